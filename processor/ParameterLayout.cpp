@@ -421,15 +421,15 @@ struct LayoutWriter
     {
         for (int i = first; i <= last; ++i)
         {
-            const auto& spec = micEqFields[i];
-            const auto paramId = idOf(spec.field);
-            const auto name = namePrefix + spec.suffix;
+            const auto& entry = micEqFields[i];
+            const auto paramId = idOf(entry.field);
+            const auto name = namePrefix + entry.suffix;
             if (i == 0)
-                b(paramId, name, spec.defaultValue > 0.5f);
-            else if (spec.centre != 0)
-                f(paramId, name, centred(spec.start, spec.end, spec.interval, spec.centre), spec.defaultValue, spec.unit);
+                b(paramId, name, entry.defaultValue > 0.5f);
+            else if (entry.centre != 0)
+                f(paramId, name, centred(entry.start, entry.end, entry.interval, entry.centre), entry.defaultValue, entry.unit);
             else
-                f(paramId, name, stepped(spec.start, spec.end, spec.interval), spec.defaultValue, spec.unit);
+                f(paramId, name, stepped(entry.start, entry.end, entry.interval), entry.defaultValue, entry.unit);
         }
     }
 
