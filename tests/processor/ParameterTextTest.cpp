@@ -149,3 +149,20 @@ TEST(ParameterText, SkewedRangesPlaceTheirCentreAtTheMiddle)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(ParameterText, ChoiceIndicesSpreadEvenlyOverTheNormalisedRange)
+{
+    LayoutHost host;
+    EXPECT_FLOAT_EQ(param(host, "vlKey").getDefaultValue(), 4.0f / 11.0f);
+    EXPECT_FLOAT_EQ(param(host, "vlScale").getDefaultValue(), 1.0f / 8.0f);
+    auto& voice = param(host, "auVoice");
+    for (int i = 0; i < 14; ++i)
+        EXPECT_FLOAT_EQ(voice.convertTo0to1((float) i), (float) i / 13.0f) << i;
+    // An index beyond the list is limited to the last entry.
+    EXPECT_FLOAT_EQ(param(host, "orVoice").convertTo0to1(3.0f), 1.0f);
+}
+
+} // namespace
