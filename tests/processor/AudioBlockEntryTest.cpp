@@ -102,8 +102,10 @@ TEST(AudioBlockEntry, SilenceBeforePrepareLeavesMidiAlone)
 // The host's floating-point mode must come back unchanged from every way out of the block.
 TEST(AudioBlockEntry, FloatingPointModeIsRestored)
 {
+    // Only the control bits count; the low six bits are sticky exception flags.
+    const auto controlBits = [] { return _mm_getcsr() & ~0x3Fu; };
     const unsigned int before = _mm_getcsr();
-    const unsigned int hostMode = before & ~(0x8040u); // FTZ and DAZ off, as a host may run
+    const unsigned int hostMode = before & ~(0x8040u | 0x3Fu); // FTZ and DAZ off, as a host may run
     _mm_setcsr(hostMode);
 
     VirnProcessor unprepared(false);
@@ -114,7 +116,7 @@ TEST(AudioBlockEntry, FloatingPointModeIsRestored)
     {
         buffer.clear();
         p->processBlock(buffer, midi);
-        EXPECT_EQ(_mm_getcsr(), hostMode);
+        EXPECT_EQ(controlBits(), hostMode);
     }
     _mm_setcsr(before);
 }
