@@ -43,11 +43,14 @@ NamSlot::~NamSlot()
     active = nullptr;
 }
 
-void NamSlot::installModel(std::unique_ptr<CaptureModel> model, bool fullRigFlag, bool cabInNameFlag)
+std::unique_ptr<CaptureModel> NamSlot::installModel(std::unique_ptr<CaptureModel> model, bool fullRigFlag,
+                                                   bool cabInNameFlag, double rate, int block)
 {
     CaptureModel* old = nullptr;
     {
         const juce::SpinLock::ScopedLockType hold(busyLock);
+        if (sampleRate.load() != rate || maxBlock.load() != block)
+            return model; // the host re-prepared meanwhile
         old = std::exchange(pending, model.release());
         swapPending.exchange(true);
         ++installCount;
@@ -57,6 +60,7 @@ void NamSlot::installModel(std::unique_ptr<CaptureModel> model, bool fullRigFlag
     }
     freeRetired();
     delete old; // never ran on the audio thread
+    return nullptr;
 }
 
 void NamSlot::clear()

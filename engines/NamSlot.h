@@ -128,8 +128,9 @@ public:
     std::atomic<bool> fullRig { false };
     std::atomic<bool> cabInName { false };
     std::atomic<bool> activeCabInName { false };
-    double sampleRate = 48000.0;
-    int32_t maxBlock = 512;
+    // Written by prepare; read by preparations on any thread.
+    std::atomic<double> sampleRate { 48000.0 };
+    std::atomic<int32_t> maxBlock { 512 };
 
     // Processing state, touched under busyLock.
     float driveDb = 0.0f;            // written by the caller before each process
@@ -144,7 +145,9 @@ public:
 private:
     CaptureInfo info; // under infoLock
 
-    void installModel(std::unique_ptr<CaptureModel> model, bool fullRigFlag, bool cabInNameFlag);
+    // Installs as pending when the slot is still at rate/block; otherwise gives the model back.
+    std::unique_ptr<CaptureModel> installModel(std::unique_ptr<CaptureModel> model, bool fullRigFlag, bool cabInNameFlag,
+                                               double rate, int block);
     void swapLocked() noexcept; // take-over steps 3 and 4, busyLock held
     std::unique_ptr<CaptureModel> buildResized(const CaptureInfo& source, bool toLite) const;
     void prepareCaptureAt(Prepared& out, const juce::File& file, bool toLite, bool runProbes) const;

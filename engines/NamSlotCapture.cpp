@@ -217,8 +217,8 @@ void NamSlot::prepareCaptureAt(Prepared& out, const juce::File& file, bool toLit
     const double expected = dsp.get_expected_sample_rate();
     info.sampleRate = expected > 0.0 ? expected : 48000.0;
 
-    const double hostRate = sampleRate;
-    const int hostBlock = maxBlock;
+    const double hostRate = sampleRate.load();
+    const int hostBlock = maxBlock.load();
     const bool resampled = std::abs(hostRate - info.sampleRate) > 1.0;
     const double runRate = resampled ? info.sampleRate : hostRate;
     const int runBlock = resampled ? static_cast<int>(std::ceil(hostBlock * info.sampleRate / hostRate)) + 16 : hostBlock;
@@ -300,24 +300,41 @@ void NamSlot::installPrepared(juce::String& error, Prepared& p)
         return;
     }
     auto model = std::move(p.model);
-    if (p.preparedRate != sampleRate || p.preparedBlock != maxBlock)
-    {
-        try
-        {
-            prepareModel(*model);
-        }
-        catch (const std::exception& e)
-        {
-            error = "Couldn't load this capture: " + juce::String::fromUTF8(e.what());
-            return;
-        }
-    }
+    double rate = p.preparedRate;
+    int block = p.preparedBlock;
     CaptureInfo released = p.info;
+    bool infoSet = false;
+    for (;;)
     {
-        const juce::SpinLock::ScopedLockType hold(infoLock);
-        std::swap(info, released);
+        // A model prepared for another rate or block than the slot's now is prepared again;
+        // the final check happens under the busy lock, so a host preparation racing this
+        // install cannot leave a model for the old rate behind.
+        const double nowRate = sampleRate.load();
+        const int nowBlock = maxBlock.load();
+        if (nowRate != rate || nowBlock != block)
+        {
+            try
+            {
+                prepareModelAt(*model, nowRate, nowBlock, lite.load());
+            }
+            catch (const std::exception& e)
+            {
+                error = "Couldn't load this capture: " + juce::String::fromUTF8(e.what());
+                return;
+            }
+            rate = nowRate;
+            block = nowBlock;
+        }
+        if (!infoSet)
+        {
+            const juce::SpinLock::ScopedLockType hold(infoLock);
+            std::swap(info, released); // the replaced strings are released after the lock
+            infoSet = true;
+        }
+        model = installModel(std::move(model), p.info.fullRig, p.info.cabInName, rate, block);
+        if (model == nullptr)
+            break;
     }
-    installModel(std::move(model), p.info.fullRig, p.info.cabInName);
     error.clear();
 }
 
@@ -330,7 +347,7 @@ void NamSlot::loadCapture(juce::String& error, const juce::File& file)
 
 void NamSlot::prepareModel(CaptureModel& m) const
 {
-    prepareModelAt(m, sampleRate, maxBlock, lite.load());
+    prepareModelAt(m, sampleRate.load(), maxBlock.load(), lite.load());
 }
 
 void NamSlot::prepareModelAt(CaptureModel& m, double hostRate, int hostBlock, bool toLite) const

@@ -26,10 +26,11 @@ void NamSlot::prepare(double newRate, int maxBlockSize)
 
         // Optional input low-pass for experiments; off unless a usable cutoff is given.
         const double f = envDouble("VIRN_PRELP", 0.0);
-        preLowPassOn = f > 0.0 && f < 0.45 * sampleRate;
+        const double rate = sampleRate.load();
+        preLowPassOn = f > 0.0 && f < 0.45 * rate;
         if (preLowPassOn)
         {
-            const double w0 = 2.0 * M_PI * f / sampleRate;
+            const double w0 = 2.0 * M_PI * f / rate;
             const double alpha = std::sin(w0) / 1.0824;
             const double cw = std::cos(w0);
             preLowPass[0] = preLowPass[2] = static_cast<float>((1.0 - cw) / 2.0 / (1.0 + alpha));
@@ -39,7 +40,7 @@ void NamSlot::prepare(double newRate, int maxBlockSize)
             preLowPassState[0] = preLowPassState[1] = 0.0f;
         }
         if (noiseGuardsEnabled)
-            whistle.setUp(sampleRate);
+            whistle.setUp(rate);
     }
 
     // Allocation and warm-up happen outside the lock; the audio thread meanwhile finds no
@@ -167,17 +168,18 @@ void NamSlot::process(float* x, int n, bool swapAllowed) noexcept
 
     if (noiseGuardsEnabled)
     {
+        const double rate = sampleRate.load();
         float autoHz = 0.0f;
         if (hissLimiterEnabled() && hasSaturation.load())
         {
             float sat[kSaturationPoints];
             for (int i = 0; i < kSaturationPoints; ++i)
                 sat[i] = saturationDb[i].load();
-            autoHz = HissLimiter::autoCutoffHz(HissLimiter::depthAtDrive(sat, driveDb), sampleRate,
+            autoHz = HissLimiter::autoCutoffHz(HissLimiter::depthAtDrive(sat, driveDb), rate,
                                                HissLimiterSettings::get());
         }
         hissAutoCutoffHz = autoHz;
-        hiss.process(x, n, HissLimiter::wantedCutoffHz(autoHz, hissCutoffOverrideHz, sampleRate), sampleRate);
+        hiss.process(x, n, HissLimiter::wantedCutoffHz(autoHz, hissCutoffOverrideHz, rate), rate);
     }
     else
         hissAutoCutoffHz = 0.0f;

@@ -25,8 +25,8 @@ NamSlot::Prepared preparedFor(const NamSlot& slot, float gain, bool slim = false
     p.model->loudnessGain = loudness;
     p.model->makeupDb[0] = 3.0f;
     slot.prepareModel(*p.model);
-    p.preparedRate = slot.sampleRate;
-    p.preparedBlock = slot.maxBlock;
+    p.preparedRate = slot.sampleRate.load();
+    p.preparedBlock = slot.maxBlock.load();
     p.info.name = "gain " + juce::String(gain);
     p.info.slimmable = slim;
     return p;
