@@ -26,7 +26,10 @@ void setSlim(CaptureModel& m, bool toLite)
 
 NamSlot::NamSlot()
 {
-    (void)WhistleTracker::guardSwitch(); // read once per run, when the first slot is built
+    // Switches read once per run: read them here, so the audio thread never meets a first use.
+    (void)WhistleTracker::guardSwitch();
+    (void)WhistleTracker::whistleSwitch();
+    (void)HissLimiterSettings::get();
 }
 
 NamSlot::~NamSlot()

@@ -9,12 +9,6 @@ namespace virn
 {
 namespace
 {
-bool whistleSwitch()
-{
-    static const bool on = envSwitchOn("VIRN_WHISTLE");
-    return on;
-}
-
 void raise(double& gate, double step) noexcept
 {
     if (gate < 1.0)
@@ -35,6 +29,12 @@ void WhistleNotch::tune(double frequency, double rate, double bw) noexcept
     b0 = 1.0 / (1.0 + alpha);
     b1 = a1 = -2.0 * std::cos(w0) / (1.0 + alpha);
     a2 = (1.0 - alpha) / (1.0 + alpha);
+}
+
+bool WhistleTracker::whistleSwitch()
+{
+    static const bool on = envSwitchOn("VIRN_WHISTLE");
+    return on;
 }
 
 bool WhistleTracker::guardSwitch()

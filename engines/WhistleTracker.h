@@ -64,7 +64,8 @@ public:
     int getNotchLimit() const noexcept { return notchLimit; }
     double getCeiling() const noexcept { return ceiling; }
 
-    static bool guardSwitch(); // VIRN_WT_GUARD, read once per program run
+    static bool guardSwitch();   // VIRN_WT_GUARD, read once per program run
+    static bool whistleSwitch(); // VIRN_WHISTLE, read once per program run
 
 private:
     void hopStep(bool limiterEngaged) noexcept;

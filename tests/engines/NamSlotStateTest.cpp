@@ -247,3 +247,39 @@ TEST(NamSlotState, StressInstallFreeAndTakeOverFromThreeThreads)
 }
 
 } // namespace
+
+namespace
+{
+// A lite change of a playing slimmable capture builds the new size from the file on the
+// calling thread and hands it over like any install; the audio thread only swaps.
+TEST(NamSlotLite, PlayingSlimmableCaptureIsRebuiltAtTheNewSizeOffTheAudioThread)
+{
+    auto dir = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("capture-lite-" + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()));
+    const auto file = fakes::writeScaleCapture(dir, "slim amp.nam", R"({"slimmable": true, "gain": 2})");
+    NamSlot slot;
+    juce::String error;
+    slot.loadCapture(error, file);
+    ASSERT_TRUE(error.isEmpty()) << error;
+    slot.tryTakeOver();
+    auto* playing = slot.active;
+    slot.setLite(true);
+    EXPECT_FALSE(slot.liteApplyPending);
+    ASSERT_TRUE(slot.swapPending);
+    ASSERT_NE(slot.pending, nullptr);
+    EXPECT_EQ(static_cast<fakes::SlimScaleModel*>(slot.pending->dsp.get())->slim.load(), 0.0);
+    for (auto& extra : slot.pending->extraInstances)
+        EXPECT_EQ(static_cast<fakes::SlimScaleModel*>(extra.get())->slim.load(), 0.0);
+    EXPECT_EQ(static_cast<fakes::SlimScaleModel*>(playing->dsp.get())->slim.load(), 1.0); // untouched
+    slot.tryTakeOver();
+    EXPECT_NE(slot.active, playing);
+    EXPECT_TRUE(slot.hasCapture);
+
+    // Should the file be gone, the playing model switches size at the next take-over instead.
+    dir.deleteRecursively();
+    slot.setLite(false);
+    EXPECT_TRUE(slot.liteApplyPending);
+    slot.tryTakeOver();
+    EXPECT_FALSE(slot.liteApplyPending);
+    EXPECT_EQ(static_cast<fakes::SlimScaleModel*>(slot.active->dsp.get())->slim.load(), 1.0);
+}
+} // namespace
