@@ -65,7 +65,9 @@ public:
     // Fits a model to the slot's rate, block, lite and oversampling request (allocates).
     void prepareModel(CaptureModel& m) const;
 
-    // Message thread or a loader thread: the display record (strings included).
+    // Message thread or a loader thread: the display record (strings included). Not for the
+    // audio thread: overwriting `out` may drop the last reference to its old strings there;
+    // the audio thread reads tryCopyCaptureFlags and the published atomics instead.
     void copyCaptureInfo(CaptureInfo& out) const;
 
     // Host preparation, never the audio thread: adapts the slot and its models.

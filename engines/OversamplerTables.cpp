@@ -69,27 +69,27 @@ std::vector<double> kaiserLowPass(int taps, double cutoff, double beta)
 std::vector<double> toMinimumPhase(const std::vector<double>& h)
 {
     constexpr size_t n = 1u << 17;
-    std::vector<Complex> spec(n);
+    std::vector<Complex> spectrum(n);
     for (size_t i = 0; i < h.size(); ++i)
-        spec[i] = h[i];
-    fft(spec, false);
-    for (auto& x : spec)
+        spectrum[i] = h[i];
+    fft(spectrum, false);
+    for (auto& x : spectrum)
         x = std::log(std::max(std::abs(x), 1e-14));
-    fft(spec, true); // real cepstrum
+    fft(spectrum, true); // real cepstrum
     for (size_t i = 1; i < n / 2; ++i)
     {
-        spec[i] = 2.0 * spec[i].real();
-        spec[n - i] = 0.0;
+        spectrum[i] = 2.0 * spectrum[i].real();
+        spectrum[n - i] = 0.0;
     }
-    spec[0] = spec[0].real();
-    spec[n / 2] = spec[n / 2].real();
-    fft(spec, false);
-    for (auto& x : spec)
+    spectrum[0] = spectrum[0].real();
+    spectrum[n / 2] = spectrum[n / 2].real();
+    fft(spectrum, false);
+    for (auto& x : spectrum)
         x = std::exp(x);
-    fft(spec, true);
+    fft(spectrum, true);
     std::vector<double> out(h.size());
     for (size_t i = 0; i < h.size(); ++i)
-        out[i] = spec[i].real();
+        out[i] = spectrum[i].real();
     return out;
 }
 
