@@ -34,6 +34,17 @@ void VirnProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
 {
     const double rate = sampleRate;
 
+    // Every design below divides by the rate: a host that passes no usable rate gets a chain
+    // that stays silent (processBlock outputs zeros while unprepared) until a real preparation.
+    if (!(rate > 0.0) || !std::isfinite(rate))
+    {
+        isPrepared = false;
+        if (chainB != nullptr)
+            chainB->isPrepared = false;
+        logEvent("prepare refused: no usable sample rate (" + juce::String(rate) + ")");
+        return;
+    }
+
     // 1. Entry bookkeeping: the fade requests go out before any state is touched.
     prepareCount.fetch_add(1);
     publishedRate.exchange(rate);
@@ -67,20 +78,19 @@ void VirnProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
     for (auto& s : builtinAmpSlots)
         s.prepare(rate, block);
 
+    // Built-in amps' fixed tone filters.
+    ampTone.prepare(rate);
+
     // 6. Capture slots, second pass: the pedal captures.
     for (auto& s : pedalSlots)
         s.prepare(rate, block);
 
-    // 7. Rotary engines and the transposer's tone-matching bank (prepared, then reset once after
-    //    each of the transposer's two clears).
+    // 7. Rotary engines, REDSHIFT, and the transposer with its tone-matching bank (prepared, then
+    //    reset once after each of the transposer's two clears).
     keysRotor.prepare(rate);
     guitarRotor.prepare(rate);
-    transposerLatency = juce::jmax(1, juce::roundToInt(0.006 * rate));
-    octaveBands.prepare(rate);
-    octaveBands.ringDelay = juce::jmin(2047, transposerLatency);
-    octaveBands.reset();
-    octaveBands.reset();
-    octaveBands.engaged = false;
+    redshift.prepare(rate);
+    transposer.prepare(rate, block);
 
     // 8. Practice player and looper; a recorded loop survives a re-prepare at the same rate.
     practicePlayer.prepare(rate);
@@ -118,6 +128,7 @@ void VirnProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
             s.prepare(rate, block);
     cabSimA.prepare(rate, block);
     cabSimB.prepare(rate, block);
+    cabAnalysis.prepare(rate, block);
     cabMatchHash = 0;
     for (auto& line : tapeDelayLines)
         line.prepare(int(2.6 * rate) + 4);

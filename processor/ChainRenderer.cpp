@@ -42,7 +42,7 @@ void VirnProcessor::renderChain(juce::AudioBuffer<float>& buffer, int start, int
         for (int ch = 0; ch < numOuts; ++ch)
             buffer.getWritePointer(ch, start)[i] *= reachedSilence ? 0.0f : chainFadeGain;
     }
-    silentSamples = chainFadeGain <= 0.0f ? silentSamples + n : 0;
+    silentSamples = chainFadeGain <= 0.0f ? juce::jmin(silentSamples + n, 1 << 30) : 0;
     if (silentSamples >= int(1.5 * currentSampleRate))
         fadeSettled = true;
 
@@ -72,8 +72,8 @@ void VirnProcessor::renderChain(juce::AudioBuffer<float>& buffer, int start, int
 
 void VirnProcessor::resetChain()
 {
-    octaveBands.reset();
-    octaveBands.engaged = false;
+    transposer.bank.reset();
+    transposer.bank.engaged = false;
     chainFadeGain = 0.0f;
 }
 

@@ -19,7 +19,10 @@
 #include "engines/RovavuradModels.h"
 #include "processor/ControlEvent.h"
 #include "processor/LooperBuffers.h"
-#include "processor/OctaveBandFilterBank.h"
+#include "processor/AmpToneFilters.h"
+#include "processor/CabLevelAnalysis.h"
+#include "processor/RedshiftTable.h"
+#include "processor/TransposerState.h"
 #include "processor/ParamSlots.h"
 #include "processor/PlayHeadFollower.h"
 #include "processor/PowerOfTwoLine.h"
@@ -226,9 +229,9 @@ public:
 
     dsp::RotorEngine keysRotor, guitarRotor;
 
-    // Stage states: the transposer with its tone-matching bank, the play-head follower.
-    OctaveBandFilterBank octaveBands;
-    int transposerLatency = 1;
+    // Stage states: REDSHIFT, the transposer with its tone-matching bank, the play-head follower.
+    RedshiftTable redshift;
+    TransposerState transposer;
     std::atomic<double> hostPpq { 0.0 };
     std::atomic<bool> hostPlaying { false };
     bool transportJumped = false;
@@ -247,6 +250,7 @@ public:
     dsp::DimensionChorus loopDimension, thirdDimension;
 
     // Amp-stage states.
+    AmpToneFilters ampTone;
     double ampStageRate = 48000.0;
     bool ampBypassed = false;
     bool ampWasBypassed = false;
@@ -261,6 +265,7 @@ public:
     int rovavuradActiveChannel = -1;
 
     CabSim cabSimA, cabSimB;
+    CabLevelAnalysis cabAnalysis;
 
     dsp::ReverbEngine reverbEngine;
     dsp::LegacyReverbEngine legacyReverbEngine;
