@@ -16,10 +16,10 @@ namespace
 {
 
 // Two arrays, 8 channels (head 4) then 4 channels, gated and plain layers, a shifted FiLM.
-NetSpec slim_net(json allowed0, json allowed1)
+NetDesc slim_net(json allowed0, json allowed1)
 {
-    NetSpec net;
-    ArraySpec a;
+    NetDesc net;
+    ArrayDesc a;
     a.channels = 8;
     a.bottleneck = 4;
     a.head_size = 4;
@@ -32,7 +32,7 @@ NetSpec slim_net(json allowed0, json allowed1)
     a.slimmable = {{"method", "slice_channels_uniform"}};
     if (!allowed0.is_null())
         a.slimmable["kwargs"] = {{"allowed_channels", allowed0}};
-    ArraySpec b;
+    ArrayDesc b;
     b.input_size = 8;
     b.channels = 4;
     b.bottleneck = 4;
@@ -49,11 +49,11 @@ NetSpec slim_net(json allowed0, json allowed1)
 // biases of every block whose size grows with an array's channels.
 struct Sliced
 {
-    NetSpec net;
+    NetDesc net;
     std::vector<float> weights;
 };
 
-Sliced slice(const NetSpec& full, const std::vector<float>& w, const std::vector<int>& n)
+Sliced slice(const NetDesc& full, const std::vector<float>& w, const std::vector<int>& n)
 {
     Sliced out{full, {}};
     std::size_t pos = 0;
@@ -70,7 +70,7 @@ Sliced slice(const NetSpec& full, const std::vector<float>& w, const std::vector
     };
     for (std::size_t ai = 0; ai < full.arrays.size(); ++ai)
     {
-        const ArraySpec& a = full.arrays[ai];
+        const ArrayDesc& a = full.arrays[ai];
         const int K = a.channels, L = a.bottleneck, C = a.condition_size;
         const int N = n[ai];
         const int B = a.layer1x1 ? std::max(1, L * N / K) : N;
@@ -99,7 +99,7 @@ Sliced slice(const NetSpec& full, const std::vector<float>& w, const std::vector
             }
         }
         block(L, a.head_size, 1, a.head_bias, B, H);
-        ArraySpec& sa = out.net.arrays[ai];
+        ArrayDesc& sa = out.net.arrays[ai];
         sa.channels = N;
         sa.bottleneck = B;
         sa.input_size = I;
@@ -136,7 +136,7 @@ void expect_load_error(const json& config, const std::vector<float>& w, const st
 
 TEST(SlimmableWavenet, SizesMatchTheSlicedReference)
 {
-    const NetSpec net = slim_net(json::array({2, 4, 8}), json::array({2, 4}));
+    const NetDesc net = slim_net(json::array({2, 4, 8}), json::array({2, 4}));
     const auto weights = random_weights(static_cast<std::size_t>(weight_count(net)), 77, 0.3f);
     auto model = build(to_config(net), weights);
     SlimmableWavenet& s = slim(*model);
@@ -160,13 +160,13 @@ TEST(SlimmableWavenet, SizesMatchTheSlicedReference)
 
 TEST(SlimmableWavenet, ValuesPickSizesAtTheirBreakpoints)
 {
-    NetSpec net;
-    ArraySpec a;
+    NetDesc net;
+    ArrayDesc a;
     a.channels = 16;
     a.bottleneck = 8;
     a.head_size = 8;
     a.slimmable = {{"method", "slice_channels_uniform"}, {"kwargs", {{"allowed_channels", {4, 8, 16}}}}};
-    ArraySpec b;
+    ArrayDesc b;
     b.input_size = 16;
     b.channels = 8;
     b.bottleneck = 8;
@@ -200,7 +200,7 @@ TEST(SlimmableWavenet, ValuesPickSizesAtTheirBreakpoints)
 
 TEST(SlimmableWavenet, BuildsEachSizeOnceAndOffTheAudioThread)
 {
-    const NetSpec net = slim_net(json::array({2, 4, 8}), nullptr);
+    const NetDesc net = slim_net(json::array({2, 4, 8}), nullptr);
     const auto w = random_weights(static_cast<std::size_t>(weight_count(net)), 3);
     auto model = build(to_config(net), w);
     SlimmableWavenet& s = slim(*model);
@@ -230,7 +230,7 @@ TEST(SlimmableWavenet, BuildsEachSizeOnceAndOffTheAudioThread)
 
 TEST(SlimmableWavenet, SwitchingWhileAnotherThreadPlays)
 {
-    const NetSpec net = slim_net(json::array({2, 4, 8}), json::array({2, 4}));
+    const NetDesc net = slim_net(json::array({2, 4, 8}), json::array({2, 4}));
     const auto w = random_weights(static_cast<std::size_t>(weight_count(net)), 12, 0.3f);
     auto model = build(to_config(net), w);
     SlimmableWavenet& s = slim(*model);
@@ -260,20 +260,20 @@ TEST(SlimmableWavenet, SwitchingWhileAnotherThreadPlays)
 
 TEST(SlimmableWavenet, RefusesBadListsAndUnsupportedShapes)
 {
-    const auto w = [](const NetSpec& n) { return random_weights(static_cast<std::size_t>(weight_count(n)), 5); };
-    NetSpec unsorted = slim_net(json::array({8, 4}), nullptr);
+    const auto w = [](const NetDesc& n) { return random_weights(static_cast<std::size_t>(weight_count(n)), 5); };
+    NetDesc unsorted = slim_net(json::array({8, 4}), nullptr);
     expect_load_error(to_config(unsorted), w(unsorted), "SlimmableWavenet: allowed_channels must be sorted ascending");
-    NetSpec repeated = slim_net(json::array({2, 2, 8}), nullptr);
+    NetDesc repeated = slim_net(json::array({2, 2, 8}), nullptr);
     expect_load_error(to_config(repeated), w(repeated), "SlimmableWavenet: allowed_channels must be sorted ascending");
-    NetSpec short_list = slim_net(json::array({2, 4}), nullptr);
+    NetDesc short_list = slim_net(json::array({2, 4}), nullptr);
     expect_load_error(to_config(short_list), w(short_list),
                       "SlimmableWavenet: last allowed_channels entry must equal the full channel count for that array");
-    NetSpec zero = slim_net(json::array({0, 8}), nullptr);
+    NetDesc zero = slim_net(json::array({0, 8}), nullptr);
     expect_load_error(to_config(zero), w(zero), "SlimmableWavenet: allowed_channels entries must be at least 1");
-    NetSpec headed = slim_net(nullptr, nullptr);
-    headed.head = HeadSpec{2, 1, {1}, "ReLU"};
+    NetDesc headed = slim_net(nullptr, nullptr);
+    headed.head = HeadDesc{2, 1, {1}, "ReLU"};
     expect_load_error(to_config(headed), w(headed), "SlimmableWavenet: post-stack head is not supported");
-    NetSpec empty_method = slim_net(nullptr, nullptr);
+    NetDesc empty_method = slim_net(nullptr, nullptr);
     empty_method.arrays[1].slimmable = json::object();
     json cfg = to_config(empty_method);
     std::swap(cfg["layers"][0]["slimmable"], cfg["layers"][1]["slimmable"]);
@@ -281,9 +281,9 @@ TEST(SlimmableWavenet, RefusesBadListsAndUnsupportedShapes)
     cfg["layers"][0]["slimmable"] = json::object();
     cfg["layers"][1]["slimmable"] = {{"method", "slice_channels_uniform"}};
     expect_load_error(cfg, w(empty_method), "SlimmableWavenet: unsupported slimmable method ''");
-    NetSpec not_number = slim_net(json::array({"a", 8}), nullptr);
+    NetDesc not_number = slim_net(json::array({"a", 8}), nullptr);
     EXPECT_THROW(build(to_config(not_number), w(not_number)), json::exception);
-    NetSpec wrong_length = slim_net(nullptr, nullptr);
+    NetDesc wrong_length = slim_net(nullptr, nullptr);
     auto too_many = w(wrong_length);
     too_many.push_back(1.0f);
     EXPECT_THROW(build(to_config(wrong_length), too_many), std::runtime_error);
@@ -291,7 +291,7 @@ TEST(SlimmableWavenet, RefusesBadListsAndUnsupportedShapes)
 
 TEST(SlimmableWavenet, UnsliceableSizeKeepsTheFullModelPlaying)
 {
-    NetSpec net = slim_net(json::array({4, 8}), nullptr);
+    NetDesc net = slim_net(json::array({4, 8}), nullptr);
     net.arrays[0].groups_input = 2;
     const auto w = random_weights(static_cast<std::size_t>(weight_count(net)), 9);
     auto model = build(to_config(net), w);

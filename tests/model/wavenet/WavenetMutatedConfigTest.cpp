@@ -94,8 +94,8 @@ json small_xl()
 
 TEST(WaveNetMutatedConfigs, NeverCrashTheLoaderOrTheModel)
 {
-    NetSpec rich;
-    ArraySpec a;
+    NetDesc rich;
+    ArrayDesc a;
     a.channels = 4;
     a.bottleneck = 2;
     a.head_size = 2;
@@ -105,8 +105,8 @@ TEST(WaveNetMutatedConfigs, NeverCrashTheLoaderOrTheModel)
     a.films["conv_post_film"] = Film{true, 1};
     a.films["activation_pre_film"] = Film{false, 1};
     rich.arrays = {a};
-    rich.head = HeadSpec{2, 1, {2}, "Tanh"};
-    NetSpec slim = rich;
+    rich.head = HeadDesc{2, 1, {2}, "Tanh"};
+    NetDesc slim = rich;
     slim.head.reset();
     slim.arrays[0].slimmable = {{"method", "slice_channels_uniform"}, {"kwargs", {{"allowed_channels", {2, 4}}}}};
 
@@ -133,7 +133,7 @@ TEST(WaveNetMutatedConfigs, NeverCrashTheLoaderOrTheModel)
             mutate(config, rng);
         try
         {
-            auto model = build(config, base.weights);
+            auto model = build_in_memory(config, base.weights);
             ++loaded;
             model->set_warm_up_on_reset(false);
             model->Reset(48000.0, 37);
