@@ -9,6 +9,10 @@
 
 namespace nam
 {
+// Far beyond any trained model; they keep a corrupt file from asking for gigabytes.
+constexpr int64_t kMaxConvLookBack = int64_t{1} << 22;
+constexpr int64_t kMaxConvWeights = int64_t{1} << 26;
+
 void check_group_divisibility(int in_channels, int out_channels, int numGroups)
 {
     if (numGroups < 1)
@@ -30,8 +34,10 @@ void DilatedConv1d::set_size(int in_channels_, int out_channels_, int kernel_siz
         throw std::runtime_error("kernel_size (" + std::to_string(kernel_size_) + ") must not be negative");
     if (dilation_ < 1)
         throw std::runtime_error("dilation (" + std::to_string(dilation_) + ") must be at least 1");
-    if (kernel_size_ > 0 && static_cast<int64_t>(kernel_size_ - 1) * dilation_ > INT32_MAX / 4)
+    if (kernel_size_ > 0 && static_cast<int64_t>(kernel_size_ - 1) * dilation_ > kMaxConvLookBack)
         throw std::length_error("Convolution reaches too far back");
+    if (static_cast<int64_t>(in_channels_) * out_channels_ * std::max(kernel_size_, 1) > kMaxConvWeights)
+        throw std::length_error("Convolution is too large");
 
     num_groups = numGroups;
     dilation = dilation_;

@@ -1,5 +1,6 @@
 #include "model/model_file.h"
 
+#include <cstdint>
 #include <fstream>
 #include <system_error>
 
@@ -12,6 +13,55 @@ double json_number_as_double(const nlohmann::json& value)
     if (!value.is_number())
         throw nlohmann::json::type_error::create(302, std::string("type must be number, but is ") + value.type_name(), &value);
     return value.get<double>();
+}
+
+int json_to_int(const nlohmann::json& value, const std::string& name)
+{
+    if (value.is_number_integer() || value.is_number_unsigned())
+    {
+        if (value.is_number_unsigned())
+        {
+            const auto u = value.get<uint64_t>();
+            if (u > static_cast<uint64_t>(INT32_MAX))
+                throw std::runtime_error(name + " is out of range");
+            return static_cast<int>(u);
+        }
+        const auto i = value.get<int64_t>();
+        if (i > INT32_MAX || i < INT32_MIN)
+            throw std::runtime_error(name + " is out of range");
+        return static_cast<int>(i);
+    }
+    if (value.is_number_float())
+    {
+        const double d = value.get<double>();
+        if (!(d > -2147483649.0 && d < 2147483648.0))
+            throw std::runtime_error(name + " is out of range");
+        return static_cast<int>(d);
+    }
+    return value.get<int>(); // booleans as 0 and 1; anything else the library's type error
+}
+
+const nlohmann::json& required_key(const nlohmann::json& config, const char* key, const std::string& owner)
+{
+    if (!config.is_object())
+        (void)config[key]; // the library's own error for a config that is not an object
+    const auto it = config.find(key);
+    if (it == config.end())
+        throw std::runtime_error(owner + ": missing required config key \"" + key + "\"");
+    return *it;
+}
+
+int required_int(const nlohmann::json& config, const char* key, const std::string& owner)
+{
+    return json_to_int(required_key(config, key, owner), key);
+}
+
+int optional_int(const nlohmann::json& config, const char* key, int fallback)
+{
+    if (!config.is_object())
+        return fallback;
+    const auto it = config.find(key);
+    return it == config.end() ? fallback : json_to_int(*it, key);
 }
 
 nlohmann::json read_nam_file_json(const std::filesystem::path& path)
