@@ -72,8 +72,8 @@ void VirnProcessor::renderChain(juce::AudioBuffer<float>& buffer, int start, int
 
 void VirnProcessor::resetChain()
 {
-    transposer.bank.reset();
-    transposer.bank.engaged = false;
+    octaveBands.reset();
+    octaveBands.engaged = false;
     chainFadeGain = 0.0f;
 }
 

@@ -51,7 +51,7 @@ VirnProcessor::VirnProcessor(bool makeChainB)
             rovavuradModels.slots[c][g].noiseGuardsEnabled = true;
             rovavuradModels.slots[c][g].maxExtraInstances = 1;
         }
-    transposer.bank.prepare(48000.0);
+    octaveBands.prepare(48000.0);
 
     if (!isChainB)
         if (liveChainACount.fetch_add(1) == 0)

@@ -21,6 +21,7 @@
 #include "processor/LooperBuffers.h"
 #include "processor/AmpToneFilters.h"
 #include "processor/CabLevelAnalysis.h"
+#include "processor/OctaveBandFilterBank.h"
 #include "processor/RedshiftTable.h"
 #include "processor/TransposerState.h"
 #include "processor/ParamSlots.h"
@@ -229,9 +230,11 @@ public:
 
     dsp::RotorEngine keysRotor, guitarRotor;
 
-    // Stage states: REDSHIFT, the transposer with its tone-matching bank, the play-head follower.
+    // Stage states: REDSHIFT, the transposer and its tone-matching bank, the play-head follower.
     RedshiftTable redshift;
     TransposerState transposer;
+    OctaveBandFilterBank octaveBands;
+    int transposerLatency = 1;
     std::atomic<double> hostPpq { 0.0 };
     std::atomic<bool> hostPlaying { false };
     bool transportJumped = false;

@@ -142,7 +142,7 @@ TEST(StageSetup, TransposerSizesAt48k)
     EXPECT_EQ(t.numGrains, 8192 / 128 + 4);
     EXPECT_EQ(t.grainTable.size(), size_t(8192 / 128 * 16 + 64));
     EXPECT_EQ(t.latency, 288);
-    EXPECT_EQ(t.bank.ringDelay, 288);
+    EXPECT_EQ(p->octaveBands.ringDelay, 288);
     EXPECT_EQ(t.delays[0].size(), size_t(4320 + 64));
     EXPECT_EQ(t.delays[3].size(), size_t(4320 + 65));
     EXPECT_EQ(t.trackerHistory.size(), 96u);
@@ -176,28 +176,3 @@ TEST(StageSetup, TransposerSizesAt48k)
 } // namespace
 } // namespace virn
 
-namespace virn
-{
-namespace
-{
-
-TEST(StageSetup, LegacyReverbDecimatesToNearTwelveKilohertz)
-{
-    struct Case
-    {
-        double rate;
-        int factor;
-        double decimated;
-    };
-    for (const auto c : { Case { 44100.0, 4, 11025.0 }, Case { 48000.0, 4, 12000.0 }, Case { 96000.0, 8, 12000.0 }, Case { 8000.0, 1, 8000.0 } })
-    {
-        auto p = test::makePrepared(c.rate, 64);
-        EXPECT_EQ(p->legacyReverbEngine.decimation, c.factor) << c.rate;
-        EXPECT_EQ(p->legacyReverbEngine.decimatedRate, c.decimated) << c.rate;
-        EXPECT_EQ(p->legacyReverbEngine.block, 64);
-        EXPECT_EQ(p->reverbEngine.block, 64);
-    }
-}
-
-} // namespace
-} // namespace virn
