@@ -1,0 +1,30 @@
+#pragma once
+
+namespace virn
+{
+
+// What the chain renderer asks of the processor that owns it, beyond parameters and
+// stages: the capture slots' hand-overs and the message-thread notification. The default
+// is a processor without capture slots. Audio thread.
+class ChainHost
+{
+public:
+    virtual ~ChainHost() = default;
+
+    enum class HandOver
+    {
+        allSlots,      // KEYS fully on: amp capture, pedal captures, factory amps, then ROVAVURAD
+        ampSlotsOnly,  // KEYS pedal pass: factory amps, VIRIVU BX, the capture amp
+    };
+    // Performs the slots' pending hand-overs (each slot's own try-lock; never waits).
+    virtual void adoptPendingCaptures(HandOver which) noexcept {}
+
+    // Whether pedal capture slot 0..3 holds a loaded capture.
+    virtual bool pedalCaptureLoaded(int slot) const noexcept { return false; }
+
+    // Chain A: a safety reset or a stuck fade happened; trigger the asynchronous update
+    // whose message-thread handler logs it.
+    virtual void postChainEvent() noexcept {}
+};
+
+} // namespace virn
