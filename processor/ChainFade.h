@@ -46,6 +46,13 @@ public:
     void reset() noexcept;
 
     float gain() const noexcept { return fadeGain; }
+
+    // The controller's members as the processor names them (chainFadeRequest, the fade gain,
+    // the fade-out flag), for its parameter freeze and its own resets. Audio thread, except
+    // the request flag.
+    std::atomic<bool>& requestFlag() noexcept { return chainFadeRequest; }
+    float& gainValue() noexcept { return fadeGain; }
+    bool& fadeOutFlag() noexcept { return fadeOutActive; }
     bool fadingOut() const noexcept { return fadeOutActive; }
     bool silentForSwaps() const noexcept { return chainASilent; }
     int stuckCount() const noexcept { return stuckFadeCount.load(std::memory_order_relaxed); }

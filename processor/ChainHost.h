@@ -22,9 +22,12 @@ public:
     // Whether pedal capture slot 0..3 holds a loaded capture.
     virtual bool pedalCaptureLoaded(int slot) const noexcept { return false; }
 
-    // Chain A: a safety reset or a stuck fade happened; trigger the asynchronous update
-    // whose message-thread handler logs it.
-    virtual void postChainEvent() noexcept {}
+    // Chain A: a non-finite safety reset happened (here or in chain B); the processor's
+    // asynchronous update logs it on the message thread.
+    virtual void postSafetyReset() noexcept {}
+
+    // Chain A: the stuck guard released a fade that a capture swap held; log it likewise.
+    virtual void postStuckFade() noexcept {}
 };
 
 } // namespace virn

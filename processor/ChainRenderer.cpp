@@ -147,7 +147,8 @@ void ChainRenderer::prepare(double sampleRate, int maxSubBlock)
         if (s != nullptr)
             s->prepare(rate, maxBlock);
 
-    fade.reset();
+    // A running chain is faded out and back in around the preparation; a new one starts
+    // silent (the controller's initial state) and fades in once its captures are in.
     frozen = false;
     requestFade();
 }
@@ -589,7 +590,7 @@ void ChainRenderer::nonFiniteCheck(ChainBlock& block) noexcept
     safetyResetFlag.store(true, std::memory_order_release);
     ChainRenderer& a = chainA != nullptr ? *chainA : *this;
     a.safetyResetFlag.store(true, std::memory_order_release);
-    a.chainHost->postChainEvent();
+    a.chainHost->postSafetyReset();
     safetyResetCount.fetch_add(1, std::memory_order_relaxed);
     raiseFadeRequests(); // the zeroed block carries on through the remaining stages
 }
@@ -635,7 +636,7 @@ void ChainRenderer::outputSection(ChainBlock& block, int numOutputs) noexcept
         output.processLimiter(block.work, C, n, s, cabMatch, bandMeter);
         FadeHooks hooks(*this);
         if (fade.process(block.work, C, n, rate, hooks))
-            chainHost->postChainEvent(); // the stuck guard fired: the event log says so
+            chainHost->postStuckFade();
     }
 
     for (int c = 0; c < C; ++c)

@@ -50,7 +50,7 @@ public:
         numFades = 31
     };
 
-    explicit ChainRenderer(bool isChainB);
+    explicit ChainRenderer(bool isChainB = false);
 
     void bindParameters(const ParamResolver& resolver);
     void setHost(ChainHost* host) noexcept { chainHost = host != nullptr ? host : &noHost; }

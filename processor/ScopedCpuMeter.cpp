@@ -1,35 +1,23 @@
 #include "processor/ScopedCpuMeter.h"
 
-#include <juce_core/juce_core.h>
-
-#include <algorithm>
+#include "processor/VirnProcessor.h"
 
 namespace virn
 {
 
-void CpuMeterState::publish(double elapsedMs, double sampleRate, int n) noexcept
-{
-    if (n < 1 || !(sampleRate > 0.0))
-        return;
-    const double budgetMs = n * 1000.0 / sampleRate;
-    const double load = elapsedMs / budgetMs;
-    cpuLoadSmoothed = 0.97 * cpuLoadSmoothed + 0.03 * load;
-    cpuLoadRing[cpuLoadRingPos] = static_cast<float>(load);
-    cpuLoadRingPos = (cpuLoadRingPos + 1) % 8;
-    cpuLoadPeak = std::max(0.0f, *std::max_element(std::begin(cpuLoadRing), std::end(cpuLoadRing)));
-    cpuLoad.store(static_cast<float>(cpuLoadSmoothed), std::memory_order_relaxed);
-}
-
-ScopedCpuMeter::ScopedCpuMeter(CpuMeterState& s, double sampleRate, int n, bool isChainB) noexcept
-    : state(s), rate(sampleRate), numSamples(n), chainB(isChainB), startMs(juce::Time::getMillisecondCounterHiRes())
-{
-}
-
 ScopedCpuMeter::~ScopedCpuMeter()
 {
-    if (chainB)
+    if (owner.isChainBProcessor() || samples <= 0 || !(owner.currentSampleRate > 0.0))
         return;
-    state.publish(juce::Time::getMillisecondCounterHiRes() - startMs, rate, numSamples);
+    const double elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+    const float load = float(elapsed / (double(samples) * 1000.0 / owner.currentSampleRate));
+    owner.cpuLoad.store(0.97f * owner.cpuLoad.load(std::memory_order_relaxed) + 0.03f * load, std::memory_order_relaxed);
+    owner.cpuLoadRing[owner.cpuLoadRingPos] = load;
+    owner.cpuLoadRingPos = (owner.cpuLoadRingPos + 1) & 7;
+    float peak = 0.0f;
+    for (float l : owner.cpuLoadRing)
+        peak = juce::jmax(peak, l);
+    owner.cpuLoadMax.store(peak, std::memory_order_relaxed);
 }
 
 } // namespace virn

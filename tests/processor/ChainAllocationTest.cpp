@@ -78,7 +78,7 @@ struct NanOnce final : virn::ChainStage
 struct Host final : virn::ChainHost
 {
     int events = 0;
-    void postChainEvent() noexcept override { ++events; }
+    void postSafetyReset() noexcept override { ++events; }
 };
 } // namespace
 

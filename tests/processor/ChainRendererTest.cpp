@@ -96,7 +96,7 @@ struct CountingHost final : ChainHost
     {
         ++(which == HandOver::allSlots ? allSlots : ampSlots);
     }
-    void postChainEvent() noexcept override { ++events; }
+    void postSafetyReset() noexcept override { ++events; }
 };
 } // namespace
 
