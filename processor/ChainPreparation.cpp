@@ -34,6 +34,17 @@ void VirnProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
 {
     const double rate = sampleRate;
 
+    // Every design below divides by the rate: a host that passes no usable rate gets a chain
+    // that stays silent (processBlock outputs zeros while unprepared) until a real preparation.
+    if (!(rate > 0.0) || !std::isfinite(rate))
+    {
+        isPrepared = false;
+        if (chainB != nullptr)
+            chainB->isPrepared = false;
+        logEvent("prepare refused: no usable sample rate (" + juce::String(rate) + ")");
+        return;
+    }
+
     // 1. Entry bookkeeping: the fade requests go out before any state is touched.
     prepareCount.fetch_add(1);
     publishedRate.exchange(rate);

@@ -2,6 +2,8 @@
 
 #include "ProcessorTestSupport.h"
 
+#include <cstdlib>
+
 namespace virn
 {
 namespace
@@ -118,6 +120,55 @@ TEST(ChainPreparation, OutputCoefficientsFollowTheRate)
     EXPECT_FLOAT_EQ(p->outputCoef1500, float(std::exp(-2.0 * 3.141592653589793 * 1500.0 / 96000.0)));
     EXPECT_FLOAT_EQ(p->outputCoef200Half, (1.0f + p->outputCoef200) / 2.0f);
     EXPECT_EQ(p->ampStageRate, 96000.0 * double(1 << p->oversampleApplied));
+}
+
+} // namespace
+} // namespace virn
+
+namespace virn
+{
+namespace
+{
+
+TEST(ChainPreparation, NoUsableRateLeavesTheChainSilent)
+{
+    auto p = test::makePrepared(48000.0, 256);
+    for (const double bad : { 0.0, -44100.0, std::nan("") })
+    {
+        p->prepareToPlay(bad, 256);
+        EXPECT_FALSE(p->isPrepared) << bad;
+        EXPECT_FALSE(p->getChainB()->isPrepared);
+        juce::AudioBuffer<float> buffer(2, 256);
+        for (int i = 0; i < 256; ++i)
+            buffer.setSample(0, i, 0.5f);
+        juce::MidiBuffer midi;
+        p->processBlock(buffer, midi);
+        EXPECT_EQ(buffer.getMagnitude(0, 256), 0.0f);
+    }
+    p->prepareToPlay(48000.0, 256);
+    EXPECT_TRUE(p->isPrepared);
+}
+
+// The plug-in never reads the standalone program's input calibration.
+TEST(ChainPreparation, PluginIgnoresTheStoredInputCalibration)
+{
+    juce::TemporaryFile folder;
+    ASSERT_TRUE(folder.getFile().createDirectory());
+    ASSERT_TRUE(folder.getFile().getChildFile("ui-settings.json")
+                    .replaceWithText(R"({"inputSetup": {"mode": 2, "name": "Some Interface", "trimDb": 6.0}})"));
+    const char* old = std::getenv("VIRN_USER_DIR");
+    const std::string saved = old != nullptr ? old : "";
+    setenv("VIRN_USER_DIR", folder.getFile().getFullPathName().toRawUTF8(), 1);
+    {
+        VirnProcessor p(false);
+        EXPECT_FALSE(p.parameters.state.hasProperty("ifMode"));
+        EXPECT_EQ(p.inputTrimDb.load(), 0.0f);
+    }
+    if (old != nullptr)
+        setenv("VIRN_USER_DIR", saved.c_str(), 1);
+    else
+        unsetenv("VIRN_USER_DIR");
+    folder.getFile().deleteRecursively();
 }
 
 } // namespace
