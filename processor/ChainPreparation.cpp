@@ -205,7 +205,10 @@ void VirnProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
     outputCoef200Half = (1.0f + outputCoef200) / 2.0f;
     std::fill(std::begin(outputStates), std::end(outputStates), 0.0f);
 
-    // 18.
+    // 18. The chain renderer: its buffers for the sub-block, its stages, the fade request.
+    renderer.prepare(rate, subBlockSize);
+
+    // 19.
     isPrepared = true;
 }
 

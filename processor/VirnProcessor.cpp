@@ -33,6 +33,7 @@ VirnProcessor::VirnProcessor(bool makeChainB)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       alive(std::make_shared<std::atomic<bool>>(true)),
       parameters(*this, nullptr, "VIRN", createParameterLayout()),
+      renderer(makeChainB),
       isChainB(makeChainB)
 {
     for (auto& entry : midiCcMap)
@@ -86,6 +87,7 @@ VirnProcessor::VirnProcessor(bool makeChainB)
     }
 
     fillParamSlots();
+    connectRenderer();
     if (!isChainB)
         resetMidiMap();
     registerParameterListeners();
@@ -98,6 +100,7 @@ VirnProcessor::VirnProcessor(bool makeChainB)
     {
         chainB = std::make_unique<VirnProcessor>(true);
         chainB->chainA = this;
+        renderer.linkChainB(&chainB->renderer);
         startTimer(66);
         chainB->parameters.state.removeProperty("rigName", nullptr);
         if (auto* amp = chainB->parameters.getParameter("ampModel"))
