@@ -12,16 +12,10 @@ public:
     {
         sampleRate = newSampleRate;
         block = blockSize < 32 ? 32 : blockSize;
-        // The decimated sections run near 12 kHz: the nearest whole factor, at least 1.
-        const int factor = int(newSampleRate / 12000.0 + 0.5);
-        decimation = factor < 1 ? 1 : factor;
-        decimatedRate = newSampleRate / double(decimation);
     }
 
     double sampleRate = 48000.0;
     int block = 512;
-    int decimation = 4;
-    double decimatedRate = 12000.0;
 };
 
 } // namespace virn::dsp

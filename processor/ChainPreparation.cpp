@@ -85,10 +85,16 @@ void VirnProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
     for (auto& s : pedalSlots)
         s.prepare(rate, block);
 
-    // 7. Rotary engines, REDSHIFT, and the transposer with its tone-matching bank (prepared, then
-    //    reset once after each of the transposer's two clears).
+    // 7. Rotary engines and the transposer's tone-matching bank (prepared, then reset once after
+    //    each of the transposer's two clears).
     keysRotor.prepare(rate);
     guitarRotor.prepare(rate);
+    transposerLatency = juce::jmax(1, juce::roundToInt(0.006 * rate));
+    octaveBands.prepare(rate);
+    octaveBands.ringDelay = juce::jmin(2047, transposerLatency);
+    octaveBands.reset();
+    octaveBands.reset();
+    octaveBands.engaged = false;
     redshift.prepare(rate);
     transposer.prepare(rate, block);
 
@@ -199,7 +205,10 @@ void VirnProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
     outputCoef200Half = (1.0f + outputCoef200) / 2.0f;
     std::fill(std::begin(outputStates), std::end(outputStates), 0.0f);
 
-    // 18.
+    // 18. The chain renderer: its buffers for the sub-block, its stages, the fade request.
+    renderer.prepare(rate, subBlockSize);
+
+    // 19.
     isPrepared = true;
 }
 

@@ -67,6 +67,8 @@ juce::String OfflineRenderer::render(const juce::AudioBuffer<float>& input, doub
             return "Unknown parameter: " + id;
         p->setValueNotifyingHost(p->convertTo0to1(value));
     }
+    for (const auto& [name, value] : settings.rigProperties)
+        processor.parameters.state.setProperty(juce::Identifier(name), value, nullptr);
 
     const auto source = std::abs(rate - inputRate) < 1e-9 ? input : resampled(input, inputRate, rate);
     const int frames = source.getNumSamples() + int(settings.tailSeconds * rate);

@@ -22,6 +22,7 @@ public:
         double sampleRate = 0.0;  // 0: the input's own rate
         double tailSeconds = 0.0; // silence rendered after the input
         std::vector<std::pair<juce::String, float>> parameterValues; // ID, plain value
+        std::vector<std::pair<juce::String, juce::var>> rigProperties; // rig-state property, value
     };
 
     // Renders input (1 or 2 channels at inputRate) into a stereo output at the processing rate.

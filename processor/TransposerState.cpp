@@ -67,8 +67,6 @@ void TransposerState::prepare(double rate, int blockSize)
     }
 
     latency = std::max(1, int(std::lround(0.006 * rate)));
-    bank.prepare(rate);
-    bank.ringDelay = std::min(2047, latency);
 
     const int delayLength = int(0.09 * rate) + 64;
     for (int i = 0; i < 4; ++i)
@@ -81,8 +79,6 @@ void TransposerState::prepare(double rate, int blockSize)
     }
     trackerHistory.assign(size_t(std::max(1, int(std::lround(0.002 * rate)))), 0.0f);
 
-    // Whole state cleared, then the bank reset; done twice, as the shifter's set-up does.
-    clear();
     clear();
 
     compensationDelay = std::max(0, latency);
@@ -99,8 +95,6 @@ void TransposerState::clear()
     for (auto& d : delays)
         zero(d);
     zero(trackerHistory);
-    bank.reset();
-    bank.engaged = false;
 }
 
 } // namespace virn

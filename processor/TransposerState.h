@@ -1,7 +1,5 @@
 #pragma once
 
-#include "processor/OctaveBandFilterBank.h"
-
 #include <cstddef>
 #include <vector>
 
@@ -9,8 +7,9 @@ namespace virn
 {
 
 // The global transposer's prepared state: the grain pitch shifter's ring, grains and tables,
-// its pitch tracker's weights, the anti-alias interpolation bank, the dry-path compensation and
-// the tone-matching bank. Sized off the audio thread; the chain stage runs it.
+// its pitch tracker's weights, the anti-alias interpolation bank and the dry-path compensation
+// (its tone-matching bank is the processor's octaveBands). Sized off the audio thread; the
+// chain stage runs it.
 struct TransposerState
 {
     static constexpr int numCutoffSteps = 13;
@@ -34,10 +33,9 @@ struct TransposerState
     std::vector<float> trackerHistory;
     int compensationDelay = 0;
     std::vector<float> compensation[2];
-    OctaveBandFilterBank bank;
 
     void prepare(double rate, int blockSize);
-    // Clears the running state (and resets the bank), allocating nothing.
+    // Clears the running state, allocating nothing.
     void clear();
 
     const float* antiAliasPhase(int step, int phase) const

@@ -33,6 +33,7 @@ VirnProcessor::VirnProcessor(bool makeChainB)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       alive(std::make_shared<std::atomic<bool>>(true)),
       parameters(*this, nullptr, "VIRN", createParameterLayout()),
+      renderer(makeChainB),
       isChainB(makeChainB)
 {
     for (auto& entry : midiCcMap)
@@ -51,7 +52,7 @@ VirnProcessor::VirnProcessor(bool makeChainB)
             rovavuradModels.slots[c][g].noiseGuardsEnabled = true;
             rovavuradModels.slots[c][g].maxExtraInstances = 1;
         }
-    transposer.bank.prepare(48000.0);
+    octaveBands.prepare(48000.0);
 
     if (!isChainB)
         if (liveChainACount.fetch_add(1) == 0)
@@ -86,6 +87,7 @@ VirnProcessor::VirnProcessor(bool makeChainB)
     }
 
     fillParamSlots();
+    connectRenderer();
     if (!isChainB)
         resetMidiMap();
     registerParameterListeners();
@@ -98,6 +100,7 @@ VirnProcessor::VirnProcessor(bool makeChainB)
     {
         chainB = std::make_unique<VirnProcessor>(true);
         chainB->chainA = this;
+        renderer.linkChainB(&chainB->renderer);
         startTimer(66);
         chainB->parameters.state.removeProperty("rigName", nullptr);
         if (auto* amp = chainB->parameters.getParameter("ampModel"))

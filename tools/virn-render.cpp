@@ -16,7 +16,8 @@ void printUsage()
                "  --rate R           processing rate in Hz (default: the input's rate; the input is resampled)\n"
                "  --tail S           seconds of silence rendered after the input (default 0)\n"
                "  --bits 16|24|32    output bit depth; 32 writes float samples (default 32)\n"
-               "  --set id=value     set a parameter to a plain value before preparing (repeatable)\n",
+               "  --set id=value     set a parameter to a plain value before preparing (repeatable)\n"
+               "  --prop name=value  set a rig-state property (harmWarmth, rigTrimDb, lrTrim ...) (repeatable)\n",
                stderr);
 }
 
@@ -71,6 +72,17 @@ int main(int argc, char** argv)
                 return 1;
             }
             settings.parameterValues.emplace_back(id, plain);
+        }
+        else if (option == "--prop")
+        {
+            juce::String name;
+            float plain = 0.0f;
+            if (!virn::OfflineRenderer::parseAssignment(value, name, plain) || !juce::Identifier::isValidIdentifier(name))
+            {
+                std::fprintf(stderr, "virn-render: --prop wants name=value, not \"%s\"\n", value.toRawUTF8());
+                return 1;
+            }
+            settings.rigProperties.emplace_back(name, plain);
         }
         else
         {

@@ -65,7 +65,7 @@ TEST(ChainPreparation, DelayLinesArePowersOfTwo)
         EXPECT_EQ(p->tapeDelayLines[1].mask, c.tape - 1);
         EXPECT_EQ(p->dualDelayLines[0].length(), c.dual) << c.rate;
         EXPECT_EQ(p->shortLines[1].length(), 1024);
-        EXPECT_EQ(p->transposer.bank.ringDelay, int(std::lround(0.006 * c.rate)));
+        EXPECT_EQ(p->octaveBands.ringDelay, int(std::lround(0.006 * c.rate)));
     }
 }
 
