@@ -60,7 +60,7 @@ enum class ChainPlace : int
     keysRotor,             // rotary speaker of the KEYS path (runs under the renderer's crossfade)
     // global post stages, each under the renderer's on/off crossfade
     graphicEq,
-    peakEq,
+    peakEq,                // clear() runs every block while faded out: settings snap, no glide
     tenEq,
     doubler,
     delay,

@@ -129,7 +129,6 @@ TEST(ChainAllocation, TenSecondsOfRenderingAllocateNothingAfterPrepare)
                 chain.rig.lrTrimDb = 6.0f;
             if (b % 400 == 0)
                 chain.requestFade();
-            chain.updateParameterFreeze();
             auto& buf = (b / 100) % 3 == 2 ? mono : stereo;
             for (int c = 0; c < buf.getNumChannels(); ++c)
                 for (int i = 0; i < block; ++i)

@@ -287,26 +287,31 @@ TEST(ChainRenderer, LongCallsAreRenderedInPreparedPieces)
     EXPECT_EQ(buf.getSample(0, 4095), in[4095]);
 }
 
-TEST(ChainRenderer, ParameterFreezeHoldsUntilTheOutputIsSilent)
+TEST(ChainRenderer, NanInChainBIsReportedThroughChainA)
 {
-    Chain chain(256);
-    chain.render(guitar(static_cast<int>(0.2 * rate)), 256);
-    EXPECT_FALSE(chain.renderer.updateParameterFreeze());
-    chain.renderer.rig.rigTrimDb = 0.0f;
-    chain.renderer.requestFade();
-    EXPECT_TRUE(chain.renderer.updateParameterFreeze());
-    chain.renderer.rig.rigTrimDb = -12.0f; // a rig change during the fade-out
-    chain.render(guitar(256), 256);
-    EXPECT_TRUE(chain.renderer.updateParameterFreeze()) << "still fading out";
-    bool thawed = false;
-    for (int b = 0; b < 20 && !thawed; ++b)
+    test::ChainTestParams paramsA, paramsB;
+    ChainRenderer a(false), b(true);
+    a.bindParameters(paramsA.resolver());
+    b.bindParameters(paramsB.resolver());
+    a.linkChainB(&b);
+    CountingHost hostA, hostB;
+    a.setHost(&hostA);
+    b.setHost(&hostB);
+    ProbeStage amp;
+    amp.nanAtBlock = 3;
+    b.setStage(ChainPlace::amp, &amp);
+    a.prepare(rate, 256);
+    b.prepare(rate, 256);
+
+    juce::AudioBuffer<float> buf(2, 256);
+    for (int k = 0; k < 5; ++k)
     {
-        const auto out = chain.render(guitar(256), 256);
-        thawed = !chain.renderer.updateParameterFreeze();
-        if (thawed)
-        {
-            EXPECT_EQ(out.back(), 0.0f) << "thawed while silent";
-        }
+        buf.clear();
+        b.render(buf, 0, 256, 2, 2);
     }
-    EXPECT_TRUE(thawed);
+    EXPECT_TRUE(a.takeSafetyReset()) << "chain A's log hears of it";
+    EXPECT_EQ(hostA.events, 1);
+    EXPECT_EQ(hostB.events, 0);
+    EXPECT_EQ(b.safetyResetCount.load(), 1);
+    EXPECT_TRUE(b.fade.requested());
 }
