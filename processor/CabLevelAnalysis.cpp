@@ -1,6 +1,5 @@
 #include "processor/CabLevelAnalysis.h"
 
-#include "processor/FixedFilterDesign.h"
 #include "processor/PowerOfTwoLine.h"
 
 #include <algorithm>
@@ -70,8 +69,10 @@ void CabLevelAnalysis::prepare(double rate, int blockSize)
     const double qs[4] = { 0.5411961, 1.30656296, 0.5411961, 1.30656296 };
     for (int i = 0; i < 4; ++i)
     {
-        crossoverLow[i] = FixedFilterDesign::design(FixedFilterDesign::Kind::lowPass, rate, split, qs[i]);
-        crossoverHigh[i] = FixedFilterDesign::design(FixedFilterDesign::Kind::highPass, rate, split, qs[i]);
+        crossoverLow[i] = {};
+        crossoverHigh[i] = {};
+        dsp::designLowPass(crossoverLow[i], rate, split, qs[i]);
+        dsp::designHighPass(crossoverHigh[i], rate, split, qs[i]);
     }
 }
 

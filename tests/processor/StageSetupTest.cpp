@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "ProcessorTestSupport.h"
-#include "processor/FixedFilterDesign.h"
 #include "processor/KaiserWindow.h"
 
 #include <complex>
@@ -21,51 +20,6 @@ std::complex<double> response(const dsp::Biquad& s, double f, double rate)
 }
 
 double db(std::complex<double> h) { return 20.0 * std::log10(std::abs(h)); }
-
-TEST(FixedFilterDesign, RuleChoosesTheDesignByCornerAndRate)
-{
-    using K = FixedFilterDesign::Kind;
-    EXPECT_FALSE(FixedFilterDesign::triesMatchedFit(44100.0, 35.0)) << "1837.5 > 35: bilinear";
-    EXPECT_TRUE(FixedFilterDesign::triesMatchedFit(44100.0, 4500.0)) << "1837.5 <= 4500: matched fit";
-
-    // Bilinear designs are exactly the cookbook form at the corner.
-    const auto hp = FixedFilterDesign::design(K::highPass, 44100.0, 35.0, 0.7071);
-    const auto ref = FixedFilterDesign::cookbook(K::highPass, 44100.0, 35.0, 0.7071);
-    EXPECT_EQ(hp.b0, ref.b0);
-    EXPECT_EQ(hp.a2, ref.a2);
-
-    // At 8 kHz a 4500 Hz corner is clamped to 3920 Hz, which the matched fit refuses (>= 0.45 R).
-    const auto lp = FixedFilterDesign::design(K::lowPass, 8000.0, 4500.0, 0.7071);
-    const auto clamped = FixedFilterDesign::cookbook(K::lowPass, 8000.0, 3920.0, 0.7071);
-    EXPECT_EQ(lp.b0, clamped.b0);
-    EXPECT_EQ(lp.a1, clamped.a1);
-    EXPECT_EQ(lp.s1, 0.0);
-    EXPECT_EQ(lp.s2, 0.0);
-}
-
-TEST(FixedFilterDesign, CookbookSectionsHaveTheirDefiningGains)
-{
-    using K = FixedFilterDesign::Kind;
-    const double rate = 48000.0;
-    struct Case
-    {
-        dsp::Biquad section;
-        double f, expectedDb;
-    };
-    const Case cases[] = {
-        { FixedFilterDesign::cookbook(K::lowPass, rate, 1000.0, 0.7071), 1000.0, 20.0 * std::log10(0.7071) },
-        { FixedFilterDesign::cookbook(K::lowPass, rate, 1000.0, 0.7071), 1.0, 0.0 },
-        { FixedFilterDesign::cookbook(K::highPass, rate, 200.0, 2.0), 200.0, 20.0 * std::log10(2.0) },
-        { FixedFilterDesign::cookbook(K::highPass, rate, 200.0, 2.0), 23999.0, 0.0 },
-        { FixedFilterDesign::cookbook(K::peaking, rate, 450.0, 0.6, 4.5), 450.0, 4.5 },
-        { FixedFilterDesign::cookbookHighShelf(rate, 1800.0, 0.6173, 12.0), 23999.0, 12.0 },
-        { FixedFilterDesign::cookbookHighShelf(rate, 1800.0, 0.6173, 12.0), 1.0, 0.0 },
-        { FixedFilterDesign::cookbookLowShelf(rate, 100.0, 0.7071, -6.0), 1.0, -6.0 },
-        { FixedFilterDesign::cookbookLowShelf(rate, 100.0, 0.7071, -6.0), 23999.0, 0.0 },
-    };
-    for (const auto& c : cases)
-        EXPECT_NEAR(db(response(c.section, c.f, rate)), c.expectedDb, 0.01) << c.f;
-}
 
 // The cab stage's 165 Hz split is an 8th-order Linkwitz-Riley pair: low and high sides sum to an
 // all-pass, so their sum is flat everywhere.
