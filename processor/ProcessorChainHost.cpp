@@ -56,6 +56,7 @@ void VirnProcessor::connectRenderer()
 {
     rendererServices = std::make_unique<ProcessorChainHost>(*this);
     renderer.setHost(rendererServices.get());
+    renderer.setBandMeter(&outputBandMeter);
     renderer.bindParameters([this](const char* id) -> const std::atomic<float>* const* {
         for (int i = 0; i < numParamSlots; ++i)
             if (std::strcmp(paramSlotIds[i], id) == 0)

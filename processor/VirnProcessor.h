@@ -23,6 +23,7 @@
 #include "processor/AmpToneFilters.h"
 #include "processor/CabLevelAnalysis.h"
 #include "processor/OctaveBandFilterBank.h"
+#include "processor/OctaveBandMeter.h"
 #include "processor/RedshiftTable.h"
 #include "processor/TransposerState.h"
 #include "processor/ParamSlots.h"
@@ -291,6 +292,7 @@ public:
     // processor's own resets use.
     ChainRenderer renderer;
     std::unique_ptr<ChainHost> rendererServices;
+    OctaveBandMeter outputBandMeter; // the output section's cab-match bands
     std::atomic<bool>& chainFadeRequest = renderer.fade.requestFlag();
     float& chainFadeGain = renderer.fade.gainValue();
     bool& chainFadeHold = renderer.fade.fadeOutFlag();
