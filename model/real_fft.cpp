@@ -3,6 +3,9 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "model/cpu_features.h"
+#include "model/real_fft_kernels.h"
+
 namespace nam
 {
 RealFft::RealFft(int n_) : n(n_), m(n_ / 2)
@@ -30,11 +33,13 @@ RealFft::RealFft(int n_) : n(n_), m(n_ / 2)
             stage_cos[static_cast<size_t>(h - 1 + j)] = static_cast<float>(std::cos(a));
             stage_sin[static_cast<size_t>(h - 1 + j)] = static_cast<float>(std::sin(a));
         }
-    post.resize(static_cast<size_t>(m + 1));
+    post_cos.resize(static_cast<size_t>(m + 1));
+    post_sin.resize(static_cast<size_t>(m + 1));
     for (int k = 0; k <= m; ++k)
     {
         const double a = -2.0 * M_PI * k / n;
-        post[static_cast<size_t>(k)] = {static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a))};
+        post_cos[static_cast<size_t>(k)] = static_cast<float>(std::cos(a));
+        post_sin[static_cast<size_t>(k)] = static_cast<float>(std::sin(a));
     }
     re.assign(static_cast<size_t>(m), 0.0f);
     im.assign(static_cast<size_t>(m), 0.0f);
@@ -42,8 +47,8 @@ RealFft::RealFft(int n_) : n(n_), m(n_ / 2)
 
 void RealFft::transform()
 {
-    float* __restrict r = re.data();
-    float* __restrict i = im.data();
+    float* r = re.data();
+    float* i = im.data();
     // Half-size 1: no twiddles.
     for (int g = 0; g < m; g += 2)
     {
@@ -53,16 +58,26 @@ void RealFft::transform()
         r[g + 1] = ar - br;
         i[g + 1] = ai - bi;
     }
-    for (int h = 2; h < m; h *= 2)
+    if (cpu_has_avx2_fma())
+        kernels::fft_passes_avx2(r, i, stage_cos.data(), stage_sin.data(), m, 2);
+    else
+        kernels::fft_passes(r, i, stage_cos.data(), stage_sin.data(), m, 2);
+}
+
+namespace kernels
+{
+void fft_passes(float* re_, float* im_, const float* cos_table, const float* sin_table, int m, int first_half)
+{
+    for (int h = first_half; h < m; h *= 2)
     {
-        const float* __restrict wc = stage_cos.data() + (h - 1);
-        const float* __restrict ws = stage_sin.data() + (h - 1);
+        const float* __restrict wc = cos_table + (h - 1);
+        const float* __restrict ws = sin_table + (h - 1);
         for (int g = 0; g < m; g += 2 * h)
         {
-            float* __restrict ar = r + g;
-            float* __restrict ai = i + g;
-            float* __restrict br = r + g + h;
-            float* __restrict bi = i + g + h;
+            float* __restrict ar = re_ + g;
+            float* __restrict ai = im_ + g;
+            float* __restrict br = re_ + g + h;
+            float* __restrict bi = im_ + g + h;
             for (int j = 0; j < h; ++j)
             {
                 const float tr = br[j] * wc[j] - bi[j] * ws[j];
@@ -75,7 +90,10 @@ void RealFft::transform()
         }
     }
 }
+} // namespace kernels
 
+// Bins are read and written as float pairs (which std::complex<float> arrays allow), so that no
+// complex value is assembled through memory.
 void RealFft::forward(const float* input, std::complex<float>* bins)
 {
     // z[k] = x[2k] + i x[2k + 1], loaded in bit-reversed order.
@@ -87,17 +105,23 @@ void RealFft::forward(const float* input, std::complex<float>* bins)
     }
     transform();
     // X[k] = E[k] + W^k O[k], with E = (Z[k] + conj Z[m-k]) / 2 and O = (Z[k] - conj Z[m-k]) / 2i.
-    bins[0] = {re[0] + im[0], 0.0f};
-    bins[m] = {re[0] - im[0], 0.0f};
+    float* out = reinterpret_cast<float*>(bins);
+    const float* r = re.data();
+    const float* i = im.data();
+    out[0] = r[0] + i[0];
+    out[1] = 0.0f;
+    out[2 * m] = r[0] - i[0];
+    out[2 * m + 1] = 0.0f;
     for (int k = 1; k < m; ++k)
     {
-        const float zr = re[static_cast<size_t>(k)], zi = im[static_cast<size_t>(k)];
-        const float cr = re[static_cast<size_t>(m - k)], ci = -im[static_cast<size_t>(m - k)];
+        const float zr = r[k], zi = i[k];
+        const float cr = r[m - k], ci = -i[m - k];
         const float er = 0.5f * (zr + cr), ei = 0.5f * (zi + ci);
         // (z - c) / 2i = (zi - ci) / 2 - i (zr - cr) / 2
         const float or_ = 0.5f * (zi - ci), oi = -0.5f * (zr - cr);
-        const std::complex<float> w = post[static_cast<size_t>(k)];
-        bins[k] = {er + (w.real() * or_ - w.imag() * oi), ei + (w.real() * oi + w.imag() * or_)};
+        const float wr = post_cos[static_cast<size_t>(k)], wi = post_sin[static_cast<size_t>(k)];
+        out[2 * k] = er + (wr * or_ - wi * oi);
+        out[2 * k + 1] = ei + (wr * oi + wi * or_);
     }
 }
 
@@ -105,17 +129,18 @@ void RealFft::inverse(const std::complex<float>* bins, float* output)
 {
     // E[k] = (X[k] + conj X[m-k]) / 2, O[k] = (X[k] - conj X[m-k]) conj(W^k) / 2, Z = E + i O;
     // the inverse transform runs as conj(FFT(conj Z)) / m.
+    const float* in = reinterpret_cast<const float*>(bins);
     for (int k = 0; k < m; ++k)
     {
-        const std::complex<float> x = bins[k];
-        const std::complex<float> c = std::conj(bins[m - k]);
-        const float er = 0.5f * (x.real() + c.real()), ei = 0.5f * (x.imag() + c.imag());
-        const float dr = 0.5f * (x.real() - c.real()), di = 0.5f * (x.imag() - c.imag());
-        const std::complex<float> w = post[static_cast<size_t>(k)];
+        const float xr = in[2 * k], xi = in[2 * k + 1];
+        const float cr = in[2 * (m - k)], ci = -in[2 * (m - k) + 1];
+        const float er = 0.5f * (xr + cr), ei = 0.5f * (xi + ci);
+        const float dr = 0.5f * (xr - cr), di = 0.5f * (xi - ci);
+        const float wr = post_cos[static_cast<size_t>(k)], wi = post_sin[static_cast<size_t>(k)];
         // O = d * conj(w)
-        const float or_ = dr * w.real() + di * w.imag();
-        const float oi = di * w.real() - dr * w.imag();
-        // Z = E + i O = (er - oi) + i (ei + or)
+        const float or_ = dr * wr + di * wi;
+        const float oi = di * wr - dr * wi;
+        // Z = E + i O = (er - oi) + i (ei + or), stored conjugated
         const int s = bit_reverse[static_cast<size_t>(k)];
         re[static_cast<size_t>(s)] = er - oi;
         im[static_cast<size_t>(s)] = -(ei + or_);

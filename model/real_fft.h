@@ -27,7 +27,7 @@ private:
     int m; // n / 2: the real transform runs as a complex one of half the size
     std::vector<int> bit_reverse;
     std::vector<float> stage_cos, stage_sin; // per stage of half-size h, h entries at offset h - 1
-    std::vector<std::complex<float>> post;   // e^(-2 pi i k / n), k = 0 .. m
+    std::vector<float> post_cos, post_sin;   // e^(-2 pi i k / n), k = 0 .. m
     std::vector<float> re, im;
 };
 } // namespace nam
