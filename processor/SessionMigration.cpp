@@ -129,6 +129,20 @@ void upgradeSessionTree(juce::ValueTree& tree)
     tree.setProperty("brightV", 2, nullptr);
 }
 
+void stampCurrentVersions(juce::ValueTree& tree)
+{
+    auto stamp = [&](const char* key, const juce::var& value) {
+        if (! tree.hasProperty(key))
+            tree.setProperty(key, value, nullptr);
+    };
+    stamp("quClassic", false);
+    stamp("soundV", 1);
+    stamp("anTrimV", 3);
+    stamp("harmWarmth", true);
+    for (auto* key : { "cabMatchV", "fxV", "wmV", "fuzzV", "brightV", "dbVer" })
+        stamp(key, 2);
+}
+
 void parseMidiMap(const juce::String& text, int (&entries)[128],
                   const std::function<int(const juce::String&)>& findA,
                   const std::function<int(const juce::String&)>& findB)

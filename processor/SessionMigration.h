@@ -16,6 +16,11 @@ int speakerChoiceFromCabSpk(double oldValue);
 // rules before it.
 void upgradeSessionTree(juce::ValueTree& tree);
 
+// Gives a newly built chain the stamps of the current sound and format versions where it
+// has none, as a factory rig load leaves them, so that a session restored from it holds
+// exactly what it was written with.
+void stampCurrentVersions(juce::ValueTree& tree);
+
 // The "PARAM" child with this "id", or an invalid tree.
 juce::ValueTree findParamChild(const juce::ValueTree& tree, const juce::String& id);
 

@@ -4,6 +4,7 @@
 // rig processor: a parameter tree of type "VIRN" with the parameters the restore touches,
 // path members, and file "loads" that accept any existing file of the right kind.
 #include "processor/SessionChain.h"
+#include "processor/SessionMigration.h"
 #include "processor/SessionState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -22,10 +23,12 @@ public:
     {
         for (auto& e : midiMap)
             e.store(-1);
+        session::stampCurrentVersions(parameters.state);
         if (withChainB)
         {
             chainB = std::make_unique<SessionTestChain>(false, recoveredFolder);
             chainB->isB = true;
+            syncChainBGlobals(); // chain B always follows chain A's global stages
         }
     }
 
