@@ -130,6 +130,8 @@ TEST(SessionCodec, StateBlobRefusesWhatIsNotAState)
         { blob(0x21324356, -5, xml), "negative length" },
         { blob(0x21324357, int(xml.size()), xml), "wrong magic" },
         { blob(0x21324356, int(xml.size()), "not xml at all"), "plain text" },
+        { blob(0x21324356, 14, "<VIRN a=\"\xf0\"/>"), "a UTF-8 lead byte without its continuation" },
+        { blob(0x21324356, 15, "<VIRN a=\"\xc0\xaf\"/>"), "an overlong UTF-8 form" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(decodeStateXml(c.data.getData(), int(c.data.getSize())), nullptr) << c.why;
