@@ -3,19 +3,6 @@
 namespace virn
 {
 
-juce::File userDataDir()
-{
-    const auto env = juce::SystemStats::getEnvironmentVariable("VIRN_USER_DIR", {});
-    if (env.isNotEmpty() && juce::File::isAbsolutePath(env))
-        return juce::File(env);
-    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory).getChildFile("VIRN");
-}
-
-juce::File rigFilesDir()
-{
-    return userDataDir().getChildFile("Rigs").getChildFile("Files");
-}
-
 juce::File getFactoryContentDir(Library::Kind kind)
 {
     const bool irs = kind == Library::Kind::irs;

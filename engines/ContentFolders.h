@@ -1,16 +1,11 @@
 #pragma once
 
+#include "processor/UserDataStore.h"
+
 #include <juce_core/juce_core.h>
 
 namespace virn
 {
-
-// The user data folder: $VIRN_USER_DIR when set and not empty, otherwise the user
-// application data folder's child "VIRN". Not created here.
-juce::File userDataDir();
-
-// userDataDir()/"Rigs"/"Files": captures and IRs carried inside imported rigs and shares.
-juce::File rigFilesDir();
 
 namespace Library
 {

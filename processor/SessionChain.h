@@ -60,17 +60,17 @@ public:
 
     virtual void clearAmpCapture() = 0;
     // Switches a CAPTURE amp to a built-in one; returns the notice for the player.
-    virtual juce::String fallBackFromMissingCapture(const juce::String& storedPath) = 0;
+    virtual juce::String missingCaptureNotice(const juce::String& storedPath) = 0;
     // Loads into the amp slot and books it without switching the amp to CAPTURE.
-    virtual void loadAmpCapture(const juce::File& capture) = 0;
+    virtual void restoreAmpCapture(const juce::File& capture) = 0;
     virtual void setCaptureFolder(const juce::String& folder) = 0;
     virtual void clearPedalCapture(int slot) = 0;         // slot emptied, path emptied, change sent
-    virtual void loadPedalCapture(int slot, const juce::File& capture) = 0; // path kept on failure
-    virtual void loadCabIr(int mic, const juce::File& ir) = 0;
+    virtual void restorePedalCapture(int slot, const juce::File& capture) = 0; // path kept on failure
+    virtual void restoreCabIr(int mic, const juce::File& ir) = 0;
     virtual void clearCabIr(int mic) = 0;
-    virtual void loadCabBIr(int mic, const juce::File& ir) = 0;
+    virtual void restoreCabBIr(int mic, const juce::File& ir) = 0;
     virtual void dropCabBIr(int mic) = 0;                 // built-in IR, path emptied, match forced
-    virtual void loadSpaceIr(const juce::File& ir) = 0;
+    virtual void restoreSpaceIr(const juce::File& ir) = 0;
     virtual void clearSpaceIr() = 0;
     virtual void setSavedGuitarCab(const std::array<juce::String, 2>& paths,
                                    const std::array<float, 5>& values) = 0;

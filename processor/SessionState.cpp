@@ -160,14 +160,14 @@ void restoreFiles(SessionChain& chain, const juce::ValueTree& files)
     if (! usable(amp) || isTestModelPath(amp))
     {
         chain.clearAmpCapture();
-        const auto notice = chain.fallBackFromMissingCapture(storedAmp);
+        const auto notice = chain.missingCaptureNotice(storedAmp);
         if (notice.isNotEmpty())
             chain.setPendingStatusNotice(notice);
     }
     else
     {
         raiseFades(chain);
-        chain.loadAmpCapture(amp);
+        chain.restoreAmpCapture(amp);
     }
     chain.setCaptureFolder(storedFolder);
 
@@ -179,7 +179,7 @@ void restoreFiles(SessionChain& chain, const juce::ValueTree& files)
         else
         {
             raiseFades(chain);
-            chain.loadPedalCapture(slot, f);
+            chain.restorePedalCapture(slot, f);
         }
     }
 
@@ -187,7 +187,7 @@ void restoreFiles(SessionChain& chain, const juce::ValueTree& files)
     {
         const auto f = fileOf("ir" + juce::String(mic));
         if (usable(f))
-            chain.loadCabIr(mic, f);
+            chain.restoreCabIr(mic, f);
         else
             chain.clearCabIr(mic);
     }
@@ -197,13 +197,13 @@ void restoreFiles(SessionChain& chain, const juce::ValueTree& files)
     {
         const auto f = fileOf(cabBKeys[mic]);
         if (usable(f))
-            chain.loadCabBIr(mic, f);
+            chain.restoreCabBIr(mic, f);
         else if (chain.sessionPaths().cabBIr[size_t(mic)].isNotEmpty())
             chain.dropCabBIr(mic);
     }
 
     if (const auto f = fileOf("spaceIr"); usable(f))
-        chain.loadSpaceIr(f);
+        chain.restoreSpaceIr(f);
     else
         chain.clearSpaceIr();
 

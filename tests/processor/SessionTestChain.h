@@ -102,12 +102,12 @@ public:
     }
 
     void clearAmpCapture() override { calls.add("clearAmpCapture"); paths.ampCapture = {}; paths.captureFolderCount = 0; }
-    juce::String fallBackFromMissingCapture(const juce::String& stored) override
+    juce::String missingCaptureNotice(const juce::String& stored) override
     {
         calls.add("fallBack " + stored);
         return "Capture not found: " + stored;
     }
-    void loadAmpCapture(const juce::File& f) override
+    void restoreAmpCapture(const juce::File& f) override
     {
         calls.add("loadAmp " + f.getFileName());
         if (f.hasFileExtension("nam"))
@@ -120,17 +120,17 @@ public:
         paths.captureFolderIndex = folder.isNotEmpty() ? 0 : -1;
     }
     void clearPedalCapture(int slot) override { calls.add("clearPedal " + juce::String(slot)); paths.pedalCaptures[size_t(slot)] = {}; }
-    void loadPedalCapture(int slot, const juce::File& f) override
+    void restorePedalCapture(int slot, const juce::File& f) override
     {
         calls.add("loadPedal " + juce::String(slot) + " " + f.getFileName());
         if (f.hasFileExtension("nam"))
             paths.pedalCaptures[size_t(slot)] = f.getFullPathName();
     }
-    void loadCabIr(int mic, const juce::File& f) override { calls.add("loadCabIr " + juce::String(mic)); paths.cabAIr[size_t(mic)] = f.getFullPathName(); }
+    void restoreCabIr(int mic, const juce::File& f) override { calls.add("loadCabIr " + juce::String(mic)); paths.cabAIr[size_t(mic)] = f.getFullPathName(); }
     void clearCabIr(int mic) override { calls.add("clearCabIr " + juce::String(mic)); paths.cabAIr[size_t(mic)] = {}; }
-    void loadCabBIr(int mic, const juce::File& f) override { calls.add("loadCabBIr " + juce::String(mic)); paths.cabBIr[size_t(mic)] = f.getFullPathName(); }
+    void restoreCabBIr(int mic, const juce::File& f) override { calls.add("loadCabBIr " + juce::String(mic)); paths.cabBIr[size_t(mic)] = f.getFullPathName(); }
     void dropCabBIr(int mic) override { calls.add("dropCabBIr " + juce::String(mic)); paths.cabBIr[size_t(mic)] = {}; }
-    void loadSpaceIr(const juce::File& f) override { calls.add("loadSpaceIr"); paths.spaceIr = f.getFullPathName(); }
+    void restoreSpaceIr(const juce::File& f) override { calls.add("loadSpaceIr"); paths.spaceIr = f.getFullPathName(); }
     void clearSpaceIr() override { calls.add("clearSpaceIr"); paths.spaceIr = {}; }
     void setSavedGuitarCab(const std::array<juce::String, 2>& p, const std::array<float, 5>& v) override
     {
