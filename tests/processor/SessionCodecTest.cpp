@@ -38,7 +38,11 @@ TEST(SessionCodec, BlockTextDecodesWhatTheFrameworkEncodes)
         const auto original = randomBlock(r, size);
         juce::MemoryBlock decoded;
         ASSERT_TRUE(decodeBlockText(original.toBase64Encoding(), decoded, 1 << 20)) << size;
-        EXPECT_EQ(decoded, original) << size;
+        ASSERT_EQ(decoded.getSize(), original.getSize());
+        if (size > 0) // the framework compares empty blocks through a null pointer
+        {
+            EXPECT_EQ(decoded, original) << size;
+        }
     }
 }
 
