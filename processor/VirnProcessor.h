@@ -25,6 +25,7 @@
 #include "processor/PowerOfTwoLine.h"
 #include "processor/SessionChain.h"
 #include "engines/CabMatch.h"
+#include "engines/MicTone.h"
 
 #include <array>
 #include <atomic>
@@ -152,6 +153,13 @@ public:
 
     // Cab A/B match analysis (message thread or the restoring thread).
     void refreshMicIrs(bool force);
+
+    // Microphone tone records built from the parameters; mic 0 or 1. They only read, on any
+    // thread but the audio thread.
+    MicTone baseMicToneCabA(int mic) const;
+    MicTone baseMicToneCabB(int mic) const;
+    MicTone micToneCabA(int mic) const;
+    MicTone micToneCabB(int mic) const;
 
     // Paths of the files the chain plays, read and written under pathLock: the session writer
     // may run on a host thread while a page loads a file on the message thread.
