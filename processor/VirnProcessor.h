@@ -119,6 +119,10 @@ public:
 
     void handleControlEvent(const ControlEvent& event);
     void applyDualLink(const juce::String& paramId, int phase, bool fromChainB);
+    bool isDualLinked() const;
+    // Guard-timer steps (message thread, chain A).
+    void mirrorPedalsToChainB();
+    void checkCpuGuard();
 
     // Rig state (replaced by the rig state).
     void applyParamsToDsp();
@@ -255,6 +259,7 @@ public:
     int cpuLoadRingPos = 0;
     std::atomic<bool> cpuOverload { false };
     bool cpuGuardFired = false;
+    int cpuHighTicks = 0; // guard-timer ticks in a row with the smoothed load above its limit
     std::atomic<bool> forceLite { false };
     std::atomic<int> maxBlockLastSecond { 0 };
     int blockMaxAccum = 0;
