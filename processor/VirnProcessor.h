@@ -134,6 +134,7 @@ public:
     void loadDefaultRig();
     void applyUserRig(juce::String& message, const juce::ValueTree& rig);
     void startRovavuradLoad();
+    juce::String getRovavuradStatus() const; // any thread
 
     // Amp-capture bookkeeping (message thread, or the host's thread during a restore).
     void onAmpCaptureLoaded(juce::String& result, const juce::File& capture, juce::String& error,
