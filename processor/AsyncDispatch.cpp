@@ -24,6 +24,9 @@ void VirnProcessor::handleAsyncUpdate()
     }
     else
     {
+        if (renderer.takeStuckFade())
+            logEvent("chain fade: a capture swap did not complete within 1.5 s; playing on with the current capture");
+
         bool pending = safetyResetPending.exchange(false);
         if (chainB != nullptr && chainB->safetyResetPending.exchange(false))
             pending = true;

@@ -34,6 +34,17 @@ void VirnProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
 {
     const double rate = sampleRate;
 
+    // Every design below divides by the rate: a host that passes no usable rate gets a chain
+    // that stays silent (processBlock outputs zeros while unprepared) until a real preparation.
+    if (!(rate > 0.0) || !std::isfinite(rate))
+    {
+        isPrepared = false;
+        if (chainB != nullptr)
+            chainB->isPrepared = false;
+        logEvent("prepare refused: no usable sample rate (" + juce::String(rate) + ")");
+        return;
+    }
+
     // 1. Entry bookkeeping: the fade requests go out before any state is touched.
     prepareCount.fetch_add(1);
     publishedRate.exchange(rate);
@@ -67,6 +78,9 @@ void VirnProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
     for (auto& s : builtinAmpSlots)
         s.prepare(rate, block);
 
+    // Built-in amps' fixed tone filters.
+    ampTone.prepare(rate);
+
     // 6. Capture slots, second pass: the pedal captures.
     for (auto& s : pedalSlots)
         s.prepare(rate, block);
@@ -81,6 +95,8 @@ void VirnProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
     octaveBands.reset();
     octaveBands.reset();
     octaveBands.engaged = false;
+    redshift.prepare(rate);
+    transposer.prepare(rate, block);
 
     // 8. Practice player and looper; a recorded loop survives a re-prepare at the same rate.
     practicePlayer.prepare(rate);
@@ -118,6 +134,7 @@ void VirnProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
             s.prepare(rate, block);
     cabSimA.prepare(rate, block);
     cabSimB.prepare(rate, block);
+    cabAnalysis.prepare(rate, block);
     cabMatchHash = 0;
     for (auto& line : tapeDelayLines)
         line.prepare(int(2.6 * rate) + 4);
@@ -188,7 +205,10 @@ void VirnProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
     outputCoef200Half = (1.0f + outputCoef200) / 2.0f;
     std::fill(std::begin(outputStates), std::end(outputStates), 0.0f);
 
-    // 18.
+    // 18. The chain renderer: its buffers for the sub-block, its stages, the fade request.
+    renderer.prepare(rate, subBlockSize);
+
+    // 19.
     isPrepared = true;
 }
 

@@ -75,6 +75,13 @@ void VirnProcessor::applyParamsToDsp()
     slRefSize.store(float(state.getProperty("slRefSize", 0.0f)));
     oversampleRequest.store(juce::jlimit(0, 2, juce::roundToInt(plainValue(parameters, "oversample", 0.0f))));
     ampSlot.setLite(juce::roundToInt(plainValue(parameters, "capQuality", 0.0f)) == 1 || forceLite.load());
+
+    // Rig values of the chain renderer's input and output sections (chain B keeps them neutral).
+    auto& rig = renderer.rig;
+    rig.harmWarmth.store(!b && bool(state.getProperty("harmWarmth", true)));
+    rig.lrTrimDb.store(b ? 0.0f : float(state.getProperty("lrTrim", 0.0f)));
+    rig.capTrimDb.store(b ? 0.0f : float(state.getProperty("capTrim", 0.0f)));
+    rig.legacyFx.store(int(state.getProperty("fxV", 2)) < 2);
 }
 
 void VirnProcessor::syncChainBGlobals()

@@ -34,6 +34,7 @@ VirnProcessor::VirnProcessor(bool makeChainB)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       alive(std::make_shared<std::atomic<bool>>(true)),
       parameters(*this, nullptr, "VIRN", createParameterLayout()),
+      renderer(makeChainB),
       isChainB(makeChainB)
 {
     for (auto& entry : midiCcMap)
@@ -88,6 +89,7 @@ VirnProcessor::VirnProcessor(bool makeChainB)
     }
 
     fillParamSlots();
+    connectRenderer();
     if (!isChainB)
         resetMidiMap();
     registerParameterListeners();
@@ -100,6 +102,7 @@ VirnProcessor::VirnProcessor(bool makeChainB)
     {
         chainB = std::make_unique<VirnProcessor>(true);
         chainB->chainA = this;
+        renderer.linkChainB(&chainB->renderer);
         startTimer(66);
         chainB->parameters.state.removeProperty("rigName", nullptr);
         if (auto* amp = chainB->parameters.getParameter("ampModel"))

@@ -17,9 +17,14 @@
 #include "engines/CabSim.h"
 #include "engines/NamSlot.h"
 #include "engines/RovavuradModels.h"
+#include "processor/ChainRenderer.h"
 #include "processor/ControlEvent.h"
 #include "processor/LooperBuffers.h"
+#include "processor/AmpToneFilters.h"
+#include "processor/CabLevelAnalysis.h"
 #include "processor/OctaveBandFilterBank.h"
+#include "processor/RedshiftTable.h"
+#include "processor/TransposerState.h"
 #include "processor/ParamSlots.h"
 #include "processor/PlayHeadFollower.h"
 #include "processor/PowerOfTwoLine.h"
@@ -89,7 +94,7 @@ public:
     void timerCallback() override;
 
     //==============================================================================
-    // Audio thread: the chain renderer and its stage (replaced by the chain renderer).
+    // Audio thread: one sub-block through the chain renderer, and the chain reset.
     void renderChain(juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int numInputChannels,
                      int numOutputChannels);
     void resetChain();
@@ -292,7 +297,9 @@ public:
 
     dsp::RotorEngine keysRotor, guitarRotor;
 
-    // Stage states: the transposer with its tone-matching bank, the play-head follower.
+    // Stage states: REDSHIFT, the transposer and its tone-matching bank, the play-head follower.
+    RedshiftTable redshift;
+    TransposerState transposer;
     OctaveBandFilterBank octaveBands;
     int transposerLatency = 1;
     std::atomic<double> hostPpq { 0.0 };
@@ -313,6 +320,7 @@ public:
     dsp::DimensionChorus loopDimension, thirdDimension;
 
     // Amp-stage states.
+    AmpToneFilters ampTone;
     double ampStageRate = 48000.0;
     bool ampBypassed = false;
     bool ampWasBypassed = false;
@@ -327,6 +335,7 @@ public:
     int rovavuradActiveChannel = -1;
 
     CabSim cabSimA, cabSimB;
+    CabLevelAnalysis cabAnalysis;
 
     dsp::ReverbEngine reverbEngine;
     dsp::LegacyReverbEngine legacyReverbEngine;
@@ -343,9 +352,14 @@ public:
     juce::AudioBuffer<float> monoWork, stereoWork, monoWork2;
 
     float fadeStep = 1.0f / 720.0f;
-    std::atomic<bool> chainFadeRequest { true };
-    float chainFadeGain = 0.0f;
-    bool chainFadeHold = false;
+    // The chain renderer and the services it asks of this processor. The three fade members
+    // are the renderer's fade controller's, under the names the parameter freeze and the
+    // processor's own resets use.
+    ChainRenderer renderer;
+    std::unique_ptr<ChainHost> rendererServices;
+    std::atomic<bool>& chainFadeRequest = renderer.fade.requestFlag();
+    float& chainFadeGain = renderer.fade.gainValue();
+    bool& chainFadeHold = renderer.fade.fadeOutFlag();
     int silentSamples = 0;
     bool fadeSettled = false;
     int hostMaxBlock = 512;
@@ -388,6 +402,7 @@ public:
 private:
     void registerParameterListeners();
     void fillParamSlots();
+    void connectRenderer();
     void loadBuiltinAmpCaptures();
     void readMidi(juce::MidiBuffer& midi);
     void followPlayHead(int numSamples);
