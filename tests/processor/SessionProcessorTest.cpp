@@ -165,6 +165,45 @@ TEST(SessionProcessor, MissingFilesAreRecoveredDistinctAndLoaded)
     EXPECT_EQ(files, 2);
 }
 
+TEST(SessionProcessor, CapturesComeBackFromTheSessionOnAnotherComputer)
+{
+    const juce::File real(juce::String(VIRN_TESTDATA_DIR) + "/captures/pantheon-od1-bal-up-a1.nam");
+    if (! real.existsAsFile())
+        GTEST_SKIP() << "test capture missing: " << real.getFullPathName();
+    ScratchHome scratch;
+    const auto amp = scratch.home.getChildFile("caps/Lead Drive.nam");
+    const auto pedal = scratch.home.getChildFile("caps/Boost.nam");
+    amp.getParentDirectory().createDirectory();
+    ASSERT_TRUE(real.copyFileTo(amp));
+    ASSERT_TRUE(real.copyFileTo(pedal));
+
+    VirnProcessor original;
+    juce::String error, result;
+    original.ampSlot.loadCapture(error, amp);
+    ASSERT_TRUE(error.isEmpty()) << error;
+    original.onAmpCaptureLoaded(result, amp, error, true);
+    ASSERT_TRUE(original.loadPedalCapture(1, pedal).isEmpty());
+    // A player's own rig: an unedited factory rig would drop captures that are not its own.
+    original.parameters.state.setProperty("rigKind", "user", nullptr);
+    const auto saved = stateOf(original);
+    scratch.home.getChildFile("caps").deleteRecursively();
+
+    VirnProcessor elsewhere;
+    elsewhere.setStateInformation(saved.getData(), int(saved.getSize()));
+    const auto paths = elsewhere.sessionPaths();
+    EXPECT_EQ(paths.ampCapture, recoveredFilesFolder().getChildFile("Lead Drive.nam").getFullPathName());
+    EXPECT_EQ(paths.pedalCaptures[1], recoveredFilesFolder().getChildFile("Boost.nam").getFullPathName());
+    EXPECT_TRUE(elsewhere.ampSlot.hasCapture.load()) << "the recovered capture is loaded";
+    EXPECT_TRUE(elsewhere.pedalSlots[1].hasCapture.load());
+    EXPECT_EQ(juce::File(paths.ampCapture).getSize(), real.getSize());
+    juce::String notice;
+    {
+        const juce::ScopedLock lock(elsewhere.pathLock);
+        notice = elsewhere.pendingStatusNotice;
+    }
+    EXPECT_TRUE(notice.isEmpty()) << notice;
+}
+
 TEST(SessionProcessor, SessionWithoutItsReverbIrClearsIt)
 {
     ScratchHome scratch;

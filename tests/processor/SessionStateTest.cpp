@@ -219,6 +219,21 @@ TEST(SessionState, MissingCaptureFallsBackAndEmptiesPedals)
     EXPECT_FALSE(chain.calls.contains("dropCabBIr 0")) << "cab B had no user IR to drop";
 }
 
+TEST(SessionState, DeveloperTestModelsAreNeverLoaded)
+{
+    ScratchFolder scratch;
+    const auto model = scratch.file("repo/tests/models/lead.nam", "{}");
+    const auto pedal = scratch.file("x/VIRN-Test-Boost.nam", "{}");
+    SessionTestChain chain(false, scratch.folder.getChildFile("Recovered Files"));
+    const auto saved = stateFromXml("<VIRN soundV=\"1\" rigKind=\"user\"><VIRN_FILES ampCapture=\"" + model.getFullPathName()
+                                    + "\" pedalCapture0=\"" + pedal.getFullPathName() + "\"/></VIRN>");
+    chain.setStateInformation(saved.getData(), int(saved.getSize()));
+    EXPECT_TRUE(chain.calls.contains("clearAmpCapture"));
+    EXPECT_FALSE(chain.calls.joinIntoString("|").contains("loadAmp"));
+    EXPECT_TRUE(chain.calls.contains("clearPedal 0"));
+    EXPECT_TRUE(chain.paths.ampCapture.isEmpty());
+}
+
 TEST(SessionState, SessionWithoutFilesLeavesFilesAlone)
 {
     SessionTestChain chain(false);
