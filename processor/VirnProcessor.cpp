@@ -4,6 +4,7 @@
 #include "processor/RigState.h"
 #include "processor/EmbeddedAssets.h"
 #include "processor/ParameterLayout.h"
+#include "processor/SessionMigration.h"
 #include "processor/UpdateCheck.h"
 #include "processor/UserDataStore.h"
 
@@ -76,6 +77,7 @@ VirnProcessor::VirnProcessor(bool makeChainB)
     parameters.state.setProperty("rigKind", "factory", nullptr);
     parameters.state.setProperty("dbVer", 2, nullptr);
     parameters.state.setProperty("brightV", 2, nullptr);
+    session::stampCurrentVersions(parameters.state);
 
     // Input calibration is the standalone program's alone; the plug-in never reads it.
     if (!isChainB && juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_Standalone)

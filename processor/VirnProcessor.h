@@ -29,6 +29,9 @@
 #include "processor/ParamSlots.h"
 #include "processor/PlayHeadFollower.h"
 #include "processor/PowerOfTwoLine.h"
+#include "processor/SessionChain.h"
+#include "engines/CabMatch.h"
+#include "engines/MicTone.h"
 
 #include <array>
 #include <atomic>
@@ -49,7 +52,8 @@ class VirnProcessor : public juce::AudioProcessor,
                       public juce::ChangeBroadcaster,
                       public juce::AudioProcessorValueTreeState::Listener,
                       public juce::AsyncUpdater,
-                      public juce::Timer
+                      public juce::Timer,
+                      public SessionChain
 {
 public:
     // message thread (or the thread of a loudness measurement); only chain A passes true for
@@ -121,6 +125,10 @@ public:
 
     void handleControlEvent(const ControlEvent& event);
     void applyDualLink(const juce::String& paramId, int phase, bool fromChainB);
+    bool isDualLinked() const;
+    // Guard-timer steps (message thread, chain A).
+    void mirrorPedalsToChainB();
+    void checkCpuGuard();
 
     // Rig state (replaced by the rig state).
     void applyParamsToDsp();
@@ -131,8 +139,62 @@ public:
     void loadFactoryRig(int index, juce::String& message);
     void loadDefaultRig();
     void applyUserRig(juce::String& message, const juce::ValueTree& rig);
-    void loadDefaultCab(bool logIt);
     void startRovavuradLoad();
+    juce::String getRovavuradStatus() const; // any thread
+
+    // Amp-capture bookkeeping (message thread, or the host's thread during a restore).
+    void onAmpCaptureLoaded(juce::String& result, const juce::File& capture, juce::String& error,
+                            bool switchAmpToCapture);
+    void clearAmpCapture() override;
+    void setCaptureFolder(const juce::String& folder) override;
+    void fallBackFromMissingCapture(juce::String& messageOut, const juce::String& capturePath);
+    void setFullRigChoice(bool fullRig);
+    juce::String loadPedalCapture(int slot, const juce::File& file); // error text, empty on success
+
+    // Cabinet IR service.
+    void loadCabIr(juce::String& error, int mic, const juce::File& ir);
+    void clearCabIr(int mic) override;
+    void loadCabBIr(juce::String& error, const juce::File& ir, int mic);
+    bool loadDefaultCab(bool rememberFirst);
+    void rememberGuitarCab();
+    bool restoreGuitarCab();
+
+    // Reverb IR loading.
+    void loadSpaceIr(juce::String& error, const juce::File& ir);
+
+    // Cab A/B match analysis (message thread or the restoring thread).
+    void refreshMicIrs(bool force);
+
+    // Microphone tone records built from the parameters; mic 0 or 1. They only read, on any
+    // thread but the audio thread.
+    MicTone baseMicToneCabA(int mic) const;
+    MicTone baseMicToneCabB(int mic) const;
+    MicTone micToneCabA(int mic) const;
+    MicTone micToneCabB(int mic) const;
+
+    // Paths of the files the chain plays, read and written under pathLock: the session writer
+    // may run on a host thread while a page loads a file on the message thread.
+    SessionPaths sessionPaths() const override;
+
+    //==============================================================================
+    // The session state's view of this chain.
+    juce::AudioProcessorValueTreeState& sessionParameters() override { return parameters; }
+    SessionChain* sessionChainB() override { return chainB.get(); }
+    bool isSessionChainB() const override { return isChainB; }
+    void raiseChainFade() override { chainFadeRequest.store(true); }
+    std::atomic<int>* midiControllerMap() override { return isChainB ? nullptr : midiCcMap; }
+    juce::String missingCaptureNotice(const juce::String& storedPath) override;
+    void restoreAmpCapture(const juce::File& capture) override;
+    void clearPedalCapture(int slot) override;
+    void restorePedalCapture(int slot, const juce::File& capture) override;
+    void restoreCabIr(int mic, const juce::File& ir) override;
+    void restoreCabBIr(int mic, const juce::File& ir) override;
+    void dropCabBIr(int mic) override;
+    void restoreSpaceIr(const juce::File& ir) override;
+    void clearSpaceIr() override;
+    void setSavedGuitarCab(const std::array<juce::String, 2>& paths, const std::array<float, 5>& values) override;
+    void setPendingStatusNotice(const juce::String& text) override;
+    std::vector<SessionFactoryRig> sessionFactoryRigs() override;
 
     VirnProcessor* getChainB() const noexcept { return chainB.get(); }
     bool isChainBProcessor() const noexcept { return isChainB; }
@@ -185,8 +247,11 @@ public:
     juce::File ampCaptureFile;
     juce::String pedalCapturePaths[4];
     juce::String cabAIrPath[2], cabBIrPath[2];
-    juce::String savedGuitarCabPath;
-    float savedGuitarCabValues[5] {};
+    juce::String savedGuitarCabPath[2];
+    float savedGuitarCabValues[5] { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
+    juce::String lastCaptureMessage;
+    mutable juce::CriticalSection pathLock;
+    CabMatch cabMatch;
     uint64_t cabMatchHash = 0;
     std::atomic<bool> cabIrChanged { false };
     std::atomic<bool> cabToneChanged { false };
@@ -201,6 +266,7 @@ public:
     int cpuLoadRingPos = 0;
     std::atomic<bool> cpuOverload { false };
     bool cpuGuardFired = false;
+    int cpuHighTicks = 0; // guard-timer ticks in a row with the smoothed load above its limit
     std::atomic<bool> forceLite { false };
     std::atomic<int> maxBlockLastSecond { 0 };
     int blockMaxAccum = 0;

@@ -222,7 +222,12 @@ TEST(VirnProcessorConstruction, EditorOpensRepeatedlyAndStartsTheModelLoadOnce)
     for (const auto& line : a.getEvents())
         opened += line.endsWith("|EVENT editor opened (ROVAVURAD models preload in the background)") ? 1 : 0;
     EXPECT_EQ(opened, 2);
-    EXPECT_EQ(a.rovavuradLoadState.load(), 1);
+    // The loader has started (1) and may already have finished (2), but only once.
+    EXPECT_NE(a.rovavuradLoadState.load(), 0);
+    int started = 0;
+    for (const auto& line : a.getEvents())
+        started += line.endsWith("|EVENT ROVAVURAD model load started") ? 1 : 0;
+    EXPECT_EQ(started, 1);
 }
 
 TEST(VirnProcessorConstruction, EventLogKeepsAtMost400LinesAndChainBForwards)

@@ -1,0 +1,94 @@
+// Cost of the session state on the host's save and load thread: writing a dual rig with an
+// embedded capture, and restoring it. Counters: bytes of the state and milliseconds per call.
+#include "processor/SessionCodec.h"
+#include "processor/SessionFiles.h"
+#include "processor/VirnProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+
+juce::File benchCapture()
+{
+    const auto file = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("virn-session-bench.nam");
+    if (! file.existsAsFile())
+    {
+        // 300 kB of capture-like JSON text (numbers compress about as well as real weights).
+        juce::Random r(5);
+        juce::String text = "{\"weights\":[";
+        for (int i = 0; i < 30000; ++i)
+            text << juce::String(r.nextFloat() * 2.0f - 1.0f, 6) << ",";
+        text << "0]}";
+        file.replaceWithText(text);
+    }
+    return file;
+}
+
+struct Rig
+{
+    Rig()
+    {
+        {
+            // Carried as a path, as a loaded capture is; the save embeds it either way.
+            const juce::ScopedLock lock(processor.pathLock);
+            processor.pedalCapturePaths[0] = benchCapture().getFullPathName();
+        }
+        processor.getStateInformation(state);
+    }
+    juce::ScopedJuceInitialiser_GUI gui;
+    virn::VirnProcessor processor;
+    juce::MemoryBlock state;
+};
+
+Rig& rig()
+{
+    static Rig r;
+    return r;
+}
+
+void BM_WriteSessionState(benchmark::State& s)
+{
+    auto& r = rig();
+    juce::MemoryBlock block;
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    for (auto _ : s)
+    {
+        r.processor.getStateInformation(block);
+        benchmark::DoNotOptimize(block.getData());
+    }
+    s.counters["stateBytes"] = double(block.getSize());
+    s.counters["msPerSave"] = (juce::Time::getMillisecondCounterHiRes() - start) / double(s.iterations());
+}
+
+void BM_RestoreSessionState(benchmark::State& s)
+{
+    auto& r = rig();
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    for (auto _ : s)
+        r.processor.setStateInformation(r.state.getData(), int(r.state.getSize()));
+    s.counters["stateBytes"] = double(r.state.getSize());
+    s.counters["msPerRestore"] = (juce::Time::getMillisecondCounterHiRes() - start) / double(s.iterations());
+}
+
+void BM_DecodeEmbeddedCapture(benchmark::State& s)
+{
+    juce::ValueTree files("VIRN_FILES");
+    virn::embedFileData(files, "ampCapture", benchCapture().getFullPathName());
+    const auto text = files.getProperty("ampCapture_data").toString();
+    for (auto _ : s)
+    {
+        juce::MemoryBlock packed, content;
+        virn::session::decodeBlockText(text, packed, virn::session::maxEmbeddedCompressedBytes);
+        virn::session::inflateZlib(packed, content, virn::session::maxEmbeddedFileBytes);
+        benchmark::DoNotOptimize(content.getData());
+    }
+    s.counters["textBytes"] = double(text.getNumBytesAsUTF8());
+}
+
+} // namespace
+
+BENCHMARK(BM_WriteSessionState)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RestoreSessionState)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeEmbeddedCapture)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

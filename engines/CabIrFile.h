@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+namespace virn
+{
+
+// Description of a user IR file as the pages and tone builders see it.
+struct IrInfo
+{
+    juce::String path;
+    int numChannels = 0;
+    int length = 0;
+    double sampleRate = 0.0;
+};
+
+// Trims an IR to four samples before its peak, caps it at 300 ms (with a 15 ms fade when
+// cut), high-passes it at 60 Hz, tames a bass hump that stands out of the midrange, and
+// returns the gain that brings its pink-weighted response between 80 Hz and 5 kHz to unity.
+// The IR itself is not scaled by that gain. Worker or message thread.
+float conditionIr(juce::AudioBuffer<float>& ir, double sampleRate);
+
+// The messages an IR load can fail with.
+namespace cabIrMessages
+{
+inline constexpr const char* notFound = "IR file not found.";
+inline constexpr const char* wrongType = "IRs must be .wav files.";
+inline constexpr const char* unreadable = "That .wav couldn't be read (damaged or unsupported format).";
+inline constexpr const char* empty = "That IR is empty.";
+inline constexpr const char* tooLong = "That IR is longer than 10 seconds.";
+} // namespace cabIrMessages
+
+// Reads the first channel of a cab IR file (wav, aif, aiff or flac) after checking it.
+// On failure returns false with one of the messages above, leaving `ir` and `info` alone.
+// Lengths a header claims are bounded by the bytes actually in the file before anything is
+// allocated, so a hostile header cannot force a huge allocation.
+bool readCabIrFile(const juce::File& file, juce::AudioBuffer<float>& ir, IrInfo& info, juce::String& error);
+
+} // namespace virn

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+namespace virn
+{
+
+// "VIRN Rig Player" / "Recovered Files" in the user's application data folder, where
+// files carried inside a session are written when their own paths are missing here.
+juce::File recoveredFilesFolder();
+
+// Reduces a file name taken from a session or rig (possibly a whole path from another
+// computer, in either separator style) to a plain, harmless file name: no separators,
+// no "..", no control or reserved characters, no hidden or reserved device names.
+// Never empty.
+juce::String safeRecoveredFileName(const juce::String& storedPath);
+
+// Sets key to path (always) and, when path names a readable file of at most 16 MiB,
+// key + "_data" to its zlib-compressed content in the framework's block text form.
+// Any thread that may read files.
+void embedFileData(juce::ValueTree& files, const juce::String& key, const juce::String& path);
+
+// The file of key: the stored absolute path when that file exists here; otherwise the
+// embedded copy, written into the recovered-files folder under a safe name. A copy with
+// the same content already there is reused; a different file of the same name is never
+// replaced but gets its own content-derived name. Returns no file when neither exists or
+// the embedded data is damaged or larger than the embedding limit.
+juce::File recoverEmbeddedFile(const juce::ValueTree& files, const juce::String& key,
+                               const juce::File& recoveredFolder = recoveredFilesFolder());
+
+} // namespace virn

@@ -1,0 +1,137 @@
+// The session state a host stores for the plug-in, and the chain's side of it: its file
+// paths and the load and clear steps the restore runs.
+#include "processor/RigState.h"
+#include "processor/SessionState.h"
+#include "processor/VirnProcessor.h"
+
+namespace virn
+{
+
+void VirnProcessor::getStateInformation(juce::MemoryBlock& destData)
+{
+    writeSessionState(*this, destData);
+}
+
+void VirnProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    restoreSessionState(*this, data, sizeInBytes);
+}
+
+SessionPaths VirnProcessor::sessionPaths() const
+{
+    const juce::ScopedLock lock(pathLock);
+    SessionPaths p;
+    p.ampCapture = ampCaptureFile == juce::File() ? juce::String() : ampCaptureFile.getFullPathName();
+    for (int i = 0; i < 4; ++i)
+        p.pedalCaptures[size_t(i)] = pedalCapturePaths[i];
+    for (int i = 0; i < 2; ++i)
+    {
+        p.cabAIr[size_t(i)] = cabAIrPath[i];
+        p.cabBIr[size_t(i)] = cabBIrPath[i];
+        p.savedGuitarCab[size_t(i)] = savedGuitarCabPath[i];
+    }
+    for (int i = 0; i < 5; ++i)
+        p.savedGuitarCabValues[size_t(i)] = savedGuitarCabValues[i];
+    p.spaceIr = spaceIrPath;
+    p.captureFolder = captureFolder == juce::File() ? juce::String() : captureFolder.getFullPathName();
+    p.captureFolderCount = captureFolderFiles.size();
+    p.captureFolderIndex = captureFolderIndex;
+    return p;
+}
+
+juce::String VirnProcessor::missingCaptureNotice(const juce::String& storedPath)
+{
+    juce::String message;
+    fallBackFromMissingCapture(message, storedPath);
+    return message;
+}
+
+void VirnProcessor::restoreAmpCapture(const juce::File& capture)
+{
+    juce::String error, result;
+    ampSlot.loadCapture(error, capture);
+    onAmpCaptureLoaded(result, capture, error, false);
+}
+
+void VirnProcessor::clearPedalCapture(int slot)
+{
+    if (slot < 0 || slot > 3)
+        return;
+    pedalSlots[slot].clear();
+    {
+        const juce::ScopedLock lock(pathLock);
+        pedalCapturePaths[slot].clear();
+    }
+    sendChangeMessage();
+}
+
+void VirnProcessor::restorePedalCapture(int slot, const juce::File& capture)
+{
+    loadPedalCapture(slot, capture);
+}
+
+void VirnProcessor::restoreCabIr(int mic, const juce::File& ir)
+{
+    juce::String error;
+    loadCabIr(error, mic, ir);
+}
+
+void VirnProcessor::restoreCabBIr(int mic, const juce::File& ir)
+{
+    juce::String error;
+    loadCabBIr(error, ir, mic);
+}
+
+void VirnProcessor::dropCabBIr(int mic)
+{
+    mic = mic > 0 ? 1 : 0;
+    cabSimB.clearIr(mic);
+    {
+        const juce::ScopedLock lock(pathLock);
+        cabBIrPath[mic].clear();
+    }
+    refreshMicIrs(true);
+    sendChangeMessage();
+}
+
+void VirnProcessor::restoreSpaceIr(const juce::File& ir)
+{
+    juce::String error;
+    loadSpaceIr(error, ir);
+}
+
+void VirnProcessor::clearSpaceIr()
+{
+    reverbEngine.irLoaded.store(false);
+    legacyReverbEngine.irLoaded.store(false);
+    {
+        const juce::ScopedLock lock(pathLock);
+        spaceIrPath.clear();
+    }
+    sendChangeMessage();
+}
+
+void VirnProcessor::setSavedGuitarCab(const std::array<juce::String, 2>& paths, const std::array<float, 5>& values)
+{
+    const juce::ScopedLock lock(pathLock);
+    for (int i = 0; i < 2; ++i)
+        savedGuitarCabPath[i] = paths[size_t(i)];
+    for (int i = 0; i < 5; ++i)
+        savedGuitarCabValues[i] = values[size_t(i)];
+}
+
+void VirnProcessor::setPendingStatusNotice(const juce::String& text)
+{
+    const juce::ScopedLock lock(pathLock);
+    pendingStatusNotice = text;
+}
+
+std::vector<SessionFactoryRig> VirnProcessor::sessionFactoryRigs()
+{
+    std::vector<SessionFactoryRig> rigs;
+    for (const auto& r : factoryRigs())
+        rigs.push_back({ r.name, r.ampCaptureFile, r.pedalCaptureFile });
+    return rigs;
+}
+
+} // namespace virn

@@ -1,0 +1,65 @@
+// The session state through a real VST3 host: a state saved by one plug-in instance with
+// changed settings restores into a second instance, which then saves identical bytes.
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace
+{
+
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin()
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile(found, VIRN_VST3_BUNDLE);
+    if (found.isEmpty())
+        return nullptr;
+    juce::String error;
+    return format.createInstanceFromDescription(*found[0], 48000.0, 512, error);
+}
+
+// The plug-in's own parameters, without the MIDI controller proxies the VST3 wrapper adds.
+juce::Array<juce::AudioProcessorParameter*> ownParameters(juce::AudioPluginInstance& plugin)
+{
+    juce::Array<juce::AudioProcessorParameter*> list;
+    for (auto* p : plugin.getParameters())
+        if (! p->getName(64).startsWith("MIDI CC"))
+            list.add(p);
+    return list;
+}
+
+} // namespace
+
+TEST(SessionVst3, StateOfOneInstanceRestoresIntoAnother)
+{
+    auto first = loadPlugin();
+    ASSERT_NE(first, nullptr) << "no plug-in in " << VIRN_VST3_BUNDLE;
+    juce::MemoryBlock pristine;
+    first->getStateInformation(pristine);
+
+    // Move a few parameters the way a host's automation would.
+    int moved = 0;
+    const auto params = ownParameters(*first);
+    ASSERT_GT(params.size(), 400);
+    for (int i = 0; i < params.size() && moved < 5; i += std::max(1, params.size() / 5))
+    {
+        params[i]->setValueNotifyingHost(params[i]->getValue() > 0.5f ? 0.0f : 1.0f); // ends of every range are exact
+        ++moved;
+    }
+    ASSERT_GT(moved, 0);
+    juce::MemoryBlock saved;
+    first->getStateInformation(saved);
+    ASSERT_GT(saved.getSize(), 8u);
+    EXPECT_NE(saved, pristine) << "the changed settings are in the state";
+
+    auto second = loadPlugin();
+    ASSERT_NE(second, nullptr);
+    second->setStateInformation(saved.getData(), int(saved.getSize()));
+    juce::MemoryBlock again;
+    second->getStateInformation(again);
+    EXPECT_EQ(again.getSize(), saved.getSize());
+    EXPECT_EQ(again, saved);
+    const auto restored = ownParameters(*second);
+    ASSERT_EQ(restored.size(), params.size());
+    for (int i = 0; i < params.size(); ++i)
+        ASSERT_NEAR(restored[i]->getValue(), params[i]->getValue(), 1e-6f) << params[i]->getName(64);
+}

@@ -1,0 +1,165 @@
+// The dual-rig link and chain A's guard timer on a real processor pair: relative amp-knob
+// and mixer moves, absolute pedal copies, the pedal mirror, the ROVAVURAD start and the
+// CPU guard.
+#include "processor/DualRigLink.h"
+#include "processor/VirnProcessor.h"
+
+#include <gtest/gtest.h>
+
+using namespace virn;
+
+namespace
+{
+
+float plain(VirnProcessor& p, const char* id)
+{
+    auto* param = p.parameters.getParameter(id);
+    return param == nullptr ? -999.0f : param->convertFrom0to1(param->getValue());
+}
+
+void set(VirnProcessor& p, const char* id, float value)
+{
+    auto* param = p.parameters.getParameter(id);
+    ASSERT_NE(param, nullptr) << id;
+    param->setValueNotifyingHost(param->convertTo0to1(value));
+}
+
+// A page drag: begin, the value moves, end.
+void drag(VirnProcessor& p, const char* id, float to, bool fromChainB = false)
+{
+    auto& chain = fromChainB ? *p.getChainB() : p;
+    p.applyDualLink(id, 0, fromChainB);
+    set(chain, id, to);
+    p.applyDualLink(id, 1, fromChainB);
+    p.applyDualLink(id, 2, fromChainB);
+}
+
+} // namespace
+
+TEST(SessionDualLink, ParameterFamilies)
+{
+    for (auto* id : { "hzOn", "ncThresh", "puComp", "quMix", "orRate", "cpOn", "ecMix", "mgOn", "pcap3On", "fxLoopOn" })
+        EXPECT_TRUE(isPedalParamId(id)) << id;
+    for (auto* id : { "ampGain", "slOn", "eqOn", "tlMix", "Hz" })
+        EXPECT_FALSE(isPedalParamId(id)) << id;
+    EXPECT_TRUE(isAmpKnobParamId("ampPresence"));
+    EXPECT_FALSE(isAmpKnobParamId("ampBright"));
+    EXPECT_FALSE(isAmpKnobParamId("ampgain"));
+}
+
+TEST(SessionDualLink, AmpKnobsMoveByTheSameAmount)
+{
+    VirnProcessor a;
+    auto& b = *a.getChainB();
+    set(a, "dualLink", 1.0f);
+    set(a, "ampGain", 4.0f);
+    set(b, "ampGain", 7.5f);
+    drag(a, "ampGain", 6.0f);
+    const float top = a.parameters.getParameter("ampGain")->getNormalisableRange().end;
+    EXPECT_NEAR(plain(b, "ampGain"), std::min(9.5f, top), 1e-3f);
+    EXPECT_FALSE(a.linkGestureActive) << "the release closes the gesture";
+
+    set(a, "aLevel", 0.0f);
+    set(a, "bLevel", -2.0f);
+    drag(a, "aLevel", -3.0f);
+    EXPECT_NEAR(plain(a, "bLevel"), -5.0f, 1e-3f);
+    const float bLevelBefore = plain(b, "bLevel");
+    drag(a, "aLevel", -6.0f, true);
+    EXPECT_NEAR(plain(a, "bLevel"), -5.0f, 1e-3f) << "chain B's mixer controls move nothing";
+    EXPECT_NEAR(plain(b, "bLevel"), bLevelBefore, 1e-3f);
+
+    set(a, "dualLink", 0.0f);
+    drag(a, "ampGain", 2.0f);
+    EXPECT_NEAR(plain(b, "ampGain"), std::min(9.5f, top), 1e-3f) << "unlinked, nothing follows";
+}
+
+TEST(SessionDualLink, PedalEditsCopyBothWays)
+{
+    VirnProcessor a;
+    auto& b = *a.getChainB();
+    set(a, "dualLink", 1.0f);
+    set(a, "hzOn", 0.0f);
+    set(b, "hzOn", 1.0f);
+    a.applyDualLink("hzOn", 1, true); // a click on chain B's pedal switch
+    EXPECT_FLOAT_EQ(plain(a, "hzOn"), 1.0f);
+
+    set(a, "dualLink", 0.0f);
+    set(b, "hzOn", 0.0f);
+    a.applyDualLink("hzOn", 1, true);
+    EXPECT_FLOAT_EQ(plain(a, "hzOn"), 1.0f) << "unlinked";
+}
+
+TEST(SessionGuardTimer, PedalMirrorFollowsChainA)
+{
+    VirnProcessor a;
+    auto& b = *a.getChainB();
+    set(a, "dualLink", 0.0f);
+    set(a, "hzOn", 1.0f);
+    set(b, "hzOn", 0.0f);
+    a.timerCallback();
+    EXPECT_FLOAT_EQ(plain(b, "hzOn"), 0.0f) << "unlinked, the mirror changes nothing";
+    EXPECT_EQ(a.pedalLinkSignature, 0u);
+
+    set(a, "dualLink", 1.0f);
+    a.timerCallback();
+    EXPECT_FLOAT_EQ(plain(b, "hzOn"), 1.0f) << "relinking mirrors the pedal board at the next tick";
+
+    set(a, "hzOn", 0.0f); // host automation, no page involved
+    a.timerCallback();
+    EXPECT_FLOAT_EQ(plain(b, "hzOn"), 0.0f);
+
+    set(b, "hzOn", 1.0f); // chain B automated on its own
+    a.timerCallback();
+    EXPECT_FLOAT_EQ(plain(b, "hzOn"), 1.0f) << "kept until chain A's board changes";
+
+    b.pedalCapturePaths[2] = "/somewhere/fuzz.nam";
+    a.pedalCapturePaths[2] = "/x/a.nam";
+    a.timerCallback();
+    a.pedalCapturePaths[2].clear();
+    a.timerCallback();
+    EXPECT_TRUE(b.pedalCapturePaths[2].isEmpty()) << "an emptied chain A slot empties chain B's";
+}
+
+TEST(SessionGuardTimer, StartsTheRovavuradLoadOnceWhenSwitchedOn)
+{
+    VirnProcessor a;
+    set(a, "anOn", 0.0f);
+    a.timerCallback();
+    EXPECT_EQ(a.rovavuradLoadState.load(), 0);
+    set(a, "anOn", 1.0f);
+    a.timerCallback();
+    EXPECT_NE(a.rovavuradLoadState.load(), 0);
+    EXPECT_EQ(a.getChainB()->rovavuradLoadState.load(), 0) << "chain B never loads";
+}
+
+TEST(SessionGuardTimer, CpuGuardSwitchesToLiteWhenTheLoadStaysHigh)
+{
+    for (const bool dual : { true, false })
+    {
+        SCOPED_TRACE(dual ? "dual" : "single");
+        VirnProcessor a;
+        set(a, "dualOn", dual ? 1.0f : 0.0f);
+        a.cpuLoad.store(0.95f);
+        for (int tick = 0; tick < 29; ++tick)
+            a.timerCallback();
+        EXPECT_FALSE(a.cpuGuardFired) << "a short peak does not fire it";
+        a.cpuLoad.store(0.5f);
+        a.timerCallback();
+        a.cpuLoad.store(0.95f);
+        for (int tick = 0; tick < 29; ++tick)
+            a.timerCallback();
+        EXPECT_FALSE(a.cpuGuardFired) << "the count starts again after a low tick";
+        a.timerCallback();
+        EXPECT_TRUE(a.cpuGuardFired);
+        EXPECT_EQ(a.getChainB()->forceLite.load(), dual);
+        EXPECT_EQ(a.forceLite.load(), ! dual);
+        const auto events = a.getEvents().joinIntoString("\n");
+        EXPECT_TRUE(events.contains(dual ? "CPU guard: dual mode switched to A2 LITE to stay glitch-free"
+                                         : "CPU guard: switched to A2 LITE to stay glitch-free"))
+            << events;
+        const int lines = a.getEvents().size();
+        for (int tick = 0; tick < 40; ++tick)
+            a.timerCallback();
+        EXPECT_EQ(a.getEvents().size(), lines) << "fires once in the processor's life";
+    }
+}

@@ -1,0 +1,222 @@
+// The session state of the real processor: byte-level round trips with user IRs on both
+// chains, a restore on a host thread, and files restored from the embedded copies when they
+// are missing on this computer.
+#include "processor/SessionCodec.h"
+#include "processor/SessionFiles.h"
+#include "processor/VirnProcessor.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cstdlib>
+#include <thread>
+
+using namespace virn;
+
+namespace
+{
+
+// A home folder of its own, so that "Recovered Files" lands in a scratch folder.
+struct ScratchHome
+{
+    ScratchHome()
+        : home(juce::File::getSpecialLocation(juce::File::tempDirectory)
+                   .getChildFile("virn-session-home")
+                   .getChildFile(juce::Uuid().toString()))
+    {
+        home.createDirectory();
+        if (auto* old = std::getenv("HOME"))
+            oldHome = old;
+        setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+    }
+    ~ScratchHome()
+    {
+        setenv("HOME", oldHome.toRawUTF8(), 1);
+        home.deleteRecursively();
+    }
+
+    juce::File wav(const juce::String& relative, int samples, int seed) const
+    {
+        auto f = home.getChildFile(relative);
+        f.getParentDirectory().createDirectory();
+        juce::AudioBuffer<float> ir(1, samples);
+        juce::Random r(seed);
+        for (int i = 0; i < samples; ++i)
+            ir.setSample(0, i, (r.nextFloat() * 2.0f - 1.0f) * std::exp(-float(i) / 200.0f));
+        juce::WavAudioFormat format;
+        auto stream = f.createOutputStream();
+        std::unique_ptr<juce::AudioFormatWriter> writer(format.createWriterFor(stream.get(), 48000.0, 1, 24, {}, 0));
+        if (writer != nullptr)
+        {
+            stream.release();
+            writer->writeFromAudioSampleBuffer(ir, 0, samples);
+        }
+        return f;
+    }
+
+    juce::File home;
+    juce::String oldHome;
+};
+
+juce::MemoryBlock stateOf(VirnProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation(block);
+    return block;
+}
+
+void setPlain(VirnProcessor& p, const char* id, float value)
+{
+    auto* param = p.parameters.getParameter(id);
+    ASSERT_NE(param, nullptr) << id;
+    param->setValueNotifyingHost(param->convertTo0to1(value));
+}
+
+} // namespace
+
+TEST(SessionProcessor, RoundTripOfBothChainsGivesIdenticalBytes)
+{
+    ScratchHome scratch;
+    const auto cabA = scratch.wav("irs/Close 57.wav", 3000, 1);
+    const auto cabB = scratch.wav("irs/Room.wav", 2000, 2);
+    const auto hall = scratch.wav("irs/Hall.wav", 9000, 3);
+
+    VirnProcessor original;
+    juce::String error;
+    original.loadCabIr(error, 0, cabA);
+    ASSERT_TRUE(error.isEmpty()) << error;
+    original.getChainB()->loadCabBIr(error, cabB, 1);
+    ASSERT_TRUE(error.isEmpty()) << error;
+    original.loadSpaceIr(error, hall);
+    ASSERT_TRUE(error.isEmpty()) << error;
+    setPlain(original, "ampGain", 7.3f);
+    setPlain(*original.getChainB(), "ampBass", 2.2f);
+    const auto saved = stateOf(original);
+
+    auto xml = session::decodeStateXml(saved.getData(), int(saved.getSize()));
+    ASSERT_NE(xml, nullptr);
+    ASSERT_NE(xml->getChildByName("VIRN_FILES"), nullptr);
+    EXPECT_TRUE(xml->getChildByName("VIRN_FILES")->hasAttribute("ir0_data"));
+    EXPECT_TRUE(xml->getChildByName("VIRN_FILES")->hasAttribute("spaceIr_data"));
+    ASSERT_NE(xml->getChildByName("CHAIN_B"), nullptr);
+
+    VirnProcessor fresh;
+    fresh.setStateInformation(saved.getData(), int(saved.getSize()));
+    EXPECT_EQ(fresh.sessionPaths().cabAIr[0], cabA.getFullPathName());
+    EXPECT_EQ(fresh.getChainB()->sessionPaths().cabBIr[1], cabB.getFullPathName());
+    EXPECT_EQ(fresh.sessionPaths().spaceIr, hall.getFullPathName());
+    EXPECT_FALSE(recoveredFilesFolder().exists()) << "files on disk need no recovery";
+    const auto again = stateOf(fresh);
+    EXPECT_EQ(again.getSize(), saved.getSize());
+    EXPECT_EQ(again, saved);
+
+    // As hosts do: restore and save on a thread of their own.
+    VirnProcessor onHostThread;
+    juce::MemoryBlock fromThread;
+    std::thread host([&] {
+        onHostThread.setStateInformation(saved.getData(), int(saved.getSize()));
+        onHostThread.getStateInformation(fromThread);
+    });
+    host.join();
+    EXPECT_EQ(fromThread, saved);
+}
+
+TEST(SessionProcessor, MissingFilesAreRecoveredDistinctAndLoaded)
+{
+    ScratchHome scratch;
+    // Two different IRs of the same name and the same size.
+    const auto first = scratch.wav("a/Cab.wav", 2500, 11);
+    const auto second = scratch.wav("b/Cab.wav", 2500, 12);
+    ASSERT_EQ(first.getSize(), second.getSize());
+
+    VirnProcessor original;
+    juce::String error;
+    original.loadCabIr(error, 0, first);
+    original.loadCabBIr(error, second, 0);
+    const auto saved = stateOf(original);
+    first.deleteFile();
+    second.deleteFile();
+
+    VirnProcessor elsewhere;
+    elsewhere.setStateInformation(saved.getData(), int(saved.getSize()));
+    const juce::File micA(elsewhere.sessionPaths().cabAIr[0]);
+    const juce::File micB(elsewhere.sessionPaths().cabBIr[0]);
+    EXPECT_EQ(micA.getParentDirectory(), recoveredFilesFolder());
+    EXPECT_EQ(micB.getParentDirectory(), recoveredFilesFolder());
+    EXPECT_NE(micA, micB);
+    EXPECT_TRUE(micA.existsAsFile());
+    EXPECT_TRUE(micB.existsAsFile());
+    juce::MemoryBlock a, b;
+    micA.loadFileAsData(a);
+    micB.loadFileAsData(b);
+    EXPECT_NE(a, b);
+    const auto events = elsewhere.getEvents().joinIntoString("\n");
+    EXPECT_TRUE(events.contains("IR load mic 1: " + micA.getFileName() + " ok")) << events;
+    EXPECT_TRUE(events.contains("CAB B IR load mic 1: " + micB.getFileName() + " ok")) << events;
+
+    // The same session again reuses both recovered files.
+    VirnProcessor third;
+    third.setStateInformation(saved.getData(), int(saved.getSize()));
+    EXPECT_EQ(third.sessionPaths().cabAIr[0], micA.getFullPathName());
+    EXPECT_EQ(third.sessionPaths().cabBIr[0], micB.getFullPathName());
+    int files = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator(recoveredFilesFolder(), false, "*", juce::File::findFiles))
+        files += entry.getFile().existsAsFile() ? 1 : 0;
+    EXPECT_EQ(files, 2);
+}
+
+TEST(SessionProcessor, CapturesComeBackFromTheSessionOnAnotherComputer)
+{
+    const juce::File real(juce::String(VIRN_TESTDATA_DIR) + "/captures/pantheon-od1-bal-up-a1.nam");
+    if (! real.existsAsFile())
+        GTEST_SKIP() << "test capture missing: " << real.getFullPathName();
+    ScratchHome scratch;
+    const auto amp = scratch.home.getChildFile("caps/Lead Drive.nam");
+    const auto pedal = scratch.home.getChildFile("caps/Boost.nam");
+    amp.getParentDirectory().createDirectory();
+    ASSERT_TRUE(real.copyFileTo(amp));
+    ASSERT_TRUE(real.copyFileTo(pedal));
+
+    VirnProcessor original;
+    juce::String error, result;
+    original.ampSlot.loadCapture(error, amp);
+    ASSERT_TRUE(error.isEmpty()) << error;
+    original.onAmpCaptureLoaded(result, amp, error, true);
+    ASSERT_TRUE(original.loadPedalCapture(1, pedal).isEmpty());
+    // A player's own rig: an unedited factory rig would drop captures that are not its own.
+    original.parameters.state.setProperty("rigKind", "user", nullptr);
+    const auto saved = stateOf(original);
+    scratch.home.getChildFile("caps").deleteRecursively();
+
+    VirnProcessor elsewhere;
+    elsewhere.setStateInformation(saved.getData(), int(saved.getSize()));
+    const auto paths = elsewhere.sessionPaths();
+    EXPECT_EQ(paths.ampCapture, recoveredFilesFolder().getChildFile("Lead Drive.nam").getFullPathName());
+    EXPECT_EQ(paths.pedalCaptures[1], recoveredFilesFolder().getChildFile("Boost.nam").getFullPathName());
+    EXPECT_TRUE(elsewhere.ampSlot.hasCapture.load()) << "the recovered capture is loaded";
+    EXPECT_TRUE(elsewhere.pedalSlots[1].hasCapture.load());
+    EXPECT_EQ(juce::File(paths.ampCapture).getSize(), real.getSize());
+    juce::String notice;
+    {
+        const juce::ScopedLock lock(elsewhere.pathLock);
+        notice = elsewhere.pendingStatusNotice;
+    }
+    EXPECT_TRUE(notice.isEmpty()) << notice;
+}
+
+TEST(SessionProcessor, SessionWithoutItsReverbIrClearsIt)
+{
+    ScratchHome scratch;
+    const auto hall = scratch.wav("irs/Hall.wav", 4000, 5);
+    VirnProcessor p;
+    juce::String error;
+    p.loadSpaceIr(error, hall);
+    ASSERT_TRUE(p.reverbEngine.irLoaded.load());
+
+    VirnProcessor plain;
+    const auto saved = stateOf(plain);
+    p.setStateInformation(saved.getData(), int(saved.getSize()));
+    EXPECT_FALSE(p.reverbEngine.irLoaded.load());
+    EXPECT_FALSE(p.legacyReverbEngine.irLoaded.load());
+    EXPECT_TRUE(p.sessionPaths().spaceIr.isEmpty());
+}
