@@ -188,8 +188,10 @@ int SlimmableWavenet::find_or_build(const std::vector<int>& channels)
     auto record = std::make_unique<StagedSlimModel>();
     record->model = build_model(channels);
     record->channels = channels;
-    if (reset_max_buffer_size_ > 0)
+    if (reset_max_buffer_size_ > 0 && reset_sample_rate_ > 0.0)
         record->model->Reset(reset_sample_rate_, reset_max_buffer_size_);
+    else if (reset_max_buffer_size_ > 0)
+        record->model->set_max_buffer_size(reset_max_buffer_size_);
     sizes_[static_cast<std::size_t>(n)].store(record.release(), std::memory_order_release);
     count_.store(n + 1, std::memory_order_release);
     return n;
@@ -237,6 +239,13 @@ void SlimmableWavenet::Reset(double sample_rate, int max_buffer_size)
         {
         }
     }
+}
+
+void SlimmableWavenet::set_max_buffer_size(int n)
+{
+    nam::DSP::set_max_buffer_size(n);
+    reset_max_buffer_size_ = n;
+    for_each_built([n](nam::DSP& m) { m.set_max_buffer_size(n); });
 }
 
 void SlimmableWavenet::warm_up()

@@ -58,6 +58,9 @@ public:
     // (a smallest size that cannot be sliced is skipped; prepare_slim_value(0.0) then throws its reason).
     void Reset(double sample_rate, int max_buffer_size) override;
     void set_warm_up_on_reset(bool warm_up_on_reset) override;
+    // Off the audio thread. Sizes every built model too, so that a slimmable WaveNet nested in
+    // another model (as its condition model) is never left without buffers.
+    void set_max_buffer_size(int max_buffer_size) override;
 
     // Any thread for a size already built (Reset prepares 0.0 and 1.0); building a new size allocates and
     // belongs off the audio thread. Throws for a size that cannot be sliced; nothing changes then.

@@ -295,10 +295,11 @@ public:
 
     long consumed() const { return consumed_; }
 
-    // One frame of in_channels values -> out channels.
-    Frame step(const Frame& x)
+    // One frame of in_channels values -> out channels; the condition is the input, the nested
+    // condition network's output, or the frame given.
+    Frame step(const Frame& x, const Frame* given_condition = nullptr)
     {
-        const Frame cond = condition_ ? condition_->step(x) : x;
+        const Frame cond = given_condition != nullptr ? *given_condition : (condition_ ? condition_->step(x) : x);
         Frame input = x;
         Frame head_acc;
         for (std::size_t ai = 0; ai < arrays_.size(); ++ai)
@@ -363,7 +364,8 @@ public:
         return y;
     }
 
-    std::vector<std::vector<double>> run(const std::vector<std::vector<float>>& input)
+    std::vector<std::vector<double>> run(const std::vector<std::vector<float>>& input,
+                                         const std::vector<std::vector<float>>* condition = nullptr)
     {
         const std::size_t n = input[0].size();
         std::vector<std::vector<double>> out;
@@ -372,7 +374,11 @@ public:
             Frame x;
             for (const auto& ch : input)
                 x.push_back(ch[t]);
-            const Frame y = step(x);
+            Frame c;
+            if (condition != nullptr)
+                for (const auto& ch : *condition)
+                    c.push_back(ch[t]);
+            const Frame y = step(x, condition != nullptr ? &c : nullptr);
             if (out.empty())
                 out.resize(y.size());
             for (std::size_t c = 0; c < y.size(); ++c)
