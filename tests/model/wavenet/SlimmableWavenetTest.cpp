@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 
@@ -310,4 +311,23 @@ TEST(SlimmableWavenet, UnsliceableSizeKeepsTheFullModelPlaying)
     const auto in = test_signal(500, 2);
     const auto got = virn_test::run_mono(*model, in, 64);
     EXPECT_LT(relative_error(got, RefNet(net, w).run({in})[0]), 1e-5);
+}
+
+TEST(SlimmableWavenet, BlockSizeNeverChangesTheOutput)
+{
+    const NetDesc net = slim_net(json::array({2, 4, 8}), json::array({2, 4}));
+    const auto w = random_weights(static_cast<std::size_t>(weight_count(net)), 44, 0.3f);
+    const auto in = test_signal(5000, 4);
+    std::vector<float> first;
+    for (int block : {1, 16, 64, 4096})
+    {
+        auto model = build(to_config(net), w);
+        model->reset_and_warm_up(48000.0, block);
+        slim(*model).set_slim_value(0.0);
+        const auto out = virn_test::run_mono(*model, in, block);
+        if (first.empty())
+            first = out;
+        else
+            EXPECT_EQ(0, std::memcmp(out.data(), first.data(), out.size() * sizeof(float))) << "block " << block;
+    }
 }

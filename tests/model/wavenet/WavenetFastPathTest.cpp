@@ -58,31 +58,6 @@ long xl_weights(int c0, int c1, int d, bool hb0, bool hb1)
            + (c0 * c1 + d * (4L * c1 * c1 + 3L * c1) + c1 + (hb1 ? 1 : 0)) + 1;
 }
 
-const int kA2Kernels[23] = {6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 15, 15, 6, 6, 6, 6, 6, 6, 6};
-const int kA2Dilations[23] = {1, 3, 7, 17, 41, 101, 239, 1, 3, 7, 17, 41, 101, 239, 1, 13, 1, 3, 7, 17, 41, 101, 239};
-
-json a2_config(int c)
-{
-    json l;
-    l["input_size"] = 1;
-    l["condition_size"] = 1;
-    l["channels"] = c;
-    l["bottleneck"] = c;
-    l["kernel_sizes"] = std::vector<int>(kA2Kernels, kA2Kernels + 23);
-    l["dilations"] = std::vector<int>(kA2Dilations, kA2Dilations + 23);
-    l["activation"] = json::array();
-    for (int i = 0; i < 23; ++i)
-        l["activation"].push_back({{"type", "LeakyReLU"}, {"negative_slope", 0.01}});
-    l["gating_mode"] = std::vector<std::string>(23, "none");
-    l["secondary_activation"] = std::vector<json>(23, nullptr);
-    l["layer1x1"] = {{"active", true}, {"groups", 1}};
-    l["head1x1"] = {{"active", false}, {"out_channels", c}, {"groups", 1}};
-    l["head"] = {{"out_channels", 1}, {"kernel_size", 16}, {"bias", true}};
-    l["conv_pre_film"] = {{"active", false}};
-    l["slimmable"] = nullptr;
-    return {{"layers", {l}}, {"head", nullptr}, {"head_scale", 0.5}};
-}
-
 std::unique_ptr<nam::DSP> general(const json& config, const std::vector<float>& weights)
 {
     auto cfg = nam::wavenet::parse_wavenet_config(config, 48000.0);

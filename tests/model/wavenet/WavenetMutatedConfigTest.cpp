@@ -119,12 +119,13 @@ TEST(WaveNetMutatedConfigs, NeverCrashTheLoaderOrTheModel)
         {to_config(rich), random_weights(static_cast<std::size_t>(weight_count(rich)), 1)},
         {to_config(slim), random_weights(static_cast<std::size_t>(weight_count(slim)), 2)},
         {small_xl(), random_weights(13802, 3, 0.1f)},
+        {a2_config(3), random_weights(1871, 4, 0.1f)},
     };
 
     std::mt19937 rng(20261221);
     int loaded = 0;
     int refused = 0;
-    for (int round = 0; round < 1500; ++round)
+    for (int round = 0; round < 2000; ++round)
     {
         const Base& base = bases[static_cast<std::size_t>(round) % bases.size()];
         json config = base.config;
