@@ -23,7 +23,7 @@ using nam::wavenet::LayerArrayParams;
 
 class SlimmableWavenetConfig : public nam::ModelConfig
 {
-public:
+  public:
     SlimmableWavenetConfig(nlohmann::json config, double expected_sample_rate);
     std::unique_ptr<nam::DSP> create(std::vector<float> weights, double expected_sample_rate) override;
 
@@ -41,7 +41,7 @@ void slice_pointwise_weights(const float*& cursor, int full_in, int full_out, in
 
 class SlimmableWavenet : public nam::DSP, public nam::SlimmableModel
 {
-public:
+  public:
     // Most sizes a model keeps built at once; asking for more throws and changes nothing.
     static constexpr int kMaxSizes = 32;
 
@@ -74,7 +74,7 @@ public:
     std::vector<int> active_channels() const;
     int built_sizes() const { return count_.load(std::memory_order_acquire); }
 
-private:
+  private:
     struct StagedSlimModel
     {
         std::unique_ptr<nam::DSP> model;
@@ -83,8 +83,7 @@ private:
 
     int find_or_build(const std::vector<int>& channels);
     std::unique_ptr<nam::DSP> build_model(const std::vector<int>& channels) const;
-    template <typename F>
-    void for_each_built(F&& f);
+    template <typename F> void for_each_built(F&& f);
 
     std::vector<LayerArrayParams> layer_array_params_;
     std::vector<std::vector<int>> per_array_allowed_channels_;

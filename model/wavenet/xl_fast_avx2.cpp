@@ -107,10 +107,9 @@ inline void layer_frames(const XlLayer& layer, const XlLayer* next, float* layer
     }
     for (int g = 0; g < G; ++g)
     {
-        float* dst = next != nullptr
-                         ? const_cast<float*>(next->history.data())
-                               + static_cast<long>((next->history_pos + i + g) & next->history_mask) * W
-                         : layer_out + static_cast<long>(i + g) * W;
+        float* dst = next != nullptr ? const_cast<float*>(next->history.data()) +
+                                           static_cast<long>((next->history_pos + i + g) & next->history_mask) * W
+                                     : layer_out + static_cast<long>(i + g) * W;
         for (int v = 0; v < V; ++v)
             _mm256_storeu_ps(dst + 8 * v, r[g][v]);
     }

@@ -58,7 +58,8 @@ Sliced slice(const NetDesc& full, const std::vector<float>& w, const std::vector
 {
     Sliced out{full, {}};
     std::size_t pos = 0;
-    auto block = [&](int in, int rows, int taps, bool bias, int keep_in, int keep_rows) {
+    auto block = [&](int in, int rows, int taps, bool bias, int keep_in, int keep_rows)
+    {
         for (int r = 0; r < rows; ++r)
             for (int i = 0; i < in; ++i)
                 for (int k = 0; k < taps; ++k, ++pos)
@@ -85,11 +86,13 @@ Sliced slice(const NetDesc& full, const std::vector<float>& w, const std::vector
             block(C, g * L, 1, false, C, g * B);
             if (a.layer1x1)
                 block(L, K, 1, true, B, N);
-            const std::pair<const char*, std::pair<int, int>> films[] = {
-                {"conv_pre_film", {K, N}},          {"conv_post_film", {g * L, g * B}},
-                {"input_mixin_pre_film", {C, C}},   {"input_mixin_post_film", {g * L, g * B}},
-                {"activation_pre_film", {g * L, g * B}}, {"activation_post_film", {L, B}},
-                {"layer1x1_post_film", {K, N}}};
+            const std::pair<const char*, std::pair<int, int>> films[] = {{"conv_pre_film", {K, N}},
+                                                                         {"conv_post_film", {g * L, g * B}},
+                                                                         {"input_mixin_pre_film", {C, C}},
+                                                                         {"input_mixin_post_film", {g * L, g * B}},
+                                                                         {"activation_pre_film", {g * L, g * B}},
+                                                                         {"activation_post_film", {L, B}},
+                                                                         {"layer1x1_post_film", {K, N}}};
             for (const auto& [key, rows] : films)
             {
                 const auto f = a.films.find(key);
@@ -175,7 +178,8 @@ TEST(SlimmableWavenet, ValuesPickSizesAtTheirBreakpoints)
     const auto w = random_weights(static_cast<std::size_t>(weight_count(net)), 1);
     auto model = build(to_config(net), w);
     SlimmableWavenet& s = slim(*model);
-    const std::pair<double, int> table[] = {{0.0, 4}, {-1.0, 4}, {NAN, 4}, {0.5, 8}, {0.66, 8}, {0.67, 16}, {1.0, 16}, {3.0, 16}};
+    const std::pair<double, int> table[] = {{0.0, 4},  {-1.0, 4},  {NAN, 4},  {0.5, 8},
+                                            {0.66, 8}, {0.67, 16}, {1.0, 16}, {3.0, 16}};
     for (const auto& [value, channels] : table)
         EXPECT_EQ(s.channels_for_value(value), (std::vector<int>{channels, 8})) << value;
     const auto points = s.slim_breakpoints();
@@ -238,11 +242,13 @@ TEST(SlimmableWavenet, SwitchingWhileAnotherThreadPlays)
     s.reset_and_warm_up(48000.0, 32);
     s.prepare_slim_value(0.5);
     std::atomic<bool> stop{false};
-    std::thread control([&] {
-        const double values[] = {0.0, 0.5, 1.0};
-        for (int i = 0; !stop.load(); ++i)
-            s.set_slim_value(values[i % 3]);
-    });
+    std::thread control(
+        [&]
+        {
+            const double values[] = {0.0, 0.5, 1.0};
+            for (int i = 0; !stop.load(); ++i)
+                s.set_slim_value(values[i % 3]);
+        });
     std::vector<float> block(32, 0.1f);
     bool finite = true;
     for (int i = 0; i < 3000; ++i)

@@ -192,7 +192,7 @@ TEST(WaveNetModel, BlockSizeNeverChangesTheOutput)
 // Counts the frames that go through the model, so that a warm-up without work can be told apart.
 class CountingWaveNet : public nam::wavenet::WaveNet
 {
-public:
+  public:
     using WaveNet::WaveNet;
     void process(float** input, float** output, int num_frames) override
     {
@@ -326,9 +326,7 @@ TEST(WaveNetModel, RefusesShapesThatDoNotAgree)
          "condition_size of layer 1 (2) doesn't match input channels of WaveNet (1)"},
         {"head sizes between arrays", [](NetDesc& n) { n.arrays[0].head_size = 2; },
          "channels of layer 1 (3) doesn't match head_size of preceding layer (2)"},
-        {"head accumulator rows", [](NetDesc& n) {
-             n.arrays[1].bottleneck = 2;
-         },
+        {"head accumulator rows", [](NetDesc& n) { n.arrays[1].bottleneck = 2; },
          "head input size of layer 1 (2) doesn't match head_size of preceding layer (3)"},
     };
     for (const Bad& b : bad)
@@ -361,7 +359,8 @@ TEST(WaveNetModel, ConditionModelOfOtherWidthIsRefused)
     }
     catch (const std::runtime_error& e)
     {
-        EXPECT_EQ(std::string(e.what()), "condition_size of layer 0 (3) doesn't match output channels of condition DSP (2)");
+        EXPECT_EQ(std::string(e.what()),
+                  "condition_size of layer 0 (3) doesn't match output channels of condition DSP (2)");
     }
 }
 
