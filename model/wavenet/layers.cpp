@@ -462,7 +462,7 @@ int LayerArray::receptive_field() const
 {
     int rf = 0;
     for (const auto& l : layers_)
-        rf += const_cast<Layer&>(l).conv().lookback();
+        rf += l.conv().lookback();
     return rf + head_rechannel_.lookback();
 }
 

@@ -102,6 +102,7 @@ class Layer
     void process(const float* x, int x_stride, ConstView condition, int n);
 
     Conv& conv() { return conv_; }
+    const Conv& conv() const { return conv_; }
     const FrameMatrix& output() const { return output_; }
     // The layer's contribution to the array's head sum (E rows).
     const float* head_contribution() const { return head_is_z_ ? z_.data() : head_output_.data(); }
