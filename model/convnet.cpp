@@ -71,20 +71,15 @@ void ConvNetBlock::set_weights(int in_channels, int out_channels, int dilation, 
         throw std::runtime_error("ConvNet: unsupported activation");
 }
 
-void ConvNetBlock::set_max_buffer_size(int max_frames)
-{
-    conv.set_max_buffer_size(max_frames);
-    output = Eigen::MatrixXf::Zero(conv.get_out_channels(), max_frames);
-}
+void ConvNetBlock::set_max_buffer_size(int max_frames) { conv.set_max_buffer_size(max_frames); }
 
 void ConvNetBlock::process(const float* input, int n)
 {
     conv.process(input, n);
-    const auto rows = output.rows();
-    std::copy(conv.get_output().data(), conv.get_output().data() + rows * n, output.data());
+    Eigen::MatrixXf& output = conv.get_output();
     if (with_batchnorm)
         batchnorm.process(output, 0, n);
-    activation->apply_columns(output.data(), static_cast<int>(rows), n);
+    activation->apply_columns(output.data(), static_cast<int>(output.rows()), n);
 }
 
 ConvNetHead::ConvNetHead(int channels, int out_channels, const float*& it)

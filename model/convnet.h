@@ -38,7 +38,9 @@ public:
     void set_max_buffer_size(int max_frames);
     // input: in_channels x num_frames contiguous.
     void process(const float* input, int num_frames);
-    const Eigen::MatrixXf& get_output() const { return output; }
+    // The block's result lives in its convolution's output: normalisation and activation run in
+    // place there, which saves a copy of every block per block.
+    const Eigen::MatrixXf& get_output() const { return conv.get_output(); }
     int get_out_channels() const { return conv.get_out_channels(); }
     int get_dilation() const { return conv.get_dilation(); }
 
@@ -47,7 +49,6 @@ private:
     BatchNorm batchnorm;
     bool with_batchnorm = false;
     std::shared_ptr<activations::Activation> activation;
-    Eigen::MatrixXf output;
 };
 
 class ConvNetHead

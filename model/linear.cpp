@@ -45,6 +45,14 @@ LinearImplementation parse_linear_implementation(const std::string& text)
 
 namespace
 {
+// The low-pass kernel used when going down in rate: a sinc at `kCutoff` of the new Nyquist
+// frequency under a Kaiser window spanning kHalfWidth new-rate samples on each side, tabulated
+// once (kSteps points per sample, read with linear interpolation) because a long response
+// needs tens of millions of evaluations.
+constexpr double kCutoff = 0.9;
+constexpr int kHalfWidth = 32;
+constexpr int kSteps = 1024;
+
 double kaiser(double x, double beta)
 {
     if (x <= -1.0 || x >= 1.0)
@@ -58,6 +66,30 @@ double sinc(double x)
         return 1.0;
     const double px = M_PI * x;
     return std::sin(px) / px;
+}
+
+const std::vector<double>& lowpass_table()
+{
+    static const std::vector<double> table = [] {
+        std::vector<double> t(static_cast<size_t>(2 * kHalfWidth * kSteps + 2), 0.0);
+        for (size_t i = 0; i + 1 < t.size(); ++i)
+        {
+            const double u = static_cast<double>(i) / kSteps - kHalfWidth;
+            t[i] = kCutoff * sinc(kCutoff * u) * kaiser(u / kHalfWidth, 8.0);
+        }
+        return t;
+    }();
+    return table;
+}
+
+double lowpass(const std::vector<double>& table, double u)
+{
+    const double position = (u + kHalfWidth) * kSteps;
+    if (position < 0.0 || position >= static_cast<double>(2 * kHalfWidth * kSteps))
+        return 0.0;
+    const auto i = static_cast<size_t>(position);
+    const double f = position - static_cast<double>(i);
+    return table[i] + f * (table[i + 1] - table[i]);
 }
 } // namespace
 
@@ -89,12 +121,10 @@ std::vector<float> resample_impulse_response(const std::vector<float>& h, double
         return out;
     }
 
-    // Going down in rate: low-pass at `cutoff` of the new Nyquist frequency with a Kaiser-windowed
-    // sinc spanning `half_width` new-rate samples on each side, evaluated at the new tap times.
+    // Going down in rate: low-pass to the new Nyquist frequency, evaluated at the new tap times.
     // In new-rate samples tap i sees loaded tap j at distance i - ratio * j; the sum keeps the gain.
-    const double cutoff = 0.9;
-    const double half_width = 32.0;
-    const double beta = 8.0;
+    const std::vector<double>& table = lowpass_table();
+    const double half_width = kHalfWidth;
     for (size_t i = 0; i < M; ++i)
     {
         const double di = static_cast<double>(i);
@@ -102,10 +132,7 @@ std::vector<float> resample_impulse_response(const std::vector<float>& h, double
         const long j_last = std::min(L - 1, static_cast<long>(std::floor((di + half_width) / ratio)));
         double v = 0.0;
         for (long j = j_first; j <= j_last; ++j)
-        {
-            const double u = di - ratio * static_cast<double>(j);
-            v += tap(j) * cutoff * sinc(cutoff * u) * kaiser(u / half_width, beta);
-        }
+            v += static_cast<double>(h[static_cast<size_t>(j)]) * lowpass(table, di - ratio * static_cast<double>(j));
         out[i] = static_cast<float>(v);
     }
     return out;

@@ -16,7 +16,10 @@
 //   conv_kernels.h         their inner loops; conv_kernels_avx2.cpp the vector bodies
 //   cpu_features.h         cpu_has_avx2_fma(), checked before any *_avx2 code runs
 //   linear.h, partitioned_convolution.h   the Linear model (direct and FFT forms)
+//   linear_kernels.h       the direct form's dot product; linear_kernels_avx2.cpp its vector body
+//   real_fft.h             the allocation-free real FFT of the partitioned form (real_fft_kernels*)
 //   convnet.h, lstm.h, sequential.h, container.h, slimmable_model.h   the other models
+//   sample_rate_text.h     sample rates in messages
 //   wavenet/               the WaveNet family
 //
 // Rules for *_avx2.cpp files: they are compiled with -mavx2 -mfma, so they include no Eigen

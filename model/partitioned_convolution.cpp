@@ -45,8 +45,7 @@ std::unique_ptr<PartitionedConvolution> PartitionedConvolution::build(Linear& mo
             partitions = std::min<int64_t>(2, needed);
 
         PartitionStage stage;
-        stage.fft = std::make_unique<Eigen::FFT<float>>();
-        stage.fft->SetFlag(Eigen::FFT<float>::HalfSpectrum);
+        stage.fft = std::make_unique<RealFft>(2 * N);
         stage.first_tap = d;
         stage.partition_size = N;
         stage.fft_size = 2 * N;
@@ -68,7 +67,7 @@ std::unique_ptr<PartitionedConvolution> PartitionedConvolution::build(Linear& mo
                 std::copy(h.begin() + start, h.begin() + start + count, padded.begin());
                 auto& spectrum = stage.response_spectra[r][static_cast<size_t>(q)];
                 spectrum.resize(static_cast<size_t>(N + 1));
-                stage.fft->fwd(spectrum.data(), padded.data(), 2 * N);
+                stage.fft->forward(padded.data(), spectrum.data());
             }
         }
 
@@ -85,9 +84,9 @@ std::unique_ptr<PartitionedConvolution> PartitionedConvolution::build(Linear& mo
         // Make every plan and table now, so that processing never allocates.
         std::vector<std::complex<float>> bins(static_cast<size_t>(N + 1));
         std::vector<float> zeros(static_cast<size_t>(2 * N), 0.0f);
-        stage.fft->fwd(bins.data(), zeros.data(), 2 * N);
+        stage.fft->forward(zeros.data(), bins.data());
         std::fill(bins.begin(), bins.end(), std::complex<float>());
-        stage.fft->inv(zeros.data(), bins.data(), 2 * N);
+        stage.fft->inverse(bins.data(), zeros.data());
 
         largest = std::max(largest, N);
         state->stages.push_back(std::move(stage));
@@ -137,10 +136,11 @@ void PartitionedConvolution::process(Linear& model, float** input, float** outpu
                 if (++st.fill_position < stage.partition_size)
                     continue;
                 st.newest_slot = st.next_slot;
-                stage.fft->fwd(st.spectrum_delay_line[static_cast<size_t>(st.newest_slot)].data(), st.input_block.data(),
-                               stage.fft_size);
+                stage.fft->forward(st.input_block.data(), st.spectrum_delay_line[static_cast<size_t>(st.newest_slot)].data());
                 std::fill(st.accumulator.begin(), st.accumulator.end(), std::complex<float>());
                 st.ops_done = 0;
+                st.cursor_partition = 0;
+                st.cursor_bin = 0;
                 st.samples_left = stage.is_first ? 1 : stage.partition_size;
                 st.block_start = sample_counter - stage.partition_size + 1;
                 st.job_pending = true;
@@ -158,29 +158,37 @@ void PartitionedConvolution::process(Linear& model, float** input, float** outpu
 
 void PartitionedConvolution::advance_stage_work(PartitionStage& stage, StagePathState& st, int ir, int path)
 {
-    const int64_t bins = stage.bin_count;
+    const int bins = stage.bin_count;
     const int64_t total = static_cast<int64_t>(stage.partition_count) * bins;
     const int64_t left = std::max(st.samples_left, 1);
     const int64_t target = std::min(st.ops_done + ceil_div(total - st.ops_done, left), total);
     const auto& spectra = stage.response_spectra[static_cast<size_t>(ir)];
-    int64_t s = st.ops_done;
-    while (s < target)
+    int64_t steps = target - st.ops_done;
+    // Walk partition by partition from the cursor instead of dividing the step number.
+    while (steps > 0)
     {
-        const int64_t q = s / bins;
-        const int64_t k0 = s % bins;
-        const int64_t k1 = std::min(bins, k0 + (target - s));
-        int slot = st.newest_slot - static_cast<int>(q);
+        const int q = st.cursor_partition;
+        const int k0 = st.cursor_bin;
+        const int k1 = static_cast<int>(std::min<int64_t>(bins, k0 + steps));
+        int slot = st.newest_slot - q;
         if (slot < 0)
             slot += stage.partition_count;
         const std::complex<float>* x = st.spectrum_delay_line[static_cast<size_t>(slot)].data();
         const std::complex<float>* h = spectra[static_cast<size_t>(q)].data();
         std::complex<float>* acc = st.accumulator.data();
-        for (int64_t k = k0; k < k1; ++k)
+        for (int k = k0; k < k1; ++k)
         {
             const float xr = x[k].real(), xi = x[k].imag(), hr = h[k].real(), hi = h[k].imag();
             acc[k] = {acc[k].real() + (xr * hr - xi * hi), acc[k].imag() + (xr * hi + xi * hr)};
         }
-        s += k1 - k0;
+        steps -= k1 - k0;
+        if (k1 == bins)
+        {
+            st.cursor_bin = 0;
+            ++st.cursor_partition;
+        }
+        else
+            st.cursor_bin = k1;
     }
     st.ops_done = target;
     st.samples_left -= 1;
@@ -190,7 +198,7 @@ void PartitionedConvolution::advance_stage_work(PartitionStage& stage, StagePath
 
 void PartitionedConvolution::finish_stage_block(PartitionStage& stage, StagePathState& st, int path)
 {
-    stage.fft->inv(st.block_output.data(), st.accumulator.data(), stage.fft_size);
+    stage.fft->inverse(st.accumulator.data(), st.block_output.data());
     auto& ring = output_rings[static_cast<size_t>(path)];
     const int64_t length = ring_length;
     int64_t position = (st.block_start + stage.first_tap) % length;

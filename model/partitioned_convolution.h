@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include <unsupported/Eigen/FFT>
+#include "model/real_fft.h"
 
 namespace nam
 {
@@ -28,6 +28,8 @@ public:
         int next_slot = 0;
         int newest_slot = 0;
         int64_t ops_done = 0;
+        int cursor_partition = 0; // where ops_done stands: partition and bin of the next step
+        int cursor_bin = 0;
         int samples_left = 0;
         int64_t block_start = 0;
         bool job_pending = false;
@@ -35,7 +37,7 @@ public:
 
     struct PartitionStage
     {
-        std::unique_ptr<Eigen::FFT<float>> fft;
+        std::unique_ptr<RealFft> fft;
         int first_tap = 0;
         int partition_size = 0;
         int fft_size = 0;

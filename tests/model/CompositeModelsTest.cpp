@@ -7,6 +7,7 @@
 #include "model/container.h"
 #include "model/convnet.h"
 #include "model/loader.h"
+#include "model/registry.h"
 #include "model/sequential.h"
 
 namespace
@@ -193,6 +194,66 @@ TEST(Sequential, WarmUpFlagsReachEveryChild)
     EXPECT_FALSE(inner->get_models()[0]->get_warm_up_on_reset());
 }
 
+// A model that counts the frames it is given; its warm-up length comes from its config.
+std::vector<long>* counted_frames = nullptr;
+
+class CountingModel : public nam::DSP
+{
+public:
+    CountingModel(int warm_up, size_t slot) : nam::DSP(1, 1, -1.0), samples(warm_up), slot(slot) {}
+    int warm_up_samples() const override { return samples; }
+    void process(float** input, float** output, int num_frames) override
+    {
+        if (counted_frames && slot < counted_frames->size())
+            (*counted_frames)[slot] += num_frames;
+        nam::DSP::process(input, output, num_frames);
+    }
+
+private:
+    int samples;
+    size_t slot;
+};
+
+class CountingConfig : public nam::ModelConfig
+{
+public:
+    int samples = 0;
+    size_t slot = 0;
+    std::unique_ptr<nam::DSP> create(std::vector<float>, double) override { return std::make_unique<CountingModel>(samples, slot); }
+};
+
+json counting(int warm_up, int slot)
+{
+    static const bool registered = [] {
+        nam::register_config_parser("VirnTestCounter", [](const json& c, double) {
+            auto config = std::make_unique<CountingConfig>();
+            config->samples = c.at("warm_up").get<int>();
+            config->slot = c.at("slot").get<size_t>();
+            return config;
+        });
+        return true;
+    }();
+    (void)registered;
+    return virn_test::model_json("VirnTestCounter", {{"warm_up", warm_up}, {"slot", slot}}, {});
+}
+
+TEST(Sequential, ResetWarmsTheWholeChainUpOnce)
+{
+    std::vector<long> frames(2, 0);
+    counted_frames = &frames;
+    auto chain = nam::model_from_json(sequential({counting(4096, 0), counting(2000, 1)}), 0);
+    EXPECT_EQ(chain->warm_up_samples(), 6096);
+    chain->Reset(48000.0, 1024);
+    // ceil(6096 / 1024) blocks of 1024 through both children, and no warm-up of their own.
+    EXPECT_EQ(frames[0], 6144);
+    EXPECT_EQ(frames[1], 6144);
+    frames.assign(2, 0);
+    chain->set_warm_up_on_reset(false);
+    chain->Reset(48000.0, 1024);
+    EXPECT_EQ(frames[0], 0);
+    counted_frames = nullptr;
+}
+
 json container(const std::vector<std::pair<double, json>>& subs, double rate = 0.0)
 {
     json list = json::array();
@@ -273,6 +334,24 @@ TEST(SlimmableContainer, Refusals)
         EXPECT_NE(error_of(c.model).find(c.message), std::string::npos) << c.model.dump() << ": " << error_of(c.model);
     EXPECT_EQ(error_of(container({{1.0, mono_linear({1.0f}, 44100)}})), "(no error)");
     EXPECT_EQ(error_of(container({{1.0, mono_linear({1.0f})}}, 48000)), "(no error)");
+}
+
+TEST(SlimmableContainer, ResetWarmsEverySubmodelUpAndSwitchingRunsNothing)
+{
+    std::vector<long> frames(2, 0);
+    counted_frames = &frames;
+    auto model = nam::model_from_json(container({{0.5, counting(300, 0)}, {1.0, counting(500, 1)}}), 0);
+    model->Reset(48000.0, 256);
+    EXPECT_EQ(frames[0], 512);
+    EXPECT_EQ(frames[1], 512);
+    frames.assign(2, 0);
+    auto& slim = dynamic_cast<nam::SlimmableModel&>(*model);
+    slim.set_slim_value(0.0); // on the audio thread: a switch only
+    slim.set_slim_value(1.0);
+    slim.set_slim_value(0.2);
+    EXPECT_EQ(frames[0] + frames[1], 0);
+    EXPECT_EQ(model->warm_up_samples(), 300);
+    counted_frames = nullptr;
 }
 
 TEST(SlimmableContainer, PassesFlagsAndSizesToEverySubmodel)
