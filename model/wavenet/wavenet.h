@@ -36,13 +36,15 @@ class WaveNet : public DSP
     void set_warm_up_on_reset(bool warm_up_on_reset) override;
     void set_max_buffer_size(int max_buffer_size) override;
 
-    int get_condition_dim() const { return in_channels; }
+    // The channel count of the condition input (and of a condition model's input).
+    virtual int get_condition_dim() const { return in_channels; }
     float get_head_scale() const { return head_scale_; }
     bool has_condition_dsp() const { return static_cast<bool>(condition_dsp_); }
 
   protected:
-    void set_condition_array(float** input, int offset, int num_frames);
-    void process_condition(int num_frames);
+    // Audio thread: copy frames offset.. of the block into the input matrix, then fill the condition.
+    virtual void set_condition_array(float** input, int offset, int num_frames);
+    virtual void process_condition(int num_frames);
 
   private:
     void set_weights(const std::vector<float>& weights);
