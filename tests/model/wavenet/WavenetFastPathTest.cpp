@@ -459,3 +459,36 @@ TEST(WaveNetDispatch, ChoosesTheModelFromTheConfiguration)
 
     EXPECT_THROW(nam::wavenet::create_wavenet_config(json::object(), 48000.0), nlohmann::json::exception);
 }
+
+// A call with no frames changes nothing, for every WaveNet variant.
+TEST(WaveNetDispatch, EmptyBlocksChangeNothing)
+{
+    json slim = xl_config(16, 8, 10);
+    slim["layers"][0]["slimmable"] = {{"method", "slice_channels_uniform"},
+                                      {"kwargs", {{"allowed_channels", {8, 16}}}}};
+    NetDesc tiny;
+    tiny.arrays = {ArrayDesc{}};
+    const std::pair<json, std::vector<float>> models[] = {
+        {xl_config(16, 8, 10), random_weights(13802, 1, 0.15f)},
+        {a2_config(3), random_weights(1871, 2, 0.2f)},
+        {slim, random_weights(13802, 3, 0.15f)},
+        {to_config(tiny), random_weights(static_cast<std::size_t>(weight_count(tiny)), 4)}};
+    const auto in = test_signal(640, 6);
+    for (const auto& [config, weights] : models)
+    {
+        auto plain = build(config, weights);
+        auto gappy = build(config, weights);
+        prepare_cold(*plain, 64);
+        prepare_cold(*gappy, 64);
+        const auto want = virn_test::run_mono(*plain, in, 64);
+        std::vector<float> got(in.size(), 0.0f);
+        for (std::size_t start = 0; start < in.size(); start += 64)
+        {
+            float* i = const_cast<float*>(in.data()) + start;
+            float* o = got.data() + start;
+            gappy->process(&i, &o, 0);
+            gappy->process(&i, &o, 64);
+        }
+        EXPECT_EQ(0, std::memcmp(got.data(), want.data(), got.size() * sizeof(float))) << class_name(*gappy);
+    }
+}
