@@ -100,10 +100,10 @@ json xl_config(int c0, int c1, int layers)
     std::vector<int> d;
     for (int i = 0; i < layers; ++i)
         d.push_back(1 << (layers == 22 ? (i < 12 ? i : i - 12) : i));
-    json a = {{"input_size", 1}, {"condition_size", 1}, {"head_size", c1}, {"channels", c0}, {"kernel_size", 3},
-              {"dilations", d}, {"activation", "Tanh"}, {"gated", false}, {"head_bias", false}};
-    json b = {{"input_size", c0}, {"condition_size", 1}, {"head_size", 1}, {"channels", c1}, {"kernel_size", 3},
-              {"dilations", d}, {"activation", "Tanh"}, {"gated", false}, {"head_bias", true}};
+    json a = {{"input_size", 1}, {"condition_size", 1},  {"head_size", c1}, {"channels", c0},    {"kernel_size", 3},
+              {"dilations", d},  {"activation", "Tanh"}, {"gated", false},  {"head_bias", false}};
+    json b = {{"input_size", c0}, {"condition_size", 1},  {"head_size", 1}, {"channels", c1},   {"kernel_size", 3},
+              {"dilations", d},   {"activation", "Tanh"}, {"gated", false}, {"head_bias", true}};
     return {{"layers", {a, b}}, {"head", nullptr}, {"head_scale", 0.02}};
 }
 
@@ -116,8 +116,12 @@ json a2_config(int c)
 {
     const int k[23] = {6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 15, 15, 6, 6, 6, 6, 6, 6, 6};
     const int d[23] = {1, 3, 7, 17, 41, 101, 239, 1, 3, 7, 17, 41, 101, 239, 1, 13, 1, 3, 7, 17, 41, 101, 239};
-    json l = {{"input_size", 1}, {"condition_size", 1}, {"channels", c}, {"bottleneck", c},
-              {"kernel_sizes", std::vector<int>(k, k + 23)}, {"dilations", std::vector<int>(d, d + 23)},
+    json l = {{"input_size", 1},
+              {"condition_size", 1},
+              {"channels", c},
+              {"bottleneck", c},
+              {"kernel_sizes", std::vector<int>(k, k + 23)},
+              {"dilations", std::vector<int>(d, d + 23)},
               {"layer1x1", {{"active", true}, {"groups", 1}}},
               {"head", {{"out_channels", 1}, {"kernel_size", 16}, {"bias", true}}}};
     l["activation"] = json::array();
@@ -128,8 +132,8 @@ json a2_config(int c)
 
 std::unique_ptr<nam::DSP> load(const json& config, const std::vector<float>& w)
 {
-    json root = {{"version", "0.5.4"}, {"architecture", "WaveNet"}, {"config", config}, {"weights", w},
-                 {"sample_rate", 48000}};
+    json root = {
+        {"version", "0.5.4"}, {"architecture", "WaveNet"}, {"config", config}, {"weights", w}, {"sample_rate", 48000}};
     return nam::model_from_json(root, 0);
 }
 
@@ -155,17 +159,19 @@ void run(benchmark::State& state, std::unique_ptr<nam::DSP> model, long macs_per
     const long allocations = g_allocations.load() - before;
     const double samples = static_cast<double>(block);
     state.SetItemsProcessed(state.iterations() * block);
-    state.counters["ns_per_sample"]
-        = benchmark::Counter(samples * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_sample"] =
+        benchmark::Counter(samples * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     // Real-time factor: seconds of 48 kHz audio per second of processing.
-    state.counters["realtime_factor"] = benchmark::Counter(samples / 48000.0, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["realtime_factor"] =
+        benchmark::Counter(samples / 48000.0, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["macs_per_s"] = benchmark::Counter(samples * static_cast<double>(macs_per_sample),
                                                       benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["block_us"] = benchmark::Counter(1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["block_us"] =
+        benchmark::Counter(1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     if (g_peak_macs_per_second > 0.0)
-        state.counters["fraction_of_fma_peak"]
-            = benchmark::Counter(samples * static_cast<double>(macs_per_sample) / g_peak_macs_per_second,
-                                 benchmark::Counter::kIsIterationInvariantRate);
+        state.counters["fraction_of_fma_peak"] =
+            benchmark::Counter(samples * static_cast<double>(macs_per_sample) / g_peak_macs_per_second,
+                               benchmark::Counter::kIsIterationInvariantRate);
     state.counters["allocs_in_process"] = static_cast<double>(allocations);
     state.counters["peak_macs_per_s"] = g_peak_macs_per_second;
 }
@@ -187,8 +193,14 @@ void BM_General_16_8_10(benchmark::State& s)
     auto cfg = nam::wavenet::parse_wavenet_config(xl_config(16, 8, 10), 48000.0);
     run(s, cfg.create(weights(static_cast<std::size_t>(n), 0.15f), 48000.0), n);
 }
-void BM_A2_C8(benchmark::State& s) { run(s, load(a2_config(8), weights(12146, 0.2f)), 12146); }
-void BM_A2_C3(benchmark::State& s) { run(s, load(a2_config(3), weights(1871, 0.2f)), 1871); }
+void BM_A2_C8(benchmark::State& s)
+{
+    run(s, load(a2_config(8), weights(12146, 0.2f)), 12146);
+}
+void BM_A2_C3(benchmark::State& s)
+{
+    run(s, load(a2_config(3), weights(1871, 0.2f)), 1871);
+}
 
 } // namespace
 
@@ -200,8 +212,14 @@ void* operator new(std::size_t n)
         return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 BENCHMARK(BM_FmaPeak);
 BENCHMARK(BM_XL_16_8_10)->Arg(32)->Arg(64)->Arg(128)->Arg(512);

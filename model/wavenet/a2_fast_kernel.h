@@ -18,8 +18,7 @@ struct A2Ring
     int pos = 0;
 };
 
-template <int C>
-struct A2Layer
+template <int C> struct A2Layer
 {
     int kernel_size = 0;
     int dilation = 0;
@@ -32,8 +31,7 @@ struct A2Layer
     A2Ring history;
 };
 
-template <int C>
-struct A2Block
+template <int C> struct A2Block
 {
     std::vector<A2Layer<C>>* layers;
     const float* rechannel;
@@ -48,13 +46,9 @@ struct A2Block
 };
 
 // Audio thread.
-template <int C>
-void a2_process_block_portable(A2Block<C>& b, int n);
-template <int C>
-void a2_process_block_avx2(A2Block<C>& b, int n);
-template <>
-void a2_process_block_avx2<3>(A2Block<3>& b, int n);
-template <>
-void a2_process_block_avx2<8>(A2Block<8>& b, int n);
+template <int C> void a2_process_block_portable(A2Block<C>& b, int n);
+template <int C> void a2_process_block_avx2(A2Block<C>& b, int n);
+template <> void a2_process_block_avx2<3>(A2Block<3>& b, int n);
+template <> void a2_process_block_avx2<8>(A2Block<8>& b, int n);
 
 } // namespace nam::wavenet::a2_fast

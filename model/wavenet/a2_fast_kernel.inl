@@ -1,6 +1,6 @@
 // Included by the portable and the AVX2/FMA kernel files, with A2_MADD(a, b, c) defined as a * b + c
 // (fused where the target has it) and A2_ENTRY the function name to define.
-#include <algorithm>
+#include <cstring>
 
 namespace nam::wavenet::a2_fast
 {
@@ -12,14 +12,13 @@ void A2_ENTRY(A2Block<C>& b, int n)
     for (int f = 0; f < n; ++f)
         for (int i = 0; i < C; ++i)
             b.residual[f * C + i] = b.input_block[f] * b.rechannel[i];
-    std::fill(b.head_acc, b.head_acc + n * C, 0.0f);
+    std::memset(b.head_acc, 0, sizeof(float) * static_cast<std::size_t>(n * C));
 
     for (auto& layer : layers)
     {
         A2Ring& ring = layer.history;
         for (int f = 0; f < n; ++f)
-            std::copy(b.residual + f * C, b.residual + (f + 1) * C,
-                      ring.data.data() + static_cast<long>((ring.pos + f) & ring.mask) * C);
+            std::memcpy(ring.data.data() + static_cast<long>((ring.pos + f) & ring.mask) * C, b.residual + f * C, sizeof(float) * C);
         const int k = layer.kernel_size;
         const int d = layer.dilation;
         for (int f = 0; f < n; ++f)
@@ -57,8 +56,7 @@ void A2_ENTRY(A2Block<C>& b, int n)
 
     A2Ring& head = *b.head_history;
     for (int f = 0; f < n; ++f)
-        std::copy(b.head_acc + f * C, b.head_acc + (f + 1) * C,
-                  head.data.data() + static_cast<long>((head.pos + f) & head.mask) * C);
+        std::memcpy(head.data.data() + static_cast<long>((head.pos + f) & head.mask) * C, b.head_acc + f * C, sizeof(float) * C);
     for (int f = 0; f < n; ++f)
     {
         float y = b.head_conv_bias;

@@ -1,6 +1,9 @@
+// Compiled for AVX2/FMA: only code reached after the CPU check lives here, and it calls no shared
+// inline library templates (whose single linked copy could otherwise be this file's AVX2 one).
 #include <immintrin.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "model/wavenet/a2_fast_kernel.h"
 
@@ -70,26 +73,24 @@ inline void layer8(A2Layer<8>& layer, const float* input_block, float* residual,
 
 } // namespace
 
-template <>
-void a2_process_block_avx2<3>(A2Block<3>& b, int n)
+template <> void a2_process_block_avx2<3>(A2Block<3>& b, int n)
 {
     a2_process_block_generic_avx2<3>(b, n);
 }
 
-template <>
-void a2_process_block_avx2<8>(A2Block<8>& b, int n)
+template <> void a2_process_block_avx2<8>(A2Block<8>& b, int n)
 {
     constexpr int C = 8;
     for (int f = 0; f < n; ++f)
-        _mm256_storeu_ps(b.residual + f * C, _mm256_mul_ps(_mm256_broadcast_ss(b.input_block + f),
-                                                            _mm256_loadu_ps(b.rechannel)));
-    std::fill(b.head_acc, b.head_acc + n * C, 0.0f);
+        _mm256_storeu_ps(b.residual + f * C,
+                         _mm256_mul_ps(_mm256_broadcast_ss(b.input_block + f), _mm256_loadu_ps(b.rechannel)));
+    std::memset(b.head_acc, 0, sizeof(float) * static_cast<std::size_t>(n * C));
     for (auto& layer : *b.layers)
     {
         A2Ring& ring = layer.history;
         for (int f = 0; f < n; ++f)
-            std::copy(b.residual + f * C, b.residual + (f + 1) * C,
-                      ring.data.data() + static_cast<long>((ring.pos + f) & ring.mask) * C);
+            std::memcpy(ring.data.data() + static_cast<long>((ring.pos + f) & ring.mask) * C, b.residual + f * C,
+                        sizeof(float) * C);
         int f = 0;
         for (; f + 8 <= n; f += 8)
             layer8<8>(layer, b.input_block, b.residual, b.head_acc, f);
@@ -99,8 +100,8 @@ void a2_process_block_avx2<8>(A2Block<8>& b, int n)
     }
     A2Ring& head = *b.head_history;
     for (int f = 0; f < n; ++f)
-        std::copy(b.head_acc + f * C, b.head_acc + (f + 1) * C,
-                  head.data.data() + static_cast<long>((head.pos + f) & head.mask) * C);
+        std::memcpy(head.data.data() + static_cast<long>((head.pos + f) & head.mask) * C, b.head_acc + f * C,
+                    sizeof(float) * C);
     for (int f = 0; f < n; ++f)
     {
         float y = b.head_conv_bias;

@@ -12,21 +12,22 @@ Conv::Conv(int in_channels, int out_channels, int kernel_size, bool bias, int di
     if (groups < 1)
         throw std::runtime_error("numGroups (" + std::to_string(groups) + ") must be at least 1");
     if (in_channels < 0 || out_channels < 0 || kernel_size < 1 || dilation < 0)
-        throw std::runtime_error("Convolution sizes must not be negative (in " + std::to_string(in_channels)
-                                 + ", out " + std::to_string(out_channels) + ", kernel "
-                                 + std::to_string(kernel_size) + ", dilation " + std::to_string(dilation) + ")");
+        throw std::runtime_error("Convolution sizes must not be negative (in " + std::to_string(in_channels) +
+                                 ", out " + std::to_string(out_channels) + ", kernel " + std::to_string(kernel_size) +
+                                 ", dilation " + std::to_string(dilation) + ")");
     if (in_channels % groups != 0)
-        throw std::runtime_error("in_channels (" + std::to_string(in_channels) + ") must be divisible by numGroups ("
-                                 + std::to_string(groups) + ")");
+        throw std::runtime_error("in_channels (" + std::to_string(in_channels) + ") must be divisible by numGroups (" +
+                                 std::to_string(groups) + ")");
     if (out_channels % groups != 0)
-        throw std::runtime_error("out_channels (" + std::to_string(out_channels)
-                                 + ") must be divisible by numGroups (" + std::to_string(groups) + ")");
+        throw std::runtime_error("out_channels (" + std::to_string(out_channels) +
+                                 ") must be divisible by numGroups (" + std::to_string(groups) + ")");
     if (static_cast<long long>(kernel_size - 1) * dilation > (1 << 17))
-        throw std::length_error("Convolution look-back of " + std::to_string(static_cast<long long>(kernel_size - 1) * dilation)
-                                + " frames is too long (at most 131072)");
+        throw std::length_error("Convolution look-back of " +
+                                std::to_string(static_cast<long long>(kernel_size - 1) * dilation) +
+                                " frames is too long (at most 131072)");
     if (static_cast<long long>(kernel_size) * in_channels * (out_channels + 7) > (1LL << 26))
-        throw std::length_error("Convolution of " + std::to_string(in_channels) + " x " + std::to_string(out_channels)
-                                + " channels and " + std::to_string(kernel_size) + " taps is too large");
+        throw std::length_error("Convolution of " + std::to_string(in_channels) + " x " + std::to_string(out_channels) +
+                                " channels and " + std::to_string(kernel_size) + " taps is too large");
     in_ = in_channels;
     out_ = out_channels;
     out_padded_ = ((out_channels + 7) / 8) * 8;

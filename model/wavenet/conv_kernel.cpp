@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "model/cpu_features.h"
+
 namespace nam::wavenet::kernels
 {
 namespace
@@ -12,12 +14,17 @@ std::atomic<bool> g_force_portable{false};
 
 bool cpu_has_avx2_fma()
 {
-    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return has;
+    return nam::cpu_has_avx2_fma();
 }
 
-void force_portable_kernels(bool force) { g_force_portable.store(force, std::memory_order_relaxed); }
-bool portable_kernels_forced() { return g_force_portable.load(std::memory_order_relaxed); }
+void force_portable_kernels(bool force)
+{
+    g_force_portable.store(force, std::memory_order_relaxed);
+}
+bool portable_kernels_forced()
+{
+    return g_force_portable.load(std::memory_order_relaxed);
+}
 
 void conv_frames(const ConvArgs& a)
 {

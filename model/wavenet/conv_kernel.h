@@ -16,8 +16,8 @@ struct ConvArgs
     int taps = 0;
     const float* src = nullptr; // row r of the source at src + r * src_stride
     int src_stride = 0;
-    unsigned mask = 0;          // row index wrap (ring size - 1), or all ones for a plain block
-    int pos = 0;                // source row of frame 0
+    unsigned mask = 0;            // row index wrap (ring size - 1), or all ones for a plain block
+    int pos = 0;                  // source row of frame 0
     const int* offsets = nullptr; // frames back for each tap
     float* dst = nullptr;
     int dst_stride = 0;

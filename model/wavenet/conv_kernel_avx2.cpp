@@ -14,8 +14,7 @@ inline __m256i tail_mask(int lanes)
 }
 
 // M vectors of 8 outputs for G frames at once: each weight vector is loaded once per G frames.
-template <int M, int G>
-inline void slab_group(const ConvArgs& a, int t0, int lane0)
+template <int M, int G> inline void slab_group(const ConvArgs& a, int t0, int lane0)
 {
     __m256 acc[G][M];
     for (int c = 0; c < M; ++c)
@@ -61,8 +60,7 @@ inline void slab_group(const ConvArgs& a, int t0, int lane0)
     }
 }
 
-template <int M>
-void slab(const ConvArgs& a, int lane0)
+template <int M> void slab(const ConvArgs& a, int lane0)
 {
     constexpr int G = M == 1 ? 8 : (M == 2 ? 4 : (M == 3 ? 3 : 2));
     int t = 0;
@@ -82,10 +80,17 @@ void conv_frames_avx2(const ConvArgs& a)
     const int rest = (a.out - lane0 + 7) / 8;
     switch (rest)
     {
-    case 1: slab<1>(a, lane0); break;
-    case 2: slab<2>(a, lane0); break;
-    case 3: slab<3>(a, lane0); break;
-    default: break;
+    case 1:
+        slab<1>(a, lane0);
+        break;
+    case 2:
+        slab<2>(a, lane0);
+        break;
+    case 3:
+        slab<3>(a, lane0);
+        break;
+    default:
+        break;
     }
 }
 

@@ -11,9 +11,9 @@
 namespace nam::wavenet
 {
 using ActivationPtr = std::shared_ptr<nam::activations::Activation>;
+using nam::activation_config_from_json;
 using nam::ActivationConfig;
 using nam::ActivationType;
-using nam::activation_config_from_json;
 using nam::DSP;
 using nam::make_activation;
 using nam::model_from_json;

@@ -10,15 +10,11 @@
 namespace nam::wavenet
 {
 
-template <typename T>
-struct AlignedAllocator
+template <typename T> struct AlignedAllocator
 {
     using value_type = T;
     AlignedAllocator() = default;
-    template <typename U>
-    AlignedAllocator(const AlignedAllocator<U>&) noexcept
-    {
-    }
+    template <typename U> AlignedAllocator(const AlignedAllocator<U>&) noexcept {}
     T* allocate(std::size_t n)
     {
         if (n == 0)
@@ -30,18 +26,14 @@ struct AlignedAllocator
         return static_cast<T*>(p);
     }
     void deallocate(T* p, std::size_t) noexcept { std::free(p); }
-    template <typename U>
-    bool operator==(const AlignedAllocator<U>&) const noexcept
-    {
-        return true;
-    }
+    template <typename U> bool operator==(const AlignedAllocator<U>&) const noexcept { return true; }
 };
 
 using FloatVector = std::vector<float, AlignedAllocator<float>>;
 
 class FrameMatrix
 {
-public:
+  public:
     // Message/loading thread. Reallocates only when the element count changes; contents undefined
     // afterwards unless zero is set.
     void resize(int rows, int cols, bool zero = false)
@@ -62,7 +54,7 @@ public:
     float* frame(int t) { return data_.data() + static_cast<std::ptrdiff_t>(t) * rows_; }
     const float* frame(int t) const { return data_.data() + static_cast<std::ptrdiff_t>(t) * rows_; }
 
-private:
+  private:
     FloatVector data_;
     int rows_ = 0;
     int cols_ = 0;

@@ -56,8 +56,8 @@ long long conv_weights(long long in, long long out, long long taps, long long gr
     in = std::min(in, limit);
     out = std::min(out, limit);
     taps = std::min(taps, limit);
-    const double w = static_cast<double>(in) * static_cast<double>(out) * static_cast<double>(taps)
-                     / static_cast<double>(groups);
+    const double w =
+        static_cast<double>(in) * static_cast<double>(out) * static_cast<double>(taps) / static_cast<double>(groups);
     if (w > 1e15)
         return 1LL << 50;
     return static_cast<long long>(in) * out / groups * taps + (bias ? out : 0);
@@ -78,11 +78,11 @@ long long expected_weight_count(const LayerArrayParams& p)
             count += conv_weights(p.bottleneck, p.channels, 1, p.layer1x1_params.groups, true);
         if (p.head1x1_params.active)
             count += conv_weights(p.bottleneck, p.head1x1_params.out_channels, 1, p.head1x1_params.groups, true);
-        const long long rows[8] = {p.channels, b, p.condition_size, b, b, p.bottleneck, p.channels,
-                                   p.head1x1_params.out_channels};
-        const FiLMParams* films[8] = {&p.conv_pre_film,        &p.conv_post_film,       &p.input_mixin_pre_film,
+        const long long rows[8] = {
+            p.channels, b, p.condition_size, b, b, p.bottleneck, p.channels, p.head1x1_params.out_channels};
+        const FiLMParams* films[8] = {&p.conv_pre_film,         &p.conv_post_film,      &p.input_mixin_pre_film,
                                       &p.input_mixin_post_film, &p.activation_pre_film, &p.activation_post_film,
-                                      &p.layer1x1_post_film,   &p.head1x1_post_film};
+                                      &p.layer1x1_post_film,    &p.head1x1_post_film};
         for (int s = 0; s < 8; ++s)
             if (films[s]->active && (s != 6 || p.layer1x1_params.active) && (s != 7 || p.head1x1_params.active))
                 count += conv_weights(p.condition_size, (films[s]->shift ? 2 : 1) * rows[s], 1, films[s]->groups, true);
@@ -108,9 +108,8 @@ long long expected_weight_count(const HeadParams& p)
 // ---------------------------------------------------------------------------------------------------------------
 
 FiLM::FiLM(int condition_size, int rows, const FiLMParams& params)
-    : conv_(condition_size, params.shift ? 2 * rows : rows, 1, true, 1, params.groups)
-    , rows_(rows)
-    , shift_(params.shift)
+    : conv_(condition_size, params.shift ? 2 * rows : rows, 1, true, 1, params.groups), rows_(rows),
+      shift_(params.shift)
 {
 }
 
@@ -156,9 +155,7 @@ void FiLM::process_inplace(float* data, int stride, ConstView condition, int n)
 // ---------------------------------------------------------------------------------------------------------------
 
 GatingActivation::GatingActivation(ActivationPtr primary, ActivationPtr secondary, int channels)
-    : primary_(std::move(primary))
-    , secondary_(std::move(secondary))
-    , channels_(channels)
+    : primary_(std::move(primary)), secondary_(std::move(secondary)), channels_(channels)
 {
     if (channels < 1)
         throw std::invalid_argument("GatingActivation: number of input channels must be positive");
@@ -183,9 +180,7 @@ void GatingActivation::apply(const float* in, int in_stride, float* out, int out
 }
 
 BlendingActivation::BlendingActivation(ActivationPtr primary, ActivationPtr secondary, int channels)
-    : primary_(std::move(primary))
-    , secondary_(std::move(secondary))
-    , channels_(std::max(channels, 0))
+    : primary_(std::move(primary)), secondary_(std::move(secondary)), channels_(std::max(channels, 0))
 {
     x_.assign(static_cast<std::size_t>(channels_), 0.0f);
     a_.assign(static_cast<std::size_t>(channels_), 0.0f);
@@ -221,13 +216,11 @@ void BlendingActivation::apply(const float* in, int in_stride, float* out, int o
 
 Layer::Layer(const LayerParams& p)
     : conv_(p.channels, (p.gating_mode == GatingMode::NONE ? 1 : 2) * p.bottleneck, p.kernel_size, true, p.dilation,
-            p.groups_input)
-    , input_mixin_(p.condition_size, (p.gating_mode == GatingMode::NONE ? 1 : 2) * p.bottleneck, 1, false, 1,
-                   p.groups_input_mixin)
-    , activation_(require_activation(p.activation))
-    , gating_mode_(p.gating_mode)
-    , bottleneck_(p.bottleneck)
-    , channels_(p.channels)
+            p.groups_input),
+      input_mixin_(p.condition_size, (p.gating_mode == GatingMode::NONE ? 1 : 2) * p.bottleneck, 1, false, 1,
+                   p.groups_input_mixin),
+      activation_(require_activation(p.activation)), gating_mode_(p.gating_mode), bottleneck_(p.bottleneck),
+      channels_(p.channels)
 {
     const int g = gating_mode_ == GatingMode::NONE ? 1 : 2;
     const int b = p.bottleneck;
@@ -237,8 +230,8 @@ Layer::Layer(const LayerParams& p)
     else
     {
         if (b != c)
-            throw std::invalid_argument("When layer1x1.active is false, bottleneck (" + std::to_string(b)
-                                        + ") must equal channels (" + std::to_string(c) + ")");
+            throw std::invalid_argument("When layer1x1.active is false, bottleneck (" + std::to_string(b) +
+                                        ") must equal channels (" + std::to_string(c) + ")");
         if (p.films[kLayer1x1Post].active)
             throw std::invalid_argument("layer1x1_post_film cannot be active when layer1x1 is not active");
     }
@@ -396,11 +389,10 @@ void Layer::process(const float* x, int x_stride, ConstView condition, int n)
 // ---------------------------------------------------------------------------------------------------------------
 
 LayerArray::LayerArray(const LayerArrayParams& p)
-    : rechannel_(p.input_size, p.channels, 1, false, 1, 1)
-    , head_rechannel_(p.head1x1_params.active ? p.head1x1_params.out_channels : p.bottleneck, p.head_size,
-                      p.head_kernel_size, p.head_bias, p.head_dilation, 1)
-    , head_rows_(p.head1x1_params.active ? p.head1x1_params.out_channels : p.bottleneck)
-    , channels_(p.channels)
+    : rechannel_(p.input_size, p.channels, 1, false, 1, 1),
+      head_rechannel_(p.head1x1_params.active ? p.head1x1_params.out_channels : p.bottleneck, p.head_size,
+                      p.head_kernel_size, p.head_bias, p.head_dilation, 1),
+      head_rows_(p.head1x1_params.active ? p.head1x1_params.out_channels : p.bottleneck), channels_(p.channels)
 {
     layers_.reserve(p.dilations.size());
     for (std::size_t i = 0; i < p.dilations.size(); ++i)
@@ -470,15 +462,13 @@ int LayerArray::receptive_field() const
 {
     int rf = 0;
     for (const auto& l : layers_)
-        rf += const_cast<Layer&>(l).conv().lookback();
+        rf += l.conv().lookback();
     return rf + head_rechannel_.lookback();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 
-Head::Head(const HeadParams& p)
-    : in_channels_(p.in_channels)
-    , out_channels_(p.out_channels)
+Head::Head(const HeadParams& p) : in_channels_(p.in_channels), out_channels_(p.out_channels)
 {
     if (p.kernel_sizes.empty())
         throw std::runtime_error("WaveNet Head: kernel_sizes must be non-empty");

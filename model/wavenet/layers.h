@@ -23,7 +23,7 @@ struct ConstView
 
 class FiLM
 {
-public:
+  public:
     // Loading thread.
     FiLM(int condition_size, int rows, const FiLMParams& params);
     void set_weights(const float*& it) { conv_.set_weights(it); }
@@ -36,7 +36,7 @@ public:
     const FrameMatrix& output() const { return output_; }
     int rows() const { return rows_; }
 
-private:
+  private:
     Conv conv_;
     FrameMatrix output_;
     int rows_;
@@ -45,12 +45,12 @@ private:
 
 class GatingActivation
 {
-public:
+  public:
     GatingActivation(ActivationPtr primary, ActivationPtr secondary, int channels);
     // Audio thread. out[c] = secondary(in[B + c]) * primary(in[c]), frame by frame; may write over in's top rows.
     void apply(const float* in, int in_stride, float* out, int out_stride, int n);
 
-private:
+  private:
     ActivationPtr primary_;
     ActivationPtr secondary_;
     int channels_;
@@ -60,12 +60,12 @@ private:
 
 class BlendingActivation
 {
-public:
+  public:
     BlendingActivation(ActivationPtr primary, ActivationPtr secondary, int channels);
     // Audio thread. out[c] = alpha * primary(x) + x * (1 - alpha) with alpha = secondary(in[B + c]).
     void apply(const float* in, int in_stride, float* out, int out_stride, int n);
 
-private:
+  private:
     ActivationPtr primary_;
     ActivationPtr secondary_;
     int channels_;
@@ -93,7 +93,7 @@ struct LayerParams
 
 class Layer
 {
-public:
+  public:
     explicit Layer(const LayerParams& params);
     void set_weights(const float*& it);
     long weight_count() const;
@@ -102,6 +102,7 @@ public:
     void process(const float* x, int x_stride, ConstView condition, int n);
 
     Conv& conv() { return conv_; }
+    const Conv& conv() const { return conv_; }
     const FrameMatrix& output() const { return output_; }
     // The layer's contribution to the array's head sum (E rows).
     const float* head_contribution() const { return head_is_z_ ? z_.data() : head_output_.data(); }
@@ -111,7 +112,7 @@ public:
     const FrameMatrix& z() const { return z_; }
     int head_rows() const { return head_rows_; }
 
-private:
+  private:
     enum Slot
     {
         kConvPre,
@@ -144,7 +145,7 @@ private:
 
 class LayerArray
 {
-public:
+  public:
     explicit LayerArray(const LayerArrayParams& params);
     void set_weights(const float*& it);
     long weight_count() const;
@@ -162,7 +163,7 @@ public:
     int head_size() const { return head_rechannel_.out_channels(); }
     int receptive_field() const;
 
-private:
+  private:
     Conv rechannel_;
     std::vector<Layer> layers_;
     FrameMatrix array_output_;
@@ -179,7 +180,7 @@ long long expected_weight_count(const HeadParams& params);
 
 class Head
 {
-public:
+  public:
     explicit Head(const HeadParams& params);
     void set_weights(const float*& it);
     long weight_count() const;
@@ -190,7 +191,7 @@ public:
     std::vector<Conv>& convs() { return convs_; }
     int receptive_field() const;
 
-private:
+  private:
     std::vector<Conv> convs_;
     std::vector<ActivationPtr> activations_;
     int in_channels_;

@@ -17,7 +17,10 @@ using nam::wavenet::GatingMode;
 
 const char* const kMethod = "slice_channels_uniform";
 
-std::runtime_error slim_error(const std::string& what) { return std::runtime_error("SlimmableWavenet: " + what); }
+std::runtime_error slim_error(const std::string& what)
+{
+    return std::runtime_error("SlimmableWavenet: " + what);
+}
 } // namespace
 
 void slice_pointwise_weights(const float*& cursor, int full_in, int full_out, int kept_in, int kept_out, bool bias,
@@ -37,8 +40,7 @@ void slice_pointwise_weights(const float*& cursor, int full_in, int full_out, in
 }
 
 SlimmableWavenetConfig::SlimmableWavenetConfig(json config_, double rate)
-    : config(std::move(config_))
-    , expected_sample_rate(rate)
+    : config(std::move(config_)), expected_sample_rate(rate)
 {
 }
 
@@ -49,9 +51,8 @@ std::unique_ptr<nam::ModelConfig> parse_slimmable_wavenet_config(const json& con
 
 std::unique_ptr<nam::DSP> SlimmableWavenetConfig::create(std::vector<float> weights, double rate)
 {
-    const json model = config.is_object() && config.contains("model") && config["model"].is_object()
-                           ? config["model"]
-                           : config;
+    const json model =
+        config.is_object() && config.contains("model") && config["model"].is_object() ? config["model"] : config;
     nam::wavenet::WaveNetConfig parsed = nam::wavenet::parse_wavenet_config(model, rate);
 
     std::vector<std::vector<int>> allowed;
@@ -79,8 +80,8 @@ std::unique_ptr<nam::DSP> SlimmableWavenetConfig::create(std::vector<float> weig
         }
         allowed.push_back(std::move(list));
     }
-    json condition = model.contains("condition_dsp") && !model["condition_dsp"].is_null() ? model["condition_dsp"]
-                                                                                          : json();
+    json condition =
+        model.contains("condition_dsp") && !model["condition_dsp"].is_null() ? model["condition_dsp"] : json();
     return std::make_unique<SlimmableWavenet>(std::move(parsed.layer_array_params), std::move(allowed),
                                               parsed.in_channels, parsed.head_scale, parsed.with_head,
                                               std::move(condition), std::move(weights), rate);
@@ -89,14 +90,10 @@ std::unique_ptr<nam::DSP> SlimmableWavenetConfig::create(std::vector<float> weig
 SlimmableWavenet::SlimmableWavenet(std::vector<LayerArrayParams> params, std::vector<std::vector<int>> allowed,
                                    int in_channels_, float head_scale, bool with_head, json condition_dsp_config,
                                    std::vector<float> weights, double expected_sample_rate_)
-    : nam::DSP(in_channels_, params.empty() ? 1 : params.back().head_size, expected_sample_rate_)
-    , layer_array_params_(std::move(params))
-    , per_array_allowed_channels_(std::move(allowed))
-    , in_channels_(in_channels_)
-    , head_scale_(head_scale)
-    , with_head_(with_head)
-    , condition_dsp_config_(std::move(condition_dsp_config))
-    , weights_(std::move(weights))
+    : nam::DSP(in_channels_, params.empty() ? 1 : params.back().head_size, expected_sample_rate_),
+      layer_array_params_(std::move(params)), per_array_allowed_channels_(std::move(allowed)),
+      in_channels_(in_channels_), head_scale_(head_scale), with_head_(with_head),
+      condition_dsp_config_(std::move(condition_dsp_config)), weights_(std::move(weights))
 {
     if (per_array_allowed_channels_.size() != layer_array_params_.size())
         throw slim_error("per_array_allowed_channels size must match number of layer arrays");
@@ -138,8 +135,7 @@ SlimmableWavenet::~SlimmableWavenet()
         delete slot.exchange(nullptr);
 }
 
-template <typename F>
-void SlimmableWavenet::for_each_built(F&& f)
+template <typename F> void SlimmableWavenet::for_each_built(F&& f)
 {
     const int n = count_.load(std::memory_order_acquire);
     for (int i = 0; i < n; ++i)
@@ -188,8 +184,10 @@ int SlimmableWavenet::find_or_build(const std::vector<int>& channels)
     auto record = std::make_unique<StagedSlimModel>();
     record->model = build_model(channels);
     record->channels = channels;
-    if (reset_max_buffer_size_ > 0)
+    if (reset_max_buffer_size_ > 0 && reset_sample_rate_ > 0.0)
         record->model->Reset(reset_sample_rate_, reset_max_buffer_size_);
+    else if (reset_max_buffer_size_ > 0)
+        record->model->set_max_buffer_size(reset_max_buffer_size_);
     sizes_[static_cast<std::size_t>(n)].store(record.release(), std::memory_order_release);
     count_.store(n + 1, std::memory_order_release);
     return n;
@@ -201,7 +199,10 @@ void SlimmableWavenet::set_slim_value(double value)
     requested_.store(index, std::memory_order_release);
 }
 
-void SlimmableWavenet::prepare_slim_value(double value) { find_or_build(channels_for_value(value)); }
+void SlimmableWavenet::prepare_slim_value(double value)
+{
+    find_or_build(channels_for_value(value));
+}
 
 std::vector<int> SlimmableWavenet::active_channels() const
 {
@@ -213,8 +214,9 @@ void SlimmableWavenet::process(float** input, float** output, int num_frames)
     const int wanted = requested_.load(std::memory_order_acquire);
     if (wanted != active_)
         active_ = wanted;
-    sizes_[static_cast<std::size_t>(active_)].load(std::memory_order_acquire)->model->process(input, output,
-                                                                                             num_frames);
+    sizes_[static_cast<std::size_t>(active_)]
+        .load(std::memory_order_acquire)
+        ->model->process(input, output, num_frames);
 }
 
 void SlimmableWavenet::Reset(double sample_rate, int max_buffer_size)
@@ -237,6 +239,13 @@ void SlimmableWavenet::Reset(double sample_rate, int max_buffer_size)
         {
         }
     }
+}
+
+void SlimmableWavenet::set_max_buffer_size(int n)
+{
+    nam::DSP::set_max_buffer_size(n);
+    reset_max_buffer_size_ = n;
+    for_each_built([n](nam::DSP& m) { m.set_max_buffer_size(n); });
 }
 
 void SlimmableWavenet::warm_up()
@@ -269,10 +278,11 @@ std::unique_ptr<nam::DSP> SlimmableWavenet::build_model(const std::vector<int>& 
         w.reserve(weights_.size());
         const float* cursor = weights_.data();
         const float* const end = weights_.data() + weights_.size();
-        auto need = [&](long count) {
+        auto need = [&](long count)
+        {
             if (end - cursor < count)
-                throw std::runtime_error("Weight mismatch: provided " + std::to_string(weights_.size())
-                                         + " weights, but the model expects more.");
+                throw std::runtime_error("Weight mismatch: provided " + std::to_string(weights_.size()) +
+                                         " weights, but the model expects more.");
         };
         for (std::size_t a = 0; a < arrays; ++a)
         {
@@ -288,9 +298,9 @@ std::unique_ptr<nam::DSP> SlimmableWavenet::build_model(const std::vector<int>& 
                 throw slim_error("layer1x1 groups > 1 not supported");
             if (p.head1x1_params.active && p.head1x1_params.groups != 1)
                 throw slim_error("head1x1 groups > 1 not supported");
-            const FiLMParams* films[8] = {&p.conv_pre_film,        &p.conv_post_film,       &p.input_mixin_pre_film,
+            const FiLMParams* films[8] = {&p.conv_pre_film,         &p.conv_post_film,      &p.input_mixin_pre_film,
                                           &p.input_mixin_post_film, &p.activation_pre_film, &p.activation_post_film,
-                                          &p.layer1x1_post_film,   &p.head1x1_post_film};
+                                          &p.layer1x1_post_film,    &p.head1x1_post_film};
             for (const FiLMParams* f : films)
                 if (f->active && f->groups != 1)
                     throw slim_error("FiLM groups > 1 not supported");
@@ -312,7 +322,8 @@ std::unique_ptr<nam::DSP> SlimmableWavenet::build_model(const std::vector<int>& 
             const int E = h1 ? O : L;
             const int En = h1 ? O : Bn;
 
-            auto block = [&](int full_in, int full_out, int kept_in, int kept_out, bool bias, int taps) {
+            auto block = [&](int full_in, int full_out, int kept_in, int kept_out, bool bias, int taps)
+            {
                 need(static_cast<long>(full_in) * full_out * taps + (bias ? full_out : 0));
                 slice_pointwise_weights(cursor, full_in, full_out, kept_in, kept_out, bias, w, taps);
             };
@@ -327,7 +338,8 @@ std::unique_ptr<nam::DSP> SlimmableWavenet::build_model(const std::vector<int>& 
                     block(L, K, Bn, N, true, 1);
                 if (h1)
                     block(L, O, Bn, O, true, 1);
-                auto film = [&](const FiLMParams& f, int full_rows, int kept_rows) {
+                auto film = [&](const FiLMParams& f, int full_rows, int kept_rows)
+                {
                     if (!f.active)
                         return;
                     const int s = f.shift ? 2 : 1;

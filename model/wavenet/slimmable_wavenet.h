@@ -23,7 +23,7 @@ using nam::wavenet::LayerArrayParams;
 
 class SlimmableWavenetConfig : public nam::ModelConfig
 {
-public:
+  public:
     SlimmableWavenetConfig(nlohmann::json config, double expected_sample_rate);
     std::unique_ptr<nam::DSP> create(std::vector<float> weights, double expected_sample_rate) override;
 
@@ -41,7 +41,7 @@ void slice_pointwise_weights(const float*& cursor, int full_in, int full_out, in
 
 class SlimmableWavenet : public nam::DSP, public nam::SlimmableModel
 {
-public:
+  public:
     // Most sizes a model keeps built at once; asking for more throws and changes nothing.
     static constexpr int kMaxSizes = 32;
 
@@ -58,6 +58,9 @@ public:
     // (a smallest size that cannot be sliced is skipped; prepare_slim_value(0.0) then throws its reason).
     void Reset(double sample_rate, int max_buffer_size) override;
     void set_warm_up_on_reset(bool warm_up_on_reset) override;
+    // Off the audio thread. Sizes every built model too, so that a slimmable WaveNet nested in
+    // another model (as its condition model) is never left without buffers.
+    void set_max_buffer_size(int max_buffer_size) override;
 
     // Any thread for a size already built (Reset prepares 0.0 and 1.0); building a new size allocates and
     // belongs off the audio thread. Throws for a size that cannot be sliced; nothing changes then.
@@ -71,7 +74,7 @@ public:
     std::vector<int> active_channels() const;
     int built_sizes() const { return count_.load(std::memory_order_acquire); }
 
-private:
+  private:
     struct StagedSlimModel
     {
         std::unique_ptr<nam::DSP> model;
@@ -80,8 +83,7 @@ private:
 
     int find_or_build(const std::vector<int>& channels);
     std::unique_ptr<nam::DSP> build_model(const std::vector<int>& channels) const;
-    template <typename F>
-    void for_each_built(F&& f);
+    template <typename F> void for_each_built(F&& f);
 
     std::vector<LayerArrayParams> layer_array_params_;
     std::vector<std::vector<int>> per_array_allowed_channels_;

@@ -8,24 +8,25 @@ namespace nam::wavenet
 {
 namespace
 {
-int output_channels(const std::vector<LayerArrayParams>& arrays, bool with_head,
-                    const std::optional<HeadParams>& head)
+int output_channels(const std::vector<LayerArrayParams>& arrays, bool with_head, const std::optional<HeadParams>& head)
 {
     if (with_head && head.has_value())
         return head->out_channels;
     return arrays.empty() ? 0 : arrays.back().head_size;
 }
 
-std::string num(long v) { return std::to_string(v); }
+std::string num(long v)
+{
+    return std::to_string(v);
+}
 } // namespace
 
 WaveNet::WaveNet(int in_channels_, const std::vector<LayerArrayParams>& params, float head_scale, bool with_head,
-                 std::optional<HeadParams> head_params, std::vector<float> weights,
-                 std::unique_ptr<DSP> condition_dsp, double expected_sample_rate_)
+                 std::optional<HeadParams> head_params, std::vector<float> weights, std::unique_ptr<DSP> condition_dsp,
+                 double expected_sample_rate_)
     : DSP(in_channels_, params.empty() ? 1 : std::max(output_channels(params, with_head, head_params), 0),
-          expected_sample_rate_)
-    , condition_dsp_(std::move(condition_dsp))
-    , head_scale_(head_scale)
+          expected_sample_rate_),
+      condition_dsp_(std::move(condition_dsp)), head_scale_(head_scale)
 {
     if (params.empty())
         throw std::runtime_error("WaveNet requires at least one layer array");
@@ -35,9 +36,9 @@ WaveNet::WaveNet(int in_channels_, const std::vector<LayerArrayParams>& params, 
     if (condition_dsp_)
     {
         if (get_condition_dim() != condition_dsp_->get_in_channels())
-            throw std::runtime_error("input channels of WaveNet (" + num(get_condition_dim())
-                                     + ") don't match input channels of condition DSP ("
-                                     + num(condition_dsp_->get_in_channels()) + ")");
+            throw std::runtime_error("input channels of WaveNet (" + num(get_condition_dim()) +
+                                     ") don't match input channels of condition DSP (" +
+                                     num(condition_dsp_->get_in_channels()) + ")");
         condition_rows_ = condition_dsp_->get_out_channels();
     }
     else
@@ -53,11 +54,11 @@ WaveNet::WaveNet(int in_channels_, const std::vector<LayerArrayParams>& params, 
             needed += expected_weight_count(*head_params);
         const long long provided = static_cast<long long>(weights.size());
         if (provided < needed)
-            throw std::runtime_error("Weight mismatch: provided " + num(static_cast<long>(provided))
-                                     + " weights, but the model expects more.");
+            throw std::runtime_error("Weight mismatch: provided " + num(static_cast<long>(provided)) +
+                                     " weights, but the model expects more.");
         if (provided > needed)
-            throw std::runtime_error("Weight mismatch: assigned " + num(static_cast<long>(needed)) + " weights, but "
-                                     + num(static_cast<long>(provided)) + " were provided.");
+            throw std::runtime_error("Weight mismatch: assigned " + num(static_cast<long>(needed)) + " weights, but " +
+                                     num(static_cast<long>(provided)) + " were provided.");
     }
 
     if (with_head)
@@ -65,9 +66,8 @@ WaveNet::WaveNet(int in_channels_, const std::vector<LayerArrayParams>& params, 
         if (!head_params.has_value())
             throw std::runtime_error("WaveNet: with_head is true but head configuration is missing");
         if (head_params->in_channels != params.back().head_size)
-            throw std::runtime_error("WaveNet head in_channels (" + num(head_params->in_channels)
-                                     + ") must match last layer array head_size (" + num(params.back().head_size)
-                                     + ")");
+            throw std::runtime_error("WaveNet head in_channels (" + num(head_params->in_channels) +
+                                     ") must match last layer array head_size (" + num(params.back().head_size) + ")");
         head_ = std::make_unique<Head>(*head_params);
     }
     else if (head_params.has_value())
@@ -79,29 +79,27 @@ WaveNet::WaveNet(int in_channels_, const std::vector<LayerArrayParams>& params, 
         const LayerArrayParams& p = params[i];
         const std::string which = "layer " + num(static_cast<long>(i));
         if (condition_dsp_ && p.condition_size != condition_rows_)
-            throw std::runtime_error("condition_size of " + which + " (" + num(p.condition_size)
-                                     + ") doesn't match output channels of condition DSP (" + num(condition_rows_)
-                                     + ")");
+            throw std::runtime_error("condition_size of " + which + " (" + num(p.condition_size) +
+                                     ") doesn't match output channels of condition DSP (" + num(condition_rows_) + ")");
         if (!condition_dsp_ && p.condition_size != condition_rows_)
-            throw std::runtime_error("condition_size of " + which + " (" + num(p.condition_size)
-                                     + ") doesn't match input channels of WaveNet (" + num(condition_rows_) + ")");
+            throw std::runtime_error("condition_size of " + which + " (" + num(p.condition_size) +
+                                     ") doesn't match input channels of WaveNet (" + num(condition_rows_) + ")");
         const int expected_input = i == 0 ? get_condition_dim() : params[i - 1].channels;
         if (p.input_size != expected_input)
-            throw std::runtime_error("input_size of " + which + " (" + num(p.input_size) + ") doesn't match "
-                                     + (i == 0 ? std::string("input channels of WaveNet (")
-                                               : std::string("channels of preceding layer ("))
-                                     + num(expected_input) + ")");
+            throw std::runtime_error(
+                "input_size of " + which + " (" + num(p.input_size) + ") doesn't match " +
+                (i == 0 ? std::string("input channels of WaveNet (") : std::string("channels of preceding layer (")) +
+                num(expected_input) + ")");
         layer_arrays_.emplace_back(p);
         if (i > 0)
         {
             const int prev_head = params[i - 1].head_size;
             if (p.channels != prev_head)
-                throw std::runtime_error("channels of " + which + " (" + num(p.channels)
-                                         + ") doesn't match head_size of preceding layer (" + num(prev_head) + ")");
+                throw std::runtime_error("channels of " + which + " (" + num(p.channels) +
+                                         ") doesn't match head_size of preceding layer (" + num(prev_head) + ")");
             if (layer_arrays_.back().head_rows() != prev_head)
-                throw std::runtime_error("head input size of " + which + " ("
-                                         + num(layer_arrays_.back().head_rows())
-                                         + ") doesn't match head_size of preceding layer (" + num(prev_head) + ")");
+                throw std::runtime_error("head input size of " + which + " (" + num(layer_arrays_.back().head_rows()) +
+                                         ") doesn't match head_size of preceding layer (" + num(prev_head) + ")");
         }
     }
 
@@ -128,11 +126,11 @@ void WaveNet::set_weights(const std::vector<float>& weights)
         needed += head_->weight_count();
     const long provided = static_cast<long>(weights.size());
     if (provided < needed)
-        throw std::runtime_error("Weight mismatch: provided " + num(provided)
-                                 + " weights, but the model expects more.");
+        throw std::runtime_error("Weight mismatch: provided " + num(provided) +
+                                 " weights, but the model expects more.");
     if (provided > needed)
-        throw std::runtime_error("Weight mismatch: assigned " + num(needed) + " weights, but " + num(provided)
-                                 + " were provided.");
+        throw std::runtime_error("Weight mismatch: assigned " + num(needed) + " weights, but " + num(provided) +
+                                 " were provided.");
     const float* it = weights.data();
     for (auto& a : layer_arrays_)
         a.set_weights(it);
@@ -304,8 +302,7 @@ void WaveNet::process_chunk(float** input, float** output, int offset, int n)
             output[c][offset + t] = head_scale_ * y[static_cast<long>(t) * head_rows + c];
 }
 
-template <typename F>
-void WaveNet::for_each_history(F&& f)
+template <typename F> void WaveNet::for_each_history(F&& f)
 {
     for (auto& a : layer_arrays_)
     {

@@ -16,12 +16,12 @@ namespace nam::wavenet
 
 class WaveNet : public DSP
 {
-public:
+  public:
     // Loading thread. Throws std::runtime_error (or the layers' std::invalid_argument) for a shape the
     // model cannot run and for a weight list of the wrong length; nothing is left behind.
-    WaveNet(int in_channels, const std::vector<LayerArrayParams>& layer_array_params, float head_scale,
-            bool with_head, std::optional<HeadParams> head_params, std::vector<float> weights,
-            std::unique_ptr<DSP> condition_dsp, double expected_sample_rate);
+    WaveNet(int in_channels, const std::vector<LayerArrayParams>& layer_array_params, float head_scale, bool with_head,
+            std::optional<HeadParams> head_params, std::vector<float> weights, std::unique_ptr<DSP> condition_dsp,
+            double expected_sample_rate);
     ~WaveNet() override;
 
     // Off the audio thread. After the first full warm-up of a model without a condition model, later
@@ -36,19 +36,20 @@ public:
     void set_warm_up_on_reset(bool warm_up_on_reset) override;
     void set_max_buffer_size(int max_buffer_size) override;
 
-    int get_condition_dim() const { return in_channels; }
+    // The channel count of the condition input (and of a condition model's input).
+    virtual int get_condition_dim() const { return in_channels; }
     float get_head_scale() const { return head_scale_; }
     bool has_condition_dsp() const { return static_cast<bool>(condition_dsp_); }
 
-protected:
-    void set_condition_array(float** input, int offset, int num_frames);
-    void process_condition(int num_frames);
+  protected:
+    // Audio thread: copy frames offset.. of the block into the input matrix, then fill the condition.
+    virtual void set_condition_array(float** input, int offset, int num_frames);
+    virtual void process_condition(int num_frames);
 
-private:
+  private:
     void set_weights(const std::vector<float>& weights);
     void process_chunk(float** input, float** output, int offset, int num_frames);
-    template <typename F>
-    void for_each_history(F&& f);
+    template <typename F> void for_each_history(F&& f);
 
     FrameMatrix input_;
     FrameMatrix condition_;

@@ -19,13 +19,16 @@ std::runtime_error array_error(int index, const std::string& what)
 
 std::string size_mismatch(const char* name, std::size_t got, int expected)
 {
-    return std::string(name) + " array size (" + std::to_string(got) + ") must match dilations size ("
-           + std::to_string(expected) + ")";
+    return std::string(name) + " array size (" + std::to_string(got) + ") must match dilations size (" +
+           std::to_string(expected) + ")";
 }
 
 // Reads an integer the way every count of a WaveNet file is read: numbers truncate toward zero,
 // booleans count as 0 and 1, anything else is the library's type error.
-int to_int(const json& value) { return value.get<int>(); }
+int to_int(const json& value)
+{
+    return value.get<int>();
+}
 
 FiLMParams read_film_params(const json& layer, const char* key)
 {
@@ -103,9 +106,8 @@ LayerArrayParams read_layer_array(const json& element, int i)
     }
 
     const json& dilations_json = layer["dilations"];
-    const int n = dilations_json.is_array() || dilations_json.is_object()
-                      ? static_cast<int>(dilations_json.size())
-                      : (dilations_json.is_null() ? 0 : 1);
+    const int n = dilations_json.is_array() || dilations_json.is_object() ? static_cast<int>(dilations_json.size())
+                                                                          : (dilations_json.is_null() ? 0 : 1);
 
     std::vector<int> kernel_sizes;
     const bool has_ks = layer.contains("kernel_size");
@@ -187,8 +189,8 @@ LayerArrayParams read_layer_array(const json& element, int i)
             secondary.assign(static_cast<std::size_t>(n), placeholder);
         else
         {
-            const ActivationConfig second
-                = has_secondary ? activation_config_from_json(layer["secondary_activation"]) : sigmoid;
+            const ActivationConfig second =
+                has_secondary ? activation_config_from_json(layer["secondary_activation"]) : sigmoid;
             secondary.assign(static_cast<std::size_t>(n), second);
         }
     }
@@ -244,51 +246,39 @@ std::string rate_text(double rate)
 
 } // namespace
 
-LayerArrayParams::LayerArrayParams(
-    int input_size_, int condition_size_, int head_size_, int head_dilation_, int head_kernel_size_, int channels_,
-    int bottleneck_, const std::vector<int>& kernel_sizes_, const std::vector<int>& dilations_,
-    const std::vector<ActivationConfig>& activation_configs_, const std::vector<GatingMode>& gating_modes_,
-    bool head_bias_, int groups_input_, int groups_input_mixin_, const Layer1x1Params& layer1x1_params_,
-    const Head1x1Params& head1x1_params_, const std::vector<ActivationConfig>& secondary_activation_configs_,
-    const FiLMParams& conv_pre_film_, const FiLMParams& conv_post_film_, const FiLMParams& input_mixin_pre_film_,
-    const FiLMParams& input_mixin_post_film_, const FiLMParams& activation_pre_film_,
-    const FiLMParams& activation_post_film_, const FiLMParams& layer1x1_post_film_,
-    const FiLMParams& head1x1_post_film_)
-    : input_size(input_size_)
-    , condition_size(condition_size_)
-    , head_size(head_size_)
-    , head_dilation(head_dilation_)
-    , head_kernel_size(head_kernel_size_)
-    , channels(channels_)
-    , bottleneck(bottleneck_)
-    , kernel_sizes(kernel_sizes_)
-    , dilations(dilations_)
-    , activation_configs(activation_configs_)
-    , gating_modes(gating_modes_)
-    , head_bias(head_bias_)
-    , groups_input(groups_input_)
-    , groups_input_mixin(groups_input_mixin_)
-    , layer1x1_params(layer1x1_params_)
-    , head1x1_params(head1x1_params_)
-    , secondary_activation_configs(secondary_activation_configs_)
-    , conv_pre_film(conv_pre_film_)
-    , conv_post_film(conv_post_film_)
-    , input_mixin_pre_film(input_mixin_pre_film_)
-    , input_mixin_post_film(input_mixin_post_film_)
-    , activation_pre_film(activation_pre_film_)
-    , activation_post_film(activation_post_film_)
-    , layer1x1_post_film(layer1x1_post_film_)
-    , head1x1_post_film(head1x1_post_film_)
+LayerArrayParams::LayerArrayParams(int input_size_, int condition_size_, int head_size_, int head_dilation_,
+                                   int head_kernel_size_, int channels_, int bottleneck_,
+                                   const std::vector<int>& kernel_sizes_, const std::vector<int>& dilations_,
+                                   const std::vector<ActivationConfig>& activation_configs_,
+                                   const std::vector<GatingMode>& gating_modes_, bool head_bias_, int groups_input_,
+                                   int groups_input_mixin_, const Layer1x1Params& layer1x1_params_,
+                                   const Head1x1Params& head1x1_params_,
+                                   const std::vector<ActivationConfig>& secondary_activation_configs_,
+                                   const FiLMParams& conv_pre_film_, const FiLMParams& conv_post_film_,
+                                   const FiLMParams& input_mixin_pre_film_, const FiLMParams& input_mixin_post_film_,
+                                   const FiLMParams& activation_pre_film_, const FiLMParams& activation_post_film_,
+                                   const FiLMParams& layer1x1_post_film_, const FiLMParams& head1x1_post_film_)
+    : input_size(input_size_), condition_size(condition_size_), head_size(head_size_), head_dilation(head_dilation_),
+      head_kernel_size(head_kernel_size_), channels(channels_), bottleneck(bottleneck_), kernel_sizes(kernel_sizes_),
+      dilations(dilations_), activation_configs(activation_configs_), gating_modes(gating_modes_),
+      head_bias(head_bias_), groups_input(groups_input_), groups_input_mixin(groups_input_mixin_),
+      layer1x1_params(layer1x1_params_), head1x1_params(head1x1_params_),
+      secondary_activation_configs(secondary_activation_configs_), conv_pre_film(conv_pre_film_),
+      conv_post_film(conv_post_film_), input_mixin_pre_film(input_mixin_pre_film_),
+      input_mixin_post_film(input_mixin_post_film_), activation_pre_film(activation_pre_film_),
+      activation_post_film(activation_post_film_), layer1x1_post_film(layer1x1_post_film_),
+      head1x1_post_film(head1x1_post_film_)
 {
     if (head_kernel_size < 1)
         throw std::invalid_argument("LayerArrayParams: head_kernel_size must be >= 1");
     if (kernel_sizes.empty())
         throw std::invalid_argument("LayerArrayParams: kernel_sizes must not be empty");
     const std::size_t d = dilations.size();
-    auto check = [d](std::size_t other, const char* name) {
+    auto check = [d](std::size_t other, const char* name)
+    {
         if (other != d)
-            throw std::invalid_argument("LayerArrayParams: dilations size (" + std::to_string(d)
-                                        + ") must match " + name + " size (" + std::to_string(other) + ")");
+            throw std::invalid_argument("LayerArrayParams: dilations size (" + std::to_string(d) + ") must match " +
+                                        name + " size (" + std::to_string(other) + ")");
     };
     check(kernel_sizes.size(), "kernel_sizes");
     check(activation_configs.size(), "activation_configs");
@@ -313,9 +303,9 @@ WaveNetConfig parse_wavenet_config(const nlohmann::json& config, double expected
         result.condition_dsp = model_from_json(config["condition_dsp"], 0);
         const double rate = result.condition_dsp->get_expected_sample_rate();
         if (rate != expected_sample_rate)
-            throw std::runtime_error("Condition DSP expected sample rate (" + rate_text(rate)
-                                     + ") doesn't match WaveNet expected sample rate ("
-                                     + rate_text(expected_sample_rate) + ")");
+            throw std::runtime_error("Condition DSP expected sample rate (" + rate_text(rate) +
+                                     ") doesn't match WaveNet expected sample rate (" +
+                                     rate_text(expected_sample_rate) + ")");
     }
 
     const json& layers = config.at("layers");
@@ -323,9 +313,8 @@ WaveNetConfig parse_wavenet_config(const nlohmann::json& config, double expected
     for (std::size_t i = 0; i < count; ++i)
     {
         if (!layers.is_array())
-            throw json::type_error::create(305, "cannot use operator[] with a numeric argument with "
-                                                    + std::string(layers.type_name()),
-                                           &layers);
+            throw json::type_error::create(
+                305, "cannot use operator[] with a numeric argument with " + std::string(layers.type_name()), &layers);
         result.layer_array_params.push_back(read_layer_array(layers[i], static_cast<int>(i)));
     }
 
@@ -344,8 +333,8 @@ WaveNetConfig parse_wavenet_config(const nlohmann::json& config, double expected
         {
             const int given = to_int(head["in_channels"]);
             if (given != last)
-                throw std::runtime_error("WaveNet config: head.in_channels (" + std::to_string(given)
-                                         + ") must equal last layer's head_size (" + std::to_string(last) + ")");
+                throw std::runtime_error("WaveNet config: head.in_channels (" + std::to_string(given) +
+                                         ") must equal last layer's head_size (" + std::to_string(last) + ")");
         }
         HeadParams hp;
         hp.in_channels = last;

@@ -54,13 +54,12 @@ struct LayerArrayParams
                      int channels, int bottleneck, const std::vector<int>& kernel_sizes,
                      const std::vector<int>& dilations, const std::vector<ActivationConfig>& activation_configs,
                      const std::vector<GatingMode>& gating_modes, bool head_bias, int groups_input,
-                     int groups_input_mixin, const Layer1x1Params& layer1x1_params,
-                     const Head1x1Params& head1x1_params,
-                     const std::vector<ActivationConfig>& secondary_activation_configs,
-                     const FiLMParams& conv_pre_film, const FiLMParams& conv_post_film,
-                     const FiLMParams& input_mixin_pre_film, const FiLMParams& input_mixin_post_film,
-                     const FiLMParams& activation_pre_film, const FiLMParams& activation_post_film,
-                     const FiLMParams& layer1x1_post_film, const FiLMParams& head1x1_post_film);
+                     int groups_input_mixin, const Layer1x1Params& layer1x1_params, const Head1x1Params& head1x1_params,
+                     const std::vector<ActivationConfig>& secondary_activation_configs, const FiLMParams& conv_pre_film,
+                     const FiLMParams& conv_post_film, const FiLMParams& input_mixin_pre_film,
+                     const FiLMParams& input_mixin_post_film, const FiLMParams& activation_pre_film,
+                     const FiLMParams& activation_post_film, const FiLMParams& layer1x1_post_film,
+                     const FiLMParams& head1x1_post_film);
 
     int input_size;
     int condition_size;

@@ -35,14 +35,14 @@ bool is_tanh(const json& activation)
     if (activation.is_string())
         return activation.get<std::string>() == "Tanh";
     if (activation.is_object())
-        return activation.size() == 1 && activation.contains("type") && activation["type"].is_string()
-               && activation["type"].get<std::string>() == "Tanh";
+        return activation.size() == 1 && activation.contains("type") && activation["type"].is_string() &&
+               activation["type"].get<std::string>() == "Tanh";
     return false;
 }
 
 class XlFastConfig : public ModelConfig
 {
-public:
+  public:
     std::unique_ptr<DSP> create(std::vector<float> weights, double expected_sample_rate) override;
 
     int channels0 = 0;
@@ -122,14 +122,13 @@ void size_histories(XlLayerArray& a, int n)
     }
 }
 
-template <int C0, int C1, int D>
-class XlFastModel : public DSP
+template <int C0, int C1, int D> class XlFastModel : public DSP
 {
-public:
+  public:
     static constexpr long weight_count(bool hb0, bool hb1)
     {
-        return (C0 + D * (4L * C0 * C0 + 3L * C0) + C1 * C0 + (hb0 ? C1 : 0))
-               + (C0 * C1 + D * (4L * C1 * C1 + 3L * C1) + C1 + (hb1 ? 1 : 0)) + 1;
+        return (C0 + D * (4L * C0 * C0 + 3L * C0) + C1 * C0 + (hb0 ? C1 : 0)) +
+               (C0 * C1 + D * (4L * C1 * C1 + 3L * C1) + C1 + (hb1 ? 1 : 0)) + 1;
     }
 
     XlFastModel(const XlFastConfig& config, const std::vector<float>& weights, double expected_sample_rate_)
@@ -189,14 +188,14 @@ public:
         }
     }
 
-private:
+  private:
     void run_pass(const float* in, float* out, int n)
     {
         std::fill(head_acc_.begin(), head_acc_.begin() + static_cast<long>(n) * C0, 0.0f);
         // The input may be the output array: the head is read back only after both passes.
         process_layer_array(first_, in, 1, in, head_acc_.data(), first_out_.data(), head_mid_.data(), n);
-        process_layer_array(second_, first_out_.data(), C0, in, head_mid_.data(), second_out_.data(),
-                            model_out_.data(), n);
+        process_layer_array(second_, first_out_.data(), C0, in, head_mid_.data(), second_out_.data(), model_out_.data(),
+                            n);
         for (int i = 0; i < n; ++i)
             out[i] = head_scale_ * model_out_[static_cast<std::size_t>(i) * 8];
     }
@@ -264,8 +263,8 @@ bool is_xl_shape(const json& config, int* channels0, int* channels1, int* num_la
         return false;
     if (layers[0].value("head_size", 0) != c1 || layers[1].value("head_size", 0) != 1)
         return false;
-    if (!layers[0].contains("dilations") || !layers[1].contains("dilations") || !layers[0]["dilations"].is_array()
-        || !layers[1]["dilations"].is_array())
+    if (!layers[0].contains("dilations") || !layers[1].contains("dilations") || !layers[0]["dilations"].is_array() ||
+        !layers[1]["dilations"].is_array())
         return false;
     const int d = static_cast<int>(layers[0]["dilations"].size());
     if (static_cast<int>(layers[1]["dilations"].size()) != d)
@@ -303,9 +302,9 @@ std::unique_ptr<ModelConfig> create_xl_fast_config(const json& config, double)
         const auto& list = a == 0 ? result->dilations0 : result->dilations1;
         for (std::size_t l = 0; l < list.size(); ++l)
             if (list[l] < 0 || list[l] > kMaxDilation)
-                throw std::runtime_error("xl_fast: dilation " + std::to_string(list[l]) + " of layer "
-                                         + std::to_string(l) + " in layer array " + std::to_string(a)
-                                         + " is outside 0 to " + std::to_string(kMaxDilation));
+                throw std::runtime_error("xl_fast: dilation " + std::to_string(list[l]) + " of layer " +
+                                         std::to_string(l) + " in layer array " + std::to_string(a) +
+                                         " is outside 0 to " + std::to_string(kMaxDilation));
     }
     result->head_bias0 = layers[0].value("head_bias", false);
     result->head_bias1 = layers[1].value("head_bias", false);

@@ -8,7 +8,10 @@
 namespace nam::wavenet::xl_fast
 {
 
-constexpr int lane_width(int n) { return ((n + 7) / 8) * 8; }
+constexpr int lane_width(int n)
+{
+    return ((n + 7) / 8) * 8;
+}
 
 struct XlLayer
 {
@@ -28,7 +31,7 @@ struct XlLayerArray
     int in_size = 1;
     int channels = 0;
     int head_size = 0;
-    FloatVector rechannel;           // [in][out], in_size x W
+    FloatVector rechannel; // [in][out], in_size x W
     std::vector<XlLayer> layers;
     FloatVector head_rechannel;      // [out][in], head_size rows of W
     FloatVector head_rechannel_bias; // head_size
@@ -40,8 +43,8 @@ struct XlLayerArray
 void process_layer_array(XlLayerArray& array, const float* input, int input_stride, const float* condition,
                          float* head_acc, float* layer_out, float* head_out, int n);
 
-void process_layer_array_portable(XlLayerArray& array, const float* input, int input_stride,
-                                  const float* condition, float* head_acc, float* layer_out, float* head_out, int n);
+void process_layer_array_portable(XlLayerArray& array, const float* input, int input_stride, const float* condition,
+                                  float* head_acc, float* layer_out, float* head_out, int n);
 void process_layer_array_avx2(XlLayerArray& array, const float* input, int input_stride, const float* condition,
                               float* head_acc, float* layer_out, float* head_out, int n);
 

@@ -30,7 +30,7 @@ inline __m256 tanh8(__m256 z)
 // One layer on G consecutive frames (G = 1 is the single-frame step); the same operations in the
 // same order on every frame, so grouping never changes a result.
 template <int C, int G>
-inline void layer_frames(const XlLayer& layer, const XlLayer* next, float* layer_out, float* head_acc,
+inline void layer_frames(const XlLayer& layer, XlLayer* next, float* layer_out, float* head_acc,
                          const float* condition, int i, bool do_residual)
 {
     constexpr int W = lane_width(C);
@@ -107,10 +107,9 @@ inline void layer_frames(const XlLayer& layer, const XlLayer* next, float* layer
     }
     for (int g = 0; g < G; ++g)
     {
-        float* dst = next != nullptr
-                         ? const_cast<float*>(next->history.data())
-                               + static_cast<long>((next->history_pos + i + g) & next->history_mask) * W
-                         : layer_out + static_cast<long>(i + g) * W;
+        float* dst = next != nullptr ? next->history.data() +
+                                           static_cast<long>((next->history_pos + i + g) & next->history_mask) * W
+                                     : layer_out + static_cast<long>(i + g) * W;
         for (int v = 0; v < V; ++v)
             _mm256_storeu_ps(dst + 8 * v, r[g][v]);
     }
@@ -146,7 +145,7 @@ void pass(XlLayerArray& arr, const float* input, int input_stride, const float* 
     {
         XlLayer& layer = arr.layers[static_cast<std::size_t>(l)];
         const bool last = l == D - 1;
-        const XlLayer* next = last ? nullptr : &arr.layers[static_cast<std::size_t>(l + 1)];
+        XlLayer* next = last ? nullptr : &arr.layers[static_cast<std::size_t>(l + 1)];
         const bool residual = !(last && !arr.last_layer1x1);
         int i = 0;
         for (; i + G <= n; i += G)

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 
@@ -57,7 +58,8 @@ Sliced slice(const NetDesc& full, const std::vector<float>& w, const std::vector
 {
     Sliced out{full, {}};
     std::size_t pos = 0;
-    auto block = [&](int in, int rows, int taps, bool bias, int keep_in, int keep_rows) {
+    auto block = [&](int in, int rows, int taps, bool bias, int keep_in, int keep_rows)
+    {
         for (int r = 0; r < rows; ++r)
             for (int i = 0; i < in; ++i)
                 for (int k = 0; k < taps; ++k, ++pos)
@@ -84,11 +86,13 @@ Sliced slice(const NetDesc& full, const std::vector<float>& w, const std::vector
             block(C, g * L, 1, false, C, g * B);
             if (a.layer1x1)
                 block(L, K, 1, true, B, N);
-            const std::pair<const char*, std::pair<int, int>> films[] = {
-                {"conv_pre_film", {K, N}},          {"conv_post_film", {g * L, g * B}},
-                {"input_mixin_pre_film", {C, C}},   {"input_mixin_post_film", {g * L, g * B}},
-                {"activation_pre_film", {g * L, g * B}}, {"activation_post_film", {L, B}},
-                {"layer1x1_post_film", {K, N}}};
+            const std::pair<const char*, std::pair<int, int>> films[] = {{"conv_pre_film", {K, N}},
+                                                                         {"conv_post_film", {g * L, g * B}},
+                                                                         {"input_mixin_pre_film", {C, C}},
+                                                                         {"input_mixin_post_film", {g * L, g * B}},
+                                                                         {"activation_pre_film", {g * L, g * B}},
+                                                                         {"activation_post_film", {L, B}},
+                                                                         {"layer1x1_post_film", {K, N}}};
             for (const auto& [key, rows] : films)
             {
                 const auto f = a.films.find(key);
@@ -174,7 +178,8 @@ TEST(SlimmableWavenet, ValuesPickSizesAtTheirBreakpoints)
     const auto w = random_weights(static_cast<std::size_t>(weight_count(net)), 1);
     auto model = build(to_config(net), w);
     SlimmableWavenet& s = slim(*model);
-    const std::pair<double, int> table[] = {{0.0, 4}, {-1.0, 4}, {NAN, 4}, {0.5, 8}, {0.66, 8}, {0.67, 16}, {1.0, 16}, {3.0, 16}};
+    const std::pair<double, int> table[] = {{0.0, 4},  {-1.0, 4},  {NAN, 4},  {0.5, 8},
+                                            {0.66, 8}, {0.67, 16}, {1.0, 16}, {3.0, 16}};
     for (const auto& [value, channels] : table)
         EXPECT_EQ(s.channels_for_value(value), (std::vector<int>{channels, 8})) << value;
     const auto points = s.slim_breakpoints();
@@ -237,11 +242,13 @@ TEST(SlimmableWavenet, SwitchingWhileAnotherThreadPlays)
     s.reset_and_warm_up(48000.0, 32);
     s.prepare_slim_value(0.5);
     std::atomic<bool> stop{false};
-    std::thread control([&] {
-        const double values[] = {0.0, 0.5, 1.0};
-        for (int i = 0; !stop.load(); ++i)
-            s.set_slim_value(values[i % 3]);
-    });
+    std::thread control(
+        [&]
+        {
+            const double values[] = {0.0, 0.5, 1.0};
+            for (int i = 0; !stop.load(); ++i)
+                s.set_slim_value(values[i % 3]);
+        });
     std::vector<float> block(32, 0.1f);
     bool finite = true;
     for (int i = 0; i < 3000; ++i)
@@ -310,4 +317,23 @@ TEST(SlimmableWavenet, UnsliceableSizeKeepsTheFullModelPlaying)
     const auto in = test_signal(500, 2);
     const auto got = virn_test::run_mono(*model, in, 64);
     EXPECT_LT(relative_error(got, RefNet(net, w).run({in})[0]), 1e-5);
+}
+
+TEST(SlimmableWavenet, BlockSizeNeverChangesTheOutput)
+{
+    const NetDesc net = slim_net(json::array({2, 4, 8}), json::array({2, 4}));
+    const auto w = random_weights(static_cast<std::size_t>(weight_count(net)), 44, 0.3f);
+    const auto in = test_signal(5000, 4);
+    std::vector<float> first;
+    for (int block : {1, 16, 64, 4096})
+    {
+        auto model = build(to_config(net), w);
+        model->reset_and_warm_up(48000.0, block);
+        slim(*model).set_slim_value(0.0);
+        const auto out = virn_test::run_mono(*model, in, block);
+        if (first.empty())
+            first = out;
+        else
+            EXPECT_EQ(0, std::memcmp(out.data(), first.data(), out.size() * sizeof(float))) << "block " << block;
+    }
 }

@@ -45,42 +45,24 @@ json xl_config(int c0, int c1, int layers, bool hb0 = false, bool hb1 = true)
             d0.push_back(1 << i);
         d1 = d0;
     }
-    json a = {{"input_size", 1}, {"condition_size", 1}, {"head_size", c1}, {"channels", c0}, {"kernel_size", 3},
-              {"dilations", d0}, {"activation", "Tanh"}, {"gated", false}, {"head_bias", hb0}};
-    json b = {{"input_size", c0}, {"condition_size", 1}, {"head_size", 1}, {"channels", c1}, {"kernel_size", 3},
-              {"dilations", d1}, {"activation", {{"type", "Tanh"}}}, {"gated", false}, {"head_bias", hb1}};
+    json a = {{"input_size", 1}, {"condition_size", 1},  {"head_size", c1}, {"channels", c0},  {"kernel_size", 3},
+              {"dilations", d0}, {"activation", "Tanh"}, {"gated", false},  {"head_bias", hb0}};
+    json b = {{"input_size", c0},
+              {"condition_size", 1},
+              {"head_size", 1},
+              {"channels", c1},
+              {"kernel_size", 3},
+              {"dilations", d1},
+              {"activation", {{"type", "Tanh"}}},
+              {"gated", false},
+              {"head_bias", hb1}};
     return {{"layers", {a, b}}, {"head", nullptr}, {"head_scale", 0.02}};
 }
 
 long xl_weights(int c0, int c1, int d, bool hb0, bool hb1)
 {
-    return (c0 + d * (4L * c0 * c0 + 3L * c0) + c1 * c0 + (hb0 ? c1 : 0))
-           + (c0 * c1 + d * (4L * c1 * c1 + 3L * c1) + c1 + (hb1 ? 1 : 0)) + 1;
-}
-
-const int kA2Kernels[23] = {6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 15, 15, 6, 6, 6, 6, 6, 6, 6};
-const int kA2Dilations[23] = {1, 3, 7, 17, 41, 101, 239, 1, 3, 7, 17, 41, 101, 239, 1, 13, 1, 3, 7, 17, 41, 101, 239};
-
-json a2_config(int c)
-{
-    json l;
-    l["input_size"] = 1;
-    l["condition_size"] = 1;
-    l["channels"] = c;
-    l["bottleneck"] = c;
-    l["kernel_sizes"] = std::vector<int>(kA2Kernels, kA2Kernels + 23);
-    l["dilations"] = std::vector<int>(kA2Dilations, kA2Dilations + 23);
-    l["activation"] = json::array();
-    for (int i = 0; i < 23; ++i)
-        l["activation"].push_back({{"type", "LeakyReLU"}, {"negative_slope", 0.01}});
-    l["gating_mode"] = std::vector<std::string>(23, "none");
-    l["secondary_activation"] = std::vector<json>(23, nullptr);
-    l["layer1x1"] = {{"active", true}, {"groups", 1}};
-    l["head1x1"] = {{"active", false}, {"out_channels", c}, {"groups", 1}};
-    l["head"] = {{"out_channels", 1}, {"kernel_size", 16}, {"bias", true}};
-    l["conv_pre_film"] = {{"active", false}};
-    l["slimmable"] = nullptr;
-    return {{"layers", {l}}, {"head", nullptr}, {"head_scale", 0.5}};
+    return (c0 + d * (4L * c0 * c0 + 3L * c0) + c1 * c0 + (hb0 ? c1 : 0)) +
+           (c0 * c1 + d * (4L * c1 * c1 + 3L * c1) + c1 + (hb1 ? 1 : 0)) + 1;
 }
 
 std::unique_ptr<nam::DSP> general(const json& config, const std::vector<float>& weights)
@@ -144,7 +126,8 @@ TEST(XlFastPath, BuiltInShapesLoadWithTheirWeightCounts)
         ASSERT_EQ(xl_weights(s.c0, s.c1, s.d, s.hb0, s.hb1), s.count);
         const json config = xl_config(s.c0, s.c1, s.d, s.hb0, s.hb1);
         virn_test::ScratchDir dir;
-        json root = virn_test::model_json("WaveNet", config, random_weights(static_cast<std::size_t>(s.count), 2, 0.1f));
+        json root =
+            virn_test::model_json("WaveNet", config, random_weights(static_cast<std::size_t>(s.count), 2, 0.1f));
         root["sample_rate"] = 48000;
         const auto path = dir.file("xl.nam", root.dump());
         auto model = nam::load_model_file(path, 0x100);
@@ -194,11 +177,17 @@ TEST(XlFastPath, ShapeTest)
         {"as built", [](json&) {}, true},
         {"no gated key", [](json& c) { c["layers"][0].erase("gated"); }, false},
         {"lower-case tanh", [](json& c) { c["layers"][0]["activation"] = "tanh"; }, false},
-        {"tanh with a parameter", [](json& c) { c["layers"][1]["activation"] = {{"type", "Tanh"}, {"alpha", 1}}; }, false},
+        {"tanh with a parameter",
+         [](json& c) {
+             c["layers"][1]["activation"] = {{"type", "Tanh"}, {"alpha", 1}};
+         },
+         false},
         {"head object", [](json& c) { c["head"] = json::object(); }, false},
         {"condition model key", [](json& c) { c["condition_dsp"] = nullptr; }, false},
         {"extra layer key", [](json& c) { c["layers"][0]["bottleneck"] = 16; }, false},
-        {"12 layers", [](json& c) {
+        {"12 layers",
+         [](json& c)
+         {
              c["layers"][0]["dilations"] = powers(12);
              c["layers"][1]["dilations"] = powers(12);
          },
@@ -237,7 +226,8 @@ TEST(XlFastPath, RefusesDilationsThatOverflowItsRings)
     }
     catch (const std::runtime_error& e)
     {
-        EXPECT_NE(std::string(e.what()).find("xl_fast: dilation 1073741824 of layer 2 in layer array 0"), std::string::npos)
+        EXPECT_NE(std::string(e.what()).find("xl_fast: dilation 1073741824 of layer 2 in layer array 0"),
+                  std::string::npos)
             << e.what();
     }
     config["layers"][0]["dilations"][2] = -1;
@@ -326,26 +316,96 @@ TEST(A2FastPath, ShapeTest)
     json& (*L)(json&) = [](json& c) -> json& { return c["layers"][0]; };
     const Case cases[] = {
         {"as built", [](json&) {}, true},
-        {"one string activation", [L](json& c) { L(c)["activation"] = "LeakyReLU"; }, false},
-        {"slope within 1e-7", [L](json& c) { L(c)["activation"][4]["negative_slope"] = 0.01000009; }, true},
-        {"slope outside", [L](json& c) { L(c)["activation"][4]["negative_slope"] = 0.0100001; }, false},
-        {"no slope", [L](json& c) { L(c)["activation"][4].erase("negative_slope"); }, false},
-        {"float kernel sizes", [L](json& c) { L(c)["kernel_sizes"][0] = 6.0; }, false},
-        {"both kernel keys", [L](json& c) { L(c)["kernel_size"] = 6; }, true},
-        {"gated true", [L](json& c) { L(c)["gated"] = true; }, false},
-        {"gated false", [L](json& c) { L(c)["gated"] = false; }, true},
-        {"gating one string", [L](json& c) { L(c)["gating_mode"] = "none"; }, false},
-        {"head1x1 active", [L](json& c) { L(c)["head1x1"]["active"] = true; }, false},
+        {"one string activation",
+         [L](json& c) {
+             L(c)["activation"] = "LeakyReLU";
+         },
+         false},
+        {"slope within 1e-7",
+         [L](json& c) {
+             L(c)["activation"][4]["negative_slope"] = 0.01000009;
+         },
+         true},
+        {"slope outside",
+         [L](json& c) {
+             L(c)["activation"][4]["negative_slope"] = 0.0100001;
+         },
+         false},
+        {"no slope",
+         [L](json& c) {
+             L(c)["activation"][4].erase("negative_slope");
+         },
+         false},
+        {"float kernel sizes",
+         [L](json& c) {
+             L(c)["kernel_sizes"][0] = 6.0;
+         },
+         false},
+        {"both kernel keys",
+         [L](json& c) {
+             L(c)["kernel_size"] = 6;
+         },
+         true},
+        {"gated true",
+         [L](json& c) {
+             L(c)["gated"] = true;
+         },
+         false},
+        {"gated false",
+         [L](json& c) {
+             L(c)["gated"] = false;
+         },
+         true},
+        {"gating one string",
+         [L](json& c) {
+             L(c)["gating_mode"] = "none";
+         },
+         false},
+        {"head1x1 active",
+         [L](json& c) {
+             L(c)["head1x1"]["active"] = true;
+         },
+         false},
         {"no layer1x1", [L](json& c) { L(c).erase("layer1x1"); }, false},
-        {"film true", [L](json& c) { L(c)["conv_pre_film"] = true; }, false},
-        {"film 0", [L](json& c) { L(c)["conv_pre_film"] = 0; }, false},
-        {"film false", [L](json& c) { L(c)["conv_pre_film"] = false; }, true},
+        {"film true",
+         [L](json& c) {
+             L(c)["conv_pre_film"] = true;
+         },
+         false},
+        {"film 0",
+         [L](json& c) {
+             L(c)["conv_pre_film"] = 0;
+         },
+         false},
+        {"film false",
+         [L](json& c) {
+             L(c)["conv_pre_film"] = false;
+         },
+         true},
         {"no head_scale", [](json& c) { c.erase("head_scale"); }, false},
-        {"four channels", [L](json& c) { L(c)["channels"] = 4; L(c)["bottleneck"] = 4; }, false},
-        {"bottleneck differs", [L](json& c) { L(c)["bottleneck"] = 3; }, false},
-        {"one dilation differs", [L](json& c) { L(c)["dilations"][5] = 100; }, false},
+        {"four channels",
+         [L](json& c)
+         {
+             L(c)["channels"] = 4;
+             L(c)["bottleneck"] = 4;
+         },
+         false},
+        {"bottleneck differs",
+         [L](json& c) {
+             L(c)["bottleneck"] = 3;
+         },
+         false},
+        {"one dilation differs",
+         [L](json& c) {
+             L(c)["dilations"][5] = 100;
+         },
+         false},
         {"two arrays", [](json& c) { c["layers"].push_back(c["layers"][0]); }, false},
-        {"slimmable", [L](json& c) { L(c)["slimmable"] = {{"method", "x"}}; }, false},
+        {"slimmable",
+         [L](json& c) {
+             L(c)["slimmable"] = {{"method", "x"}};
+         },
+         false},
     };
     for (const Case& c : cases)
     {
@@ -398,4 +458,37 @@ TEST(WaveNetDispatch, ChoosesTheModelFromTheConfiguration)
     }
 
     EXPECT_THROW(nam::wavenet::create_wavenet_config(json::object(), 48000.0), nlohmann::json::exception);
+}
+
+// A call with no frames changes nothing, for every WaveNet variant.
+TEST(WaveNetDispatch, EmptyBlocksChangeNothing)
+{
+    json slim = xl_config(16, 8, 10);
+    slim["layers"][0]["slimmable"] = {{"method", "slice_channels_uniform"},
+                                      {"kwargs", {{"allowed_channels", {8, 16}}}}};
+    NetDesc tiny;
+    tiny.arrays = {ArrayDesc{}};
+    const std::pair<json, std::vector<float>> models[] = {
+        {xl_config(16, 8, 10), random_weights(13802, 1, 0.15f)},
+        {a2_config(3), random_weights(1871, 2, 0.2f)},
+        {slim, random_weights(13802, 3, 0.15f)},
+        {to_config(tiny), random_weights(static_cast<std::size_t>(weight_count(tiny)), 4)}};
+    const auto in = test_signal(640, 6);
+    for (const auto& [config, weights] : models)
+    {
+        auto plain = build(config, weights);
+        auto gappy = build(config, weights);
+        prepare_cold(*plain, 64);
+        prepare_cold(*gappy, 64);
+        const auto want = virn_test::run_mono(*plain, in, 64);
+        std::vector<float> got(in.size(), 0.0f);
+        for (std::size_t start = 0; start < in.size(); start += 64)
+        {
+            float* i = const_cast<float*>(in.data()) + start;
+            float* o = got.data() + start;
+            gappy->process(&i, &o, 0);
+            gappy->process(&i, &o, 64);
+        }
+        EXPECT_EQ(0, std::memcmp(got.data(), want.data(), got.size() * sizeof(float))) << class_name(*gappy);
+    }
 }

@@ -192,7 +192,7 @@ TEST(WaveNetModel, BlockSizeNeverChangesTheOutput)
 // Counts the frames that go through the model, so that a warm-up without work can be told apart.
 class CountingWaveNet : public nam::wavenet::WaveNet
 {
-public:
+  public:
     using WaveNet::WaveNet;
     void process(float** input, float** output, int num_frames) override
     {
@@ -326,9 +326,7 @@ TEST(WaveNetModel, RefusesShapesThatDoNotAgree)
          "condition_size of layer 1 (2) doesn't match input channels of WaveNet (1)"},
         {"head sizes between arrays", [](NetDesc& n) { n.arrays[0].head_size = 2; },
          "channels of layer 1 (3) doesn't match head_size of preceding layer (2)"},
-        {"head accumulator rows", [](NetDesc& n) {
-             n.arrays[1].bottleneck = 2;
-         },
+        {"head accumulator rows", [](NetDesc& n) { n.arrays[1].bottleneck = 2; },
          "head input size of layer 1 (2) doesn't match head_size of preceding layer (3)"},
     };
     for (const Bad& b : bad)
@@ -361,7 +359,8 @@ TEST(WaveNetModel, ConditionModelOfOtherWidthIsRefused)
     }
     catch (const std::runtime_error& e)
     {
-        EXPECT_EQ(std::string(e.what()), "condition_size of layer 0 (3) doesn't match output channels of condition DSP (2)");
+        EXPECT_EQ(std::string(e.what()),
+                  "condition_size of layer 0 (3) doesn't match output channels of condition DSP (2)");
     }
 }
 
@@ -391,4 +390,62 @@ TEST(WaveNetModel, PortableKernelsMatchTheReferenceToo)
     const auto got = virn_test::run_blocks(*model, in, 48);
     nam::wavenet::kernels::force_portable_kernels(false);
     EXPECT_LT(relative_error(got[0], RefNet(net, weights).run(in)[0]), 1e-5);
+}
+
+#include "model/ModelZooSupport.h"
+
+// A condition model of any kind is sized and reset with the WaveNet that holds it: its output is
+// what the same model gives on its own after a Reset (a Linear one resampled to the host rate).
+TEST(WaveNetModel, ConditionModelsOfEveryKindAreResetWithTheWaveNet)
+{
+    NetDesc slim_inner;
+    ArrayDesc s;
+    s.channels = 4;
+    s.bottleneck = 4;
+    s.slimmable = {{"method", "slice_channels_uniform"}, {"kwargs", {{"allowed_channels", {2, 4}}}}};
+    slim_inner.arrays = {s};
+    json slim_model = virn_test::model_json("WaveNet", to_config(slim_inner),
+                                            random_weights(static_cast<std::size_t>(weight_count(slim_inner)), 4));
+
+    struct Kind
+    {
+        const char* name;
+        json model;
+        double rate;
+    };
+    std::vector<Kind> kinds = {{"Linear", virn_test::zoo_linear(300, "direct", 1), 48000.0},
+                               {"Linear at 44.1 kHz", virn_test::zoo_linear(300, "direct", 2), 44100.0},
+                               {"Sequential", virn_test::zoo_sequential(3), 48000.0},
+                               {"SlimmableContainer", virn_test::zoo_container(4), 48000.0},
+                               {"slimmable WaveNet", slim_model, 48000.0}};
+    for (Kind& k : kinds)
+    {
+        SCOPED_TRACE(k.name);
+        k.model["sample_rate"] = k.rate;
+        NetDesc net;
+        ArrayDesc a;
+        a.channels = 3;
+        a.bottleneck = 3;
+        net.arrays = {a};
+        json config = to_config(net);
+        config["condition_dsp"] = k.model;
+        const auto weights = random_weights(static_cast<std::size_t>(weight_count(net)), 15);
+        auto model = build(config, weights, k.rate);
+        prepare_cold(*model, 64);
+        const auto in = test_signal(1500, 2);
+        const auto got = virn_test::run_mono(*model, in, 64);
+
+        auto alone = nam::model_from_json(k.model, 0);
+        prepare_cold(*alone, 64);
+        const std::vector<std::vector<float>> condition = {virn_test::run_mono(*alone, in, 64)};
+        const auto want = RefNet(net, weights).run({in}, &condition)[0];
+        EXPECT_LT(relative_error(got, want), 1e-5);
+
+        // Sizing alone (no Reset) leaves no part without buffers.
+        auto sized = build(config, weights, k.rate);
+        sized->set_max_buffer_size(32);
+        const auto out = virn_test::run_mono(*sized, in, 32);
+        for (float v : out)
+            ASSERT_TRUE(std::isfinite(v));
+    }
 }

@@ -27,18 +27,30 @@ json random_value(std::mt19937& rng)
 {
     switch (rng() % 12)
     {
-    case 0: return nullptr;
-    case 1: return true;
-    case 2: return false;
-    case 3: return 0;
-    case 4: return -1;
-    case 5: return static_cast<int>(rng() % 40);
-    case 6: return 1 << 30;
-    case 7: return 2.5;
-    case 8: return "Tanh";
-    case 9: return "gated";
-    case 10: return json::array({1, 2});
-    default: return json::object();
+    case 0:
+        return nullptr;
+    case 1:
+        return true;
+    case 2:
+        return false;
+    case 3:
+        return 0;
+    case 4:
+        return -1;
+    case 5:
+        return static_cast<int>(rng() % 40);
+    case 6:
+        return 1 << 30;
+    case 7:
+        return 2.5;
+    case 8:
+        return "Tanh";
+    case 9:
+        return "gated";
+    case 10:
+        return json::array({1, 2});
+    default:
+        return json::object();
     }
 }
 
@@ -81,12 +93,12 @@ void mutate(json& config, std::mt19937& rng)
 
 json small_xl()
 {
-    json a = {{"input_size", 1}, {"condition_size", 1}, {"head_size", 8}, {"channels", 16}, {"kernel_size", 3},
-              {"dilations", {1, 2, 4, 8, 16, 32, 64, 128, 256, 512}}, {"activation", "Tanh"}, {"gated", false},
-              {"head_bias", false}};
-    json b = {{"input_size", 16}, {"condition_size", 1}, {"head_size", 1}, {"channels", 8}, {"kernel_size", 3},
-              {"dilations", {1, 2, 4, 8, 16, 32, 64, 128, 256, 512}}, {"activation", "Tanh"}, {"gated", false},
-              {"head_bias", true}};
+    json a = {{"input_size", 1},      {"condition_size", 1}, {"head_size", 8},
+              {"channels", 16},       {"kernel_size", 3},    {"dilations", {1, 2, 4, 8, 16, 32, 64, 128, 256, 512}},
+              {"activation", "Tanh"}, {"gated", false},      {"head_bias", false}};
+    json b = {{"input_size", 16},     {"condition_size", 1}, {"head_size", 1},
+              {"channels", 8},        {"kernel_size", 3},    {"dilations", {1, 2, 4, 8, 16, 32, 64, 128, 256, 512}},
+              {"activation", "Tanh"}, {"gated", false},      {"head_bias", true}};
     return {{"layers", {a, b}}, {"head", nullptr}, {"head_scale", 0.02}};
 }
 
@@ -119,12 +131,13 @@ TEST(WaveNetMutatedConfigs, NeverCrashTheLoaderOrTheModel)
         {to_config(rich), random_weights(static_cast<std::size_t>(weight_count(rich)), 1)},
         {to_config(slim), random_weights(static_cast<std::size_t>(weight_count(slim)), 2)},
         {small_xl(), random_weights(13802, 3, 0.1f)},
+        {a2_config(3), random_weights(1871, 4, 0.1f)},
     };
 
     std::mt19937 rng(20261221);
     int loaded = 0;
     int refused = 0;
-    for (int round = 0; round < 1500; ++round)
+    for (int round = 0; round < 2000; ++round)
     {
         const Base& base = bases[static_cast<std::size_t>(round) % bases.size()];
         json config = base.config;

@@ -7,13 +7,13 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 #include <map>
 #include <memory>
 #include <optional>
 #include <random>
 #include <string>
 #include <typeinfo>
+#include <unistd.h>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -79,9 +79,9 @@ struct NetDesc
     std::vector<float> condition_weights;
 };
 
-inline const char* const kFilmKeys[8] = {"conv_pre_film",        "conv_post_film",      "input_mixin_pre_film",
+inline const char* const kFilmKeys[8] = {"conv_pre_film",         "conv_post_film",      "input_mixin_pre_film",
                                          "input_mixin_post_film", "activation_pre_film", "activation_post_film",
-                                         "layer1x1_post_film",   "head1x1_post_film"};
+                                         "layer1x1_post_film",    "head1x1_post_film"};
 
 inline json to_config(const NetDesc& net)
 {
@@ -111,7 +111,8 @@ inline json to_config(const NetDesc& net)
             l["secondary_activation"].push_back(a.gate(k) == "none" ? json() : json({{"type", a.secondary}}));
         }
         l["layer1x1"] = {{"active", a.layer1x1}, {"groups", a.layer1x1_groups}};
-        l["head1x1"] = {{"active", a.head1x1}, {"out_channels", a.head1x1 ? a.head1x1_out : a.channels},
+        l["head1x1"] = {{"active", a.head1x1},
+                        {"out_channels", a.head1x1 ? a.head1x1_out : a.channels},
                         {"groups", a.head1x1_groups}};
         l["groups_input"] = a.groups_input;
         l["groups_input_mixin"] = a.groups_input_mixin;
@@ -200,7 +201,8 @@ struct RefConv
             const Frame& xs = history[static_cast<std::size_t>(src)];
             for (int o = 0; o < out; ++o)
                 for (int i = 0; i < in; ++i)
-                    y[static_cast<std::size_t>(o)] += w[static_cast<std::size_t>((k * out + o) * in + i)] * xs[static_cast<std::size_t>(i)];
+                    y[static_cast<std::size_t>(o)] +=
+                        w[static_cast<std::size_t>((k * out + o) * in + i)] * xs[static_cast<std::size_t>(i)];
         }
         return y;
     }
@@ -216,8 +218,8 @@ struct RefFilm
         const Frame s = conv.step(cond);
         Frame y(x.size());
         for (int r = 0; r < rows; ++r)
-            y[static_cast<std::size_t>(r)] = x[static_cast<std::size_t>(r)] * s[static_cast<std::size_t>(r)]
-                                             + (shift ? s[static_cast<std::size_t>(rows + r)] : 0.0);
+            y[static_cast<std::size_t>(r)] = x[static_cast<std::size_t>(r)] * s[static_cast<std::size_t>(r)] +
+                                             (shift ? s[static_cast<std::size_t>(rows + r)] : 0.0);
         return y;
     }
 };
@@ -238,7 +240,7 @@ struct RefArray
 
 class RefNet
 {
-public:
+  public:
     RefNet(const NetDesc& net, const std::vector<float>& weights) : net_(net)
     {
         if (net.condition)
@@ -270,7 +272,8 @@ public:
                     RefFilm film;
                     film.rows = rows[s];
                     film.shift = f->second.shift;
-                    film.conv = RefConv(a.condition_size, (film.shift ? 2 : 1) * rows[s], 1, true, 1, f->second.groups, it);
+                    film.conv =
+                        RefConv(a.condition_size, (film.shift ? 2 : 1) * rows[s], 1, true, 1, f->second.groups, it);
                     rl.films[kFilmKeys[s]] = film;
                 }
                 ra.layers.push_back(rl);
@@ -295,21 +298,24 @@ public:
 
     long consumed() const { return consumed_; }
 
-    // One frame of in_channels values -> out channels.
-    Frame step(const Frame& x)
+    // One frame of in_channels values -> out channels; the condition is the input, the nested
+    // condition network's output, or the frame given.
+    Frame step(const Frame& x, const Frame* given_condition = nullptr)
     {
-        const Frame cond = condition_ ? condition_->step(x) : x;
+        const Frame cond = given_condition != nullptr ? *given_condition : (condition_ ? condition_->step(x) : x);
         Frame input = x;
         Frame head_acc;
         for (std::size_t ai = 0; ai < arrays_.size(); ++ai)
         {
             RefArray& a = arrays_[ai];
             const int B = a.desc.bottleneck;
-            Frame h = ai == 0 ? Frame(static_cast<std::size_t>(a.desc.head1x1 ? a.desc.head1x1_out : B), 0.0) : head_acc;
+            Frame h =
+                ai == 0 ? Frame(static_cast<std::size_t>(a.desc.head1x1 ? a.desc.head1x1_out : B), 0.0) : head_acc;
             Frame r = a.rechannel.step(input);
             for (auto& L : a.layers)
             {
-                auto film = [&L, &cond](const char* key, const Frame& v) {
+                auto film = [&L, &cond](const char* key, const Frame& v)
+                {
                     auto f = L.films.find(key);
                     return f == L.films.end() ? v : f->second.apply(v, cond);
                 };
@@ -330,8 +336,9 @@ public:
                     else
                     {
                         const double s = act(a.desc.secondary, z[static_cast<std::size_t>(B + k)]);
-                        A[static_cast<std::size_t>(k)] = L.gate == "gated" ? act(a.desc.activation, top) * s
-                                                                            : s * act(a.desc.activation, top) + top * (1 - s);
+                        A[static_cast<std::size_t>(k)] = L.gate == "gated"
+                                                             ? act(a.desc.activation, top) * s
+                                                             : s * act(a.desc.activation, top) + top * (1 - s);
                     }
                 }
                 A = film("activation_post_film", A);
@@ -363,7 +370,8 @@ public:
         return y;
     }
 
-    std::vector<std::vector<double>> run(const std::vector<std::vector<float>>& input)
+    std::vector<std::vector<double>> run(const std::vector<std::vector<float>>& input,
+                                         const std::vector<std::vector<float>>* condition = nullptr)
     {
         const std::size_t n = input[0].size();
         std::vector<std::vector<double>> out;
@@ -372,7 +380,11 @@ public:
             Frame x;
             for (const auto& ch : input)
                 x.push_back(ch[t]);
-            const Frame y = step(x);
+            Frame c;
+            if (condition != nullptr)
+                for (const auto& ch : *condition)
+                    c.push_back(ch[t]);
+            const Frame y = step(x, condition != nullptr ? &c : nullptr);
             if (out.empty())
                 out.resize(y.size());
             for (std::size_t c = 0; c < y.size(); ++c)
@@ -381,7 +393,7 @@ public:
         return out;
     }
 
-private:
+  private:
     NetDesc net_;
     std::vector<RefArray> arrays_;
     std::vector<RefConv> head_;
@@ -421,8 +433,8 @@ inline std::unique_ptr<nam::DSP> build(const json& config, const std::vector<flo
     json root = virn_test::model_json("WaveNet", config, weights);
     root["sample_rate"] = rate;
     static int counter = 0;
-    const std::filesystem::path dir
-        = std::filesystem::temp_directory_path() / ("virn-wavenet-tests-" + std::to_string(::getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("virn-wavenet-tests-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::filesystem::path path = dir / ("model-" + std::to_string(++counter) + ".nam");
     {
@@ -448,7 +460,10 @@ inline void prepare_cold(nam::DSP& model, int block)
     model.Reset(48000.0, block);
 }
 
-inline std::string class_name(const nam::DSP& model) { return typeid(model).name(); }
+inline std::string class_name(const nam::DSP& model)
+{
+    return typeid(model).name();
+}
 
 inline double max_abs(const std::vector<double>& v)
 {
@@ -479,6 +494,33 @@ inline std::vector<float> test_signal(std::size_t n, uint32_t seed)
     for (std::size_t i = 0; i < n; ++i)
         s[i] += 0.4f * static_cast<float>(std::sin(0.013 * static_cast<double>(i)));
     return s;
+}
+
+inline const int kA2Kernels[23] = {6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 15, 15, 6, 6, 6, 6, 6, 6, 6};
+inline const int kA2Dilations[23] = {1,   3,   7, 17, 41, 101, 239, 1,  3,  7,   17, 41,
+                                     101, 239, 1, 13, 1,  3,   7,   17, 41, 101, 239};
+
+// A configuration of the A2 shape with c channels, in the current key form.
+inline json a2_config(int c)
+{
+    json l;
+    l["input_size"] = 1;
+    l["condition_size"] = 1;
+    l["channels"] = c;
+    l["bottleneck"] = c;
+    l["kernel_sizes"] = std::vector<int>(kA2Kernels, kA2Kernels + 23);
+    l["dilations"] = std::vector<int>(kA2Dilations, kA2Dilations + 23);
+    l["activation"] = json::array();
+    for (int i = 0; i < 23; ++i)
+        l["activation"].push_back({{"type", "LeakyReLU"}, {"negative_slope", 0.01}});
+    l["gating_mode"] = std::vector<std::string>(23, "none");
+    l["secondary_activation"] = std::vector<json>(23, nullptr);
+    l["layer1x1"] = {{"active", true}, {"groups", 1}};
+    l["head1x1"] = {{"active", false}, {"out_channels", c}, {"groups", 1}};
+    l["head"] = {{"out_channels", 1}, {"kernel_size", 16}, {"bias", true}};
+    l["conv_pre_film"] = {{"active", false}};
+    l["slimmable"] = nullptr;
+    return {{"layers", {l}}, {"head", nullptr}, {"head_scale", 0.5}};
 }
 
 } // namespace wavenet_test
