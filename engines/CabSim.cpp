@@ -197,6 +197,14 @@ void CabSim::process(float* left, int numSamples, const bool micOn[2], const flo
         if (!micOn[m] && !micGain[m].isSmoothing())
         {
             std::fill(out, out + n, 0.0f);
+            // A silent mic still lets its hand-overs and loads finish on silence, so that a
+            // tone or IR change made while it is off neither stalls nor blocks later bakes.
+            for (int which : { m, 2 + m })
+                if (slots[which]->hasPendingWork())
+                {
+                    std::fill(scratch, scratch + n, 0.0f);
+                    slots[which]->process(scratch, n);
+                }
             continue;
         }
 
