@@ -1,7 +1,7 @@
-#include "processor/PassThroughProcessor.h"
+#include "processor/VirnProcessor.h"
 
-// The framework's wrappers (VST3 and standalone) call this to build the processor.
+// The framework's wrappers (VST3 and standalone) call this to build chain A.
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new virn::PassThroughProcessor();
+    return new virn::VirnProcessor(false);
 }

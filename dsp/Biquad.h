@@ -26,6 +26,7 @@ struct Biquad
     float processFloat(float x) noexcept { return static_cast<float>(process(static_cast<double>(x))); }
 
     void reset() noexcept { s1 = s2 = 0.0; }
+    void clearState() noexcept { reset(); }
     void setIdentity() noexcept { b0 = 1.0; b1 = b2 = a1 = a2 = 0.0; }
 };
 

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "processor/VirnProcessor.h"
+
+#include <cmath>
+
 namespace
 {
 
@@ -29,7 +33,90 @@ TEST(Vst3Bundle, LoadsWithItsIdentity)
 
     auto plugin = loadBundle(48000.0, 512);
     ASSERT_NE(plugin, nullptr);
+    EXPECT_EQ(plugin->getName(), "VIRN Rig Player");
     EXPECT_TRUE(plugin->acceptsMidi());
+    EXPECT_FALSE(plugin->producesMidi());
+    EXPECT_DOUBLE_EQ(plugin->getTailLengthSeconds(), 8.0);
+    EXPECT_EQ(plugin->getTotalNumInputChannels(), 2);
+    EXPECT_EQ(plugin->getTotalNumOutputChannels(), 2);
+}
+
+// The processor has exactly one program, "Default". JUCE's VST3 wrapper publishes a program list
+// only for two or more programs, so what a host really sees is no program list at all: nothing
+// to select or rename, which is what a single program means.
+TEST(Vst3Bundle, HostSeesNoProgramListForTheSingleDefaultProgram)
+{
+    auto plugin = loadBundle(48000.0, 512);
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_EQ(plugin->getNumPrograms(), 0);
+    EXPECT_EQ(plugin->getCurrentProgram(), 0);
+    plugin->setCurrentProgram(0);
+    EXPECT_EQ(plugin->getCurrentProgram(), 0);
+
+    virn::VirnProcessor direct(false);
+    EXPECT_EQ(direct.getNumPrograms(), 1);
+    EXPECT_EQ(direct.getProgramName(0), "Default");
+}
+
+// The latency the host reads is the one the processor works out for that rate.
+TEST(Vst3Bundle, ReportsTheProcessorLatencyAtEachRate)
+{
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        auto plugin = loadBundle(rate, 512);
+        ASSERT_NE(plugin, nullptr);
+        plugin->setPlayConfigDetails(2, 2, rate, 512);
+        plugin->prepareToPlay(rate, 512);
+
+        virn::VirnProcessor direct(false);
+        direct.setPlayConfigDetails(2, 2, rate, 512);
+        direct.prepareToPlay(rate, 512);
+        EXPECT_EQ(plugin->getLatencySamples(), direct.getLatencySamples()) << rate;
+        EXPECT_GE(plugin->getLatencySamples(), 0);
+        if (rate == 48000.0)
+        {
+            EXPECT_EQ(plugin->getLatencySamples(), 0) << "no resampling at the chain's native rate";
+        }
+        plugin->releaseResources();
+    }
+}
+
+// Every common rate, and block sizes from 1 to the prepared maximum of 4096, in a host-like
+// irregular sequence: the output is always finite and the chain does pass the signal.
+TEST(Vst3Bundle, ProcessesEveryRateAndBlockSizeWithFiniteOutput)
+{
+    const int blocks[] = { 1, 2, 3, 7, 16, 31, 32, 33, 64, 100, 128, 255, 256, 511, 512, 777, 1024, 2047, 2048, 4095, 4096 };
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        auto plugin = loadBundle(rate, 4096);
+        ASSERT_NE(plugin, nullptr);
+        plugin->setPlayConfigDetails(2, 2, rate, 4096);
+        plugin->prepareToPlay(rate, 4096);
+
+        juce::AudioBuffer<float> buffer(2, 4096);
+        juce::MidiBuffer midi;
+        double phase = 0.0, energy = 0.0;
+        for (int round = 0; round < 3; ++round)
+            for (const int n : blocks)
+            {
+                buffer.setSize(2, n, false, false, true);
+                for (int i = 0; i < n; ++i, phase += 2.0 * 3.14159265358979 * 220.0 / rate)
+                    for (int ch = 0; ch < 2; ++ch)
+                        buffer.setSample(ch, i, 0.25f * float(std::sin(phase)));
+                midi.clear();
+                midi.addEvent(juce::MidiMessage::controllerEvent(1, 7, n % 128), 0);
+                plugin->processBlock(buffer, midi);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const float y = buffer.getSample(ch, i);
+                        ASSERT_TRUE(std::isfinite(y)) << rate << " Hz, block " << n;
+                        energy += double(y) * y;
+                    }
+            }
+        EXPECT_GT(energy, 1.0) << rate << " Hz: the chain passed the signal";
+        plugin->releaseResources();
+    }
 }
 
 TEST(Vst3Bundle, ProcessesAudioAndMidiWithFiniteOutput)
@@ -60,6 +147,12 @@ TEST(Vst3Bundle, StateSurvivesARoundTripIntoASecondInstance)
 {
     auto first = loadBundle(48000.0, 256);
     ASSERT_NE(first, nullptr);
+    // A knob moved by the host must come back in the second instance.
+    const int gainIndex = virn::VirnProcessor(false).findParameterIndex("ampGain", false);
+    ASSERT_GE(gainIndex, 0);
+    auto* gain = first->getParameters()[gainIndex];
+    ASSERT_NE(gain, nullptr);
+    gain->setValueNotifyingHost(0.8f);
     juce::MemoryBlock saved;
     first->getStateInformation(saved);
     ASSERT_GT(saved.getSize(), 0u);
@@ -67,6 +160,7 @@ TEST(Vst3Bundle, StateSurvivesARoundTripIntoASecondInstance)
     auto second = loadBundle(48000.0, 256);
     ASSERT_NE(second, nullptr);
     second->setStateInformation(saved.getData(), int(saved.getSize()));
+    EXPECT_NEAR(second->getParameters()[gainIndex]->getValue(), 0.8f, 1e-6f);
     juce::MemoryBlock again;
     second->getStateInformation(again);
     EXPECT_EQ(saved, again);

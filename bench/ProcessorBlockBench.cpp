@@ -1,0 +1,71 @@
+// Cost of one host block through the whole processor (chain A with its chain B) at 48 kHz.
+// Counters: rt_factor is audio seconds processed per second of wall time; pct_of_realtime is the
+// share of a block's own duration spent processing it; us_per_block is the cost of one block.
+#include <benchmark/benchmark.h>
+
+#include "processor/VirnProcessor.h"
+
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <cmath>
+
+namespace
+{
+
+void processorBlock(benchmark::State& state, bool dual)
+{
+    const int block = int(state.range(0));
+    const double rate = 48000.0;
+    virn::VirnProcessor processor(false);
+    if (dual)
+        if (auto* p = processor.parameters.getParameter("dualOn"))
+            p->setValueNotifyingHost(1.0f);
+    processor.setPlayConfigDetails(2, 2, rate, block);
+    processor.prepareToPlay(rate, block);
+
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    double phase = 0.0;
+    const double step = 2.0 * 3.14159265358979 * 110.0 / rate;
+    const auto started = std::chrono::steady_clock::now();
+    for (auto _ : state)
+    {
+        for (int i = 0; i < block; ++i, phase += step)
+        {
+            const float x = 0.3f * float(std::sin(phase));
+            buffer.setSample(0, i, x);
+            buffer.setSample(1, i, x);
+        }
+        processor.processBlock(buffer, midi);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0)[block - 1]);
+    }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double audioSeconds = double(state.iterations()) * block / rate;
+    if (wall > 0.0 && state.iterations() > 0)
+    {
+        state.counters["rt_factor"] = audioSeconds / wall;
+        state.counters["pct_of_realtime"] = 100.0 * wall / audioSeconds;
+        state.counters["us_per_block"] = 1e6 * wall / double(state.iterations());
+    }
+}
+
+void singleChain(benchmark::State& state) { processorBlock(state, false); }
+void dualChain(benchmark::State& state) { processorBlock(state, true); }
+
+} // namespace
+
+BENCHMARK(singleChain)->RangeMultiplier(2)->Range(32, 1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(dualChain)->RangeMultiplier(2)->Range(32, 1024)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    // The processor's timers and asynchronous updates need the framework's message manager.
+    const juce::ScopedJuceInitialiser_GUI framework;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

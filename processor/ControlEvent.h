@@ -1,0 +1,68 @@
+#pragma once
+
+#include <atomic>
+
+namespace virn
+{
+
+// One MIDI control event handed from the audio thread to the message thread.
+struct ControlEvent
+{
+    enum Kind : int
+    {
+        controllerValue = 0, // target: map entry (parameter index, +10000 for chain B); value: cc / 127
+        programChange = 1,   // target: program number 0..127
+        learnFinished = 2    // target: controller number
+    };
+
+    int kind = 0;
+    int target = 0;
+    float value = 0.0f;
+};
+
+// Single-producer (audio thread) single-consumer (message thread) ring of 256 events; one slot
+// always stays free, so at most 255 events wait. Neither side ever blocks or allocates.
+class ControlEventRing
+{
+public:
+    static constexpr int capacity = 256;
+
+    // audio thread: false when the ring is full and the event was dropped
+    bool push(const ControlEvent& event) noexcept
+    {
+        const int write = writeIndex.load(std::memory_order_relaxed);
+        const int next = (write + 1) % capacity;
+        if (next == readIndex.load(std::memory_order_acquire))
+            return false;
+        events[write] = event;
+        writeIndex.store(next, std::memory_order_release);
+        return true;
+    }
+
+    // message thread: hands every event present now to fn in queue order, then frees them with
+    // one store; events pushed meanwhile wait for the next call
+    template <typename Fn>
+    int consumeAll(Fn&& fn)
+    {
+        const int read = readIndex.load(std::memory_order_relaxed);
+        const int write = writeIndex.load(std::memory_order_acquire);
+        int count = 0;
+        for (int i = read; i != write; i = (i + 1) % capacity, ++count)
+            fn(events[i]);
+        readIndex.store(write, std::memory_order_release);
+        return count;
+    }
+
+    int size() const noexcept
+    {
+        const int n = writeIndex.load(std::memory_order_acquire) - readIndex.load(std::memory_order_acquire);
+        return n < 0 ? n + capacity : n;
+    }
+
+private:
+    ControlEvent events[capacity];
+    std::atomic<int> readIndex { 0 };
+    std::atomic<int> writeIndex { 0 };
+};
+
+} // namespace virn

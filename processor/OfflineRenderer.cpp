@@ -1,0 +1,146 @@
+#include "processor/OfflineRenderer.h"
+
+#include "processor/VirnProcessor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace virn
+{
+
+namespace
+{
+    // Longest input read into memory: one hour of stereo at 192 kHz.
+    constexpr juce::int64 maxInputFrames = juce::int64(192000) * 3600;
+
+    juce::AudioBuffer<float> resampled(const juce::AudioBuffer<float>& input, double fromRate, double toRate)
+    {
+        const double ratio = fromRate / toRate;
+        const int outFrames = int(std::ceil(double(input.getNumSamples()) / ratio));
+        juce::AudioBuffer<float> out(input.getNumChannels(), outFrames);
+        for (int ch = 0; ch < input.getNumChannels(); ++ch)
+        {
+            // Padded so the interpolator never reads past the end of the input.
+            std::vector<float> padded(size_t(input.getNumSamples()) + 256, 0.0f);
+            std::copy(input.getReadPointer(ch), input.getReadPointer(ch) + input.getNumSamples(), padded.begin());
+            juce::WindowedSincInterpolator interpolator;
+            interpolator.process(ratio, padded.data(), out.getWritePointer(ch), outFrames);
+        }
+        return out;
+    }
+}
+
+bool OfflineRenderer::parseAssignment(const juce::String& text, juce::String& id, float& value)
+{
+    const int eq = text.indexOfChar('=');
+    if (eq <= 0)
+        return false;
+    id = text.substring(0, eq).trim();
+    const auto number = text.substring(eq + 1).trim();
+    if (id.isEmpty() || number.isEmpty() || !number.containsOnly("0123456789+-.eE"))
+        return false;
+    value = number.getFloatValue();
+    return std::isfinite(value);
+}
+
+juce::String OfflineRenderer::render(const juce::AudioBuffer<float>& input, double inputRate, const Settings& settings,
+                                     juce::AudioBuffer<float>& output)
+{
+    output.setSize(0, 0);
+    const int numIns = input.getNumChannels();
+    if (numIns < 1 || numIns > 2)
+        return "The input must have one or two channels.";
+    if (!(inputRate > 0.0))
+        return "The input has no sample rate.";
+    const double rate = settings.sampleRate > 0.0 ? settings.sampleRate : inputRate;
+    if (!(rate >= 8000.0 && rate <= 384000.0))
+        return "The rate must lie between 8000 and 384000 Hz.";
+    if (settings.blockSize < 1 || settings.blockSize > 65536)
+        return "The block size must lie between 1 and 65536.";
+    if (!(settings.tailSeconds >= 0.0 && settings.tailSeconds <= 600.0))
+        return "The tail must lie between 0 and 600 seconds.";
+
+    VirnProcessor processor(false);
+    for (const auto& [id, value] : settings.parameterValues)
+    {
+        auto* p = processor.parameters.getParameter(id);
+        if (p == nullptr)
+            return "Unknown parameter: " + id;
+        p->setValueNotifyingHost(p->convertTo0to1(value));
+    }
+    for (const auto& [name, value] : settings.rigProperties)
+        processor.parameters.state.setProperty(juce::Identifier(name), value, nullptr);
+
+    const auto source = std::abs(rate - inputRate) < 1e-9 ? input : resampled(input, inputRate, rate);
+    const int frames = source.getNumSamples() + int(settings.tailSeconds * rate);
+    const int block = settings.blockSize;
+
+    processor.setPlayConfigDetails(numIns, 2, rate, block);
+    processor.prepareToPlay(rate, block);
+
+    output.setSize(2, frames);
+    juce::AudioBuffer<float> work(2, block);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < frames; start += block)
+    {
+        const int n = juce::jmin(block, frames - start);
+        work.setSize(2, n, false, false, true);
+        work.clear();
+        const int available = juce::jlimit(0, n, source.getNumSamples() - start);
+        for (int ch = 0; ch < numIns && available > 0; ++ch)
+            work.copyFrom(ch, 0, source, ch, start, available);
+        midi.clear();
+        processor.processBlock(work, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            output.copyFrom(ch, start, work, ch, 0, n);
+    }
+    processor.releaseResources();
+    return {};
+}
+
+juce::String OfflineRenderer::renderFile(const juce::File& in, const juce::File& out, const Settings& settings, int bitsPerSample)
+{
+    if (bitsPerSample != 16 && bitsPerSample != 24 && bitsPerSample != 32)
+        return "The output bit depth must be 16, 24 or 32.";
+    if (!in.existsAsFile())
+        return "Input file not found: " + in.getFullPathName();
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(in));
+    if (reader == nullptr)
+        return "That audio file couldn't be read: " + in.getFullPathName();
+    if (reader->numChannels < 1 || reader->numChannels > 2)
+        return "The input must have one or two channels.";
+    if (reader->lengthInSamples < 0 || reader->lengthInSamples > maxInputFrames)
+        return "The input file is too long.";
+
+    juce::AudioBuffer<float> input(int(reader->numChannels), int(reader->lengthInSamples));
+    if (!reader->read(&input, 0, int(reader->lengthInSamples), 0, true, true))
+        return "That audio file couldn't be read: " + in.getFullPathName();
+
+    juce::AudioBuffer<float> rendered;
+    const auto error = render(input, reader->sampleRate, settings, rendered);
+    if (error.isNotEmpty())
+        return error;
+
+    const double rate = settings.sampleRate > 0.0 ? settings.sampleRate : reader->sampleRate;
+    // Written next to the target and moved into place, so a failure leaves no half file.
+    juce::TemporaryFile temp(out);
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::OutputStream> stream(temp.getFile().createOutputStream());
+        if (stream == nullptr)
+            return "The output file couldn't be written: " + out.getFullPathName();
+        std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(stream.get(), rate, 2, bitsPerSample, {}, 0));
+        if (writer == nullptr)
+            return "The output file couldn't be written: " + out.getFullPathName();
+        stream.release(); // the writer owns it now
+        if (!writer->writeFromAudioSampleBuffer(rendered, 0, rendered.getNumSamples()))
+            return "The output file couldn't be written: " + out.getFullPathName();
+    }
+    if (!temp.overwriteTargetFileWithTemporary())
+        return "The output file couldn't be written: " + out.getFullPathName();
+    return {};
+}
+
+} // namespace virn

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+#include <utility>
+#include <vector>
+
+namespace virn
+{
+
+// Runs audio through a real chain A with no editor, at a fixed block size, exactly as a host
+// would: prepare once, then one processBlock per block with an empty MIDI buffer. The same input
+// and settings always give the same output, sample for sample. Message thread (it builds a
+// processor); the rendering itself runs on the calling thread.
+class OfflineRenderer
+{
+public:
+    struct Settings
+    {
+        int blockSize = 512;
+        double sampleRate = 0.0;  // 0: the input's own rate
+        double tailSeconds = 0.0; // silence rendered after the input
+        std::vector<std::pair<juce::String, float>> parameterValues; // ID, plain value
+        std::vector<std::pair<juce::String, juce::var>> rigProperties; // rig-state property, value
+    };
+
+    // Renders input (1 or 2 channels at inputRate) into a stereo output at the processing rate.
+    // Returns an error text, empty on success; output is left empty on failure.
+    static juce::String render(const juce::AudioBuffer<float>& input, double inputRate, const Settings& settings,
+                               juce::AudioBuffer<float>& output);
+
+    // Reads a WAV (or AIFF/FLAC) file, renders it and writes a WAV file of the given bit depth
+    // (16, 24 or 32 = float). Nothing is written when anything fails; returns the error text.
+    static juce::String renderFile(const juce::File& in, const juce::File& out, const Settings& settings, int bitsPerSample = 32);
+
+    // Parses "id=value" into its parts; false for anything else.
+    static bool parseAssignment(const juce::String& text, juce::String& id, float& value);
+};
+
+} // namespace virn

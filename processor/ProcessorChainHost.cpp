@@ -1,0 +1,95 @@
+// The hook-up of the chain renderer into the processor: parameter binding, the capture
+// slots the swap watch looks at, and the two audio-thread entry points.
+#include "processor/ProcessorChainHost.h"
+
+#include "processor/VirnProcessor.h"
+
+#include <cstring>
+
+namespace virn
+{
+namespace
+{
+// The slot's own audio-thread hand-over (a try-lock that never waits). A slot type without
+// one (the processor core's stand-in) has nothing to hand over.
+template <typename Slot>
+void takeOver(Slot& slot) noexcept
+{
+    if constexpr (requires { slot.tryTakeOver(); })
+        slot.tryTakeOver();
+}
+} // namespace
+
+void ProcessorChainHost::adoptPendingCaptures(HandOver which) noexcept
+{
+    auto& p = processor;
+    if (which == HandOver::allSlots)
+    {
+        takeOver(p.ampSlot);
+        for (auto& s : p.pedalSlots)
+            takeOver(s);
+        for (auto& s : p.builtinAmpSlots)
+            takeOver(s);
+        swapPendingRovavuradModels(p.rovavuradModels, true);
+        return;
+    }
+    for (auto& s : p.builtinAmpSlots)
+        takeOver(s);
+    takeOver(p.ampSlot);
+}
+
+bool ProcessorChainHost::pedalCaptureLoaded(int slot) const noexcept
+{
+    return slot >= 0 && slot < 4 && processor.pedalSlots[slot].modelLoaded.load(std::memory_order_relaxed);
+}
+
+void ProcessorChainHost::postSafetyReset() noexcept
+{
+    if (!processor.safetyResetPending.exchange(true))
+        processor.triggerAsyncUpdate();
+}
+
+void ProcessorChainHost::postStuckFade() noexcept { processor.triggerAsyncUpdate(); }
+
+//==============================================================================
+void VirnProcessor::connectRenderer()
+{
+    rendererServices = std::make_unique<ProcessorChainHost>(*this);
+    renderer.setHost(rendererServices.get());
+    renderer.bindParameters([this](const char* id) -> const std::atomic<float>* const* {
+        for (int i = 0; i < numParamSlots; ++i)
+            if (std::strcmp(paramSlotIds[i], id) == 0)
+                return &paramSlots[size_t(i)];
+        return nullptr;
+    });
+
+    auto watch = [this](int index, NamSlot& s) { renderer.swapWatch.setSlot(index, &s.swapPending, &s.liteApplyPending); };
+    watch(0, ampSlot);
+    for (int i = 0; i < 4; ++i)
+        watch(1 + i, pedalSlots[i]);
+    for (int i = 0; i < 4; ++i)
+        watch(5 + i, builtinAmpSlots[i]);
+    renderer.swapWatch.setRovavuradQuery(
+        [](const void* models) noexcept { return rovavuradSwapPending(*static_cast<const RovavuradModels*>(models)); },
+        &rovavuradModels);
+}
+
+// audio thread
+void VirnProcessor::renderChain(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+                                int numInputChannels, int numOutputChannels)
+{
+    // Rig values the output and input sections read, frozen with the parameter table.
+    auto& rig = renderer.rig;
+    rig.rigTrimDb.store(paramsFrozen ? frozenRigTrimDb : rigTrimDb.load(std::memory_order_relaxed),
+                        std::memory_order_relaxed);
+    rig.matchDb.store(paramsFrozen ? frozenMatchDb : matchDb.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    rig.matchOn.store(paramsFrozen ? frozenMatchOn : matchOn.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    rig.inputTrimDb.store(isChainB ? 0.0f : inputTrimDb.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    renderer.ampActiveRovavurad = rovavuradActiveChannel;
+
+    renderer.render(buffer, startSample, numSamples, numInputChannels, numOutputChannels);
+}
+
+void VirnProcessor::resetChain() { renderer.resetChain(); }
+
+} // namespace virn

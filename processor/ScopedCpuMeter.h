@@ -1,0 +1,30 @@
+#pragma once
+
+namespace virn
+{
+
+class VirnProcessor;
+
+// Opened at the top of processBlock; on every way out it turns the block's elapsed time into a
+// load figure (elapsed / real time of the block) and updates the processor's smoothed load, its
+// ring of recent loads and their maximum. Does nothing on chain B, for empty blocks or before the
+// rate is known. Audio thread.
+class ScopedCpuMeter
+{
+public:
+    ScopedCpuMeter(VirnProcessor& processor, double startMs, int numSamples) noexcept
+        : owner(processor), start(startMs), samples(numSamples)
+    {
+    }
+    ~ScopedCpuMeter();
+
+    ScopedCpuMeter(const ScopedCpuMeter&) = delete;
+    ScopedCpuMeter& operator=(const ScopedCpuMeter&) = delete;
+
+private:
+    VirnProcessor& owner;
+    const double start;
+    const int samples;
+};
+
+} // namespace virn

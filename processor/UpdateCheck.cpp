@@ -1,0 +1,10 @@
+#include "processor/UpdateCheck.h"
+
+namespace virn::update
+{
+
+std::atomic<bool> updateAbortFlag { false };
+
+void shutdownUpdateCheck() { updateAbortFlag.store(true); }
+
+} // namespace virn::update

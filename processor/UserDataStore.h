@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+namespace virn
+{
+
+// The user data folder: VIRN_USER_DIR when set and not empty, else the user application data
+// folder's child "VIRN". Not created here.
+juce::File userDataDir();
+// Where captures and IRs carried inside imported rigs are written ("Rigs/Files"). Not created.
+juce::File rigFilesDir();
+// One key of ui-settings.json, read from disk on every call; void when anything is missing.
+juce::var readUiSetting(const juce::String& key);
+// Sorted shown names of every file with that extension in the folder (not recursive): the root
+// element's "name" attribute, else the file name without extension.
+juce::StringArray listPresetNames(const juce::File& folder, const juce::String& extension);
+// The value tree of the named file; invalid when it is missing or unreadable.
+juce::ValueTree loadPresetTree(const juce::File& folder, const juce::String& name, const juce::String& extension);
+
+} // namespace virn

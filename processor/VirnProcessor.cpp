@@ -1,0 +1,283 @@
+#include "processor/VirnProcessor.h"
+
+#include "processor/CabLogger.h"
+#include "processor/RigState.h"
+#include "processor/EmbeddedAssets.h"
+#include "processor/ParameterLayout.h"
+#include "processor/UpdateCheck.h"
+#include "processor/UserDataStore.h"
+
+namespace virn
+{
+
+std::atomic<int> VirnProcessor::liveChainACount { 0 };
+
+namespace
+{
+    std::atomic<int> cabLoggerInstances { 0 };
+
+    juce::String micParamIdFor(int mic, const char* field) { return "mic" + juce::String(mic + 1) + field; }
+
+    // Cab B mic 1 keeps its older IDs for these five fields.
+    juce::String cabBMicParamIdFor(int mic, const juce::String& field)
+    {
+        if (mic == 0 && (field == "Voice" || field == "Pos" || field == "Dist" || field == "Angle" || field == "IrOn"))
+            return "cabB" + field;
+        return "cabBm" + juce::String(mic + 1) + field;
+    }
+}
+
+VirnProcessor::VirnProcessor(bool makeChainB)
+    : juce::AudioProcessor(BusesProperties()
+                               .withInput("Input", juce::AudioChannelSet::stereo(), true)
+                               .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+      alive(std::make_shared<std::atomic<bool>>(true)),
+      parameters(*this, nullptr, "VIRN", createParameterLayout()),
+      renderer(makeChainB),
+      isChainB(makeChainB)
+{
+    for (auto& entry : midiCcMap)
+        entry.store(-1);
+
+    // Slot flags: the amp capture probes its gain; the amp capture and three of the built-in
+    // amps guard against hiss and whistles, as do the thirty amp-family slots.
+    ampSlot.gainProbeEnabled = true;
+    ampSlot.noiseGuardsEnabled = true;
+    for (int i = 0; i < 3; ++i)
+        builtinAmpSlots[i].noiseGuardsEnabled = true;
+    for (int c = 0; c < RovavuradModels::numChannels; ++c)
+        for (int g = 0; g < RovavuradModels::numGainSlots; ++g)
+        {
+            rovavuradModels.loaded[c][g].store(false);
+            rovavuradModels.slots[c][g].noiseGuardsEnabled = true;
+            rovavuradModels.slots[c][g].maxExtraInstances = 1;
+        }
+    octaveBands.prepare(48000.0);
+
+    if (!isChainB)
+        if (liveChainACount.fetch_add(1) == 0)
+            update::updateAbortFlag.store(false);
+
+    loadBuiltinAmpCaptures();
+    loadDefaultCab(false);
+
+    juce::String startName;
+    if (!isChainB)
+    {
+        applyRigTargets(parameters, defaultFactoryRigIndex(), false);
+        startName = "BLUES CRUNCH";
+    }
+    else
+    {
+        applyBaseRig(parameters, false);
+        startName = "CHUGS";
+    }
+    parameters.state.setProperty("rigName", startName, nullptr);
+    parameters.state.setProperty("rigKind", "factory", nullptr);
+    parameters.state.setProperty("dbVer", 2, nullptr);
+    parameters.state.setProperty("brightV", 2, nullptr);
+
+    // Input calibration is the standalone program's alone; the plug-in never reads it.
+    if (!isChainB && juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_Standalone)
+    {
+        const auto setup = readUiSetting("inputSetup");
+        if (setup.getDynamicObject() != nullptr && int(setup.getProperty("mode", 0)) != 0)
+            setInputSetup(int(setup.getProperty("mode", 0)), setup.getProperty("name", {}).toString(),
+                          float(setup.getProperty("trimDb", 0.0f)), false);
+    }
+
+    fillParamSlots();
+    connectRenderer();
+    if (!isChainB)
+        resetMidiMap();
+    registerParameterListeners();
+
+    for (int exponent = 1; exponent <= 2; ++exponent)
+        oversamplers[exponent] = std::make_unique<juce::dsp::Oversampling<float>>(
+            1, size_t(exponent), juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
+
+    if (!isChainB)
+    {
+        chainB = std::make_unique<VirnProcessor>(true);
+        chainB->chainA = this;
+        renderer.linkChainB(&chainB->renderer);
+        startTimer(66);
+        chainB->parameters.state.removeProperty("rigName", nullptr);
+        if (auto* amp = chainB->parameters.getParameter("ampModel"))
+            amp->setValueNotifyingHost(amp->convertTo0to1(1.0f));
+        syncChainBGlobals();
+        juce::String ignored;
+        loadFactoryRig(defaultFactoryRigIndex(), ignored);
+        parameters.state.setProperty("rigName", "BLUES CRUNCH", nullptr);
+        loadDefaultRig();
+
+        if (juce::SystemStats::getEnvironmentVariable("VIRN_NO_CABLOG", {}).isEmpty())
+        {
+            cabLogger = std::make_unique<CabLogger>(*this, cabLoggerInstances.fetch_add(1) + 1);
+            cabLogger->startTimer(1000);
+        }
+    }
+}
+
+VirnProcessor::~VirnProcessor()
+{
+    cabLogger.reset();
+    alive->store(false);
+    if (jobPool != nullptr)
+        jobPool->removeAllJobs(true, 20000);
+    stopTimer();
+    if (rovavuradLoader.joinable())
+        rovavuradLoader.join();
+    cancelPendingUpdate();
+    for (auto* p : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p))
+            parameters.removeParameterListener(ranged->getParameterID(), this);
+    if (!isChainB && liveChainACount.fetch_sub(1) == 1)
+        update::shutdownUpdateCheck();
+}
+
+//==============================================================================
+bool VirnProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+    const bool inOk = in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo();
+    return inOk && out == juce::AudioChannelSet::stereo();
+}
+
+juce::AudioProcessorEditor* VirnProcessor::createEditor()
+{
+    if (!isChainB)
+    {
+        logEvent("editor opened (ROVAVURAD models preload in the background)");
+        startRovavuradLoad();
+    }
+    // The rig player's own editor is still to be built; the framework's generic editor stands in.
+    return new juce::GenericAudioProcessorEditor(*this);
+}
+
+//==============================================================================
+void VirnProcessor::fillParamSlots()
+{
+    paramSlots.fill(nullptr);
+    liveParamSlots.fill(nullptr);
+    frozenParamSlots.fill(nullptr);
+    for (auto& v : frozenParamValues)
+        v.store(0.0f);
+    for (int i = 0; i < numParamSlots; ++i)
+        paramSlots[size_t(i)] = parameters.getRawParameterValue(paramSlotIds[i]);
+}
+
+void VirnProcessor::registerParameterListeners()
+{
+    juce::StringArray ids { "cabType", "capQuality", "oversample", "dualOn", "bassOn", "keysOn", "ampModel" };
+    for (int mic = 0; mic < 2; ++mic)
+        for (const char* field : { "Dist", "EqOn", "EqLc", "EqLow", "EqMid", "EqFreq", "EqHigh", "EqHc", "Voice", "Angle",
+                                   "EqLowHz", "EqHighHz", "EqQ" })
+            ids.add(micParamIdFor(mic, field));
+    ids.addArray({ "cabBOhms", "cabWiring", "cabBOn", "cabBType", "cabBVoice", "cabBDist", "cabBAngle", "cabBInv", "cabBIrOn" });
+    for (int mic = 0; mic < 2; ++mic)
+        for (const char* field : { "SpkSrc", "On", "Level", "Inv", "EqOn", "EqLc", "EqLow", "EqMid", "EqFreq", "EqHigh", "EqHc",
+                                   "EqLowHz", "EqHighHz", "EqQ", "Pos", "IrOn", "Dist", "Voice", "Angle" })
+        {
+            const juce::String f(field);
+            if (mic == 0 && (f == "Pos" || f == "IrOn" || f == "Dist" || f == "Voice" || f == "Angle"))
+                continue;
+            ids.add(cabBMicParamIdFor(mic, f));
+        }
+    ids.addArray({ "cabBMicBlend", "cabBMicAutoAlign", "cabBSpeaker", "cabSpk2", "cabSpkSrc", "cabSpkSrc2", "ampTap", "cabOhms" });
+    for (const auto& id : ids)
+        parameters.addParameterListener(id, this);
+}
+
+// The four built-in amps come from the embedded content: each is written to a fresh file in the
+// temporary folder, loaded from there and deleted again. A missing, short or unloadable capture
+// leaves its slot empty and says nothing.
+void VirnProcessor::loadBuiltinAmpCaptures()
+{
+    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("VIRN-builtin");
+    folder.createDirectory();
+
+    struct Builtin
+    {
+        const char* resource;
+        const char* tableName;
+    };
+    static constexpr Builtin builtins[4] = { { "ampcap_nebula_nam", "nebula" },
+                                             { "ampcap_vega_nam", "vega" },
+                                             { "ampcap_betelgeuse_nam", "betelgeuse" },
+                                             { "ampcap_virivu_nam", "virivu" } };
+    for (int i = 0; i < 4; ++i)
+    {
+        size_t size = 0;
+        const void* data = findEmbeddedResource(builtins[i].resource, size);
+        if (data == nullptr || size == 0)
+            continue;
+        const auto file = folder.getNonexistentChildFile("virn-" + juce::String(builtins[i].tableName) + "-", ".nam", false);
+        bool written = false;
+        {
+            juce::TemporaryFile temp(file);
+            if (auto out = temp.getFile().createOutputStream())
+            {
+                written = out->write(data, size);
+                out.reset();
+                written = written && temp.overwriteTargetFileWithTemporary();
+            }
+        }
+        if (written && file.getSize() == juce::int64(size))
+        {
+            juce::String error;
+            builtinAmpSlots[i].loadCapture(error, file);
+        }
+        file.deleteFile();
+    }
+}
+
+//==============================================================================
+juce::RangedAudioParameter* VirnProcessor::parameterAtIndex(int index) const
+{
+    const auto& list = getParameters();
+    if (index < 0 || index >= list.size())
+        return nullptr;
+    return dynamic_cast<juce::RangedAudioParameter*>(list[index]);
+}
+
+int VirnProcessor::findParameterIndex(const juce::String& parameterID, bool forChainB) const
+{
+    const auto* owner = this;
+    if (forChainB)
+    {
+        owner = chainB != nullptr ? chainB.get() : (isChainB ? this : nullptr);
+        if (owner == nullptr)
+            return -1;
+    }
+    const auto& list = owner->getParameters();
+    for (int i = 0; i < list.size(); ++i)
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(list[i]); ranged != nullptr && ranged->getParameterID() == parameterID)
+            return forChainB ? i + 10000 : i;
+    return -1;
+}
+
+//==============================================================================
+void VirnProcessor::logEvent(const juce::String& text)
+{
+    if (isChainB)
+    {
+        if (chainA != nullptr)
+            chainA->logEvent("[chain B] " + text);
+        return;
+    }
+    const auto stamp = juce::Time::getCurrentTime().formatted("%Y-%m-%d %H:%M:%S");
+    const juce::ScopedLock lock(eventLock);
+    if (events.size() >= 400)
+        events.removeRange(0, 100);
+    events.add(stamp + "|EVENT " + text);
+}
+
+juce::StringArray VirnProcessor::getEvents() const
+{
+    const juce::ScopedLock lock(eventLock);
+    return events;
+}
+
+} // namespace virn

@@ -1,0 +1,142 @@
+// Counts heap allocations made by this thread while the flag is up: the render path must
+// allocate nothing once prepareToPlay has sized everything.
+#include "processor/ChainRenderer.h"
+
+#include "ChainTestParams.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <limits>
+#include <new>
+
+namespace
+{
+thread_local bool countingHere = false;
+std::atomic<long> allocationsSeen { 0 };
+
+void* allocate(std::size_t size)
+{
+    if (countingHere)
+        allocationsSeen.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* allocateAligned(std::size_t size, std::align_val_t align)
+{
+    if (countingHere)
+        allocationsSeen.fetch_add(1, std::memory_order_relaxed);
+    const auto a = static_cast<std::size_t>(align);
+    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a))
+        return p;
+    throw std::bad_alloc();
+}
+
+struct CountAllocations
+{
+    CountAllocations() { countingHere = true; }
+    ~CountAllocations() { countingHere = false; }
+};
+} // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return allocate(size); } catch (...) { return nullptr; }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return allocate(size); } catch (...) { return nullptr; }
+}
+void* operator new(std::size_t size, std::align_val_t a) { return allocateAligned(size, a); }
+void* operator new[](std::size_t size, std::align_val_t a) { return allocateAligned(size, a); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace
+{
+struct NanOnce final : virn::ChainStage
+{
+    int blocks = 0;
+    void process(virn::ChainBlock& b) override
+    {
+        if (++blocks == 700)
+            b.mono[0] = std::numeric_limits<float>::quiet_NaN();
+    }
+};
+
+struct Host final : virn::ChainHost
+{
+    int events = 0;
+    void postSafetyReset() noexcept override { ++events; }
+};
+} // namespace
+
+TEST(ChainAllocation, TheCounterSeesAnAllocation)
+{
+    const long before = allocationsSeen.load();
+    {
+        CountAllocations counting;
+        auto* volatile p = new int(1);
+        delete p;
+    }
+    EXPECT_EQ(allocationsSeen.load() - before, 1);
+}
+
+TEST(ChainAllocation, TenSecondsOfRenderingAllocateNothingAfterPrepare)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+    virn::test::ChainTestParams params;
+    virn::ChainRenderer chain(false);
+    Host host;
+    NanOnce amp;
+    chain.bindParameters(params.resolver());
+    chain.setHost(&host);
+    chain.setStage(virn::ChainPlace::amp, &amp);
+    chain.prepare(rate, block);
+
+    juce::AudioBuffer<float> stereo(2, block), mono(1, block);
+    const int blocks = static_cast<int>(10.0 * rate / block);
+    long seen = 0;
+    {
+        // Every switch of the frame changes at least once while the counter runs.
+        const char* toggles[] = { "gateOn", "gateTrack", "eqOn", "pkOn", "teqOn", "dbOn", "tlOn",
+                                  "slOn", "vlOn", "keysOn", "stereo", "tunerOn", "ampOn" };
+        const long before = allocationsSeen.load();
+        CountAllocations counting;
+        for (int b = 0; b < blocks; ++b)
+        {
+            if (b % 50 == 0)
+            {
+                const char* id = toggles[(b / 50) % std::size(toggles)];
+                params.set(id, params.get(id) > 0.5f ? 0.0f : 1.0f);
+            }
+            if (b == 300)
+                params.set("transpose", -12.0f);
+            if (b == 400)
+                chain.rig.lrTrimDb = 6.0f;
+            if (b % 400 == 0)
+                chain.requestFade();
+            chain.updateParameterFreeze();
+            auto& buf = (b / 100) % 3 == 2 ? mono : stereo;
+            for (int c = 0; c < buf.getNumChannels(); ++c)
+                for (int i = 0; i < block; ++i)
+                    buf.setSample(c, i, 0.3f * std::sin(0.01f * static_cast<float>(b * block + i)));
+            chain.render(buf, 0, block, buf.getNumChannels(), buf.getNumChannels());
+        }
+        seen = allocationsSeen.load() - before;
+    }
+    EXPECT_EQ(seen, 0);
+    EXPECT_EQ(chain.safetyResetCount.load(), 1) << "the NaN path ran too";
+}

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include "ProcessorTestSupport.h"
+#include "processor/RigState.h"
+
+#include <cstdlib>
+
+namespace virn
+{
+namespace
+{
+
+void sendMidi(VirnProcessor& p, const std::vector<juce::MidiMessage>& messages)
+{
+    juce::AudioBuffer<float> buffer(2, 64);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    int t = 0;
+    for (const auto& m : messages)
+        midi.addEvent(m, t++ % 64);
+    p.processBlock(buffer, midi);
+    EXPECT_TRUE(midi.isEmpty()) << "chain A empties the MIDI buffer";
+}
+
+juce::MidiMessage cc(int number, int value) { return juce::MidiMessage::controllerEvent(1, number, value); }
+
+struct MidiFixture : ::testing::Test
+{
+    std::unique_ptr<VirnProcessor> p = test::makePrepared(48000.0, 64);
+    juce::StringArray statuses;
+
+    void SetUp() override
+    {
+        p->statusCallback = [this](const juce::String& s) { statuses.add(s); };
+    }
+};
+
+TEST_F(MidiFixture, DefaultControllersMoveTheirSwitches)
+{
+    // CC 80 drives hzOn: 64/127 is on, 63/127 is off.
+    sendMidi(*p, { cc(80, 64) });
+    test::pumpMessages();
+    EXPECT_EQ(test::plain(*p, "hzOn"), 1.0f);
+    sendMidi(*p, { cc(80, 63) });
+    test::pumpMessages();
+    EXPECT_EQ(test::plain(*p, "hzOn"), 0.0f);
+    sendMidi(*p, { cc(87, 127) }); // eqOn
+    test::pumpMessages();
+    EXPECT_EQ(test::plain(*p, "eqOn"), 1.0f);
+    // An unmapped controller moves nothing and queues nothing.
+    sendMidi(*p, { cc(20, 100) });
+    EXPECT_EQ(p->controlEvents.size(), 0);
+}
+
+TEST_F(MidiFixture, ContinuousControllerSetsTheNormalisedValue)
+{
+    const int index = p->findParameterIndex("ampGain", false);
+    p->midiCcMap[7].store(index);
+    sendMidi(*p, { cc(7, 127) });
+    test::pumpMessages();
+    EXPECT_FLOAT_EQ(p->parameters.getParameter("ampGain")->getValue(), 1.0f);
+    sendMidi(*p, { cc(7, 0) });
+    test::pumpMessages();
+    EXPECT_FLOAT_EQ(p->parameters.getParameter("ampGain")->getValue(), 0.0f);
+}
+
+TEST_F(MidiFixture, LearnBindsTheNextControllerAndUnmapsTheOldOne)
+{
+    const int index = p->findParameterIndex("ampGain", false);
+    p->midiCcMap[5].store(index);
+    p->midiLearnTarget.store(index);
+
+    // Bank select leaves the learn pending.
+    sendMidi(*p, { cc(0, 1), cc(32, 1) });
+    EXPECT_EQ(p->midiLearnTarget.load(), index);
+
+    sendMidi(*p, { cc(12, 90) });
+    test::pumpMessages();
+    EXPECT_EQ(p->midiLearnTarget.load(), -1);
+    EXPECT_EQ(p->midiCcMap[12].load(), index);
+    EXPECT_EQ(p->midiCcMap[5].load(), -1);
+    ASSERT_FALSE(statuses.isEmpty());
+    const auto name = p->parameters.getParameter("ampGain")->getName(40);
+    EXPECT_EQ(statuses.strings.getLast(), "MIDI CC 12 " + juce::String::fromUTF8("\xe2\x86\x92") + " " + name);
+    EXPECT_TRUE(p->parameters.state["midiMap"].toString().contains("12=ampGain;"));
+    EXPECT_FALSE(p->parameters.state["midiMap"].toString().contains("5=ampGain;"));
+
+    // A chain B parameter shows "B: " and is stored with "B:".
+    const int bIndex = p->findParameterIndex("ampBass", true);
+    p->midiLearnTarget.store(bIndex);
+    sendMidi(*p, { cc(14, 10) });
+    test::pumpMessages();
+    EXPECT_EQ(statuses.strings.getLast(), "MIDI CC 14 " + juce::String::fromUTF8("\xe2\x86\x92") + " B: "
+                                               + p->getChainB()->parameters.getParameter("ampBass")->getName(40));
+    EXPECT_TRUE(p->parameters.state["midiMap"].toString().contains("14=B:ampBass;"));
+
+    sendMidi(*p, { cc(14, 127) });
+    test::pumpMessages();
+    EXPECT_FLOAT_EQ(p->getChainB()->parameters.getParameter("ampBass")->getValue(), 1.0f);
+}
+
+TEST_F(MidiFixture, AFullRingDropsTheRest)
+{
+    std::vector<juce::MidiMessage> messages;
+    for (int i = 0; i < 300; ++i)
+        messages.push_back(cc(80, i % 128));
+    sendMidi(*p, messages);
+    EXPECT_EQ(p->controlEvents.size(), 255);
+    test::pumpMessages();
+    EXPECT_EQ(p->controlEvents.size(), 0);
+}
+
+TEST_F(MidiFixture, ResetMidiMapRestoresTheDefaults)
+{
+    p->midiCcMap[80].store(-1);
+    p->midiCcMap[3].store(5);
+    p->resetMidiMap();
+    EXPECT_EQ(p->midiCcMap[3].load(), -1);
+    EXPECT_EQ(p->midiCcMap[80].load(), p->findParameterIndex("hzOn", false));
+    for (int i = 0; i < 128; ++i)
+        p->midiCcMap[i].store(-1);
+    p->saveMidiMap();
+    EXPECT_EQ(p->parameters.state["midiMap"].toString(), "none");
+}
+
+// Program changes count the factory rigs first, then the player's rigs in list order.
+struct ProgramChangeFixture : MidiFixture
+{
+    juce::TemporaryFile userDir;
+    std::string savedUserDir;
+    bool hadUserDir = false;
+
+    void SetUp() override
+    {
+        MidiFixture::SetUp();
+        if (const char* old = std::getenv("VIRN_USER_DIR"))
+        {
+            hadUserDir = true;
+            savedUserDir = old;
+        }
+        const auto rigs = userDir.getFile().getChildFile("Rigs");
+        ASSERT_TRUE(rigs.createDirectory());
+        for (const char* name : { "Zed", "Alpha", "Middle" })
+            ASSERT_TRUE(rigs.getChildFile(juce::String(name) + ".virnrig")
+                            .replaceWithText("<VIRN_RIG name=\"" + juce::String(name) + "\" bpm=\"90\"/>"));
+        setenv("VIRN_USER_DIR", userDir.getFile().getFullPathName().toRawUTF8(), 1);
+    }
+
+    void TearDown() override
+    {
+        if (hadUserDir)
+            setenv("VIRN_USER_DIR", savedUserDir.c_str(), 1);
+        else
+            unsetenv("VIRN_USER_DIR");
+        userDir.getFile().deleteRecursively();
+    }
+};
+
+TEST_F(ProgramChangeFixture, FactoryThenPlayerRigsThenNothing)
+{
+    const int factory = int(factoryRigs().size());
+    const juce::String dot = juce::String::fromUTF8(" \xc2\xb7 ");
+
+    sendMidi(*p, { juce::MidiMessage::programChange(1, 0) });
+    test::pumpMessages();
+    EXPECT_EQ(statuses.strings.getLast(), "PROGRAM 0" + dot + factoryRigs()[0].name);
+    EXPECT_EQ(p->parameters.state["rigKind"].toString(), "factory");
+    EXPECT_FALSE(bool(p->parameters.state["rigEdited"]));
+
+    sendMidi(*p, { juce::MidiMessage::programChange(1, factory) });
+    test::pumpMessages();
+    EXPECT_EQ(statuses.strings.getLast(), "PROGRAM " + juce::String(factory) + dot + "Alpha");
+    EXPECT_EQ(p->parameters.state["rigName"].toString(), "Alpha");
+    EXPECT_EQ(p->parameters.state["rigKind"].toString(), "user");
+    EXPECT_EQ(p->tempoBpm.load(), 90.0);
+
+    sendMidi(*p, { juce::MidiMessage::programChange(1, factory + 2) });
+    test::pumpMessages();
+    EXPECT_EQ(p->parameters.state["rigName"].toString(), "Zed");
+
+    sendMidi(*p, { juce::MidiMessage::programChange(1, factory + 3) });
+    test::pumpMessages();
+    EXPECT_EQ(statuses.strings.getLast(), "PROGRAM " + juce::String(factory + 3) + ": no rig at that number ("
+                                              + juce::String(factory + 3) + " rigs)");
+    EXPECT_EQ(p->parameters.state["rigName"].toString(), "Zed") << "the current rig stays";
+}
+
+TEST_F(ProgramChangeFixture, UnreadableOrForeignRigKeepsTheCurrentRig)
+{
+    const int factory = int(factoryRigs().size());
+    const auto rigs = userDir.getFile().getChildFile("Rigs");
+    // "Alpha" sorts first; make it unreadable.
+    ASSERT_TRUE(rigs.getChildFile("Alpha.virnrig").replaceWithText("<<< not xml"));
+    ASSERT_TRUE(rigs.getChildFile("Middle.virnrig").replaceWithText("<VIRN_PRESET name=\"Middle\"/>"));
+
+    sendMidi(*p, { juce::MidiMessage::programChange(1, factory) });
+    test::pumpMessages();
+    EXPECT_EQ(statuses.strings.getLast(), "Couldn't read rig \"Alpha\"");
+    EXPECT_EQ(p->parameters.state["rigName"].toString(), "BLUES CRUNCH");
+
+    sendMidi(*p, { juce::MidiMessage::programChange(1, factory + 1) });
+    test::pumpMessages();
+    EXPECT_EQ(statuses.strings.getLast(), "Not an VIRN rig file");
+    EXPECT_EQ(p->parameters.state["rigName"].toString(), "BLUES CRUNCH");
+}
+
+TEST_F(ProgramChangeFixture, ProgramChangeWithoutAnEditorStillLoads)
+{
+    p->statusCallback = nullptr;
+    sendMidi(*p, { juce::MidiMessage::programChange(1, int(factoryRigs().size()) + 1) });
+    test::pumpMessages();
+    EXPECT_EQ(p->parameters.state["rigName"].toString(), "Middle");
+    EXPECT_EQ(p->parameters.state["rigKind"].toString(), "user");
+}
+
+TEST(MidiControlChainB, ChainBIgnoresMidi)
+{
+    auto a = test::makePrepared(48000.0, 64);
+    auto& b = *a->getChainB();
+    juce::AudioBuffer<float> buffer(2, 64);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent(cc(80, 127), 0);
+    b.processBlock(buffer, midi);
+    EXPECT_EQ(midi.getNumEvents(), 1);
+    EXPECT_EQ(b.controlEvents.size(), 0);
+}
+
+} // namespace
+} // namespace virn

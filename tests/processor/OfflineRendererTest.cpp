@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include "processor/OfflineRenderer.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+
+namespace virn
+{
+namespace
+{
+
+juce::AudioBuffer<float> guitarLikeInput(int channels, int frames, double rate)
+{
+    juce::AudioBuffer<float> b(channels, frames);
+    juce::Random rng(42);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < frames; ++i)
+        {
+            const double t = double(i) / rate;
+            const double pluck = std::exp(-3.0 * std::fmod(t, 0.5)) * std::sin(2.0 * 3.14159265358979 * 110.0 * t);
+            b.setSample(ch, i, float(0.4 * pluck + 0.01 * (rng.nextFloat() - 0.5f)));
+        }
+    return b;
+}
+
+void writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer(
+        wav.createWriterFor(file.createOutputStream().release(), rate, unsigned(audio.getNumChannels()), 24, {}, 0));
+    ASSERT_NE(writer, nullptr);
+    ASSERT_TRUE(writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()));
+}
+
+bool identical(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        if (std::memcmp(a.getReadPointer(ch), b.getReadPointer(ch), size_t(a.getNumSamples()) * sizeof(float)) != 0)
+            return false;
+    return true;
+}
+
+TEST(OfflineRenderer, RendersTheSameInputBitIdenticallyTwice)
+{
+    const auto input = guitarLikeInput(1, 48000, 48000.0);
+    OfflineRenderer::Settings settings;
+    settings.blockSize = 384;
+    settings.tailSeconds = 0.25;
+    settings.parameterValues = { { "ampGain", 7.0f }, { "dualOn", 1.0f } };
+    juce::AudioBuffer<float> first, second;
+    ASSERT_EQ(OfflineRenderer::render(input, 48000.0, settings, first), "");
+    ASSERT_EQ(OfflineRenderer::render(input, 48000.0, settings, second), "");
+    EXPECT_EQ(first.getNumChannels(), 2);
+    EXPECT_EQ(first.getNumSamples(), 48000 + 12000);
+    EXPECT_TRUE(identical(first, second));
+    double energy = 0.0;
+    for (int i = 0; i < first.getNumSamples(); ++i)
+    {
+        ASSERT_TRUE(std::isfinite(first.getSample(0, i)));
+        energy += double(first.getSample(1, i)) * first.getSample(1, i);
+    }
+    EXPECT_GT(energy, 1.0) << "a mono input reaches both outputs";
+}
+
+TEST(OfflineRenderer, ResamplesToTheProcessingRate)
+{
+    const auto input = guitarLikeInput(2, 44100, 44100.0);
+    OfflineRenderer::Settings settings;
+    settings.sampleRate = 96000.0;
+    juce::AudioBuffer<float> out;
+    ASSERT_EQ(OfflineRenderer::render(input, 44100.0, settings, out), "");
+    EXPECT_NEAR(out.getNumSamples(), 96000, 2);
+}
+
+TEST(OfflineRenderer, RefusesBadSettingsWithAMessage)
+{
+    const auto input = guitarLikeInput(1, 1000, 48000.0);
+    juce::AudioBuffer<float> out;
+    struct Case
+    {
+        OfflineRenderer::Settings settings;
+        const char* message;
+    };
+    OfflineRenderer::Settings unknown;
+    unknown.parameterValues = { { "noSuchKnob", 1.0f } };
+    OfflineRenderer::Settings badBlock;
+    badBlock.blockSize = 0;
+    OfflineRenderer::Settings badRate;
+    badRate.sampleRate = 100.0;
+    const Case cases[] = { { unknown, "Unknown parameter: noSuchKnob" },
+                           { badBlock, "The block size must lie between 1 and 65536." },
+                           { badRate, "The rate must lie between 8000 and 384000 Hz." } };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(OfflineRenderer::render(input, 48000.0, c.settings, out), c.message);
+        EXPECT_EQ(out.getNumSamples(), 0);
+    }
+    juce::AudioBuffer<float> surround(6, 100);
+    EXPECT_EQ(OfflineRenderer::render(surround, 48000.0, {}, out), "The input must have one or two channels.");
+}
+
+TEST(OfflineRenderer, ParsesParameterAssignments)
+{
+    struct Case
+    {
+        const char* text;
+        bool ok;
+        const char* id;
+        float value;
+    };
+    const Case cases[] = { { "ampGain=6.5", true, "ampGain", 6.5f }, { "outGain=-3", true, "outGain", -3.0f },
+                           { " dualOn = 1 ", true, "dualOn", 1.0f }, { "=1", false, "", 0 },
+                           { "ampGain=", false, "", 0 },             { "ampGain", false, "", 0 },
+                           { "ampGain=abc", false, "", 0 },          { "ampGain=1e99", false, "", 0 } };
+    for (const auto& c : cases)
+    {
+        juce::String id;
+        float value = 0.0f;
+        EXPECT_EQ(OfflineRenderer::parseAssignment(c.text, id, value), c.ok) << c.text;
+        if (c.ok)
+        {
+            EXPECT_EQ(id, c.id);
+            EXPECT_FLOAT_EQ(value, c.value);
+        }
+    }
+}
+
+// The command-line tool, run as a user runs it: twice on the same file, byte-identical output;
+// bad input leaves no output file behind.
+TEST(OfflineRenderer, ToolWritesTheSameFileTwice)
+{
+    const juce::File tool(juce::String(VIRN_BINARY_DIR) + "/tools/virn-render");
+    if (!tool.existsAsFile())
+        GTEST_SKIP() << "virn-render is not built at " << tool.getFullPathName();
+
+    const auto dir = juce::File::createTempFile("virn-render-test");
+    ASSERT_TRUE(dir.createDirectory());
+    const auto in = dir.getChildFile("in.wav");
+    writeWav(in, guitarLikeInput(2, 30000, 48000.0), 48000.0);
+
+    const auto run = [&](const juce::StringArray& extra) {
+        juce::StringArray cmd { tool.getFullPathName() };
+        cmd.addArray(extra);
+        juce::ChildProcess child;
+        if (!child.start(cmd))
+            return -1;
+        child.readAllProcessOutput();
+        child.waitForProcessToFinish(60000);
+        return int(child.getExitCode());
+    };
+
+    const auto out1 = dir.getChildFile("out1.wav"), out2 = dir.getChildFile("out2.wav");
+    const juce::StringArray options { "--block", "256", "--set", "ampGain=6", "--bits", "32" };
+    juce::StringArray a { in.getFullPathName(), out1.getFullPathName() }, b { in.getFullPathName(), out2.getFullPathName() };
+    a.addArray(options);
+    b.addArray(options);
+    ASSERT_EQ(run(a), 0);
+    ASSERT_EQ(run(b), 0);
+    juce::MemoryBlock first, second;
+    ASSERT_TRUE(out1.loadFileAsData(first));
+    ASSERT_TRUE(out2.loadFileAsData(second));
+    EXPECT_GT(first.getSize(), size_t(30000 * 2 * 4));
+    EXPECT_EQ(first, second);
+
+    const auto never = dir.getChildFile("never.wav");
+    EXPECT_EQ(run({ dir.getChildFile("missing.wav").getFullPathName(), never.getFullPathName() }), 2);
+    EXPECT_EQ(run({ in.getFullPathName(), never.getFullPathName(), "--set", "noSuchKnob=1" }), 2);
+    EXPECT_EQ(run({ in.getFullPathName(), never.getFullPathName(), "--block" }), 1);
+    EXPECT_FALSE(never.exists());
+    dir.deleteRecursively();
+}
+
+} // namespace
+} // namespace virn

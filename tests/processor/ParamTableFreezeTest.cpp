@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include "ProcessorTestSupport.h"
+
+#include <vector>
+
+namespace virn
+{
+namespace
+{
+
+struct BlockRecord
+{
+    float heard;        // what the stages read during the block's render
+    float gainAtStart;  // output fade gain when the block started
+    bool frozen;
+};
+
+// One host block with the real protocol around the renderer, recording what the stages heard.
+BlockRecord runBlock(VirnProcessor& p, juce::AudioBuffer<float>& buffer, int slotIndex)
+{
+    juce::MidiBuffer midi;
+    BlockRecord r {};
+    r.gainAtStart = p.chainFadeGain;
+    p.beginBlockParameters();
+    r.heard = p.param(slotIndex);
+    r.frozen = p.paramsFrozen;
+    buffer.clear();
+    p.renderChain(buffer, 0, buffer.getNumSamples(), 2, 2);
+    p.endBlockParameters();
+    return r;
+}
+
+// A change made while the chain fades out is heard only from the first block of the fade-in.
+TEST(ParamTableFreeze, ChangeDuringAFadeIsHeardFromTheFirstFadeInBlock)
+{
+    auto p = test::makePrepared(48000.0, 128);
+    test::playUntilOpen(*p, 128);
+    ASSERT_EQ(p->chainFadeGain, 1.0f);
+
+    juce::AudioBuffer<float> buffer(2, 128);
+    const float before = test::plain(*p, "ampGain");
+    const float after = before + 2.0f;
+
+    p->chainFadeRequest.store(true);
+    std::vector<BlockRecord> blocks;
+    blocks.push_back(runBlock(*p, buffer, slot::ampGain));
+    test::setPlain(*p, "ampGain", after); // moved while the fade-out runs
+    for (int i = 0; i < 20; ++i)
+        blocks.push_back(runBlock(*p, buffer, slot::ampGain));
+
+    // The fade-out covers 15 ms = 720 samples: blocks 0..5 of 128 samples.
+    size_t firstFadeIn = 0;
+    for (size_t i = 1; i < blocks.size(); ++i)
+        if (blocks[i].gainAtStart == 0.0f && !blocks[i].frozen)
+        {
+            firstFadeIn = i;
+            break;
+        }
+    ASSERT_GT(firstFadeIn, 0u);
+    EXPECT_EQ(firstFadeIn, 6u);
+    for (size_t i = 0; i < firstFadeIn; ++i)
+    {
+        EXPECT_TRUE(blocks[i].frozen) << "block " << i;
+        EXPECT_EQ(blocks[i].heard, before) << "block " << i;
+    }
+    for (size_t i = firstFadeIn; i < blocks.size(); ++i)
+    {
+        EXPECT_FALSE(blocks[i].frozen) << "block " << i;
+        EXPECT_EQ(blocks[i].heard, after) << "block " << i;
+    }
+}
+
+TEST(ParamTableFreeze, ARequestWhileSilentDoesNotFreeze)
+{
+    auto p = test::makePrepared(48000.0, 128);
+    ASSERT_EQ(p->chainFadeGain, 0.0f);
+    ASSERT_TRUE(p->chainFadeRequest.load());
+    p->beginBlockParameters();
+    EXPECT_FALSE(p->paramsFrozen);
+    EXPECT_EQ(p->paramSlots, p->liveParamSlots);
+}
+
+TEST(ParamTableFreeze, ChainBFollowsChainAInTheSameBlock)
+{
+    auto a = test::makePrepared(48000.0, 128);
+    auto& b = *a->getChainB();
+    test::playUntilOpen(*a, 128);
+    b.chainFadeGain = 1.0f;
+    b.chainFadeRequest.store(false);
+
+    a->chainFadeRequest.store(true);
+    a->beginBlockParameters();
+    ASSERT_TRUE(a->paramsFrozen);
+    b.beginBlockParameters();
+    EXPECT_TRUE(b.paramsFrozen) << "chain B freezes with chain A";
+    EXPECT_EQ(b.paramSlots, b.frozenParamSlots);
+
+    // Chain B never freezes on its own, and never thaws itself.
+    a->paramsFrozen = false;
+    b.chainFadeRequest.store(true);
+    b.beginBlockParameters();
+    EXPECT_FALSE(b.paramsFrozen);
+}
+
+TEST(ParamTableFreeze, FrozenTableHoldsTheSnapshotOfEverySlot)
+{
+    auto p = test::makePrepared(48000.0, 128);
+    test::playUntilOpen(*p, 128);
+    p->chainFadeRequest.store(true);
+    p->beginBlockParameters();
+    ASSERT_TRUE(p->paramsFrozen);
+    for (int i = 0; i < numParamSlots; ++i)
+    {
+        ASSERT_EQ(p->paramSlots[size_t(i)], &p->frozenParamValues[size_t(i)]);
+        EXPECT_EQ(p->frozenParamValues[size_t(i)].load(), p->liveParamSlots[size_t(i)]->load()) << paramSlotIds[i];
+    }
+    // The older cab B mic 1 IDs read the same value in both slots, frozen or not.
+    EXPECT_EQ(p->param(slot::cabBDist), p->param(slot::cabBm1Dist));
+    EXPECT_EQ(p->param(slot::cabBVoice), p->param(slot::cabBm1Voice));
+}
+
+TEST(ParamTableFreeze, FrozenRigValuesFollowTheSnapshot)
+{
+    auto p = test::makePrepared(48000.0, 128);
+    test::playUntilOpen(*p, 128);
+    p->rigTrimDb.store(-3.0f);
+    p->matchDb.store(1.5f);
+    p->beginBlockParameters();
+    p->endBlockParameters();
+    EXPECT_EQ(p->frozenRigTrimDb, -3.0f);
+    EXPECT_EQ(p->frozenMatchDb, 1.5f);
+
+    p->chainFadeRequest.store(true);
+    p->beginBlockParameters();
+    p->rigTrimDb.store(-9.0f);
+    p->beginBlockParameters();
+    EXPECT_EQ(p->frozenRigTrimDb, -3.0f) << "frozen blocks keep the snapshot";
+}
+
+} // namespace
+} // namespace virn

@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include "ProcessorTestSupport.h"
+
+#include <optional>
+
+namespace virn
+{
+namespace
+{
+
+// A host transport driven block by block: position, play state and tempo.
+struct Transport
+{
+    PlayHeadFollower follower;
+    std::atomic<double> tempo { 120.0 };
+    std::atomic<double> ppq { 0.0 };
+    std::atomic<bool> playing { false };
+    double rate = 48000.0;
+    bool chainB = false;
+    int resets = 0;
+
+    bool block(std::optional<int64_t> time, bool isPlaying, int n, std::optional<double> bpm = std::nullopt)
+    {
+        juce::AudioPlayHead::PositionInfo info;
+        if (time)
+            info.setTimeInSamples(*time);
+        info.setIsPlaying(isPlaying);
+        info.setPpqPosition(time ? double(*time) / rate * 2.0 : 0.0);
+        if (bpm)
+            info.setBpm(*bpm);
+        const bool reset = follower.follow(info, n, rate, chainB, { tempo, ppq, playing });
+        resets += reset ? 1 : 0;
+        return reset;
+    }
+};
+
+TEST(PlayHeadFollower, TempoOutsideTheOpenRangeIsIgnored)
+{
+    struct Case
+    {
+        std::optional<double> bpm;
+        double expected;
+    };
+    const Case cases[] = { { 20.0, 120.0 }, { 400.0, 120.0 }, { 20.001, 20.001 }, { 399.9, 399.9 }, { std::nullopt, 120.0 } };
+    for (const auto& c : cases)
+    {
+        Transport t;
+        t.block(0, false, 512, c.bpm);
+        EXPECT_EQ(t.tempo.load(), c.expected);
+    }
+}
+
+TEST(PlayHeadFollower, StartResetsOnceThenTheCooldownHolds)
+{
+    Transport t;
+    const int n = 512;
+    int64_t pos = 0;
+    EXPECT_FALSE(t.block(pos, false, n));
+    EXPECT_TRUE(t.block(pos, true, n)) << "first playing block resets";
+    pos += n;
+    EXPECT_TRUE(t.playing.load());
+    // Play 0.25 s, stop for 0.25 s, start again: within one second of the reset, no new reset.
+    for (int i = 0; i < 23; ++i, pos += n)
+        EXPECT_FALSE(t.block(pos, true, n));
+    for (int i = 0; i < 24; ++i)
+        t.block(pos, false, n);
+    EXPECT_FALSE(t.block(pos, true, n));
+    // Stop for another 1.5 s of audio and start: resets again.
+    for (int i = 0; i < 141; ++i)
+        t.block(pos, false, n);
+    EXPECT_TRUE(t.block(pos, true, n));
+    EXPECT_EQ(t.resets, 2);
+}
+
+TEST(PlayHeadFollower, ASingleBlockOutOfLineIsNoJump)
+{
+    Transport t;
+    const int n = 512;
+    int64_t pos = 0;
+    t.block(pos, true, n);
+    for (int i = 0; i < 200; ++i)
+    {
+        pos += n;
+        // One block repeats its position; an odd block reports far away.
+        const int64_t reported = (i == 50) ? pos - n : (i == 120 ? pos + 100000 : pos);
+        EXPECT_FALSE(t.block(reported, true, n)) << "block " << i;
+    }
+    EXPECT_EQ(t.resets, 1);
+}
+
+TEST(PlayHeadFollower, ALocateNeedsSixBlocksAndATenthOfASecond)
+{
+    struct Case
+    {
+        int block;
+        int resetInBlock; // counted from 1 on the new timeline
+    };
+    for (const auto c : { Case { 512, 10 }, Case { 2048, 6 } })
+    {
+        Transport t;
+        int64_t pos = 0;
+        t.block(pos, true, c.block);
+        // Play 2 s (past the cooldown), then locate far ahead.
+        for (int i = 0; i < 96000 / c.block; ++i)
+        {
+            pos += c.block;
+            t.block(pos, true, c.block);
+        }
+        pos = 10 * 48000;
+        int resetAt = -1;
+        for (int k = 1; k <= 20; ++k, pos += c.block)
+            if (t.block(pos, true, c.block))
+            {
+                resetAt = k;
+                break;
+            }
+        EXPECT_EQ(resetAt, c.resetInBlock) << "block " << c.block;
+    }
+}
+
+TEST(PlayHeadFollower, ALoopedRegionStopsResettingAfterThreeWraps)
+{
+    Transport t;
+    const int n = 512;
+    const int64_t loopLength = 72000; // 1.5 s
+    int64_t pos = 0;
+    std::vector<int> resetBlocks;
+    for (int i = 0; i < 48000 * 12 / n; ++i)
+    {
+        if (t.block(pos, true, n))
+            resetBlocks.push_back(i);
+        pos += n;
+        if (pos >= loopLength)
+            pos -= loopLength;
+    }
+    EXPECT_EQ(resetBlocks.size(), 4u) << "the start and the first three wraps";
+    EXPECT_TRUE(t.follower.jumpLatch);
+    // Stopping clears the latch.
+    t.block(pos, false, n);
+    EXPECT_FALSE(t.follower.jumpLatch);
+}
+
+TEST(PlayHeadFollower, ChainBPublishesButNeverResets)
+{
+    Transport t;
+    t.chainB = true;
+    EXPECT_FALSE(t.block(0, true, 512, 140.0));
+    EXPECT_EQ(t.tempo.load(), 140.0);
+    EXPECT_TRUE(t.playing.load());
+}
+
+TEST(PlayHeadFollower, WithoutSampleTimeOnlyStartsReset)
+{
+    Transport t;
+    EXPECT_TRUE(t.block(std::nullopt, true, 512));
+    EXPECT_EQ(t.follower.expectedPosition, -1);
+    for (int i = 0; i < 200; ++i)
+        EXPECT_FALSE(t.block(std::nullopt, true, 512));
+    t.block(std::nullopt, false, 512);
+    for (int i = 0; i < 100; ++i)
+        t.block(std::nullopt, false, 512);
+    EXPECT_TRUE(t.block(std::nullopt, true, 512));
+}
+
+// The processor runs the follower from the host's play head and resets both chains' fades.
+TEST(PlayHeadFollower, ProcessorResetsOnATransportStart)
+{
+    struct Head final : juce::AudioPlayHead
+    {
+        juce::AudioPlayHead::PositionInfo info;
+        juce::Optional<PositionInfo> getPosition() const override { return info; }
+    } head;
+
+    auto p = test::makePrepared(48000.0, 256);
+    p->setPlayHead(&head);
+    test::playUntilOpen(*p, 256);
+    head.info.setBpm(98.0);
+    head.info.setTimeInSamples(0);
+    head.info.setPpqPosition(0.0);
+    head.info.setIsPlaying(true);
+    p->getChainB()->chainFadeRequest.store(false);
+
+    juce::AudioBuffer<float> buffer(2, 256);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    p->processBlock(buffer, midi);
+    EXPECT_EQ(p->transportResets.load(), 1);
+    EXPECT_TRUE(p->transportJumped);
+    EXPECT_TRUE(p->getChainB()->chainFadeRequest.load());
+    EXPECT_EQ(p->tempoBpm.load(), 98.0);
+    EXPECT_TRUE(p->hostPlaying.load());
+    p->setPlayHead(nullptr);
+}
+
+} // namespace
+} // namespace virn

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "processor/VirnProcessor.h"
+
+#include <juce_events/juce_events.h>
+
+namespace virn::test
+{
+
+// Sets a parameter to a plain value the way a page or the host does.
+inline void setPlain(VirnProcessor& p, const char* id, float plain)
+{
+    auto* param = p.parameters.getParameter(id);
+    ASSERT_NE(param, nullptr) << id;
+    param->setValueNotifyingHost(param->convertTo0to1(plain));
+}
+
+inline float plain(VirnProcessor& p, const char* id)
+{
+    auto* raw = p.parameters.getRawParameterValue(id);
+    return raw != nullptr ? raw->load() : std::numeric_limits<float>::quiet_NaN();
+}
+
+// Lets the real message loop deliver what is pending (async updates, timers).
+inline void pumpMessages(int milliseconds = 30)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+}
+
+// A chain A prepared the way a host prepares it.
+inline std::unique_ptr<VirnProcessor> makePrepared(double rate, int block)
+{
+    auto p = std::make_unique<VirnProcessor>(false);
+    p->setPlayConfigDetails(2, 2, rate, block);
+    p->prepareToPlay(rate, block);
+    return p;
+}
+
+// Runs blocks of a constant signal until the chain has faded in.
+inline void playUntilOpen(VirnProcessor& p, int block, int maxBlocks = 200)
+{
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < maxBlocks && !(p.chainFadeGain >= 1.0f && !p.chainFadeHold); ++i)
+    {
+        buffer.clear();
+        p.processBlock(buffer, midi);
+    }
+}
+
+} // namespace virn::test

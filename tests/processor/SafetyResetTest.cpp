@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include "ProcessorTestSupport.h"
+
+namespace virn
+{
+namespace
+{
+
+int countLines(const VirnProcessor& p, const juce::String& ending)
+{
+    int n = 0;
+    for (const auto& line : p.getEvents())
+        n += line.endsWith(ending) ? 1 : 0;
+    return n;
+}
+
+const juce::String resetLine441 = "|EVENT safety reset: non-finite audio -> chain re-prepared (44100 Hz / 256)";
+
+TEST(SafetyReset, SeveralFlaggedBlocksGiveOneResetWithItsEventLine)
+{
+    auto p = test::makePrepared(44100.0, 256);
+    const int preparedA = p->prepareCount.load();
+    const int preparedB = p->getChainB()->prepareCount.load();
+
+    // Three blocks flag non-finite audio before the message thread gets to run.
+    for (int i = 0; i < 3; ++i)
+    {
+        p->safetyResetPending.store(true);
+        p->triggerAsyncUpdate();
+    }
+    test::pumpMessages();
+
+    EXPECT_EQ(p->safetyResets.load(), 1);
+    EXPECT_FALSE(p->safetyResetPending.load());
+    EXPECT_EQ(countLines(*p, resetLine441), 1);
+    EXPECT_EQ(p->prepareCount.load(), preparedA + 1);
+    EXPECT_EQ(p->getChainB()->prepareCount.load(), preparedB + 1);
+    EXPECT_EQ(p->subBlockSize, 256) << "re-prepared with the host's block size";
+    EXPECT_FALSE(p->isSuspended());
+    EXPECT_TRUE(p->chainFadeRequest.load()) << "the chain fades back in";
+}
+
+// A non-finite burst in chain B alone must still re-prepare the chains, even when chain B's
+// own update runs first.
+TEST(SafetyReset, ChainBFlagIsNotLost)
+{
+    auto p = test::makePrepared(44100.0, 256);
+    auto& b = *p->getChainB();
+    b.safetyResetPending.store(true);
+    b.triggerAsyncUpdate();
+    test::pumpMessages();
+
+    EXPECT_EQ(p->safetyResets.load(), 1);
+    EXPECT_FALSE(b.safetyResetPending.load());
+    EXPECT_EQ(countLines(*p, resetLine441), 1);
+    EXPECT_EQ(b.safetyResets.load(), 0);
+}
+
+TEST(SafetyReset, NonFiniteOutputOfTheChainRaisesOneReset)
+{
+    auto p = test::makePrepared(44100.0, 256);
+    test::playUntilOpen(*p, 256);
+    juce::AudioBuffer<float> buffer(2, 256);
+    // Non-finite audio made inside the chain (the input itself is always sanitised first).
+    for (int block = 0; block < 4; ++block)
+    {
+        buffer.clear();
+        p->renderChain(buffer, 0, 256, 2, 2);
+        buffer.setSample(0, 10, std::nanf(""));
+        p->renderChain(buffer, 0, 256, 2, 2);
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ(buffer.getSample(0, i), 0.0f) << "non-finite blocks go silent";
+    }
+    test::pumpMessages();
+    EXPECT_EQ(p->safetyResets.load(), 1);
+    EXPECT_EQ(countLines(*p, resetLine441), 1);
+}
+
+TEST(SafetyReset, NeverPreparedChainOnlyClearsTheFlag)
+{
+    VirnProcessor p(false);
+    p.safetyResetPending.store(true);
+    p.triggerAsyncUpdate();
+    test::pumpMessages();
+    EXPECT_FALSE(p.safetyResetPending.load());
+    EXPECT_EQ(p.safetyResets.load(), 0);
+    EXPECT_FALSE(p.isPrepared);
+}
+
+// Host listeners hear about a latency change once, and never about an unchanged latency.
+TEST(SafetyReset, LatencyIsReportedOnlyWhenItChanges)
+{
+    struct Listener final : juce::AudioProcessorListener
+    {
+        int latencyChanges = 0;
+        void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            latencyChanges += details.latencyChanged ? 1 : 0;
+        }
+    } listener;
+
+    auto p = test::makePrepared(48000.0, 256);
+    p->addListener(&listener);
+    p->triggerAsyncUpdate();
+    test::pumpMessages();
+    EXPECT_EQ(listener.latencyChanges, 0);
+
+    p->processorLatency.store(37); // as the chain stage publishes a capture's latency
+    p->triggerAsyncUpdate();
+    test::pumpMessages();
+    EXPECT_EQ(p->getLatencySamples(), 37);
+    EXPECT_EQ(listener.latencyChanges, 1);
+
+    // A re-prepare at the same rate keeps the published latency.
+    p->prepareToPlay(48000.0, 256);
+    EXPECT_EQ(p->getLatencySamples(), 37);
+    p->triggerAsyncUpdate();
+    test::pumpMessages();
+    EXPECT_EQ(listener.latencyChanges, 1);
+    p->removeListener(&listener);
+}
+
+} // namespace
+} // namespace virn

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include "ProcessorTestSupport.h"
+#include "processor/CabLogger.h"
+#include "processor/UpdateCheck.h"
+
+#include <cstdlib>
+
+namespace virn
+{
+namespace
+{
+
+TEST(VirnProcessorConstruction, ChainAOwnsAChainBThatPointsBack)
+{
+    VirnProcessor a(false);
+    auto* b = a.getChainB();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a.chainA, nullptr);
+    EXPECT_FALSE(a.isChainBProcessor());
+    EXPECT_EQ(b->chainA, &a);
+    EXPECT_TRUE(b->isChainBProcessor());
+    EXPECT_EQ(b->getChainB(), nullptr);
+    EXPECT_TRUE(a.isTimerRunning());
+    EXPECT_FALSE(b->isTimerRunning());
+    EXPECT_EQ(b->cabLogger, nullptr);
+
+    // Both chains start unprepared and faded out, with a fade requested.
+    for (auto* p : { &a, b })
+    {
+        EXPECT_FALSE(p->isPrepared);
+        EXPECT_EQ(p->chainFadeGain, 0.0f);
+        EXPECT_TRUE(p->chainFadeRequest.load());
+        EXPECT_EQ(p->currentSampleRate, 48000.0);
+        EXPECT_EQ(p->subBlockSize, 512);
+        EXPECT_EQ(p->tempoBpm.load(), 120.0);
+        EXPECT_TRUE(p->alive->load());
+        EXPECT_EQ(p->parameters.state.getType().toString(), "VIRN");
+        EXPECT_EQ(p->getParameters().size(), 420);
+    }
+}
+
+TEST(VirnProcessorConstruction, StartStateOfBothChains)
+{
+    VirnProcessor a(false);
+    auto& b = *a.getChainB();
+    EXPECT_EQ(a.parameters.state["rigName"].toString(), "BLUES CRUNCH");
+    EXPECT_EQ(a.parameters.state["rigKind"].toString(), "factory");
+    EXPECT_EQ(int(a.parameters.state["dbVer"]), 2);
+    EXPECT_EQ(int(a.parameters.state["brightV"]), 2);
+    EXPECT_FALSE(b.parameters.state.hasProperty("rigName"));
+    EXPECT_EQ(b.parameters.state["rigKind"].toString(), "factory");
+
+    EXPECT_EQ(test::plain(b, "ampModel"), 1.0f) << "chain B starts on DAZU";
+    for (const char* id : { "gateOn", "inGain", "eqOn", "teqOn", "tlOn", "slOn", "vlOn", "outGain", "dualOn" })
+        EXPECT_EQ(test::plain(b, id), 0.0f) << id;
+    EXPECT_EQ(test::plain(b, "stereo"), 1.0f);
+    for (const char* id : { "inCal", "oversample", "capQuality" })
+        EXPECT_EQ(test::plain(b, id), test::plain(a, id)) << id;
+}
+
+TEST(VirnProcessorConstruction, SlotFlagsAndEmptyAmpFamily)
+{
+    VirnProcessor a(false);
+    for (auto* p : { &a, a.getChainB() })
+    {
+        EXPECT_TRUE(p->ampSlot.gainProbeEnabled);
+        EXPECT_TRUE(p->ampSlot.noiseGuardsEnabled);
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_FALSE(p->pedalSlots[i].gainProbeEnabled);
+            EXPECT_FALSE(p->pedalSlots[i].noiseGuardsEnabled);
+            EXPECT_FALSE(p->builtinAmpSlots[i].gainProbeEnabled);
+            EXPECT_EQ(p->builtinAmpSlots[i].noiseGuardsEnabled, i < 3) << "built-in amp " << i;
+        }
+        for (int c = 0; c < RovavuradModels::numChannels; ++c)
+            for (int g = 0; g < RovavuradModels::numGainSlots; ++g)
+            {
+                const auto& slot = p->rovavuradModels.slots[c][g];
+                EXPECT_FALSE(p->rovavuradModels.loaded[c][g].load());
+                EXPECT_FALSE(slot.hasCapture.load());
+                EXPECT_TRUE(slot.noiseGuardsEnabled);
+                EXPECT_EQ(slot.maxExtraInstances, 1);
+            }
+        EXPECT_EQ(p->oversamplers[0], nullptr);
+        EXPECT_NE(p->oversamplers[1], nullptr);
+        EXPECT_NE(p->oversamplers[2], nullptr);
+    }
+}
+
+// Stages dereference the table without a null test: every slot must name a parameter of the
+// layout, and the five older cab B mic 1 IDs must share one value in both of their slots.
+TEST(VirnProcessorConstruction, EveryParameterSlotPointsIntoTheTree)
+{
+    VirnProcessor a(false);
+    for (auto* p : { &a, a.getChainB() })
+        for (int i = 0; i < numParamSlots; ++i)
+        {
+            ASSERT_NE(p->paramSlots[size_t(i)], nullptr) << "slot " << i << " " << paramSlotIds[i];
+            EXPECT_EQ(p->paramSlots[size_t(i)], p->parameters.getRawParameterValue(paramSlotIds[i]));
+        }
+
+    const std::pair<int, int> shared[] = { { slot::cabBVoice, slot::cabBm1Voice },
+                                           { slot::cabBPos, slot::cabBm1Pos },
+                                           { slot::cabBDist, slot::cabBm1Dist },
+                                           { slot::cabBAngle, slot::cabBm1Angle },
+                                           { slot::cabBIrOn, slot::cabBm1IrOn } };
+    for (auto [first, second] : shared)
+        EXPECT_EQ(a.paramSlots[size_t(first)], a.paramSlots[size_t(second)]) << paramSlotIds[first];
+
+    // Spot checks of the slot order against the ID table.
+    EXPECT_STREQ(paramSlotIds[0], "inGain");
+    EXPECT_STREQ(paramSlotIds[135], "ampModel");
+    EXPECT_STREQ(paramSlotIds[278], "cabBPos");
+    EXPECT_STREQ(paramSlotIds[297], "teqG1");
+    EXPECT_STREQ(paramSlotIds[307], "teqF1");
+    EXPECT_STREQ(paramSlotIds[415], "auSustain");
+}
+
+TEST(VirnProcessorConstruction, DefaultMidiMapOnChainAOnly)
+{
+    VirnProcessor a(false);
+    const char* ids[] = { "hzOn", "puOn", "quOn", "orOn", "cpOn", "mgOn", "ncOn", "eqOn", "tlOn", "slOn", "vlOn", "tunerOn", "rtFast", "ecOn" };
+    juce::String expected;
+    for (int cc = 0; cc < 128; ++cc)
+    {
+        if (cc >= 80 && cc <= 93)
+        {
+            EXPECT_EQ(a.midiCcMap[cc].load(), a.findParameterIndex(ids[cc - 80], false)) << cc;
+            EXPECT_GE(a.midiCcMap[cc].load(), 0);
+            expected << cc << "=" << ids[cc - 80] << ";";
+        }
+        else
+        {
+            EXPECT_EQ(a.midiCcMap[cc].load(), -1) << cc;
+        }
+        EXPECT_EQ(a.getChainB()->midiCcMap[cc].load(), -1) << cc;
+    }
+    EXPECT_EQ(a.parameters.state["midiMap"].toString(), expected);
+    EXPECT_EQ(a.midiLearnTarget.load(), -1);
+    EXPECT_EQ(a.findParameterIndex("nope", false), -1);
+    EXPECT_EQ(a.findParameterIndex("inGain", true), 10000);
+}
+
+TEST(VirnProcessorConstruction, CabLoggerFollowsTheSwitch)
+{
+    const auto* old = std::getenv("VIRN_NO_CABLOG");
+    const std::string saved = old != nullptr ? old : "";
+
+    setenv("VIRN_NO_CABLOG", "1", 1);
+    {
+        VirnProcessor a(false);
+        EXPECT_EQ(a.cabLogger, nullptr);
+    }
+    setenv("VIRN_NO_CABLOG", "", 1);
+    {
+        VirnProcessor a(false);
+        ASSERT_NE(a.cabLogger, nullptr);
+        EXPECT_TRUE(a.cabLogger->isTimerRunning());
+        EXPECT_EQ(a.cabLogger->getTimerInterval(), 1000);
+        EXPECT_EQ(a.getChainB()->cabLogger, nullptr);
+    }
+    if (old != nullptr)
+        setenv("VIRN_NO_CABLOG", saved.c_str(), 1);
+    else
+        unsetenv("VIRN_NO_CABLOG");
+}
+
+TEST(VirnProcessorConstruction, OnlyTheFirstChainAClearsTheUpdateAbortFlag)
+{
+    update::updateAbortFlag.store(true);
+    {
+        VirnProcessor first(false);
+        EXPECT_FALSE(update::updateAbortFlag.load());
+        update::updateAbortFlag.store(true);
+        VirnProcessor second(false);
+        EXPECT_TRUE(update::updateAbortFlag.load()) << "a second chain A leaves the flag alone";
+    }
+    EXPECT_EQ(VirnProcessor::liveChainACount.load(), 0);
+}
+
+TEST(VirnProcessorConstruction, IdentityAndPrograms)
+{
+    VirnProcessor a(false);
+    EXPECT_EQ(a.getName(), "VIRN Rig Player");
+    EXPECT_EQ(a.getTailLengthSeconds(), 8.0);
+    EXPECT_TRUE(a.acceptsMidi());
+    EXPECT_FALSE(a.producesMidi());
+    EXPECT_FALSE(a.isMidiEffect());
+    EXPECT_FALSE(a.supportsDoublePrecisionProcessing());
+    EXPECT_TRUE(a.hasEditor());
+    EXPECT_EQ(a.getNumPrograms(), 1);
+    EXPECT_EQ(a.getCurrentProgram(), 0);
+    a.setCurrentProgram(3);
+    a.changeProgramName(0, "Other");
+    EXPECT_EQ(a.getCurrentProgram(), 0);
+    EXPECT_EQ(a.getProgramName(0), "Default");
+    EXPECT_EQ(a.getProgramName(7), "Default");
+    EXPECT_EQ(a.getBypassParameter(), nullptr);
+
+    auto stereo = juce::AudioChannelSet::stereo();
+    auto mono = juce::AudioChannelSet::mono();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add(stereo);
+    layout.outputBuses.add(stereo);
+    EXPECT_TRUE(a.isBusesLayoutSupported(layout));
+    layout.inputBuses.getReference(0) = mono;
+    EXPECT_TRUE(a.isBusesLayoutSupported(layout));
+    layout.outputBuses.getReference(0) = mono;
+    EXPECT_FALSE(a.isBusesLayoutSupported(layout));
+}
+
+TEST(VirnProcessorConstruction, EditorOpensRepeatedlyAndStartsTheModelLoadOnce)
+{
+    VirnProcessor a(false);
+    for (int i = 0; i < 2; ++i)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor(a.createEditor());
+        ASSERT_NE(editor, nullptr);
+    }
+    int opened = 0;
+    for (const auto& line : a.getEvents())
+        opened += line.endsWith("|EVENT editor opened (ROVAVURAD models preload in the background)") ? 1 : 0;
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(a.rovavuradLoadState.load(), 1);
+}
+
+TEST(VirnProcessorConstruction, EventLogKeepsAtMost400LinesAndChainBForwards)
+{
+    VirnProcessor a(false);
+    a.getChainB()->logEvent("from B");
+    EXPECT_TRUE(a.getEvents().strings.getLast().endsWith("|EVENT [chain B] from B"));
+    for (int i = 0; i < 450; ++i)
+        a.logEvent("line " + juce::String(i));
+    const auto lines = a.getEvents();
+    EXPECT_LE(lines.size(), 400);
+    EXPECT_TRUE(lines.strings.getLast().endsWith("|EVENT line 449"));
+    EXPECT_TRUE(a.getChainB()->getEvents().isEmpty());
+}
+
+} // namespace
+} // namespace virn
