@@ -17,12 +17,15 @@
 #include "engines/CabSim.h"
 #include "engines/NamSlot.h"
 #include "engines/RovavuradModels.h"
+#include "processor/CabControl.h"
+#include "processor/CabStage.h"
 #include "processor/ChainRenderer.h"
 #include "processor/ControlEvent.h"
 #include "processor/LooperBuffers.h"
 #include "processor/OctaveBandFilterBank.h"
 #include "processor/ParamSlots.h"
 #include "processor/PlayHeadFollower.h"
+#include "processor/PostCabVoicing.h"
 #include "processor/PowerOfTwoLine.h"
 
 #include <array>
@@ -283,6 +286,10 @@ public:
     // processor's own resets use.
     ChainRenderer renderer;
     std::unique_ptr<ChainHost> rendererServices;
+    // The cab stage (cab A and cab B), the post-cab voicing and their parameter push.
+    std::unique_ptr<CabStage> cabStage;
+    std::unique_ptr<PostCabVoicing> postCabVoicing;
+    std::unique_ptr<CabControl> cabControl;
     std::atomic<bool>& chainFadeRequest = renderer.fade.requestFlag();
     float& chainFadeGain = renderer.fade.gainValue();
     bool& chainFadeHold = renderer.fade.fadeOutFlag();
