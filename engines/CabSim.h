@@ -126,7 +126,8 @@ private:
     bool rebuildingVoice = false;
     juce::AudioBuffer<float> userIr[2];
     double userIrRate[2] { 0.0, 0.0 };
-    std::atomic<float> userIrGain[2] { 1.0f, 1.0f };
+    std::atomic<float> userIrGain[2] { 1.0f, 1.0f }; // the gain the audio thread applies
+    float userIrTrueGain[2] { 1.0f, 1.0f };          // the loaded IR's own normalisation gain
     IrInfo irInfo[2];
     mutable juce::SpinLock irInfoLock;
     std::unique_ptr<Slot> slots[4]; // built-in mic 1, built-in mic 2, user mic 1, user mic 2
