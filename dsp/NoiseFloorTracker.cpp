@@ -25,14 +25,17 @@ void NoiseFloorTracker::reset(double rate) noexcept
     thirdMin = 1e9f;
     thirdMax = -1e9f;
     floor = reference = -200.0f;
+    thirdLength = blockLength / 3;
+    nextThird = thirdLength;
 }
 
-void NoiseFloorTracker::closeThird(int third) noexcept
+void NoiseFloorTracker::closeThird() noexcept
 {
-    const float level = levelDb(sumThird / third);
+    const float level = levelDb(sumThird / thirdLength);
     thirdMin = std::min(thirdMin, level);
     thirdMax = std::max(thirdMax, level);
     sumThird = 0.0;
+    nextThird = count + thirdLength <= 3 * thirdLength ? count + thirdLength : -1;
 }
 
 void NoiseFloorTracker::approach(float value, float k) noexcept
@@ -117,6 +120,7 @@ void NoiseFloorTracker::endBlock() noexcept
 
     sumBlock = 0.0;
     count = 0;
+    nextThird = thirdLength;
     allQuiet = allHissy = true;
 }
 

@@ -28,6 +28,8 @@ struct NoiseFloorTracker
     float floor = -200.0f;
     float reference = -200.0f;
     float threshold = -200.0f; // the owner's ceiling for steady noise; reset leaves it alone
+    int thirdLength = 800;     // blockLength / 3
+    int nextThird = 800;       // count at which the current third closes
 
     static bool known(float level) noexcept { return level > -150.0f; }
 
@@ -41,16 +43,14 @@ struct NoiseFloorTracker
         sumThird += x2;
         allQuiet = allQuiet && quiet;
         allHissy = allHissy && hissy;
-        ++count;
-        const int third = blockLength / 3;
-        if (third > 0 && count % third == 0 && count <= 3 * third)
-            closeThird(third);
+        if (++count == nextThird)
+            closeThird();
         if (count >= blockLength)
             endBlock();
     }
 
 private:
-    void closeThird(int third) noexcept;
+    void closeThird() noexcept;
     void endBlock() noexcept;
     void approach(float value, float k) noexcept;
 };

@@ -78,6 +78,9 @@ void VirnProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
     for (auto& s : builtinAmpSlots)
         s.prepare(rate, block);
 
+    // Built-in amps' fixed tone filters.
+    ampTone.prepare(rate);
+
     // 6. Capture slots, second pass: the pedal captures.
     for (auto& s : pedalSlots)
         s.prepare(rate, block);
@@ -92,6 +95,8 @@ void VirnProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
     octaveBands.reset();
     octaveBands.reset();
     octaveBands.engaged = false;
+    redshift.prepare(rate);
+    transposer.prepare(rate, block);
 
     // 8. Practice player and looper; a recorded loop survives a re-prepare at the same rate.
     practicePlayer.prepare(rate);
@@ -129,6 +134,7 @@ void VirnProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
             s.prepare(rate, block);
     cabSimA.prepare(rate, block);
     cabSimB.prepare(rate, block);
+    cabAnalysis.prepare(rate, block);
     cabMatchHash = 0;
     for (auto& line : tapeDelayLines)
         line.prepare(int(2.6 * rate) + 4);

@@ -134,22 +134,51 @@ void OutputSection::warmth(float* const* ch, int C, int n, const OutputSettings&
     warmthGain += (target - warmthGain) * static_cast<float>(1.0 - std::exp(-n / (0.05 * rate)));
     const float g1 = warmthGain;
     const float slope = (g1 - g0) / static_cast<float>(n);
+    const int channels = std::min(C, 2);
 
-    for (int c = 0; c < std::min(C, 2); ++c)
+    // In chunks: the drive ramp and the clamp first, then the shaper (no recursion, so it
+    // vectorises), then the filters; both channels side by side in each pass.
+    constexpr int chunk = 256;
+    float drive[chunk], inverse[chunk], v[2][chunk], h[2][chunk];
+    for (int start = 0; start < n; start += chunk)
     {
-        auto& w = warmthState[c];
-        float* x = ch[c];
-        for (int i = 0; i < n; ++i)
+        const int len = std::min(chunk, n - start);
+        for (int i = 0; i < len; ++i)
         {
-            const float g = g0 + static_cast<float>(i + 1) * slope;
-            w.u = c1500 * w.u + (1.0f - c1500) * x[i];
-            const float v = std::clamp(g * w.u, -1.25f, 1.25f);
-            const float h = warmthShaper(v, w.v);
-            w.y = (h - w.h) * hpGain + c200 * w.y;
-            w.z = c6000 * w.z + (1.0f - c6000) * w.y;
-            w.v = v;
-            w.h = h;
-            x[i] += w.z / g;
+            drive[i] = g0 + static_cast<float>(start + i + 1) * slope;
+            inverse[i] = 1.0f / drive[i];
+        }
+        for (int c = 0; c < channels; ++c)
+        {
+            auto& w = warmthState[c];
+            const float* x = ch[c] + start;
+            float u = w.u;
+            for (int i = 0; i < len; ++i)
+            {
+                u = c1500 * u + (1.0f - c1500) * x[i];
+                v[c][i] = std::clamp(drive[i] * u, -1.25f, 1.25f);
+            }
+            w.u = u;
+            h[c][0] = warmthShaper(v[c][0], w.v);
+            for (int i = 1; i < len; ++i)
+                h[c][i] = warmthShaper(v[c][i], v[c][i - 1]);
+        }
+        for (int c = 0; c < channels; ++c)
+        {
+            auto& w = warmthState[c];
+            float* x = ch[c] + start;
+            float y = w.y, z = w.z, previous = w.h;
+            for (int i = 0; i < len; ++i)
+            {
+                y = (h[c][i] - previous) * hpGain + c200 * y;
+                z = c6000 * z + (1.0f - c6000) * y;
+                previous = h[c][i];
+                x[i] += z * inverse[i];
+            }
+            w.y = y;
+            w.z = z;
+            w.h = previous;
+            w.v = v[c][len - 1];
         }
     }
 }

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <functional>
 #include <cmath>
 #include <limits>
 
@@ -83,11 +82,11 @@ Range centred(float start, float end, float interval, float centre)
     return { start, end, interval, skewForCentre(start, end, centre) };
 }
 
-const juce::String dB { "dB" };
-const char* const hz = "Hz";
-const char* const ms = "ms";
-const char* const percent = "%";
-const char* const inches = "in";
+constexpr const char* dB = "dB";
+constexpr const char* hz = "Hz";
+constexpr const char* ms = "ms";
+constexpr const char* percent = "%";
+constexpr const char* inches = "in";
 juce::String degrees() { return juce::String(juce::CharPointer_UTF8("\xc2\xb0")); }
 
 // "1k", "16k" for kilohertz bands: the shortest decimal form, no trailing ".0".
@@ -394,33 +393,43 @@ struct LayoutWriter
         u("auChorus", "Davodo Chorus", 0.35f);
     }
 
-    // The IR equaliser of one microphone; `first` and `last` pick a run of its ten fields.
-    void micEq(const juce::String& namePrefix, const std::function<juce::String(const char*)>& id, int first, int last)
+    // The IR equaliser of one microphone, the same in both cabinets. The layout creates
+    // its ten fields in runs (`first` to `last`), interleaved with other parameters.
+    struct MicEqField
     {
-        struct Field { const char* field; const char* suffix; };
-        static constexpr Field fields[] {
-            { "EqOn", "IR EQ On" },    { "EqLc", "IR Low Cut" },      { "EqLow", "IR Low" },
-            { "EqMid", "IR Mid" },     { "EqFreq", "IR Mid Freq" },   { "EqHigh", "IR High" },
-            { "EqHc", "IR High Cut" }, { "EqLowHz", "IR Low Freq" },  { "EqHighHz", "IR High Freq" },
-            { "EqQ", "IR Mid Q" },
-        };
+        const char* field;
+        const char* suffix;
+        float start, end, interval, centre;  // centre 0: linear
+        float defaultValue;
+        const char* unit;
+    };
+    static constexpr MicEqField micEqFields[] {
+        { "EqOn", "IR EQ On", 0, 1, 1, 0, 1, "" },  // the switch, on by default
+        { "EqLc", "IR Low Cut", 20, 300, 1, 80, 20, hz },
+        { "EqLow", "IR Low", -12, 12, 0.1f, 0, 0, "dB" },
+        { "EqMid", "IR Mid", -12, 12, 0.1f, 0, 0, "dB" },
+        { "EqFreq", "IR Mid Freq", 200, 8000, 1, 1300, 1200, hz },
+        { "EqHigh", "IR High", -12, 12, 0.1f, 0, 0, "dB" },
+        { "EqHc", "IR High Cut", 3000, 20000, 10, 8000, 20000, hz },
+        { "EqLowHz", "IR Low Freq", 40, 600, 1, 150, 120, hz },
+        { "EqHighHz", "IR High Freq", 1500, 12000, 10, 4500, 4500, hz },
+        { "EqQ", "IR Mid Q", 0.3f, 6, 0.01f, 1.2f, 0.9f, "" },
+    };
+
+    template <typename IdOf>
+    void micEq(const juce::String& namePrefix, IdOf idOf, int first, int last)
+    {
         for (int i = first; i <= last; ++i)
         {
-            const auto paramId = id(fields[i].field);
-            const auto name = namePrefix + fields[i].suffix;
-            switch (i)
-            {
-                case 0: b(paramId, name, true); break;
-                case 1: f(paramId, name, centred(20, 300, 1, 80), 20, hz); break;
-                case 2: f(paramId, name, stepped(-12, 12, 0.1f), 0, dB); break;
-                case 3: f(paramId, name, stepped(-12, 12, 0.1f), 0, dB); break;
-                case 4: f(paramId, name, centred(200, 8000, 1, 1300), 1200, hz); break;
-                case 5: f(paramId, name, stepped(-12, 12, 0.1f), 0, dB); break;
-                case 6: f(paramId, name, centred(3000, 20000, 10, 8000), 20000, hz); break;
-                case 7: f(paramId, name, centred(40, 600, 1, 150), 120, hz); break;
-                case 8: f(paramId, name, centred(1500, 12000, 10, 4500), 4500, hz); break;
-                default: f(paramId, name, centred(0.3f, 6, 0.01f, 1.2f), 0.9f); break;
-            }
+            const auto& entry = micEqFields[i];
+            const auto paramId = idOf(entry.field);
+            const auto name = namePrefix + entry.suffix;
+            if (i == 0)
+                b(paramId, name, entry.defaultValue > 0.5f);
+            else if (entry.centre != 0)
+                f(paramId, name, centred(entry.start, entry.end, entry.interval, entry.centre), entry.defaultValue, entry.unit);
+            else
+                f(paramId, name, stepped(entry.start, entry.end, entry.interval), entry.defaultValue, entry.unit);
         }
     }
 

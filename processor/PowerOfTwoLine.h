@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace virn
@@ -23,7 +24,7 @@ struct PowerOfTwoLine
 
     void prepare(int needed)
     {
-        data.assign(size_t(lengthFor(needed)), 0.0f);
+        data.assign(std::size_t(lengthFor(needed)), 0.0f);
         mask = int(data.size()) - 1;
         position = 0;
     }

@@ -22,7 +22,11 @@
 #include "processor/ChainRenderer.h"
 #include "processor/ControlEvent.h"
 #include "processor/LooperBuffers.h"
+#include "processor/AmpToneFilters.h"
+#include "processor/CabLevelAnalysis.h"
 #include "processor/OctaveBandFilterBank.h"
+#include "processor/RedshiftTable.h"
+#include "processor/TransposerState.h"
 #include "processor/ParamSlots.h"
 #include "processor/PlayHeadFollower.h"
 #include "processor/PostCabVoicing.h"
@@ -230,7 +234,9 @@ public:
 
     dsp::RotorEngine keysRotor, guitarRotor;
 
-    // Stage states: the transposer with its tone-matching bank, the play-head follower.
+    // Stage states: REDSHIFT, the transposer and its tone-matching bank, the play-head follower.
+    RedshiftTable redshift;
+    TransposerState transposer;
     OctaveBandFilterBank octaveBands;
     int transposerLatency = 1;
     std::atomic<double> hostPpq { 0.0 };
@@ -251,6 +257,7 @@ public:
     dsp::DimensionChorus loopDimension, thirdDimension;
 
     // Amp-stage states.
+    AmpToneFilters ampTone;
     double ampStageRate = 48000.0;
     bool ampBypassed = false;
     bool ampWasBypassed = false;
@@ -265,6 +272,7 @@ public:
     int rovavuradActiveChannel = -1;
 
     CabSim cabSimA, cabSimB;
+    CabLevelAnalysis cabAnalysis;
 
     dsp::ReverbEngine reverbEngine;
     dsp::LegacyReverbEngine legacyReverbEngine;

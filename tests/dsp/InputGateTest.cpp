@@ -125,3 +125,19 @@ TEST(InputGate, ChainResetKeepsTrackFloorsAndReopensClassic)
     EXPECT_EQ(g.track.rawTracker.floor, learned);
     EXPECT_EQ(g.track.sampleCounter, 0);
 }
+
+TEST(InputGate, TrackChokesFastOnAPalmMute)
+{
+    InputGate g;
+    g.prepare(rate);
+    auto note = noiseThenPluck(static_cast<int>(0.1 * rate), 0.0f, static_cast<int>(0.3 * rate), 0.3f);
+    g.process(note.data(), static_cast<int>(note.size()), -70.0f, true);
+    ASSERT_GT(g.track.gain, 0.9f);
+    // The strings stop dead: once the raw level has fallen below a sixteenth of its recent
+    // peak (about 20 ms) the choke closes with the 6 ms release.
+    std::vector<float> muted(static_cast<size_t>(0.06 * rate), 0.0f);
+    g.process(muted.data(), static_cast<int>(muted.size()), -70.0f, true);
+    EXPECT_LT(g.track.gain, 0.02f) << "6 ms release, not the 200-300 ms of a ringing note";
+    EXPECT_TRUE(g.track.closing);
+    EXPECT_EQ(g.track.closingTarget, 0.0f);
+}

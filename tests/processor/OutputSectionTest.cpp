@@ -159,3 +159,36 @@ TEST(OutputSection, WarmthAddsEvenHarmonicsOfALowTone)
     EXPECT_GT(h2, 1e-3);
     EXPECT_LT(h2, 0.2);
 }
+
+TEST(OutputCabMatch, PeakWindowAfterATriggerSetsTheMatchGain)
+{
+    OutputSection out;
+    out.prepare(rate);
+    OutputSettings s;
+    virn::CabMatchLink match;
+    match.active = true;
+    match.hasRef = true;
+    match.reference = 0.5f;
+    match.trigger = true;
+    const int n = 480;
+    int blocks = 0;
+    std::vector<float> gains;
+    for (; blocks < static_cast<int>(4.0 * rate / n); ++blocks)
+    {
+        Stereo x(n, 0.4f); // output peaks at 0.8 of the reference level
+        out.processLimiter(x.channels(), 2, n, s, match, nullptr);
+        gains.push_back(match.gain);
+    }
+    // Between 1.5 s and 3 s after the trigger the window measures the peak ratio 0.8; at 3 s
+    // it becomes P1 and the gain target is clamp(0.8, 0.7079, 0.7943) / 0.8 = 0.9929.
+    EXPECT_FALSE(match.trigger.load()) << "consumed";
+    EXPECT_NEAR(match.peak1, 0.8f, 1e-3f);
+    EXPECT_NEAR(match.gain, 0.7943f / 0.8f, 1e-3f);
+    EXPECT_EQ(match.countdown, static_cast<int>(6.0 * rate) - (blocks - 1) * n) << "the trigger block starts the count";
+
+    match.active = false; // the dual cab lets go: neutral at once
+    Stereo x(n, 0.4f);
+    out.processLimiter(x.channels(), 2, n, s, match, nullptr);
+    EXPECT_EQ(match.gain, 1.0f);
+    EXPECT_EQ(match.peak1, 0.0f);
+}

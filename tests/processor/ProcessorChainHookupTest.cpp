@@ -1,0 +1,93 @@
+// The chain renderer inside the real processor: a fault mid-chain and a swap that never
+// completes, as the host and the event log see them.
+#include <gtest/gtest.h>
+
+#include "ProcessorTestSupport.h"
+
+#include <limits>
+
+namespace virn
+{
+namespace
+{
+struct NanAtBlock final : ChainStage
+{
+    int blocks = 0, at = 0;
+    void process(ChainBlock& b) override
+    {
+        if (blocks++ == at)
+            b.mono[b.numSamples / 2] = std::numeric_limits<float>::quiet_NaN();
+    }
+};
+
+int countEvents(const VirnProcessor& p, const juce::String& start)
+{
+    int n = 0;
+    for (const auto& line : p.getEvents())
+        n += line.fromFirstOccurrenceOf("|EVENT ", false, false).startsWith(start) || line.contains(start);
+    return n;
+}
+
+// Plays n blocks of a steady tone and returns the largest magnitude of each block.
+std::vector<float> play(VirnProcessor& p, int blocks, int block = 256)
+{
+    std::vector<float> peaks;
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < block; ++i)
+                buffer.setSample(c, i, 0.3f * std::sin(0.05f * float(b * block + i)));
+        p.processBlock(buffer, midi);
+        peaks.push_back(buffer.getMagnitude(0, 0, block));
+    }
+    return peaks;
+}
+} // namespace
+
+TEST(ProcessorChainHookup, NanMidChainIsLoggedOnceAndTheOutputFadesOutAndBackIn)
+{
+    auto p = test::makePrepared(48000.0, 256);
+    NanAtBlock amp;
+    amp.at = 100;
+    p->renderer.setStage(ChainPlace::amp, &amp);
+    const auto peaks = play(*p, 100 + 4);
+    test::pumpMessages();
+    p->renderer.setStage(ChainPlace::amp, nullptr); // the re-prepare must not see the probe again
+
+    EXPECT_EQ(countEvents(*p, "safety reset: non-finite audio"), 1);
+    EXPECT_EQ(p->renderer.safetyResetCount.load(), 1);
+    EXPECT_GT(peaks[99], 0.2f);
+    EXPECT_LT(peaks[103], 0.05f) << "faded out after the fault";
+    const auto after = play(*p, 80);
+    EXPECT_GT(after.back(), 0.2f) << "and back in";
+    EXPECT_EQ(countEvents(*p, "safety reset: non-finite audio"), 1);
+}
+
+TEST(ProcessorChainHookup, SwapThatNeverCompletesDropsOutOnceAndIsLogged)
+{
+    auto p = test::makePrepared(48000.0, 256);
+    play(*p, 40);
+    p->ampSlot.swapPending.store(true); // a model that never arrives
+    const auto peaks = play(*p, int(6.0 * 48000.0 / 256));
+    test::pumpMessages();
+
+    int silentBlocks = 0, dropouts = 0;
+    bool silent = false;
+    for (float peak : peaks)
+    {
+        const bool s = peak < 1e-4f;
+        silentBlocks += s;
+        dropouts += s && !silent;
+        silent = s;
+    }
+    EXPECT_EQ(dropouts, 1) << "no endless fade loop";
+    EXPECT_NEAR(silentBlocks * 256, int(1.5 * 48000.0), 3 * 256);
+    EXPECT_EQ(p->renderer.fade.stuckCount(), 1);
+    EXPECT_EQ(countEvents(*p, "chain fade: a capture swap did not complete"), 1);
+    EXPECT_GT(peaks.back(), 0.2f);
+    p->ampSlot.swapPending.store(false);
+}
+
+} // namespace virn
