@@ -155,6 +155,23 @@ void CabSim::prepare(double rate, int block)
     userScratch.setSize(1, maxBlock, false, false, true);
 }
 
+void CabSim::resetSignal() noexcept
+{
+    for (auto& s : slots)
+        s->resetSignal();
+    for (int m = 0; m < 2; ++m)
+    {
+        positionShelf[m].reset();
+        std::fill(alignRing[m].begin(), alignRing[m].end(), 0.0f);
+        alignRingDirty[m] = false;
+    }
+    for (auto* bank : { lowLowPass, midHighPass, sideHighPass })
+        for (int j = 0; j < 4; ++j)
+            bank[j].s1 = bank[j].s2 = 0.0f;
+    powerLeft = powerRight = 0.0f;
+    balance = 1.0f;
+}
+
 void CabSim::designPositionShelf(int mic, float position) noexcept
 {
     const double gainDb = 1.5 - 10.0 * position;

@@ -50,6 +50,10 @@ public:
     void process(float* left, int numSamples, const bool micOn[2], const float levelDb[2], const float position[2],
                  const bool useUserIr[2], float blend, float* right, bool stereo, const MicMixSettings* mix) noexcept;
 
+    // Audio thread: clears every signal memory (convolution history, shelves, alignment
+    // rings, stereo crossover and balance) after non-finite audio; IRs and settings stay.
+    void resetSignal() noexcept;
+
     // Message thread. error is empty on success, else the message to show.
     void loadIrFile(juce::String& error, int mic, const juce::File& file);
     void clearIr(int mic);

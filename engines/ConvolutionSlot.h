@@ -202,6 +202,14 @@ public:
         }
     }
 
+    // Audio thread: clears both engines' signal history (after non-finite audio), keeping
+    // their IRs and any running hand-over.
+    void resetSignal() noexcept
+    {
+        engineA.reset();
+        engineB.reset();
+    }
+
     // Convenience for one mono buffer.
     void process(float* samples, int numSamples) noexcept
     {

@@ -3,10 +3,10 @@
 namespace virn
 {
 
-// Delay in samples of resampling from rate to targetRate and back; 0 when the two rates lie
-// within 1 Hz. Off the audio thread.
-// STILL A STAND-IN: the capture engine's resampler measures the real figure; until it exists
-// no resampling runs, so the delay is 0.
-int measureResampleLatency(double rate, double targetRate);
+// Delay, in rateA samples, of converting rateA -> rateB -> rateA with two SincResamplers
+// plus the four samples of silence with which a capture's output queue starts.
+// Measured once per pair of integer rates per process; any thread but the audio thread
+// for a pair it has not measured yet.
+int measureResampleLatency(double rateA, double rateB);
 
 } // namespace virn

@@ -12,19 +12,15 @@ bool rovavuradSwapPending(const RovavuradModels& models)
     return false;
 }
 
-// Stand-in until the capture engine's take-over exists: the stand-in slots never hold a model,
-// so a waiting take-over only has to be acknowledged.
+// audio thread: each slot tries its busy lock once; a slot that is busy or whose retire list is
+// full keeps its waiting model for the next block
 void swapPendingRovavuradModels(RovavuradModels& models, bool enabled)
 {
     if (!enabled)
         return;
     for (auto& channel : models.slots)
         for (auto& slot : channel)
-        {
-            if (slot.swapPending.exchange(false, std::memory_order_acq_rel))
-                ++slot.generation;
-            slot.liteApplyPending.store(false, std::memory_order_relaxed);
-        }
+            slot.tryTakeOver();
 }
 
 } // namespace virn

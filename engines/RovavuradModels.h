@@ -6,7 +6,6 @@ namespace virn
 {
 
 // The ROVAVURAD amp family: 5 channels x 6 gain slots, filled only by the background loader.
-// The slots are pass-through stand-ins until the capture engine is built.
 struct RovavuradModels
 {
     static constexpr int numChannels = 5;

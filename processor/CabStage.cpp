@@ -69,6 +69,17 @@ void CabStage::resetChain()
 {
     for (auto& f : lowsFilter)
         f.reset();
+    cabA.resetSignal();
+    cabB.resetSignal();
+    dual.resetSignal();
+    irMatchEnergy[0] = irMatchEnergy[1] = 0.0;
+    irMatchEnvelope = 0.0f;
+    if (!std::isfinite(irMatchGain))
+        irMatchGain = 1.0f;
+    if (!std::isfinite(appliedMatchGain))
+        appliedMatchGain = 1.0f;
+    if (!std::isfinite(proximityGain))
+        proximityGain = 1.0f;
 }
 
 void CabStage::settle(Settle)

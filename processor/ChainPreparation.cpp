@@ -207,6 +207,8 @@ void VirnProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
 
     // 18. The chain renderer: its buffers for the sub-block, its stages, the fade request.
     renderer.prepare(rate, subBlockSize);
+    outputBandMeter.design(octaveBands);
+    cabBandMeter.design(octaveBands);
 
     // 19.
     isPrepared = true;

@@ -149,7 +149,6 @@ void ChainRenderer::prepare(double sampleRate, int maxSubBlock)
 
     // A running chain is faded out and back in around the preparation; a new one starts
     // silent (the controller's initial state) and fades in once its captures are in.
-    frozen = false;
     requestFade();
 }
 
@@ -161,22 +160,6 @@ void ChainRenderer::requestFade() noexcept
 }
 
 void ChainRenderer::raiseFadeRequests() noexcept { requestFade(); }
-
-bool ChainRenderer::updateParameterFreeze() noexcept
-{
-    if (!frozen && fade.requested() && fade.gain() > 0.0f)
-    {
-        frozen = true;
-        frozenRigTrimDb = rig.rigTrimDb.load(std::memory_order_relaxed);
-        frozenMatchDb = rig.matchDb.load(std::memory_order_relaxed);
-        frozenMatchOn = rig.matchOn.load(std::memory_order_relaxed);
-    }
-    else if (frozen && fade.gain() <= 0.0f && !fade.fadingOut())
-    {
-        frozen = false;
-    }
-    return frozen;
-}
 
 void ChainRenderer::resetChain() noexcept
 {
@@ -620,9 +603,9 @@ void ChainRenderer::outputSection(ChainBlock& block, int numOutputs) noexcept
     s.outGainDb = p.outGain.get();
     s.tunerMutes = p.tunerOn.on() && p.tunerMute.on();
     s.harmWarmth = !chainBSide && rig.harmWarmth.load(std::memory_order_relaxed);
-    s.rigTrimDb = frozen ? frozenRigTrimDb : rig.rigTrimDb.load(std::memory_order_relaxed);
-    s.matchOn = frozen ? frozenMatchOn : rig.matchOn.load(std::memory_order_relaxed);
-    s.matchDb = frozen ? frozenMatchDb : rig.matchDb.load(std::memory_order_relaxed);
+    s.rigTrimDb = rig.rigTrimDb.load(std::memory_order_relaxed);
+    s.matchOn = rig.matchOn.load(std::memory_order_relaxed);
+    s.matchDb = rig.matchDb.load(std::memory_order_relaxed);
     s.lrTrimDb = rig.lrTrimDb.load(std::memory_order_relaxed);
     s.dualMixActive = dualMix.target > 0.0f;
     s.legacyFx = legacyFxApplied;

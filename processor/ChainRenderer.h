@@ -78,12 +78,6 @@ public:
     // Any thread: ask chain A (and its chain B) for a fade-out / fade-in cycle.
     void requestFade() noexcept;
 
-    // Audio thread, at the top of each block: the parameter-table freeze rule. Freeze while
-    // a fade is requested and the output is not yet silent; thaw once it is silent and not
-    // fading out. Snapshots the rig levels the output section reads while frozen.
-    bool updateParameterFreeze() noexcept;
-    bool parametersFrozen() const noexcept { return frozen; }
-
     bool isChainB() const noexcept { return chainBSide; }
     double sampleRate() const noexcept { return rate; }
     int subBlockSize() const noexcept { return maxBlock; }
@@ -92,6 +86,8 @@ public:
     bool takeSafetyReset() noexcept { return safetyResetFlag.exchange(false, std::memory_order_acq_rel); }
     bool takeStuckFade() noexcept { return fade.takeStuckReport(); }
 
+    // Rig values, published whole by the owner (frozen with its parameter table while a
+    // fade-out runs, so that a rig change is heard only from the fade-in on).
     ChainRigState rig;
     InputSection input;
     OutputSection output;
@@ -156,9 +152,6 @@ private:
 
     double rate = 48000.0;
     int maxBlock = 32;
-    bool frozen = false;
-    float frozenRigTrimDb = 0.0f, frozenMatchDb = 0.0f;
-    bool frozenMatchOn = false;
     bool legacyFxApplied = false;
 
     juce::LinearSmoothedValue<float> keysMix { 0.0f };

@@ -60,7 +60,7 @@ enum class ChainPlace : int
     keysRotor,             // rotary speaker of the KEYS path (runs under the renderer's crossfade)
     // global post stages, each under the renderer's on/off crossfade
     graphicEq,
-    peakEq,
+    peakEq,                // clear() runs every block while faded out: settings snap, no glide
     tenEq,
     doubler,
     delay,
@@ -73,6 +73,22 @@ enum class ChainPlace : int
 
 // A stage of the chain. The renderer owns the order, the on/off crossfades of the post
 // stages and the safety checks; a stage only processes its signal and keeps its state.
+//
+// Plugging a stage in: the processor owns the stage object and registers it once, before
+// audio starts (VirnProcessor::connectRenderer is the place):
+//     renderer.setStage(ChainPlace::cab, &cabStage);
+// The renderer then prepares it with the chain, calls process() at its place in every
+// normal pass, clear() / resetChain() / settle() where the chain needs them. What a stage
+// reads besides the block comes from the renderer it is handed (block.renderer):
+// sampleRate(), stageFade and stageFadeStep (the shared 15 ms fade table and step),
+// input.cleanInputData() (the conditioned dry input), cabMatch (the output section's
+// cab-match exchange), swapAllowed (capture hand-overs), dualMix and swapAllowedForB.
+//
+// The cab place in particular: process() receives the amp's mono output in block.mono
+// (n samples, in place). A cab that makes the chain stereo writes the second channel into
+// block.second and sets block.stereo; with block.stereo left false the main channel feeds
+// both outputs. settle(Settle::fadedOut) is where the IR level match restarts after a
+// requested fade, and resetChain() never touches IRs or designs.
 class ChainStage
 {
 public:

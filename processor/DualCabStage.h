@@ -37,6 +37,9 @@ public:
 
     float fade() const noexcept { return fadeB; }
 
+    // Audio thread: clears the rings, filters and measurements (after non-finite audio).
+    void resetSignal() noexcept { clearAll(); }
+
 private:
     using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
     struct Crossover

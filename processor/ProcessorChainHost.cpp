@@ -56,6 +56,7 @@ void VirnProcessor::connectRenderer()
 {
     rendererServices = std::make_unique<ProcessorChainHost>(*this);
     renderer.setHost(rendererServices.get());
+    renderer.setBandMeter(&outputBandMeter);
     const ParamResolver resolver = [this](const char* id) -> const std::atomic<float>* const* {
         for (int i = 0; i < numParamSlots; ++i)
             if (std::strcmp(paramSlotIds[i], id) == 0)
@@ -67,6 +68,7 @@ void VirnProcessor::connectRenderer()
     cabStage = std::make_unique<CabStage>(renderer, cabSimA, cabSimB, resolver);
     postCabVoicing = std::make_unique<PostCabVoicing>(renderer, *cabStage, isChainB);
     cabControl = std::make_unique<CabControl>(parameters, cabSimA, cabSimB, *cabStage, *postCabVoicing);
+    cabStage->setBandMeter(&cabBandMeter);
     renderer.setStage(ChainPlace::cab, cabStage.get());
     renderer.setStage(ChainPlace::postCabVoicing, postCabVoicing.get());
 

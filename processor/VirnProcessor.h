@@ -25,6 +25,7 @@
 #include "processor/AmpToneFilters.h"
 #include "processor/CabLevelAnalysis.h"
 #include "processor/OctaveBandFilterBank.h"
+#include "processor/OctaveBandMeter.h"
 #include "processor/RedshiftTable.h"
 #include "processor/TransposerState.h"
 #include "processor/ParamSlots.h"
@@ -294,6 +295,8 @@ public:
     // processor's own resets use.
     ChainRenderer renderer;
     std::unique_ptr<ChainHost> rendererServices;
+    OctaveBandMeter outputBandMeter; // the output section's cab-match bands
+    OctaveBandMeter cabBandMeter;    // the dual cab's reference bands, with memories of their own
     // The cab stage (cab A and cab B), the post-cab voicing and their parameter push.
     std::unique_ptr<CabStage> cabStage;
     std::unique_ptr<PostCabVoicing> postCabVoicing;

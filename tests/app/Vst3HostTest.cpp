@@ -71,6 +71,10 @@ TEST(Vst3Bundle, ReportsTheProcessorLatencyAtEachRate)
         virn::VirnProcessor direct(false);
         direct.setPlayConfigDetails(2, 2, rate, 512);
         direct.prepareToPlay(rate, 512);
+        // The plug-in announces a changed latency to its host asynchronously, on the message
+        // thread; give that announcement the time a host's message loop would.
+        for (int i = 0; i < 50 && plugin->getLatencySamples() != direct.getLatencySamples(); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
         EXPECT_EQ(plugin->getLatencySamples(), direct.getLatencySamples()) << rate;
         EXPECT_GE(plugin->getLatencySamples(), 0);
         if (rate == 48000.0)

@@ -1,6 +1,7 @@
 // Counts heap allocations made by this thread while the flag is up: the render path must
 // allocate nothing once prepareToPlay has sized everything.
 #include "processor/ChainRenderer.h"
+#include "processor/VirnProcessor.h"
 
 #include "ChainTestParams.h"
 
@@ -128,7 +129,6 @@ TEST(ChainAllocation, TenSecondsOfRenderingAllocateNothingAfterPrepare)
                 chain.rig.lrTrimDb = 6.0f;
             if (b % 400 == 0)
                 chain.requestFade();
-            chain.updateParameterFreeze();
             auto& buf = (b / 100) % 3 == 2 ? mono : stereo;
             for (int c = 0; c < buf.getNumChannels(); ++c)
                 for (int i = 0; i < block; ++i)
@@ -139,4 +139,31 @@ TEST(ChainAllocation, TenSecondsOfRenderingAllocateNothingAfterPrepare)
     }
     EXPECT_EQ(seen, 0);
     EXPECT_EQ(chain.safetyResetCount.load(), 1) << "the NaN path ran too";
+}
+
+TEST(ChainAllocation, TenSecondsThroughTheProcessorAllocateNothingAfterPrepare)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+    virn::VirnProcessor processor(false);
+    processor.setPlayConfigDetails(2, 2, rate, block);
+    processor.prepareToPlay(rate, block);
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    long seen = 0;
+    {
+        const long before = allocationsSeen.load();
+        CountAllocations counting;
+        for (int b = 0; b < static_cast<int>(10.0 * rate / block); ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                    buffer.setSample(c, i, 0.3f * std::sin(0.01f * static_cast<float>(b * block + i)));
+            if (b % 500 == 0)
+                processor.chainFadeRequest.store(true);
+            processor.processBlock(buffer, midi);
+        }
+        seen = allocationsSeen.load() - before;
+    }
+    EXPECT_EQ(seen, 0);
 }

@@ -73,6 +73,7 @@ struct ProbeStage final : ChainStage
     int nanAtBlock = -1;
     float forceValue = 0.0f;
     bool force = false;
+    bool forceMono = false;
     bool onWork = false;
 
     void process(ChainBlock& b) override
@@ -81,6 +82,8 @@ struct ProbeStage final : ChainStage
             log->push_back(name);
         if (blocks++ == nanAtBlock)
             (onWork ? b.work[0] : b.mono)[b.numSamples / 2] = std::numeric_limits<float>::quiet_NaN();
+        if (forceMono)
+            std::fill(b.mono, b.mono + b.numSamples, forceValue);
         if (force)
             for (int c = 0; c < b.numWork; ++c)
                 std::fill(b.work[c], b.work[c] + b.numSamples, forceValue);
@@ -287,26 +290,56 @@ TEST(ChainRenderer, LongCallsAreRenderedInPreparedPieces)
     EXPECT_EQ(buf.getSample(0, 4095), in[4095]);
 }
 
-TEST(ChainRenderer, ParameterFreezeHoldsUntilTheOutputIsSilent)
+TEST(ChainRenderer, NanInChainBIsReportedThroughChainA)
+{
+    test::ChainTestParams paramsA, paramsB;
+    ChainRenderer a(false), b(true);
+    a.bindParameters(paramsA.resolver());
+    b.bindParameters(paramsB.resolver());
+    a.linkChainB(&b);
+    CountingHost hostA, hostB;
+    a.setHost(&hostA);
+    b.setHost(&hostB);
+    ProbeStage amp;
+    amp.nanAtBlock = 3;
+    b.setStage(ChainPlace::amp, &amp);
+    a.prepare(rate, 256);
+    b.prepare(rate, 256);
+
+    juce::AudioBuffer<float> buf(2, 256);
+    for (int k = 0; k < 5; ++k)
+    {
+        buf.clear();
+        b.render(buf, 0, 256, 2, 2);
+    }
+    EXPECT_TRUE(a.takeSafetyReset()) << "chain A's log hears of it";
+    EXPECT_EQ(hostA.events, 1);
+    EXPECT_EQ(hostB.events, 0);
+    EXPECT_EQ(b.safetyResetCount.load(), 1);
+    EXPECT_TRUE(b.fade.requested());
+}
+
+TEST(ChainRenderer, PedalSwitchedOnUnderKeysFeedsTheKeysPathThroughTheBoard)
 {
     Chain chain(256);
-    chain.render(guitar(static_cast<int>(0.2 * rate)), 256);
-    EXPECT_FALSE(chain.renderer.updateParameterFreeze());
-    chain.renderer.rig.rigTrimDb = 0.0f;
-    chain.renderer.requestFade();
-    EXPECT_TRUE(chain.renderer.updateParameterFreeze());
-    chain.renderer.rig.rigTrimDb = -12.0f; // a rig change during the fade-out
-    chain.render(guitar(256), 256);
-    EXPECT_TRUE(chain.renderer.updateParameterFreeze()) << "still fading out";
-    bool thawed = false;
-    for (int b = 0; b < 20 && !thawed; ++b)
-    {
-        const auto out = chain.render(guitar(256), 256);
-        thawed = !chain.renderer.updateParameterFreeze();
-        if (thawed)
-        {
-            EXPECT_EQ(out.back(), 0.0f) << "thawed while silent";
-        }
-    }
-    EXPECT_TRUE(thawed);
+    CountingHost host;
+    ProbeStage board, amp;
+    board.forceMono = true;
+    board.forceValue = 0.1f; // the board's output, recognisable
+    chain.renderer.setHost(&host);
+    chain.renderer.setStage(ChainPlace::pedalBoard, &board);
+    chain.renderer.setStage(ChainPlace::amp, &amp);
+    chain.params.set("keysOn", 1.0f);
+    const auto in = guitar(static_cast<int>(0.2 * rate));
+    chain.render(in, 256);
+    const int boardBlocks = board.blocks, ampBlocks = amp.blocks;
+
+    chain.params.set("hzOn", 1.0f);
+    const auto out = chain.render(in, 256);
+    EXPECT_GT(board.blocks, boardBlocks) << "the KEYS pedal pass runs the board";
+    EXPECT_EQ(amp.blocks, ampBlocks) << "and nothing after it";
+    EXPECT_GT(host.ampSlots, 0) << "the amp slots change hands in the KEYS pass";
+    const int ramp = static_cast<int>(0.01 * rate);
+    EXPECT_NE(out[static_cast<size_t>(ramp / 2)], 0.1f) << "a 10 ms blend, not a switch";
+    EXPECT_FLOAT_EQ(out[static_cast<size_t>(ramp + 10)], 0.1f);
 }

@@ -132,3 +132,21 @@ TEST(InputSection, GateSnapsOnWhileTheOutputIsSilent)
     EXPECT_GT(rig.gateFade, 0.0f) << "audible: a 15 ms crossfade";
     EXPECT_LT(rig.gateFade, 1.0f);
 }
+
+TEST(InputSection, TrimRampsStraightInDecibelsOverEightyMilliseconds)
+{
+    Rig rig;
+    rig.block(0.1f, 0.1f);
+    rig.s.inputTrimDb = 12.0f;
+    std::vector<float> gains;
+    for (int b = 0; b < 20; ++b)
+    {
+        rig.block(0.1f, 0.1f);
+        for (int i = 0; i < n; ++i)
+            gains.push_back(std::fabs(rig.work[static_cast<size_t>(i)]) / 0.1f);
+    }
+    const int steps = static_cast<int>(std::floor(0.08 * rate));
+    EXPECT_NEAR(20.0f * std::log10(gains[static_cast<size_t>(steps / 2 - 1)]), 6.0f, 0.01f);
+    EXPECT_NEAR(20.0f * std::log10(gains[static_cast<size_t>(steps - 1)]), 12.0f, 0.01f);
+    EXPECT_NEAR(rig.in.inputTrimGainShown.load(), std::pow(10.0f, 0.6f), 1e-4f);
+}

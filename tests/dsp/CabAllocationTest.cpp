@@ -1,3 +1,5 @@
+// (Lives with the dsp tests because the engines and processor test programs replace the
+// global allocator for their own allocation tests already.)
 // Counts heap allocations and releases made by this thread while the flag is up: the
 // cabinet's audio path must do neither, also while IRs and tones change on other threads.
 #include "engines/CabSim.h"

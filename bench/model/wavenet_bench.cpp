@@ -1,0 +1,213 @@
+// WaveNet family throughput: nanoseconds per sample, real-time factor at 48 kHz and the multiply-adds
+// per second achieved as a fraction of this core's fused multiply-add peak (measured in the same run).
+
+// The allocation counter below replaces the global operator new with malloc and free.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+#include <benchmark/benchmark.h>
+
+#include <immintrin.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <random>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "model/loader.h"
+#include "model/wavenet/wavenet_config.h"
+
+namespace
+{
+using nlohmann::json;
+
+std::atomic<long> g_allocations{0};
+double g_peak_macs_per_second = 0.0;
+
+__attribute__((target("avx2,fma"))) float fma_loop(long iterations)
+{
+    __m256 acc[12];
+    for (int i = 0; i < 12; ++i)
+        acc[i] = _mm256_set1_ps(static_cast<float>(i) * 1e-3f);
+    const __m256 a = _mm256_set1_ps(0.999999f);
+    const __m256 b = _mm256_set1_ps(1e-7f);
+    for (long k = 0; k < iterations; ++k)
+        for (int i = 0; i < 12; ++i)
+            acc[i] = _mm256_fmadd_ps(acc[i], a, b);
+    __m256 s = acc[0];
+    for (int i = 1; i < 12; ++i)
+        s = _mm256_add_ps(s, acc[i]);
+    alignas(32) float lanes[8];
+    _mm256_store_ps(lanes, s);
+    return lanes[0];
+}
+
+void BM_FmaPeak(benchmark::State& state)
+{
+    if (!(__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")))
+    {
+        state.SkipWithError("no AVX2/FMA");
+        return;
+    }
+    constexpr long kIterations = 1 << 16;
+    for (auto _ : state)
+    {
+        long iterations = kIterations;
+        benchmark::DoNotOptimize(iterations);
+        benchmark::DoNotOptimize(fma_loop(iterations));
+    }
+    const double macs = 12.0 * 8.0 * static_cast<double>(kIterations);
+    state.counters["macs_per_s"] = benchmark::Counter(macs, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+double measure_peak()
+{
+    if (!(__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")))
+        return 0.0;
+    constexpr long kIterations = 1 << 22;
+    fma_loop(kIterations / 8);
+    const auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(fma_loop(kIterations));
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return 12.0 * 8.0 * static_cast<double>(kIterations) / s;
+}
+
+std::vector<float> weights(std::size_t n, float scale)
+{
+    std::mt19937 rng(42);
+    std::uniform_real_distribution<float> d(-scale, scale);
+    std::vector<float> w(n);
+    for (auto& v : w)
+        v = d(rng);
+    return w;
+}
+
+json xl_config(int c0, int c1, int layers)
+{
+    std::vector<int> d;
+    for (int i = 0; i < layers; ++i)
+        d.push_back(1 << (layers == 22 ? (i < 12 ? i : i - 12) : i));
+    json a = {{"input_size", 1}, {"condition_size", 1}, {"head_size", c1}, {"channels", c0}, {"kernel_size", 3},
+              {"dilations", d}, {"activation", "Tanh"}, {"gated", false}, {"head_bias", false}};
+    json b = {{"input_size", c0}, {"condition_size", 1}, {"head_size", 1}, {"channels", c1}, {"kernel_size", 3},
+              {"dilations", d}, {"activation", "Tanh"}, {"gated", false}, {"head_bias", true}};
+    return {{"layers", {a, b}}, {"head", nullptr}, {"head_scale", 0.02}};
+}
+
+long xl_weights(int c0, int c1, int d)
+{
+    return (c0 + d * (4L * c0 * c0 + 3L * c0) + c1 * c0) + (c0 * c1 + d * (4L * c1 * c1 + 3L * c1) + c1 + 1) + 1;
+}
+
+json a2_config(int c)
+{
+    const int k[23] = {6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 15, 15, 6, 6, 6, 6, 6, 6, 6};
+    const int d[23] = {1, 3, 7, 17, 41, 101, 239, 1, 3, 7, 17, 41, 101, 239, 1, 13, 1, 3, 7, 17, 41, 101, 239};
+    json l = {{"input_size", 1}, {"condition_size", 1}, {"channels", c}, {"bottleneck", c},
+              {"kernel_sizes", std::vector<int>(k, k + 23)}, {"dilations", std::vector<int>(d, d + 23)},
+              {"layer1x1", {{"active", true}, {"groups", 1}}},
+              {"head", {{"out_channels", 1}, {"kernel_size", 16}, {"bias", true}}}};
+    l["activation"] = json::array();
+    for (int i = 0; i < 23; ++i)
+        l["activation"].push_back({{"type", "LeakyReLU"}, {"negative_slope", 0.01}});
+    return {{"layers", {l}}, {"head", nullptr}, {"head_scale", 0.5}};
+}
+
+std::unique_ptr<nam::DSP> load(const json& config, const std::vector<float>& w)
+{
+    json root = {{"version", "0.5.4"}, {"architecture", "WaveNet"}, {"config", config}, {"weights", w},
+                 {"sample_rate", 48000}};
+    return nam::model_from_json(root, 0);
+}
+
+void run(benchmark::State& state, std::unique_ptr<nam::DSP> model, long macs_per_sample)
+{
+    const int block = static_cast<int>(state.range(0));
+    model->reset_and_warm_up(48000.0, block);
+    std::vector<float> in(static_cast<std::size_t>(block)), out(static_cast<std::size_t>(block));
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<float> d(-0.5f, 0.5f);
+    for (auto& v : in)
+        v = d(rng);
+    float* ip = in.data();
+    float* op = out.data();
+    model->process(&ip, &op, block);
+    const long before = g_allocations.load();
+    for (auto _ : state)
+    {
+        model->process(&ip, &op, block);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    const long allocations = g_allocations.load() - before;
+    const double samples = static_cast<double>(block);
+    state.SetItemsProcessed(state.iterations() * block);
+    state.counters["ns_per_sample"]
+        = benchmark::Counter(samples * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    // Real-time factor: seconds of 48 kHz audio per second of processing.
+    state.counters["realtime_factor"] = benchmark::Counter(samples / 48000.0, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["macs_per_s"] = benchmark::Counter(samples * static_cast<double>(macs_per_sample),
+                                                      benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["block_us"] = benchmark::Counter(1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    if (g_peak_macs_per_second > 0.0)
+        state.counters["fraction_of_fma_peak"]
+            = benchmark::Counter(samples * static_cast<double>(macs_per_sample) / g_peak_macs_per_second,
+                                 benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["allocs_in_process"] = static_cast<double>(allocations);
+    state.counters["peak_macs_per_s"] = g_peak_macs_per_second;
+}
+
+// Multiply-adds per sample: every weight is used once per sample (biases counted too, a small excess).
+void BM_XL_16_8_10(benchmark::State& s)
+{
+    const long n = xl_weights(16, 8, 10);
+    run(s, load(xl_config(16, 8, 10), weights(static_cast<std::size_t>(n), 0.15f)), n);
+}
+void BM_XL_24_12_22(benchmark::State& s)
+{
+    const long n = xl_weights(24, 12, 22);
+    run(s, load(xl_config(24, 12, 22), weights(static_cast<std::size_t>(n), 0.1f)), n);
+}
+void BM_General_16_8_10(benchmark::State& s)
+{
+    const long n = xl_weights(16, 8, 10);
+    auto cfg = nam::wavenet::parse_wavenet_config(xl_config(16, 8, 10), 48000.0);
+    run(s, cfg.create(weights(static_cast<std::size_t>(n), 0.15f), 48000.0), n);
+}
+void BM_A2_C8(benchmark::State& s) { run(s, load(a2_config(8), weights(12146, 0.2f)), 12146); }
+void BM_A2_C3(benchmark::State& s) { run(s, load(a2_config(3), weights(1871, 0.2f)), 1871); }
+
+} // namespace
+
+// Counts heap allocations so that the benchmarks show that processing allocates nothing.
+void* operator new(std::size_t n)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n == 0 ? 1 : n))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+BENCHMARK(BM_FmaPeak);
+BENCHMARK(BM_XL_16_8_10)->Arg(32)->Arg(64)->Arg(128)->Arg(512);
+BENCHMARK(BM_XL_24_12_22)->Arg(32)->Arg(64)->Arg(128)->Arg(512);
+BENCHMARK(BM_General_16_8_10)->Arg(32)->Arg(64)->Arg(128)->Arg(512);
+BENCHMARK(BM_A2_C8)->Arg(32)->Arg(64)->Arg(128)->Arg(512);
+BENCHMARK(BM_A2_C3)->Arg(32)->Arg(64)->Arg(128)->Arg(512);
+
+int main(int argc, char** argv)
+{
+    g_peak_macs_per_second = measure_peak();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,11 @@
+#include "engines/CleanCreditText.h"
+
+namespace virn
+{
+
+juce::String cleanCreditText(const juce::String& text)
+{
+    return text;
+}
+
+} // namespace virn

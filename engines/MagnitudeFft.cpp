@@ -1,0 +1,54 @@
+#include "engines/MagnitudeFft.h"
+
+#include <cmath>
+
+namespace virn
+{
+
+void MagnitudeFft::setOrder(int order)
+{
+    n = 1 << order;
+    buffer.assign(static_cast<size_t>(n), {});
+    twiddles.resize(static_cast<size_t>(n / 2));
+    for (int k = 0; k < n / 2; ++k)
+    {
+        const double angle = -2.0 * M_PI * k / n;
+        twiddles[static_cast<size_t>(k)] = { static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle)) };
+    }
+    bitReverse.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+    {
+        int r = 0;
+        for (int b = 0; b < order; ++b)
+            if (i & (1 << b))
+                r |= 1 << (order - 1 - b);
+        bitReverse[static_cast<size_t>(i)] = r;
+    }
+}
+
+// audio thread
+void MagnitudeFft::magnitudes(const float* in, float* out) noexcept
+{
+    if (n == 0)
+        return;
+    auto* a = buffer.data();
+    for (int i = 0; i < n; ++i)
+        a[bitReverse[static_cast<size_t>(i)]] = { in[i], 0.0f };
+    for (int len = 2; len <= n; len <<= 1)
+    {
+        const int half = len / 2;
+        const int stride = n / len;
+        for (int i = 0; i < n; i += len)
+            for (int k = 0; k < half; ++k)
+            {
+                const auto v = a[i + k + half] * twiddles[static_cast<size_t>(k * stride)];
+                const auto u = a[i + k];
+                a[i + k] = u + v;
+                a[i + k + half] = u - v;
+            }
+    }
+    for (int k = 0; k <= n / 2; ++k)
+        out[k] = std::abs(a[k]);
+}
+
+} // namespace virn

@@ -1,0 +1,22 @@
+#include "model/cpu_features.h"
+
+#include <cstdlib>
+
+namespace nam
+{
+bool cpu_has_avx2_fma()
+{
+    static const bool supported = [] {
+        // A developer switch to exercise the portable paths on a machine that has AVX2.
+        if (const char* off = std::getenv("VIRN_MODEL_NO_AVX2"); off != nullptr && off[0] != '\0' && off[0] != '0')
+            return false;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#else
+        return false;
+#endif
+    }();
+    return supported;
+}
+} // namespace nam

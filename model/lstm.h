@@ -1,0 +1,78 @@
+#pragma once
+// The LSTM model: stacked LSTM cells run one frame at a time, then a linear head. The initial
+// hidden and cell states come from the weight list; the state only moves forward (Reset does not
+// restore it), and the warm-up (half a second of silence) settles it.
+
+#include <memory>
+#include <vector>
+
+#include <Eigen/Dense>
+#include <nlohmann/json.hpp>
+
+#include "model/dsp.h"
+#include "model/registry.h"
+
+namespace nam::lstm
+{
+class LSTMCell
+{
+public:
+    // Reads weight (4H x (I + H), row by row, gates i, f, g, o), bias (4H), initial hidden state
+    // (H) and initial cell state (H).
+    LSTMCell(int input_size, int hidden_size, const float*& it);
+    static double weight_count(int input_size, int hidden_size)
+    {
+        const double h = hidden_size;
+        return 4.0 * h * (static_cast<double>(input_size) + h) + 6.0 * h;
+    }
+    // One frame; x points at input_size values.
+    void process(const float* x);
+    const float* get_hidden_state() const { return xh.data() + input_size; }
+    int get_hidden_size() const { return hidden_size; }
+
+private:
+    Eigen::MatrixXf weight;
+    Eigen::VectorXf bias;
+    Eigen::VectorXf xh;
+    Eigen::VectorXf ifgo;
+    Eigen::VectorXf c;
+    int input_size;
+    int hidden_size;
+};
+
+class LSTM : public DSP
+{
+public:
+    // Refuses negative sizes, in_channels above input_size and a weight list too short for the
+    // configuration (std::runtime_error); surplus weights are ignored.
+    LSTM(int in_channels, int out_channels, int num_layers, int input_size, int hidden_size, const std::vector<float>& weights,
+         double expected_sample_rate);
+
+    void process(float** input, float** output, int num_frames) override;
+    int warm_up_samples() const override;
+
+private:
+    void process_sample();
+
+    Eigen::MatrixXf head_weight;
+    Eigen::VectorXf head_bias;
+    std::vector<LSTMCell> layers;
+    Eigen::VectorXf input;
+    Eigen::VectorXf output;
+};
+
+class LSTMConfig : public ModelConfig
+{
+public:
+    int num_layers = 0;
+    int input_size = 0;
+    int hidden_size = 0;
+    int in_channels = 1;
+    int out_channels = 1;
+
+    std::unique_ptr<DSP> create(std::vector<float> weights, double expected_sample_rate) override;
+};
+
+std::unique_ptr<ModelConfig> parse_lstm_config(const nlohmann::json& config, double expected_sample_rate);
+void register_lstm(ConfigParserRegistry& registry);
+} // namespace nam::lstm

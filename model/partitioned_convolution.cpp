@@ -1,0 +1,207 @@
+#include "model/partitioned_convolution.h"
+
+#include <algorithm>
+
+#include "model/linear.h"
+#include "model/linear_kernels.h"
+
+namespace nam
+{
+namespace
+{
+int64_t ceil_div(int64_t a, int64_t b) { return (a + b - 1) / b; }
+} // namespace
+
+std::unique_ptr<PartitionedConvolution> PartitionedConvolution::build(Linear& model)
+{
+    auto state = std::make_unique<PartitionedConvolution>();
+    const int L = model.receptive_field;
+    const LinearTuningRow& row = linear_tuning_row(L);
+    const int Pmax = row.max_partition_size;
+    state->head_length = std::min(row.head_length, L);
+    state->sample_counter = 0;
+
+    model.reversed_head_responses.resize(model.impulse_responses.size());
+    for (size_t r = 0; r < model.impulse_responses.size(); ++r)
+    {
+        const auto& h = model.impulse_responses[r];
+        model.reversed_head_responses[r].assign(h.rbegin() + (static_cast<std::ptrdiff_t>(h.size()) - state->head_length), h.rend());
+    }
+
+    const size_t path_count = model.paths.size();
+    int d = state->head_length;
+    int N = state->head_length;
+    int largest = state->head_length;
+    bool first = true;
+    while (d < L && N > 0)
+    {
+        const int64_t needed = ceil_div(L - d, N);
+        int64_t partitions;
+        if (first)
+            partitions = std::min<int64_t>(3, needed);
+        else if (N == Pmax)
+            partitions = needed;
+        else
+            partitions = std::min<int64_t>(2, needed);
+
+        PartitionStage stage;
+        stage.fft = std::make_unique<Eigen::FFT<float>>();
+        stage.fft->SetFlag(Eigen::FFT<float>::HalfSpectrum);
+        stage.first_tap = d;
+        stage.partition_size = N;
+        stage.fft_size = 2 * N;
+        stage.bin_count = N + 1;
+        stage.partition_count = static_cast<int>(partitions);
+        stage.is_first = first;
+
+        std::vector<float> padded(static_cast<size_t>(2 * N));
+        stage.response_spectra.resize(model.impulse_responses.size());
+        for (size_t r = 0; r < model.impulse_responses.size(); ++r)
+        {
+            const auto& h = model.impulse_responses[r];
+            stage.response_spectra[r].resize(static_cast<size_t>(partitions));
+            for (int64_t q = 0; q < partitions; ++q)
+            {
+                std::fill(padded.begin(), padded.end(), 0.0f);
+                const int64_t start = d + q * N;
+                const int64_t count = std::min<int64_t>(N, L - start);
+                std::copy(h.begin() + start, h.begin() + start + count, padded.begin());
+                auto& spectrum = stage.response_spectra[r][static_cast<size_t>(q)];
+                spectrum.resize(static_cast<size_t>(N + 1));
+                stage.fft->fwd(spectrum.data(), padded.data(), 2 * N);
+            }
+        }
+
+        stage.paths.resize(path_count);
+        for (auto& p : stage.paths)
+        {
+            p.input_block.assign(static_cast<size_t>(2 * N), 0.0f);
+            p.spectrum_delay_line.assign(static_cast<size_t>(partitions), std::vector<std::complex<float>>(static_cast<size_t>(N + 1)));
+            p.accumulator.assign(static_cast<size_t>(N + 1), {});
+            p.block_output.assign(static_cast<size_t>(2 * N), 0.0f);
+            p.fill_position = first ? 0 : N / 2;
+        }
+
+        // Make every plan and table now, so that processing never allocates.
+        std::vector<std::complex<float>> bins(static_cast<size_t>(N + 1));
+        std::vector<float> zeros(static_cast<size_t>(2 * N), 0.0f);
+        stage.fft->fwd(bins.data(), zeros.data(), 2 * N);
+        std::fill(bins.begin(), bins.end(), std::complex<float>());
+        stage.fft->inv(zeros.data(), bins.data(), 2 * N);
+
+        largest = std::max(largest, N);
+        state->stages.push_back(std::move(stage));
+        d = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(d) + partitions * N, L));
+        if (N < Pmax)
+            N = std::min(2 * N, Pmax);
+        first = false;
+    }
+
+    state->ring_length = 4 * largest;
+    state->output_rings.assign(path_count, std::vector<float>(static_cast<size_t>(state->ring_length), 0.0f));
+    return state;
+}
+
+void PartitionedConvolution::process(Linear& model, float** input, float** output, int num_frames)
+{
+    model.prepare_input_buffers(input, num_frames);
+    const int offset = model.input_buffer_offset;
+    const int64_t ring = ring_length;
+    for (int n = 0; n < num_frames; ++n)
+    {
+        for (int o = 0; o < model.out_channels; ++o)
+            output[o][n] = model.output_bias[static_cast<size_t>(o)];
+        for (size_t pi = 0; pi < model.paths.size(); ++pi)
+        {
+            const auto& p = model.paths[pi];
+            for (auto& stage : stages)
+            {
+                auto& st = stage.paths[pi];
+                if (st.job_pending)
+                    advance_stage_work(stage, st, p.ir, static_cast<int>(pi));
+            }
+            float& slot = output_rings[pi][static_cast<size_t>(sample_counter % ring)];
+            const float v = slot;
+            slot = 0.0f;
+            const float* history = model.input_buffers[static_cast<size_t>(p.in)].data() + offset + n;
+            const float head =
+                kernels::dot(model.reversed_head_responses[static_cast<size_t>(p.ir)].data(), history - head_length + 1, head_length);
+            output[p.out][n] += head;
+            output[p.out][n] += v;
+
+            const float current = *history;
+            for (auto& stage : stages)
+            {
+                auto& st = stage.paths[pi];
+                st.input_block[static_cast<size_t>(st.fill_position)] = current;
+                if (++st.fill_position < stage.partition_size)
+                    continue;
+                st.newest_slot = st.next_slot;
+                stage.fft->fwd(st.spectrum_delay_line[static_cast<size_t>(st.newest_slot)].data(), st.input_block.data(),
+                               stage.fft_size);
+                std::fill(st.accumulator.begin(), st.accumulator.end(), std::complex<float>());
+                st.ops_done = 0;
+                st.samples_left = stage.is_first ? 1 : stage.partition_size;
+                st.block_start = sample_counter - stage.partition_size + 1;
+                st.job_pending = true;
+                st.next_slot = (st.next_slot + 1) % stage.partition_count;
+                std::fill(st.input_block.begin(), st.input_block.begin() + stage.partition_size, 0.0f);
+                if (stage.is_first)
+                    advance_stage_work(stage, st, p.ir, static_cast<int>(pi));
+                st.fill_position = 0;
+            }
+        }
+        ++sample_counter;
+    }
+    model.advance_input_buffers(num_frames);
+}
+
+void PartitionedConvolution::advance_stage_work(PartitionStage& stage, StagePathState& st, int ir, int path)
+{
+    const int64_t bins = stage.bin_count;
+    const int64_t total = static_cast<int64_t>(stage.partition_count) * bins;
+    const int64_t left = std::max(st.samples_left, 1);
+    const int64_t target = std::min(st.ops_done + ceil_div(total - st.ops_done, left), total);
+    const auto& spectra = stage.response_spectra[static_cast<size_t>(ir)];
+    int64_t s = st.ops_done;
+    while (s < target)
+    {
+        const int64_t q = s / bins;
+        const int64_t k0 = s % bins;
+        const int64_t k1 = std::min(bins, k0 + (target - s));
+        int slot = st.newest_slot - static_cast<int>(q);
+        if (slot < 0)
+            slot += stage.partition_count;
+        const std::complex<float>* x = st.spectrum_delay_line[static_cast<size_t>(slot)].data();
+        const std::complex<float>* h = spectra[static_cast<size_t>(q)].data();
+        std::complex<float>* acc = st.accumulator.data();
+        for (int64_t k = k0; k < k1; ++k)
+        {
+            const float xr = x[k].real(), xi = x[k].imag(), hr = h[k].real(), hi = h[k].imag();
+            acc[k] = {acc[k].real() + (xr * hr - xi * hi), acc[k].imag() + (xr * hi + xi * hr)};
+        }
+        s += k1 - k0;
+    }
+    st.ops_done = target;
+    st.samples_left -= 1;
+    if (st.ops_done == total)
+        finish_stage_block(stage, st, path);
+}
+
+void PartitionedConvolution::finish_stage_block(PartitionStage& stage, StagePathState& st, int path)
+{
+    stage.fft->inv(st.block_output.data(), st.accumulator.data(), stage.fft_size);
+    auto& ring = output_rings[static_cast<size_t>(path)];
+    const int64_t length = ring_length;
+    int64_t position = (st.block_start + stage.first_tap) % length;
+    if (position < 0)
+        position += length;
+    for (int e = 0; e < stage.fft_size - 1; ++e)
+    {
+        ring[static_cast<size_t>(position)] += st.block_output[static_cast<size_t>(e)];
+        if (++position == length)
+            position = 0;
+    }
+    st.job_pending = false;
+}
+} // namespace nam

@@ -1,0 +1,100 @@
+#pragma once
+// A WaveNet that can run its layer arrays with fewer channels than it was trained with: every smaller
+// size is sliced from the one full-size weight list ("slice_channels_uniform").
+//
+// Sizes are built off the audio thread (in set_slim_value, prepare_slim_value or Reset, which always
+// prepares the smallest and the full size) and kept for the life of the model; the audio thread only
+// switches between built sizes through an atomic index, so it never allocates, locks or destroys a model.
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "model/slimmable_model.h"
+#include "model/wavenet/core.h"
+#include "model/wavenet/wavenet_config.h"
+
+namespace nam::slimmable_wavenet
+{
+using nam::wavenet::LayerArrayParams;
+
+class SlimmableWavenetConfig : public nam::ModelConfig
+{
+public:
+    SlimmableWavenetConfig(nlohmann::json config, double expected_sample_rate);
+    std::unique_ptr<nam::DSP> create(std::vector<float> weights, double expected_sample_rate) override;
+
+    nlohmann::json config;
+    double expected_sample_rate;
+};
+
+std::unique_ptr<nam::ModelConfig> parse_slimmable_wavenet_config(const nlohmann::json& config,
+                                                                 double expected_sample_rate);
+
+// Copies one weight block (rows of full_in inputs with taps values each, then biases), keeping the
+// first kept_out rows, in each the first kept_in inputs, and the first kept_out biases.
+void slice_pointwise_weights(const float*& cursor, int full_in, int full_out, int kept_in, int kept_out, bool bias,
+                             std::vector<float>& out, int taps = 1);
+
+class SlimmableWavenet : public nam::DSP, public nam::SlimmableModel
+{
+public:
+    // Most sizes a model keeps built at once; asking for more throws and changes nothing.
+    static constexpr int kMaxSizes = 32;
+
+    SlimmableWavenet(std::vector<LayerArrayParams> layer_array_params,
+                     std::vector<std::vector<int>> per_array_allowed_channels, int in_channels, float head_scale,
+                     bool with_head, nlohmann::json condition_dsp_config, std::vector<float> weights,
+                     double expected_sample_rate);
+    ~SlimmableWavenet() override;
+
+    void warm_up() override;
+    // Audio thread: switches to the size last asked for, then runs it.
+    void process(float** input, float** output, int num_frames) override;
+    // Off the audio thread. Resets every built size and makes sure the smallest and the full size exist.
+    void Reset(double sample_rate, int max_buffer_size) override;
+    void set_warm_up_on_reset(bool warm_up_on_reset) override;
+
+    // Any thread for a size already built (Reset prepares 0.0 and 1.0); building a new size allocates and
+    // belongs off the audio thread. Throws for a size that cannot be sliced; nothing changes then.
+    void set_slim_value(double value) override;
+    std::vector<double> slim_breakpoints() const override;
+    // Off the audio thread: builds (and resets) the size for value without switching to it.
+    void prepare_slim_value(double value);
+
+    std::vector<int> channels_for_value(double value) const;
+    // The channel counts the audio thread runs (message thread: only while no process call runs).
+    std::vector<int> active_channels() const;
+    int built_sizes() const { return count_.load(std::memory_order_acquire); }
+
+private:
+    struct StagedSlimModel
+    {
+        std::unique_ptr<nam::DSP> model;
+        std::vector<int> channels;
+    };
+
+    int find_or_build(const std::vector<int>& channels);
+    std::unique_ptr<nam::DSP> build_model(const std::vector<int>& channels) const;
+    template <typename F>
+    void for_each_built(F&& f);
+
+    std::vector<LayerArrayParams> layer_array_params_;
+    std::vector<std::vector<int>> per_array_allowed_channels_;
+    int in_channels_;
+    float head_scale_;
+    bool with_head_;
+    nlohmann::json condition_dsp_config_;
+    std::vector<float> weights_;
+    std::array<std::atomic<StagedSlimModel*>, kMaxSizes> sizes_{};
+    std::atomic<int> count_{0};
+    std::atomic<int> requested_{0};
+    int active_ = 0; // audio thread
+    int reset_max_buffer_size_ = 0;
+    double reset_sample_rate_ = 0.0;
+};
+
+} // namespace nam::slimmable_wavenet

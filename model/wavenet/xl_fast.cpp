@@ -1,0 +1,315 @@
+#include "model/wavenet/xl_fast.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "model/wavenet/xl_fast_arrays.h"
+
+namespace nam::wavenet::xl_fast
+{
+namespace
+{
+using json = nlohmann::json;
+
+// The longest dilation the rings are built for: the history of a 4,096-frame block plus twice this
+// stays far inside an int.
+constexpr int kMaxDilation = 1 << 22;
+
+bool only_keys(const json& object, std::initializer_list<const char*> allowed)
+{
+    for (auto it = object.begin(); it != object.end(); ++it)
+    {
+        bool ok = false;
+        for (const char* a : allowed)
+            ok = ok || it.key() == a;
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool is_tanh(const json& activation)
+{
+    if (activation.is_string())
+        return activation.get<std::string>() == "Tanh";
+    if (activation.is_object())
+        return activation.size() == 1 && activation.contains("type") && activation["type"].is_string()
+               && activation["type"].get<std::string>() == "Tanh";
+    return false;
+}
+
+class XlFastConfig : public ModelConfig
+{
+public:
+    std::unique_ptr<DSP> create(std::vector<float> weights, double expected_sample_rate) override;
+
+    int channels0 = 0;
+    int channels1 = 0;
+    int num_layers = 0;
+    std::vector<int> dilations0;
+    std::vector<int> dilations1;
+    bool head_bias0 = false;
+    bool head_bias1 = false;
+};
+
+void size_array(XlLayerArray& a, int in_size, int channels, int head_size, const std::vector<int>& dilations)
+{
+    const int w = lane_width(channels);
+    a.in_size = in_size;
+    a.channels = channels;
+    a.head_size = head_size;
+    a.rechannel.assign(static_cast<std::size_t>(in_size * w), 0.0f);
+    a.layers.resize(dilations.size());
+    for (std::size_t l = 0; l < dilations.size(); ++l)
+    {
+        XlLayer& layer = a.layers[l];
+        layer.dilation = dilations[l];
+        layer.conv.assign(static_cast<std::size_t>(3 * channels * w), 0.0f);
+        layer.conv_bias.assign(static_cast<std::size_t>(w), 0.0f);
+        layer.input_mixin.assign(static_cast<std::size_t>(w), 0.0f);
+        layer.layer1x1.assign(static_cast<std::size_t>(channels * w), 0.0f);
+        layer.layer1x1_bias.assign(static_cast<std::size_t>(w), 0.0f);
+    }
+    a.head_rechannel.assign(static_cast<std::size_t>(head_size * w), 0.0f);
+    a.head_rechannel_bias.assign(static_cast<std::size_t>(head_size), 0.0f);
+    a.last_layer1x1 = true;
+}
+
+void fill_array(XlLayerArray& a, const float*& it, bool head_bias)
+{
+    const int c = a.channels;
+    const int w = lane_width(c);
+    for (int out = 0; out < c; ++out)
+        for (int in = 0; in < a.in_size; ++in)
+            a.rechannel[static_cast<std::size_t>(in * w + out)] = *it++;
+    for (auto& layer : a.layers)
+    {
+        for (int out = 0; out < c; ++out)
+            for (int in = 0; in < c; ++in)
+                for (int tap = 0; tap < 3; ++tap)
+                    layer.conv[static_cast<std::size_t>(tap * c * w + in * w + out)] = *it++;
+        for (int out = 0; out < c; ++out)
+            layer.conv_bias[static_cast<std::size_t>(out)] = *it++;
+        for (int out = 0; out < c; ++out)
+            layer.input_mixin[static_cast<std::size_t>(out)] = *it++;
+        for (int out = 0; out < c; ++out)
+            for (int in = 0; in < c; ++in)
+                layer.layer1x1[static_cast<std::size_t>(in * w + out)] = *it++;
+        for (int out = 0; out < c; ++out)
+            layer.layer1x1_bias[static_cast<std::size_t>(out)] = *it++;
+    }
+    for (int out = 0; out < a.head_size; ++out)
+        for (int in = 0; in < c; ++in)
+            a.head_rechannel[static_cast<std::size_t>(out * w + in)] = *it++;
+    if (head_bias)
+        for (int out = 0; out < a.head_size; ++out)
+            a.head_rechannel_bias[static_cast<std::size_t>(out)] = *it++;
+}
+
+void size_histories(XlLayerArray& a, int n)
+{
+    const int w = lane_width(a.channels);
+    for (auto& layer : a.layers)
+    {
+        long rows = 1;
+        while (rows <= static_cast<long>(n) + 2L * layer.dilation)
+            rows *= 2;
+        layer.history.assign(static_cast<std::size_t>(rows * w), 0.0f);
+        layer.history_mask = static_cast<int>(rows - 1);
+        layer.history_pos = 0;
+    }
+}
+
+template <int C0, int C1, int D>
+class XlFastModel : public DSP
+{
+public:
+    static constexpr long weight_count(bool hb0, bool hb1)
+    {
+        return (C0 + D * (4L * C0 * C0 + 3L * C0) + C1 * C0 + (hb0 ? C1 : 0))
+               + (C0 * C1 + D * (4L * C1 * C1 + 3L * C1) + C1 + (hb1 ? 1 : 0)) + 1;
+    }
+
+    XlFastModel(const XlFastConfig& config, const std::vector<float>& weights, double expected_sample_rate_)
+        : DSP(1, 1, expected_sample_rate_)
+    {
+        size_array(first_, 1, C0, C1, config.dilations0);
+        size_array(second_, C0, C1, 1, config.dilations1);
+        if (static_cast<long>(weights.size()) != weight_count(config.head_bias0, config.head_bias1))
+            throw std::runtime_error("xl_fast: weight count mismatch");
+        const float* it = weights.data();
+        fill_array(first_, it, config.head_bias0);
+        fill_array(second_, it, config.head_bias1);
+        head_scale_ = *it++;
+        long sum = 0;
+        for (int d : config.dilations0)
+            sum += d;
+        for (int d : config.dilations1)
+            sum += d;
+        warm_up_count_ = static_cast<int>(2 * sum + 3);
+        set_max_buffer_size(4096);
+    }
+
+    int warm_up_samples() const override { return warm_up_count_; }
+
+    void set_max_buffer_size(int n) override
+    {
+        n = std::max(n, 0);
+        DSP::set_max_buffer_size(n);
+        block_size_ = n;
+        second_.last_layer1x1 = false;
+        size_histories(first_, n);
+        size_histories(second_, n);
+        const std::size_t rows = static_cast<std::size_t>(n);
+        first_out_.assign(rows * C0, 0.0f);
+        head_acc_.assign(rows * C0, 0.0f);
+        head_mid_.assign(rows * lane_width(C1), 0.0f);
+        second_out_.assign(rows * lane_width(C1), 0.0f);
+        model_out_.assign(rows * 8, 0.0f);
+    }
+
+    // Audio thread. A block longer than the prepared size runs in pieces of that size.
+    void process(float** input, float** output, int num_frames) override
+    {
+        if (num_frames <= 0)
+            return;
+        if (block_size_ <= 0)
+        {
+            std::fill(output[0], output[0] + num_frames, 0.0f);
+            return;
+        }
+        const float* in = input[0];
+        float* out = output[0];
+        for (int done = 0; done < num_frames; done += block_size_)
+        {
+            const int n = std::min(block_size_, num_frames - done);
+            run_pass(in + done, out + done, n);
+        }
+    }
+
+private:
+    void run_pass(const float* in, float* out, int n)
+    {
+        std::fill(head_acc_.begin(), head_acc_.begin() + static_cast<long>(n) * C0, 0.0f);
+        // The input may be the output array: the head is read back only after both passes.
+        process_layer_array(first_, in, 1, in, head_acc_.data(), first_out_.data(), head_mid_.data(), n);
+        process_layer_array(second_, first_out_.data(), C0, in, head_mid_.data(), second_out_.data(),
+                            model_out_.data(), n);
+        for (int i = 0; i < n; ++i)
+            out[i] = head_scale_ * model_out_[static_cast<std::size_t>(i) * 8];
+    }
+
+    XlLayerArray first_;
+    XlLayerArray second_;
+    float head_scale_ = 1.0f;
+    int block_size_ = 0;
+    FloatVector first_out_;
+    FloatVector head_acc_;
+    FloatVector head_mid_;
+    FloatVector second_out_;
+    FloatVector model_out_;
+    int warm_up_count_ = 0;
+};
+
+std::unique_ptr<DSP> XlFastConfig::create(std::vector<float> weights, double expected_sample_rate)
+{
+    std::unique_ptr<DSP> model;
+    if (channels0 == 24 && channels1 == 12 && num_layers == 22)
+        model = std::make_unique<XlFastModel<24, 12, 22>>(*this, weights, expected_sample_rate);
+    else if (channels0 == 16 && channels1 == 8 && num_layers == 22)
+        model = std::make_unique<XlFastModel<16, 8, 22>>(*this, weights, expected_sample_rate);
+    else if (channels0 == 16 && channels1 == 8 && num_layers == 10)
+        model = std::make_unique<XlFastModel<16, 8, 10>>(*this, weights, expected_sample_rate);
+    else
+        throw std::runtime_error("xl_fast: unsupported shape");
+    std::vector<float>().swap(weights);
+    return model;
+}
+
+} // namespace
+
+bool is_xl_shape(const json& config, int* channels0, int* channels1, int* num_layers)
+{
+    if (!config.is_object())
+        return false;
+    if (!only_keys(config, {"head", "head_scale", "layers"}))
+        return false;
+    if (config.contains("head") && !config["head"].is_null())
+        return false;
+    if (!config.contains("layers") || !config["layers"].is_array() || config["layers"].size() != 2)
+        return false;
+    const json& layers = config["layers"];
+    for (std::size_t i = 0; i < 2; ++i)
+    {
+        const json& l = layers[i];
+        if (!l.is_object())
+            throw json::type_error::create(302, "type must be object, but is " + std::string(l.type_name()), &l);
+        if (!only_keys(l, {"gated", "channels", "head_size", "dilations", "head_bias", "input_size", "activation",
+                           "kernel_size", "condition_size"}))
+            return false;
+        if (l.value("kernel_size", 0) != 3)
+            return false;
+        if (l.value("condition_size", 0) != 1)
+            return false;
+        if (l.value("gated", true))
+            return false;
+        if (!l.contains("activation") || !is_tanh(l["activation"]))
+            return false;
+    }
+    const int c0 = layers[0].value("channels", 0);
+    const int c1 = layers[1].value("channels", 0);
+    if (layers[0].value("input_size", 0) != 1 || layers[1].value("input_size", 0) != c0)
+        return false;
+    if (layers[0].value("head_size", 0) != c1 || layers[1].value("head_size", 0) != 1)
+        return false;
+    if (!layers[0].contains("dilations") || !layers[1].contains("dilations") || !layers[0]["dilations"].is_array()
+        || !layers[1]["dilations"].is_array())
+        return false;
+    const int d = static_cast<int>(layers[0]["dilations"].size());
+    if (static_cast<int>(layers[1]["dilations"].size()) != d)
+        return false;
+    const bool shape = (c0 == 24 && c1 == 12 && d == 22) || (c0 == 16 && c1 == 8 && (d == 22 || d == 10));
+    if (!shape)
+        return false;
+    if (channels0 != nullptr)
+        *channels0 = c0;
+    if (channels1 != nullptr)
+        *channels1 = c1;
+    if (num_layers != nullptr)
+        *num_layers = d;
+    return true;
+}
+
+std::unique_ptr<ModelConfig> create_xl_fast_config(const json& config, double)
+{
+    int c0 = 0;
+    int c1 = 0;
+    int d = 0;
+    if (!is_xl_shape(config, &c0, &c1, &d))
+        throw std::runtime_error("xl_fast: not an XL shape");
+    auto result = std::make_unique<XlFastConfig>();
+    result->channels0 = c0;
+    result->channels1 = c1;
+    result->num_layers = d;
+    const json& layers = config["layers"];
+    for (const auto& v : layers[0]["dilations"])
+        result->dilations0.push_back(v.get<int>());
+    for (const auto& v : layers[1]["dilations"])
+        result->dilations1.push_back(v.get<int>());
+    for (int a = 0; a < 2; ++a)
+    {
+        const auto& list = a == 0 ? result->dilations0 : result->dilations1;
+        for (std::size_t l = 0; l < list.size(); ++l)
+            if (list[l] < 0 || list[l] > kMaxDilation)
+                throw std::runtime_error("xl_fast: dilation " + std::to_string(list[l]) + " of layer "
+                                         + std::to_string(l) + " in layer array " + std::to_string(a)
+                                         + " is outside 0 to " + std::to_string(kMaxDilation));
+    }
+    result->head_bias0 = layers[0].value("head_bias", false);
+    result->head_bias1 = layers[1].value("head_bias", false);
+    return result;
+}
+
+} // namespace nam::wavenet::xl_fast

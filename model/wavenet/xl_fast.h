@@ -1,0 +1,18 @@
+#pragma once
+// The XL fast path: WaveNets of two layer arrays with kernel size 3, Tanh, no gating, of the shapes
+// 24/12 with 22 layers and 16/8 with 22 or 10 layers, run on fixed-size kernels.
+
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "model/wavenet/core.h"
+
+namespace nam::wavenet::xl_fast
+{
+// Any thread. False for a configuration of another shape; JSON type errors propagate.
+bool is_xl_shape(const nlohmann::json& config, int* channels0, int* channels1, int* num_layers);
+
+// Loading thread. Throws std::runtime_error "xl_fast: not an XL shape" for any other configuration.
+std::unique_ptr<ModelConfig> create_xl_fast_config(const nlohmann::json& config, double expected_sample_rate);
+} // namespace nam::wavenet::xl_fast

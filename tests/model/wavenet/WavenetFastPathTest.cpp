@@ -1,0 +1,401 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "WavenetTestSupport.h"
+#include "model/wavenet/a2_fast.h"
+#include "model/wavenet/conv_kernel.h"
+#include "model/wavenet/dispatch.h"
+#include "model/wavenet/wavenet.h"
+#include "model/wavenet/wavenet_config.h"
+#include "model/wavenet/xl_fast.h"
+
+using namespace wavenet_test;
+using nam::wavenet::a2_fast::is_a2_shape;
+using nam::wavenet::xl_fast::is_xl_shape;
+
+namespace
+{
+
+std::vector<int> powers(int count)
+{
+    std::vector<int> d;
+    for (int i = 0; i < count; ++i)
+        d.push_back(1 << (i % 12 == i ? i : i - 12));
+    return d;
+}
+
+json xl_config(int c0, int c1, int layers, bool hb0 = false, bool hb1 = true)
+{
+    std::vector<int> d0, d1;
+    if (layers == 22)
+    {
+        for (int i = 0; i < 12; ++i)
+            d0.push_back(1 << i);
+        for (int i = 0; i < 10; ++i)
+            d0.push_back(1 << i);
+        d1 = d0;
+    }
+    else
+    {
+        for (int i = 0; i < layers; ++i)
+            d0.push_back(1 << i);
+        d1 = d0;
+    }
+    json a = {{"input_size", 1}, {"condition_size", 1}, {"head_size", c1}, {"channels", c0}, {"kernel_size", 3},
+              {"dilations", d0}, {"activation", "Tanh"}, {"gated", false}, {"head_bias", hb0}};
+    json b = {{"input_size", c0}, {"condition_size", 1}, {"head_size", 1}, {"channels", c1}, {"kernel_size", 3},
+              {"dilations", d1}, {"activation", {{"type", "Tanh"}}}, {"gated", false}, {"head_bias", hb1}};
+    return {{"layers", {a, b}}, {"head", nullptr}, {"head_scale", 0.02}};
+}
+
+long xl_weights(int c0, int c1, int d, bool hb0, bool hb1)
+{
+    return (c0 + d * (4L * c0 * c0 + 3L * c0) + c1 * c0 + (hb0 ? c1 : 0))
+           + (c0 * c1 + d * (4L * c1 * c1 + 3L * c1) + c1 + (hb1 ? 1 : 0)) + 1;
+}
+
+const int kA2Kernels[23] = {6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 15, 15, 6, 6, 6, 6, 6, 6, 6};
+const int kA2Dilations[23] = {1, 3, 7, 17, 41, 101, 239, 1, 3, 7, 17, 41, 101, 239, 1, 13, 1, 3, 7, 17, 41, 101, 239};
+
+json a2_config(int c)
+{
+    json l;
+    l["input_size"] = 1;
+    l["condition_size"] = 1;
+    l["channels"] = c;
+    l["bottleneck"] = c;
+    l["kernel_sizes"] = std::vector<int>(kA2Kernels, kA2Kernels + 23);
+    l["dilations"] = std::vector<int>(kA2Dilations, kA2Dilations + 23);
+    l["activation"] = json::array();
+    for (int i = 0; i < 23; ++i)
+        l["activation"].push_back({{"type", "LeakyReLU"}, {"negative_slope", 0.01}});
+    l["gating_mode"] = std::vector<std::string>(23, "none");
+    l["secondary_activation"] = std::vector<json>(23, nullptr);
+    l["layer1x1"] = {{"active", true}, {"groups", 1}};
+    l["head1x1"] = {{"active", false}, {"out_channels", c}, {"groups", 1}};
+    l["head"] = {{"out_channels", 1}, {"kernel_size", 16}, {"bias", true}};
+    l["conv_pre_film"] = {{"active", false}};
+    l["slimmable"] = nullptr;
+    return {{"layers", {l}}, {"head", nullptr}, {"head_scale", 0.5}};
+}
+
+std::unique_ptr<nam::DSP> general(const json& config, const std::vector<float>& weights)
+{
+    auto cfg = nam::wavenet::parse_wavenet_config(config, 48000.0);
+    return cfg.create(weights, 48000.0);
+}
+
+void expect_same_as_general(const json& config, const std::vector<float>& weights, const char* cls)
+{
+    auto fast = build(config, weights);
+    EXPECT_NE(class_name(*fast).find(cls), std::string::npos) << class_name(*fast);
+    auto slow = general(config, weights);
+    prepare_cold(*fast, 64);
+    prepare_cold(*slow, 64);
+    const auto in = test_signal(3000, 17);
+    const auto want = virn_test::run_mono(*slow, in, 64);
+    const auto got = virn_test::run_mono(*fast, in, 64);
+    double peak = 0;
+    for (float v : want)
+        peak = std::max(peak, static_cast<double>(std::fabs(v)));
+    EXPECT_GT(peak, 1e-4);
+    EXPECT_LT(relative_error(got, want), 1e-5);
+}
+
+void expect_block_size_independent(const json& config, const std::vector<float>& weights)
+{
+    const auto in = test_signal(6000, 23);
+    std::vector<float> first;
+    for (int block : {1, 16, 64, 4096})
+    {
+        auto model = build(config, weights);
+        model->reset_and_warm_up(48000.0, block);
+        const auto out = virn_test::run_mono(*model, in, block);
+        if (first.empty())
+            first = out;
+        else
+            EXPECT_EQ(0, std::memcmp(out.data(), first.data(), out.size() * sizeof(float))) << "block " << block;
+    }
+}
+
+} // namespace
+
+TEST(XlFastPath, BuiltInShapesLoadWithTheirWeightCounts)
+{
+    struct Shape
+    {
+        int c0, c1, d;
+        bool hb0, hb1;
+        long count;
+        const char* cls;
+    };
+    const Shape shapes[] = {{16, 8, 10, false, true, 13802, "XlFastModelILi16ELi8ELi10E"},
+                            {16, 8, 10, true, true, 13810, "XlFastModelILi16ELi8ELi10E"},
+                            {16, 8, 10, false, false, 13801, "XlFastModelILi16ELi8ELi10E"},
+                            {16, 8, 22, false, true, 30026, "XlFastModelILi16ELi8ELi22E"},
+                            {24, 12, 22, false, true, 66350, "XlFastModelILi24ELi12ELi22E"}};
+    for (const Shape& s : shapes)
+    {
+        SCOPED_TRACE(s.count);
+        ASSERT_EQ(xl_weights(s.c0, s.c1, s.d, s.hb0, s.hb1), s.count);
+        const json config = xl_config(s.c0, s.c1, s.d, s.hb0, s.hb1);
+        virn_test::ScratchDir dir;
+        json root = virn_test::model_json("WaveNet", config, random_weights(static_cast<std::size_t>(s.count), 2, 0.1f));
+        root["sample_rate"] = 48000;
+        const auto path = dir.file("xl.nam", root.dump());
+        auto model = nam::load_model_file(path, 0x100);
+        EXPECT_NE(class_name(*model).find(s.cls), std::string::npos) << class_name(*model);
+        for (long n : {s.count - 1, s.count + 1})
+        {
+            try
+            {
+                build(config, random_weights(static_cast<std::size_t>(n), 2));
+                ADD_FAILURE() << "loaded with " << n;
+            }
+            catch (const std::runtime_error& e)
+            {
+                EXPECT_STREQ(e.what(), "xl_fast: weight count mismatch");
+            }
+        }
+    }
+    auto model = build(xl_config(24, 12, 22), random_weights(66350, 2));
+    EXPECT_EQ(model->warm_up_samples(), 20475);
+    EXPECT_EQ(build(xl_config(16, 8, 10), random_weights(13802, 2))->warm_up_samples(), 4095);
+}
+
+TEST(XlFastPath, MatchesTheGeneralModel)
+{
+    for (auto [c0, c1, d] : {std::tuple{16, 8, 10}, std::tuple{16, 8, 22}, std::tuple{24, 12, 22}})
+    {
+        SCOPED_TRACE(c0 * 100 + d);
+        const json config = xl_config(c0, c1, d, true, true);
+        const auto weights = random_weights(static_cast<std::size_t>(xl_weights(c0, c1, d, true, true)), 9, 0.15f);
+        expect_same_as_general(config, weights, "XlFastModel");
+        nam::wavenet::kernels::force_portable_kernels(true);
+        expect_same_as_general(config, weights, "XlFastModel");
+        nam::wavenet::kernels::force_portable_kernels(false);
+        expect_block_size_independent(config, weights);
+    }
+}
+
+TEST(XlFastPath, ShapeTest)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(json&)> mutate;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"as built", [](json&) {}, true},
+        {"no gated key", [](json& c) { c["layers"][0].erase("gated"); }, false},
+        {"lower-case tanh", [](json& c) { c["layers"][0]["activation"] = "tanh"; }, false},
+        {"tanh with a parameter", [](json& c) { c["layers"][1]["activation"] = {{"type", "Tanh"}, {"alpha", 1}}; }, false},
+        {"head object", [](json& c) { c["head"] = json::object(); }, false},
+        {"condition model key", [](json& c) { c["condition_dsp"] = nullptr; }, false},
+        {"extra layer key", [](json& c) { c["layers"][0]["bottleneck"] = 16; }, false},
+        {"12 layers", [](json& c) {
+             c["layers"][0]["dilations"] = powers(12);
+             c["layers"][1]["dilations"] = powers(12);
+         },
+         false},
+        {"22 and 21 layers", [](json& c) { c["layers"][1]["dilations"].erase(0); }, false},
+        {"different dilations", [](json& c) { c["layers"][1]["dilations"][3] = 5; }, true},
+        {"one array", [](json& c) { c["layers"].erase(1); }, false},
+    };
+    for (const Case& c : cases)
+    {
+        json config = xl_config(16, 8, 10);
+        if (std::string(c.name) == "12 layers" || std::string(c.name) == "22 and 21 layers")
+            config = xl_config(16, 8, 22);
+        c.mutate(config);
+        int c0 = 0, c1 = 0, d = 0;
+        EXPECT_EQ(is_xl_shape(config, &c0, &c1, &d), c.passes) << c.name;
+        if (c.passes)
+        {
+            EXPECT_EQ(c0 * 10000 + c1 * 100 + d, 160810 + (d == 22 ? 12 : 0)) << c.name;
+        }
+    }
+    json typed = xl_config(16, 8, 10);
+    typed["layers"][0]["kernel_size"] = "3";
+    EXPECT_THROW(is_xl_shape(typed, nullptr, nullptr, nullptr), nlohmann::json::exception);
+    EXPECT_FALSE(is_xl_shape(json(), nullptr, nullptr, nullptr));
+}
+
+TEST(XlFastPath, RefusesDilationsThatOverflowItsRings)
+{
+    json config = xl_config(16, 8, 10);
+    config["layers"][0]["dilations"][2] = 1 << 30;
+    try
+    {
+        build(config, random_weights(13802, 1));
+        ADD_FAILURE() << "loaded";
+    }
+    catch (const std::runtime_error& e)
+    {
+        EXPECT_NE(std::string(e.what()).find("xl_fast: dilation 1073741824 of layer 2 in layer array 0"), std::string::npos)
+            << e.what();
+    }
+    config["layers"][0]["dilations"][2] = -1;
+    EXPECT_THROW(build(config, random_weights(13802, 1)), std::runtime_error);
+}
+
+TEST(XlFastPath, LongBlockRunsInPiecesAndInPlace)
+{
+    const json config = xl_config(16, 8, 10);
+    const auto weights = random_weights(13802, 5, 0.15f);
+    const auto in = test_signal(2000, 1);
+    auto a = build(config, weights);
+    prepare_cold(*a, 128);
+    const auto want = virn_test::run_mono(*a, in, 128);
+    auto b = build(config, weights);
+    prepare_cold(*b, 128);
+    std::vector<float> io = in;
+    float* p = io.data();
+    b->process(&p, &p, static_cast<int>(io.size()));
+    EXPECT_EQ(0, std::memcmp(io.data(), want.data(), io.size() * sizeof(float)));
+    EXPECT_EQ(b->get_max_buffer_size(), 128);
+}
+
+TEST(A2FastPath, LoadsBothChannelCountsAndMatchesTheGeneralModel)
+{
+    for (auto [c, count] : {std::pair{3, 1871}, std::pair{8, 12146}})
+    {
+        SCOPED_TRACE(c);
+        const json config = a2_config(c);
+        int found = 0;
+        ASSERT_TRUE(is_a2_shape(config, &found));
+        EXPECT_EQ(found, c);
+        const auto weights = random_weights(static_cast<std::size_t>(count), 13, 0.2f);
+        auto model = build(config, weights);
+        EXPECT_NE(class_name(*model).find("A2FastModel"), std::string::npos) << class_name(*model);
+        EXPECT_EQ(model->warm_up_samples(), 6347);
+        expect_same_as_general(config, weights, "A2FastModel");
+        nam::wavenet::kernels::force_portable_kernels(true);
+        expect_same_as_general(config, weights, "A2FastModel");
+        nam::wavenet::kernels::force_portable_kernels(false);
+        expect_block_size_independent(config, weights);
+
+        std::vector<float> longer = weights;
+        longer.push_back(1.0f);
+        const std::vector<float> shorter(weights.begin(), weights.end() - 1);
+        const std::pair<std::vector<float>, std::string> bad[] = {
+            {longer, "A2FastModel: weight stream has 4 trailing bytes"},
+            {shorter, "A2FastModel: weight stream exhausted"},
+            {{}, "A2FastModel: weight stream exhausted"}};
+        for (const auto& [w, message] : bad)
+        {
+            try
+            {
+                build(config, w);
+                ADD_FAILURE() << "loaded with " << w.size();
+            }
+            catch (const std::runtime_error& e)
+            {
+                EXPECT_EQ(std::string(e.what()), message);
+            }
+        }
+    }
+}
+
+TEST(A2FastPath, SecondResetRefillsAndKeepsTheOutput)
+{
+    const json config = a2_config(8);
+    const auto weights = random_weights(12146, 31, 0.2f);
+    const auto in = test_signal(1000, 3);
+    auto model = build(config, weights);
+    model->reset_and_warm_up(48000.0, 256);
+    const auto first = virn_test::run_mono(*model, in, 256);
+    model->reset_and_warm_up(48000.0, 64);
+    const auto second = virn_test::run_mono(*model, in, 64);
+    EXPECT_EQ(0, std::memcmp(first.data(), second.data(), first.size() * sizeof(float)));
+}
+
+TEST(A2FastPath, ShapeTest)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(json&)> mutate;
+        bool passes;
+    };
+    json& (*L)(json&) = [](json& c) -> json& { return c["layers"][0]; };
+    const Case cases[] = {
+        {"as built", [](json&) {}, true},
+        {"one string activation", [L](json& c) { L(c)["activation"] = "LeakyReLU"; }, false},
+        {"slope within 1e-7", [L](json& c) { L(c)["activation"][4]["negative_slope"] = 0.01000009; }, true},
+        {"slope outside", [L](json& c) { L(c)["activation"][4]["negative_slope"] = 0.0100001; }, false},
+        {"no slope", [L](json& c) { L(c)["activation"][4].erase("negative_slope"); }, false},
+        {"float kernel sizes", [L](json& c) { L(c)["kernel_sizes"][0] = 6.0; }, false},
+        {"both kernel keys", [L](json& c) { L(c)["kernel_size"] = 6; }, true},
+        {"gated true", [L](json& c) { L(c)["gated"] = true; }, false},
+        {"gated false", [L](json& c) { L(c)["gated"] = false; }, true},
+        {"gating one string", [L](json& c) { L(c)["gating_mode"] = "none"; }, false},
+        {"head1x1 active", [L](json& c) { L(c)["head1x1"]["active"] = true; }, false},
+        {"no layer1x1", [L](json& c) { L(c).erase("layer1x1"); }, false},
+        {"film true", [L](json& c) { L(c)["conv_pre_film"] = true; }, false},
+        {"film 0", [L](json& c) { L(c)["conv_pre_film"] = 0; }, false},
+        {"film false", [L](json& c) { L(c)["conv_pre_film"] = false; }, true},
+        {"no head_scale", [](json& c) { c.erase("head_scale"); }, false},
+        {"four channels", [L](json& c) { L(c)["channels"] = 4; L(c)["bottleneck"] = 4; }, false},
+        {"bottleneck differs", [L](json& c) { L(c)["bottleneck"] = 3; }, false},
+        {"one dilation differs", [L](json& c) { L(c)["dilations"][5] = 100; }, false},
+        {"two arrays", [](json& c) { c["layers"].push_back(c["layers"][0]); }, false},
+        {"slimmable", [L](json& c) { L(c)["slimmable"] = {{"method", "x"}}; }, false},
+    };
+    for (const Case& c : cases)
+    {
+        json config = a2_config(8);
+        c.mutate(config);
+        int channels = -5;
+        EXPECT_EQ(is_a2_shape(config, &channels), c.passes) << c.name;
+        EXPECT_EQ(channels, c.passes ? 8 : -5) << c.name;
+    }
+    json typed = a2_config(8);
+    typed["layers"][0]["channels"] = "8";
+    EXPECT_THROW(is_a2_shape(typed, nullptr), nlohmann::json::exception);
+}
+
+TEST(WaveNetDispatch, ChoosesTheModelFromTheConfiguration)
+{
+    // A differing dilation sends an A2 file to the general model.
+    json a2 = a2_config(3);
+    a2["layers"][0]["dilations"][5] = 100;
+    auto model = build(a2, random_weights(1871, 1));
+    EXPECT_NE(dynamic_cast<nam::wavenet::WaveNet*>(model.get()), nullptr) << class_name(*model);
+
+    // Slimming wins over the fast paths; an unknown method stops the load even before a valid one.
+    json slim = xl_config(16, 8, 10);
+    slim["layers"][0]["slimmable"] = {{"method", "slice_channels_uniform"}};
+    EXPECT_NE(class_name(*build(slim, random_weights(13802, 1))).find("SlimmableWavenet"), std::string::npos);
+
+    json unknown = xl_config(16, 8, 10);
+    unknown["layers"][0]["slimmable"] = {{"method", "prune"}};
+    unknown["layers"][1]["slimmable"] = {{"method", "slice_channels_uniform"}};
+    try
+    {
+        build(unknown, random_weights(13802, 1));
+        ADD_FAILURE() << "loaded";
+    }
+    catch (const std::runtime_error& e)
+    {
+        EXPECT_STREQ(e.what(), "SlimmableWavenet: unsupported slimmable method 'prune'");
+    }
+
+    for (json ignored : {json::object(), json({{"method", ""}}), json(true)})
+    {
+        json c = a2_config(8);
+        c["layers"][0].erase("slimmable");
+        json general_form = c;
+        general_form["layers"][0]["slimmable"] = ignored;
+        // Not slimmable: goes on to the shape tests (A2 refuses a non-null slimmable) and the general model.
+        auto m = build(general_form, random_weights(12146, 1));
+        EXPECT_NE(dynamic_cast<nam::wavenet::WaveNet*>(m.get()), nullptr) << ignored.dump();
+    }
+
+    EXPECT_THROW(nam::wavenet::create_wavenet_config(json::object(), 48000.0), nlohmann::json::exception);
+}

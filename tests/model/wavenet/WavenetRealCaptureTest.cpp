@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "WavenetTestSupport.h"
+#include "model/model_file.h"
+#include "model/wavenet/wavenet.h"
+
+using namespace wavenet_test;
+
+namespace
+{
+std::filesystem::path capture_path()
+{
+    const std::filesystem::path p = std::filesystem::path(VIRN_TESTDATA_DIR) / "captures/pantheon-od1-bal-up-a1.nam";
+    return p;
+}
+
+// The same network written in the older key form that the XL fast path takes.
+json legacy_form(const json& config)
+{
+    json out = {{"head", nullptr}, {"head_scale", config["head_scale"]}, {"layers", json::array()}};
+    for (const auto& l : config["layers"])
+        out["layers"].push_back({{"input_size", l["input_size"]},
+                                 {"condition_size", l["condition_size"]},
+                                 {"head_size", l["head"]["out_channels"]},
+                                 {"head_bias", l["head"]["bias"]},
+                                 {"channels", l["channels"]},
+                                 {"kernel_size", l["kernel_sizes"][0]},
+                                 {"dilations", l["dilations"]},
+                                 {"activation", "Tanh"},
+                                 {"gated", false}});
+    return out;
+}
+} // namespace
+
+TEST(WaveNetRealCapture, LoadsRunsAndAgreesWithTheFastPath)
+{
+    if (!std::filesystem::exists(capture_path()))
+        GTEST_SKIP() << "real capture missing: " << capture_path();
+    auto model = nam::load_model_file(capture_path(), 0x100);
+    ASSERT_NE(dynamic_cast<nam::wavenet::WaveNet*>(model.get()), nullptr) << class_name(*model);
+    EXPECT_EQ(model->get_expected_sample_rate(), 48000.0);
+    EXPECT_TRUE(model->get_warm_up_on_reset());
+
+    model->reset_and_warm_up(48000.0, 64);
+    const auto in = test_signal(48000, 5);
+    const auto out = virn_test::run_mono(*model, in, 64);
+    double energy = 0;
+    for (float v : out)
+    {
+        ASSERT_TRUE(std::isfinite(v));
+        energy += static_cast<double>(v) * v;
+    }
+    EXPECT_GT(energy / static_cast<double>(out.size()), 1e-6);
+
+    std::ifstream file(capture_path());
+    const json root = json::parse(file);
+    const std::vector<float> weights = root["weights"].get<std::vector<float>>();
+    ASSERT_EQ(weights.size(), 13802u);
+    auto xl = build(legacy_form(root["config"]), weights);
+    EXPECT_NE(class_name(*xl).find("XlFastModelILi16ELi8ELi10E"), std::string::npos) << class_name(*xl);
+    auto general = build(root["config"], weights);
+    prepare_cold(*xl, 64);
+    prepare_cold(*general, 64);
+    EXPECT_LT(relative_error(virn_test::run_mono(*xl, in, 64), virn_test::run_mono(*general, in, 64)), 1e-5);
+}
