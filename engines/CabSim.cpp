@@ -66,8 +66,7 @@ bool CabSim::isSwapping() const noexcept
 
 int CabSim::builtCabType(int mic) const
 {
-    const juce::ScopedLock lock(cabLock);
-    return cabType[mic];
+    return cabType[mic].load();
 }
 
 void CabSim::prepare(double rate, int block)
@@ -81,7 +80,7 @@ void CabSim::prepare(double rate, int block)
     // installs them at once and the first blocks already play the cabinet.
     if (builtIrRate != sampleRate || cabType[0] < 0)
         for (int m = 0; m < 2; ++m)
-            buildCabIr(m, std::max(cabType[0], 0));
+            buildCabIr(m, std::max(cabType[0].load(), 0));
     for (int m = 0; m < 2; ++m)
     {
         // A user slot that has never had an IR starts on the built-in one, so that the first

@@ -125,7 +125,7 @@ private:
     juce::AudioBuffer<float> builtInIr[2];
     std::atomic<float> builtInIrGain[2] { 1.0f, 1.0f };
     double builtIrRate = 0.0;
-    int cabType[2] { -1, -1 };
+    std::atomic<int> cabType[2] { -1, -1 }; // written under cabLock; read without it to skip no-ops
     int builtVoice[2] { -1, -1 };
     bool rebuildingVoice = false;
     juce::AudioBuffer<float> userIr[2];

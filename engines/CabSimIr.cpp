@@ -59,6 +59,8 @@ void CabSim::buildCabIr(int mic, int type)
 void CabSim::setCabType(int type)
 {
     type = std::clamp(type, 0, 2);
+    if (cabType[0].load() == type && cabType[1].load() == type)
+        return; // nothing to do: no need to wait for a bake that holds the lock
     const juce::ScopedLock lock(cabLock);
     for (int m = 0; m < 2; ++m)
         if (cabType[m] != type)

@@ -304,3 +304,24 @@ TEST(CabSim, IrFileLoadAndClear)
     EXPECT_TRUE(cab.getIrInfo(1).path.isEmpty());
     dir.deleteRecursively();
 }
+
+TEST(CabSim, CabTypeIsClampedAndRepeatsAreNoOps)
+{
+    auto cab = preparedCab();
+    std::vector<float> data(block, 0.0f);
+    MicSetup s;
+    s.on[1] = true;
+    const auto settle = [&] {
+        for (int i = 0; i < 200; ++i)
+            cab->process(data.data(), block, s.on, s.level, s.position, s.user, 0.0f, nullptr, false, nullptr);
+    };
+    cab->setCabType(5);
+    EXPECT_EQ(cab->builtCabType(0), 2);
+    EXPECT_EQ(cab->builtCabType(1), 2);
+    settle();
+    cab->setCabType(2);
+    EXPECT_FALSE(cab->slot(0).hasPendingWork()) << "the same type again builds nothing";
+    cab->setCabType(-3);
+    EXPECT_EQ(cab->builtCabType(0), 0);
+    EXPECT_TRUE(cab->slot(0).hasPendingWork());
+}
