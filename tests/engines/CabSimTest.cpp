@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <random>
+#include <array>
 #include <thread>
 
 using namespace virn;
@@ -324,4 +325,82 @@ TEST(CabSim, CabTypeIsClampedAndRepeatsAreNoOps)
     cab->setCabType(-3);
     EXPECT_EQ(cab->builtCabType(0), 0);
     EXPECT_TRUE(cab->slot(0).hasPendingWork());
+}
+
+namespace
+{
+// Feeds audio for a while, noting which slots were seen in a hand-over.
+std::array<bool, 4> playAndWatch(CabSim& cab, int milliseconds)
+{
+    std::array<bool, 4> seen {};
+    std::vector<float> data(block, 0.1f);
+    MicSetup s;
+    s.on[1] = true;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (juce::Time::getMillisecondCounter() < deadline)
+    {
+        cab.process(data.data(), block, s.on, s.level, s.position, s.user, 0.5f, nullptr, false, nullptr);
+        for (int i = 0; i < 4; ++i)
+            seen[(size_t) i] = seen[(size_t) i] || cab.slot(i).isInHandOver();
+        std::this_thread::sleep_for(std::chrono::microseconds(700));
+    }
+    return seen;
+}
+} // namespace
+
+TEST(CabSim, ToneChangeDuringAHandOverIsAppliedAfterIt)
+{
+    CabSim cab;
+    cab.prepare(rate, block);
+    MicTone first;
+    first.distance = 4.0f;
+    cab.setMicTone(0, first);
+    // Wait until that bake's hand-over is running, then ask for another tone.
+    std::vector<float> data(block, 0.1f);
+    MicSetup s;
+    const auto deadline = juce::Time::getMillisecondCounter() + 3000;
+    while (!cab.slot(0).isInHandOver() && juce::Time::getMillisecondCounter() < deadline)
+    {
+        cab.process(data.data(), block, s.on, s.level, s.position, s.user, 0.0f, nullptr, false, nullptr);
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    ASSERT_TRUE(cab.slot(0).isInHandOver());
+    MicTone second = first;
+    second.distance = 8.0f;
+    cab.setMicTone(0, second);
+    playAndWatch(cab, 1500);
+    EXPECT_EQ(cab.toneRebuilds.load(), 2) << "the second request is baked once the first hand-over ends";
+    EXPECT_FALSE(cab.isSwapping());
+}
+
+TEST(CabSim, MicModelChangeRebakesTheUserIrAndRebuildsTheBuiltInOne)
+{
+    const auto dir = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("virn-cabsim-model");
+    dir.createDirectory();
+    const auto file = dir.getChildFile("mic2.wav");
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> w(wav.createWriterFor(new juce::FileOutputStream(file), rate, 1, 24, {}, 0));
+        juce::AudioBuffer<float> b(1, 2400);
+        for (int i = 0; i < 2400; ++i)
+            b.setSample(0, i, (i == 5 ? 1.0f : 0.0f) + 0.1f * std::exp(-i / 200.0f) * std::sin(i * 0.2f));
+        w->writeFromAudioSampleBuffer(b, 0, 2400);
+    }
+    CabSim cab;
+    cab.prepare(rate, block);
+    juce::String error;
+    cab.loadIrFile(error, 1, file);
+    ASSERT_TRUE(error.isEmpty());
+    MicTone near;
+    near.distance = 0.5f; // a tone that depends on the model's proximity
+    cab.setMicTone(1, near);
+    playAndWatch(cab, 700);
+    const int before = cab.toneRebuilds.load();
+    cab.setMicVoice(1, 5); // RIBBON 121: another proximity factor
+    const auto seen = playAndWatch(cab, 1200);
+    EXPECT_GT(cab.toneRebuilds.load(), before);
+    EXPECT_TRUE(seen[1]) << "mic 2's built-in IR is rebuilt through a hand-over";
+    EXPECT_TRUE(seen[3]) << "mic 2's user IR is baked again through a hand-over";
+    EXPECT_FALSE(cab.isSwapping());
+    dir.deleteRecursively();
 }
