@@ -156,6 +156,7 @@ void CabStage::process(ChainBlock& block)
     {
         block.stereo = false;
         ran = false;
+        chain.cabMatch.active = false;
         return;
     }
 

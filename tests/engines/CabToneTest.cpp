@@ -175,7 +175,7 @@ TEST(CabToneBake, DistanceShapesBassAndTreble)
         for (double hz : { 15.0, 60.0, 400.0, 5000.0, 12000.0 })
             EXPECT_NEAR(magnitudeDb(baked, rate, hz) - mid, reference(hz), 0.35) << distance << " in at " << hz;
     }
-    // The spec's landmarks: +3.3 dB of bass at 0 inches, about -13 dB at 12, +9.2 dB treble shelf.
+    // The landmarks: +3.3 dB of bass at 0 inches, about -13 dB at 12, a +9.2 dB treble shelf.
     EXPECT_NEAR(20 * std::log10(80.4 / 55.0), 3.30, 0.01);
     EXPECT_NEAR(2.93 * std::log2(314.8 / 35.4), 9.23, 0.01);
 }
