@@ -203,7 +203,7 @@ TEST(CabPostVoicing, RigVoicingSwitchesInSilenceAndWaitsWhenAudible)
     CabRig rig;
     rig.params.set("cabOn", 0.0f);
     rig.prepare();
-    const auto input = tone(4800);
+    const auto input = tone(12800);
 
     rig.voicing->rigVoicingWanted = 20;
     rig.run(std::vector<float>(input.begin(), input.begin() + block), nullptr, true);
