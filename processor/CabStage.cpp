@@ -63,6 +63,38 @@ void CabStage::prepare(double sampleRate, int maxSubBlock)
     proximityGain = 1.0f;
     appliedMatchGain = 1.0f;
     ran = false;
+    for (auto& pair : logLowPass)
+        for (auto& section : pair)
+        {
+            dsp::designLowPass(section, rate, std::min(0.4 * rate, 7000.0), dsp::butterworthQ);
+            section.reset();
+        }
+}
+
+void CabStage::accumulateLogSums(const float* dry, const float* left, const float* right, bool stereo, int n) noexcept
+{
+    double dd = 0, cc = 0, dc = 0, ld = 0, lc = 0, ldc = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        const double d = dry[i];
+        const double c = stereo ? (left[i] + (double) right[i]) / 2.0 : left[i];
+        const double dl = logLowPass[0][1].process(logLowPass[0][0].process(d));
+        const double cl = logLowPass[1][1].process(logLowPass[1][0].process(c));
+        dd += d * d;
+        cc += c * c;
+        dc += d * c;
+        ld += dl * dl;
+        lc += cl * cl;
+        ldc += dl * cl;
+    }
+    const auto add = [](std::atomic<double>& a, double v) { a.store(a.load(std::memory_order_relaxed) + v, std::memory_order_relaxed); };
+    add(log.samples, n);
+    add(log.dryEnergy, dd);
+    add(log.cabEnergy, cc);
+    add(log.crossEnergy, dc);
+    add(log.dryLowEnergy, ld);
+    add(log.cabLowEnergy, lc);
+    add(log.crossLowEnergy, ldc);
 }
 
 void CabStage::resetChain()
@@ -80,6 +112,9 @@ void CabStage::resetChain()
         appliedMatchGain = 1.0f;
     if (!std::isfinite(proximityGain))
         proximityGain = 1.0f;
+    for (auto& pair : logLowPass)
+        for (auto& section : pair)
+            section.reset();
 }
 
 void CabStage::settle(Settle)
@@ -194,6 +229,9 @@ void CabStage::process(ChainBlock& block)
     const bool stereo = p.cabStereo.on();
     cabA.process(x, n, micOn, levelDb, position, useUserIr, p.micBlend.get(), r, stereo, &mix);
     block.stereo = stereo;
+
+    // 4. Cab log sums.
+    accumulateLogSums(dry, x, r, stereo, n);
 
     // 5. Cab A polarity: turns over through silence in 20 ms.
     const bool invertA = p.cabAInv.on();

@@ -60,16 +60,22 @@ public:
     std::atomic<int> cabMatchV { 2 };
     std::atomic<bool> cabMirrorA { false };
 
-    // Per-block values for the cab log.
+    // Per-block values for the cab log, and running sums over the blocks the cab ran:
+    // energies and the cross product of the dry copy and of the cab output's mid signal,
+    // each also after a low-pass at min(0.4 rate, 7 kHz). Written by the audio thread only.
     struct LogSnapshot
     {
         std::atomic<bool> running { false };
         std::atomic<float> fade { 0.0f };
         std::atomic<float> irMatchGain { 1.0f };
+        std::atomic<double> samples { 0.0 };
+        std::atomic<double> dryEnergy { 0.0 }, cabEnergy { 0.0 }, crossEnergy { 0.0 };
+        std::atomic<double> dryLowEnergy { 0.0 }, cabLowEnergy { 0.0 }, crossLowEnergy { 0.0 };
     } log;
 
 private:
     void designLowsFilters(int type) noexcept;
+    void accumulateLogSums(const float* dry, const float* left, const float* right, bool stereo, int n) noexcept;
 
     ChainRenderer& chain;
     CabSim& cabA;
@@ -109,6 +115,7 @@ private:
     float appliedMatchGain = 1.0f;
     float matchGainFactor = 0.0f;
     double bandPowerPole = 0.0;
+    dsp::Biquad logLowPass[2][2]; // [dry, cab][section]
 };
 
 } // namespace virn

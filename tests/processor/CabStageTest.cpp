@@ -173,6 +173,9 @@ TEST(CabStage, StereoCabFillsTheSecondChannel)
     for (size_t i = 4800; i < 9600 && !differs; ++i)
         differs = std::abs(left[i] - right[i]) > 1e-4f;
     EXPECT_TRUE(differs) << "mic 1 left, mic 2 right";
+    EXPECT_EQ(rig.stage->log.samples.load(), 9600.0);
+    EXPECT_GT(rig.stage->log.cabEnergy.load(), 0.0);
+    EXPECT_GT(rig.stage->log.dryLowEnergy.load(), 0.5 * rig.stage->log.dryEnergy.load()) << "a 997 Hz tone passes the 7 kHz low-pass";
 }
 
 TEST(CabStage, IdenticalCabBAtHalfBlendSoundsLikeCabAAlone)
