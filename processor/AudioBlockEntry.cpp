@@ -121,6 +121,10 @@ void VirnProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
 void VirnProcessor::followPlayHead(int n)
 {
     auto* head = getPlayHead();
+    // Chain B is run by chain A, never by the host: it follows the host's play head through
+    // chain A (publishing tempo and position, never resetting on its own).
+    if (chainB != nullptr)
+        chainB->setPlayHead(head);
     if (head == nullptr)
         return;
     const auto position = head->getPosition();

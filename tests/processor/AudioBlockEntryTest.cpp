@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <vector>
 #include <xmmintrin.h>
 
@@ -119,6 +120,34 @@ TEST(AudioBlockEntry, FloatingPointModeIsRestored)
         EXPECT_EQ(controlBits(), hostMode);
     }
     _mm_setcsr(before);
+}
+
+// Anything thrown inside the block (here by a host's play head) stays inside it: the block goes
+// silent, the chain fades back in, and the host's floating-point mode comes back.
+TEST(AudioBlockEntry, AThrowInsideTheBlockStaysInside)
+{
+    struct ThrowingHead final : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override { throw std::runtime_error("host failure"); }
+    } head;
+
+    auto p = test::makePrepared(48000.0, 128);
+    test::playUntilOpen(*p, 128);
+    p->setPlayHead(&head);
+    const unsigned int before = _mm_getcsr();
+    const unsigned int hostMode = before & ~(0x8040u | 0x3Fu);
+    _mm_setcsr(hostMode);
+
+    juce::AudioBuffer<float> buffer(2, 128);
+    for (int i = 0; i < 128; ++i)
+        buffer.setSample(0, i, 0.5f);
+    juce::MidiBuffer midi;
+    EXPECT_NO_THROW(p->processBlock(buffer, midi));
+    EXPECT_EQ(_mm_getcsr() & ~0x3Fu, hostMode);
+    _mm_setcsr(before);
+    EXPECT_EQ(buffer.getMagnitude(0, 128), 0.0f);
+    EXPECT_TRUE(p->chainFadeRequest.load());
+    p->setPlayHead(nullptr);
 }
 
 TEST(AudioBlockEntry, LargestBlockIsPublishedOncePerSecond)

@@ -190,7 +190,19 @@ TEST(PlayHeadFollower, ProcessorResetsOnATransportStart)
     EXPECT_TRUE(p->getChainB()->chainFadeRequest.load());
     EXPECT_EQ(p->tempoBpm.load(), 98.0);
     EXPECT_TRUE(p->hostPlaying.load());
+
+    // Chain B sees the same host transport through chain A, and never resets.
+    auto& b = *p->getChainB();
+    EXPECT_EQ(b.getPlayHead(), &head);
+    head.info.setBpm(101.0);
+    buffer.clear();
+    b.processBlock(buffer, midi);
+    EXPECT_EQ(b.tempoBpm.load(), 101.0);
+    EXPECT_EQ(b.transportResets.load(), 0);
     p->setPlayHead(nullptr);
+    buffer.clear();
+    p->processBlock(buffer, midi);
+    EXPECT_EQ(b.getPlayHead(), nullptr);
 }
 
 } // namespace
