@@ -77,6 +77,7 @@ public:
 
     int preparedRunBlock = 0;
     int preparedHostBlock = 0; // largest host block the converters were sized for
+    double preparedHostRate = 0.0;
     double preparedRunRate = 0.0;
 };
 

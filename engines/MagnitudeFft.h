@@ -1,6 +1,7 @@
 #pragma once
 
 #include <complex>
+#include <memory>
 #include <vector>
 
 namespace virn
@@ -8,10 +9,17 @@ namespace virn
 
 // Magnitude spectrum of a real block, radix 2, with every buffer allocated by setOrder:
 // the transform itself never allocates, whatever its size (the framework's fallback FFT
-// takes heap scratch above 2^14 points).
+// takes heap scratch above 2^14 points). The twiddle and bit-reversal tables of each size
+// are built once and shared by every instance.
 class MagnitudeFft
 {
 public:
+    struct Tables
+    {
+        std::vector<std::complex<float>> twiddles;
+        std::vector<int> bitReverse;
+    };
+
     // Off the audio thread.
     void setOrder(int order);
     int size() const noexcept { return n; }
@@ -21,8 +29,8 @@ public:
 
 private:
     int n = 0;
-    std::vector<std::complex<float>> buffer, twiddles;
-    std::vector<int> bitReverse;
+    std::vector<std::complex<float>> buffer;
+    std::shared_ptr<const Tables> tables;
 };
 
 } // namespace virn

@@ -205,18 +205,7 @@ void NamSlot::setLite(bool value)
     {
         setSlim(*waiting, value);
         prepareModel(*waiting);
-        CaptureModel* discard = nullptr;
-        {
-            const juce::SpinLock::ScopedLockType hold(busyLock);
-            if (installCount == count && pending == nullptr && !swapPending.load())
-            {
-                pending = waiting;
-                swapPending.exchange(true);
-            }
-            else
-                discard = waiting;
-        }
-        delete discard;
+        offerPending(std::unique_ptr<CaptureModel>(waiting), count, false);
         return;
     }
     if (!activeSlimmable)
@@ -234,16 +223,30 @@ void NamSlot::setLite(bool value)
             liteApplyPending.exchange(true);
         return;
     }
+    offerPending(std::move(resized), count, true);
+    freeRetired();
+}
+
+void NamSlot::offerPending(std::unique_ptr<CaptureModel> model, int32_t count, bool countsAsInstall)
+{
+    for (;;)
     {
-        const juce::SpinLock::ScopedLockType hold(busyLock);
-        if (installCount == count && pending == nullptr && !swapPending.load())
         {
-            pending = resized.release();
-            swapPending.exchange(true);
-            ++installCount;
+            const juce::SpinLock::ScopedLockType hold(busyLock);
+            if (installCount != count || pending != nullptr || swapPending.load())
+                break; // another install or a clear came first: theirs stands
+            if (sampleRate.load() == model->preparedHostRate && maxBlock.load() == model->preparedHostBlock)
+            {
+                pending = model.release();
+                swapPending.exchange(true);
+                if (countsAsInstall)
+                    ++installCount;
+                return;
+            }
         }
+        prepareModel(*model); // the host re-prepared the slot meanwhile
     }
-    freeRetired(); // a model that lost the race is freed with `resized`, here
+    model.reset(); // lost the race; freed here, off the audio thread
 }
 
 void NamSlot::copyCaptureInfo(CaptureInfo& out) const

@@ -154,6 +154,9 @@ private:
     std::unique_ptr<CaptureModel> buildResized(const CaptureInfo& source, bool toLite) const;
     void prepareCaptureAt(Prepared& out, const juce::File& file, bool toLite, bool runProbes) const;
     void prepareModelAt(CaptureModel& m, double hostRate, int hostBlock, bool toLite) const;
+    // Puts a model prepared outside the lock back as pending unless the slot moved on
+    // meanwhile; prepares it again while the host's rate or block changed under it.
+    void offerPending(std::unique_ptr<CaptureModel> model, int32_t count, bool countsAsInstall);
     void runModel(CaptureModel& m, float* x, int n) noexcept;
 };
 

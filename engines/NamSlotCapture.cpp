@@ -404,6 +404,7 @@ void NamSlot::prepareModelAt(CaptureModel& m, double hostRate, int hostBlock, bo
     }
     m.preparedRunBlock = runBlock;
     m.preparedHostBlock = b;
+    m.preparedHostRate = r;
     m.preparedRunRate = runRate;
 
     const int factor = m.oversamplingFor(modelOversampling.load());

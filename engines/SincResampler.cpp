@@ -66,13 +66,16 @@ int SincResampler::process(const float* in, int numIn, float* out, int maxOut) n
                 break;
             const double t = position - p;
             const float* src = hist + (p - (kHalfTaps - 1));
+            // Tap j reads the kernel at (j + 1 - t) * 512: one step of 512 entries per tap,
+            // with the same fraction between neighbouring entries for every tap.
+            const double f = (1.0 - t) * kStepsPerSample;
+            const int first = static_cast<int>(f);
+            const float w = static_cast<float>(f - first);
+            const float* k = tab + first;
             float acc = 0.0f;
-            for (int j = 0; j < kTaps; ++j)
+            for (int j = 0; j < kTaps; ++j, k += kStepsPerSample)
             {
-                const double f = (j + 1 - t) * kStepsPerSample;
-                const int idx = static_cast<int>(f);
-                const float w = static_cast<float>(f - idx);
-                const float weight = tab[idx] + (tab[idx + 1] - tab[idx]) * w;
+                const float weight = k[0] + (k[1] - k[0]) * w;
                 acc += weight * src[j];
             }
             out[produced++] = acc;

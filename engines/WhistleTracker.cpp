@@ -52,7 +52,7 @@ void WhistleTracker::setUp(double sampleRate)
     fft.setOrder(fftOrder);
 
     ring.assign(static_cast<size_t>(fftSize), 0.0f);
-    work.assign(static_cast<size_t>(2 * fftSize), 0.0f);
+    work.assign(static_cast<size_t>(fftSize), 0.0f);
     window.resize(static_cast<size_t>(fftSize));
     for (int i = 0; i < fftSize; ++i)
         window[static_cast<size_t>(i)] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * M_PI * i / fftSize));

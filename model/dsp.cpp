@@ -6,7 +6,7 @@
 
 namespace nam
 {
-thread_local bool warm_up_default = true;
+thread_local constinit bool warm_up_default = true;
 
 bool exchange_warm_up_default(bool value)
 {

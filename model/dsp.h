@@ -8,7 +8,7 @@ namespace nam
 {
 // The warm-up policy a model copies when it is constructed. One per thread, true when a thread
 // starts; the loader switches it for the duration of a build and restores it afterwards.
-extern thread_local bool warm_up_default;
+extern thread_local constinit bool warm_up_default;
 
 // Sets this thread's warm-up default and returns the previous one.
 bool exchange_warm_up_default(bool value);

@@ -4,7 +4,6 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -50,13 +49,32 @@ ModelVersion parse_version(const std::string& version)
 
 namespace
 {
+// The whole text is "digits.digits.digits" (ASCII digits, at least one in each part).
+bool matches_version_pattern(const std::string& text)
+{
+    int part = 0;
+    bool digit_seen = false;
+    for (char c : text)
+    {
+        if (c >= '0' && c <= '9')
+            digit_seen = true;
+        else if (c == '.' && digit_seen && part < 2)
+        {
+            ++part;
+            digit_seen = false;
+        }
+        else
+            return false;
+    }
+    return part == 2 && digit_seen;
+}
+
 class CoreVersionSupportChecker final : public IVersionSupportChecker
 {
 public:
     int support_level(const std::string& version) const override
     {
-        static const std::regex pattern(R"(^\d+\.\d+\.\d+$)", std::regex::ECMAScript);
-        if (!std::regex_match(version, pattern))
+        if (!matches_version_pattern(version))
             return kVersionUnsupported;
         const ModelVersion v = parse_version(version);
         const ModelVersion max = parse_version(kHighestFull);

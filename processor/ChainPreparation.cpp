@@ -206,6 +206,7 @@ void VirnProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
     std::fill(std::begin(outputStates), std::end(outputStates), 0.0f);
 
     // 18. The chain renderer: its buffers for the sub-block, its stages, the fade request.
+    renderer.rig.inputTrimDb.store(isChainB ? 0.0f : inputTrimDb.load());
     renderer.prepare(rate, subBlockSize);
     outputBandMeter.design(octaveBands);
     cabBandMeter.design(octaveBands);

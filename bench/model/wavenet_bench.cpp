@@ -8,6 +8,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -68,12 +69,20 @@ double measure_peak()
 {
     if (!(__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")))
         return 0.0;
-    constexpr long kIterations = 1 << 22;
-    fma_loop(kIterations / 8);
-    const auto t0 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(fma_loop(kIterations));
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    return 12.0 * 8.0 * static_cast<double>(kIterations) / s;
+    // The best of many short runs, after a quarter of a second to bring the core to its working clock.
+    constexpr long kIterations = 1 << 20;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(250))
+        benchmark::DoNotOptimize(fma_loop(kIterations));
+    double best = 0.0;
+    for (int run = 0; run < 40; ++run)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(fma_loop(kIterations));
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        best = std::max(best, 12.0 * 8.0 * static_cast<double>(kIterations) / s);
+    }
+    return best;
 }
 
 std::vector<float> weights(std::size_t n, float scale)

@@ -52,5 +52,9 @@ template <int C>
 void a2_process_block_portable(A2Block<C>& b, int n);
 template <int C>
 void a2_process_block_avx2(A2Block<C>& b, int n);
+template <>
+void a2_process_block_avx2<3>(A2Block<3>& b, int n);
+template <>
+void a2_process_block_avx2<8>(A2Block<8>& b, int n);
 
 } // namespace nam::wavenet::a2_fast

@@ -21,8 +21,12 @@ Conv::Conv(int in_channels, int out_channels, int kernel_size, bool bias, int di
     if (out_channels % groups != 0)
         throw std::runtime_error("out_channels (" + std::to_string(out_channels)
                                  + ") must be divisible by numGroups (" + std::to_string(groups) + ")");
-    if (static_cast<long long>(kernel_size - 1) * dilation > (1 << 26))
-        throw std::length_error("Convolution look-back is too long");
+    if (static_cast<long long>(kernel_size - 1) * dilation > (1 << 17))
+        throw std::length_error("Convolution look-back of " + std::to_string(static_cast<long long>(kernel_size - 1) * dilation)
+                                + " frames is too long (at most 131072)");
+    if (static_cast<long long>(kernel_size) * in_channels * (out_channels + 7) > (1LL << 26))
+        throw std::length_error("Convolution of " + std::to_string(in_channels) + " x " + std::to_string(out_channels)
+                                + " channels and " + std::to_string(kernel_size) + " taps is too large");
     in_ = in_channels;
     out_ = out_channels;
     out_padded_ = ((out_channels + 7) / 8) * 8;

@@ -64,7 +64,7 @@ inline void slab_group(const ConvArgs& a, int t0, int lane0)
 template <int M>
 void slab(const ConvArgs& a, int lane0)
 {
-    constexpr int G = M == 1 ? 8 : (M == 2 ? 6 : (M == 3 ? 4 : 3));
+    constexpr int G = M == 1 ? 8 : (M == 2 ? 4 : (M == 3 ? 3 : 2));
     int t = 0;
     for (; t + G <= a.n; t += G)
         slab_group<M, G>(a, t, lane0);

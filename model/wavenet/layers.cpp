@@ -48,7 +48,62 @@ ActivationPtr require_activation(const ActivationConfig& config)
     return a;
 }
 
+long long conv_weights(long long in, long long out, long long taps, long long groups, bool bias)
+{
+    if (in < 0 || out < 0 || taps < 0 || groups < 1)
+        return 0;
+    const long long limit = 1LL << 40;
+    in = std::min(in, limit);
+    out = std::min(out, limit);
+    taps = std::min(taps, limit);
+    const double w = static_cast<double>(in) * static_cast<double>(out) * static_cast<double>(taps)
+                     / static_cast<double>(groups);
+    if (w > 1e15)
+        return 1LL << 50;
+    return static_cast<long long>(in) * out / groups * taps + (bias ? out : 0);
+}
+
 } // namespace
+
+long long expected_weight_count(const LayerArrayParams& p)
+{
+    long long count = conv_weights(p.input_size, p.channels, 1, 1, false);
+    for (std::size_t l = 0; l < p.dilations.size(); ++l)
+    {
+        const long long g = p.gating_modes[l] == GatingMode::NONE ? 1 : 2;
+        const long long b = g * p.bottleneck;
+        count += conv_weights(p.channels, b, p.kernel_sizes[l], p.groups_input, true);
+        count += conv_weights(p.condition_size, b, 1, p.groups_input_mixin, false);
+        if (p.layer1x1_params.active)
+            count += conv_weights(p.bottleneck, p.channels, 1, p.layer1x1_params.groups, true);
+        if (p.head1x1_params.active)
+            count += conv_weights(p.bottleneck, p.head1x1_params.out_channels, 1, p.head1x1_params.groups, true);
+        const long long rows[8] = {p.channels, b, p.condition_size, b, b, p.bottleneck, p.channels,
+                                   p.head1x1_params.out_channels};
+        const FiLMParams* films[8] = {&p.conv_pre_film,        &p.conv_post_film,       &p.input_mixin_pre_film,
+                                      &p.input_mixin_post_film, &p.activation_pre_film, &p.activation_post_film,
+                                      &p.layer1x1_post_film,   &p.head1x1_post_film};
+        for (int s = 0; s < 8; ++s)
+            if (films[s]->active && (s != 6 || p.layer1x1_params.active) && (s != 7 || p.head1x1_params.active))
+                count += conv_weights(p.condition_size, (films[s]->shift ? 2 : 1) * rows[s], 1, films[s]->groups, true);
+        if (count > (1LL << 50))
+            return 1LL << 50;
+    }
+    const long long e = p.head1x1_params.active ? p.head1x1_params.out_channels : p.bottleneck;
+    return count + conv_weights(e, p.head_size, p.head_kernel_size, 1, p.head_bias);
+}
+
+long long expected_weight_count(const HeadParams& p)
+{
+    long long count = 0;
+    for (std::size_t j = 0; j < p.kernel_sizes.size(); ++j)
+    {
+        const long long in = j == 0 ? p.in_channels : p.channels;
+        const long long out = j + 1 == p.kernel_sizes.size() ? p.out_channels : p.channels;
+        count += conv_weights(in, out, p.kernel_sizes[j], 1, true);
+    }
+    return count;
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 

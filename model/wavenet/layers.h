@@ -172,6 +172,11 @@ private:
     int channels_;
 };
 
+// The number of weights an array (or a post-stack head) reads, from its parameters alone, so that a
+// file can be checked before anything is allocated. Saturates instead of overflowing.
+long long expected_weight_count(const LayerArrayParams& params);
+long long expected_weight_count(const HeadParams& params);
+
 class Head
 {
 public:

@@ -225,9 +225,18 @@ void SlimmableWavenet::Reset(double sample_rate, int max_buffer_size)
     processing_rate_known = true;
     nam::DSP::set_max_buffer_size(max_buffer_size);
     for_each_built([&](nam::DSP& m) { m.Reset(sample_rate, max_buffer_size); });
-    // The sizes the program switches between on the audio thread exist before it can ask for them.
-    find_or_build(channels_for_value(0.0));
-    find_or_build(channels_for_value(1.0));
+    // The sizes the program switches between on the audio thread exist before it can ask for them. A
+    // size that cannot be sliced is left out here; prepare_slim_value and set_slim_value report it.
+    for (double value : {0.0, 1.0})
+    {
+        try
+        {
+            find_or_build(channels_for_value(value));
+        }
+        catch (const std::exception&)
+        {
+        }
+    }
 }
 
 void SlimmableWavenet::warm_up()

@@ -54,7 +54,8 @@ public:
     void warm_up() override;
     // Audio thread: switches to the size last asked for, then runs it.
     void process(float** input, float** output, int num_frames) override;
-    // Off the audio thread. Resets every built size and makes sure the smallest and the full size exist.
+    // Off the audio thread. Resets every built size and makes sure the smallest and the full size exist
+    // (a smallest size that cannot be sliced is skipped; prepare_slim_value(0.0) then throws its reason).
     void Reset(double sample_rate, int max_buffer_size) override;
     void set_warm_up_on_reset(bool warm_up_on_reset) override;
 

@@ -43,6 +43,23 @@ WaveNet::WaveNet(int in_channels_, const std::vector<LayerArrayParams>& params, 
     else
         condition_rows_ = get_condition_dim();
 
+    // Check the list's length before anything is allocated, so that a malformed file cannot ask for a
+    // huge model.
+    {
+        long long needed = 1;
+        for (const auto& p : params)
+            needed += expected_weight_count(p);
+        if (with_head && head_params.has_value())
+            needed += expected_weight_count(*head_params);
+        const long long provided = static_cast<long long>(weights.size());
+        if (provided < needed)
+            throw std::runtime_error("Weight mismatch: provided " + num(static_cast<long>(provided))
+                                     + " weights, but the model expects more.");
+        if (provided > needed)
+            throw std::runtime_error("Weight mismatch: assigned " + num(static_cast<long>(needed)) + " weights, but "
+                                     + num(static_cast<long>(provided)) + " were provided.");
+    }
+
     if (with_head)
     {
         if (!head_params.has_value())

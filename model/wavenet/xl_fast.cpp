@@ -13,9 +13,9 @@ namespace
 {
 using json = nlohmann::json;
 
-// The longest dilation the rings are built for: the history of a 4,096-frame block plus twice this
-// stays far inside an int.
-constexpr int kMaxDilation = 1 << 22;
+// The longest dilation a file may ask for (0.68 s at 48 kHz, far beyond any trained model): it bounds
+// the memory the history rings of a malformed file can take.
+constexpr int kMaxDilation = 1 << 15;
 
 bool only_keys(const json& object, std::initializer_list<const char*> allowed)
 {

@@ -184,11 +184,11 @@ void process_layer_array_avx2(XlLayerArray& a, const float* input, int input_str
     if (n <= 0)
         return;
     if (a.channels == 24 && a.in_size == 1)
-        pass<24, 1, 12, 4>(a, input, input_stride, condition, head_acc, layer_out, head_out, n);
+        pass<24, 1, 12, 3>(a, input, input_stride, condition, head_acc, layer_out, head_out, n);
     else if (a.channels == 12 && a.in_size == 24)
-        pass<12, 24, 1, 6>(a, input, input_stride, condition, head_acc, layer_out, head_out, n);
+        pass<12, 24, 1, 4>(a, input, input_stride, condition, head_acc, layer_out, head_out, n);
     else if (a.channels == 16 && a.in_size == 1)
-        pass<16, 1, 8, 6>(a, input, input_stride, condition, head_acc, layer_out, head_out, n);
+        pass<16, 1, 8, 4>(a, input, input_stride, condition, head_acc, layer_out, head_out, n);
     else if (a.channels == 8 && a.in_size == 16)
         pass<8, 16, 1, 8>(a, input, input_stride, condition, head_acc, layer_out, head_out, n);
 }

@@ -228,6 +228,11 @@ TEST(NamSlotState, StressInstallFreeAndTakeOverFromThreeThreads)
                 else
                     install(slot, 1.0f + static_cast<float>(i % 5));
                 ++installs;
+                // Mostly let the audio side take each one over, so that swaps really happen;
+                // every fourth install replaces a model still waiting.
+                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+                while (i % 4 != 3 && slot.swapPending.load() && std::chrono::steady_clock::now() < until)
+                    std::this_thread::yield();
             }
         });
         installer.join();
@@ -238,7 +243,7 @@ TEST(NamSlotState, StressInstallFreeAndTakeOverFromThreeThreads)
         audio.join();
         message.join();
         EXPECT_EQ(installs.load(), kInstalls);
-        EXPECT_GT(slot.generation, 10);
+        EXPECT_GT(slot.generation, kInstalls / 2);
         EXPECT_FALSE(slot.swapPending.load());
     }
     EXPECT_EQ(fakes::liveModels.load(), before);

@@ -34,13 +34,15 @@ struct Rig
     explicit Rig(double r) : rate(r) { tracker.setUp(r); }
 
     // Returns the output's tone amplitude over the last block run.
+    double inputMeanSquare = 1e-8; // -80 dB: the player is silent
+
     double run(int blocks, double toneHz, double toneAmp, bool limiter = true)
     {
         std::vector<float> x(static_cast<size_t>(block));
         double re = 0.0, im = 0.0;
         for (int b = 0; b < blocks; ++b)
         {
-            const double inputSquares = 1e-8 * block; // -80 dB input
+            const double inputSquares = inputMeanSquare * block;
             tracker.addInputBlock(inputSquares, block);
             for (int i = 0; i < block; ++i)
                 x[static_cast<size_t>(i)] = static_cast<float>(toneAmp * std::sin(2.0 * M_PI * toneHz * (n + i) / rate))
@@ -117,6 +119,34 @@ TEST(WhistleTracker, StaysOutOfTheWayWithoutTheLimiterOrWithNoNotchesAllowed)
         EXPECT_EQ(rig.tracker.activeNotchCount(), 0);
     }
     unsetenv("VIRN_WT_N");
+}
+
+TEST(WhistleTracker, PlayedNoteOpensTheGuardAndTheNotchReturnsAfterIt)
+{
+    Rig rig(48000.0);
+    const int hop = rig.blocksPerHop();
+    rig.run(hop * 20, 3000.0, 1e-3); // notch at hop 17, its reference learnt in the hops after
+    ASSERT_EQ(rig.tracker.activeNotchCount(), 1);
+    ASSERT_GT(rig.tracker.notch(0).reference, 0.0);
+    EXPECT_EQ(rig.tracker.notch(0).gate, 1.0);
+
+    // A loud note on the whistle's frequency: the input is above the ceiling and the notch
+    // would remove far more than the whistle alone, so its guard opens within about 10 ms.
+    rig.inputMeanSquare = 1e-2;
+    rig.run(static_cast<int>(0.06 * 48000 / 256), 3000.0, 0.1);
+    EXPECT_TRUE(rig.tracker.notch(0).gateOpen);
+    EXPECT_EQ(rig.tracker.notch(0).gate, 0.0);
+
+    // Silent again: once the narrow notch has rung out (a 4 Hz band decays with a time
+    // constant of about 80 ms) the guard closes, and the notch comes back over 300 ms.
+    rig.inputMeanSquare = 1e-8;
+    rig.run(static_cast<int>(0.1 * 48000 / 256), 3000.0, 1e-3);
+    EXPECT_TRUE(rig.tracker.notch(0).gateOpen);
+    rig.run(static_cast<int>(0.5 * 48000 / 256), 3000.0, 1e-3);
+    EXPECT_FALSE(rig.tracker.notch(0).gateOpen);
+    EXPECT_LT(rig.tracker.notch(0).gate, 1.0);
+    rig.run(static_cast<int>(0.35 * 48000 / 256), 3000.0, 1e-3);
+    EXPECT_EQ(rig.tracker.notch(0).gate, 1.0);
 }
 
 TEST(WhistleTracker, NotchFadesOutOnceTheLimiterDisengages)

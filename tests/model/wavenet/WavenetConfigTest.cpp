@@ -242,11 +242,11 @@ TEST(WaveNetConfig, RefusesMalformedFiles)
          },
          Fails::Runtime, "WaveNet config: head.kernel_sizes must be non-empty"},
         {"condition rate", [](json& c) {
-             wavenet_test::NetSpec spec;
-             spec.arrays = {wavenet_test::ArraySpec{}};
+             wavenet_test::NetDesc desc;
+             desc.arrays = {wavenet_test::ArrayDesc{}};
              json inner = virn_test::model_json(
-                 "WaveNet", wavenet_test::to_config(spec),
-                 std::vector<float>(static_cast<std::size_t>(wavenet_test::weight_count(spec)), 0.0f));
+                 "WaveNet", wavenet_test::to_config(desc),
+                 std::vector<float>(static_cast<std::size_t>(wavenet_test::weight_count(desc)), 0.0f));
              inner["sample_rate"] = 44100;
              c["condition_dsp"] = inner;
          },
@@ -262,8 +262,8 @@ TEST(WaveNetConfig, ConditionModelIsBuiltWhenItsRateAgrees)
     c["condition_dsp"] = nullptr;
     EXPECT_EQ(parse_wavenet_config(c, 48000.0).condition_dsp, nullptr);
 
-    wavenet_test::NetSpec inner;
-    wavenet_test::ArraySpec a;
+    wavenet_test::NetDesc inner;
+    wavenet_test::ArrayDesc a;
     inner.arrays = {a};
     json model = virn_test::model_json("WaveNet", wavenet_test::to_config(inner),
                                        std::vector<float>(static_cast<std::size_t>(wavenet_test::weight_count(inner)), 0.1f));

@@ -12,10 +12,10 @@ using namespace wavenet_test;
 namespace
 {
 
-NetSpec two_arrays()
+NetDesc two_arrays()
 {
-    NetSpec net;
-    ArraySpec a;
+    NetDesc net;
+    ArrayDesc a;
     a.input_size = 1;
     a.channels = 4;
     a.bottleneck = 4;
@@ -23,7 +23,7 @@ NetSpec two_arrays()
     a.head_bias = false;
     a.kernel_sizes = {3, 3, 2};
     a.dilations = {1, 2, 4};
-    ArraySpec b;
+    ArrayDesc b;
     b.input_size = 4;
     b.channels = 3;
     b.bottleneck = 3;
@@ -36,10 +36,10 @@ NetSpec two_arrays()
 
 // Gated, blended and plain layers, a head 1x1, every FiLM slot (with and without shift), grouped
 // convolutions and a post-stack head.
-NetSpec everything()
+NetDesc everything()
 {
-    NetSpec net;
-    ArraySpec a;
+    NetDesc net;
+    ArrayDesc a;
     a.input_size = 1;
     a.channels = 4;
     a.bottleneck = 2;
@@ -56,14 +56,14 @@ NetSpec everything()
     for (int s = 0; s < 8; ++s)
         a.films[kFilmKeys[s]] = Film{s % 2 == 0, 1};
     net.arrays = {a};
-    net.head = HeadSpec{3, 1, {2, 1}, "ReLU"};
+    net.head = HeadDesc{3, 1, {2, 1}, "ReLU"};
     return net;
 }
 
-NetSpec plain_residual()
+NetDesc plain_residual()
 {
-    NetSpec net;
-    ArraySpec a;
+    NetDesc net;
+    ArrayDesc a;
     a.channels = 3;
     a.bottleneck = 3;
     a.layer1x1 = false;
@@ -77,11 +77,11 @@ NetSpec plain_residual()
     return net;
 }
 
-NetSpec stereo()
+NetDesc stereo()
 {
-    NetSpec net;
+    NetDesc net;
     net.in_channels = 2;
-    ArraySpec a;
+    ArrayDesc a;
     a.input_size = 2;
     a.condition_size = 2;
     a.channels = 5;
@@ -95,18 +95,18 @@ NetSpec stereo()
     return net;
 }
 
-NetSpec conditioned()
+NetDesc conditioned()
 {
-    NetSpec inner;
-    ArraySpec c;
+    NetDesc inner;
+    ArrayDesc c;
     c.channels = 3;
     c.bottleneck = 3;
     c.head_size = 2;
     c.kernel_sizes = {2};
     c.dilations = {2};
     inner.arrays = {c};
-    NetSpec net;
-    ArraySpec a;
+    NetDesc net;
+    ArrayDesc a;
     a.condition_size = 2;
     a.channels = 3;
     a.bottleneck = 3;
@@ -115,7 +115,7 @@ NetSpec conditioned()
     a.dilations = {1, 2};
     a.films["input_mixin_pre_film"] = Film{true, 1};
     net.arrays = {a};
-    net.condition = std::make_shared<NetSpec>(inner);
+    net.condition = std::make_shared<NetDesc>(inner);
     net.condition_weights = random_weights(static_cast<std::size_t>(weight_count(inner)), 99);
     return net;
 }
@@ -123,7 +123,7 @@ NetSpec conditioned()
 struct Case
 {
     const char* name;
-    NetSpec (*make)();
+    NetDesc (*make)();
 };
 
 const Case kCases[] = {{"two arrays", two_arrays},
@@ -132,7 +132,7 @@ const Case kCases[] = {{"two arrays", two_arrays},
                        {"two channels", stereo},
                        {"condition model", conditioned}};
 
-std::vector<std::vector<float>> inputs_for(const NetSpec& net, std::size_t n)
+std::vector<std::vector<float>> inputs_for(const NetDesc& net, std::size_t n)
 {
     std::vector<std::vector<float>> in;
     for (int c = 0; c < net.in_channels; ++c)
@@ -147,7 +147,7 @@ TEST(WaveNetModel, MatchesPerSampleReference)
     for (const Case& c : kCases)
     {
         SCOPED_TRACE(c.name);
-        const NetSpec net = c.make();
+        const NetDesc net = c.make();
         const auto weights = random_weights(static_cast<std::size_t>(weight_count(net)), 7);
         auto model = build(to_config(net), weights);
         ASSERT_NE(dynamic_cast<nam::wavenet::WaveNet*>(model.get()), nullptr) << class_name(*model);
@@ -170,7 +170,7 @@ TEST(WaveNetModel, BlockSizeNeverChangesTheOutput)
     for (const Case& c : kCases)
     {
         SCOPED_TRACE(c.name);
-        const NetSpec net = c.make();
+        const NetDesc net = c.make();
         const auto weights = random_weights(static_cast<std::size_t>(weight_count(net)), 3);
         const auto in = inputs_for(net, 5000);
         std::vector<std::vector<float>> first;
@@ -202,7 +202,7 @@ public:
     long frames = 0;
 };
 
-std::unique_ptr<CountingWaveNet> counting(const NetSpec& net, const std::vector<float>& weights)
+std::unique_ptr<CountingWaveNet> counting(const NetDesc& net, const std::vector<float>& weights)
 {
     auto cfg = nam::wavenet::parse_wavenet_config(to_config(net), 48000.0);
     return std::make_unique<CountingWaveNet>(cfg.in_channels, cfg.layer_array_params, cfg.head_scale, cfg.with_head,
@@ -212,7 +212,7 @@ std::unique_ptr<CountingWaveNet> counting(const NetSpec& net, const std::vector<
 
 TEST(WaveNetModel, LaterWarmUpsRefillTheSettledHistory)
 {
-    const NetSpec net = everything();
+    const NetDesc net = everything();
     const auto weights = random_weights(static_cast<std::size_t>(weight_count(net)), 5);
     const auto in = inputs_for(net, 800);
 
@@ -228,7 +228,7 @@ TEST(WaveNetModel, LaterWarmUpsRefillTheSettledHistory)
     EXPECT_EQ(0, std::memcmp(first[0].data(), second[0].data(), first[0].size() * sizeof(float)));
 
     // With a condition model every warm-up runs in full.
-    const NetSpec cnet = conditioned();
+    const NetDesc cnet = conditioned();
     const auto cweights = random_weights(static_cast<std::size_t>(weight_count(cnet)), 6);
     auto cmodel = counting(cnet, cweights);
     cmodel->reset_and_warm_up(48000.0, 64);
@@ -240,8 +240,8 @@ TEST(WaveNetModel, LaterWarmUpsRefillTheSettledHistory)
 TEST(WaveNetModel, SmallestModelTakesItsExactWeightCount)
 {
     // One array: channels 2, one layer of kernel 3, layer 1x1 on, head 1x1 off, head size 1 with bias.
-    NetSpec net;
-    ArraySpec a;
+    NetDesc net;
+    ArrayDesc a;
     a.channels = 2;
     a.bottleneck = 2;
     a.kernel_sizes = {3};
@@ -281,9 +281,9 @@ TEST(WaveNetModel, LastWeightIsTheOutputScale)
 {
     for (bool with_head : {false, true})
     {
-        NetSpec net = two_arrays();
+        NetDesc net = two_arrays();
         if (with_head)
-            net.head = HeadSpec{2, 1, {1}, "Tanh"};
+            net.head = HeadDesc{2, 1, {1}, "Tanh"};
         net.head_scale = 5.0f; // never reaches the output
         auto weights = random_weights(static_cast<std::size_t>(weight_count(net)), 8);
         const auto in = inputs_for(net, 300);
@@ -314,19 +314,19 @@ TEST(WaveNetModel, RefusesShapesThatDoNotAgree)
     struct Bad
     {
         const char* name;
-        void (*mutate)(NetSpec&);
+        void (*mutate)(NetDesc&);
         const char* message;
     };
     const Bad bad[] = {
-        {"first input size", [](NetSpec& n) { n.arrays[0].input_size = 2; },
+        {"first input size", [](NetDesc& n) { n.arrays[0].input_size = 2; },
          "input_size of layer 0 (2) doesn't match input channels of WaveNet (1)"},
-        {"second input size", [](NetSpec& n) { n.arrays[1].input_size = 3; },
+        {"second input size", [](NetDesc& n) { n.arrays[1].input_size = 3; },
          "input_size of layer 1 (3) doesn't match channels of preceding layer (4)"},
-        {"condition size", [](NetSpec& n) { n.arrays[1].condition_size = 2; },
+        {"condition size", [](NetDesc& n) { n.arrays[1].condition_size = 2; },
          "condition_size of layer 1 (2) doesn't match input channels of WaveNet (1)"},
-        {"head sizes between arrays", [](NetSpec& n) { n.arrays[0].head_size = 2; },
+        {"head sizes between arrays", [](NetDesc& n) { n.arrays[0].head_size = 2; },
          "channels of layer 1 (3) doesn't match head_size of preceding layer (2)"},
-        {"head accumulator rows", [](NetSpec& n) {
+        {"head accumulator rows", [](NetDesc& n) {
              n.arrays[1].bottleneck = 2;
          },
          "head input size of layer 1 (2) doesn't match head_size of preceding layer (3)"},
@@ -334,7 +334,7 @@ TEST(WaveNetModel, RefusesShapesThatDoNotAgree)
     for (const Bad& b : bad)
     {
         SCOPED_TRACE(b.name);
-        NetSpec net = two_arrays();
+        NetDesc net = two_arrays();
         b.mutate(net);
         const std::vector<float> weights(static_cast<std::size_t>(weight_count(net)), 0.1f);
         try
@@ -351,7 +351,7 @@ TEST(WaveNetModel, RefusesShapesThatDoNotAgree)
 
 TEST(WaveNetModel, ConditionModelOfOtherWidthIsRefused)
 {
-    NetSpec net = conditioned();
+    NetDesc net = conditioned();
     net.arrays[0].condition_size = 3;
     const std::vector<float> weights(static_cast<std::size_t>(weight_count(net)), 0.1f);
     try
@@ -367,7 +367,7 @@ TEST(WaveNetModel, ConditionModelOfOtherWidthIsRefused)
 
 TEST(WaveNetModel, BlockLongerThanPreparedRunsInPieces)
 {
-    const NetSpec net = two_arrays();
+    const NetDesc net = two_arrays();
     const auto weights = random_weights(static_cast<std::size_t>(weight_count(net)), 4);
     const auto in = inputs_for(net, 1000);
     auto a = build(to_config(net), weights);
@@ -383,7 +383,7 @@ TEST(WaveNetModel, BlockLongerThanPreparedRunsInPieces)
 TEST(WaveNetModel, PortableKernelsMatchTheReferenceToo)
 {
     nam::wavenet::kernels::force_portable_kernels(true);
-    const NetSpec net = everything();
+    const NetDesc net = everything();
     const auto weights = random_weights(static_cast<std::size_t>(weight_count(net)), 21);
     auto model = build(to_config(net), weights);
     prepare_cold(*model, 48);

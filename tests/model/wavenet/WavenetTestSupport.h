@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <map>
 #include <memory>
 #include <optional>
@@ -29,7 +32,7 @@ struct Film
     int groups = 1;
 };
 
-struct ArraySpec
+struct ArrayDesc
 {
     int input_size = 1;
     int condition_size = 1;
@@ -57,7 +60,7 @@ struct ArraySpec
     std::string gate(std::size_t l) const { return gating.empty() ? "none" : gating[l]; }
 };
 
-struct HeadSpec
+struct HeadDesc
 {
     int channels = 3;
     int out_channels = 1;
@@ -65,14 +68,14 @@ struct HeadSpec
     std::string activation = "ReLU";
 };
 
-struct NetSpec
+struct NetDesc
 {
     int in_channels = 1;
-    std::vector<ArraySpec> arrays;
-    std::optional<HeadSpec> head;
+    std::vector<ArrayDesc> arrays;
+    std::optional<HeadDesc> head;
     float head_scale = 0.7f;
     // A nested WaveNet computing the condition, with its own weights.
-    std::shared_ptr<NetSpec> condition;
+    std::shared_ptr<NetDesc> condition;
     std::vector<float> condition_weights;
 };
 
@@ -80,7 +83,7 @@ inline const char* const kFilmKeys[8] = {"conv_pre_film",        "conv_post_film
                                          "input_mixin_post_film", "activation_pre_film", "activation_post_film",
                                          "layer1x1_post_film",   "head1x1_post_film"};
 
-inline json to_config(const NetSpec& net)
+inline json to_config(const NetDesc& net)
 {
     json c;
     c["in_channels"] = net.in_channels;
@@ -228,7 +231,7 @@ struct RefLayer
 
 struct RefArray
 {
-    ArraySpec spec;
+    ArrayDesc desc;
     RefConv rechannel, head_rechannel;
     std::vector<RefLayer> layers;
 };
@@ -236,7 +239,7 @@ struct RefArray
 class RefNet
 {
 public:
-    RefNet(const NetSpec& net, const std::vector<float>& weights) : net_(net)
+    RefNet(const NetDesc& net, const std::vector<float>& weights) : net_(net)
     {
         if (net.condition)
             condition_ = std::make_unique<RefNet>(*net.condition, net.condition_weights);
@@ -244,7 +247,7 @@ public:
         for (const auto& a : net.arrays)
         {
             RefArray ra;
-            ra.spec = a;
+            ra.desc = a;
             ra.rechannel = RefConv(a.input_size, a.channels, 1, false, 1, 1, it);
             for (std::size_t l = 0; l < a.dilations.size(); ++l)
             {
@@ -301,8 +304,8 @@ public:
         for (std::size_t ai = 0; ai < arrays_.size(); ++ai)
         {
             RefArray& a = arrays_[ai];
-            const int B = a.spec.bottleneck;
-            Frame h = ai == 0 ? Frame(static_cast<std::size_t>(a.spec.head1x1 ? a.spec.head1x1_out : B), 0.0) : head_acc;
+            const int B = a.desc.bottleneck;
+            Frame h = ai == 0 ? Frame(static_cast<std::size_t>(a.desc.head1x1 ? a.desc.head1x1_out : B), 0.0) : head_acc;
             Frame r = a.rechannel.step(input);
             for (auto& L : a.layers)
             {
@@ -323,21 +326,21 @@ public:
                 {
                     const double top = z[static_cast<std::size_t>(k)];
                     if (L.gate == "none")
-                        A[static_cast<std::size_t>(k)] = act(a.spec.activation, top);
+                        A[static_cast<std::size_t>(k)] = act(a.desc.activation, top);
                     else
                     {
-                        const double s = act(a.spec.secondary, z[static_cast<std::size_t>(B + k)]);
-                        A[static_cast<std::size_t>(k)] = L.gate == "gated" ? act(a.spec.activation, top) * s
-                                                                            : s * act(a.spec.activation, top) + top * (1 - s);
+                        const double s = act(a.desc.secondary, z[static_cast<std::size_t>(B + k)]);
+                        A[static_cast<std::size_t>(k)] = L.gate == "gated" ? act(a.desc.activation, top) * s
+                                                                            : s * act(a.desc.activation, top) + top * (1 - s);
                     }
                 }
                 A = film("activation_post_film", A);
                 Frame contribution = A;
-                if (a.spec.head1x1)
+                if (a.desc.head1x1)
                     contribution = film("head1x1_post_film", L.h1x1.step(A));
                 for (std::size_t k = 0; k < h.size(); ++k)
                     h[k] += contribution[k];
-                if (a.spec.layer1x1)
+                if (a.desc.layer1x1)
                 {
                     const Frame o = film("layer1x1_post_film", L.l1x1.step(A));
                     for (std::size_t k = 0; k < r.size(); ++k)
@@ -379,7 +382,7 @@ public:
     }
 
 private:
-    NetSpec net_;
+    NetDesc net_;
     std::vector<RefArray> arrays_;
     std::vector<RefConv> head_;
     double head_scale_ = 1.0;
@@ -387,8 +390,8 @@ private:
     std::unique_ptr<RefNet> condition_;
 };
 
-// Counts the weights a spec takes by running the reference reader over a long enough list.
-inline long weight_count(const NetSpec& net)
+// Counts the weights a description takes by running the reference reader over a long enough list.
+inline long weight_count(const NetDesc& net)
 {
     std::vector<float> big(1 << 22, 0.0f);
     return RefNet(net, big).consumed();
@@ -404,11 +407,38 @@ inline std::vector<float> random_weights(std::size_t n, uint32_t seed, float sca
     return w;
 }
 
+// Builds the model from an in-memory description, as nested models are built.
+inline std::unique_ptr<nam::DSP> build_in_memory(const json& config, const std::vector<float>& weights)
+{
+    json root = virn_test::model_json("WaveNet", config, weights);
+    root["sample_rate"] = 48000.0;
+    return nam::model_from_json(root, 0);
+}
+
+// Writes a model file for the configuration and loads it the way the program does.
 inline std::unique_ptr<nam::DSP> build(const json& config, const std::vector<float>& weights, double rate = 48000.0)
 {
     json root = virn_test::model_json("WaveNet", config, weights);
     root["sample_rate"] = rate;
-    return nam::model_from_json(root, 0);
+    static int counter = 0;
+    const std::filesystem::path dir
+        = std::filesystem::temp_directory_path() / ("virn-wavenet-tests-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path path = dir / ("model-" + std::to_string(++counter) + ".nam");
+    {
+        std::ofstream file(path);
+        file << root.dump();
+    }
+    struct Remove
+    {
+        std::filesystem::path p;
+        ~Remove()
+        {
+            std::error_code ec;
+            std::filesystem::remove(p, ec);
+        }
+    } remove{path};
+    return nam::load_model_file(path, 0);
 }
 
 // Sizes a model for blocks of `block` frames with silent (zero) history.

@@ -1,0 +1,102 @@
+// The command-line runner (tools/nam_run) gives what the library gives. The tool is built with
+// the program (it reads audio files through JUCE), so model-only builds skip this test.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "ModelTestSupport.h"
+#include "model/loader.h"
+#include "model/wav_reader.h"
+
+namespace
+{
+std::filesystem::path tool_path() { return std::filesystem::path(VIRN_BINARY_DIR) / "tools" / "nam_run"; }
+
+void write_pcm16(const std::filesystem::path& path, const std::vector<float>& x, int rate)
+{
+    std::string b = "RIFF";
+    auto put = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    const auto data = static_cast<uint32_t>(x.size() * 2);
+    put(36 + data, 4);
+    b += "WAVEfmt ";
+    put(16, 4);
+    put(1, 2);
+    put(1, 2);
+    put(static_cast<uint32_t>(rate), 4);
+    put(static_cast<uint32_t>(rate * 2), 4);
+    put(2, 2);
+    put(16, 2);
+    b += "data";
+    put(data, 4);
+    for (float v : x)
+        put(static_cast<uint16_t>(static_cast<int16_t>(std::lround(v * 32767.0f))), 2);
+    std::ofstream(path, std::ios::binary) << b;
+}
+
+int run(const std::string& args)
+{
+    std::string command = tool_path().string();
+    command += ' ';
+    command += args;
+    command += " > /dev/null 2>&1";
+    return std::system(command.c_str());
+}
+
+std::string quoted(const std::filesystem::path& p)
+{
+    std::string q(1, '\'');
+    q += p.string();
+    q += '\'';
+    return q;
+}
+
+TEST(NamRunTool, MatchesTheLibrary)
+{
+    if (!std::filesystem::exists(tool_path()))
+        GTEST_SKIP() << "nam_run is not built here (" << tool_path() << ")";
+    virn_test::ScratchDir dir;
+    const auto raw = virn_test::random_signal(5000, 3, 0.5f);
+    const auto input = dir.path("in.wav");
+    write_pcm16(input, raw, 44100);
+    std::vector<float> x = raw; // what the 16-bit file holds
+    for (auto& v : x)
+        v = static_cast<float>(std::lround(v * 32767.0f)) / 32768.0f;
+
+    const auto h = virn_test::random_signal(1500, 4, 0.05f);
+    nlohmann::json j = virn_test::model_json("Linear", {{"receptive_field", 1500}, {"bias", false}}, h);
+    j["sample_rate"] = 48000; // resampled to the file's rate by the tool's Reset
+    const auto model_path = dir.file("ir.nam", j.dump());
+    const auto output = dir.path("out.wav");
+    ASSERT_EQ(run(quoted(model_path) + " " + quoted(input) + " " + quoted(output) + " 100"), 0);
+
+    double rate = 0;
+    int channels = 0;
+    const auto y = nam::read_wav_impulse_response(output, rate, channels);
+    EXPECT_EQ(rate, 44100.0);
+    EXPECT_EQ(channels, 1);
+    ASSERT_EQ(y.size(), x.size());
+
+    auto model = nam::load_model_file(model_path, nam::kLoadFlagOverrideWarmUpDefault);
+    model->reset_and_warm_up(44100.0, 100);
+    EXPECT_EQ(virn_test::run_mono(*model, x, 100), y);
+}
+
+TEST(NamRunTool, ReportsFailures)
+{
+    if (!std::filesystem::exists(tool_path()))
+        GTEST_SKIP() << "nam_run is not built here (" << tool_path() << ")";
+    virn_test::ScratchDir dir;
+    const auto input = dir.path("in.wav");
+    write_pcm16(input, std::vector<float>(100, 0.0f), 48000);
+    const auto bad = dir.file("bad.nam", "{\"version\": \"0.4.0\"}");
+    EXPECT_NE(run(quoted(bad) + " " + quoted(input) + " " + quoted(dir.path("o.wav"))), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.path("o.wav")));
+    EXPECT_NE(run(quoted(dir.path("missing.nam")) + " " + quoted(input) + " " + quoted(dir.path("o.wav"))), 0);
+    EXPECT_NE(run("a b"), 0);
+    EXPECT_EQ(run(""), 0); // usage
+}
+} // namespace
