@@ -215,3 +215,41 @@ TEST(CabDualSettings, MissingParametersTakeTheirDefaults)
     EXPECT_EQ(s.mic1LevelDb, 0.0f);
     EXPECT_EQ(s.mic1AlignMs, 0.0f);
 }
+
+#include "processor/DualCabIrStats.h"
+
+TEST(CabDualIrStats, EnergiesLagAndLevel)
+{
+    juce::AudioBuffer<float> a(1, 2000);
+    for (int i = 0; i < 2000; ++i)
+        a.setSample(0, i, (i == 10 ? 1.0f : 0.0f) + 0.3f * std::exp(-i / 150.0f) * std::sin(0.21f * i));
+    const auto same = DualCabIrStats::compute(a, a, 48000.0);
+    ASSERT_TRUE(same.valid);
+    EXPECT_NEAR(same.crossAB / same.energyA, 1.0, 1e-4);
+    EXPECT_NEAR(same.energyB / same.energyA, 1.0, 1e-6);
+    EXPECT_EQ(same.lagSamples, 0);
+    EXPECT_NEAR(same.autoLevel, 1.0f, 1e-4f);
+    EXPECT_GT(same.lowA, 0.0);
+    EXPECT_GT(same.bodyA, same.lowA);
+
+    // Cab B 24 samples later and twice as loud: cab A must wait for it, and B comes down 6 dB.
+    juce::AudioBuffer<float> b(1, 2000);
+    b.clear();
+    b.copyFrom(0, 24, a, 0, 0, 1976);
+    b.applyGain(2.0f);
+    const auto later = DualCabIrStats::compute(a, b, 48000.0);
+    EXPECT_EQ(later.lagSamples, -24);
+    EXPECT_NEAR(later.autoLevel, 0.5f, 0.01f);
+
+    juce::AudioBuffer<float> silent(1, 100);
+    silent.clear();
+    EXPECT_FALSE(DualCabIrStats::compute(a, silent, 48000.0).valid);
+
+    DualCabIrStatsExchange exchange;
+    DualCabIrStats out;
+    ASSERT_TRUE(exchange.read(out));
+    EXPECT_FALSE(out.valid);
+    exchange.publish(later);
+    ASSERT_TRUE(exchange.read(out));
+    EXPECT_EQ(out.lagSamples, -24);
+}
