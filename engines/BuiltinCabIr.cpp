@@ -140,6 +140,16 @@ double micReflectionFactor(int model) noexcept
     return reflectionFactors[std::clamp(model, 0, builtinMicModels - 1)];
 }
 
+std::array<CabReflection, 3> builtinCabReflections(double fs, int cabType, int micModel)
+{
+    const CabShape& cab = cabShapes[std::clamp(cabType, 0, builtinCabTypes - 1)];
+    std::array<CabReflection, 3> r {};
+    for (int k = 0; k < 3; ++k)
+        r[(size_t) k] = { static_cast<int>(cab.reflectionMs[k] * 0.001 * fs),
+                          reflectionAmplitude[k] * micReflectionFactor(micModel) };
+    return r;
+}
+
 juce::AudioBuffer<float> synthesiseBuiltinCabIr(double fs, int cabType, int micModel)
 {
     const CabShape& cab = cabShapes[std::clamp(cabType, 0, builtinCabTypes - 1)];
@@ -147,12 +157,9 @@ juce::AudioBuffer<float> synthesiseBuiltinCabIr(double fs, int cabType, int micM
     const int n = static_cast<int>(0.046 * fs);
     std::vector<double> ir((size_t) std::max(n, 1), 0.0);
     ir[0] = 1.0;
-    for (int k = 0; k < 3; ++k)
-    {
-        const int index = static_cast<int>(cab.reflectionMs[k] * 0.001 * fs);
-        if (index < n)
-            ir[(size_t) index] += reflectionAmplitude[k] * micReflectionFactor(model);
-    }
+    for (const auto& reflection : builtinCabReflections(fs, cabType, model))
+        if (reflection.index < n)
+            ir[(size_t) reflection.index] += reflection.amplitude;
 
     if (model <= 1)
     {

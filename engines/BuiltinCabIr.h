@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
+
 namespace virn
 {
 
@@ -16,6 +18,15 @@ const juce::StringArray& micModelLabels();
 
 // Factor on the reflection amplitudes of mic model v (models above 8 use model 8).
 double micReflectionFactor(int model) noexcept;
+
+struct CabReflection
+{
+    int index;        // sample position
+    double amplitude; // including the mic model's factor
+};
+
+// The three early reflections of a cab type and mic model at a rate.
+std::array<CabReflection, 3> builtinCabReflections(double sampleRate, int cabType, int micModel);
 
 // The raw 46 ms IR of a cab type (clamped to 0..2) and mic model (0..8), before it is
 // conditioned like a user IR. Pure; any thread but the audio thread.

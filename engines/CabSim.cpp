@@ -66,8 +66,7 @@ bool CabSim::isSwapping() const noexcept
 
 int CabSim::builtCabType(int mic) const
 {
-    const juce::ScopedLock lock(cabLock);
-    return cabType[mic];
+    return cabType[mic].load();
 }
 
 void CabSim::prepare(double rate, int block)
@@ -81,7 +80,7 @@ void CabSim::prepare(double rate, int block)
     // installs them at once and the first blocks already play the cabinet.
     if (builtIrRate != sampleRate || cabType[0] < 0)
         for (int m = 0; m < 2; ++m)
-            buildCabIr(m, std::max(cabType[0], 0));
+            buildCabIr(m, std::max(cabType[0].load(), 0));
     for (int m = 0; m < 2; ++m)
     {
         // A user slot that has never had an IR starts on the built-in one, so that the first
@@ -155,6 +154,23 @@ void CabSim::prepare(double rate, int block)
     userScratch.setSize(1, maxBlock, false, false, true);
 }
 
+void CabSim::resetSignal() noexcept
+{
+    for (auto& s : slots)
+        s->resetSignal();
+    for (int m = 0; m < 2; ++m)
+    {
+        positionShelf[m].reset();
+        std::fill(alignRing[m].begin(), alignRing[m].end(), 0.0f);
+        alignRingDirty[m] = false;
+    }
+    for (auto* bank : { lowLowPass, midHighPass, sideHighPass })
+        for (int j = 0; j < 4; ++j)
+            bank[j].s1 = bank[j].s2 = 0.0f;
+    powerLeft = powerRight = 0.0f;
+    balance = 1.0f;
+}
+
 void CabSim::designPositionShelf(int mic, float position) noexcept
 {
     const double gainDb = 1.5 - 10.0 * position;
@@ -197,6 +213,14 @@ void CabSim::process(float* left, int numSamples, const bool micOn[2], const flo
         if (!micOn[m] && !micGain[m].isSmoothing())
         {
             std::fill(out, out + n, 0.0f);
+            // A silent mic still lets its hand-overs and loads finish on silence, so that a
+            // tone or IR change made while it is off neither stalls nor blocks later bakes.
+            for (int which : { m, 2 + m })
+                if (slots[which]->hasPendingWork())
+                {
+                    std::fill(scratch, scratch + n, 0.0f);
+                    slots[which]->process(scratch, n);
+                }
             continue;
         }
 

@@ -50,6 +50,10 @@ public:
     void process(float* left, int numSamples, const bool micOn[2], const float levelDb[2], const float position[2],
                  const bool useUserIr[2], float blend, float* right, bool stereo, const MicMixSettings* mix) noexcept;
 
+    // Audio thread: clears every signal memory (convolution history, shelves, alignment
+    // rings, stereo crossover and balance) after non-finite audio; IRs and settings stay.
+    void resetSignal() noexcept;
+
     // Message thread. error is empty on success, else the message to show.
     void loadIrFile(juce::String& error, int mic, const juce::File& file);
     void clearIr(int mic);
@@ -121,12 +125,13 @@ private:
     juce::AudioBuffer<float> builtInIr[2];
     std::atomic<float> builtInIrGain[2] { 1.0f, 1.0f };
     double builtIrRate = 0.0;
-    int cabType[2] { -1, -1 };
+    std::atomic<int> cabType[2] { -1, -1 }; // written under cabLock; read without it to skip no-ops
     int builtVoice[2] { -1, -1 };
     bool rebuildingVoice = false;
     juce::AudioBuffer<float> userIr[2];
     double userIrRate[2] { 0.0, 0.0 };
-    std::atomic<float> userIrGain[2] { 1.0f, 1.0f };
+    std::atomic<float> userIrGain[2] { 1.0f, 1.0f }; // the gain the audio thread applies
+    float userIrTrueGain[2] { 1.0f, 1.0f };          // the loaded IR's own normalisation gain
     IrInfo irInfo[2];
     mutable juce::SpinLock irInfoLock;
     std::unique_ptr<Slot> slots[4]; // built-in mic 1, built-in mic 2, user mic 1, user mic 2

@@ -59,6 +59,8 @@ void CabSim::buildCabIr(int mic, int type)
 void CabSim::setCabType(int type)
 {
     type = std::clamp(type, 0, 2);
+    if (cabType[0].load() == type && cabType[1].load() == type)
+        return; // nothing to do: no need to wait for a bake that holds the lock
     const juce::ScopedLock lock(cabLock);
     for (int m = 0; m < 2; ++m)
         if (cabType[m] != type)
@@ -79,23 +81,33 @@ void CabSim::refreshUserIr(int mic, bool viaHandOver)
         tone.proximity = p;
         baked = bakeTone(userIr[mic], userIrRate[mic], tone);
     }
-    const juce::AudioBuffer<float>& ir = baked.getNumSamples() > 0 ? baked : userIr[mic];
+    // A replacing IR carries its change of gain in its samples, so that the level changes
+    // together with the sound when the engine crossfades, not ahead of it.
+    const float applied = userIrGain[mic].load();
+    const float scale = applied > 0.0f ? userIrTrueGain[mic] / applied : 1.0f;
+    if (std::abs(scale - 1.0f) > 1e-6f)
+    {
+        if (baked.getNumSamples() == 0)
+            baked = userIr[mic];
+        baked.applyGain(scale);
+    }
+    const juce::AudioBuffer<float>& source = baked.getNumSamples() > 0 ? baked : userIr[mic];
 
     juce::AudioBuffer<float> copy;
     if (mic == 1 && alignLag != 0)
     {
-        const int length = ir.getNumSamples();
+        const int length = source.getNumSamples();
         copy.setSize(1, std::max(8, length + std::max(alignLag, 0)));
         copy.clear();
         if (alignLag > 0)
-            copy.copyFrom(0, alignLag, ir, 0, 0, length);
+            copy.copyFrom(0, alignLag, source, 0, 0, length);
         else if (length > -alignLag)
-            copy.copyFrom(0, 0, ir, 0, -alignLag, length + alignLag);
+            copy.copyFrom(0, 0, source, 0, -alignLag, length + alignLag);
     }
     else
     {
-        copy.setSize(1, ir.getNumSamples());
-        copy.copyFrom(0, 0, ir, 0, 0, ir.getNumSamples());
+        copy.setSize(1, source.getNumSamples());
+        copy.copyFrom(0, 0, source, 0, 0, source.getNumSamples());
     }
 
     if (viaHandOver)
@@ -140,7 +152,11 @@ void CabSim::loadIrFile(juce::String& error, int mic, const juce::File& file)
 
         userIr[mic] = std::move(buffer);
         userIrRate[mic] = info.sampleRate;
-        userIrGain[mic].store(gain);
+        userIrTrueGain[mic] = gain;
+        // The first user IR crossfades in from the built-in one with its own gain; a
+        // replacement keeps the applied gain and carries the difference in its samples.
+        if (!hasUserIr[mic].load())
+            userIrGain[mic].store(gain);
         hasUserIr[mic].store(true);
         if (mic == 0)
         {

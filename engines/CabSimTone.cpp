@@ -147,7 +147,7 @@ bool applyMicSettings(CabSim& cab, int mic, bool preferUserIr, juce::AudioBuffer
         {
             ir = cab.userIr[mic];
             rate = cab.userIrRate[mic];
-            gain = cab.userIrGain[mic].load();
+            gain = cab.userIrTrueGain[mic];
         }
         else if (cab.builtInIr[mic].getNumSamples() > 0)
         {

@@ -58,6 +58,7 @@ public:
         engineA.prepare(spec);
         engineB.prepare(spec);
         engineRate = spec.sampleRate;
+        directSettleLeft = 0;
         scratch.setSize(1, static_cast<int>(spec.maximumBlockSize), false, false, true);
         state.store(idle);
         cancel.store(false);
@@ -128,7 +129,9 @@ public:
         {
             engine(active).load(std::move(directIr), directRate);
             directFlag.store(0, std::memory_order_release);
+            directSettleLeft = static_cast<int>(0.25 * engineRate);
         }
+        directSettleLeft = std::max(0, directSettleLeft - n);
 
         if (s == idle || n > scratch.getNumSamples())
         {
@@ -199,12 +202,26 @@ public:
         }
     }
 
+    // Audio thread: clears both engines' signal history (after non-finite audio), keeping
+    // their IRs and any running hand-over.
+    void resetSignal() noexcept
+    {
+        engineA.reset();
+        engineB.reset();
+    }
+
     // Convenience for one mono buffer.
     void process(float* samples, int numSamples) noexcept
     {
         float* channels[] = { samples };
         juce::dsp::AudioBlock<float> block(channels, 1, (size_t) numSamples);
         process(juce::dsp::ProcessContextReplacing<float>(block));
+    }
+
+    // A hand-over or a direct load is waiting for audio to advance it.
+    bool hasPendingWork() const noexcept
+    {
+        return isInHandOver() || directFlag.load(std::memory_order_acquire) == 1 || directSettleLeft > 0;
     }
 
     int getState() const noexcept { return state.load(std::memory_order_acquire); }
@@ -241,6 +258,7 @@ private:
     juce::AudioBuffer<float> directIr;
     double directRate = 48000.0;
     std::atomic<int> directFlag { 0 }; // 0 empty, 1 waiting, 2 being taken by the audio thread
+    int directSettleLeft = 0;          // audio thread: samples the engine may still need to install it
 };
 
 using ConvolutionSlot = BasicConvolutionSlot<ConvolutionEngine>;

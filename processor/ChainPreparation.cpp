@@ -209,6 +209,7 @@ void VirnProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
     renderer.rig.inputTrimDb.store(isChainB ? 0.0f : inputTrimDb.load());
     renderer.prepare(rate, subBlockSize);
     outputBandMeter.design(octaveBands);
+    cabBandMeter.design(octaveBands);
 
     // 19.
     isPrepared = true;

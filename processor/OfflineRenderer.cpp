@@ -2,6 +2,8 @@
 
 #include "processor/VirnProcessor.h"
 
+#include <algorithm>
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 namespace virn
@@ -74,6 +76,24 @@ juce::String OfflineRenderer::render(const juce::AudioBuffer<float>& input, doub
     const int frames = source.getNumSamples() + int(settings.tailSeconds * rate);
     const int block = settings.blockSize;
 
+    const auto loadIr = [&processor](const Settings::CabIr& ir) -> juce::String {
+        juce::String error;
+        auto& cab = ir.cabinet == 1 ? processor.cabSimB : processor.cabSimA;
+        cab.loadIrFile(error, ir.mic, ir.file);
+        return error.isEmpty() ? juce::String() : ir.file.getFullPathName() + ": " + error;
+    };
+    std::vector<Settings::CabIr> later;
+    for (const auto& ir : settings.cabIrs)
+    {
+        if (ir.atSeconds > 0.0)
+            later.push_back(ir);
+        else if (const auto error = loadIr(ir); error.isNotEmpty())
+            return error;
+    }
+    std::stable_sort(later.begin(), later.end(), [](const auto& a, const auto& b) { return a.atSeconds < b.atSeconds; });
+    size_t nextIr = 0;
+    int settleBlocks = 0;
+
     processor.setPlayConfigDetails(numIns, 2, rate, block);
     processor.prepareToPlay(rate, block);
 
@@ -89,7 +109,18 @@ juce::String OfflineRenderer::render(const juce::AudioBuffer<float>& input, doub
         for (int ch = 0; ch < numIns && available > 0; ++ch)
             work.copyFrom(ch, 0, source, ch, start, available);
         midi.clear();
+        if (nextIr < later.size() && start >= int(later[nextIr].atSeconds * rate))
+        {
+            if (const auto error = loadIr(later[nextIr++]); error.isNotEmpty())
+                return error;
+            settleBlocks = 2;
+        }
         processor.processBlock(work, midi);
+        // A new IR is built by the convolution loader while the audio runs; offline the
+        // blocks run faster than real time, so give the loader its time once the load has
+        // reached it, and the result does not depend on the machine's speed.
+        if (settleBlocks > 0 && --settleBlocks == 0)
+            juce::Thread::sleep(40);
         for (int ch = 0; ch < 2; ++ch)
             output.copyFrom(ch, start, work, ch, 0, n);
     }
@@ -141,6 +172,37 @@ juce::String OfflineRenderer::renderFile(const juce::File& in, const juce::File&
     if (!temp.overwriteTargetFileWithTemporary())
         return "The output file couldn't be written: " + out.getFullPathName();
     return {};
+}
+
+bool OfflineRenderer::parseCabIr(const juce::String& text, bool timed, Settings::CabIr& out)
+{
+    juce::String rest = text;
+    Settings::CabIr ir;
+    if (timed)
+    {
+        const auto time = rest.upToFirstOccurrenceOf(":", false, false);
+        if (time.isEmpty() || !time.containsOnly("0123456789.") || !rest.contains(":"))
+            return false;
+        ir.atSeconds = time.getDoubleValue();
+        if (!(ir.atSeconds > 0.0))
+            return false;
+        rest = rest.fromFirstOccurrenceOf(":", false, false);
+    }
+    auto which = rest.upToFirstOccurrenceOf("=", false, false).trim();
+    const auto path = rest.fromFirstOccurrenceOf("=", false, false);
+    if (!rest.contains("=") || path.isEmpty())
+        return false;
+    if (which.startsWithIgnoreCase("b"))
+    {
+        ir.cabinet = 1;
+        which = which.substring(1);
+    }
+    if (which != "1" && which != "2")
+        return false;
+    ir.mic = which.getIntValue() - 1;
+    ir.file = juce::File::getCurrentWorkingDirectory().getChildFile(path);
+    out = ir;
+    return true;
 }
 
 } // namespace virn

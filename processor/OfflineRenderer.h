@@ -23,7 +23,22 @@ public:
         double tailSeconds = 0.0; // silence rendered after the input
         std::vector<std::pair<juce::String, float>> parameterValues; // ID, plain value
         std::vector<std::pair<juce::String, juce::var>> rigProperties; // rig-state property, value
+
+        // Cabinet IR files: loaded before preparing (atSeconds <= 0) or while the audio
+        // plays, between the blocks at that time.
+        struct CabIr
+        {
+            double atSeconds = 0.0;
+            int cabinet = 0; // 0 cab A, 1 cab B
+            int mic = 0;     // 0 or 1
+            juce::File file;
+        };
+        std::vector<CabIr> cabIrs;
     };
+
+    // Parses "[b]N=path" or "T:[b]N=path" (mic N of cab A, or of cab B with "b"); false for
+    // anything else.
+    static bool parseCabIr(const juce::String& text, bool timed, Settings::CabIr& out);
 
     // Renders input (1 or 2 channels at inputRate) into a stereo output at the processing rate.
     // Returns an error text, empty on success; output is left empty on failure.

@@ -57,12 +57,20 @@ void VirnProcessor::connectRenderer()
     rendererServices = std::make_unique<ProcessorChainHost>(*this);
     renderer.setHost(rendererServices.get());
     renderer.setBandMeter(&outputBandMeter);
-    renderer.bindParameters([this](const char* id) -> const std::atomic<float>* const* {
+    const ParamResolver resolver = [this](const char* id) -> const std::atomic<float>* const* {
         for (int i = 0; i < numParamSlots; ++i)
             if (std::strcmp(paramSlotIds[i], id) == 0)
                 return &paramSlots[size_t(i)];
         return nullptr;
-    });
+    };
+    renderer.bindParameters(resolver);
+
+    cabStage = std::make_unique<CabStage>(renderer, cabSimA, cabSimB, resolver);
+    postCabVoicing = std::make_unique<PostCabVoicing>(renderer, *cabStage, isChainB);
+    cabControl = std::make_unique<CabControl>(parameters, cabSimA, cabSimB, *cabStage, *postCabVoicing);
+    cabStage->setBandMeter(&cabBandMeter);
+    renderer.setStage(ChainPlace::cab, cabStage.get());
+    renderer.setStage(ChainPlace::postCabVoicing, postCabVoicing.get());
 
     auto watch = [this](int index, NamSlot& s) { renderer.swapWatch.setSlot(index, &s.swapPending, &s.liteApplyPending); };
     watch(0, ampSlot);

@@ -82,6 +82,9 @@ void VirnProcessor::applyParamsToDsp()
     rig.lrTrimDb.store(b ? 0.0f : float(state.getProperty("lrTrim", 0.0f)));
     rig.capTrimDb.store(b ? 0.0f : float(state.getProperty("capTrim", 0.0f)));
     rig.legacyFx.store(int(state.getProperty("fxV", 2)) < 2);
+
+    if (cabControl != nullptr)
+        cabControl->push();
 }
 
 void VirnProcessor::syncChainBGlobals()

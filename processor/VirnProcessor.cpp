@@ -103,6 +103,7 @@ VirnProcessor::VirnProcessor(bool makeChainB)
         chainB = std::make_unique<VirnProcessor>(true);
         chainB->chainA = this;
         renderer.linkChainB(&chainB->renderer);
+        chainB->postCabVoicing->setChainA(&renderer);
         startTimer(66);
         chainB->parameters.state.removeProperty("rigName", nullptr);
         if (auto* amp = chainB->parameters.getParameter("ampModel"))

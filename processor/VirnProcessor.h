@@ -17,6 +17,8 @@
 #include "engines/CabSim.h"
 #include "engines/NamSlot.h"
 #include "engines/RovavuradModels.h"
+#include "processor/CabControl.h"
+#include "processor/CabStage.h"
 #include "processor/ChainRenderer.h"
 #include "processor/ControlEvent.h"
 #include "processor/LooperBuffers.h"
@@ -28,6 +30,7 @@
 #include "processor/TransposerState.h"
 #include "processor/ParamSlots.h"
 #include "processor/PlayHeadFollower.h"
+#include "processor/PostCabVoicing.h"
 #include "processor/PowerOfTwoLine.h"
 #include "processor/SessionChain.h"
 #include "engines/CabMatch.h"
@@ -359,6 +362,11 @@ public:
     ChainRenderer renderer;
     std::unique_ptr<ChainHost> rendererServices;
     OctaveBandMeter outputBandMeter; // the output section's cab-match bands
+    OctaveBandMeter cabBandMeter;    // the dual cab's reference bands, with memories of their own
+    // The cab stage (cab A and cab B), the post-cab voicing and their parameter push.
+    std::unique_ptr<CabStage> cabStage;
+    std::unique_ptr<PostCabVoicing> postCabVoicing;
+    std::unique_ptr<CabControl> cabControl;
     std::atomic<bool>& chainFadeRequest = renderer.fade.requestFlag();
     float& chainFadeGain = renderer.fade.gainValue();
     bool& chainFadeHold = renderer.fade.fadeOutFlag();

@@ -17,7 +17,9 @@ void printUsage()
                "  --tail S           seconds of silence rendered after the input (default 0)\n"
                "  --bits 16|24|32    output bit depth; 32 writes float samples (default 32)\n"
                "  --set id=value     set a parameter to a plain value before preparing (repeatable)\n"
-               "  --prop name=value  set a rig-state property (harmWarmth, rigTrimDb, lrTrim ...) (repeatable)\n",
+               "  --prop name=value  set a rig-state property (harmWarmth, rigTrimDb, lrTrim ...) (repeatable)\n"
+               "  --ir [b]N=file     load a cab IR into mic N (1 or 2) of cab A, or of cab B with b (repeatable)\n"
+               "  --ir-at T:[b]N=file  load a cab IR while the audio plays, at T seconds (repeatable)\n",
                stderr);
 }
 
@@ -83,6 +85,17 @@ int main(int argc, char** argv)
                 return 1;
             }
             settings.rigProperties.emplace_back(name, plain);
+        }
+        else if (option == "--ir" || option == "--ir-at")
+        {
+            virn::OfflineRenderer::Settings::CabIr ir;
+            if (!virn::OfflineRenderer::parseCabIr(value, option == "--ir-at", ir))
+            {
+                std::fprintf(stderr, "virn-render: %s wants %s[b]N=file, not \"%s\"\n", option.toRawUTF8(),
+                             option == "--ir-at" ? "T:" : "", value.toRawUTF8());
+                return 1;
+            }
+            settings.cabIrs.push_back(ir);
         }
         else
         {

@@ -218,9 +218,10 @@ TEST(AudioBlockEntry, MonoInputReachesBothOutputsOnceFadedIn)
 {
     auto p = test::makePrepared(48000.0, 128);
     p->setPlayConfigDetails(1, 2, 48000.0, 128);
-    // The output warmth and the input gate would shape the level compared here.
+    // The output warmth, the input gate and the cabinet would shape the level compared here.
     p->renderer.rig.harmWarmth = false;
     p->parameters.getRawParameterValue("gateOn")->store(0.0f);
+    p->parameters.getRawParameterValue("cabOn")->store(0.0f);
     test::playUntilOpen(*p, 128);
     juce::AudioBuffer<float> buffer(2, 128);
     juce::MidiBuffer midi;

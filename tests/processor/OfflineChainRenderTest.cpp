@@ -22,7 +22,7 @@ virn::OfflineRenderer::Settings identity(int block)
 {
     virn::OfflineRenderer::Settings s;
     s.blockSize = block;
-    s.parameterValues = { { "gateOn", 0.0f }, { "inGain", 0.0f }, { "outGain", 0.0f }, { "ampOn", 1.0f } };
+    s.parameterValues = { { "gateOn", 0.0f }, { "inGain", 0.0f }, { "outGain", 0.0f }, { "ampOn", 1.0f }, { "cabOn", 0.0f } };
     s.rigProperties = { { "harmWarmth", false } };
     return s;
 }

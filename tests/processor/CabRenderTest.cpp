@@ -1,0 +1,178 @@
+#include "engines/CabSim.h"
+#include "processor/OfflineRenderer.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <dirent.h>
+#include <fstream>
+#include <random>
+
+using namespace virn;
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+struct TempFolder
+{
+    juce::File dir = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                         .getChildFile("virn-cab-render-" + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()));
+    TempFolder() { dir.createDirectory(); }
+    ~TempFolder() { dir.deleteRecursively(); }
+};
+
+void writeWav(const juce::File& file, const juce::AudioBuffer<float>& b, double sampleRate)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> w(
+        wav.createWriterFor(new juce::FileOutputStream(file), sampleRate, (unsigned) b.getNumChannels(), 24, {}, 0));
+    w->writeFromAudioSampleBuffer(b, 0, b.getNumSamples());
+}
+
+// A cabinet-like IR: a direct sound and a decaying, coloured tail (seeded, so repeatable).
+juce::AudioBuffer<float> generatedIr(unsigned seed, double brightness, float tail = 0.3f, float reflection = 0.0f)
+{
+    std::mt19937 rng(seed);
+    std::normal_distribution<float> g(0.0f, 1.0f);
+    juce::AudioBuffer<float> ir(1, 4800);
+    float lp = 0.0f;
+    for (int i = 0; i < ir.getNumSamples(); ++i)
+    {
+        lp += (float) brightness * (g(rng) - lp);
+        ir.setSample(0, i, (i == 3 ? 1.0f : 0.0f) + (i == 200 ? reflection : 0.0f) + tail * lp * std::exp(-i / 500.0f));
+    }
+    return ir;
+}
+
+juce::AudioBuffer<float> guitarLike(int n)
+{
+    juce::AudioBuffer<float> x(1, n);
+    for (int i = 0; i < n; ++i)
+        x.setSample(0, i, (float) (0.25 * std::sin(2 * M_PI * 196.0 * i / rate) + 0.1 * std::sin(2 * M_PI * 1234.5 * i / rate)));
+    return x;
+}
+
+float largestJump(const juce::AudioBuffer<float>& x, int channel, int from, int to)
+{
+    float jump = 0.0f;
+    for (int i = std::max(from, 1); i < to; ++i)
+        jump = std::max(jump, std::abs(x.getSample(channel, i) - x.getSample(channel, i - 1)));
+    return jump;
+}
+
+int convolutionLoaderThreads()
+{
+    int count = 0;
+    if (DIR* d = opendir("/proc/self/task"))
+    {
+        while (auto* e = readdir(d))
+        {
+            std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+            std::string name;
+            if (std::getline(comm, name) && name.rfind("Convolution", 0) == 0)
+                ++count;
+        }
+        closedir(d);
+    }
+    return count;
+}
+} // namespace
+
+TEST(CabRender, IrSwapWhilePlayingDoesNotClick)
+{
+    const juce::File tool(juce::String(VIRN_BINARY_DIR) + "/tools/virn-render");
+    if (!tool.existsAsFile())
+        GTEST_SKIP() << "virn-render is not built at " << tool.getFullPathName();
+    TempFolder tmp;
+    const auto in = tmp.dir.getChildFile("in.wav"), out = tmp.dir.getChildFile("out.wav");
+    const auto irA = tmp.dir.getChildFile("first V30.wav"), irB = tmp.dir.getChildFile("second.wav");
+    writeWav(in, guitarLike(static_cast<int>(3.0 * rate)), rate);
+    writeWav(irA, generatedIr(1, 0.5), rate);
+    writeWav(irB, generatedIr(1, 0.5, 0.25f, 0.3f), rate); // the same cabinet, another mic placement
+
+    juce::ChildProcess child;
+    const juce::StringArray command { tool.getFullPathName(), in.getFullPathName(), out.getFullPathName(),
+                                      "--ir", "1=" + irA.getFullPathName(), "--ir-at", "1.5:1=" + irB.getFullPathName(),
+                                      "--set", "gateOn=0", "--set", "mic2On=0", "--prop", "harmWarmth=0" };
+    ASSERT_TRUE(child.start(command));
+    const auto log = child.readAllProcessOutput();
+    ASSERT_TRUE(child.waitForProcessToFinish(60000));
+    ASSERT_EQ(child.getExitCode(), 0u) << log;
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(out));
+    ASSERT_NE(reader, nullptr);
+    juce::AudioBuffer<float> y(2, (int) reader->lengthInSamples);
+    reader->read(&y, 0, y.getNumSamples(), 0, true, true);
+
+    // The cab is active: the output is not the dry input.
+    const auto dry = guitarLike(y.getNumSamples());
+    double difference = 0.0;
+    for (int i = 48000; i < 60000; ++i)
+        difference += std::abs(y.getSample(0, i) - dry.getSample(0, i));
+    EXPECT_GT(difference / 12000.0, 0.01);
+
+    const int swap = static_cast<int>(1.5 * rate);
+    const float before = largestJump(y, 0, swap - 24000, swap);
+    // The new IR is heard about 90 ms after the load (the loader's time, then the engine's
+    // own 50 ms crossfade); the steady signal after it is measured before the level match
+    // has moved far.
+    const float after = largestJump(y, 0, swap + 4800, swap + 9600);
+    const float across = largestJump(y, 0, swap, swap + 4800);
+    EXPECT_GT(before, 0.0f);
+
+    EXPECT_LE(across, 1.05f * std::max(before, after)) << "before " << before << " after " << after;
+}
+
+TEST(CabRender, LouderIrIsLevelMatchedToTheAmp)
+{
+    TempFolder tmp;
+    const auto ir = tmp.dir.getChildFile("hot.wav");
+    auto hot = generatedIr(3, 0.3);
+    hot.applyGain(0.25f); // a 12 dB quieter file: normalised on load, the rest matched
+    writeWav(ir, hot, rate);
+    OfflineRenderer::Settings s;
+    s.parameterValues = { { "gateOn", 0.0f }, { "mic2On", 0.0f }, { "outGain", 0.0f }, { "inGain", 0.0f } };
+    s.rigProperties = { { "harmWarmth", false } };
+    OfflineRenderer::Settings::CabIr load;
+    load.file = ir;
+    s.cabIrs.push_back(load);
+    const auto input = guitarLike(static_cast<int>(5.0 * rate));
+    juce::AudioBuffer<float> y;
+    ASSERT_EQ(OfflineRenderer::render(input, rate, s, y), "");
+    const int from = static_cast<int>(4.5 * rate), n = static_cast<int>(0.5 * rate);
+    // Mic 1 alone in the stereo cab sits on the left: the match keeps the pair's power.
+    const float l = y.getRMSLevel(0, from, n), r = y.getRMSLevel(1, from, n), inRms = input.getRMSLevel(0, from, n);
+    EXPECT_NEAR(10 * std::log10((l * l + r * r) / 2 / (inRms * inRms)), 0.0, 1.0);
+}
+
+TEST(CabRender, AllCabinetsShareOneConvolutionLoader)
+{
+    const int before = convolutionLoaderThreads();
+    {
+        CabSim a, b, c, d; // the 32 engines of two chains
+        a.prepare(rate, 256);
+        b.prepare(rate, 256);
+        EXPECT_LE(convolutionLoaderThreads() - before, 1);
+    }
+}
+
+TEST(CabRender, IrOptionsParse)
+{
+    OfflineRenderer::Settings::CabIr ir;
+    ASSERT_TRUE(OfflineRenderer::parseCabIr("2=cab.wav", false, ir));
+    EXPECT_EQ(ir.mic, 1);
+    EXPECT_EQ(ir.cabinet, 0);
+    ASSERT_TRUE(OfflineRenderer::parseCabIr("2.5:b1=x.wav", true, ir));
+    EXPECT_EQ(ir.cabinet, 1);
+    EXPECT_EQ(ir.mic, 0);
+    EXPECT_DOUBLE_EQ(ir.atSeconds, 2.5);
+    for (const char* bad : { "3=x.wav", "1=", "x.wav", "b=x.wav" })
+        EXPECT_FALSE(OfflineRenderer::parseCabIr(bad, false, ir)) << bad;
+    EXPECT_FALSE(OfflineRenderer::parseCabIr("1=x.wav", true, ir));
+    EXPECT_FALSE(OfflineRenderer::parseCabIr("-1:1=x.wav", true, ir));
+}
