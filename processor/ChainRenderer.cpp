@@ -569,13 +569,18 @@ void ChainRenderer::nonFiniteCheck(ChainBlock& block) noexcept
         return;
     clearStage(ChainPlace::graphicEq);
     clearStage(ChainPlace::tenEq);
+    stageSafetyReset(); // the zeroed block carries on through the remaining stages
+}
+
+void ChainRenderer::stageSafetyReset() noexcept
+{
     resetChain(); // includes the flanger of the post slots
     safetyResetFlag.store(true, std::memory_order_release);
     ChainRenderer& a = chainA != nullptr ? *chainA : *this;
     a.safetyResetFlag.store(true, std::memory_order_release);
     a.chainHost->postSafetyReset();
     safetyResetCount.fetch_add(1, std::memory_order_relaxed);
-    raiseFadeRequests(); // the zeroed block carries on through the remaining stages
+    raiseFadeRequests();
 }
 
 void ChainRenderer::outputSafetyCheck(ChainBlock& block) noexcept

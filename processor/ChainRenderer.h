@@ -78,6 +78,10 @@ public:
     // Any thread: ask chain A (and its chain B) for a fade-out / fade-in cycle.
     void requestFade() noexcept;
 
+    // Audio thread: a stage found non-finite samples and zeroed them. Resets the chain,
+    // flags and counts the safety reset (chain A's processor logs it) and fades both chains.
+    void stageSafetyReset() noexcept;
+
     bool isChainB() const noexcept { return chainBSide; }
     double sampleRate() const noexcept { return rate; }
     int subBlockSize() const noexcept { return maxBlock; }

@@ -62,6 +62,14 @@ juce::String OfflineRenderer::render(const juce::AudioBuffer<float>& input, doub
         return "The tail must lie between 0 and 600 seconds.";
 
     VirnProcessor processor(false);
+    if (settings.capture != juce::File())
+    {
+        juce::String error, result;
+        processor.ampSlot.loadCapture(error, settings.capture);
+        processor.onAmpCaptureLoaded(result, settings.capture, error, true);
+        if (result.isNotEmpty())
+            return settings.capture.getFullPathName() + ": " + result;
+    }
     for (const auto& [id, value] : settings.parameterValues)
     {
         auto* p = processor.parameters.getParameter(id);

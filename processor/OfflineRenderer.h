@@ -34,6 +34,11 @@ public:
             juce::File file;
         };
         std::vector<CabIr> cabIrs;
+
+        // An amp capture (.nam) loaded into the amp capture slot before preparing, through
+        // the processor's capture service, which also selects the CAPTURE amp (a --set of
+        // ampModel still wins). Empty: none.
+        juce::File capture;
     };
 
     // Parses "[b]N=path" or "T:[b]N=path" (mic N of cab A, or of cab B with "b"); false for

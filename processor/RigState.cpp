@@ -82,6 +82,12 @@ void VirnProcessor::applyParamsToDsp()
     rig.lrTrimDb.store(b ? 0.0f : float(state.getProperty("lrTrim", 0.0f)));
     rig.capTrimDb.store(b ? 0.0f : float(state.getProperty("capTrim", 0.0f)));
     rig.legacyFx.store(int(state.getProperty("fxV", 2)) < 2);
+    if (ampStage != nullptr)
+    {
+        ampStage->capKnee.store(float(state.getProperty("capKnee", 0.0f)));
+        ampStage->capCutDb.store(float(state.getProperty("capCutDb", 0.0f)));
+        ampStage->capTaper.store(float(state.getProperty("capTaper", 0.0f)));
+    }
 
     if (cabControl != nullptr)
         cabControl->push();

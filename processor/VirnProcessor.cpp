@@ -90,6 +90,7 @@ VirnProcessor::VirnProcessor(bool makeChainB)
 
     fillParamSlots();
     connectRenderer();
+    connectAmpStage();
     if (!isChainB)
         resetMidiMap();
     registerParameterListeners();

@@ -17,6 +17,7 @@
 #include "engines/CabSim.h"
 #include "engines/NamSlot.h"
 #include "engines/RovavuradModels.h"
+#include "processor/AmpStage.h"
 #include "processor/CabControl.h"
 #include "processor/CabStage.h"
 #include "processor/ChainRenderer.h"
@@ -367,6 +368,9 @@ public:
     std::unique_ptr<CabStage> cabStage;
     std::unique_ptr<PostCabVoicing> postCabVoicing;
     std::unique_ptr<CabControl> cabControl;
+    // The amp stage (the capture amp; the built-in amps still pass through), which also tells
+    // the cab stage what amp is in force.
+    std::unique_ptr<AmpStage> ampStage;
     std::atomic<bool>& chainFadeRequest = renderer.fade.requestFlag();
     float& chainFadeGain = renderer.fade.gainValue();
     bool& chainFadeHold = renderer.fade.fadeOutFlag();
@@ -413,6 +417,7 @@ private:
     void registerParameterListeners();
     void fillParamSlots();
     void connectRenderer();
+    void connectAmpStage();
     void loadBuiltinAmpCaptures();
     void readMidi(juce::MidiBuffer& midi);
     void followPlayHead(int numSamples);

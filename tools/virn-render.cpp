@@ -19,7 +19,8 @@ void printUsage()
                "  --set id=value     set a parameter to a plain value before preparing (repeatable)\n"
                "  --prop name=value  set a rig-state property (harmWarmth, rigTrimDb, lrTrim ...) (repeatable)\n"
                "  --ir [b]N=file     load a cab IR into mic N (1 or 2) of cab A, or of cab B with b (repeatable)\n"
-               "  --ir-at T:[b]N=file  load a cab IR while the audio plays, at T seconds (repeatable)\n",
+               "  --ir-at T:[b]N=file  load a cab IR while the audio plays, at T seconds (repeatable)\n"
+               "  --capture file.nam load an amp capture and play it as the CAPTURE amp\n",
                stderr);
 }
 
@@ -86,6 +87,8 @@ int main(int argc, char** argv)
             }
             settings.rigProperties.emplace_back(name, plain);
         }
+        else if (option == "--capture")
+            settings.capture = juce::File::getCurrentWorkingDirectory().getChildFile(value);
         else if (option == "--ir" || option == "--ir-at")
         {
             virn::OfflineRenderer::Settings::CabIr ir;

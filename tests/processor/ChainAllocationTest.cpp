@@ -3,6 +3,7 @@
 #include "processor/ChainRenderer.h"
 #include "processor/VirnProcessor.h"
 
+#include "AmpCaptureFiles.h"
 #include "ChainTestParams.h"
 
 #include <gtest/gtest.h>
@@ -166,4 +167,52 @@ TEST(ChainAllocation, TenSecondsThroughTheProcessorAllocateNothingAfterPrepare)
         seen = allocationsSeen.load() - before;
     }
     EXPECT_EQ(seen, 0);
+}
+
+// The capture amp on the audio thread: playing a capture, and taking a new one over while the
+// audio runs, allocate nothing (the capture itself is built on this thread, uncounted).
+TEST(ChainAllocation, CaptureAmpPlaysAndChangesCapturesWithoutAllocating)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+    virn::test::CaptureFolder folder;
+    virn::VirnProcessor processor(false);
+    const auto load = [&](const juce::String& name, std::vector<float> taps) {
+        juce::String error, result;
+        const auto file = virn::test::writeLinearCapture(folder.dir, name, taps);
+        processor.ampSlot.loadCapture(error, file);
+        processor.onAmpCaptureLoaded(result, file, error, true);
+        ASSERT_TRUE(result.isEmpty()) << result;
+    };
+    load("first amp.nam", { 0.5f, 0.25f });
+    processor.setPlayConfigDetails(2, 2, rate, block);
+    processor.prepareToPlay(rate, block);
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    long seen = 0;
+    int generationBefore = 0;
+    for (int round = 0; round < 2; ++round)
+    {
+        if (round == 1)
+        {
+            generationBefore = processor.ampSlot.generation;
+            load("second amp.nam", { 0.8f });
+        }
+        const long before = allocationsSeen.load();
+        {
+            CountAllocations counting;
+            for (int b = 0; b < static_cast<int>(2.0 * rate / block); ++b)
+            {
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < block; ++i)
+                        buffer.setSample(c, i, 0.3f * std::sin(0.01f * static_cast<float>(b * block + i)));
+                processor.processBlock(buffer, midi);
+            }
+        }
+        seen += allocationsSeen.load() - before;
+    }
+    EXPECT_EQ(seen, 0);
+    EXPECT_EQ(processor.ampStage->ampModelInForce(), 3);
+    EXPECT_GT(processor.ampSlot.generation, generationBefore) << "the second capture was taken over";
+    processor.ampSlot.freeRetired();
 }

@@ -69,8 +69,12 @@ TEST(ProcessorChainHookup, SwapThatNeverCompletesDropsOutOnceAndIsLogged)
 {
     auto p = test::makePrepared(48000.0, 256);
     play(*p, 40);
-    p->ampSlot.swapPending.store(true); // a model that never arrives
+    // A swap that never completes: the slot says a model waits, and its lock stays taken, so
+    // no hand-over (the amp stage's or the slot's own) ever gets it.
+    p->ampSlot.busyLock.enter();
+    p->ampSlot.swapPending.store(true);
     const auto peaks = play(*p, int(6.0 * 48000.0 / 256));
+    p->ampSlot.busyLock.exit();
     test::pumpMessages();
 
     int silentBlocks = 0, dropouts = 0;

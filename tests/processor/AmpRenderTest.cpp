@@ -1,0 +1,225 @@
+// The capture amp in the whole chain: through virn-render with a generated capture and a
+// generated cab IR, and through the processor with a real capture.
+#include "AmpCaptureFiles.h"
+
+#include "processor/OfflineRenderer.h"
+#include "processor/VirnProcessor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+using namespace virn;
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+void writeWav(const juce::File& file, const juce::AudioBuffer<float>& b)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> w(
+        wav.createWriterFor(new juce::FileOutputStream(file), rate, (unsigned) b.getNumChannels(), 24, {}, 0));
+    ASSERT_NE(w, nullptr);
+    w->writeFromAudioSampleBuffer(b, 0, b.getNumSamples());
+}
+
+juce::AudioBuffer<float> readWav(const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> y((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read(&y, 0, y.getNumSamples(), 0, true, true);
+    return y;
+}
+
+// A cabinet-like IR: a direct sound and a decaying, coloured tail (seeded, so repeatable).
+juce::AudioBuffer<float> generatedIr(unsigned seed, float tail, float reflection)
+{
+    std::mt19937 rng(seed);
+    std::normal_distribution<float> g(0.0f, 1.0f);
+    juce::AudioBuffer<float> ir(1, 4800);
+    float lp = 0.0f;
+    for (int i = 0; i < ir.getNumSamples(); ++i)
+    {
+        lp += 0.5f * (g(rng) - lp);
+        ir.setSample(0, i, (i == 3 ? 1.0f : 0.0f) + (i == 200 ? reflection : 0.0f) + tail * lp * std::exp(-i / 500.0f));
+    }
+    return ir;
+}
+
+juce::AudioBuffer<float> tones(int n, std::initializer_list<std::pair<double, float>> parts)
+{
+    juce::AudioBuffer<float> x(1, n);
+    x.clear();
+    for (int i = 0; i < n; ++i)
+        for (const auto& [hz, amplitude] : parts)
+            x.addSample(0, i, amplitude * (float) std::sin(2 * M_PI * hz * i / rate));
+    return x;
+}
+
+// Magnitude of one frequency over [from, from + n), by correlation in double precision.
+double magnitude(const juce::AudioBuffer<float>& x, int channel, double hz, int from, int n)
+{
+    double re = 0.0, im = 0.0;
+    for (int i = 0; i < n; ++i)
+    {
+        const double v = x.getSample(channel, from + i), w = 2 * M_PI * hz * (from + i) / rate;
+        re += v * std::cos(w);
+        im += v * std::sin(w);
+    }
+    return 2.0 * std::hypot(re, im) / n;
+}
+
+float largestJump(const juce::AudioBuffer<float>& x, int channel, int from, int to)
+{
+    float jump = 0.0f;
+    for (int i = std::max(from, 1); i < to; ++i)
+        jump = std::max(jump, std::abs(x.getSample(channel, i) - x.getSample(channel, i - 1)));
+    return jump;
+}
+
+void expectFiniteAndBounded(const juce::AudioBuffer<float>& y, float limit)
+{
+    for (int c = 0; c < y.getNumChannels(); ++c)
+        for (int i = 0; i < y.getNumSamples(); ++i)
+            ASSERT_TRUE(std::isfinite(y.getSample(c, i)) && std::abs(y.getSample(c, i)) < limit)
+                << "channel " << c << " sample " << i << ": " << y.getSample(c, i);
+}
+
+juce::File realCapture()
+{
+#ifdef VIRN_TESTDATA_DIR
+    const juce::File configured(juce::String(VIRN_TESTDATA_DIR) + "/captures/pantheon-od1-bal-up-a1.nam");
+    if (configured.existsAsFile())
+        return configured;
+#endif
+    return juce::File(juce::String(VIRN_SOURCE_DIR) + "/../shared/testdata/captures/pantheon-od1-bal-up-a1.nam");
+}
+} // namespace
+
+// virn-render with a capture that cancels 3 kHz (a 16-tap moving average) and a cab IR that is
+// swapped while the audio plays: the amp is heard (3 kHz gone, 196 Hz and 1234.5 Hz kept, against
+// the same render with the amp off), the output is finite and bounded, and the swap does not
+// click (measured on the guitar-like pair of tones that the capture lets through).
+TEST(AmpRender, CaptureAndCabThroughVirnRenderWithAnIrSwap)
+{
+    const juce::File tool(juce::String(VIRN_BINARY_DIR) + "/tools/virn-render");
+    if (!tool.existsAsFile())
+        GTEST_SKIP() << "virn-render is not built at " << tool.getFullPathName();
+    test::CaptureFolder folder;
+    const auto& dir = folder.dir;
+    const auto in = dir.getChildFile("in.wav"), irA = dir.getChildFile("first V30.wav"), irB = dir.getChildFile("second.wav");
+    const auto input = tones((int) (3.0 * rate), { { 196.0, 0.25f }, { 1234.5, 0.1f }, { 3000.0, 0.1f } });
+    writeWav(in, input);
+    writeWav(irA, generatedIr(1, 0.3f, 0.0f));
+    writeWav(irB, generatedIr(1, 0.25f, 0.3f));
+    const auto capture = test::writeLinearCapture(dir, "smooth amp.nam", std::vector<float>(16, 1.0f / 16.0f));
+
+    const auto render = [&](const juce::File& out, bool ampOn) {
+        juce::ChildProcess child;
+        juce::StringArray command { tool.getFullPathName(), in.getFullPathName(), out.getFullPathName(),
+                                    "--capture", capture.getFullPathName(),
+                                    "--ir", "1=" + irA.getFullPathName(), "--ir-at", "1.5:1=" + irB.getFullPathName(),
+                                    "--set", "gateOn=0", "--set", "mic2On=0", "--prop", "harmWarmth=0" };
+        if (!ampOn)
+            command.addArray({ "--set", "ampOn=0" });
+        EXPECT_TRUE(child.start(command));
+        const auto log = child.readAllProcessOutput();
+        EXPECT_TRUE(child.waitForProcessToFinish(60000));
+        EXPECT_EQ(child.getExitCode(), 0u) << log;
+        return readWav(out);
+    };
+    const auto y = render(dir.getChildFile("amp.wav"), true);
+    const auto off = render(dir.getChildFile("off.wav"), false);
+    ASSERT_EQ(y.getNumSamples(), input.getNumSamples());
+    ASSERT_EQ(off.getNumSamples(), input.getNumSamples());
+    expectFiniteAndBounded(y, 4.0f);
+
+    // 12000 samples hold whole periods of both tones.
+    const int from = 36000, n = 12000;
+    const double withAmp = magnitude(y, 0, 3000.0, from, n) / magnitude(y, 0, 196.0, from, n);
+    const double without = magnitude(off, 0, 3000.0, from, n) / magnitude(off, 0, 196.0, from, n);
+    EXPECT_GT(without, 0.05) << "the cab alone keeps the 3 kHz tone";
+    EXPECT_LT(withAmp, 0.01 * without) << "the capture's notch is heard";
+    EXPECT_GT(magnitude(y, 0, 196.0, from, n), 0.01);
+
+    // The largest step across the swap stays near that of the steady signal. The cab's level
+    // match swells the level for a while after a new IR and the new engine starts with a few
+    // percent of colour, neither a click; switching engines hard makes a step several times the
+    // steady one.
+    const int swap = (int) (1.5 * rate);
+    const float before = largestJump(y, 0, swap - 24000, swap);
+    const float after = largestJump(y, 0, swap + 4800, swap + 9600);
+    const float across = largestJump(y, 0, swap, swap + 4800);
+    EXPECT_GT(before, 0.0f);
+    EXPECT_LE(across, 1.25f * std::max(before, after)) << "before " << before << " after " << after;
+}
+
+TEST(AmpRender, UnreadableCaptureIsReportedAndNothingRendered)
+{
+    test::CaptureFolder folder;
+    const auto broken = folder.dir.getChildFile("broken.nam");
+    broken.replaceWithText("{\"architecture\": ");
+    OfflineRenderer::Settings s;
+    s.capture = broken;
+    juce::AudioBuffer<float> y;
+    const auto error = OfflineRenderer::render(tones(4800, { { 196.0, 0.2f } }), rate, s, y);
+    EXPECT_TRUE(error.contains("This .nam file is damaged (not valid JSON).")) << error;
+    EXPECT_EQ(y.getNumSamples(), 0);
+}
+
+// The real WaveNet capture through the processor: it distorts (harmonics of a pure tone rise well
+// above what the chain makes with the amp off), stays finite and bounded, and the CAPTURE amp
+// is in force.
+TEST(AmpRender, RealCaptureDistortsThroughTheProcessor)
+{
+    const auto file = realCapture();
+    if (!file.existsAsFile())
+        GTEST_SKIP() << "the real capture is missing: " << file.getFullPathName();
+    const auto input = tones((int) (2.0 * rate), { { 196.0, 0.3f } });
+    const auto harmonics = [&](const juce::AudioBuffer<float>& y) {
+        const int from = 72000, n = 12000;
+        double h = 0.0;
+        for (int k = 2; k <= 6; ++k)
+            h += std::pow(magnitude(y, 0, 196.0 * k, from, n), 2.0);
+        return std::sqrt(h) / magnitude(y, 0, 196.0, from, n);
+    };
+
+    OfflineRenderer::Settings s;
+    s.capture = file;
+    s.parameterValues = { { "gateOn", 0.0f }, { "ampGain", 7.0f } };
+    s.rigProperties = { { "harmWarmth", false } };
+    juce::AudioBuffer<float> y, off;
+    ASSERT_EQ(OfflineRenderer::render(input, rate, s, y), "");
+    s.parameterValues.push_back({ "ampOn", 0.0f });
+    ASSERT_EQ(OfflineRenderer::render(input, rate, s, off), "");
+    expectFiniteAndBounded(y, 4.0f);
+    const double distorted = harmonics(y), clean = harmonics(off);
+    EXPECT_GT(distorted, 0.1) << "clean " << clean;
+    EXPECT_GT(distorted, 5.0 * clean);
+    EXPECT_GT(y.getRMSLevel(0, 72000, 12000), 0.003f);
+
+    VirnProcessor processor(false);
+    juce::String error, result;
+    processor.ampSlot.loadCapture(error, file);
+    processor.onAmpCaptureLoaded(result, file, error, true);
+    ASSERT_TRUE(result.isEmpty()) << result;
+    processor.setPlayConfigDetails(2, 2, rate, 256);
+    processor.prepareToPlay(rate, 256);
+    juce::AudioBuffer<float> buffer(2, 256);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 200; ++b)
+    {
+        buffer.clear();
+        processor.processBlock(buffer, midi);
+    }
+    EXPECT_EQ(processor.ampStage->ampModelInForce(), 3);
+    EXPECT_TRUE(processor.ampSlot.modelLoaded.load());
+}
