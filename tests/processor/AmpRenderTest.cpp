@@ -223,3 +223,37 @@ TEST(AmpRender, RealCaptureDistortsThroughTheProcessor)
     EXPECT_EQ(processor.ampStage->ampModelInForce(), 3);
     EXPECT_TRUE(processor.ampSlot.modelLoaded.load());
 }
+
+// The cab stage asks the amp stage: with the smart cab bypass on, a full-rig capture played as
+// the CAPTURE amp turns the cabinet off; an amp-only capture keeps it.
+TEST(AmpRender, FullRigCaptureTurnsTheCabOffThroughTheProcessor)
+{
+    test::CaptureFolder folder;
+    for (const bool fullRig : { true, false })
+    {
+        const auto file = test::writeLinearCapture(folder.dir, fullRig ? "rig.nam" : "head.nam", { 0.5f },
+                                                   fullRig ? "\"gear_type\": \"amp_cab\"" : "\"gear_type\": \"amp\"");
+        VirnProcessor processor(false);
+        juce::String error, result;
+        processor.ampSlot.loadCapture(error, file);
+        processor.onAmpCaptureLoaded(result, file, error, true);
+        ASSERT_TRUE(result.isEmpty()) << result;
+        for (const char* id : { "cabOn", "cabAuto" })
+            if (auto* p = processor.parameters.getParameter(id))
+                p->setValueNotifyingHost(1.0f);
+        processor.setPlayConfigDetails(2, 2, rate, 256);
+        processor.prepareToPlay(rate, 256);
+        juce::AudioBuffer<float> buffer(2, 256);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < 100; ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                    buffer.setSample(c, i, 0.2f * (float) std::sin(0.05 * (b * 256 + i)));
+            processor.processBlock(buffer, midi);
+        }
+        EXPECT_EQ(processor.ampStage->ampModelInForce(), 3);
+        EXPECT_EQ(processor.ampStage->captureIsFullRig(), fullRig);
+        EXPECT_EQ(processor.cabStage->ranLastBlock(), !fullRig);
+    }
+}

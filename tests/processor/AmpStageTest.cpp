@@ -325,3 +325,15 @@ TEST(AmpStage, CaptureGainsOfTheTaperAndTheCut)
     EXPECT_NEAR(old.driveDb, -7.2f, 1e-5f);
     EXPECT_EQ(old.cutDb, 0.0f);
 }
+
+TEST(AmpStage, ModelChoicesOutOfRangeAreClamped)
+{
+    for (const auto& [raw, model] : { std::pair { 7.0f, 4 }, std::pair { -1.0f, 0 }, std::pair { 3.9f, 3 } })
+    {
+        AmpRig rig;
+        rig.params.set("ampModel", raw);
+        rig.prepare();
+        rig.run(sine(256));
+        EXPECT_EQ(rig.stage->ampModelInForce(), model) << raw;
+    }
+}
