@@ -1,0 +1,104 @@
+// Cost of one host block through the whole processor with the real WaveNet capture playing as
+// the CAPTURE amp into the cabinet, at 48 kHz (the capture's own rate) and at 44.1 kHz (the
+// capture resampled). Counters: rt_factor is audio seconds processed per second of wall time;
+// pct_of_realtime the share of a block's duration spent on it; us_per_block the cost of a block.
+#include <benchmark/benchmark.h>
+
+#include "processor/VirnProcessor.h"
+
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <cmath>
+
+namespace
+{
+// VIRN_BENCH_CAPTURE names another capture; otherwise the real test capture is looked for in a
+// shared/testdata folder beside one of the executable's ancestors.
+juce::File captureFile()
+{
+    if (const auto env = juce::SystemStats::getEnvironmentVariable("VIRN_BENCH_CAPTURE", {}); env.isNotEmpty())
+        return juce::File(env);
+    const juce::String relative = "shared/testdata/captures/pantheon-od1-bal-up-a1.nam";
+    auto folder = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getParentDirectory();
+    for (int up = 0; up < 6; ++up, folder = folder.getParentDirectory())
+        if (const auto f = folder.getChildFile(relative); f.existsAsFile())
+            return f;
+    return juce::File("/work").getChildFile(relative);
+}
+
+void captureAmpBlock(benchmark::State& state, double rate)
+{
+    const int block = int(state.range(0));
+    const auto file = captureFile();
+    if (!file.existsAsFile())
+    {
+        state.SkipWithError(("capture not found: " + file.getFullPathName()).toRawUTF8());
+        return;
+    }
+    virn::VirnProcessor processor(false);
+    juce::String error, result;
+    processor.ampSlot.loadCapture(error, file);
+    processor.onAmpCaptureLoaded(result, file, error, true);
+    if (result.isNotEmpty())
+    {
+        state.SkipWithError(result.toRawUTF8());
+        return;
+    }
+    processor.setPlayConfigDetails(2, 2, rate, block);
+    processor.prepareToPlay(rate, block);
+
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    double phase = 0.0;
+    const double step = 2.0 * 3.14159265358979 * 110.0 / rate;
+    const auto fill = [&] {
+        for (int i = 0; i < block; ++i, phase += step)
+        {
+            const float x = 0.3f * float(std::sin(phase));
+            buffer.setSample(0, i, x);
+            buffer.setSample(1, i, x);
+        }
+    };
+    for (int warm = 0; warm < int(0.5 * rate / block); ++warm) // the capture is handed over and faded in
+    {
+        fill();
+        processor.processBlock(buffer, midi);
+    }
+    const auto started = std::chrono::steady_clock::now();
+    for (auto _ : state)
+    {
+        fill();
+        processor.processBlock(buffer, midi);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0)[block - 1]);
+    }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double audioSeconds = double(state.iterations()) * block / rate;
+    if (wall > 0.0 && state.iterations() > 0)
+    {
+        state.counters["rt_factor"] = audioSeconds / wall;
+        state.counters["pct_of_realtime"] = 100.0 * wall / audioSeconds;
+        state.counters["us_per_block"] = 1e6 * wall / double(state.iterations());
+    }
+    state.SetLabel(processor.ampStage->ampModelInForce() == 3 ? "capture amp in force" : "capture amp NOT in force");
+}
+
+void at48k(benchmark::State& state) { captureAmpBlock(state, 48000.0); }
+void at44k(benchmark::State& state) { captureAmpBlock(state, 44100.0); }
+
+} // namespace
+
+BENCHMARK(at48k)->RangeMultiplier(4)->Range(64, 1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(at44k)->RangeMultiplier(4)->Range(64, 1024)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    // The processor's timers and asynchronous updates need the framework's message manager.
+    const juce::ScopedJuceInitialiser_GUI framework;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
