@@ -1,5 +1,7 @@
 // Work that the audio thread (or a flood of parameter changes) hands to the message thread:
-// the safety reset, queued MIDI control events, latency reports and the parameter push.
+// the safety reset, queued MIDI control events, latency reports and the parameter push. The
+// message thread triggers the update itself; the audio thread only raises a flag that chain A's
+// guard timer delivers.
 #include "processor/VirnProcessor.h"
 
 namespace virn
@@ -11,6 +13,33 @@ void VirnProcessor::parameterChanged(const juce::String&, float)
     cabToneChanged.exchange(true);
     cabIrChanged.exchange(true);
     triggerAsyncUpdate();
+}
+
+// audio thread: a compare-and-swap and nothing else
+void VirnProcessor::postUpdateFromAudioThread() noexcept
+{
+    bool expected = false;
+    audioUpdatePending.compare_exchange_strong(expected, true);
+}
+
+// message thread
+void VirnProcessor::deliverAudioThreadUpdates()
+{
+    // A message-thread trigger still waiting is covered by the update run here, so it is
+    // cancelled rather than run a second time.
+    auto deliver = [](VirnProcessor& p) {
+        p.cancelPendingUpdate();
+        p.handleAsyncUpdate();
+    };
+    bool deliverOwn = false;
+    if (chainB != nullptr && chainB->audioUpdatePending.exchange(false))
+    {
+        deliver(*chainB);
+        // Chain B hands a flagged reset on to this chain as a message-thread trigger.
+        deliverOwn = isUpdatePending();
+    }
+    if (audioUpdatePending.exchange(false) || deliverOwn)
+        deliver(*this);
 }
 
 void VirnProcessor::handleAsyncUpdate()
