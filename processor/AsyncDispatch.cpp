@@ -7,12 +7,20 @@
 namespace virn
 {
 
-// any thread (host automation may call it on the audio thread): atomics and at most one post
+// any thread (host automation calls it on the audio thread): atomics, and at most one post
+// from any thread but the audio thread. A processor that plays on the thread that built it
+// (an offline render) has no separate audio thread and posts as the message thread does.
 void VirnProcessor::parameterChanged(const juce::String&, float)
 {
     cabToneChanged.exchange(true);
     cabIrChanged.exchange(true);
-    triggerAsyncUpdate();
+    // Chain B plays inside chain A's block, so chain A's audio thread is chain B's too.
+    const auto& host = chainA != nullptr ? *chainA : *this;
+    const auto thread = juce::Thread::getCurrentThreadId();
+    if (thread == host.audioThread.load(std::memory_order_relaxed) && thread != host.constructionThread)
+        postUpdateFromAudioThread();
+    else
+        triggerAsyncUpdate();
 }
 
 // audio thread: a compare-and-swap and nothing else

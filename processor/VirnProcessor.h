@@ -381,6 +381,10 @@ public:
     int hostMaxBlock = 512;
     std::atomic<bool> safetyResetPending { false };
     std::atomic<bool> audioUpdatePending { false }; // set by compare-and-swap on the audio thread
+    // The thread of the latest block and the constructing thread: a parameter change on the
+    // audio thread (host automation) asks for the update without posting.
+    std::atomic<juce::Thread::ThreadID> audioThread { nullptr };
+    const juce::Thread::ThreadID constructionThread = juce::Thread::getCurrentThreadId();
     std::atomic<int> safetyResets { 0 };
     bool isPrepared = false;
     std::atomic<double> tempoBpm { 120.0 };

@@ -133,6 +133,42 @@ TEST(SafetyReset, AudioThreadRequestsPostNothingToTheMessageQueue)
     EXPECT_EQ(p->safetyResets.load(), 1) << "one request, one reset";
 }
 
+// Host automation arrives on the audio thread: there the parameter listener raises the flag
+// only, while a change on the message thread still posts the update at once.
+TEST(SafetyReset, AutomationOnTheAudioThreadPostsNothing)
+{
+    auto p = test::makePrepared(48000.0, 256);
+    auto& b = *p->getChainB();
+    test::playUntilOpen(*p, 256);
+    test::pumpMessages();
+    p->stopTimer();
+    ASSERT_FALSE(p->isUpdatePending());
+
+    std::thread audio([&] {
+        juce::AudioBuffer<float> buffer(2, 256);
+        juce::MidiBuffer midi;
+        buffer.clear();
+        p->processBlock(buffer, midi);
+        // As a host applies its automation ahead of the next block.
+        test::setPlain(*p, "cabType", 1.0f);
+        test::setPlain(b, "cabType", 1.0f);
+    });
+    audio.join();
+    EXPECT_FALSE(p->isUpdatePending()) << "automation posted the update message";
+    EXPECT_FALSE(b.isUpdatePending());
+    EXPECT_TRUE(p->audioUpdatePending.load());
+    EXPECT_TRUE(b.audioUpdatePending.load());
+
+    p->deliverAudioThreadUpdates();
+    EXPECT_FALSE(p->audioUpdatePending.load());
+    EXPECT_FALSE(b.audioUpdatePending.load());
+
+    test::setPlain(*p, "cabType", 0.0f);
+    EXPECT_TRUE(p->isUpdatePending()) << "the message thread posts as before";
+    test::pumpMessages();
+    EXPECT_FALSE(p->isUpdatePending());
+}
+
 // Chain B has no timer: chain A's delivery runs chain B's update, and the reset chain B hands
 // on is done in the same delivery.
 TEST(SafetyReset, ChainBAudioThreadResetIsDeliveredThroughChainA)
