@@ -83,8 +83,10 @@ void VirnProcessor::applyParamsToDsp()
     rig.capTrimDb.store(b ? 0.0f : float(state.getProperty("capTrim", 0.0f)));
     rig.legacyFx.store(int(state.getProperty("fxV", 2)) < 2);
 
+    // The cabinets take the new tones first, so that the cab A/B match renders them.
     if (cabControl != nullptr)
-        cabControl->push();
+        cabControl->push(*this);
+    refreshMicIrs(false);
 }
 
 void VirnProcessor::syncChainBGlobals()

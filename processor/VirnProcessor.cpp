@@ -90,6 +90,7 @@ VirnProcessor::VirnProcessor(bool makeChainB)
 
     fillParamSlots();
     connectRenderer();
+    cabStage->setCabMatch(&cabMatch, &cabToneChanged);
     if (!isChainB)
         resetMidiMap();
     registerParameterListeners();
