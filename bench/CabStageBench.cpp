@@ -78,6 +78,8 @@ void CabStageTwoMicsAndCabB(benchmark::State& state)
     chain.bindParameters(params.resolver());
     virn::CabSim cabA, cabB;
     virn::CabStage stage(chain, cabA, cabB, params.resolver());
+    virn::CabMatch match;
+    stage.setCabMatch(&match, nullptr);
     juce::String error;
     cabA.loadIrFile(error, 0, irFile(seconds, 1));
     cabA.loadIrFile(error, 1, irFile(seconds, 2));
@@ -86,7 +88,11 @@ void CabStageTwoMicsAndCabB(benchmark::State& state)
     cabB.prepare(rate, block);
     chain.prepare(rate, block);
     stage.prepare(rate, block);
-    stage.refreshIrStatistics();
+    {
+        juce::AudioBuffer<float> irA, irB;
+        if (virn::applyMicSettings(cabA, 0, true, irA) && virn::applyMicSettings(cabB, 0, true, irB))
+            match.publish(virn::analyseCabMatch(irA, irB, rate));
+    }
 
     juce::AudioBuffer<float> host(2, block);
     std::vector<float> mono((size_t) block), second((size_t) block);

@@ -57,6 +57,10 @@ function(virn_add_program)
       PkgConfig::VIRN_SYSLIBS
       juce::juce_recommended_config_flags)
   virn_sanitize(VirnRigPlayer)
+  if(VIRN_SANITIZE)
+    # Whatever links the shared code (the deliverables too) needs the sanitizer runtimes.
+    target_link_options(VirnRigPlayer INTERFACE -fsanitize=address,undefined)
+  endif()
 
   # Only our own sources get our warning set; JUCE's module sources keep theirs.
   set_source_files_properties(${program_sources} PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra;-Wno-unused-parameter;-Wno-dangling-pointer$<$<BOOL:${VIRN_WERROR}>:;-Werror>")

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <complex>
+#include <thread>
 #include <vector>
 
 namespace virn
@@ -11,6 +12,8 @@ namespace virn
 
 void CabMatch::publish(const CabMatchValues& v) noexcept
 {
+    const juce::SpinLock::ScopedLockType turn(publishing);
+    sequence.fetch_add(1);
     lag.exchange(v.lag);
     levelGain.exchange(v.levelGain);
     bandEnergyA.exchange(v.bandEnergyA);
@@ -26,10 +29,16 @@ void CabMatch::publish(const CabMatchValues& v) noexcept
     weightedEnergyB.exchange(v.weightedEnergyB);
     weightedCross.exchange(v.weightedCross);
     valid.exchange(v.valid);
+    sequence.fetch_add(1);
 }
 
-CabMatchValues CabMatch::snapshot() const noexcept
+// Every access is sequentially consistent, so the field loads sit between the two loads of
+// the counter: an unchanged even count means no publish touched a field in between.
+bool CabMatch::read(CabMatchValues& out) const noexcept
 {
+    const uint32_t before = sequence.load();
+    if ((before & 1u) != 0)
+        return false;
     CabMatchValues v;
     v.lag = lag.load();
     v.levelGain = levelGain.load();
@@ -46,6 +55,17 @@ CabMatchValues CabMatch::snapshot() const noexcept
     v.weightedEnergyA = weightedEnergyA.load();
     v.weightedEnergyB = weightedEnergyB.load();
     v.weightedCross = weightedCross.load();
+    if (sequence.load() != before)
+        return false;
+    out = v;
+    return true;
+}
+
+CabMatchValues CabMatch::snapshot() const noexcept
+{
+    CabMatchValues v;
+    while (! read(v))
+        std::this_thread::yield();
     return v;
 }
 

@@ -30,8 +30,10 @@ struct CabMatchValues
     float weightedCross = 0.0f;
 };
 
-// The published record: every field its own atomic, read field by field by the audio
-// thread; `valid` is stored last.
+// The published record: every field its own atomic, written by the message thread (or
+// the host's thread) and read once per block by the audio thread. A sequence counter
+// around each publish lets a reader tell a whole record from one caught half written;
+// `valid` is stored last.
 struct CabMatch
 {
     std::atomic<int32_t> lag { 0 };
@@ -50,8 +52,19 @@ struct CabMatch
     std::atomic<float> weightedEnergyB { 1.0f };
     std::atomic<float> weightedCross { 0.0f };
 
+    // Any thread but the audio thread; overlapping publishers take turns.
     void publish(const CabMatchValues& v) noexcept;
+
+    // Audio thread: copies a whole record into out and returns true; returns false and
+    // leaves out alone while a publish is under way. Never waits.
+    bool read(CabMatchValues& out) const noexcept;
+
+    // Any thread but the audio thread: a whole record, waiting out a publish under way.
     CabMatchValues snapshot() const noexcept;
+
+private:
+    std::atomic<uint32_t> sequence { 0 }; // odd while a publish is under way
+    juce::SpinLock publishing;
 };
 
 // Compares two mono cab mixes at the cab rate. Mixes shorter than 8 samples (after the

@@ -34,18 +34,18 @@ bool loadActive(const MicTone& t) noexcept
 {
     return t.ampTapOhms != t.cabOhms || t.otherCabOhms > 0;
 }
+} // namespace
 
 int effectiveSpeaker(const MicTone& t) noexcept
 {
     if (t.speakerTarget > 0 && t.speakerSource >= 0)
         return t.speakerTarget - 1;
     if (t.speakerSource >= 1000)
-        return (t.speakerSource - 1000) / 32;
+        return (t.speakerSource - 1000) >> 5;
     if (t.speakerSource < 0)
         return 1;
     return t.speakerSource;
 }
-} // namespace
 
 bool MicTone::sameTone(const MicTone& b) const noexcept
 {

@@ -59,6 +59,10 @@ struct MicTone
     void designEq(double sampleRate, std::vector<dsp::Biquad>& sections) const;
 };
 
+// The speaker a tone ends up sounding as: the swap target when the source is known, else
+// the first speaker of a pair, V30 (1) for an unknown or bass source, or the source itself.
+int effectiveSpeaker(const MicTone& tone) noexcept;
+
 // Magnitude of the mic EQ in dB at a frequency, evaluated at 48 kHz (for drawing).
 double micToneMagnitude(const MicTone& tone, double frequency);
 

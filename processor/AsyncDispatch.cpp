@@ -1,16 +1,53 @@
 // Work that the audio thread (or a flood of parameter changes) hands to the message thread:
-// the safety reset, queued MIDI control events, latency reports and the parameter push.
+// the safety reset, queued MIDI control events, latency reports and the parameter push. The
+// message thread triggers the update itself; the audio thread only raises a flag that chain A's
+// guard timer delivers.
 #include "processor/VirnProcessor.h"
 
 namespace virn
 {
 
-// any thread (host automation may call it on the audio thread): atomics and at most one post
+// any thread (host automation calls it on the audio thread): atomics, and at most one post
+// from any thread but the audio thread. A processor that plays on the thread that built it
+// (an offline render) has no separate audio thread and posts as the message thread does.
 void VirnProcessor::parameterChanged(const juce::String&, float)
 {
     cabToneChanged.exchange(true);
     cabIrChanged.exchange(true);
-    triggerAsyncUpdate();
+    // Chain B plays inside chain A's block, so chain A's audio thread is chain B's too.
+    const auto& host = chainA != nullptr ? *chainA : *this;
+    const auto thread = juce::Thread::getCurrentThreadId();
+    if (thread == host.audioThread.load(std::memory_order_relaxed) && thread != host.constructionThread)
+        postUpdateFromAudioThread();
+    else
+        triggerAsyncUpdate();
+}
+
+// audio thread: a compare-and-swap and nothing else
+void VirnProcessor::postUpdateFromAudioThread() noexcept
+{
+    bool expected = false;
+    audioUpdatePending.compare_exchange_strong(expected, true);
+}
+
+// message thread
+void VirnProcessor::deliverAudioThreadUpdates()
+{
+    // A message-thread trigger still waiting is covered by the update run here, so it is
+    // cancelled rather than run a second time.
+    auto deliver = [](VirnProcessor& p) {
+        p.cancelPendingUpdate();
+        p.handleAsyncUpdate();
+    };
+    bool deliverOwn = false;
+    if (chainB != nullptr && chainB->audioUpdatePending.exchange(false))
+    {
+        deliver(*chainB);
+        // Chain B hands a flagged reset on to this chain as a message-thread trigger.
+        deliverOwn = isUpdatePending();
+    }
+    if (audioUpdatePending.exchange(false) || deliverOwn)
+        deliver(*this);
 }
 
 void VirnProcessor::handleAsyncUpdate()

@@ -54,6 +54,7 @@ void VirnProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
 {
     const int n = buffer.getNumSamples();
     const ScopedCpuMeter meter(*this, juce::Time::getMillisecondCounterHiRes(), n);
+    audioThread.store(juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
 
     blockMaxAccum = juce::jmax(blockMaxAccum, n);
     blockSampleAccum += n;

@@ -127,18 +127,6 @@ void CabStage::settle(Settle)
     }
 }
 
-void CabStage::refreshIrStatistics()
-{
-    juce::AudioBuffer<float> a, b;
-    if (!applyMicSettings(cabA, 0, true, a) || !applyMicSettings(cabB, 0, true, b))
-    {
-        statsExchange.publish({});
-        return;
-    }
-    statsExchange.publish(DualCabIrStats::compute(a, b, cabA.getSampleRate()));
-    chain.cabMatch.trigger.store(true, std::memory_order_release);
-}
-
 void CabStage::designLowsFilters(int type) noexcept
 {
     // Bilinear transform (no prewarping) of a Linkwitz transform that moves the cabinet's
@@ -250,10 +238,16 @@ void CabStage::process(ChainBlock& block)
     // 6. Dual cab.
     DualCabSettings dualSettings;
     dualParams.read(dualSettings, cabMirrorA.load(std::memory_order_relaxed));
-    statsExchange.read(stats);
     bool dualRan = false;
     if (dual.wanted(dualSettings))
-        dualRan = dual.process(cabB, dry, x, r, n, dualSettings, stats, chain.cabMatch);
+    {
+        // A record caught half published is skipped; the last whole one stays in force.
+        if (matchRecord != nullptr)
+            matchRecord->read(match);
+        if (matchToneChanged != nullptr && matchToneChanged->exchange(false))
+            chain.cabMatch.trigger.store(true, std::memory_order_release);
+        dualRan = dual.process(cabB, dry, x, r, n, dualSettings, match, chain.cabMatch);
+    }
     if (!dualRan)
         chain.cabMatch.active = false;
 
@@ -284,7 +278,7 @@ void CabStage::process(ChainBlock& block)
     const float* clean = chain.input.cleanInputData();
     const float* curve = dual.correction();
     const bool legacyMatch = cabMatchV.load(std::memory_order_relaxed) < 2;
-    auto& match = chain.cabMatch;
+    auto& output = chain.cabMatch;
     for (int i = 0; i < n; ++i)
     {
         if (dualRan)
@@ -312,9 +306,9 @@ void CabStage::process(ChainBlock& block)
         r[i] *= irMatchGain;
         if (dualRan)
         {
-            appliedMatchGain += (match.gain - appliedMatchGain) * matchGainFactor;
-            if (std::abs(appliedMatchGain - match.gain) < 1e-6f)
-                appliedMatchGain = match.gain;
+            appliedMatchGain += (output.gain - appliedMatchGain) * matchGainFactor;
+            if (std::abs(appliedMatchGain - output.gain) < 1e-6f)
+                appliedMatchGain = output.gain;
             x[i] *= appliedMatchGain;
             r[i] *= appliedMatchGain;
             if (bandMeter != nullptr)
@@ -322,7 +316,7 @@ void CabStage::process(ChainBlock& block)
                 double powers[CabMatchLink::numBands];
                 bandMeter->bandPowers(x[i], r[i], powers);
                 for (int band = 0; band < CabMatchLink::numBands; ++band)
-                    match.referencePower[band] += (powers[band] - match.referencePower[band]) * (1.0 - bandPowerPole);
+                    output.referencePower[band] += (powers[band] - output.referencePower[band]) * (1.0 - bandPowerPole);
             }
         }
     }

@@ -4,7 +4,7 @@
 #include "engines/CabSim.h"
 #include "processor/ChainParams.h"
 #include "processor/ChainStage.h"
-#include "processor/DualCabIrStats.h"
+#include "engines/CabMatch.h"
 #include "processor/DualCabSettings.h"
 #include "processor/DualCabStage.h"
 
@@ -22,7 +22,7 @@ class OutputBandMeter;
 // gain) and fades the whole against the uncabbed signal.
 //
 // Threads: construction and prepare on the message thread; process on the audio thread;
-// the rig flags and the IR statistics are published from the message thread.
+// the rig flags and the cab A/B match record are published from the message thread.
 class CabStage : public ChainStage
 {
 public:
@@ -50,9 +50,15 @@ public:
     // Whether the last block ran the cabinet's steps (the post-cab voice filters follow it).
     bool ranLastBlock() const noexcept { return ran; }
 
-    // Message thread: recomputes how cab A and cab B combine (after an IR or tone change)
-    // and hands it to the audio thread.
-    void refreshIrStatistics();
+    // Message thread, before rendering: the processor's cab A/B match record, which the
+    // dual cab reads once per block for its alignment and levels, and the processor's
+    // tone-change flag, which restarts the output's cab-match measurement. Without them the
+    // dual cab runs on the default record.
+    void setCabMatch(const CabMatch* record, std::atomic<bool>* toneChanged) noexcept
+    {
+        matchRecord = record;
+        matchToneChanged = toneChanged;
+    }
 
     // Rig-state flags published by the parameter push.
     std::atomic<bool> cabSumLows { false };
@@ -85,8 +91,9 @@ private:
     OutputBandMeter* bandMeter = nullptr;
     DualCabParams dualParams;
     DualCabStage dual;
-    DualCabIrStatsExchange statsExchange;
-    DualCabIrStats stats;
+    const CabMatch* matchRecord = nullptr;
+    std::atomic<bool>* matchToneChanged = nullptr;
+    CabMatchValues match; // the last whole record read
 
     struct Params
     {

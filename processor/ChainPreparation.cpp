@@ -135,7 +135,6 @@ void VirnProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
     cabSimA.prepare(rate, block);
     cabSimB.prepare(rate, block);
     cabAnalysis.prepare(rate, block);
-    cabMatchHash = 0;
     for (auto& line : tapeDelayLines)
         line.prepare(int(2.6 * rate) + 4);
     reverbEngine.prepare(rate, block);
@@ -154,6 +153,7 @@ void VirnProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
     resetRamp(inputTrimRamp, rate, 0.08);
     snapRamp(inputTrimRamp, std::pow(10.0f, inputTrimDb.load() * 0.05f));
     applyParamsToDsp();
+    cabMatchHash = 0; // after the push's own refresh: the next refresh starts over at this rate
     const int request = juce::jlimit(0, 2, oversampleRequest.load());
     ampStageRate = rate * double(1 << request);
     ampVoicing.retune(ampStageRate);

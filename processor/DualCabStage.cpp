@@ -110,7 +110,7 @@ float DualCabStage::readDelayed(const std::vector<float>& ring, int write, float
 }
 
 bool DualCabStage::process(CabSim& cabB, const float* amp, float* left, float* right, int n,
-                           const DualCabSettings& s, const DualCabIrStats& stats, CabMatchLink& match) noexcept
+                           const DualCabSettings& s, const CabMatchValues& stats, CabMatchLink& match) noexcept
 {
     if (n > maxBlock)
         return false;
@@ -143,17 +143,22 @@ bool DualCabStage::process(CabSim& cabB, const float* amp, float* left, float* r
         cabB.process(b, n, on, level, position, ir, blend, nullptr, false, &mix);
     }
 
-    // 2. Targets for the block.
+    // 2. Targets for the block. The IR statistics come from the cab A/B match: its
+    //    pink-weighted sums (70 Hz - 10 kHz) stand for the full band, its 60-250 Hz sums for
+    //    the lows and its 200 Hz - 5 kHz sums, which also give the automatic level, for the body.
+    const double energyA = stats.weightedEnergyA, energyB = stats.weightedEnergyB, crossAB = stats.weightedCross;
+    const double lowA = stats.lowEnergyA, lowB = stats.lowEnergyB, lowAB = stats.lowCross;
+    const double bodyA = stats.bandEnergyA, bodyB = stats.bandEnergyB, bodyAB = stats.bandCross;
     float alignMs = std::clamp(s.alignMs, -3.0f, 3.0f);
     if (s.autoAlign && stats.valid)
-        alignMs += static_cast<float>(stats.lagSamples * 1000.0 / rate);
+        alignMs += static_cast<float>(stats.lag * 1000.0 / rate);
     alignMs = std::clamp(alignMs, -6.0f, 6.0f);
     alignRamp.setTargetValue(static_cast<float>(alignMs * 0.001 * rate));
 
     const float gA = s.cabALevelDb <= -100.0f ? 0.0f : std::pow(10.0f, s.cabALevelDb / 20.0f);
     float gB = s.cabBLevelDb <= -100.0f ? 0.0f : std::pow(10.0f, s.cabBLevelDb / 20.0f);
     if (s.autoLevel && stats.valid)
-        gB *= stats.autoLevel;
+        gB *= stats.levelGain;
     levelARamp.setTargetValue(gA);
     levelBRamp.setTargetValue(gB);
     const float blend = std::clamp(s.blend, 0.0f, 1.0f);
@@ -175,37 +180,37 @@ bool DualCabStage::process(CabSim& cabB, const float* amp, float* left, float* r
     float g2 = 1.0f;
     if (s.loudnessMatch && stats.valid)
     {
-        const double m = ab * ab * gA * gA * stats.energyA + bb * bb * gB * gB * stats.energyB
-                         + 2.0 * q * ab * bb * gA * gB * stats.crossAB;
+        const double m = ab * ab * gA * gA * energyA + bb * bb * gB * gB * energyB
+                         + 2.0 * q * ab * bb * gA * gB * crossAB;
         if (m > 1e-12)
-            g2 = static_cast<float>(std::clamp(std::sqrt(stats.energyA / m), 0.25, 4.0));
+            g2 = static_cast<float>(std::clamp(std::sqrt(energyA / m), 0.25, 4.0));
     }
     matchSmoother.setTarget(g2, crossfading);
 
     float g1 = 1.0f;
     if (q > 0 && blend > 0.0f && blend < 1.0f && stats.valid)
     {
-        const double lm = ab * ab * gA * gA * stats.lowA + bb * bb * gB * gB * stats.lowB
-                          + 2.0 * q * ab * bb * gA * gB * stats.lowAB;
-        double sr = (double) gB * gB * stats.lowB;
+        const double lm = ab * ab * gA * gA * lowA + bb * bb * gB * gB * lowB
+                          + 2.0 * q * ab * bb * gA * gB * lowAB;
+        double sr = (double) gB * gB * lowB;
         double r = 1.0;
         if (s.loudnessMatch)
         {
-            sr *= std::clamp(stats.energyA / std::max(stats.energyB * gB * gB, 1e-30), 1.0 / 16.0, 16.0);
-            r = stats.energyA / std::max((double) gA * gA * stats.energyA, 1e-12);
+            sr *= std::clamp(energyA / std::max(energyB * gB * gB, 1e-30), 1.0 / 16.0, 16.0);
+            r = energyA / std::max((double) gA * gA * energyA, 1e-12);
         }
         if (lm > 1e-12)
             g1 = static_cast<float>(
-                std::clamp(std::sqrt(std::max(sr, (double) gA * gA * stats.lowA * r) * 1.035 / (lm * g2 * g2)), 1.0, 2.0));
+                std::clamp(std::sqrt(std::max(sr, (double) gA * gA * lowA * r) * 1.035 / (lm * g2 * g2)), 1.0, 2.0));
     }
     lowSmoother.setTarget(g1, crossfading);
 
     float g0 = 1.0f;
-    if (stats.valid && stats.bodyA > 1e-20)
+    if (stats.valid && bodyA > 1e-20)
     {
-        const double hm = ab * ab * gA * gA * stats.bodyA + bb * bb * gB * gB * stats.bodyB
-                          + 2.0 * q * ab * bb * gA * gB * stats.bodyAB;
-        g0 = static_cast<float>(std::clamp(std::sqrt(std::max(hm, 0.0) / stats.bodyA) * g2, 0.25, 4.0));
+        const double hm = ab * ab * gA * gA * bodyA + bb * bb * gB * gB * bodyB
+                          + 2.0 * q * ab * bb * gA * gB * bodyAB;
+        g0 = static_cast<float>(std::clamp(std::sqrt(std::max(hm, 0.0) / bodyA) * g2, 0.25, 4.0));
     }
     correctionRamp.setTargetValue(g0);
 

@@ -3,7 +3,7 @@
 #include "dsp/Biquad.h"
 #include "dsp/GainMatchSmoother.h"
 #include "engines/CabSim.h"
-#include "processor/DualCabIrStats.h"
+#include "engines/CabMatch.h"
 #include "processor/DualCabSettings.h"
 #include "processor/OutputSection.h"
 
@@ -30,7 +30,7 @@ public:
     // Runs cab B on `amp` (the cab stage's input, n samples) and blends it into left and
     // right (cab A's output) in place. Returns false, doing nothing, when n does not fit.
     bool process(CabSim& cabB, const float* amp, float* left, float* right, int n, const DualCabSettings& s,
-                 const DualCabIrStats& stats, CabMatchLink& match) noexcept;
+                 const CabMatchValues& stats, CabMatchLink& match) noexcept;
 
     // The correction curve A(i) of the last processed block.
     const float* correction() const noexcept { return curveA.data(); }

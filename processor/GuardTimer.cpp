@@ -1,6 +1,6 @@
-// Chain A's 66 ms housekeeping on the message thread: the cab match refresh, freeing the
-// capture models both chains' audio threads retired, the ROVAVURAD start, the pedal mirror
-// and the CPU guard.
+// Chain A's 66 ms housekeeping on the message thread: the updates both chains' audio threads
+// asked for, the cab match refresh, freeing the capture models both chains' audio threads
+// retired, the ROVAVURAD start, the pedal mirror and the CPU guard.
 #include "processor/VirnProcessor.h"
 
 namespace virn
@@ -16,6 +16,7 @@ constexpr int cpuGuardTicks = 30;
 
 void VirnProcessor::timerCallback()
 {
+    deliverAudioThreadUpdates();
     refreshMicIrs(false);
 
     auto freeAll = [](VirnProcessor& p) {

@@ -86,17 +86,6 @@ int ohmsFromChoice(float v) noexcept
     return i < 1 ? 4 : (i == 1 ? 8 : 16);
 }
 
-int effectiveSpeaker(const MicTone& t) noexcept
-{
-    if (t.speakerTarget > 0 && t.speakerSource >= 0)
-        return t.speakerTarget - 1;
-    if (t.speakerSource >= 1000)
-        return (t.speakerSource - 1000) >> 5;
-    if (t.speakerSource < 0)
-        return 1;
-    return t.speakerSource;
-}
-
 MicTone VirnProcessor::baseMicToneCabA(int mic) const
 {
     mic = mic > 0 ? 1 : 0;

@@ -12,7 +12,4 @@ int speakerChoiceCode(int index) noexcept;
 // 4, 8 or 16 ohms from an impedance choice value (rounded half up).
 int ohmsFromChoice(float value) noexcept;
 
-// The speaker a record ends up sounding as.
-int effectiveSpeaker(const MicTone& tone) noexcept;
-
 } // namespace virn

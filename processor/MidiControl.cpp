@@ -49,7 +49,7 @@ void VirnProcessor::readMidi(juce::MidiBuffer& midi)
         }
     }
     if (recognised)
-        triggerAsyncUpdate();
+        postUpdateFromAudioThread();
     midi.clear();
 }
 

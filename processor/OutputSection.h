@@ -29,6 +29,9 @@ struct OutputSettings
 
 // What the cab and dual-cab stages exchange with the output section's cab-match
 // measurement: the stage fills the inputs, the section returns gain and band ratios.
+// Audio thread, but for the trigger. The cab A/B analysis that the message thread
+// publishes (lag, levels, band energies) is the processor's `CabMatch` record, which the
+// cab stage reads; this link only carries the output measurement's own state.
 struct CabMatchLink
 {
     static constexpr int numBands = 8;

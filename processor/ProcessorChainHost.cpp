@@ -43,13 +43,15 @@ bool ProcessorChainHost::pedalCaptureLoaded(int slot) const noexcept
     return slot >= 0 && slot < 4 && processor.pedalSlots[slot].modelLoaded.load(std::memory_order_relaxed);
 }
 
+// audio thread
 void ProcessorChainHost::postSafetyReset() noexcept
 {
     if (!processor.safetyResetPending.exchange(true))
-        processor.triggerAsyncUpdate();
+        processor.postUpdateFromAudioThread();
 }
 
-void ProcessorChainHost::postStuckFade() noexcept { processor.triggerAsyncUpdate(); }
+// audio thread
+void ProcessorChainHost::postStuckFade() noexcept { processor.postUpdateFromAudioThread(); }
 
 //==============================================================================
 void VirnProcessor::connectRenderer()

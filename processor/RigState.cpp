@@ -89,8 +89,10 @@ void VirnProcessor::applyParamsToDsp()
         ampStage->capTaper.store(float(state.getProperty("capTaper", 0.0f)));
     }
 
+    // The cabinets take the new tones first, so that the cab A/B match renders them.
     if (cabControl != nullptr)
-        cabControl->push();
+        cabControl->push(*this);
+    refreshMicIrs(false);
 }
 
 void VirnProcessor::syncChainBGlobals()

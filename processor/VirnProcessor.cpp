@@ -91,6 +91,7 @@ VirnProcessor::VirnProcessor(bool makeChainB)
     fillParamSlots();
     connectRenderer();
     connectAmpStage();
+    cabStage->setCabMatch(&cabMatch, &cabToneChanged);
     if (!isChainB)
         resetMidiMap();
     registerParameterListeners();

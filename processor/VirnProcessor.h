@@ -97,6 +97,12 @@ public:
     void handleAsyncUpdate() override;
     // message thread, chain A only: the 66 ms guard timer
     void timerCallback() override;
+    // audio thread: asks for the update by raising audioUpdatePending only; posting through the
+    // message queue would take its lock and write to its socket. Chain A's guard timer delivers.
+    void postUpdateFromAudioThread() noexcept;
+    // message thread, chain A: runs the update of each chain whose audio thread asked for one
+    // (chain B first, so that a reset it hands on is done in the same call)
+    void deliverAudioThreadUpdates();
 
     //==============================================================================
     // Audio thread: one sub-block through the chain renderer, and the chain reset.
@@ -378,6 +384,11 @@ public:
     bool fadeSettled = false;
     int hostMaxBlock = 512;
     std::atomic<bool> safetyResetPending { false };
+    std::atomic<bool> audioUpdatePending { false }; // set by compare-and-swap on the audio thread
+    // The thread of the latest block and the constructing thread: a parameter change on the
+    // audio thread (host automation) asks for the update without posting.
+    std::atomic<juce::Thread::ThreadID> audioThread { nullptr };
+    const juce::Thread::ThreadID constructionThread = juce::Thread::getCurrentThreadId();
     std::atomic<int> safetyResets { 0 };
     bool isPrepared = false;
     std::atomic<double> tempoBpm { 120.0 };

@@ -96,6 +96,9 @@ TEST(CabAllocation, AudioPathNeitherAllocatesNorFrees)
     chain.bindParameters(params.resolver());
     CabSim cabA, cabB;
     CabStage stage(chain, cabA, cabB, params.resolver());
+    CabMatch match;
+    std::atomic<bool> toneChanged { false };
+    stage.setCabMatch(&match, &toneChanged);
     juce::String error;
     cabA.loadIrFile(error, 0, writeIr(dir.getChildFile("a1.wav"), 6000, 0.2f));
     cabA.prepare(48000.0, block);
@@ -113,7 +116,10 @@ TEST(CabAllocation, AudioPathNeitherAllocatesNorFrees)
         cabB.setMicVoice(0, 5);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         cabA.loadIrFile(e, 0, writeIr(dir.getChildFile("a3.wav"), 3000, 0.4f));
-        stage.refreshIrStatistics();
+        juce::AudioBuffer<float> irA, irB;
+        if (applyMicSettings(cabA, 0, true, irA) && applyMicSettings(cabB, 0, true, irB))
+            match.publish(analyseCabMatch(irA, irB, 48000.0));
+        toneChanged = true;
         cabA.clearIr(1);
         done = true;
     });

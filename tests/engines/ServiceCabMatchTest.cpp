@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <atomic>
 #include <complex>
+#include <thread>
 #include <vector>
 
 using namespace virn;
@@ -121,4 +123,80 @@ TEST(ServiceCabMatch, ShortOrSilentMixesGiveTheDefaultRecord)
     EXPECT_TRUE(published.snapshot().valid);
     published.publish({});
     EXPECT_FALSE(published.snapshot().valid);
+}
+
+namespace
+{
+
+// Every field of record k carries k, so a record mixed from two publishes shows.
+CabMatchValues numbered(int k)
+{
+    CabMatchValues v;
+    const float f = float(k);
+    v.lag = k;
+    v.levelGain = f + 0.5f;
+    v.bandEnergyA = f + 1.0f;
+    v.bandEnergyB = f + 2.0f;
+    v.bandCross = f + 3.0f;
+    v.correlation = f + 4.0f;
+    v.notchDb = -f;
+    v.notchHz = f + 5.0f;
+    v.valid = (k & 1) != 0;
+    v.lowEnergyA = f + 6.0f;
+    v.lowEnergyB = f + 7.0f;
+    v.lowCross = f + 8.0f;
+    v.weightedEnergyA = f + 9.0f;
+    v.weightedEnergyB = f + 10.0f;
+    v.weightedCross = f + 11.0f;
+    return v;
+}
+
+bool isWhole(const CabMatchValues& v)
+{
+    const auto expected = numbered(v.lag);
+    return v.levelGain == expected.levelGain && v.bandEnergyA == expected.bandEnergyA
+           && v.bandEnergyB == expected.bandEnergyB && v.bandCross == expected.bandCross
+           && v.correlation == expected.correlation && v.notchDb == expected.notchDb && v.notchHz == expected.notchHz
+           && v.valid == expected.valid && v.lowEnergyA == expected.lowEnergyA && v.lowEnergyB == expected.lowEnergyB
+           && v.lowCross == expected.lowCross && v.weightedEnergyA == expected.weightedEnergyA
+           && v.weightedEnergyB == expected.weightedEnergyB && v.weightedCross == expected.weightedCross;
+}
+
+} // namespace
+
+TEST(ServiceCabMatch, TheAudioThreadNeverSeesAHalfPublishedRecord)
+{
+    CabMatch published;
+    published.publish(numbered(0));
+    std::atomic<bool> stop { false };
+    auto writer = [&](int first) {
+        for (int k = first; ! stop.load(); k += 2)
+            published.publish(numbered(k % 100000));
+    };
+    std::thread one(writer, 1), two(writer, 2); // overlapping publishers take turns
+
+    CabMatchValues last = numbered(0);
+    long whole = 0, skipped = 0, torn = 0;
+    const auto start = juce::Time::getMillisecondCounter();
+    for (auto now = start; (now < start + 300 || whole < 1000) && now < start + 5000; now = juce::Time::getMillisecondCounter())
+    {
+        CabMatchValues v = last;
+        if (published.read(v))
+        {
+            ++whole;
+            torn += isWhole(v) ? 0 : 1;
+            last = v;
+        }
+        else
+        {
+            ++skipped;
+            torn += isWhole(v) && v.lag == last.lag ? 0 : 1; // a skipped read leaves the copy alone
+        }
+    }
+    stop = true;
+    one.join();
+    two.join();
+    EXPECT_GT(whole, 0);
+    EXPECT_EQ(torn, 0) << whole << " whole reads, " << skipped << " skipped";
+    EXPECT_TRUE(isWhole(published.snapshot()));
 }

@@ -4,6 +4,8 @@
 
 #include "ProcessorTestSupport.h"
 
+#include <cmath>
+
 namespace virn
 {
 using test::setPlain;
@@ -18,7 +20,17 @@ TEST(CabControl, MicToneFromTheParameters)
     setPlain(*p, "ampTap", 2.0f);   // 16 ohm tap
     setPlain(*p, "cabOhms", 0.0f);  // 4 ohm cabinet
     setPlain(*p, "ampModel", 1.0f); // a built-in amp with a high source resistance
-    const MicTone t = p->cabControl->micTone(0, 0);
+    setPlain(*p, "cabSpkSrc", 0.0f);
+    setPlain(*p, "cabSpkSrc2", 0.0f);
+
+    // A new chain plays the default cab: user IRs whose names tell the speaker, where they do.
+    ASSERT_TRUE(p->cabSimA.hasUserIr[0].load() && p->cabSimA.hasUserIr[1].load()) << "the default cab is loaded";
+    EXPECT_EQ(p->micToneCabA(0).speakerSource, -1) << "\"VIRN 4x12 Left\" names no speaker";
+    EXPECT_EQ(p->micToneCabA(1).speakerSource, 0) << "the right default IR is a GREENBACK";
+    EXPECT_EQ(effectiveSpeaker(p->micToneCabA(0)), 1) << "an unknown source is not swapped and sounds as a V30";
+
+    p->clearCabIr(0);
+    const MicTone t = p->micToneCabA(0);
     EXPECT_FLOAT_EQ(t.distance, 3.0f);
     EXPECT_FLOAT_EQ(t.angle, 30.0f);
     EXPECT_FLOAT_EQ(t.lowGain, 4.0f);
@@ -34,14 +46,45 @@ TEST(CabControl, MicToneFromTheParameters)
     setPlain(*p, "cabWiring", 1.0f);
     setPlain(*p, "ampModel", 0.0f);
     setPlain(*p, "cabSpkSrc", 5.0f); // the IR speaker choice names speaker code 0
-    const MicTone dual = p->cabControl->micTone(0, 0);
+    const MicTone dual = p->micToneCabA(0);
     EXPECT_EQ(dual.otherCabOhms, 16);
     EXPECT_TRUE(dual.seriesWiring);
     EXPECT_EQ(dual.sourcePercent, 25);
     EXPECT_EQ(dual.speakerSource, 0);
 
     setPlain(*p, "bassOn", 1.0f);
-    EXPECT_EQ(p->cabControl->micTone(0, 0).otherCabOhms, 0) << "bass mode keeps the cabinets apart";
+    const MicTone bass = p->micToneCabA(0);
+    EXPECT_EQ(bass.otherCabOhms, 0) << "bass mode keeps the cabinets apart";
+    EXPECT_EQ(bass.ampTapOhms, 8);
+    EXPECT_EQ(bass.cabOhms, 8) << "a bass rig sees a matched load";
+}
+
+// The push hands the cabinets the processor's records: a tone set on a page is what the
+// cabinet bakes, and the cab A/B match follows it.
+TEST(CabControl, PushHandsTheProcessorsTonesToTheCabinets)
+{
+    auto p = test::makePrepared(48000.0, 256);
+    setPlain(*p, "cabBOn", 1.0f);
+    p->applyParamsToDsp();
+    const auto hash = p->cabMatchHash;
+    EXPECT_TRUE(p->cabMatch.snapshot().valid) << "the push refreshes the cab A/B match";
+
+    setPlain(*p, "cabBDist", 6.0f);
+    p->cabToneChanged.store(false);
+    p->applyParamsToDsp();
+    EXPECT_NE(p->cabMatchHash, hash);
+    EXPECT_TRUE(p->cabToneChanged.load());
+
+    juce::AudioBuffer<float> far, near;
+    ASSERT_TRUE(applyMicSettings(p->cabSimB, 0, true, far));
+    setPlain(*p, "cabBDist", 0.0f);
+    p->applyParamsToDsp();
+    ASSERT_TRUE(applyMicSettings(p->cabSimB, 0, true, near));
+    ASSERT_EQ(far.getNumSamples(), near.getNumSamples());
+    double difference = 0.0;
+    for (int i = 0; i < far.getNumSamples(); ++i)
+        difference += std::abs(far.getSample(0, i) - near.getSample(0, i));
+    EXPECT_GT(difference, 1e-3) << "cab B bakes the distance of its own record";
 }
 
 TEST(CabControl, PushSetsCabTypesAndRigFlags)
@@ -52,7 +95,7 @@ TEST(CabControl, PushSetsCabTypesAndRigFlags)
     p->parameters.state.setProperty("hgVoice", 20, nullptr);
     p->parameters.state.setProperty("cabVoice", true, nullptr);
     p->parameters.state.setProperty("cabCleanLows", true, nullptr);
-    p->cabControl->push();
+    p->cabControl->push(*p);
     EXPECT_EQ(p->cabSimA.builtCabType(0), 2);
     EXPECT_EQ(p->cabSimB.builtCabType(0), 0);
     EXPECT_EQ(p->postCabVoicing->rigVoicingWanted.load(), 20);

@@ -31,6 +31,8 @@ struct CabRig
     test::ChainTestParams params;
     ChainRenderer renderer { false };
     CabSim cabA, cabB;
+    CabMatch match; // the processor's cab A/B match record
+    std::atomic<bool> toneChanged { false };
     std::unique_ptr<CabStage> stage;
     std::unique_ptr<PostCabVoicing> voicing;
     juce::AudioBuffer<float> host { 2, block };
@@ -41,6 +43,7 @@ struct CabRig
         params.set("gateOn", 0.0f);
         renderer.bindParameters(params.resolver());
         stage = std::make_unique<CabStage>(renderer, cabA, cabB, params.resolver());
+        stage->setCabMatch(&match, &toneChanged);
         voicing = std::make_unique<PostCabVoicing>(renderer, *stage, false);
     }
 
@@ -72,6 +75,15 @@ struct CabRig
         if (right != nullptr)
             *right = r;
         return out;
+    }
+
+    // What the processor's cab A/B match publishes for the first mic of each cabinet.
+    void publishFirstMicsMatch()
+    {
+        juce::AudioBuffer<float> a, b;
+        ASSERT_TRUE(applyMicSettings(cabA, 0, true, a));
+        ASSERT_TRUE(applyMicSettings(cabB, 0, true, b));
+        match.publish(analyseCabMatch(a, b, rate));
     }
 };
 
@@ -193,12 +205,63 @@ TEST(CabStage, IdenticalCabBAtHalfBlendSoundsLikeCabAAlone)
     dual.params.set("cabBBlend", 0.5f);
     dual.params.set("cabBPos", dual.params.get("mic1Pos"));
     dual.params.set("cabBAutoAlign", 0.0f);
-    dual.stage->refreshIrStatistics();
+    dual.publishFirstMicsMatch();
+    ASSERT_TRUE(dual.match.snapshot().valid);
     const auto input = tone(24000, 440.0);
     const auto a = alone.run(input), b = dual.run(input);
     EXPECT_NEAR(20 * std::log10(rms(b, 12000, 24000) / rms(a, 12000, 24000)), 0.0, 0.1);
     for (size_t i = 12000; i < 24000; ++i)
         ASSERT_NEAR(b[i], a[i], 4e-3f) << i; // the low-end make-up keeps a 1.035 margin
+}
+
+TEST(CabStage, CabBFollowsTheLagOfTheMatchRecord)
+{
+    CabRig plain, lagged;
+    for (auto* r : { &plain, &lagged })
+    {
+        r->params.set("cabStereo", 0.0f);
+        r->params.set("cabBOn", 1.0f);
+        r->params.set("cabBBlend", 1.0f); // cab B alone
+        r->params.set("cabBAutoAlign", 1.0f);
+        r->params.set("cabBAutoLevel", 0.0f);
+        r->params.set("cabBMatch", 0.0f);
+        r->prepare();
+        CabMatchValues v;
+        v.valid = true;
+        r->match.publish(v);
+    }
+    CabMatchValues late;
+    late.valid = true;
+    late.lag = 48; // 1 ms: cab B is read one millisecond later
+    lagged.match.publish(late);
+
+    const auto input = tone(24000, 440.0);
+    const auto a = plain.run(input), b = lagged.run(input);
+    const double level = rms(a, 12000, 24000);
+    ASSERT_GT(level, 1e-3);
+    double error = 0.0;
+    for (size_t i = 12000; i < 24000; ++i)
+        error = std::max(error, (double) std::abs(b[i] - a[i - 48]));
+    EXPECT_LT(error, 0.02 * level);
+    double unshifted = 0.0;
+    for (size_t i = 12000; i < 24000; ++i)
+        unshifted = std::max(unshifted, (double) std::abs(b[i] - a[i]));
+    EXPECT_GT(unshifted, 0.2 * level) << "a 1 ms delay at 440 Hz is audible";
+}
+
+TEST(CabStage, ToneChangesRestartTheOutputMatchWhileCabBPlays)
+{
+    CabRig rig;
+    rig.prepare();
+    rig.toneChanged = true;
+    rig.run(tone(block));
+    EXPECT_TRUE(rig.toneChanged.load()) << "cab B off: the flag waits";
+    EXPECT_FALSE(rig.renderer.cabMatch.trigger.load());
+
+    rig.params.set("cabBOn", 1.0f);
+    rig.run(tone(block));
+    EXPECT_FALSE(rig.toneChanged.load());
+    EXPECT_TRUE(rig.renderer.cabMatch.trigger.load()) << "the output's cab-match window restarts";
 }
 
 TEST(CabPostVoicing, RigVoicingSwitchesInSilenceAndWaitsWhenAudible)

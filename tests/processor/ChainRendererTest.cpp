@@ -81,7 +81,10 @@ struct ProbeStage final : ChainStage
         if (log != nullptr && (log->empty() || log->back() != name))
             log->push_back(name);
         if (blocks++ == nanAtBlock)
-            (onWork ? b.work[0] : b.mono)[b.numSamples / 2] = std::numeric_limits<float>::quiet_NaN();
+        {
+            float* target = onWork ? b.work[0] : b.mono;
+            target[b.numSamples / 2] = std::numeric_limits<float>::quiet_NaN();
+        }
         if (forceMono)
             std::fill(b.mono, b.mono + b.numSamples, forceValue);
         if (force)

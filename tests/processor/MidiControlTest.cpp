@@ -39,13 +39,13 @@ TEST_F(MidiFixture, DefaultControllersMoveTheirSwitches)
 {
     // CC 80 drives hzOn: 64/127 is on, 63/127 is off.
     sendMidi(*p, { cc(80, 64) });
-    test::pumpMessages();
+    test::deliverAudioThreadWork(*p);
     EXPECT_EQ(test::plain(*p, "hzOn"), 1.0f);
     sendMidi(*p, { cc(80, 63) });
-    test::pumpMessages();
+    test::deliverAudioThreadWork(*p);
     EXPECT_EQ(test::plain(*p, "hzOn"), 0.0f);
     sendMidi(*p, { cc(87, 127) }); // eqOn
-    test::pumpMessages();
+    test::deliverAudioThreadWork(*p);
     EXPECT_EQ(test::plain(*p, "eqOn"), 1.0f);
     // An unmapped controller moves nothing and queues nothing.
     sendMidi(*p, { cc(20, 100) });
@@ -57,10 +57,10 @@ TEST_F(MidiFixture, ContinuousControllerSetsTheNormalisedValue)
     const int index = p->findParameterIndex("ampGain", false);
     p->midiCcMap[7].store(index);
     sendMidi(*p, { cc(7, 127) });
-    test::pumpMessages();
+    test::deliverAudioThreadWork(*p);
     EXPECT_FLOAT_EQ(p->parameters.getParameter("ampGain")->getValue(), 1.0f);
     sendMidi(*p, { cc(7, 0) });
-    test::pumpMessages();
+    test::deliverAudioThreadWork(*p);
     EXPECT_FLOAT_EQ(p->parameters.getParameter("ampGain")->getValue(), 0.0f);
 }
 
@@ -75,7 +75,7 @@ TEST_F(MidiFixture, LearnBindsTheNextControllerAndUnmapsTheOldOne)
     EXPECT_EQ(p->midiLearnTarget.load(), index);
 
     sendMidi(*p, { cc(12, 90) });
-    test::pumpMessages();
+    test::deliverAudioThreadWork(*p);
     EXPECT_EQ(p->midiLearnTarget.load(), -1);
     EXPECT_EQ(p->midiCcMap[12].load(), index);
     EXPECT_EQ(p->midiCcMap[5].load(), -1);
@@ -89,13 +89,13 @@ TEST_F(MidiFixture, LearnBindsTheNextControllerAndUnmapsTheOldOne)
     const int bIndex = p->findParameterIndex("ampBass", true);
     p->midiLearnTarget.store(bIndex);
     sendMidi(*p, { cc(14, 10) });
-    test::pumpMessages();
+    test::deliverAudioThreadWork(*p);
     EXPECT_EQ(statuses.strings.getLast(), "MIDI CC 14 " + juce::String::fromUTF8("\xe2\x86\x92") + " B: "
                                                + p->getChainB()->parameters.getParameter("ampBass")->getName(40));
     EXPECT_TRUE(p->parameters.state["midiMap"].toString().contains("14=B:ampBass;"));
 
     sendMidi(*p, { cc(14, 127) });
-    test::pumpMessages();
+    test::deliverAudioThreadWork(*p);
     EXPECT_FLOAT_EQ(p->getChainB()->parameters.getParameter("ampBass")->getValue(), 1.0f);
 }
 
@@ -106,7 +106,7 @@ TEST_F(MidiFixture, AFullRingDropsTheRest)
         messages.push_back(cc(80, i % 128));
     sendMidi(*p, messages);
     EXPECT_EQ(p->controlEvents.size(), 255);
-    test::pumpMessages();
+    test::deliverAudioThreadWork(*p);
     EXPECT_EQ(p->controlEvents.size(), 0);
 }
 
@@ -162,24 +162,24 @@ TEST_F(ProgramChangeFixture, FactoryThenPlayerRigsThenNothing)
     const juce::String dot = juce::String::fromUTF8(" \xc2\xb7 ");
 
     sendMidi(*p, { juce::MidiMessage::programChange(1, 0) });
-    test::pumpMessages();
+    test::deliverAudioThreadWork(*p);
     EXPECT_EQ(statuses.strings.getLast(), "PROGRAM 0" + dot + factoryRigs()[0].name);
     EXPECT_EQ(p->parameters.state["rigKind"].toString(), "factory");
     EXPECT_FALSE(bool(p->parameters.state["rigEdited"]));
 
     sendMidi(*p, { juce::MidiMessage::programChange(1, factory) });
-    test::pumpMessages();
+    test::deliverAudioThreadWork(*p);
     EXPECT_EQ(statuses.strings.getLast(), "PROGRAM " + juce::String(factory) + dot + "Alpha");
     EXPECT_EQ(p->parameters.state["rigName"].toString(), "Alpha");
     EXPECT_EQ(p->parameters.state["rigKind"].toString(), "user");
     EXPECT_EQ(p->tempoBpm.load(), 90.0);
 
     sendMidi(*p, { juce::MidiMessage::programChange(1, factory + 2) });
-    test::pumpMessages();
+    test::deliverAudioThreadWork(*p);
     EXPECT_EQ(p->parameters.state["rigName"].toString(), "Zed");
 
     sendMidi(*p, { juce::MidiMessage::programChange(1, factory + 3) });
-    test::pumpMessages();
+    test::deliverAudioThreadWork(*p);
     EXPECT_EQ(statuses.strings.getLast(), "PROGRAM " + juce::String(factory + 3) + ": no rig at that number ("
                                               + juce::String(factory + 3) + " rigs)");
     EXPECT_EQ(p->parameters.state["rigName"].toString(), "Zed") << "the current rig stays";
@@ -194,12 +194,12 @@ TEST_F(ProgramChangeFixture, UnreadableOrForeignRigKeepsTheCurrentRig)
     ASSERT_TRUE(rigs.getChildFile("Middle.virnrig").replaceWithText("<VIRN_PRESET name=\"Middle\"/>"));
 
     sendMidi(*p, { juce::MidiMessage::programChange(1, factory) });
-    test::pumpMessages();
+    test::deliverAudioThreadWork(*p);
     EXPECT_EQ(statuses.strings.getLast(), "Couldn't read rig \"Alpha\"");
     EXPECT_EQ(p->parameters.state["rigName"].toString(), "BLUES CRUNCH");
 
     sendMidi(*p, { juce::MidiMessage::programChange(1, factory + 1) });
-    test::pumpMessages();
+    test::deliverAudioThreadWork(*p);
     EXPECT_EQ(statuses.strings.getLast(), "Not an VIRN rig file");
     EXPECT_EQ(p->parameters.state["rigName"].toString(), "BLUES CRUNCH");
 }
@@ -208,7 +208,7 @@ TEST_F(ProgramChangeFixture, ProgramChangeWithoutAnEditorStillLoads)
 {
     p->statusCallback = nullptr;
     sendMidi(*p, { juce::MidiMessage::programChange(1, int(factoryRigs().size()) + 1) });
-    test::pumpMessages();
+    test::deliverAudioThreadWork(*p);
     EXPECT_EQ(p->parameters.state["rigName"].toString(), "Middle");
     EXPECT_EQ(p->parameters.state["rigKind"].toString(), "user");
 }

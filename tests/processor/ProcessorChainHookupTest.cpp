@@ -53,7 +53,7 @@ TEST(ProcessorChainHookup, NanMidChainIsLoggedOnceAndTheOutputFadesOutAndBackIn)
     amp.at = 100;
     p->renderer.setStage(ChainPlace::amp, &amp);
     const auto peaks = play(*p, 100 + 4);
-    test::pumpMessages();
+    test::deliverAudioThreadWork(*p);
     p->renderer.setStage(ChainPlace::amp, nullptr); // the re-prepare must not see the probe again
 
     EXPECT_EQ(countEvents(*p, "safety reset: non-finite audio"), 1);
@@ -75,7 +75,7 @@ TEST(ProcessorChainHookup, SwapThatNeverCompletesDropsOutOnceAndIsLogged)
     p->ampSlot.swapPending.store(true);
     const auto peaks = play(*p, int(6.0 * 48000.0 / 256));
     p->ampSlot.busyLock.exit();
-    test::pumpMessages();
+    test::deliverAudioThreadWork(*p);
 
     int silentBlocks = 0, dropouts = 0;
     bool silent = false;

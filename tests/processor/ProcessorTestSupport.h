@@ -27,6 +27,28 @@ inline void pumpMessages(int milliseconds = 30)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
 }
 
+// Runs the message loop in short slices until the condition holds or the time is up.
+template <typename Condition>
+bool pumpUntil(Condition&& condition, int timeoutMilliseconds = 3000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + juce::uint32(timeoutMilliseconds);
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+        pumpMessages(10);
+    }
+    return true;
+}
+
+// Does at once what the next guard-timer tick would: delivers the updates the audio thread
+// flagged, then lets the message loop run.
+inline void deliverAudioThreadWork(VirnProcessor& p, int milliseconds = 30)
+{
+    p.deliverAudioThreadUpdates();
+    pumpMessages(milliseconds);
+}
+
 // A chain A prepared the way a host prepares it.
 inline std::unique_ptr<VirnProcessor> makePrepared(double rate, int block)
 {

@@ -2,6 +2,9 @@
 
 #include "ProcessorTestSupport.h"
 
+#include <cmath>
+#include <thread>
+
 namespace virn
 {
 namespace
@@ -72,9 +75,125 @@ TEST(SafetyReset, NonFiniteOutputOfTheChainRaisesOneReset)
         for (int i = 0; i < 256; ++i)
             ASSERT_EQ(buffer.getSample(0, i), 0.0f) << "non-finite blocks go silent";
     }
-    test::pumpMessages();
+    // Nobody delivers the flag but the guard timer on the real message loop.
+    EXPECT_TRUE(test::pumpUntil([&] { return p->safetyResets.load() > 0; })) << "the guard timer delivers the reset";
+    test::pumpMessages(200);
     EXPECT_EQ(p->safetyResets.load(), 1);
     EXPECT_EQ(countLines(*p, resetLine441), 1);
+}
+
+// The audio thread's requests (a non-finite block, a mapped controller) raise flags only: the
+// processor's updater posts nothing, so a message loop without the guard timer delivers
+// nothing, and one delivery then does the reset and applies the controller once.
+TEST(SafetyReset, AudioThreadRequestsPostNothingToTheMessageQueue)
+{
+    auto p = test::makePrepared(44100.0, 256);
+    auto& b = *p->getChainB();
+    test::playUntilOpen(*p, 256);
+    test::pumpMessages(); // what construction and preparation queued on the message thread
+    p->stopTimer();
+    ASSERT_FALSE(p->isUpdatePending());
+    ASSERT_FALSE(b.isUpdatePending());
+    ASSERT_EQ(test::plain(*p, "hzOn"), 0.0f);
+
+    std::thread audio([&] {
+        juce::AudioBuffer<float> buffer(2, 256);
+        juce::MidiBuffer midi;
+        midi.addEvent(juce::MidiMessage::controllerEvent(1, 80, 127), 0); // CC 80 drives hzOn
+        buffer.clear();
+        p->processBlock(buffer, midi);
+        for (int block = 0; block < 3; ++block)
+        {
+            buffer.clear();
+            buffer.setSample(0, 10, std::nanf(""));
+            p->renderChain(buffer, 0, 256, 2, 2);
+        }
+    });
+    audio.join();
+
+    EXPECT_TRUE(p->safetyResetPending.load());
+    EXPECT_TRUE(p->audioUpdatePending.load());
+    EXPECT_FALSE(p->isUpdatePending()) << "the audio thread posted the update message";
+    EXPECT_FALSE(b.isUpdatePending());
+
+    test::pumpMessages(200);
+    EXPECT_EQ(p->safetyResets.load(), 0) << "something reached the message queue";
+    EXPECT_EQ(p->controlEvents.size(), 1);
+
+    p->deliverAudioThreadUpdates();
+    EXPECT_EQ(p->safetyResets.load(), 1);
+    EXPECT_EQ(countLines(*p, resetLine441), 1);
+    EXPECT_EQ(test::plain(*p, "hzOn"), 1.0f) << "the controller event is applied";
+    EXPECT_EQ(p->controlEvents.size(), 0);
+    EXPECT_FALSE(p->audioUpdatePending.load());
+    EXPECT_FALSE(p->isSuspended());
+
+    p->deliverAudioThreadUpdates();
+    test::pumpMessages(100);
+    EXPECT_EQ(p->safetyResets.load(), 1) << "one request, one reset";
+}
+
+// Host automation arrives on the audio thread: there the parameter listener raises the flag
+// only, while a change on the message thread still posts the update at once.
+TEST(SafetyReset, AutomationOnTheAudioThreadPostsNothing)
+{
+    auto p = test::makePrepared(48000.0, 256);
+    auto& b = *p->getChainB();
+    test::playUntilOpen(*p, 256);
+    test::pumpMessages();
+    p->stopTimer();
+    ASSERT_FALSE(p->isUpdatePending());
+
+    std::thread audio([&] {
+        juce::AudioBuffer<float> buffer(2, 256);
+        juce::MidiBuffer midi;
+        buffer.clear();
+        p->processBlock(buffer, midi);
+        // As a host applies its automation ahead of the next block.
+        test::setPlain(*p, "cabType", 1.0f);
+        test::setPlain(b, "cabType", 1.0f);
+    });
+    audio.join();
+    EXPECT_FALSE(p->isUpdatePending()) << "automation posted the update message";
+    EXPECT_FALSE(b.isUpdatePending());
+    EXPECT_TRUE(p->audioUpdatePending.load());
+    EXPECT_TRUE(b.audioUpdatePending.load());
+
+    p->deliverAudioThreadUpdates();
+    EXPECT_FALSE(p->audioUpdatePending.load());
+    EXPECT_FALSE(b.audioUpdatePending.load());
+
+    test::setPlain(*p, "cabType", 0.0f);
+    EXPECT_TRUE(p->isUpdatePending()) << "the message thread posts as before";
+    test::pumpMessages();
+    EXPECT_FALSE(p->isUpdatePending());
+}
+
+// Chain B has no timer: chain A's delivery runs chain B's update, and the reset chain B hands
+// on is done in the same delivery.
+TEST(SafetyReset, ChainBAudioThreadResetIsDeliveredThroughChainA)
+{
+    auto p = test::makePrepared(44100.0, 256);
+    auto& b = *p->getChainB();
+    test::pumpMessages();
+    p->stopTimer();
+
+    std::thread audio([&] {
+        for (int block = 0; block < 3; ++block)
+            b.rendererServices->postSafetyReset();
+    });
+    audio.join();
+    EXPECT_FALSE(b.isUpdatePending());
+    EXPECT_FALSE(p->isUpdatePending());
+    EXPECT_TRUE(b.audioUpdatePending.load());
+
+    p->deliverAudioThreadUpdates();
+    EXPECT_EQ(p->safetyResets.load(), 1);
+    EXPECT_FALSE(b.safetyResetPending.load());
+    EXPECT_FALSE(b.audioUpdatePending.load());
+    EXPECT_EQ(countLines(*p, resetLine441), 1);
+    test::pumpMessages(100);
+    EXPECT_EQ(p->safetyResets.load(), 1);
 }
 
 TEST(SafetyReset, NeverPreparedChainOnlyClearsTheFlag)
