@@ -37,7 +37,11 @@ void switchOn(VirnProcessor& p, const char* id)
 
 TEST(ProcessorCabLoader, OnePairRunsItsFourCabinetsOnOneLoaderThread)
 {
-    // Baseline: the loaders of the pair's four reverb engines, which keep queues of their own.
+    // Baseline: the loaders of the pair's four reverb engines, which keep queues of their own
+    // (after a first one, so that helper threads started once per process are counted in).
+    {
+        dsp::ReverbEngine first;
+    }
     const int idle = test::settledLoaderThreads();
     int reverbLoaders = 0;
     {

@@ -22,6 +22,8 @@ inline int convolutionLoaderThreads()
     {
         while (auto* e = readdir(d))
         {
+            if (e->d_name[0] == '.')
+                continue;
             std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
             std::string name;
             if (std::getline(comm, name) && name == mainName)
