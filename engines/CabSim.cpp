@@ -21,10 +21,9 @@ int rampSteps(double rate, double seconds)
 }
 } // namespace
 
-CabSim::CabSim(std::shared_ptr<ConvolutionQueue> loader)
+CabSim::CabSim(std::shared_ptr<ConvolutionQueue> sharedLoader)
+    : loader(sharedLoader != nullptr ? std::move(sharedLoader) : std::make_shared<ConvolutionQueue>())
 {
-    if (loader == nullptr)
-        loader = ConvolutionQueue::shared();
     for (auto& s : slots)
         s = std::make_unique<Slot>(loader);
 }

@@ -38,6 +38,9 @@ class CabSim
 public:
     using Slot = ConvolutionSlot;
 
+    // The four slots' engines share loader; the processor hands one loader to the cabinets
+    // that its audio thread runs (chain A's and chain B's). Without one the cabinet makes its
+    // own, so that cabinets run on different threads never share a loader.
     explicit CabSim(std::shared_ptr<ConvolutionQueue> loader = {});
     ~CabSim();
 
@@ -77,6 +80,7 @@ public:
     int builtCabType(int mic) const;
     double getSampleRate() const noexcept { return sampleRate; }
     Slot& slot(int index) noexcept { return *slots[index]; }
+    const ConvolutionQueue& convolutionLoader() const noexcept { return *loader; }
 
     juce::CriticalSection cabLock;             // every change of IRs, engines and tones
     std::atomic<bool> hasUserIr[2] { false, false };
@@ -134,6 +138,7 @@ private:
     float userIrTrueGain[2] { 1.0f, 1.0f };          // the loaded IR's own normalisation gain
     IrInfo irInfo[2];
     mutable juce::SpinLock irInfoLock;
+    std::shared_ptr<ConvolutionQueue> loader;
     std::unique_ptr<Slot> slots[4]; // built-in mic 1, built-in mic 2, user mic 1, user mic 2
     std::atomic<bool> irChanged { false };
 

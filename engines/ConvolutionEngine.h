@@ -7,19 +7,19 @@
 namespace virn
 {
 
-// The framework's convolution loader (one background thread) shared by every cabinet
-// engine of a processor pair, instead of one thread per convolution engine.
-// Loads reach the queue only from the audio thread that runs the engines (see
-// ConvolutionSlot), so the queue always has a single producer.
+// The framework's convolution loader (one background thread) shared by the cabinet engines
+// of one processor pair (chain A and the chain B it runs inside its own block), instead of
+// one thread per convolution engine.
+// The framework's queue takes commands from one thread at a time, without a lock: every
+// engine on one loader is loaded, processed and reset from the one audio thread that runs
+// the pair (or from prepare, which never runs beside it; see ConvolutionSlot). Processors
+// that a host may run on different audio threads at once therefore never share a loader.
 class ConvolutionQueue
 {
 public:
     ConvolutionQueue() = default;
 
     juce::dsp::ConvolutionMessageQueue& queue() noexcept { return messageQueue; }
-
-    // The queue of engines built without one of their own.
-    static std::shared_ptr<ConvolutionQueue> shared();
 
 private:
     juce::dsp::ConvolutionMessageQueue messageQueue;
@@ -30,6 +30,7 @@ private:
 class ConvolutionEngine
 {
 public:
+    // Without a loader the engine makes one of its own.
     explicit ConvolutionEngine(std::shared_ptr<ConvolutionQueue> loader = {});
 
     void prepare(const juce::dsp::ProcessSpec& spec) { engine.prepare(spec); }

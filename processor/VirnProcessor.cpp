@@ -28,12 +28,17 @@ namespace
     }
 }
 
-VirnProcessor::VirnProcessor(bool makeChainB)
+VirnProcessor::VirnProcessor(bool makeChainB) : VirnProcessor(makeChainB, std::make_shared<ConvolutionQueue>()) {}
+
+VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> loader)
     : juce::AudioProcessor(BusesProperties()
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       alive(std::make_shared<std::atomic<bool>>(true)),
       parameters(*this, nullptr, "VIRN", createParameterLayout()),
+      cabLoader(std::move(loader)),
+      cabSimA(cabLoader),
+      cabSimB(cabLoader),
       renderer(makeChainB),
       isChainB(makeChainB)
 {
@@ -102,7 +107,7 @@ VirnProcessor::VirnProcessor(bool makeChainB)
 
     if (!isChainB)
     {
-        chainB = std::make_unique<VirnProcessor>(true);
+        chainB.reset(new VirnProcessor(true, cabLoader));
         chainB->chainA = this;
         renderer.linkChainB(&chainB->renderer);
         chainB->postCabVoicing->setChainA(&renderer);

@@ -345,6 +345,9 @@ public:
     juce::String rovavuradStatus;
     int rovavuradActiveChannel = -1;
 
+    // One convolution loader for the pair's four cabinets: chain B runs on chain A's audio
+    // thread, so the loader's queue keeps a single producer; other processors have their own.
+    std::shared_ptr<ConvolutionQueue> cabLoader;
     CabSim cabSimA, cabSimB;
     CabLevelAnalysis cabAnalysis;
 
@@ -425,6 +428,9 @@ public:
     static std::atomic<int> liveChainACount;
 
 private:
+    // chain B, on the cabinet loader of the chain A that builds it
+    VirnProcessor(bool isChainB, std::shared_ptr<ConvolutionQueue> cabLoader);
+
     void registerParameterListeners();
     void fillParamSlots();
     void connectRenderer();

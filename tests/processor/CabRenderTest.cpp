@@ -1,12 +1,11 @@
 #include "engines/CabSim.h"
 #include "processor/OfflineRenderer.h"
+#include "LoaderThreadCount.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <dirent.h>
-#include <fstream>
 #include <random>
 
 using namespace virn;
@@ -63,22 +62,6 @@ float largestJump(const juce::AudioBuffer<float>& x, int channel, int from, int 
     return jump;
 }
 
-int convolutionLoaderThreads()
-{
-    int count = 0;
-    if (DIR* d = opendir("/proc/self/task"))
-    {
-        while (auto* e = readdir(d))
-        {
-            std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
-            std::string name;
-            if (std::getline(comm, name) && name.rfind("Convolution", 0) == 0)
-                ++count;
-        }
-        closedir(d);
-    }
-    return count;
-}
 } // namespace
 
 TEST(CabRender, IrSwapWhilePlayingDoesNotClick)
@@ -150,14 +133,20 @@ TEST(CabRender, LouderIrIsLevelMatchedToTheAmp)
     EXPECT_NEAR(10 * std::log10((l * l + r * r) / 2 / (inRms * inRms)), 0.0, 1.0);
 }
 
-TEST(CabRender, AllCabinetsShareOneConvolutionLoader)
+TEST(CabRender, CabinetsGivenOneLoaderShareOneThread)
 {
-    const int before = convolutionLoaderThreads();
+    const int before = test::settledLoaderThreads();
     {
-        CabSim a, b, c, d; // the 32 engines of two chains
+        auto loader = std::make_shared<ConvolutionQueue>();
+        CabSim a(loader), b(loader), c(loader), d(loader); // the 32 engines of two chains
         a.prepare(rate, 256);
         b.prepare(rate, 256);
-        EXPECT_LE(convolutionLoaderThreads() - before, 1);
+        EXPECT_EQ(test::settledLoaderThreads() - before, 1);
+        EXPECT_EQ(&a.convolutionLoader(), &d.convolutionLoader());
+        // Cabinets built without one may run on different threads: each gets its own.
+        CabSim e, f;
+        EXPECT_NE(&e.convolutionLoader(), &f.convolutionLoader());
+        EXPECT_NE(&e.convolutionLoader(), &a.convolutionLoader());
     }
 }
 
