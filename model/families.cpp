@@ -6,11 +6,7 @@
 #include "model/lstm.h"
 #include "model/registry.h"
 #include "model/sequential.h"
-
-#if __has_include("model/wavenet/wavenet_registration.h")
 #include "model/wavenet/wavenet_registration.h"
-#define VIRN_MODEL_HAS_WAVENET 1
-#endif
 
 namespace nam
 {
@@ -21,9 +17,7 @@ void register_model_families(ConfigParserRegistry& registry)
     linear::register_linear(registry);
     lstm::register_lstm(registry);
     sequential::register_sequential(registry);
-#ifdef VIRN_MODEL_HAS_WAVENET
     wavenet::register_wavenet_family(registry);
-#endif
 }
 
 namespace

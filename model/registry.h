@@ -7,14 +7,12 @@
 // linking (nothing depends on a family's object file being pulled in by chance):
 //   - the core families (Linear, ConvNet, LSTM, Sequential, SlimmableContainer) are registered
 //     there directly;
-//   - the WaveNet family provides the header "model/wavenet/wavenet_registration.h" declaring
-//         namespace nam::wavenet { void register_wavenet_family(nam::ConfigParserRegistry& registry); }
-//     and defines it to call registry.add("WaveNet", <its parser>). families.cpp includes that
-//     header when it exists (__has_include) and calls it. Inside the hook use registry.add, not
-//     register_config_parser (the registry is still being built), and do not register the same
-//     name again from a static object: a second registration throws.
-//     After adding the header to an existing build tree, touch model/families.cpp (or configure a
-//     fresh build directory) so that it is recompiled.
+//   - the WaveNet family (model/wavenet/) registers through
+//         nam::wavenet::register_wavenet_family(registry)
+//     declared in "model/wavenet/wavenet_registration.h", called there too.
+//   Inside a family's hook use registry.add, not register_config_parser (the registry is still
+//   being built), and do not register the same name again from a static object: a second
+//   registration throws.
 
 #include <functional>
 #include <memory>
