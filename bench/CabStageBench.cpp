@@ -5,6 +5,7 @@
 #include "processor/CabStage.h"
 #include "processor/ChainRenderer.h"
 #include "tests/processor/ChainTestParams.h"
+#include "bench/BlockBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -18,12 +19,7 @@ namespace
 {
 constexpr double rate = 48000.0;
 
-void report(benchmark::State& state, int block)
-{
-    const double blocks = static_cast<double>(state.iterations());
-    state.counters["us_per_block"] = benchmark::Counter(blocks / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["realtime_x"] = benchmark::Counter(blocks * block / rate, benchmark::Counter::kIsRate);
-}
+void report(benchmark::State& state, int block) { virn::bench::reportBlockCost(state, block, rate); }
 
 juce::AudioBuffer<float> decayingIr(int length, unsigned seed)
 {

@@ -3,6 +3,7 @@
 #include "processor/ChainRenderer.h"
 #include "processor/VirnProcessor.h"
 #include "tests/processor/ChainTestParams.h"
+#include "bench/BlockBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -23,12 +24,7 @@ void fillGuitar(juce::AudioBuffer<float>& buf, int64_t& phase)
     }
 }
 
-void report(benchmark::State& state, int block)
-{
-    const double blocks = static_cast<double>(state.iterations());
-    state.counters["us_per_block"] = benchmark::Counter(blocks / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["realtime_x"] = benchmark::Counter(blocks * block / rate, benchmark::Counter::kIsRate);
-}
+void report(benchmark::State& state, int block) { virn::bench::reportBlockCost(state, block, rate); }
 
 void ChainRendererBlock(benchmark::State& state)
 {
@@ -82,13 +78,4 @@ void ProcessorBlock(benchmark::State& state)
 BENCHMARK(ProcessorBlock)->ArgName("block")->Arg(32)->Arg(64)->Arg(128)->Arg(256)->Arg(512)->Arg(1024);
 } // namespace
 
-int main(int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return virn::bench::runBenchmarksWithJuce(argc, argv); }

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "processor/VirnProcessor.h"
+#include "bench/BlockBenchSupport.h"
 
 #include <juce_events/juce_events.h>
 
@@ -58,14 +59,4 @@ void dualChain(benchmark::State& state) { processorBlock(state, true); }
 BENCHMARK(singleChain)->RangeMultiplier(2)->Range(32, 1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(dualChain)->RangeMultiplier(2)->Range(32, 1024)->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char** argv)
-{
-    // The processor's timers and asynchronous updates need the framework's message manager.
-    const juce::ScopedJuceInitialiser_GUI framework;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return virn::bench::runBenchmarksWithJuce(argc, argv); }

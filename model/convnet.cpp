@@ -1,4 +1,5 @@
 #include "model/convnet.h"
+#include "model/block_pieces.h"
 
 #include <algorithm>
 #include <cmath>
@@ -198,15 +199,8 @@ void ConvNet::process(float** input, float** output, int num_frames)
     }
     if (num_frames <= max_buffer_size)
         return process_block(input, output, num_frames);
-    for (int start = 0; start < num_frames; start += max_buffer_size)
-    {
-        const int n = std::min(max_buffer_size, num_frames - start);
-        for (size_t c = 0; c < piece_inputs.size(); ++c)
-            piece_inputs[c] = input[c] + start;
-        for (size_t c = 0; c < piece_outputs.size(); ++c)
-            piece_outputs[c] = output[c] + start;
-        process_block(piece_inputs.data(), piece_outputs.data(), n);
-    }
+    process_in_pieces(input, output, num_frames, max_buffer_size, piece_inputs, piece_outputs,
+                      [this](float** in, float** out, int n) { process_block(in, out, n); });
 }
 
 void ConvNet::process_block(float** input, float** output, int n)

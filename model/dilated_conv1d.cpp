@@ -1,4 +1,5 @@
 #include "model/dilated_conv1d.h"
+#include "model/grouped_weights.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -81,15 +82,8 @@ void DilatedConv1d::set_weights(const float*& it)
                 depthwise_weights[static_cast<size_t>(k)](c) = *it++;
     }
     else
-    {
-        const int ig = in_channels / num_groups;
-        const int og = out_channels / num_groups;
-        for (int g = 0; g < num_groups; ++g)
-            for (int o = 0; o < og; ++o)
-                for (int i = 0; i < ig; ++i)
-                    for (int k = 0; k < kernel_size; ++k)
-                        weights[static_cast<size_t>(k)](g * og + o, g * ig + i) = *it++;
-    }
+        read_grouped_weights(in_channels, out_channels, num_groups, kernel_size, it,
+                             [this](int row, int col, int k, float v) { weights[static_cast<size_t>(k)](row, col) = v; });
     for (Eigen::Index o = 0; o < bias.size(); ++o)
         bias(o) = *it++;
     settled_captured = false;

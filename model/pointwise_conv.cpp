@@ -1,4 +1,5 @@
 #include "model/pointwise_conv.h"
+#include "model/grouped_weights.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -44,14 +45,8 @@ void PointwiseConv::set_weights(const float*& it)
             depthwise_weight(c) = *it++;
     }
     else
-    {
-        const int ig = in_channels / num_groups;
-        const int og = out_channels / num_groups;
-        for (int g = 0; g < num_groups; ++g)
-            for (int o = 0; o < og; ++o)
-                for (int i = 0; i < ig; ++i)
-                    weight(g * og + o, g * ig + i) = *it++;
-    }
+        read_grouped_weights(in_channels, out_channels, num_groups, 1, it,
+                             [this](int row, int col, int, float v) { weight(row, col) = v; });
     if (with_bias)
         for (int o = 0; o < out_channels; ++o)
             bias(o) = *it++;

@@ -1,4 +1,5 @@
 #include "model/wavenet/a2_fast.h"
+#include "model/block_pieces.h"
 
 #include <algorithm>
 #include <cmath>
@@ -175,9 +176,7 @@ template <int C> class A2FastModel : public DSP
             std::fill(output[0], output[0] + num_frames, 0.0f);
             return;
         }
-        for (int done = 0; done < num_frames; done += block)
-        {
-            const int n = std::min(block, num_frames - done);
+        for_each_piece(num_frames, block, [&](int done, int n) {
             std::copy(input[0] + done, input[0] + done + n, input_block_.begin());
             A2Block<C> b{
                 &layers_,       rechannel_.data(), head_conv_.data(), head_conv_bias_,     head_scale_,
@@ -187,7 +186,7 @@ template <int C> class A2FastModel : public DSP
             else
                 a2_process_block_portable<C>(b, n);
             std::copy(output_block_.begin(), output_block_.begin() + n, output[0] + done);
-        }
+        });
     }
 
     // Off the audio thread. The first warm-up runs in full and records the rows every history settles

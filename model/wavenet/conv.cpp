@@ -1,4 +1,5 @@
 #include "model/wavenet/conv.h"
+#include "model/grouped_weights.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -50,17 +51,9 @@ long Conv::weight_count() const
 
 void Conv::set_weights(const float*& it)
 {
-    const int ig = in_ / groups_;
-    const int og = out_ / groups_;
-    for (int g = 0; g < groups_; ++g)
-        for (int o = 0; o < og; ++o)
-            for (int i = 0; i < ig; ++i)
-                for (int k = 0; k < taps_; ++k)
-                {
-                    const int row = g * og + o;
-                    const int col = g * ig + i;
-                    weights_[(static_cast<std::size_t>(k) * in_ + col) * out_padded_ + row] = *it++;
-                }
+    read_grouped_weights(in_, out_, groups_, taps_, it,
+                         [this](int row, int col, int k, float v)
+                         { weights_[(static_cast<std::size_t>(k) * in_ + col) * out_padded_ + row] = v; });
     if (has_bias_)
         for (int o = 0; o < out_; ++o)
             bias_[static_cast<std::size_t>(o)] = *it++;

@@ -1,4 +1,5 @@
 #include "model/wavenet/wavenet.h"
+#include "model/block_pieces.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -244,8 +245,7 @@ void WaveNet::process(float** input, float** output, int num_frames)
             std::fill(output[c], output[c] + num_frames, 0.0f);
         return;
     }
-    for (int offset = 0; offset < num_frames; offset += block)
-        process_chunk(input, output, offset, std::min(block, num_frames - offset));
+    for_each_piece(num_frames, block, [&](int offset, int n) { process_chunk(input, output, offset, n); });
 }
 
 void WaveNet::process_chunk(float** input, float** output, int offset, int n)

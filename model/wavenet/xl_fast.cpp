@@ -1,4 +1,5 @@
 #include "model/wavenet/xl_fast.h"
+#include "model/block_pieces.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -181,11 +182,7 @@ template <int C0, int C1, int D> class XlFastModel : public DSP
         }
         const float* in = input[0];
         float* out = output[0];
-        for (int done = 0; done < num_frames; done += block_size_)
-        {
-            const int n = std::min(block_size_, num_frames - done);
-            run_pass(in + done, out + done, n);
-        }
+        for_each_piece(num_frames, block_size_, [&](int done, int n) { run_pass(in + done, out + done, n); });
     }
 
   private:

@@ -3,19 +3,12 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "Vst3BundleLoader.h"
+
 namespace
 {
 
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin()
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile(found, VIRN_VST3_BUNDLE);
-    if (found.isEmpty())
-        return nullptr;
-    juce::String error;
-    return format.createInstanceFromDescription(*found[0], 48000.0, 512, error);
-}
+using virn::test::loadVst3Bundle;
 
 // The plug-in's own parameters, without the MIDI controller proxies the VST3 wrapper adds.
 juce::Array<juce::AudioProcessorParameter*> ownParameters(juce::AudioPluginInstance& plugin)
@@ -31,7 +24,7 @@ juce::Array<juce::AudioProcessorParameter*> ownParameters(juce::AudioPluginInsta
 
 TEST(SessionVst3, StateOfOneInstanceRestoresIntoAnother)
 {
-    auto first = loadPlugin();
+    auto first = loadVst3Bundle(48000.0, 512);
     ASSERT_NE(first, nullptr) << "no plug-in in " << VIRN_VST3_BUNDLE;
     juce::MemoryBlock pristine;
     first->getStateInformation(pristine);
@@ -51,7 +44,7 @@ TEST(SessionVst3, StateOfOneInstanceRestoresIntoAnother)
     ASSERT_GT(saved.getSize(), 8u);
     EXPECT_NE(saved, pristine) << "the changed settings are in the state";
 
-    auto second = loadPlugin();
+    auto second = loadVst3Bundle(48000.0, 512);
     ASSERT_NE(second, nullptr);
     second->setStateInformation(saved.getData(), int(saved.getSize()));
     juce::MemoryBlock again;

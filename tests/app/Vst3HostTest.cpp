@@ -3,24 +3,14 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "processor/VirnProcessor.h"
+#include "Vst3BundleLoader.h"
 
 #include <cmath>
 
 namespace
 {
 
-std::unique_ptr<juce::AudioPluginInstance> loadBundle(double rate, int block)
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile(found, VIRN_VST3_BUNDLE);
-    if (found.isEmpty())
-        return nullptr;
-    juce::String error;
-    auto instance = format.createInstanceFromDescription(*found[0], rate, block, error);
-    EXPECT_TRUE(error.isEmpty()) << error;
-    return instance;
-}
+using virn::test::loadVst3Bundle;
 
 TEST(Vst3Bundle, LoadsWithItsIdentity)
 {
@@ -31,7 +21,7 @@ TEST(Vst3Bundle, LoadsWithItsIdentity)
     EXPECT_EQ(found[0]->name, "VIRN Rig Player");
     EXPECT_FALSE(found[0]->isInstrument);
 
-    auto plugin = loadBundle(48000.0, 512);
+    auto plugin = loadVst3Bundle(48000.0, 512);
     ASSERT_NE(plugin, nullptr);
     EXPECT_EQ(plugin->getName(), "VIRN Rig Player");
     EXPECT_TRUE(plugin->acceptsMidi());
@@ -46,7 +36,7 @@ TEST(Vst3Bundle, LoadsWithItsIdentity)
 // to select or rename, which is what a single program means.
 TEST(Vst3Bundle, HostSeesNoProgramListForTheSingleDefaultProgram)
 {
-    auto plugin = loadBundle(48000.0, 512);
+    auto plugin = loadVst3Bundle(48000.0, 512);
     ASSERT_NE(plugin, nullptr);
     EXPECT_EQ(plugin->getNumPrograms(), 0);
     EXPECT_EQ(plugin->getCurrentProgram(), 0);
@@ -63,7 +53,7 @@ TEST(Vst3Bundle, ReportsTheProcessorLatencyAtEachRate)
 {
     for (const double rate : { 44100.0, 48000.0, 96000.0 })
     {
-        auto plugin = loadBundle(rate, 512);
+        auto plugin = loadVst3Bundle(rate, 512);
         ASSERT_NE(plugin, nullptr);
         plugin->setPlayConfigDetails(2, 2, rate, 512);
         plugin->prepareToPlay(rate, 512);
@@ -92,7 +82,7 @@ TEST(Vst3Bundle, ProcessesEveryRateAndBlockSizeWithFiniteOutput)
     const int blocks[] = { 1, 2, 3, 7, 16, 31, 32, 33, 64, 100, 128, 255, 256, 511, 512, 777, 1024, 2047, 2048, 4095, 4096 };
     for (const double rate : { 44100.0, 48000.0, 96000.0 })
     {
-        auto plugin = loadBundle(rate, 4096);
+        auto plugin = loadVst3Bundle(rate, 4096);
         ASSERT_NE(plugin, nullptr);
         plugin->setPlayConfigDetails(2, 2, rate, 4096);
         plugin->prepareToPlay(rate, 4096);
@@ -125,7 +115,7 @@ TEST(Vst3Bundle, ProcessesEveryRateAndBlockSizeWithFiniteOutput)
 
 TEST(Vst3Bundle, ProcessesAudioAndMidiWithFiniteOutput)
 {
-    auto plugin = loadBundle(48000.0, 512);
+    auto plugin = loadVst3Bundle(48000.0, 512);
     ASSERT_NE(plugin, nullptr);
     plugin->setPlayConfigDetails(2, 2, 48000.0, 512);
     plugin->prepareToPlay(48000.0, 512);
@@ -149,7 +139,7 @@ TEST(Vst3Bundle, ProcessesAudioAndMidiWithFiniteOutput)
 
 TEST(Vst3Bundle, StateSurvivesARoundTripIntoASecondInstance)
 {
-    auto first = loadBundle(48000.0, 256);
+    auto first = loadVst3Bundle(48000.0, 256);
     ASSERT_NE(first, nullptr);
     // A knob moved by the host must come back in the second instance.
     const int gainIndex = virn::VirnProcessor(false).findParameterIndex("ampGain", false);
@@ -161,7 +151,7 @@ TEST(Vst3Bundle, StateSurvivesARoundTripIntoASecondInstance)
     first->getStateInformation(saved);
     ASSERT_GT(saved.getSize(), 0u);
 
-    auto second = loadBundle(48000.0, 256);
+    auto second = loadVst3Bundle(48000.0, 256);
     ASSERT_NE(second, nullptr);
     second->setStateInformation(saved.getData(), int(saved.getSize()));
     EXPECT_NEAR(second->getParameters()[gainIndex]->getValue(), 0.8f, 1e-6f);

@@ -6,6 +6,7 @@
 #include "processor/CabStage.h"
 #include "processor/ChainRenderer.h"
 #include "tests/processor/ChainTestParams.h"
+#include "tests/support/CountingAllocator.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
@@ -16,58 +17,9 @@
 #include <new>
 #include <thread>
 
-namespace
-{
-thread_local bool countingHere = false;
-std::atomic<long> allocations { 0 }, releases { 0 };
-
-void* allocate(std::size_t size)
-{
-    if (countingHere)
-        allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* allocateAligned(std::size_t size, std::align_val_t align)
-{
-    if (countingHere)
-        allocations.fetch_add(1, std::memory_order_relaxed);
-    const auto a = static_cast<std::size_t>(align);
-    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a))
-        return p;
-    throw std::bad_alloc();
-}
-
-void release(void* p) noexcept
-{
-    if (p != nullptr && countingHere)
-        releases.fetch_add(1, std::memory_order_relaxed);
-    std::free(p);
-}
-} // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return allocate(size); } catch (...) { return nullptr; }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return allocate(size); } catch (...) { return nullptr; }
-}
-void* operator new(std::size_t size, std::align_val_t a) { return allocateAligned(size, a); }
-void* operator new[](std::size_t size, std::align_val_t a) { return allocateAligned(size, a); }
-void operator delete(void* p) noexcept { release(p); }
-void operator delete[](void* p) noexcept { release(p); }
-void operator delete(void* p, std::size_t) noexcept { release(p); }
-void operator delete[](void* p, std::size_t) noexcept { release(p); }
-void operator delete(void* p, std::align_val_t) noexcept { release(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { release(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { release(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { release(p); }
+using virn::test::countingHere;
+using virn::test::countedAllocations;
+using virn::test::countedReleases;
 
 namespace
 {
@@ -143,8 +95,8 @@ TEST(CabAllocation, AudioPathNeitherAllocatesNorFrees)
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     changes.join();
-    EXPECT_EQ(allocations.load(), 0);
-    EXPECT_EQ(releases.load(), 0);
+    EXPECT_EQ(countedAllocations.load(), 0);
+    EXPECT_EQ(countedReleases.load(), 0);
     EXPECT_GT(cabA.toneRebuilds.load(), 0);
     dir.deleteRecursively();
 }

@@ -3,6 +3,7 @@
 #include "FakeCaptureModels.h"
 
 #include "engines/NamSlot.h"
+#include "tests/support/CountingAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -11,51 +12,9 @@
 #include <new>
 #include <vector>
 
-namespace
-{
-thread_local bool onAudioThread = false;
-std::atomic<int> audioAllocations { 0 };
-std::atomic<int> audioFrees { 0 };
-
-struct AudioScope
-{
-    AudioScope() { onAudioThread = true; }
-    ~AudioScope() { onAudioThread = false; }
-};
-} // namespace
-
-namespace
-{
-void* acquire(std::size_t size) noexcept
-{
-    if (onAudioThread)
-        ++audioAllocations;
-    return std::malloc(size ? size : 1);
-}
-
-void release(void* p) noexcept
-{
-    if (p != nullptr && onAudioThread)
-        ++audioFrees;
-    std::free(p);
-}
-
-void* acquireOrThrow(std::size_t size)
-{
-    if (void* p = acquire(size))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t size) { return acquireOrThrow(size); }
-void* operator new[](std::size_t size) { return acquireOrThrow(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return acquire(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return acquire(size); }
-void operator delete(void* p) noexcept { release(p); }
-void operator delete[](void* p) noexcept { release(p); }
-void operator delete(void* p, std::size_t) noexcept { release(p); }
-void operator delete[](void* p, std::size_t) noexcept { release(p); }
+using virn::test::CountAllocations;
+using virn::test::countedAllocations;
+using virn::test::countedReleases;
 
 namespace
 {
@@ -63,7 +22,7 @@ void playBlocks(virn::NamSlot& slot, int blocks, int block, bool swapEvery)
 {
     std::vector<float> x(static_cast<size_t>(block));
     static long n = 0;
-    const AudioScope audio;
+    const CountAllocations audio;
     for (int b = 0; b < blocks; ++b)
     {
         for (auto& v : x)
@@ -90,8 +49,8 @@ TEST(AudioThreadAllocation, SwapsOversamplingChangesAndBothPathsAllocateNothing)
     slot.hissCutoffOverrideHz = -1.0f;
     slot.prepare(48000.0, 128);
     juce::String error;
-    audioAllocations = 0;
-    audioFrees = 0;
+    countedAllocations = 0;
+    countedReleases = 0;
     for (const auto& file : { at48, at44, real, at48 })
     {
         if (!file.existsAsFile())
@@ -112,8 +71,8 @@ TEST(AudioThreadAllocation, SwapsOversamplingChangesAndBothPathsAllocateNothing)
     }
     slot.clear();
     playBlocks(slot, 3, 128, true);
-    EXPECT_EQ(audioAllocations.load(), 0);
-    EXPECT_EQ(audioFrees.load(), 0);
+    EXPECT_EQ(countedAllocations.load(), 0);
+    EXPECT_EQ(countedReleases.load(), 0);
     dir.deleteRecursively();
 }
 } // namespace

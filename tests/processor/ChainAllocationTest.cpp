@@ -5,6 +5,7 @@
 
 #include "AmpCaptureFiles.h"
 #include "ChainTestParams.h"
+#include "tests/support/CountingAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -13,57 +14,8 @@
 #include <limits>
 #include <new>
 
-namespace
-{
-thread_local bool countingHere = false;
-std::atomic<long> allocationsSeen { 0 };
-
-void* allocate(std::size_t size)
-{
-    if (countingHere)
-        allocationsSeen.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* allocateAligned(std::size_t size, std::align_val_t align)
-{
-    if (countingHere)
-        allocationsSeen.fetch_add(1, std::memory_order_relaxed);
-    const auto a = static_cast<std::size_t>(align);
-    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a))
-        return p;
-    throw std::bad_alloc();
-}
-
-struct CountAllocations
-{
-    CountAllocations() { countingHere = true; }
-    ~CountAllocations() { countingHere = false; }
-};
-} // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return allocate(size); } catch (...) { return nullptr; }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return allocate(size); } catch (...) { return nullptr; }
-}
-void* operator new(std::size_t size, std::align_val_t a) { return allocateAligned(size, a); }
-void* operator new[](std::size_t size, std::align_val_t a) { return allocateAligned(size, a); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+using virn::test::CountAllocations;
+using virn::test::countedAllocations;
 
 namespace
 {
@@ -86,13 +38,13 @@ struct Host final : virn::ChainHost
 
 TEST(ChainAllocation, TheCounterSeesAnAllocation)
 {
-    const long before = allocationsSeen.load();
+    const long before = countedAllocations.load();
     {
         CountAllocations counting;
         auto* volatile p = new int(1);
         delete p;
     }
-    EXPECT_EQ(allocationsSeen.load() - before, 1);
+    EXPECT_EQ(countedAllocations.load() - before, 1);
 }
 
 TEST(ChainAllocation, TenSecondsOfRenderingAllocateNothingAfterPrepare)
@@ -115,7 +67,7 @@ TEST(ChainAllocation, TenSecondsOfRenderingAllocateNothingAfterPrepare)
         // Every switch of the frame changes at least once while the counter runs.
         const char* toggles[] = { "gateOn", "gateTrack", "eqOn", "pkOn", "teqOn", "dbOn", "tlOn",
                                   "slOn", "vlOn", "keysOn", "stereo", "tunerOn", "ampOn" };
-        const long before = allocationsSeen.load();
+        const long before = countedAllocations.load();
         CountAllocations counting;
         for (int b = 0; b < blocks; ++b)
         {
@@ -136,7 +88,7 @@ TEST(ChainAllocation, TenSecondsOfRenderingAllocateNothingAfterPrepare)
                     buf.setSample(c, i, 0.3f * std::sin(0.01f * static_cast<float>(b * block + i)));
             chain.render(buf, 0, block, buf.getNumChannels(), buf.getNumChannels());
         }
-        seen = allocationsSeen.load() - before;
+        seen = countedAllocations.load() - before;
     }
     EXPECT_EQ(seen, 0);
     EXPECT_EQ(chain.safetyResetCount.load(), 1) << "the NaN path ran too";
@@ -153,7 +105,7 @@ TEST(ChainAllocation, TenSecondsThroughTheProcessorAllocateNothingAfterPrepare)
     juce::MidiBuffer midi;
     long seen = 0;
     {
-        const long before = allocationsSeen.load();
+        const long before = countedAllocations.load();
         CountAllocations counting;
         for (int b = 0; b < static_cast<int>(10.0 * rate / block); ++b)
         {
@@ -164,7 +116,7 @@ TEST(ChainAllocation, TenSecondsThroughTheProcessorAllocateNothingAfterPrepare)
                 processor.chainFadeRequest.store(true);
             processor.processBlock(buffer, midi);
         }
-        seen = allocationsSeen.load() - before;
+        seen = countedAllocations.load() - before;
     }
     EXPECT_EQ(seen, 0);
 }

@@ -38,6 +38,19 @@ struct Rig
         in.processNormal(host, 0, numInputs, work.data(), n, s, gateFade, static_cast<float>(1.0 / (0.015 * rate)),
                          dry.data());
     }
+
+    // The gain applied to each sample of `blocks` blocks of a steady 0.1 input.
+    std::vector<float> gainsOver(int blocks)
+    {
+        std::vector<float> gains;
+        for (int b = 0; b < blocks; ++b)
+        {
+            block(0.1f, 0.1f);
+            for (int i = 0; i < n; ++i)
+                gains.push_back(std::fabs(work[static_cast<size_t>(i)]) / 0.1f);
+        }
+        return gains;
+    }
 };
 } // namespace
 
@@ -105,13 +118,7 @@ TEST(InputSection, InputGainRampsLinearlyOverThirtyMilliseconds)
     Rig rig;
     rig.block(0.1f, 0.1f);
     rig.s.inGainDb = 12.0f;
-    std::vector<float> gains;
-    for (int b = 0; b < 10; ++b)
-    {
-        rig.block(0.1f, 0.1f);
-        for (int i = 0; i < n; ++i)
-            gains.push_back(std::fabs(rig.work[static_cast<size_t>(i)]) / 0.1f);
-    }
+    const std::vector<float> gains = rig.gainsOver(10);
     const int ramp = static_cast<int>(std::floor(0.03 * rate));
     const float target = std::pow(10.0f, 12.0f / 20.0f);
     EXPECT_NEAR(gains[static_cast<size_t>(ramp / 2 - 1)], 1.0f + (target - 1.0f) * 0.5f, 1e-3f);
@@ -138,13 +145,7 @@ TEST(InputSection, TrimRampsStraightInDecibelsOverEightyMilliseconds)
     Rig rig;
     rig.block(0.1f, 0.1f);
     rig.s.inputTrimDb = 12.0f;
-    std::vector<float> gains;
-    for (int b = 0; b < 20; ++b)
-    {
-        rig.block(0.1f, 0.1f);
-        for (int i = 0; i < n; ++i)
-            gains.push_back(std::fabs(rig.work[static_cast<size_t>(i)]) / 0.1f);
-    }
+    const std::vector<float> gains = rig.gainsOver(20);
     const int steps = static_cast<int>(std::floor(0.08 * rate));
     EXPECT_NEAR(20.0f * std::log10(gains[static_cast<size_t>(steps / 2 - 1)]), 6.0f, 0.01f);
     EXPECT_NEAR(20.0f * std::log10(gains[static_cast<size_t>(steps - 1)]), 12.0f, 0.01f);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/ParameterLayout.h"
+#include "tests/support/StubAudioProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -11,7 +12,7 @@ namespace virn::test
 
 // The smallest real processor that owns a parameter tree built from the layout, the way
 // each chain does.
-class LayoutHost final : public juce::AudioProcessor
+class LayoutHost final : public StubAudioProcessor
 {
 public:
     LayoutHost() : tree(*this, nullptr, parameterTreeType, createParameterLayout()) {}
@@ -19,22 +20,6 @@ public:
     juce::AudioProcessorValueTreeState tree;
 
     const juce::String getName() const override { return "LayoutHost"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
 };
 
 inline juce::RangedAudioParameter& param(LayoutHost& host, const juce::String& id)

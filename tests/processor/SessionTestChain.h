@@ -6,17 +6,18 @@
 #include "processor/SessionChain.h"
 #include "processor/SessionMigration.h"
 #include "processor/SessionState.h"
+#include "tests/support/StubAudioProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace virn::test
 {
 
-class SessionTestChain final : public juce::AudioProcessor, public SessionChain
+class SessionTestChain final : public StubAudioProcessor, public SessionChain
 {
 public:
     explicit SessionTestChain(bool withChainB, juce::File recovered = {})
-        : AudioProcessor(BusesProperties()
+        : StubAudioProcessor(BusesProperties()
                              .withInput("In", juce::AudioChannelSet::stereo())
                              .withOutput("Out", juce::AudioChannelSet::stereo())),
           parameters(*this, nullptr, "VIRN", layout()), recoveredFolder(std::move(recovered))
@@ -69,19 +70,8 @@ public:
 
     // AudioProcessor
     const juce::String getName() const override { return "session test chain"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
     const juce::String getProgramName(int) override { return "Default"; }
-    void changeProgramName(int, const juce::String&) override {}
     void getStateInformation(juce::MemoryBlock& dest) override { writeSessionState(*this, dest); }
     void setStateInformation(const void* data, int size) override { restoreSessionState(*this, data, size); }
 

@@ -409,14 +409,10 @@ inline long weight_count(const NetDesc& net)
     return RefNet(net, big).consumed();
 }
 
+// Uniform in [-scale, scale]: the same draws as a random signal of that amplitude.
 inline std::vector<float> random_weights(std::size_t n, uint32_t seed, float scale = 0.4f)
 {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> dist(-scale, scale);
-    std::vector<float> w(n);
-    for (auto& v : w)
-        v = dist(rng);
-    return w;
+    return virn_test::random_signal(n, seed, scale);
 }
 
 // Builds the model from an in-memory description, as nested models are built.
