@@ -150,7 +150,7 @@ TEST(ChainAllocation, CaptureAmpPlaysAndChangesCapturesWithoutAllocating)
             generationBefore = processor.ampSlot.generation;
             load("second amp.nam", { 0.8f });
         }
-        const long before = allocationsSeen.load();
+        const long before = virn::test::countedAllocations.load();
         {
             CountAllocations counting;
             for (int b = 0; b < static_cast<int>(2.0 * rate / block); ++b)
@@ -161,7 +161,7 @@ TEST(ChainAllocation, CaptureAmpPlaysAndChangesCapturesWithoutAllocating)
                 processor.processBlock(buffer, midi);
             }
         }
-        seen += allocationsSeen.load() - before;
+        seen += virn::test::countedAllocations.load() - before;
     }
     EXPECT_EQ(seen, 0);
     EXPECT_EQ(processor.ampStage->ampModelInForce(), 3);
