@@ -8,12 +8,13 @@
 
 namespace virn::bench
 {
-// Counters: us_per_block is the cost of one block; realtime_x is audio seconds processed per
-// second of wall time, at `rate`.
+// Counters: block_time is the cost of one block (printed with its unit, e.g. "126.3us");
+// realtime_x is audio seconds processed per second of wall time at `rate`, so Google
+// Benchmark prints it as a rate ("10.56/s" reads "10.56 times real time").
 inline void reportBlockCost(benchmark::State& state, int block, double rate)
 {
     const double blocks = static_cast<double>(state.iterations());
-    state.counters["us_per_block"] = benchmark::Counter(blocks / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["block_time"] = benchmark::Counter(blocks, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["realtime_x"] = benchmark::Counter(blocks * block / rate, benchmark::Counter::kIsRate);
 }
 
