@@ -159,6 +159,7 @@ private:
     int crossoverSections = 2;
     float powerLeft = 0.0f, powerRight = 0.0f, balance = 1.0f;
     int alignLag = 0;
+    bool mic2InstallsAtOnce = false; // under cabLock: mic 2's first IR skips the hand-over
 };
 
 // The finished IR of a mic for the processor's IR services: the user IR (when preferred and

@@ -130,7 +130,7 @@ void CabSim::autoAlign()
     alignLag = lag;
     alignMs.store(userIrRate[1] > 0.0 ? static_cast<float>(lag * 1000.0 / userIrRate[1]) : 0.0f);
     if (hasUserIr[1].load())
-        refreshUserIr(1, false);
+        refreshUserIr(1, !mic2InstallsAtOnce); // a heard IR moved in time is handed over too
 }
 
 void CabSim::loadIrFile(juce::String& error, int mic, const juce::File& file)
@@ -155,18 +155,25 @@ void CabSim::loadIrFile(juce::String& error, int mic, const juce::File& file)
         userIrTrueGain[mic] = gain;
         // The first user IR crossfades in from the built-in one with its own gain; a
         // replacement keeps the applied gain and carries the difference in its samples.
-        if (!hasUserIr[mic].load())
+        const bool replacing = hasUserIr[mic].load();
+        if (!replacing)
             userIrGain[mic].store(gain);
         hasUserIr[mic].store(true);
+        // A replacement goes through the slot's two-engine hand-over: installed straight into
+        // the heard engine, the new IR would start without input history and be heard while
+        // its convolution builds up, a burst of broadband noise on a held note. The first IR
+        // goes in at once, as the mix towards it starts now.
         if (mic == 0)
         {
-            refreshUserIr(0, false);
+            refreshUserIr(0, replacing);
             autoAlign();
         }
         else
         {
             alignLag = INT_MAX; // the next auto-align always installs mic 2's new IR
+            mic2InstallsAtOnce = !replacing;
             autoAlign();
+            mic2InstallsAtOnce = false;
         }
         {
             const juce::SpinLock::ScopedLockType infoGuard(irInfoLock);

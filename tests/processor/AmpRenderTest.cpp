@@ -150,16 +150,15 @@ TEST(AmpRender, CaptureAndCabThroughVirnRenderWithAnIrSwap)
     EXPECT_LT(withAmp, 0.01 * without) << "the capture's notch is heard";
     EXPECT_GT(magnitude(y, 0, 196.0, from, n), 0.01);
 
-    // The largest step across the swap stays near that of the steady signal. The cab's level
-    // match swells the level for a while after a new IR and the new engine starts with a few
-    // percent of colour, neither a click; switching engines hard makes a step several times the
-    // steady one.
+    // The largest step across the swap stays near that of the steady signal; switching engines
+    // hard makes a step several times the steady one. The new IR is heard about 200 ms after
+    // the load (loader, settling beside the old engine, 40 ms crossfade).
     const int swap = (int) (1.5 * rate);
     const float before = largestJump(y, 0, swap - 24000, swap);
-    const float after = largestJump(y, 0, swap + 4800, swap + 9600);
-    const float across = largestJump(y, 0, swap, swap + 4800);
+    const float after = largestJump(y, 0, swap + 14400, swap + 19200);
+    const float across = largestJump(y, 0, swap, swap + 14400);
     EXPECT_GT(before, 0.0f);
-    EXPECT_LE(across, 1.25f * std::max(before, after)) << "before " << before << " after " << after;
+    EXPECT_LE(across, 1.05f * std::max(before, after)) << "before " << before << " after " << after;
 }
 
 TEST(AmpRender, UnreadableCaptureIsReportedAndNothingRendered)

@@ -101,11 +101,11 @@ TEST(CabRender, IrSwapWhilePlayingDoesNotClick)
 
     const int swap = static_cast<int>(1.5 * rate);
     const float before = largestJump(y, 0, swap - 24000, swap);
-    // The new IR is heard about 90 ms after the load (the loader's time, then the engine's
-    // own 50 ms crossfade); the steady signal after it is measured before the level match
-    // has moved far.
-    const float after = largestJump(y, 0, swap + 4800, swap + 9600);
-    const float across = largestJump(y, 0, swap, swap + 4800);
+    // The new IR is heard about 200 ms after the load (the loader's time, the new engine
+    // settling beside the old one, then the 40 ms crossfade); the steady signal after it is
+    // measured before the level match has moved far.
+    const float after = largestJump(y, 0, swap + 14400, swap + 19200);
+    const float across = largestJump(y, 0, swap, swap + 14400);
     EXPECT_GT(before, 0.0f);
 
     EXPECT_LE(across, 1.05f * std::max(before, after)) << "before " << before << " after " << after;
