@@ -4,6 +4,8 @@
 // pct_of_realtime the share of a block's duration spent on it; us_per_block the cost of a block.
 #include <benchmark/benchmark.h>
 
+#include "BlockBenchSupport.h"
+
 #include "processor/VirnProcessor.h"
 
 #include <juce_events/juce_events.h>
@@ -13,24 +15,10 @@
 
 namespace
 {
-// VIRN_BENCH_CAPTURE names another capture; otherwise the real test capture is looked for in a
-// shared/testdata folder beside one of the executable's ancestors.
-juce::File captureFile()
-{
-    if (const auto env = juce::SystemStats::getEnvironmentVariable("VIRN_BENCH_CAPTURE", {}); env.isNotEmpty())
-        return juce::File(env);
-    const juce::String relative = "shared/testdata/captures/pantheon-od1-bal-up-a1.nam";
-    auto folder = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getParentDirectory();
-    for (int up = 0; up < 6; ++up, folder = folder.getParentDirectory())
-        if (const auto f = folder.getChildFile(relative); f.existsAsFile())
-            return f;
-    return juce::File("/work").getChildFile(relative);
-}
-
 void captureAmpBlock(benchmark::State& state, double rate)
 {
     const int block = int(state.range(0));
-    const auto file = captureFile();
+    const auto file = virn::bench::benchCaptureFile();
     if (!file.existsAsFile())
     {
         state.SkipWithError(("capture not found: " + file.getFullPathName()).toRawUTF8());
@@ -72,14 +60,7 @@ void captureAmpBlock(benchmark::State& state, double rate)
         processor.processBlock(buffer, midi);
         benchmark::DoNotOptimize(buffer.getReadPointer(0)[block - 1]);
     }
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const double audioSeconds = double(state.iterations()) * block / rate;
-    if (wall > 0.0 && state.iterations() > 0)
-    {
-        state.counters["rt_factor"] = audioSeconds / wall;
-        state.counters["pct_of_realtime"] = 100.0 * wall / audioSeconds;
-        state.counters["us_per_block"] = 1e6 * wall / double(state.iterations());
-    }
+    virn::bench::reportWallClockCost(state, started, block, rate);
     state.SetLabel(processor.ampStage->ampModelInForce() == 3 ? "capture amp in force" : "capture amp NOT in force");
 }
 

@@ -5,24 +5,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BlockBenchSupport.h"
+
 #include <cmath>
 #include <vector>
 
 namespace
 {
-// VIRN_BENCH_CAPTURE names another capture; otherwise the real test capture is looked for
-// in a shared/testdata folder beside one of the executable's ancestors.
-juce::File captureFile()
-{
-    if (const auto env = juce::SystemStats::getEnvironmentVariable("VIRN_BENCH_CAPTURE", {}); env.isNotEmpty())
-        return juce::File(env);
-    const juce::String relative = "shared/testdata/captures/pantheon-od1-bal-up-a1.nam";
-    auto folder = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getParentDirectory();
-    for (int up = 0; up < 6; ++up, folder = folder.getParentDirectory())
-        if (const auto f = folder.getChildFile(relative); f.existsAsFile())
-            return f;
-    return juce::File("/work").getChildFile(relative);
-}
 
 enum Mode
 {
@@ -37,7 +26,7 @@ void slotRun(benchmark::State& state)
     const int block = static_cast<int>(state.range(0));
     const auto mode = static_cast<Mode>(state.range(1));
     const double host = mode == resampled ? 44100.0 : 48000.0;
-    const auto file = captureFile();
+    const auto file = virn::bench::benchCaptureFile();
     if (!file.existsAsFile())
     {
         state.SkipWithError(("capture not found: " + file.getFullPathName()).toRawUTF8());

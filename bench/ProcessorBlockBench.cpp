@@ -41,14 +41,7 @@ void processorBlock(benchmark::State& state, bool dual)
         processor.processBlock(buffer, midi);
         benchmark::DoNotOptimize(buffer.getReadPointer(0)[block - 1]);
     }
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const double audioSeconds = double(state.iterations()) * block / rate;
-    if (wall > 0.0 && state.iterations() > 0)
-    {
-        state.counters["rt_factor"] = audioSeconds / wall;
-        state.counters["pct_of_realtime"] = 100.0 * wall / audioSeconds;
-        state.counters["us_per_block"] = 1e6 * wall / double(state.iterations());
-    }
+    virn::bench::reportWallClockCost(state, started, block, rate);
 }
 
 void singleChain(benchmark::State& state) { processorBlock(state, false); }
