@@ -1,5 +1,7 @@
 #include "engines/OversamplerTables.h"
 
+#include "engines/ComplexFft.h"
+
 #include "engines/SincResampler.h"
 
 #include <algorithm>
@@ -13,40 +15,6 @@ namespace virn
 namespace
 {
 using Complex = std::complex<double>;
-
-void fft(std::vector<Complex>& a, bool inverse)
-{
-    const size_t n = a.size();
-    for (size_t i = 1, j = 0; i < n; ++i)
-    {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap(a[i], a[j]);
-    }
-    for (size_t len = 2; len <= n; len <<= 1)
-    {
-        const double angle = 2.0 * M_PI / static_cast<double>(len) * (inverse ? 1.0 : -1.0);
-        const Complex step(std::cos(angle), std::sin(angle));
-        for (size_t i = 0; i < n; i += len)
-        {
-            Complex w(1.0, 0.0);
-            for (size_t k = 0; k < len / 2; ++k)
-            {
-                const Complex u = a[i + k];
-                const Complex v = a[i + k + len / 2] * w;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-                w *= step;
-            }
-        }
-    }
-    if (inverse)
-        for (auto& x : a)
-            x /= static_cast<double>(n);
-}
 
 // Kaiser-windowed sinc, linear phase; cutoff as a fraction of the (oversampled) rate.
 std::vector<double> kaiserLowPass(int taps, double cutoff, double beta)
@@ -72,10 +40,10 @@ std::vector<double> toMinimumPhase(const std::vector<double>& h)
     std::vector<Complex> spectrum(n);
     for (size_t i = 0; i < h.size(); ++i)
         spectrum[i] = h[i];
-    fft(spectrum, false);
+    complexFft(spectrum, false);
     for (auto& x : spectrum)
         x = std::log(std::max(std::abs(x), 1e-14));
-    fft(spectrum, true); // real cepstrum
+    complexFft(spectrum, true); // real cepstrum
     for (size_t i = 1; i < n / 2; ++i)
     {
         spectrum[i] = 2.0 * spectrum[i].real();
@@ -83,10 +51,10 @@ std::vector<double> toMinimumPhase(const std::vector<double>& h)
     }
     spectrum[0] = spectrum[0].real();
     spectrum[n / 2] = spectrum[n / 2].real();
-    fft(spectrum, false);
+    complexFft(spectrum, false);
     for (auto& x : spectrum)
         x = std::exp(x);
-    fft(spectrum, true);
+    complexFft(spectrum, true);
     std::vector<double> out(h.size());
     for (size_t i = 0; i < h.size(); ++i)
         out[i] = spectrum[i].real();

@@ -1,5 +1,7 @@
 #include "engines/ResponseCurve.h"
 
+#include "engines/ComplexFft.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
@@ -21,41 +23,6 @@ int orderOf(int size)
     return order;
 }
 
-// In-place iterative radix-2 transform in double precision; the inverse divides by N.
-void radix2Transform(std::vector<Complex>& a, bool inverse)
-{
-    const size_t n = a.size();
-    for (size_t i = 1, j = 0; i < n; ++i)
-    {
-        size_t bit = n >> 1;
-        for (; (j & bit) != 0; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap(a[i], a[j]);
-    }
-    for (size_t len = 2; len <= n; len <<= 1)
-    {
-        const double angle = (inverse ? 2.0 : -2.0) * juce::MathConstants<double>::pi / static_cast<double>(len);
-        const Complex step(std::cos(angle), std::sin(angle));
-        for (size_t start = 0; start < n; start += len)
-        {
-            Complex w(1.0, 0.0);
-            for (size_t k = 0; k < len / 2; ++k)
-            {
-                const Complex u = a[start + k];
-                const Complex v = a[start + k + len / 2] * w;
-                a[start + k] = u + v;
-                a[start + k + len / 2] = u - v;
-                w *= step;
-            }
-        }
-    }
-    if (inverse)
-        for (auto& v : a)
-            v /= static_cast<double>(n);
-}
-
 std::vector<double> minimumPhaseFir(double sampleRate, const std::function<double(double)>& curveDb)
 {
     constexpr int N = 32768;
@@ -70,7 +37,7 @@ std::vector<double> minimumPhaseFir(double sampleRate, const std::function<doubl
         if (k > 0 && k < half)
             spectrum[(size_t) (N - k)] = Complex(logGain, 0.0);
     }
-    radix2Transform(spectrum, true); // real cepstrum
+    complexFft(spectrum, true); // real cepstrum
     for (int k = 0; k < N; ++k)
     {
         double c = spectrum[(size_t) k].real();
@@ -80,10 +47,10 @@ std::vector<double> minimumPhaseFir(double sampleRate, const std::function<doubl
             c = 0.0;
         spectrum[(size_t) k] = Complex(c, 0.0);
     }
-    radix2Transform(spectrum, false);
+    complexFft(spectrum, false);
     for (auto& v : spectrum)
         v = std::exp(v);
-    radix2Transform(spectrum, true);
+    complexFft(spectrum, true);
 
     const int n = std::min(static_cast<int>(std::floor(0.04 * sampleRate)), N);
     std::vector<double> fir((size_t) std::max(n, 0));
