@@ -3,9 +3,27 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdlib>
+#include <string>
+
 int main(int argc, char** argv)
 {
+    // Each test process gets a home of its own, so that settings, the user data folder and
+    // "Recovered Files" never touch the developer's own, nor another test process running
+    // beside it under ctest -j.
+    std::string home = (std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp");
+    home += "/virn-test-home-XXXXXX";
+    const bool ownHome = mkdtemp(home.data()) != nullptr;
+    if (ownHome)
+        setenv("HOME", home.c_str(), 1);
+
     ::testing::InitGoogleTest(&argc, argv);
-    juce::ScopedJuceInitialiser_GUI juce;
-    return RUN_ALL_TESTS();
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+    }
+    if (ownHome)
+        juce::File(home).deleteRecursively();
+    return result;
 }
