@@ -1,8 +1,8 @@
 // The standalone program: the framework's plug-in holder and window, plus a clear word
 // when the machine has no audio device, so that the program still starts and says why it is silent.
 #include <juce_audio_devices/juce_audio_devices.h>
-#include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
+#include <juce_audio_utils/juce_audio_utils.h>
 
 #if JucePlugin_Build_Standalone && JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP
 
@@ -32,7 +32,8 @@ public:
     void initialise(const juce::String&) override
     {
         window = std::make_unique<juce::StandaloneFilterWindow>(
-            getApplicationName(), juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
+            getApplicationName(),
+            juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
             appProperties.getUserSettings(), false);
         window->setVisible(true);
         reportAudioDevice();
@@ -63,7 +64,8 @@ private:
             return;
         }
         auto* device = holder->deviceManager.getCurrentAudioDevice();
-        std::fprintf(stderr, "Audio device: %s at %.0f Hz\n", device->getName().toRawUTF8(), device->getCurrentSampleRate());
+        std::fprintf(stderr, "Audio device: %s at %.0f Hz\n", device->getName().toRawUTF8(),
+                     device->getCurrentSampleRate());
     }
 
     juce::ApplicationProperties appProperties;

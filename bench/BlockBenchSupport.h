@@ -17,7 +17,8 @@ namespace virn::bench
 inline void reportBlockCost(benchmark::State& state, int block, double rate)
 {
     const double blocks = static_cast<double>(state.iterations());
-    state.counters["block_time"] = benchmark::Counter(blocks, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["block_time"] =
+        benchmark::Counter(blocks, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["realtime_x"] = benchmark::Counter(blocks * block / rate, benchmark::Counter::kIsRate);
 }
 

@@ -1,11 +1,11 @@
 // Cost of the cab stage at 48 kHz: cab A with both mics on user IRs and cab B on a user IR,
 // in stereo, per block of 64 and 256 samples, with 50 ms and 500 ms IR files (the cabinet
 // keeps at most 300 ms of an IR). Also one convolution slot alone with the full IR length.
-#include "engines/CabSim.h"
-#include "processor/CabStage.h"
-#include "processor/ChainRenderer.h"
-#include "tests/processor/ChainTestParams.h"
 #include "bench/BlockBenchSupport.h"
+#include "chain/ChainRenderer.h"
+#include "engines/cab/CabSim.h"
+#include "stages/cab/CabStage.h"
+#include "tests/support/ChainTestParams.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -27,7 +27,7 @@ juce::AudioBuffer<float> decayingIr(int length, unsigned seed)
     std::normal_distribution<float> g(0.0f, 0.3f);
     juce::AudioBuffer<float> ir(1, length);
     for (int i = 0; i < length; ++i)
-        ir.setSample(0, i, (i == 2 ? 1.0f : 0.0f) + g(rng) * std::exp(-3.0f * i / (float) length));
+        ir.setSample(0, i, (i == 2 ? 1.0f : 0.0f) + g(rng) * std::exp(-3.0f * i / (float)length));
     return ir;
 }
 
@@ -38,7 +38,8 @@ juce::File irFile(double seconds, unsigned seed)
     if (!file.existsAsFile())
     {
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> w(wav.createWriterFor(new juce::FileOutputStream(file), rate, 1, 24, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> w(
+            wav.createWriterFor(new juce::FileOutputStream(file), rate, 1, 24, {}, 0));
         const auto ir = decayingIr(static_cast<int>(seconds * rate), seed);
         w->writeFromAudioSampleBuffer(ir, 0, ir.getNumSamples());
     }
@@ -46,14 +47,14 @@ juce::File irFile(double seconds, unsigned seed)
 }
 
 // Runs blocks until the loader has installed every IR (the engines' sizes stop changing).
-template <typename Run>
-void waitForLoads(Run&& run, virn::CabSim& a, virn::CabSim& b)
+template <typename Run> void waitForLoads(Run&& run, virn::CabSim& a, virn::CabSim& b)
 {
     int stable = 0, last = -1;
     for (int i = 0; i < 4000 && stable < 50; ++i)
     {
         run();
-        const int sizes = a.slot(2).currentIrSize(a.slot(2).activeEngine()) + a.slot(3).currentIrSize(a.slot(3).activeEngine())
+        const int sizes = a.slot(2).currentIrSize(a.slot(2).activeEngine())
+                          + a.slot(3).currentIrSize(a.slot(3).activeEngine())
                           + b.slot(2).currentIrSize(b.slot(2).activeEngine());
         stable = sizes == last && !a.isSwapping() && !b.isSwapping() ? stable + 1 : 0;
         last = sizes;
@@ -91,11 +92,12 @@ void CabStageTwoMicsAndCabB(benchmark::State& state)
     }
 
     juce::AudioBuffer<float> host(2, block);
-    std::vector<float> mono((size_t) block), second((size_t) block);
+    std::vector<float> mono((size_t)block), second((size_t)block);
     int64_t phase = 0;
     const auto run = [&] {
         for (int i = 0; i < block; ++i, ++phase)
-            mono[(size_t) i] = 0.3f * std::sin(2.0f * 3.14159265f * 196.0f * static_cast<float>(phase % 48000) / 48000.0f);
+            mono[(size_t)i] =
+                0.3f * std::sin(2.0f * 3.14159265f * 196.0f * static_cast<float>(phase % 48000) / 48000.0f);
         virn::ChainBlock b { chain, host };
         b.numSamples = block;
         b.mono = mono.data();
@@ -117,11 +119,11 @@ void ConvolutionSlotAlone(benchmark::State& state)
     const int block = static_cast<int>(state.range(0));
     const int length = static_cast<int>(static_cast<double>(state.range(1)) / 1000.0 * rate);
     virn::ConvolutionSlot slot;
-    slot.prepare({ rate, (juce::uint32) block, 1 });
+    slot.prepare({ rate, (juce::uint32)block, 1 });
     auto ir = decayingIr(length, 4);
     slot.installDirect(ir, rate);
-    slot.prepare({ rate, (juce::uint32) block, 1 });
-    std::vector<float> data((size_t) block, 0.1f);
+    slot.prepare({ rate, (juce::uint32)block, 1 });
+    std::vector<float> data((size_t)block, 0.1f);
     for (auto _ : state)
     {
         slot.process(data.data(), block);
@@ -131,6 +133,9 @@ void ConvolutionSlotAlone(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(CabStageTwoMicsAndCabB)->ArgsProduct({ { 64, 256 }, { 50, 500 } })->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(CabStageTwoMicsAndCabB)
+    ->ArgsProduct({ { 64, 256 }, { 50, 500 } })
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 BENCHMARK(ConvolutionSlotAlone)->ArgsProduct({ { 64, 256 }, { 50, 500 } })->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -1,9 +1,9 @@
 // Cost of one chain per block at 48 kHz: the chain renderer alone (input section with the
 // gate, warmth, output section, fade) and the whole processor block around it.
-#include "processor/ChainRenderer.h"
-#include "processor/VirnProcessor.h"
-#include "tests/processor/ChainTestParams.h"
 #include "bench/BlockBenchSupport.h"
+#include "chain/ChainRenderer.h"
+#include "processor/VirnProcessor.h"
+#include "tests/support/ChainTestParams.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>

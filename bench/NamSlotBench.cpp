@@ -1,7 +1,7 @@
 // One capture slot playing a real WaveNet capture: cost per block and real-time factor at
 // 48 kHz for blocks of 64 and 256, run directly, with 2x and 4x polyphase oversampling, and
 // converted from a 44.1 kHz host to the capture's 48 kHz.
-#include "engines/NamSlot.h"
+#include "engines/capture/NamSlot.h"
 
 #include <benchmark/benchmark.h>
 
@@ -53,9 +53,11 @@ void slotRun(benchmark::State& state)
         first = false;
         benchmark::DoNotOptimize(x.data());
     }
-    state.counters["rtf"] = benchmark::Counter(block / host, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["rtf"] =
+        benchmark::Counter(block / host, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["factor"] = slot.active != nullptr ? slot.active->oversamplingFactor : -1;
-    state.SetLabel(mode == resampled ? "44.1 kHz host, 48 kHz capture" : (mode == direct ? "1x" : (mode == oversampled2x ? "2x" : "4x")));
+    state.SetLabel(mode == resampled ? "44.1 kHz host, 48 kHz capture"
+                                     : (mode == direct ? "1x" : (mode == oversampled2x ? "2x" : "4x")));
 }
 } // namespace
 

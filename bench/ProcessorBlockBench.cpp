@@ -3,8 +3,8 @@
 // share of a block's own duration spent processing it; us_per_block is the cost of one block.
 #include <benchmark/benchmark.h>
 
-#include "processor/VirnProcessor.h"
 #include "bench/BlockBenchSupport.h"
+#include "processor/VirnProcessor.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,8 +1,8 @@
 // Cost of the session state on the host's save and load thread: writing a dual rig with an
 // embedded capture, and restoring it. Counters: bytes of the state and milliseconds per call.
-#include "processor/SessionCodec.h"
-#include "processor/SessionFiles.h"
 #include "processor/VirnProcessor.h"
+#include "session/SessionCodec.h"
+#include "session/SessionFiles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +12,7 @@ namespace
 juce::File benchCapture()
 {
     const auto file = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("virn-session-bench.nam");
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
     {
         // 300 kB of capture-like JSON text (numbers compress about as well as real weights).
         juce::Random r(5);

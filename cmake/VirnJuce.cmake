@@ -24,7 +24,7 @@ function(virn_add_program)
     VERSION ${PROJECT_VERSION})
 
   set(program_sources)
-  foreach(dir processor engines dsp ui app assets)
+  foreach(dir dsp storage engines params chain stages session rig processor ui app assets)
     virn_glob_sources(found ${PROJECT_SOURCE_DIR}/${dir})
     list(APPEND program_sources ${found})
   endforeach()

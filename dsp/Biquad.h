@@ -27,7 +27,11 @@ struct Biquad
 
     void reset() noexcept { s1 = s2 = 0.0; }
     void clearState() noexcept { reset(); }
-    void setIdentity() noexcept { b0 = 1.0; b1 = b2 = a1 = a2 = 0.0; }
+    void setIdentity() noexcept
+    {
+        b0 = 1.0;
+        b1 = b2 = a1 = a2 = 0.0;
+    }
 };
 
 // Analogue prototype numerator {N2, N1, N0} of

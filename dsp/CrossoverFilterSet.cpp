@@ -26,8 +26,9 @@ void CrossoverFilterSet::setFrequency(double sampleRate, float frequency) noexce
 
     for (auto& channel : lowPass)
         for (auto& section : channel)
-            if (!(matched && designMatchedBiquad(section, sampleRate, MatchedKind::lowPass, { 0.0, 0.0, f * f }, f,
-                                                 butterworthQ)))
+            if (!(matched
+                  && designMatchedBiquad(section, sampleRate, MatchedKind::lowPass, { 0.0, 0.0, f * f }, f,
+                                         butterworthQ)))
                 designBilinearLowPass(section, sampleRate, f, butterworthQ);
 
     for (auto& channel : highPass)

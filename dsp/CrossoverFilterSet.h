@@ -24,7 +24,10 @@ struct CrossoverFilterSet
     void setFrequency(double sampleRate, float frequency) noexcept;
 
     double low(int channel, double x) noexcept { return lowPass[channel][1].process(lowPass[channel][0].process(x)); }
-    double high(int channel, double x) noexcept { return highPass[channel][1].process(highPass[channel][0].process(x)); }
+    double high(int channel, double x) noexcept
+    {
+        return highPass[channel][1].process(highPass[channel][0].process(x));
+    }
 };
 
 // Runs `effect(channels, numChannels, n)` with the band below the crossover passed dry,
@@ -43,9 +46,9 @@ void runWithLowBandBypass(CrossoverFilterSet& crossover, double sampleRate, floa
     crossover.setFrequency(sampleRate, crossoverHz);
     const int chans = std::min(numChannels, 2);
     const auto rampAt = [&](int j) {
-        return amount == previousAmount ? amount
-                                        : previousAmount + static_cast<float>(j + 1) * (amount - previousAmount)
-                                                               / static_cast<float>(n);
+        return amount == previousAmount
+                   ? amount
+                   : previousAmount + static_cast<float>(j + 1) * (amount - previousAmount) / static_cast<float>(n);
     };
     for (int c = 0; c < chans; ++c)
     {

@@ -9,10 +9,7 @@ namespace
 {
 float power(float db) noexcept { return std::pow(10.0f, db / 10.0f); }
 
-float smoothing(double seconds, double rate) noexcept
-{
-    return static_cast<float>(std::exp(-1.0 / (seconds * rate)));
-}
+float smoothing(double seconds, double rate) noexcept { return static_cast<float>(std::exp(-1.0 / (seconds * rate))); }
 
 float cascade(Biquad* pair, float x) noexcept
 {
@@ -47,8 +44,8 @@ float InputGate::Classic::openLevelDb(float thr) const noexcept
     const float floorDb = tracker.floor;
     if (!NoiseFloorTracker::known(floorDb))
         return thr;
-    const float span = NoiseFloorTracker::known(tracker.reference) && floorDb >= tracker.reference - 3.0f ? 24.0f
-                                                                                                          : 12.0f;
+    const float span =
+        NoiseFloorTracker::known(tracker.reference) && floorDb >= tracker.reference - 3.0f ? 24.0f : 12.0f;
     return std::clamp(floorDb + 9.0f, thr, thr + span);
 }
 
@@ -297,9 +294,9 @@ void InputGate::Track::processPiece(float* samples, int n, float thr) noexcept
         sinceFull += 1.0f;
         attackTime = attackHold ? attackTime + 1.0f : 0.0f;
 
-        const bool quietNow = fastEnv < closeP
-                              && (rawEnv < rawOpenP
-                                  || (fastEnv < slowEnv / 256.0f && rawSlow < rawQuietP && rawEnv < rawPeak / 16.0f));
+        const bool quietNow =
+            fastEnv < closeP
+            && (rawEnv < rawOpenP || (fastEnv < slowEnv / 256.0f && rawSlow < rawQuietP && rawEnv < rawPeak / 16.0f));
         const bool choke = fastEnv < slowEnv / 16.0f && rawSlow < rawQuietP && rawEnv < rawPeak / 16.0f;
 
         float target;

@@ -7,10 +7,7 @@ namespace virn::dsp
 {
 namespace
 {
-float levelDb(double meanSquare) noexcept
-{
-    return static_cast<float>(10.0 * std::log10(meanSquare + 1e-20));
-}
+float levelDb(double meanSquare) noexcept { return static_cast<float>(10.0 * std::log10(meanSquare + 1e-20)); }
 } // namespace
 
 void NoiseFloorTracker::reset(double rate) noexcept

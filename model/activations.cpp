@@ -154,15 +154,15 @@ ActivationSoftsign softsign_singleton;
 const std::map<std::string, std::shared_ptr<Activation>>& activation_singletons()
 {
     static const std::map<std::string, std::shared_ptr<Activation>> singletons = {
-        {"Tanh", make_singleton_ptr(tanh_singleton)},
-        {"Hardtanh", make_singleton_ptr(hardtanh_singleton)},
-        {"Fasttanh", make_singleton_ptr(fasttanh_singleton)},
-        {"ReLU", make_singleton_ptr(relu_singleton)},
-        {"LeakyReLU", make_singleton_ptr(leaky_relu_singleton)},
-        {"Sigmoid", make_singleton_ptr(sigmoid_singleton)},
-        {"SiLU", make_singleton_ptr(silu_singleton)},
-        {"Hardswish", make_singleton_ptr(hardswish_singleton)},
-        {"Softsign", make_singleton_ptr(softsign_singleton)},
+        { "Tanh", make_singleton_ptr(tanh_singleton) },
+        { "Hardtanh", make_singleton_ptr(hardtanh_singleton) },
+        { "Fasttanh", make_singleton_ptr(fasttanh_singleton) },
+        { "ReLU", make_singleton_ptr(relu_singleton) },
+        { "LeakyReLU", make_singleton_ptr(leaky_relu_singleton) },
+        { "Sigmoid", make_singleton_ptr(sigmoid_singleton) },
+        { "SiLU", make_singleton_ptr(silu_singleton) },
+        { "Hardswish", make_singleton_ptr(hardswish_singleton) },
+        { "Softsign", make_singleton_ptr(softsign_singleton) },
     };
     return singletons;
 }
@@ -184,18 +184,18 @@ namespace
 const std::map<std::string, ActivationType>& activation_type_names()
 {
     static const std::map<std::string, ActivationType> names = {
-        {"Tanh", ActivationType::Tanh},
-        {"Hardtanh", ActivationType::Hardtanh},
-        {"Fasttanh", ActivationType::Fasttanh},
-        {"ReLU", ActivationType::ReLU},
-        {"LeakyReLU", ActivationType::LeakyReLU},
-        {"PReLU", ActivationType::PReLU},
-        {"Sigmoid", ActivationType::Sigmoid},
-        {"SiLU", ActivationType::SiLU},
-        {"Hardswish", ActivationType::Hardswish},
-        {"LeakyHardtanh", ActivationType::LeakyHardtanh},
-        {"LeakyHardTanh", ActivationType::LeakyHardtanh},
-        {"Softsign", ActivationType::Softsign},
+        { "Tanh", ActivationType::Tanh },
+        { "Hardtanh", ActivationType::Hardtanh },
+        { "Fasttanh", ActivationType::Fasttanh },
+        { "ReLU", ActivationType::ReLU },
+        { "LeakyReLU", ActivationType::LeakyReLU },
+        { "PReLU", ActivationType::PReLU },
+        { "Sigmoid", ActivationType::Sigmoid },
+        { "SiLU", ActivationType::SiLU },
+        { "Hardswish", ActivationType::Hardswish },
+        { "LeakyHardtanh", ActivationType::LeakyHardtanh },
+        { "LeakyHardTanh", ActivationType::LeakyHardtanh },
+        { "Softsign", ActivationType::Softsign },
     };
     return names;
 }
@@ -252,14 +252,22 @@ std::shared_ptr<activations::Activation> make_activation(const ActivationConfig&
     using namespace activations;
     switch (config.type)
     {
-    case ActivationType::Tanh: return get_singleton("Tanh");
-    case ActivationType::Hardtanh: return get_singleton("Hardtanh");
-    case ActivationType::Fasttanh: return get_singleton("Fasttanh");
-    case ActivationType::ReLU: return get_singleton("ReLU");
-    case ActivationType::Sigmoid: return get_singleton("Sigmoid");
-    case ActivationType::SiLU: return get_singleton("SiLU");
-    case ActivationType::Hardswish: return get_singleton("Hardswish");
-    case ActivationType::Softsign: return get_singleton("Softsign");
+    case ActivationType::Tanh:
+        return get_singleton("Tanh");
+    case ActivationType::Hardtanh:
+        return get_singleton("Hardtanh");
+    case ActivationType::Fasttanh:
+        return get_singleton("Fasttanh");
+    case ActivationType::ReLU:
+        return get_singleton("ReLU");
+    case ActivationType::Sigmoid:
+        return get_singleton("Sigmoid");
+    case ActivationType::SiLU:
+        return get_singleton("SiLU");
+    case ActivationType::Hardswish:
+        return get_singleton("Hardswish");
+    case ActivationType::Softsign:
+        return get_singleton("Softsign");
     case ActivationType::LeakyReLU:
         if (config.negative_slope)
             return std::make_shared<ActivationLeakyReLU>(*config.negative_slope);
@@ -268,13 +276,14 @@ std::shared_ptr<activations::Activation> make_activation(const ActivationConfig&
         if (config.negative_slopes && !config.negative_slopes->empty())
             return std::make_shared<ActivationPReLU>(*config.negative_slopes);
         if (config.negative_slope)
-            return std::make_shared<ActivationPReLU>(std::vector<float>{*config.negative_slope});
+            return std::make_shared<ActivationPReLU>(std::vector<float> { *config.negative_slope });
         if (config.negative_slopes)
             throw std::invalid_argument("PReLU needs at least one negative slope");
-        return std::make_shared<ActivationPReLU>(std::vector<float>{0.01f});
+        return std::make_shared<ActivationPReLU>(std::vector<float> { 0.01f });
     case ActivationType::LeakyHardtanh:
         return std::make_shared<ActivationLeakyHardTanh>(config.min_val.value_or(-1.0f), config.max_val.value_or(1.0f),
-                                                         config.min_slope.value_or(0.01f), config.max_slope.value_or(0.01f));
+                                                         config.min_slope.value_or(0.01f),
+                                                         config.max_slope.value_or(0.01f));
     }
     return nullptr;
 }

@@ -62,8 +62,9 @@ void fasttanh_avx2(float* data, int count)
         const __m256 x = _mm256_loadu_ps(data + i);
         const __m256 a = abs8(x);
         const __m256 s = _mm256_mul_ps(x, x);
-        const __m256 n = _mm256_fmadd_ps(s, _mm256_fmadd_ps(a, _mm256_set1_ps(0.82122666f), _mm256_set1_ps(0.89322984f)),
-                                         _mm256_fmadd_ps(a, _mm256_set1_ps(2.4555075f), _mm256_set1_ps(2.4555075f)));
+        const __m256 n =
+            _mm256_fmadd_ps(s, _mm256_fmadd_ps(a, _mm256_set1_ps(0.82122666f), _mm256_set1_ps(0.89322984f)),
+                            _mm256_fmadd_ps(a, _mm256_set1_ps(2.4555075f), _mm256_set1_ps(2.4555075f)));
         const __m256 numerator = _mm256_mul_ps(n, x);
         const __m256 t = _mm256_fmadd_ps(a, _mm256_mul_ps(x, _mm256_set1_ps(0.8146427f)), x);
         const __m256 denominator =

@@ -10,8 +10,7 @@
 namespace nam::container
 {
 ContainerModel::ContainerModel(std::vector<Submodel> submodels_, double expected_sample_rate_)
-    : DSP(1, 1, expected_sample_rate_)
-    , submodels(std::move(submodels_))
+    : DSP(1, 1, expected_sample_rate_), submodels(std::move(submodels_))
 {
     if (submodels.empty())
         throw std::runtime_error("ContainerModel: no submodels provided");
@@ -29,7 +28,8 @@ ContainerModel::ContainerModel(std::vector<Submodel> submodels_, double expected
             const double rate = s.model->get_expected_sample_rate();
             if (rate != -1.0 && rate != expected_sample_rate_)
                 throw std::runtime_error("ContainerModel: submodel sample rate mismatch (expected "
-                                         + sample_rate_text(expected_sample_rate_) + ", got " + sample_rate_text(rate) + ")");
+                                         + sample_rate_text(expected_sample_rate_) + ", got " + sample_rate_text(rate)
+                                         + ")");
         }
     // The container hands the caller's one input and one output channel to the submodel as they are.
     for (size_t i = 0; i < submodels.size(); ++i)

@@ -50,7 +50,7 @@ public:
 
 private:
     std::vector<Submodel> submodels;
-    std::atomic<size_t> active_index{0};
+    std::atomic<size_t> active_index { 0 };
     std::mutex switch_mutex; // serialises Reset and sizing calls made off the audio thread
 };
 

@@ -27,7 +27,8 @@ void accumulate_dense_avx2(float* out, const float* w, const float* x, int rows,
             const float* x1 = x0 + x_stride;
             const float* x2 = x1 + x_stride;
             const float* x3 = x2 + x_stride;
-            __m256 a0 = _mm256_loadu_ps(o0), a1 = _mm256_loadu_ps(o1), a2 = _mm256_loadu_ps(o2), a3 = _mm256_loadu_ps(o3);
+            __m256 a0 = _mm256_loadu_ps(o0), a1 = _mm256_loadu_ps(o1), a2 = _mm256_loadu_ps(o2),
+                   a3 = _mm256_loadu_ps(o3);
             for (int i = 0; i < cols; ++i)
             {
                 const __m256 wi = _mm256_loadu_ps(w + static_cast<ptrdiff_t>(i) * rows + r);
@@ -47,7 +48,8 @@ void accumulate_dense_avx2(float* out, const float* w, const float* x, int rows,
             const float* xj = x + static_cast<ptrdiff_t>(j) * x_stride;
             __m256 a = _mm256_loadu_ps(o);
             for (int i = 0; i < cols; ++i)
-                a = _mm256_fmadd_ps(_mm256_loadu_ps(w + static_cast<ptrdiff_t>(i) * rows + r), _mm256_broadcast_ss(xj + i), a);
+                a = _mm256_fmadd_ps(_mm256_loadu_ps(w + static_cast<ptrdiff_t>(i) * rows + r),
+                                    _mm256_broadcast_ss(xj + i), a);
             _mm256_storeu_ps(o, a);
         }
     }
@@ -71,7 +73,8 @@ void accumulate_depthwise_avx2(float* out, const float* w, const float* x, int r
         const float* xj = x + static_cast<ptrdiff_t>(j) * x_stride;
         int r = 0;
         for (; r + 8 <= rows; r += 8)
-            _mm256_storeu_ps(o + r, _mm256_fmadd_ps(_mm256_loadu_ps(w + r), _mm256_loadu_ps(xj + r), _mm256_loadu_ps(o + r)));
+            _mm256_storeu_ps(o + r,
+                             _mm256_fmadd_ps(_mm256_loadu_ps(w + r), _mm256_loadu_ps(xj + r), _mm256_loadu_ps(o + r)));
         for (; r < rows; ++r)
             o[r] = __builtin_fmaf(w[r], xj[r], o[r]);
     }

@@ -14,7 +14,10 @@ namespace nam::convnet
 {
 namespace
 {
-[[noreturn]] void weight_count_mismatch() { throw std::runtime_error("Didn't touch all the weights when initializing ConvNet"); }
+[[noreturn]] void weight_count_mismatch()
+{
+    throw std::runtime_error("Didn't touch all the weights when initializing ConvNet");
+}
 
 void need(const float* it, const float* end, long count)
 {
@@ -56,7 +59,8 @@ void BatchNorm::process(Eigen::MatrixXf& x, int first_column, int end_column) co
 }
 
 void ConvNetBlock::set_weights(int in_channels, int out_channels, int dilation, bool batchnorm_on,
-                               const ActivationConfig& activation_config, int groups, const float*& it, const float* end)
+                               const ActivationConfig& activation_config, int groups, const float*& it,
+                               const float* end)
 {
     conv.set_size(in_channels, out_channels, 2, !batchnorm_on, dilation, groups);
     need(it, end, conv.weight_count());
@@ -115,14 +119,15 @@ int largest_dilation(const std::vector<int>& dilations)
         throw std::runtime_error("ConvNet: dilations must not be empty");
     for (int d : dilations)
         if (d < 1 || d > kMaxDilation)
-            throw std::runtime_error("ConvNet: dilations must be between 1 and " + std::to_string(kMaxDilation) + " (got "
-                                     + std::to_string(d) + ")");
+            throw std::runtime_error("ConvNet: dilations must be between 1 and " + std::to_string(kMaxDilation)
+                                     + " (got " + std::to_string(d) + ")");
     return *std::max_element(dilations.begin(), dilations.end());
 }
 } // namespace
 
 ConvNet::ConvNet(int in_channels_, int out_channels_, int channels, const std::vector<int>& dilations, bool batchnorm,
-                 const ActivationConfig& activation, const std::vector<float>& weights, double expected_sample_rate_, int groups)
+                 const ActivationConfig& activation, const std::vector<float>& weights, double expected_sample_rate_,
+                 int groups)
     : Buffer(in_channels_, out_channels_, largest_dilation(dilations), expected_sample_rate_)
 {
     if (channels < 1)
@@ -130,7 +135,7 @@ ConvNet::ConvNet(int in_channels_, int out_channels_, int channels, const std::v
     int64_t reach = 1;
     for (int d : dilations)
         reach += d;
-    if (reach > (int64_t{1} << 30))
+    if (reach > (int64_t { 1 } << 30))
         throw std::length_error("ConvNet: dilations reach too far back");
 
     // Count the weights the shape implies before allocating anything for it, so that a corrupt
@@ -152,7 +157,8 @@ ConvNet::ConvNet(int in_channels_, int out_channels_, int channels, const std::v
     const float* end = weights.data() + weights.size();
     blocks.resize(dilations.size());
     for (size_t i = 0; i < dilations.size(); ++i)
-        blocks[i].set_weights(i == 0 ? in_channels_ : channels, channels, dilations[i], batchnorm, activation, groups, it, end);
+        blocks[i].set_weights(i == 0 ? in_channels_ : channels, channels, dilations[i], batchnorm, activation, groups,
+                              it, end);
     need(it, end, ConvNetHead::weight_count(channels, out_channels_));
     head = ConvNetHead(channels, out_channels_, it);
     if (it != end)
@@ -167,7 +173,7 @@ void ConvNet::set_max_buffer_size(int max_frames)
     if (max_frames < 0)
         throw std::length_error("ConvNet: maximum block size must not be negative");
     const int64_t minimum = 32 * static_cast<int64_t>(max_frames) + receptive_field;
-    if (minimum > (int64_t{1} << 30))
+    if (minimum > (int64_t { 1 } << 30))
         throw std::length_error("ConvNet: maximum block size is too large");
     DSP::set_max_buffer_size(max_frames);
     for (auto& b : blocks)
@@ -237,8 +243,8 @@ std::unique_ptr<ModelConfig> parse_convnet_config(const nlohmann::json& config, 
     c->channels = required_int(config, "channels", "ConvNet");
     const nlohmann::json& dilations = required_key(config, "dilations", "ConvNet");
     if (!dilations.is_array())
-        throw nlohmann::json::type_error::create(302, std::string("type must be array, but is ") + dilations.type_name(),
-                                                 &dilations);
+        throw nlohmann::json::type_error::create(
+            302, std::string("type must be array, but is ") + dilations.type_name(), &dilations);
     for (const auto& d : dilations)
         c->dilations.push_back(json_to_int(d, "ConvNet dilation"));
     c->batchnorm = required_key(config, "batchnorm", "ConvNet").get<bool>();

@@ -33,8 +33,8 @@ class ConvNetBlock
 {
 public:
     // Sizes the block and reads its share of the weights; refuses to read past `end`.
-    void set_weights(int in_channels, int out_channels, int dilation, bool batchnorm, const ActivationConfig& activation,
-                     int groups, const float*& it, const float* end);
+    void set_weights(int in_channels, int out_channels, int dilation, bool batchnorm,
+                     const ActivationConfig& activation, int groups, const float*& it, const float* end);
     void set_max_buffer_size(int max_frames);
     // input: in_channels x num_frames contiguous.
     void process(const float* input, int num_frames);
@@ -56,7 +56,10 @@ class ConvNetHead
 public:
     ConvNetHead() = default;
     ConvNetHead(int channels, int out_channels, const float*& it);
-    static long weight_count(int channels, int out_channels) { return static_cast<long>(out_channels) * channels + out_channels; }
+    static long weight_count(int channels, int out_channels)
+    {
+        return static_cast<long>(out_channels) * channels + out_channels;
+    }
     // output(:, j) = weight * input(:, j) + bias for j < num_frames; input column stride = channels.
     void process(const float* input, float* output, int num_frames) const;
 
@@ -68,7 +71,8 @@ class ConvNet : public Buffer
 {
 public:
     ConvNet(int in_channels, int out_channels, int channels, const std::vector<int>& dilations, bool batchnorm,
-            const ActivationConfig& activation, const std::vector<float>& weights, double expected_sample_rate, int groups = 1);
+            const ActivationConfig& activation, const std::vector<float>& weights, double expected_sample_rate,
+            int groups = 1);
 
     // Audio thread. A block above the prepared size runs in pieces of that size; before any
     // size is set the output is silence.

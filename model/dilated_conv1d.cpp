@@ -11,8 +11,8 @@
 namespace nam
 {
 // Far beyond any trained model; they keep a corrupt file from asking for gigabytes.
-constexpr int64_t kMaxConvLookBack = int64_t{1} << 22;
-constexpr int64_t kMaxConvWeights = int64_t{1} << 26;
+constexpr int64_t kMaxConvLookBack = int64_t { 1 } << 22;
+constexpr int64_t kMaxConvWeights = int64_t { 1 } << 26;
 
 void check_group_divisibility(int in_channels, int out_channels, int numGroups)
 {
@@ -28,7 +28,8 @@ void check_group_divisibility(int in_channels, int out_channels, int numGroups)
                                  + std::to_string(numGroups) + ")");
 }
 
-void DilatedConv1d::set_size(int in_channels_, int out_channels_, int kernel_size_, bool bias_, int dilation_, int numGroups)
+void DilatedConv1d::set_size(int in_channels_, int out_channels_, int kernel_size_, bool bias_, int dilation_,
+                             int numGroups)
 {
     check_group_divisibility(in_channels_, out_channels_, numGroups);
     if (kernel_size_ < 0)
@@ -82,15 +83,16 @@ void DilatedConv1d::set_weights(const float*& it)
                 depthwise_weights[static_cast<size_t>(k)](c) = *it++;
     }
     else
-        read_grouped_weights(in_channels, out_channels, num_groups, kernel_size, it,
-                             [this](int row, int col, int k, float v) { weights[static_cast<size_t>(k)](row, col) = v; });
+        read_grouped_weights(
+            in_channels, out_channels, num_groups, kernel_size, it,
+            [this](int row, int col, int k, float v) { weights[static_cast<size_t>(k)](row, col) = v; });
     for (Eigen::Index o = 0; o < bias.size(); ++o)
         bias(o) = *it++;
     settled_captured = false;
 }
 
-void DilatedConv1d::set_size_and_weights(int in_channels_, int out_channels_, int kernel_size_, int dilation_, bool bias_,
-                                         int numGroups, const float*& it)
+void DilatedConv1d::set_size_and_weights(int in_channels_, int out_channels_, int kernel_size_, int dilation_,
+                                         bool bias_, int numGroups, const float*& it)
 {
     set_size(in_channels_, out_channels_, kernel_size_, bias_, dilation_, numGroups);
     set_weights(it);
@@ -119,7 +121,8 @@ void DilatedConv1d::process(const float* input, int n)
     {
         const float* window = history.read_pointer((kernel_size - 1 - k) * dilation);
         if (depthwise)
-            kernels::accumulate_depthwise(out, depthwise_weights[static_cast<size_t>(k)].data(), window, channels, n, channels);
+            kernels::accumulate_depthwise(out, depthwise_weights[static_cast<size_t>(k)].data(), window, channels, n,
+                                          channels);
         else
             kernels::accumulate_dense(out, weights[static_cast<size_t>(k)].data(), window, out_channels, in_channels, n,
                                       in_channels);

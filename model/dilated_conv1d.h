@@ -25,8 +25,8 @@ public:
     // Reads the layer's weights and advances `it` past them: dense, per group, per output, per
     // input, per tap (innermost); depthwise, per channel, per tap; then the bias.
     void set_weights(const float*& it);
-    void set_size_and_weights(int in_channels, int out_channels, int kernel_size, int dilation, bool bias, int numGroups,
-                              const float*& it);
+    void set_size_and_weights(int in_channels, int out_channels, int kernel_size, int dilation, bool bias,
+                              int numGroups, const float*& it);
     // Number of values set_weights reads for the current size.
     long weight_count() const;
 

@@ -18,10 +18,8 @@ bool exchange_warm_up_default(bool value)
 void restore_warm_up_default(bool previous) { warm_up_default = previous; }
 
 DSP::DSP(int in_channels_, int out_channels_, double expected_sample_rate_)
-    : expected_sample_rate(expected_sample_rate_)
-    , warm_up_on_reset(warm_up_default)
-    , in_channels(in_channels_)
-    , out_channels(out_channels_)
+    : expected_sample_rate(expected_sample_rate_), warm_up_on_reset(warm_up_default), in_channels(in_channels_),
+      out_channels(out_channels_)
 {
     if (in_channels_ < 1 || out_channels_ < 1)
         throw std::runtime_error("Channel counts must be positive");
@@ -38,8 +36,10 @@ void DSP::warm_up()
         return;
     const int block = max_buffer_size >= 2 ? max_buffer_size : 1;
 
-    std::vector<std::vector<float>> inputs(static_cast<size_t>(in_channels), std::vector<float>(static_cast<size_t>(block), 0.0f));
-    std::vector<std::vector<float>> outputs(static_cast<size_t>(out_channels), std::vector<float>(static_cast<size_t>(block), 0.0f));
+    std::vector<std::vector<float>> inputs(static_cast<size_t>(in_channels),
+                                           std::vector<float>(static_cast<size_t>(block), 0.0f));
+    std::vector<std::vector<float>> outputs(static_cast<size_t>(out_channels),
+                                            std::vector<float>(static_cast<size_t>(block), 0.0f));
     std::vector<float*> in_ptrs, out_ptrs;
     for (auto& v : inputs)
         in_ptrs.push_back(v.data());

@@ -22,7 +22,10 @@ public:
     // consecutive floats in at the write position (which does not move). num_frames <= max_frames.
     void write(const float* frames, int num_frames);
     // Column `lookback` frames before the write position; valid for 0 <= lookback <= look-back.
-    const float* read_pointer(int lookback) const { return storage.data() + static_cast<Eigen::Index>(write_position - lookback) * storage.rows(); }
+    const float* read_pointer(int lookback) const
+    {
+        return storage.data() + static_cast<Eigen::Index>(write_position - lookback) * storage.rows();
+    }
     Eigen::Map<const Eigen::MatrixXf> read(int num_frames, int lookback) const
     {
         return Eigen::Map<const Eigen::MatrixXf>(read_pointer(lookback), storage.rows(), num_frames);

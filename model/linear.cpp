@@ -14,13 +14,13 @@
 namespace nam
 {
 const LinearTuningRow kLinearTuningTable[7] = {
-    {1024, LinearImplementation::Direct, 128, 256},
-    {2048, LinearImplementation::PartitionedFft, 128, 512},
-    {4096, LinearImplementation::PartitionedFft, 128, 1024},
-    {8192, LinearImplementation::PartitionedFft, 128, 2048},
-    {48000, LinearImplementation::PartitionedFft, 64, 4096},
-    {240000, LinearImplementation::PartitionedFft, 64, 8192},
-    {2147483647, LinearImplementation::PartitionedFft, 64, 8192},
+    { 1024, LinearImplementation::Direct, 128, 256 },
+    { 2048, LinearImplementation::PartitionedFft, 128, 512 },
+    { 4096, LinearImplementation::PartitionedFft, 128, 1024 },
+    { 8192, LinearImplementation::PartitionedFft, 128, 2048 },
+    { 48000, LinearImplementation::PartitionedFft, 64, 4096 },
+    { 240000, LinearImplementation::PartitionedFft, 64, 8192 },
+    { 2147483647, LinearImplementation::PartitionedFft, 64, 8192 },
 };
 
 const LinearTuningRow& linear_tuning_row(int receptive_field)
@@ -34,7 +34,8 @@ const LinearTuningRow& linear_tuning_row(int receptive_field)
 LinearImplementation parse_linear_implementation(const std::string& text)
 {
     std::string lower = text;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (lower == "auto")
         return LinearImplementation::Auto;
     if (lower == "direct" || lower == "legacy" || lower == "old")
@@ -104,7 +105,9 @@ std::vector<float> resample_impulse_response(const std::vector<float>& h, double
     const auto M = static_cast<size_t>(std::max(m, 1.0));
     const auto L = static_cast<long>(h.size());
     std::vector<float> out(M);
-    auto tap = [&](long j) -> double { return (j >= 0 && j < L) ? static_cast<double>(h[static_cast<size_t>(j)]) : 0.0; };
+    auto tap = [&](long j) -> double {
+        return (j >= 0 && j < L) ? static_cast<double>(h[static_cast<size_t>(j)]) : 0.0;
+    };
 
     if (ratio >= 1.0)
     {
@@ -116,7 +119,8 @@ std::vector<float> resample_impulse_response(const std::vector<float>& h, double
             const long j = static_cast<long>(jf);
             const double f = F - jf;
             const double a = tap(j - 1), b = tap(j), c = tap(j + 1), d = tap(j + 2);
-            const double v = b + 0.5 * f * ((c - a) + f * ((2.0 * a - 5.0 * b + 4.0 * c - d) + f * (3.0 * (b - c) + d - a)));
+            const double v =
+                b + 0.5 * f * ((c - a) + f * ((2.0 * a - 5.0 * b + 4.0 * c - d) + f * (3.0 * (b - c) + d - a)));
             out[i] = static_cast<float>(gain * v);
         }
         return out;
@@ -141,8 +145,7 @@ std::vector<float> resample_impulse_response(const std::vector<float>& h, double
 
 Linear::Linear(int in_channels_, int out_channels_, int receptive_field_, bool bias, std::vector<float> weights,
                double expected_sample_rate_, LinearImplementation implementation_)
-    : Buffer(in_channels_, out_channels_, 0, expected_sample_rate_)
-    , implementation(implementation_)
+    : Buffer(in_channels_, out_channels_, 0, expected_sample_rate_), implementation(implementation_)
 {
     if (!(out_channels_ == 1 || in_channels_ == 1 || in_channels_ == out_channels_))
         throw std::runtime_error("Linear requires equal channel counts or one input/output channel");
@@ -161,20 +164,22 @@ Linear::Linear(int in_channels_, int out_channels_, int receptive_field_, bool b
     const auto rf = static_cast<size_t>(receptive_field_);
     impulse_responses.resize(static_cast<size_t>(ir_count));
     for (int r = 0; r < ir_count; ++r)
-        impulse_responses[static_cast<size_t>(r)].assign(weights.begin() + static_cast<std::ptrdiff_t>(rf * static_cast<size_t>(r)),
-                                                         weights.begin() + static_cast<std::ptrdiff_t>(rf * static_cast<size_t>(r + 1)));
+        impulse_responses[static_cast<size_t>(r)].assign(
+            weights.begin() + static_cast<std::ptrdiff_t>(rf * static_cast<size_t>(r)),
+            weights.begin() + static_cast<std::ptrdiff_t>(rf * static_cast<size_t>(r + 1)));
     loaded_impulse_responses = impulse_responses;
     output_bias.assign(static_cast<size_t>(out_channels_), 0.0f);
     if (bias)
     {
         const size_t base = rf * static_cast<size_t>(ir_count);
         for (int o = 0; o < out_channels_; ++o)
-            output_bias[static_cast<size_t>(o)] = bias_count == 1 ? weights[base] : weights[base + static_cast<size_t>(o)];
+            output_bias[static_cast<size_t>(o)] =
+                bias_count == 1 ? weights[base] : weights[base + static_cast<size_t>(o)];
     }
 
     const int path_count = std::max(in_channels_, out_channels_);
     for (int p = 0; p < path_count; ++p)
-        paths.push_back({in_channels_ == 1 ? 0 : p, ir_count == 1 ? 0 : p, out_channels_ == 1 ? 0 : p});
+        paths.push_back({ in_channels_ == 1 ? 0 : p, ir_count == 1 ? 0 : p, out_channels_ == 1 ? 0 : p });
     piece_inputs.resize(static_cast<size_t>(in_channels_));
     piece_outputs.resize(static_cast<size_t>(out_channels_));
 
@@ -229,7 +234,7 @@ void Linear::Reset(double sample_rate, int max_buffer_size_)
     }
     else
         copies = loaded_impulse_responses;
-    if (static_cast<int64_t>(copies[0].size()) + 32 * static_cast<int64_t>(max_buffer_size_) >= (int64_t{1} << 31))
+    if (static_cast<int64_t>(copies[0].size()) + 32 * static_cast<int64_t>(max_buffer_size_) >= (int64_t { 1 } << 31))
         throw std::length_error("Linear input buffer is too large");
 
     impulse_responses = std::move(copies);
@@ -240,7 +245,7 @@ void Linear::Reset(double sample_rate, int max_buffer_size_)
 
 void Linear::set_max_buffer_size(int max_buffer_size_)
 {
-    if (max_buffer_size_ < 0 || 32 * static_cast<int64_t>(max_buffer_size_) + receptive_field >= (int64_t{1} << 31))
+    if (max_buffer_size_ < 0 || 32 * static_cast<int64_t>(max_buffer_size_) + receptive_field >= (int64_t { 1 } << 31))
         throw std::length_error("Linear input buffer is too large");
     DSP::set_max_buffer_size(max_buffer_size_);
     set_receptive_field(receptive_field, 32 * max_buffer_size_ + receptive_field);
@@ -299,8 +304,8 @@ namespace linear
 {
 std::unique_ptr<DSP> LinearConfig::create(std::vector<float> weights, double expected_sample_rate)
 {
-    return std::make_unique<Linear>(in_channels, out_channels, receptive_field, bias, std::move(weights), expected_sample_rate,
-                                    implementation);
+    return std::make_unique<Linear>(in_channels, out_channels, receptive_field, bias, std::move(weights),
+                                    expected_sample_rate, implementation);
 }
 
 std::unique_ptr<ModelConfig> parse_linear_config(const nlohmann::json& config, double)

@@ -8,7 +8,8 @@
 
 namespace nam::lstm
 {
-LSTMCell::LSTMCell(int input_size_, int hidden_size_, const float*& it) : input_size(input_size_), hidden_size(hidden_size_)
+LSTMCell::LSTMCell(int input_size_, int hidden_size_, const float*& it)
+    : input_size(input_size_), hidden_size(hidden_size_)
 {
     const int H = hidden_size_;
     const int I = input_size_;
@@ -47,8 +48,8 @@ void LSTMCell::process(const float* x)
         xh(I + j) = sigmoid(ifgo(3 * H + j)) * std::tanh(c(j));
 }
 
-LSTM::LSTM(int in_channels_, int out_channels_, int num_layers, int input_size, int hidden_size, const std::vector<float>& weights,
-           double expected_sample_rate_)
+LSTM::LSTM(int in_channels_, int out_channels_, int num_layers, int input_size, int hidden_size,
+           const std::vector<float>& weights, double expected_sample_rate_)
     : DSP(in_channels_, out_channels_, expected_sample_rate_)
 {
     if (num_layers < 0)
@@ -58,14 +59,14 @@ LSTM::LSTM(int in_channels_, int out_channels_, int num_layers, int input_size, 
         if (input_size < 1 || hidden_size < 1)
             throw std::runtime_error("LSTM: input_size and hidden_size must be at least 1");
         if (in_channels_ > input_size)
-            throw std::runtime_error("LSTM: in_channels (" + std::to_string(in_channels_) + ") must not exceed input_size ("
-                                     + std::to_string(input_size) + ")");
+            throw std::runtime_error("LSTM: in_channels (" + std::to_string(in_channels_)
+                                     + ") must not exceed input_size (" + std::to_string(input_size) + ")");
         double needed = LSTMCell::weight_count(input_size, hidden_size)
                         + static_cast<double>(num_layers - 1) * LSTMCell::weight_count(hidden_size, hidden_size)
                         + static_cast<double>(out_channels_) * hidden_size + out_channels_;
         if (needed > static_cast<double>(weights.size()))
-            throw std::runtime_error("LSTM: the weight list is too short for the configuration (" + std::to_string(weights.size())
-                                     + " values)");
+            throw std::runtime_error("LSTM: the weight list is too short for the configuration ("
+                                     + std::to_string(weights.size()) + " values)");
     }
 
     // Without layers the model copies the input through, so it needs a value per input channel.
@@ -129,7 +130,8 @@ int LSTM::warm_up_samples() const
 
 std::unique_ptr<DSP> LSTMConfig::create(std::vector<float> weights, double expected_sample_rate)
 {
-    return std::make_unique<LSTM>(in_channels, out_channels, num_layers, input_size, hidden_size, weights, expected_sample_rate);
+    return std::make_unique<LSTM>(in_channels, out_channels, num_layers, input_size, hidden_size, weights,
+                                  expected_sample_rate);
 }
 
 std::unique_ptr<ModelConfig> parse_lstm_config(const nlohmann::json& config, double)

@@ -45,8 +45,8 @@ class LSTM : public DSP
 public:
     // Refuses negative sizes, in_channels above input_size and a weight list too short for the
     // configuration (std::runtime_error); surplus weights are ignored.
-    LSTM(int in_channels, int out_channels, int num_layers, int input_size, int hidden_size, const std::vector<float>& weights,
-         double expected_sample_rate);
+    LSTM(int in_channels, int out_channels, int num_layers, int input_size, int hidden_size,
+         const std::vector<float>& weights, double expected_sample_rate);
 
     void process(float** input, float** output, int num_frames) override;
     int warm_up_samples() const override;

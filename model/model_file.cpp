@@ -11,7 +11,8 @@ namespace nam
 double json_number_as_double(const nlohmann::json& value)
 {
     if (!value.is_number())
-        throw nlohmann::json::type_error::create(302, std::string("type must be number, but is ") + value.type_name(), &value);
+        throw nlohmann::json::type_error::create(302, std::string("type must be number, but is ") + value.type_name(),
+                                                 &value);
     return value.get<double>();
 }
 
@@ -95,7 +96,7 @@ nlohmann::json read_nam_file_json(const std::filesystem::path& path)
     }
     if (!root.is_object())
         throw NamFileValidationError("Invalid .nam file [" + name + "]: root JSON value must be an object.");
-    for (const char* key : {"version", "architecture", "config", "weights"})
+    for (const char* key : { "version", "architecture", "config", "weights" })
         if (!root.contains(key))
             throw NamFileValidationError("Invalid .nam file [" + name + "]: missing required key \"" + key + "\".");
     return root;
@@ -106,7 +107,7 @@ ModelFileData model_data_from_json(const nlohmann::json& model)
     // A nested value that is not an object fails here with the library's own error.
     if (!model.is_object())
         (void)model["version"];
-    for (const char* key : {"version", "architecture", "config"})
+    for (const char* key : { "version", "architecture", "config" })
         if (!model.contains(key))
             throw std::runtime_error(std::string("Model description is missing the key \"") + key + "\".");
 
@@ -119,8 +120,8 @@ ModelFileData model_data_from_json(const nlohmann::json& model)
         throw std::runtime_error("Corrupted model file is missing weights.");
     const nlohmann::json& weights_value = model.at("weights");
     if (!weights_value.is_array())
-        throw nlohmann::json::type_error::create(302, std::string("type must be array, but is ") + weights_value.type_name(),
-                                                 &weights_value);
+        throw nlohmann::json::type_error::create(
+            302, std::string("type must be array, but is ") + weights_value.type_name(), &weights_value);
     std::vector<float> weights;
     weights.reserve(weights_value.size());
     for (const auto& w : weights_value)

@@ -16,7 +16,7 @@ struct ModelFileData
     std::string version;
     std::string architecture;
     nlohmann::json config;
-    nlohmann::json metadata;            // null when the file has none
+    nlohmann::json metadata; // null when the file has none
     std::vector<float> weights;
     double expected_sample_rate = -1.0; // -1 when the file gives none
 };

@@ -25,7 +25,8 @@ std::unique_ptr<PartitionedConvolution> PartitionedConvolution::build(Linear& mo
     for (size_t r = 0; r < model.impulse_responses.size(); ++r)
     {
         const auto& h = model.impulse_responses[r];
-        model.reversed_head_responses[r].assign(h.rbegin() + (static_cast<std::ptrdiff_t>(h.size()) - state->head_length), h.rend());
+        model.reversed_head_responses[r].assign(
+            h.rbegin() + (static_cast<std::ptrdiff_t>(h.size()) - state->head_length), h.rend());
     }
 
     const size_t path_count = model.paths.size();
@@ -75,7 +76,8 @@ std::unique_ptr<PartitionedConvolution> PartitionedConvolution::build(Linear& mo
         for (auto& p : stage.paths)
         {
             p.input_block.assign(static_cast<size_t>(2 * N), 0.0f);
-            p.spectrum_delay_line.assign(static_cast<size_t>(partitions), std::vector<std::complex<float>>(static_cast<size_t>(N + 1)));
+            p.spectrum_delay_line.assign(static_cast<size_t>(partitions),
+                                         std::vector<std::complex<float>>(static_cast<size_t>(N + 1)));
             p.accumulator.assign(static_cast<size_t>(N + 1), {});
             p.block_output.assign(static_cast<size_t>(2 * N), 0.0f);
             p.fill_position = first ? 0 : N / 2;
@@ -123,8 +125,8 @@ void PartitionedConvolution::process(Linear& model, float** input, float** outpu
             const float v = slot;
             slot = 0.0f;
             const float* history = model.input_buffers[static_cast<size_t>(p.in)].data() + offset + n;
-            const float head =
-                kernels::dot(model.reversed_head_responses[static_cast<size_t>(p.ir)].data(), history - head_length + 1, head_length);
+            const float head = kernels::dot(model.reversed_head_responses[static_cast<size_t>(p.ir)].data(),
+                                            history - head_length + 1, head_length);
             output[p.out][n] += head;
             output[p.out][n] += v;
 
@@ -136,7 +138,8 @@ void PartitionedConvolution::process(Linear& model, float** input, float** outpu
                 if (++st.fill_position < stage.partition_size)
                     continue;
                 st.newest_slot = st.next_slot;
-                stage.fft->forward(st.input_block.data(), st.spectrum_delay_line[static_cast<size_t>(st.newest_slot)].data());
+                stage.fft->forward(st.input_block.data(),
+                                   st.spectrum_delay_line[static_cast<size_t>(st.newest_slot)].data());
                 std::fill(st.accumulator.begin(), st.accumulator.end(), std::complex<float>());
                 st.ops_done = 0;
                 st.cursor_partition = 0;
@@ -179,7 +182,7 @@ void PartitionedConvolution::advance_stage_work(PartitionStage& stage, StagePath
         for (int k = k0; k < k1; ++k)
         {
             const float xr = x[k].real(), xi = x[k].imag(), hr = h[k].real(), hi = h[k].imag();
-            acc[k] = {acc[k].real() + (xr * hr - xi * hi), acc[k].imag() + (xr * hi + xi * hr)};
+            acc[k] = { acc[k].real() + (xr * hr - xi * hi), acc[k].imag() + (xr * hi + xi * hr) };
         }
         steps -= k1 - k0;
         if (k1 == bins)

@@ -13,7 +13,7 @@ namespace nam
 PointwiseConv::PointwiseConv(int in_channels_, int out_channels_, bool bias_, int numGroups)
 {
     check_group_divisibility(in_channels_, out_channels_, numGroups);
-    if (static_cast<int64_t>(in_channels_) * out_channels_ > (int64_t{1} << 26))
+    if (static_cast<int64_t>(in_channels_) * out_channels_ > (int64_t { 1 } << 26))
         throw std::length_error("Convolution is too large");
     num_groups = numGroups;
     in_channels = in_channels_;

@@ -24,8 +24,7 @@ public:
     {
         process(input.data(), static_cast<int>(input.rows()), num_frames);
     }
-    template <typename Derived>
-    void process(const Eigen::Block<Derived>& view, int num_frames)
+    template <typename Derived> void process(const Eigen::Block<Derived>& view, int num_frames)
     {
         process(view.data(), static_cast<int>(view.outerStride()), num_frames);
     }

@@ -34,7 +34,8 @@ public:
     virtual std::unique_ptr<DSP> create(std::vector<float> weights, double expected_sample_rate) = 0;
 };
 
-using ConfigParser = std::function<std::unique_ptr<ModelConfig>(const nlohmann::json& config, double expected_sample_rate)>;
+using ConfigParser =
+    std::function<std::unique_ptr<ModelConfig>(const nlohmann::json& config, double expected_sample_rate)>;
 
 class ConfigParserRegistry
 {

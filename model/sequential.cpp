@@ -28,18 +28,19 @@ double chain_rate(const std::vector<std::unique_ptr<DSP>>& models, double expect
         if (r == -1.0)
             r = child;
         else if (child != r)
-            throw std::runtime_error("SequentialModel: submodel sample rate mismatch (expected " + sample_rate_text(r) + ", got "
-                                     + sample_rate_text(child) + ")");
+            throw std::runtime_error("SequentialModel: submodel sample rate mismatch (expected " + sample_rate_text(r)
+                                     + ", got " + sample_rate_text(child) + ")");
     }
     return r;
 }
 
 } // namespace
 
-SequentialModel::Shape SequentialModel::shape_of(const std::vector<std::unique_ptr<DSP>>& models, double expected_sample_rate)
+SequentialModel::Shape SequentialModel::shape_of(const std::vector<std::unique_ptr<DSP>>& models,
+                                                 double expected_sample_rate)
 {
     const double rate = chain_rate(models, expected_sample_rate);
-    return {models.front()->get_in_channels(), models.back()->get_out_channels(), rate};
+    return { models.front()->get_in_channels(), models.back()->get_out_channels(), rate };
 }
 
 SequentialModel::SequentialModel(std::vector<std::unique_ptr<DSP>> models_, double expected_sample_rate_)
@@ -48,17 +49,16 @@ SequentialModel::SequentialModel(std::vector<std::unique_ptr<DSP>> models_, doub
 }
 
 SequentialModel::SequentialModel(Shape shape, std::vector<std::unique_ptr<DSP>>&& models_)
-    : DSP(shape.in, shape.out, shape.rate)
-    , models(std::move(models_))
+    : DSP(shape.in, shape.out, shape.rate), models(std::move(models_))
 {
     for (size_t i = 1; i < models.size(); ++i)
     {
         const int u = models[i - 1]->get_out_channels();
         const int v = models[i]->get_in_channels();
         if (u != v)
-            throw std::runtime_error("SequentialModel: channel mismatch between submodels " + std::to_string(i - 1) + " and "
-                                     + std::to_string(i) + " (" + std::to_string(u) + " output channels versus "
-                                     + std::to_string(v) + " input channels)");
+            throw std::runtime_error("SequentialModel: channel mismatch between submodels " + std::to_string(i - 1)
+                                     + " and " + std::to_string(i) + " (" + std::to_string(u)
+                                     + " output channels versus " + std::to_string(v) + " input channels)");
     }
 }
 
@@ -156,11 +156,11 @@ std::unique_ptr<DSP> SequentialConfig::create(std::vector<float> weights, double
     for (const auto& child : children)
     {
         bool complete = child.is_object();
-        for (const char* key : {"version", "architecture", "config", "weights"})
+        for (const char* key : { "version", "architecture", "config", "weights" })
             complete = complete && child.contains(key);
         if (!complete)
-            throw std::runtime_error(
-                "Sequential: each child must be a complete neural model with version, architecture, config, and weights");
+            throw std::runtime_error("Sequential: each child must be a complete neural model with version, "
+                                     "architecture, config, and weights");
         models.push_back(model_from_json(child, 0));
     }
     return std::make_unique<SequentialModel>(std::move(models), expected_sample_rate);

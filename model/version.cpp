@@ -26,7 +26,7 @@ ModelVersion parse_version(const std::string& version)
     std::getline(stream, parts[0], '.');
     std::getline(stream, parts[1], '.');
     std::getline(stream, parts[2]);
-    int numbers[3] = {0, 0, 0};
+    int numbers[3] = { 0, 0, 0 };
     for (int i = 0; i < 3; ++i)
     {
         try
@@ -44,7 +44,7 @@ ModelVersion parse_version(const std::string& version)
     }
     if (numbers[0] < 0 || numbers[1] < 0 || numbers[2] < 0)
         throw std::invalid_argument("Negative version component: " + version);
-    return {numbers[0], numbers[1], numbers[2]};
+    return { numbers[0], numbers[1], numbers[2] };
 }
 
 namespace
@@ -99,7 +99,9 @@ std::mutex version_checker_mutex;
 
 std::vector<std::shared_ptr<IVersionSupportChecker>>& version_support_checkers()
 {
-    static std::vector<std::shared_ptr<IVersionSupportChecker>> checkers{std::make_shared<CoreVersionSupportChecker>()};
+    static std::vector<std::shared_ptr<IVersionSupportChecker>> checkers {
+        std::make_shared<CoreVersionSupportChecker>()
+    };
     return checkers;
 }
 } // namespace

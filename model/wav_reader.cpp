@@ -31,7 +31,8 @@ enum class SampleKind
 };
 } // namespace
 
-std::vector<float> read_wav_impulse_response(const std::filesystem::path& path, double& sample_rate_out, int& channels_out)
+std::vector<float> read_wav_impulse_response(const std::filesystem::path& path, double& sample_rate_out,
+                                             int& channels_out)
 {
     std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file)
@@ -70,7 +71,9 @@ std::vector<float> read_wav_impulse_response(const std::filesystem::path& path, 
     uint64_t data_start = 0;
     uint64_t data_size = 0;
 
-    static const unsigned char guid_tail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    static const unsigned char guid_tail[12] = {
+        0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71
+    };
 
     uint64_t offset = 12;
     while (offset < riff_end)

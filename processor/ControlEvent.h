@@ -41,8 +41,7 @@ public:
 
     // message thread: hands every event present now to fn in queue order, then frees them with
     // one store; events pushed meanwhile wait for the next call
-    template <typename Fn>
-    int consumeAll(Fn&& fn)
+    template <typename Fn> int consumeAll(Fn&& fn)
     {
         const int read = readIndex.load(std::memory_order_relaxed);
         const int write = writeIndex.load(std::memory_order_acquire);

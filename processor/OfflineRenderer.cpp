@@ -11,25 +11,25 @@ namespace virn
 
 namespace
 {
-    // Longest input read into memory: one hour of stereo at 192 kHz.
-    constexpr juce::int64 maxInputFrames = juce::int64(192000) * 3600;
+// Longest input read into memory: one hour of stereo at 192 kHz.
+constexpr juce::int64 maxInputFrames = juce::int64(192000) * 3600;
 
-    juce::AudioBuffer<float> resampled(const juce::AudioBuffer<float>& input, double fromRate, double toRate)
+juce::AudioBuffer<float> resampled(const juce::AudioBuffer<float>& input, double fromRate, double toRate)
+{
+    const double ratio = fromRate / toRate;
+    const int outFrames = int(std::ceil(double(input.getNumSamples()) / ratio));
+    juce::AudioBuffer<float> out(input.getNumChannels(), outFrames);
+    for (int ch = 0; ch < input.getNumChannels(); ++ch)
     {
-        const double ratio = fromRate / toRate;
-        const int outFrames = int(std::ceil(double(input.getNumSamples()) / ratio));
-        juce::AudioBuffer<float> out(input.getNumChannels(), outFrames);
-        for (int ch = 0; ch < input.getNumChannels(); ++ch)
-        {
-            // Padded so the interpolator never reads past the end of the input.
-            std::vector<float> padded(size_t(input.getNumSamples()) + 256, 0.0f);
-            std::copy(input.getReadPointer(ch), input.getReadPointer(ch) + input.getNumSamples(), padded.begin());
-            juce::WindowedSincInterpolator interpolator;
-            interpolator.process(ratio, padded.data(), out.getWritePointer(ch), outFrames);
-        }
-        return out;
+        // Padded so the interpolator never reads past the end of the input.
+        std::vector<float> padded(size_t(input.getNumSamples()) + 256, 0.0f);
+        std::copy(input.getReadPointer(ch), input.getReadPointer(ch) + input.getNumSamples(), padded.begin());
+        juce::WindowedSincInterpolator interpolator;
+        interpolator.process(ratio, padded.data(), out.getWritePointer(ch), outFrames);
     }
+    return out;
 }
+} // namespace
 
 bool OfflineRenderer::parseAssignment(const juce::String& text, juce::String& id, float& value)
 {
@@ -98,7 +98,8 @@ juce::String OfflineRenderer::render(const juce::AudioBuffer<float>& input, doub
         else if (const auto error = loadIr(ir); error.isNotEmpty())
             return error;
     }
-    std::stable_sort(later.begin(), later.end(), [](const auto& a, const auto& b) { return a.atSeconds < b.atSeconds; });
+    std::stable_sort(later.begin(), later.end(),
+                     [](const auto& a, const auto& b) { return a.atSeconds < b.atSeconds; });
     size_t nextIr = 0;
     int settleBlocks = 0;
 
@@ -136,7 +137,8 @@ juce::String OfflineRenderer::render(const juce::AudioBuffer<float>& input, doub
     return {};
 }
 
-juce::String OfflineRenderer::renderFile(const juce::File& in, const juce::File& out, const Settings& settings, int bitsPerSample)
+juce::String OfflineRenderer::renderFile(const juce::File& in, const juce::File& out, const Settings& settings,
+                                         int bitsPerSample)
 {
     if (bitsPerSample != 16 && bitsPerSample != 24 && bitsPerSample != 32)
         return "The output bit depth must be 16, 24 or 32.";
@@ -170,7 +172,8 @@ juce::String OfflineRenderer::renderFile(const juce::File& in, const juce::File&
         std::unique_ptr<juce::OutputStream> stream(temp.getFile().createOutputStream());
         if (stream == nullptr)
             return "The output file couldn't be written: " + out.getFullPathName();
-        std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(stream.get(), rate, 2, bitsPerSample, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            wav.createWriterFor(stream.get(), rate, 2, bitsPerSample, {}, 0));
         if (writer == nullptr)
             return "The output file couldn't be written: " + out.getFullPathName();
         stream.release(); // the writer owns it now

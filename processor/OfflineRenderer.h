@@ -19,9 +19,9 @@ public:
     struct Settings
     {
         int blockSize = 512;
-        double sampleRate = 0.0;  // 0: the input's own rate
-        double tailSeconds = 0.0; // silence rendered after the input
-        std::vector<std::pair<juce::String, float>> parameterValues; // ID, plain value
+        double sampleRate = 0.0;                                       // 0: the input's own rate
+        double tailSeconds = 0.0;                                      // silence rendered after the input
+        std::vector<std::pair<juce::String, float>> parameterValues;   // ID, plain value
         std::vector<std::pair<juce::String, juce::var>> rigProperties; // rig-state property, value
 
         // Cabinet IR files: loaded before preparing (atSeconds <= 0) or while the audio
@@ -52,7 +52,8 @@ public:
 
     // Reads a WAV (or AIFF/FLAC) file, renders it and writes a WAV file of the given bit depth
     // (16, 24 or 32 = float). Nothing is written when anything fails; returns the error text.
-    static juce::String renderFile(const juce::File& in, const juce::File& out, const Settings& settings, int bitsPerSample = 32);
+    static juce::String renderFile(const juce::File& in, const juce::File& out, const Settings& settings,
+                                   int bitsPerSample = 32);
 
     // Parses "id=value" into its parts; false for anything else.
     static bool parseAssignment(const juce::String& text, juce::String& id, float& value);

@@ -7,7 +7,7 @@ namespace virn
 
 namespace
 {
-    constexpr int counterFloor = -(1 << 30);
+constexpr int counterFloor = -(1 << 30);
 }
 
 bool PlayHeadFollower::follow(const juce::AudioPlayHead::PositionInfo& position, int n, double rate, bool isChainB,

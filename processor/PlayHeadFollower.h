@@ -1,8 +1,8 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
 #include <atomic>
 #include <cstdint>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 namespace virn
 {

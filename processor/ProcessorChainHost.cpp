@@ -12,8 +12,7 @@ namespace
 {
 // The slot's own audio-thread hand-over (a try-lock that never waits). A slot type without
 // one (the processor core's stand-in) has nothing to hand over.
-template <typename Slot>
-void takeOver(Slot& slot) noexcept
+template <typename Slot> void takeOver(Slot& slot) noexcept
 {
     if constexpr (requires { slot.tryTakeOver(); })
         slot.tryTakeOver();
@@ -74,7 +73,9 @@ void VirnProcessor::connectRenderer()
     renderer.setStage(ChainPlace::cab, cabStage.get());
     renderer.setStage(ChainPlace::postCabVoicing, postCabVoicing.get());
 
-    auto watch = [this](int index, NamSlot& s) { renderer.swapWatch.setSlot(index, &s.swapPending, &s.liteApplyPending); };
+    auto watch = [this](int index, NamSlot& s) {
+        renderer.swapWatch.setSlot(index, &s.swapPending, &s.liteApplyPending);
+    };
     watch(0, ampSlot);
     for (int i = 0; i < 4; ++i)
         watch(1 + i, pedalSlots[i]);
@@ -86,15 +87,17 @@ void VirnProcessor::connectRenderer()
 }
 
 // audio thread
-void VirnProcessor::renderChain(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
-                                int numInputChannels, int numOutputChannels)
+void VirnProcessor::renderChain(juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int numInputChannels,
+                                int numOutputChannels)
 {
     // Rig values the output and input sections read, frozen with the parameter table.
     auto& rig = renderer.rig;
     rig.rigTrimDb.store(paramsFrozen ? frozenRigTrimDb : rigTrimDb.load(std::memory_order_relaxed),
                         std::memory_order_relaxed);
-    rig.matchDb.store(paramsFrozen ? frozenMatchDb : matchDb.load(std::memory_order_relaxed), std::memory_order_relaxed);
-    rig.matchOn.store(paramsFrozen ? frozenMatchOn : matchOn.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    rig.matchDb.store(paramsFrozen ? frozenMatchDb : matchDb.load(std::memory_order_relaxed),
+                      std::memory_order_relaxed);
+    rig.matchOn.store(paramsFrozen ? frozenMatchOn : matchOn.load(std::memory_order_relaxed),
+                      std::memory_order_relaxed);
     rig.inputTrimDb.store(isChainB ? 0.0f : inputTrimDb.load(std::memory_order_relaxed), std::memory_order_relaxed);
     renderer.ampActiveRovavurad = rovavuradActiveChannel;
 

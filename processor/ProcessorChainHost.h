@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/ChainHost.h"
+#include "chain/ChainHost.h"
 
 namespace virn
 {

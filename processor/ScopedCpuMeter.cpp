@@ -11,7 +11,8 @@ ScopedCpuMeter::~ScopedCpuMeter()
         return;
     const double elapsed = juce::Time::getMillisecondCounterHiRes() - start;
     const float load = float(elapsed / (double(samples) * 1000.0 / owner.currentSampleRate));
-    owner.cpuLoad.store(0.97f * owner.cpuLoad.load(std::memory_order_relaxed) + 0.03f * load, std::memory_order_relaxed);
+    owner.cpuLoad.store(0.97f * owner.cpuLoad.load(std::memory_order_relaxed) + 0.03f * load,
+                        std::memory_order_relaxed);
     owner.cpuLoadRing[owner.cpuLoadRingPos] = load;
     owner.cpuLoadRingPos = (owner.cpuLoadRingPos + 1) & 7;
     float peak = 0.0f;

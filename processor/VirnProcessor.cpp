@@ -1,12 +1,12 @@
 #include "processor/VirnProcessor.h"
 
+#include "params/ParameterLayout.h"
 #include "processor/CabLogger.h"
-#include "processor/RigState.h"
-#include "processor/EmbeddedAssets.h"
-#include "processor/ParameterLayout.h"
-#include "processor/SessionMigration.h"
 #include "processor/UpdateCheck.h"
-#include "processor/UserDataStore.h"
+#include "rig/RigState.h"
+#include "session/SessionMigration.h"
+#include "storage/EmbeddedAssets.h"
+#include "storage/UserDataStore.h"
 
 namespace virn
 {
@@ -15,18 +15,18 @@ std::atomic<int> VirnProcessor::liveChainACount { 0 };
 
 namespace
 {
-    std::atomic<int> cabLoggerInstances { 0 };
+std::atomic<int> cabLoggerInstances { 0 };
 
-    juce::String micParamIdFor(int mic, const char* field) { return "mic" + juce::String(mic + 1) + field; }
+juce::String micParamIdFor(int mic, const char* field) { return "mic" + juce::String(mic + 1) + field; }
 
-    // Cab B mic 1 keeps its older IDs for these five fields.
-    juce::String cabBMicParamIdFor(int mic, const juce::String& field)
-    {
-        if (mic == 0 && (field == "Voice" || field == "Pos" || field == "Dist" || field == "Angle" || field == "IrOn"))
-            return "cabB" + field;
-        return "cabBm" + juce::String(mic + 1) + field;
-    }
+// Cab B mic 1 keeps its older IDs for these five fields.
+juce::String cabBMicParamIdFor(int mic, const juce::String& field)
+{
+    if (mic == 0 && (field == "Voice" || field == "Pos" || field == "Dist" || field == "Angle" || field == "IrOn"))
+        return "cabB" + field;
+    return "cabBm" + juce::String(mic + 1) + field;
 }
+} // namespace
 
 VirnProcessor::VirnProcessor(bool makeChainB) : VirnProcessor(makeChainB, std::make_shared<ConvolutionQueue>()) {}
 
@@ -34,13 +34,8 @@ VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> 
     : juce::AudioProcessor(BusesProperties()
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
-      alive(std::make_shared<std::atomic<bool>>(true)),
-      parameters(*this, nullptr, "VIRN", createParameterLayout()),
-      cabLoader(std::move(loader)),
-      cabSimA(cabLoader),
-      cabSimB(cabLoader),
-      renderer(makeChainB),
-      isChainB(makeChainB)
+      alive(std::make_shared<std::atomic<bool>>(true)), parameters(*this, nullptr, "VIRN", createParameterLayout()),
+      cabLoader(std::move(loader)), cabSimA(cabLoader), cabSimB(cabLoader), renderer(makeChainB), isChainB(makeChainB)
 {
     for (auto& entry : midiCcMap)
         entry.store(-1);
@@ -182,20 +177,22 @@ void VirnProcessor::registerParameterListeners()
 {
     juce::StringArray ids { "cabType", "capQuality", "oversample", "dualOn", "bassOn", "keysOn", "ampModel" };
     for (int mic = 0; mic < 2; ++mic)
-        for (const char* field : { "Dist", "EqOn", "EqLc", "EqLow", "EqMid", "EqFreq", "EqHigh", "EqHc", "Voice", "Angle",
-                                   "EqLowHz", "EqHighHz", "EqQ" })
+        for (const char* field : { "Dist", "EqOn", "EqLc", "EqLow", "EqMid", "EqFreq", "EqHigh", "EqHc", "Voice",
+                                   "Angle", "EqLowHz", "EqHighHz", "EqQ" })
             ids.add(micParamIdFor(mic, field));
-    ids.addArray({ "cabBOhms", "cabWiring", "cabBOn", "cabBType", "cabBVoice", "cabBDist", "cabBAngle", "cabBInv", "cabBIrOn" });
+    ids.addArray(
+        { "cabBOhms", "cabWiring", "cabBOn", "cabBType", "cabBVoice", "cabBDist", "cabBAngle", "cabBInv", "cabBIrOn" });
     for (int mic = 0; mic < 2; ++mic)
-        for (const char* field : { "SpkSrc", "On", "Level", "Inv", "EqOn", "EqLc", "EqLow", "EqMid", "EqFreq", "EqHigh", "EqHc",
-                                   "EqLowHz", "EqHighHz", "EqQ", "Pos", "IrOn", "Dist", "Voice", "Angle" })
+        for (const char* field : { "SpkSrc", "On", "Level", "Inv", "EqOn", "EqLc", "EqLow", "EqMid", "EqFreq", "EqHigh",
+                                   "EqHc", "EqLowHz", "EqHighHz", "EqQ", "Pos", "IrOn", "Dist", "Voice", "Angle" })
         {
             const juce::String f(field);
             if (mic == 0 && (f == "Pos" || f == "IrOn" || f == "Dist" || f == "Voice" || f == "Angle"))
                 continue;
             ids.add(cabBMicParamIdFor(mic, f));
         }
-    ids.addArray({ "cabBMicBlend", "cabBMicAutoAlign", "cabBSpeaker", "cabSpk2", "cabSpkSrc", "cabSpkSrc2", "ampTap", "cabOhms" });
+    ids.addArray({ "cabBMicBlend", "cabBMicAutoAlign", "cabBSpeaker", "cabSpk2", "cabSpkSrc", "cabSpkSrc2", "ampTap",
+                   "cabOhms" });
     for (const auto& id : ids)
         parameters.addParameterListener(id, this);
 }
@@ -223,7 +220,8 @@ void VirnProcessor::loadBuiltinAmpCaptures()
         const void* data = findEmbeddedResource(builtins[i].resource, size);
         if (data == nullptr || size == 0)
             continue;
-        const auto file = folder.getNonexistentChildFile("virn-" + juce::String(builtins[i].tableName) + "-", ".nam", false);
+        const auto file =
+            folder.getNonexistentChildFile("virn-" + juce::String(builtins[i].tableName) + "-", ".nam", false);
         bool written = false;
         {
             juce::TemporaryFile temp(file);
@@ -263,7 +261,8 @@ int VirnProcessor::findParameterIndex(const juce::String& parameterID, bool forC
     }
     const auto& list = owner->getParameters();
     for (int i = 0; i < list.size(); ++i)
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(list[i]); ranged != nullptr && ranged->getParameterID() == parameterID)
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(list[i]);
+            ranged != nullptr && ranged->getParameterID() == parameterID)
             return forChainB ? i + 10000 : i;
     return -1;
 }

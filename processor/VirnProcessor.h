@@ -3,39 +3,39 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "chain/ChainRenderer.h"
+#include "chain/OctaveBandMeter.h"
 #include "dsp/AmpVoicing.h"
 #include "dsp/ClassicChorus.h"
-#include "dsp/DavodoEngine.h"
 #include "dsp/DimensionChorus.h"
 #include "dsp/EnsembleChorus.h"
-#include "dsp/LegacyReverbEngine.h"
+#include "dsp/OctaveBandFilterBank.h"
 #include "dsp/OctaveEngine.h"
+#include "dsp/PowerOfTwoLine.h"
 #include "dsp/PracticePlayer.h"
-#include "dsp/ReverbEngine.h"
 #include "dsp/RotorEngine.h"
 #include "dsp/VoiceLabVoice.h"
-#include "engines/CabSim.h"
-#include "engines/NamSlot.h"
-#include "engines/RovavuradModels.h"
-#include "processor/AmpStage.h"
-#include "processor/CabControl.h"
-#include "processor/CabStage.h"
-#include "processor/ChainRenderer.h"
+#include "dsp/reverb/LegacyReverbEngine.h"
+#include "dsp/reverb/ReverbEngine.h"
+#include "dsp/synth/DavodoEngine.h"
+#include "engines/cab/CabMatch.h"
+#include "engines/cab/CabSim.h"
+#include "engines/cab/MicTone.h"
+#include "engines/capture/NamSlot.h"
+#include "engines/capture/RovavuradModels.h"
+#include "params/ParamSlots.h"
 #include "processor/ControlEvent.h"
-#include "processor/LooperBuffers.h"
-#include "processor/AmpToneFilters.h"
-#include "processor/CabLevelAnalysis.h"
-#include "processor/OctaveBandFilterBank.h"
-#include "processor/OctaveBandMeter.h"
-#include "processor/RedshiftTable.h"
-#include "processor/TransposerState.h"
-#include "processor/ParamSlots.h"
 #include "processor/PlayHeadFollower.h"
-#include "processor/PostCabVoicing.h"
-#include "processor/PowerOfTwoLine.h"
-#include "processor/SessionChain.h"
-#include "engines/CabMatch.h"
-#include "engines/MicTone.h"
+#include "session/SessionChain.h"
+#include "stages/amp/AmpStage.h"
+#include "stages/amp/AmpToneFilters.h"
+#include "stages/cab/CabControl.h"
+#include "stages/cab/CabLevelAnalysis.h"
+#include "stages/cab/CabStage.h"
+#include "stages/cab/PostCabVoicing.h"
+#include "stages/pitch/RedshiftTable.h"
+#include "stages/pitch/TransposerState.h"
+#include "stages/practice/LooperBuffers.h"
 
 #include <array>
 #include <atomic>
@@ -119,8 +119,7 @@ public:
     // Audio thread: replaces runaway and non-finite input; returns the number of replaced samples.
     static int sanitiseInput(juce::AudioBuffer<float>& buffer, int numInputChannels, int numSamples) noexcept;
     // Calls render(start, length) for consecutive sub-blocks of at most subBlock samples.
-    template <typename Render>
-    static void forEachSubBlock(int numSamples, int subBlock, Render&& render)
+    template <typename Render> static void forEachSubBlock(int numSamples, int subBlock, Render&& render)
     {
         for (int start = 0; start < numSamples; start += subBlock)
             render(start, juce::jmin(numSamples - start, subBlock));

@@ -1,16 +1,13 @@
 // The session state a host stores for the plug-in, and the chain's side of it: its file
 // paths and the load and clear steps the restore runs.
-#include "processor/RigState.h"
-#include "processor/SessionState.h"
 #include "processor/VirnProcessor.h"
+#include "rig/RigState.h"
+#include "session/SessionState.h"
 
 namespace virn
 {
 
-void VirnProcessor::getStateInformation(juce::MemoryBlock& destData)
-{
-    writeSessionState(*this, destData);
-}
+void VirnProcessor::getStateInformation(juce::MemoryBlock& destData) { writeSessionState(*this, destData); }
 
 void VirnProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
@@ -65,10 +62,7 @@ void VirnProcessor::clearPedalCapture(int slot)
     sendChangeMessage();
 }
 
-void VirnProcessor::restorePedalCapture(int slot, const juce::File& capture)
-{
-    loadPedalCapture(slot, capture);
-}
+void VirnProcessor::restorePedalCapture(int slot, const juce::File& capture) { loadPedalCapture(slot, capture); }
 
 void VirnProcessor::restoreCabIr(int mic, const juce::File& ir)
 {

@@ -40,8 +40,10 @@ int main(int argc, char** argv)
         return argc == 1 ? 0 : 2;
     }
     const std::string model_path = argv[1];
-    const juce::File input_file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(argv[2]));
-    const juce::File output_file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(argv[3]));
+    const juce::File input_file =
+        juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(argv[2]));
+    const juce::File output_file =
+        juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(argv[3]));
     int block = 512;
     if (argc == 5)
     {
@@ -128,7 +130,8 @@ int main(int argc, char** argv)
     std::printf("model: %s (%d in, %d out, trained at %g Hz)\n", model_path.c_str(), in_channels, out_channels,
                 model->get_expected_sample_rate());
     std::printf("input: %d frames at %g Hz, block %d\n", frames, rate, block);
-    std::printf("processing: %.6f s for %.6f s of audio, real-time factor %.4f (%.1fx faster than real time)\n", seconds,
-                audio_seconds, audio_seconds > 0 ? seconds / audio_seconds : 0.0, seconds > 0 ? audio_seconds / seconds : 0.0);
+    std::printf("processing: %.6f s for %.6f s of audio, real-time factor %.4f (%.1fx faster than real time)\n",
+                seconds, audio_seconds, audio_seconds > 0 ? seconds / audio_seconds : 0.0,
+                seconds > 0 ? audio_seconds / seconds : 0.0);
     return 0;
 }

@@ -80,7 +80,8 @@ int main(int argc, char** argv)
         {
             juce::String name;
             float plain = 0.0f;
-            if (!virn::OfflineRenderer::parseAssignment(value, name, plain) || !juce::Identifier::isValidIdentifier(name))
+            if (!virn::OfflineRenderer::parseAssignment(value, name, plain)
+                || !juce::Identifier::isValidIdentifier(name))
             {
                 std::fprintf(stderr, "virn-render: --prop wants name=value, not \"%s\"\n", value.toRawUTF8());
                 return 1;
@@ -102,7 +103,8 @@ int main(int argc, char** argv)
         }
         else
         {
-            std::fprintf(stderr, "virn-render: unknown option or bad value: %s %s\n", option.toRawUTF8(), value.toRawUTF8());
+            std::fprintf(stderr, "virn-render: unknown option or bad value: %s %s\n", option.toRawUTF8(),
+                         value.toRawUTF8());
             printUsage();
             return 1;
         }
@@ -111,7 +113,8 @@ int main(int argc, char** argv)
     // The processor's timers and asynchronous updates need the framework's message manager.
     const juce::ScopedJuceInitialiser_GUI framework;
     const auto cwd = juce::File::getCurrentWorkingDirectory();
-    const auto error = virn::OfflineRenderer::renderFile(cwd.getChildFile(args[0]), cwd.getChildFile(args[1]), settings, bits);
+    const auto error =
+        virn::OfflineRenderer::renderFile(cwd.getChildFile(args[0]), cwd.getChildFile(args[1]), settings, bits);
     if (error.isNotEmpty())
     {
         std::fprintf(stderr, "virn-render: %s\n", error.toRawUTF8());

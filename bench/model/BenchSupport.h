@@ -33,7 +33,8 @@ inline void run_model(benchmark::State& state, nam::DSP& model, int block)
     model.reset_and_warm_up(kRate, block);
     const int in = model.get_in_channels();
     const int out = model.get_out_channels();
-    std::vector<std::vector<float>> input(static_cast<size_t>(in), random_values(static_cast<size_t>(block) * 16, 7, 0.5f));
+    std::vector<std::vector<float>> input(static_cast<size_t>(in),
+                                          random_values(static_cast<size_t>(block) * 16, 7, 0.5f));
     std::vector<std::vector<float>> output(static_cast<size_t>(out), std::vector<float>(static_cast<size_t>(block)));
     std::vector<float*> ip(static_cast<size_t>(in)), op(static_cast<size_t>(out));
     for (size_t c = 0; c < op.size(); ++c)
@@ -49,9 +50,11 @@ inline void run_model(benchmark::State& state, nam::DSP& model, int block)
         ++step;
     }
     const double frames = static_cast<double>(state.iterations()) * block;
-    state.counters["real_time_factor"] = benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["real_time_factor"] =
+        benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["x_realtime"] = benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
-    state.counters["per_sample"] = benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_sample"] =
+        benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["block_frames"] = block;
 }
 } // namespace virn_bench

@@ -50,7 +50,13 @@ void lstm(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(convnet)->ArgsProduct({{8, 16, 32}, {64, 256, 1024}})->ArgNames({"channels", "block"})->Unit(benchmark::kMicrosecond);
-BENCHMARK(lstm)->ArgsProduct({{16, 24, 32}, {64, 256}})->ArgNames({"hidden", "block"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(convnet)
+    ->ArgsProduct({ { 8, 16, 32 }, { 64, 256, 1024 } })
+    ->ArgNames({ "channels", "block" })
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(lstm)
+    ->ArgsProduct({ { 16, 24, 32 }, { 64, 256 } })
+    ->ArgNames({ "hidden", "block" })
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

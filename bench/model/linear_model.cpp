@@ -28,25 +28,30 @@ void linear_reset(benchmark::State& state, double from_rate, double to_rate)
 
 int main(int argc, char** argv)
 {
-    for (int block : {32, 64, 128, 256, 512, 1024})
+    for (int block : { 32, 64, 128, 256, 512, 1024 })
     {
-        benchmark::RegisterBenchmark("Linear/10s_ir/partitioned", linear, 480000, nam::LinearImplementation::PartitionedFft)
+        benchmark::RegisterBenchmark("Linear/10s_ir/partitioned", linear, 480000,
+                                     nam::LinearImplementation::PartitionedFft)
             ->Arg(block)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("Linear/10s_ir/direct", linear, 480000, nam::LinearImplementation::Direct)
             ->Arg(block)
             ->Unit(benchmark::kMillisecond)
             ->MinTime(0.2);
-        benchmark::RegisterBenchmark("Linear/cab_4096/partitioned", linear, 4096, nam::LinearImplementation::PartitionedFft)
+        benchmark::RegisterBenchmark("Linear/cab_4096/partitioned", linear, 4096,
+                                     nam::LinearImplementation::PartitionedFft)
             ->Arg(block)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("Linear/cab_4096/direct", linear, 4096, nam::LinearImplementation::Direct)
             ->Arg(block)
             ->Unit(benchmark::kMicrosecond);
     }
-    benchmark::RegisterBenchmark("Linear/reset_10s_ir/96k_to_48k", linear_reset, 96000.0, 48000.0)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Linear/reset_10s_ir/48k_to_44k1", linear_reset, 48000.0, 44100.0)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Linear/reset_10s_ir/44k1_to_48k", linear_reset, 44100.0, 48000.0)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Linear/reset_10s_ir/96k_to_48k", linear_reset, 96000.0, 48000.0)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Linear/reset_10s_ir/48k_to_44k1", linear_reset, 48000.0, 44100.0)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Linear/reset_10s_ir/44k1_to_48k", linear_reset, 44100.0, 48000.0)
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

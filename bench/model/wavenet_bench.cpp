@@ -26,7 +26,7 @@ namespace
 {
 using nlohmann::json;
 
-std::atomic<long> g_allocations{0};
+std::atomic<long> g_allocations { 0 };
 double g_peak_macs_per_second = 0.0;
 
 __attribute__((target("avx2,fma"))) float fma_loop(long iterations)
@@ -100,11 +100,13 @@ json xl_config(int c0, int c1, int layers)
     std::vector<int> d;
     for (int i = 0; i < layers; ++i)
         d.push_back(1 << (layers == 22 ? (i < 12 ? i : i - 12) : i));
-    json a = {{"input_size", 1}, {"condition_size", 1},  {"head_size", c1}, {"channels", c0},    {"kernel_size", 3},
-              {"dilations", d},  {"activation", "Tanh"}, {"gated", false},  {"head_bias", false}};
-    json b = {{"input_size", c0}, {"condition_size", 1},  {"head_size", 1}, {"channels", c1},   {"kernel_size", 3},
-              {"dilations", d},   {"activation", "Tanh"}, {"gated", false}, {"head_bias", true}};
-    return {{"layers", {a, b}}, {"head", nullptr}, {"head_scale", 0.02}};
+    json a = { { "input_size", 1 },      { "condition_size", 1 }, { "head_size", c1 },
+               { "channels", c0 },       { "kernel_size", 3 },    { "dilations", d },
+               { "activation", "Tanh" }, { "gated", false },      { "head_bias", false } };
+    json b = { { "input_size", c0 },     { "condition_size", 1 }, { "head_size", 1 },
+               { "channels", c1 },       { "kernel_size", 3 },    { "dilations", d },
+               { "activation", "Tanh" }, { "gated", false },      { "head_bias", true } };
+    return { { "layers", { a, b } }, { "head", nullptr }, { "head_scale", 0.02 } };
 }
 
 long xl_weights(int c0, int c1, int d)
@@ -114,26 +116,29 @@ long xl_weights(int c0, int c1, int d)
 
 json a2_config(int c)
 {
-    const int k[23] = {6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 15, 15, 6, 6, 6, 6, 6, 6, 6};
-    const int d[23] = {1, 3, 7, 17, 41, 101, 239, 1, 3, 7, 17, 41, 101, 239, 1, 13, 1, 3, 7, 17, 41, 101, 239};
-    json l = {{"input_size", 1},
-              {"condition_size", 1},
-              {"channels", c},
-              {"bottleneck", c},
-              {"kernel_sizes", std::vector<int>(k, k + 23)},
-              {"dilations", std::vector<int>(d, d + 23)},
-              {"layer1x1", {{"active", true}, {"groups", 1}}},
-              {"head", {{"out_channels", 1}, {"kernel_size", 16}, {"bias", true}}}};
+    const int k[23] = { 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 15, 15, 6, 6, 6, 6, 6, 6, 6 };
+    const int d[23] = { 1, 3, 7, 17, 41, 101, 239, 1, 3, 7, 17, 41, 101, 239, 1, 13, 1, 3, 7, 17, 41, 101, 239 };
+    json l = { { "input_size", 1 },
+               { "condition_size", 1 },
+               { "channels", c },
+               { "bottleneck", c },
+               { "kernel_sizes", std::vector<int>(k, k + 23) },
+               { "dilations", std::vector<int>(d, d + 23) },
+               { "layer1x1", { { "active", true }, { "groups", 1 } } },
+               { "head", { { "out_channels", 1 }, { "kernel_size", 16 }, { "bias", true } } } };
     l["activation"] = json::array();
     for (int i = 0; i < 23; ++i)
-        l["activation"].push_back({{"type", "LeakyReLU"}, {"negative_slope", 0.01}});
-    return {{"layers", {l}}, {"head", nullptr}, {"head_scale", 0.5}};
+        l["activation"].push_back({ { "type", "LeakyReLU" }, { "negative_slope", 0.01 } });
+    return { { "layers", { l } }, { "head", nullptr }, { "head_scale", 0.5 } };
 }
 
 std::unique_ptr<nam::DSP> load(const json& config, const std::vector<float>& w)
 {
-    json root = {
-        {"version", "0.5.4"}, {"architecture", "WaveNet"}, {"config", config}, {"weights", w}, {"sample_rate", 48000}};
+    json root = { { "version", "0.5.4" },
+                  { "architecture", "WaveNet" },
+                  { "config", config },
+                  { "weights", w },
+                  { "sample_rate", 48000 } };
     return nam::model_from_json(root, 0);
 }
 
@@ -193,14 +198,8 @@ void BM_General_16_8_10(benchmark::State& s)
     auto cfg = nam::wavenet::parse_wavenet_config(xl_config(16, 8, 10), 48000.0);
     run(s, cfg.create(weights(static_cast<std::size_t>(n), 0.15f), 48000.0), n);
 }
-void BM_A2_C8(benchmark::State& s)
-{
-    run(s, load(a2_config(8), weights(12146, 0.2f)), 12146);
-}
-void BM_A2_C3(benchmark::State& s)
-{
-    run(s, load(a2_config(3), weights(1871, 0.2f)), 1871);
-}
+void BM_A2_C8(benchmark::State& s) { run(s, load(a2_config(8), weights(12146, 0.2f)), 12146); }
+void BM_A2_C3(benchmark::State& s) { run(s, load(a2_config(3), weights(1871, 0.2f)), 1871); }
 
 } // namespace
 
@@ -212,14 +211,8 @@ void* operator new(std::size_t n)
         return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 BENCHMARK(BM_FmaPeak);
 BENCHMARK(BM_XL_16_8_10)->Arg(32)->Arg(64)->Arg(128)->Arg(512);

@@ -18,10 +18,7 @@ using json = nlohmann::json;
 
 constexpr int kHeadTaps = 16;
 
-bool is_integer_number(const json& v)
-{
-    return v.is_number_integer();
-}
+bool is_integer_number(const json& v) { return v.is_number_integer(); }
 
 bool matches_table(const json& layer, const char* key, const int* table)
 {
@@ -83,7 +80,7 @@ void prefill(A2Ring& ring, int channels, int reach)
 
 class WeightReader
 {
-  public:
+public:
     explicit WeightReader(const std::vector<float>& w) : w_(w) {}
     float next()
     {
@@ -93,14 +90,14 @@ class WeightReader
     }
     std::size_t remaining() const { return w_.size() - i_; }
 
-  private:
+private:
     const std::vector<float>& w_;
     std::size_t i_ = 0;
 };
 
 template <int C> class A2FastModel : public DSP
 {
-  public:
+public:
     A2FastModel(const std::vector<float>& weights, double expected_sample_rate_)
         : DSP(1, 1, expected_sample_rate_), layers_(kNumLayers), rechannel_(C, 0.0f), head_conv_(kHeadTaps * C, 0.0f)
     {
@@ -144,8 +141,8 @@ template <int C> class A2FastModel : public DSP
         head_conv_bias_ = r.next();
         head_scale_ = r.next();
         if (r.remaining() > 0)
-            throw std::runtime_error("A2FastModel: weight stream has " + std::to_string(r.remaining() * sizeof(float)) +
-                                     " trailing bytes");
+            throw std::runtime_error("A2FastModel: weight stream has " + std::to_string(r.remaining() * sizeof(float))
+                                     + " trailing bytes");
         warm_up_count_ = lookbacks + kHeadTaps;
     }
 
@@ -178,9 +175,10 @@ template <int C> class A2FastModel : public DSP
         }
         for_each_piece(num_frames, block, [&](int done, int n) {
             std::copy(input[0] + done, input[0] + done + n, input_block_.begin());
-            A2Block<C> b{
+            A2Block<C> b {
                 &layers_,       rechannel_.data(), head_conv_.data(), head_conv_bias_,     head_scale_,
-                &head_history_, residual_.data(),  head_acc_.data(),  input_block_.data(), output_block_.data()};
+                &head_history_, residual_.data(),  head_acc_.data(),  input_block_.data(), output_block_.data()
+            };
             if (kernels::cpu_has_avx2_fma() && !kernels::portable_kernels_forced())
                 a2_process_block_avx2<C>(b, n);
             else
@@ -209,7 +207,7 @@ template <int C> class A2FastModel : public DSP
         prefill(head_history_, C, kHeadTaps - 1);
     }
 
-  private:
+private:
     std::vector<A2Layer<C>> layers_;
     FloatVector rechannel_;
     FloatVector head_conv_;
@@ -226,7 +224,7 @@ template <int C> class A2FastModel : public DSP
 
 class A2FastConfig : public ModelConfig
 {
-  public:
+public:
     explicit A2FastConfig(int c) : channels(c) {}
     std::unique_ptr<DSP> create(std::vector<float> weights, double expected_sample_rate) override
     {
@@ -311,11 +309,11 @@ bool is_a2_shape(const json& config, int* channels)
     if (!L.contains("head") || !L["head"].is_object())
         return false;
     const json& head = L["head"];
-    if (head.value("out_channels", 0) != 1 || head.value("kernel_size", 0) != kHeadTaps ||
-        head.value("head_dilation", 1) != 1 || !head.value("bias", false))
+    if (head.value("out_channels", 0) != 1 || head.value("kernel_size", 0) != kHeadTaps
+        || head.value("head_dilation", 1) != 1 || !head.value("bias", false))
         return false;
-    for (const char* key : {"conv_pre_film", "conv_post_film", "input_mixin_pre_film", "input_mixin_post_film",
-                            "activation_pre_film", "activation_post_film", "layer1x1_post_film", "head1x1_post_film"})
+    for (const char* key : { "conv_pre_film", "conv_post_film", "input_mixin_pre_film", "input_mixin_post_film",
+                             "activation_pre_film", "activation_post_film", "layer1x1_post_film", "head1x1_post_film" })
         if (!film_off(L, key))
             return false;
     if (L.value("groups_input", 1) != 1 || L.value("groups_input_mixin", 1) != 1)

@@ -11,9 +11,9 @@
 namespace nam::wavenet::a2_fast
 {
 constexpr int kNumLayers = 23;
-constexpr int a2_kernel_sizes[kNumLayers] = {6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 15, 15, 6, 6, 6, 6, 6, 6, 6};
-constexpr int a2_dilations[kNumLayers] = {1,   3,   7, 17, 41, 101, 239, 1,  3,  7,   17, 41,
-                                          101, 239, 1, 13, 1,  3,   7,   17, 41, 101, 239};
+constexpr int a2_kernel_sizes[kNumLayers] = { 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 15, 15, 6, 6, 6, 6, 6, 6, 6 };
+constexpr int a2_dilations[kNumLayers] = { 1,   3,   7, 17, 41, 101, 239, 1,  3,  7,   17, 41,
+                                           101, 239, 1, 13, 1,  3,   7,   17, 41, 101, 239 };
 
 // Any thread. False for any other shape (nothing written); JSON type errors propagate.
 bool is_a2_shape(const nlohmann::json& config, int* channels);

@@ -73,10 +73,7 @@ inline void layer8(A2Layer<8>& layer, const float* input_block, float* residual,
 
 } // namespace
 
-template <> void a2_process_block_avx2<3>(A2Block<3>& b, int n)
-{
-    a2_process_block_generic_avx2<3>(b, n);
-}
+template <> void a2_process_block_avx2<3>(A2Block<3>& b, int n) { a2_process_block_generic_avx2<3>(b, n); }
 
 template <> void a2_process_block_avx2<8>(A2Block<8>& b, int n)
 {

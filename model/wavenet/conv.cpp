@@ -13,22 +13,22 @@ Conv::Conv(int in_channels, int out_channels, int kernel_size, bool bias, int di
     if (groups < 1)
         throw std::runtime_error("numGroups (" + std::to_string(groups) + ") must be at least 1");
     if (in_channels < 0 || out_channels < 0 || kernel_size < 1 || dilation < 0)
-        throw std::runtime_error("Convolution sizes must not be negative (in " + std::to_string(in_channels) +
-                                 ", out " + std::to_string(out_channels) + ", kernel " + std::to_string(kernel_size) +
-                                 ", dilation " + std::to_string(dilation) + ")");
+        throw std::runtime_error("Convolution sizes must not be negative (in " + std::to_string(in_channels) + ", out "
+                                 + std::to_string(out_channels) + ", kernel " + std::to_string(kernel_size)
+                                 + ", dilation " + std::to_string(dilation) + ")");
     if (in_channels % groups != 0)
-        throw std::runtime_error("in_channels (" + std::to_string(in_channels) + ") must be divisible by numGroups (" +
-                                 std::to_string(groups) + ")");
+        throw std::runtime_error("in_channels (" + std::to_string(in_channels) + ") must be divisible by numGroups ("
+                                 + std::to_string(groups) + ")");
     if (out_channels % groups != 0)
-        throw std::runtime_error("out_channels (" + std::to_string(out_channels) +
-                                 ") must be divisible by numGroups (" + std::to_string(groups) + ")");
+        throw std::runtime_error("out_channels (" + std::to_string(out_channels) + ") must be divisible by numGroups ("
+                                 + std::to_string(groups) + ")");
     if (static_cast<long long>(kernel_size - 1) * dilation > (1 << 17))
-        throw std::length_error("Convolution look-back of " +
-                                std::to_string(static_cast<long long>(kernel_size - 1) * dilation) +
-                                " frames is too long (at most 131072)");
+        throw std::length_error("Convolution look-back of "
+                                + std::to_string(static_cast<long long>(kernel_size - 1) * dilation)
+                                + " frames is too long (at most 131072)");
     if (static_cast<long long>(kernel_size) * in_channels * (out_channels + 7) > (1LL << 26))
-        throw std::length_error("Convolution of " + std::to_string(in_channels) + " x " + std::to_string(out_channels) +
-                                " channels and " + std::to_string(kernel_size) + " taps is too large");
+        throw std::length_error("Convolution of " + std::to_string(in_channels) + " x " + std::to_string(out_channels)
+                                + " channels and " + std::to_string(kernel_size) + " taps is too large");
     in_ = in_channels;
     out_ = out_channels;
     out_padded_ = ((out_channels + 7) / 8) * 8;
@@ -44,16 +44,13 @@ Conv::Conv(int in_channels, int out_channels, int kernel_size, bool bias, int di
     settled_.assign(static_cast<std::size_t>(in_), 0.0f);
 }
 
-long Conv::weight_count() const
-{
-    return static_cast<long>(in_) * out_ * taps_ / groups_ + (has_bias_ ? out_ : 0);
-}
+long Conv::weight_count() const { return static_cast<long>(in_) * out_ * taps_ / groups_ + (has_bias_ ? out_ : 0); }
 
 void Conv::set_weights(const float*& it)
 {
-    read_grouped_weights(in_, out_, groups_, taps_, it,
-                         [this](int row, int col, int k, float v)
-                         { weights_[(static_cast<std::size_t>(k) * in_ + col) * out_padded_ + row] = v; });
+    read_grouped_weights(in_, out_, groups_, taps_, it, [this](int row, int col, int k, float v) {
+        weights_[(static_cast<std::size_t>(k) * in_ + col) * out_padded_ + row] = v;
+    });
     if (has_bias_)
         for (int o = 0; o < out_; ++o)
             bias_[static_cast<std::size_t>(o)] = *it++;

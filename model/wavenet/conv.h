@@ -12,7 +12,7 @@ namespace nam::wavenet
 
 class Conv
 {
-  public:
+public:
     Conv() = default;
     // Loading thread. Throws std::runtime_error when a channel count does not divide by the groups.
     Conv(int in_channels, int out_channels, int kernel_size, bool bias, int dilation, int groups);
@@ -43,7 +43,7 @@ class Conv
     void prefill_settled_input();
     bool has_settled_input() const { return settled_captured_; }
 
-  private:
+private:
     int in_ = 0;
     int out_ = 0;
     int out_padded_ = 0;

@@ -9,22 +9,13 @@ namespace nam::wavenet::kernels
 {
 namespace
 {
-std::atomic<bool> g_force_portable{false};
+std::atomic<bool> g_force_portable { false };
 }
 
-bool cpu_has_avx2_fma()
-{
-    return nam::cpu_has_avx2_fma();
-}
+bool cpu_has_avx2_fma() { return nam::cpu_has_avx2_fma(); }
 
-void force_portable_kernels(bool force)
-{
-    g_force_portable.store(force, std::memory_order_relaxed);
-}
-bool portable_kernels_forced()
-{
-    return g_force_portable.load(std::memory_order_relaxed);
-}
+void force_portable_kernels(bool force) { g_force_portable.store(force, std::memory_order_relaxed); }
+bool portable_kernels_forced() { return g_force_portable.load(std::memory_order_relaxed); }
 
 void conv_frames(const ConvArgs& a)
 {

@@ -9,7 +9,7 @@ namespace
 
 inline __m256i tail_mask(int lanes)
 {
-    alignas(32) static const int table[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+    alignas(32) static const int table[16] = { -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0 };
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + 8 - lanes));
 }
 

@@ -46,10 +46,7 @@ std::unique_ptr<ModelConfig> create_wavenet_config(const nlohmann::json& config,
     return std::make_unique<WaveNetConfig>(parse_wavenet_config(config, expected_sample_rate));
 }
 
-void register_wavenet_family(nam::ConfigParserRegistry& registry)
-{
-    registry.add("WaveNet", create_wavenet_config);
-}
+void register_wavenet_family(nam::ConfigParserRegistry& registry) { registry.add("WaveNet", create_wavenet_config); }
 
 void register_architectures()
 {

@@ -33,7 +33,7 @@ using FloatVector = std::vector<float, AlignedAllocator<float>>;
 
 class FrameMatrix
 {
-  public:
+public:
     // Message/loading thread. Reallocates only when the element count changes; contents undefined
     // afterwards unless zero is set.
     void resize(int rows, int cols, bool zero = false)
@@ -54,7 +54,7 @@ class FrameMatrix
     float* frame(int t) { return data_.data() + static_cast<std::ptrdiff_t>(t) * rows_; }
     const float* frame(int t) const { return data_.data() + static_cast<std::ptrdiff_t>(t) * rows_; }
 
-  private:
+private:
     FloatVector data_;
     int rows_ = 0;
     int cols_ = 0;

@@ -79,10 +79,11 @@ long long expected_weight_count(const LayerArrayParams& p)
         if (p.head1x1_params.active)
             count += conv_weights(p.bottleneck, p.head1x1_params.out_channels, 1, p.head1x1_params.groups, true);
         const long long rows[8] = {
-            p.channels, b, p.condition_size, b, b, p.bottleneck, p.channels, p.head1x1_params.out_channels};
-        const FiLMParams* films[8] = {&p.conv_pre_film,         &p.conv_post_film,      &p.input_mixin_pre_film,
-                                      &p.input_mixin_post_film, &p.activation_pre_film, &p.activation_post_film,
-                                      &p.layer1x1_post_film,    &p.head1x1_post_film};
+            p.channels, b, p.condition_size, b, b, p.bottleneck, p.channels, p.head1x1_params.out_channels
+        };
+        const FiLMParams* films[8] = { &p.conv_pre_film,         &p.conv_post_film,      &p.input_mixin_pre_film,
+                                       &p.input_mixin_post_film, &p.activation_pre_film, &p.activation_post_film,
+                                       &p.layer1x1_post_film,    &p.head1x1_post_film };
         for (int s = 0; s < 8; ++s)
             if (films[s]->active && (s != 6 || p.layer1x1_params.active) && (s != 7 || p.head1x1_params.active))
                 count += conv_weights(p.condition_size, (films[s]->shift ? 2 : 1) * rows[s], 1, films[s]->groups, true);
@@ -230,8 +231,8 @@ Layer::Layer(const LayerParams& p)
     else
     {
         if (b != c)
-            throw std::invalid_argument("When layer1x1.active is false, bottleneck (" + std::to_string(b) +
-                                        ") must equal channels (" + std::to_string(c) + ")");
+            throw std::invalid_argument("When layer1x1.active is false, bottleneck (" + std::to_string(b)
+                                        + ") must equal channels (" + std::to_string(c) + ")");
         if (p.films[kLayer1x1Post].active)
             throw std::invalid_argument("layer1x1_post_film cannot be active when layer1x1 is not active");
     }
@@ -247,7 +248,7 @@ Layer::Layer(const LayerParams& p)
     else if (gating_mode_ == GatingMode::BLENDED)
         blending_ = std::make_unique<BlendingActivation>(activation_, require_activation(p.secondary_activation), b);
 
-    const int rows[8] = {c, g * b, p.condition_size, g * b, g * b, b, c, p.head1x1_params.out_channels};
+    const int rows[8] = { c, g * b, p.condition_size, g * b, g * b, b, c, p.head1x1_params.out_channels };
     for (int s = 0; s < 8; ++s)
     {
         if (!p.films[s].active)
@@ -397,20 +398,20 @@ LayerArray::LayerArray(const LayerArrayParams& p)
     layers_.reserve(p.dilations.size());
     for (std::size_t i = 0; i < p.dilations.size(); ++i)
     {
-        LayerParams lp{p.condition_size,
-                       p.channels,
-                       p.bottleneck,
-                       p.kernel_sizes[i],
-                       p.dilations[i],
-                       p.activation_configs[i],
-                       p.gating_modes[i],
-                       p.groups_input,
-                       p.groups_input_mixin,
-                       p.layer1x1_params,
-                       p.head1x1_params,
-                       p.secondary_activation_configs[i],
-                       {p.conv_pre_film, p.conv_post_film, p.input_mixin_pre_film, p.input_mixin_post_film,
-                        p.activation_pre_film, p.activation_post_film, p.layer1x1_post_film, p.head1x1_post_film}};
+        LayerParams lp { p.condition_size,
+                         p.channels,
+                         p.bottleneck,
+                         p.kernel_sizes[i],
+                         p.dilations[i],
+                         p.activation_configs[i],
+                         p.gating_modes[i],
+                         p.groups_input,
+                         p.groups_input_mixin,
+                         p.layer1x1_params,
+                         p.head1x1_params,
+                         p.secondary_activation_configs[i],
+                         { p.conv_pre_film, p.conv_post_film, p.input_mixin_pre_film, p.input_mixin_post_film,
+                           p.activation_pre_film, p.activation_post_film, p.layer1x1_post_film, p.head1x1_post_film } };
         layers_.emplace_back(lp);
     }
 }

@@ -23,7 +23,7 @@ struct ConstView
 
 class FiLM
 {
-  public:
+public:
     // Loading thread.
     FiLM(int condition_size, int rows, const FiLMParams& params);
     void set_weights(const float*& it) { conv_.set_weights(it); }
@@ -36,7 +36,7 @@ class FiLM
     const FrameMatrix& output() const { return output_; }
     int rows() const { return rows_; }
 
-  private:
+private:
     Conv conv_;
     FrameMatrix output_;
     int rows_;
@@ -45,12 +45,12 @@ class FiLM
 
 class GatingActivation
 {
-  public:
+public:
     GatingActivation(ActivationPtr primary, ActivationPtr secondary, int channels);
     // Audio thread. out[c] = secondary(in[B + c]) * primary(in[c]), frame by frame; may write over in's top rows.
     void apply(const float* in, int in_stride, float* out, int out_stride, int n);
 
-  private:
+private:
     ActivationPtr primary_;
     ActivationPtr secondary_;
     int channels_;
@@ -60,12 +60,12 @@ class GatingActivation
 
 class BlendingActivation
 {
-  public:
+public:
     BlendingActivation(ActivationPtr primary, ActivationPtr secondary, int channels);
     // Audio thread. out[c] = alpha * primary(x) + x * (1 - alpha) with alpha = secondary(in[B + c]).
     void apply(const float* in, int in_stride, float* out, int out_stride, int n);
 
-  private:
+private:
     ActivationPtr primary_;
     ActivationPtr secondary_;
     int channels_;
@@ -93,7 +93,7 @@ struct LayerParams
 
 class Layer
 {
-  public:
+public:
     explicit Layer(const LayerParams& params);
     void set_weights(const float*& it);
     long weight_count() const;
@@ -112,7 +112,7 @@ class Layer
     const FrameMatrix& z() const { return z_; }
     int head_rows() const { return head_rows_; }
 
-  private:
+private:
     enum Slot
     {
         kConvPre,
@@ -145,7 +145,7 @@ class Layer
 
 class LayerArray
 {
-  public:
+public:
     explicit LayerArray(const LayerArrayParams& params);
     void set_weights(const float*& it);
     long weight_count() const;
@@ -163,7 +163,7 @@ class LayerArray
     int head_size() const { return head_rechannel_.out_channels(); }
     int receptive_field() const;
 
-  private:
+private:
     Conv rechannel_;
     std::vector<Layer> layers_;
     FrameMatrix array_output_;
@@ -180,7 +180,7 @@ long long expected_weight_count(const HeadParams& params);
 
 class Head
 {
-  public:
+public:
     explicit Head(const HeadParams& params);
     void set_weights(const float*& it);
     long weight_count() const;
@@ -191,7 +191,7 @@ class Head
     std::vector<Conv>& convs() { return convs_; }
     int receptive_field() const;
 
-  private:
+private:
     std::vector<Conv> convs_;
     std::vector<ActivationPtr> activations_;
     int in_channels_;

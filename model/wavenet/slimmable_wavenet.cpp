@@ -17,10 +17,7 @@ using nam::wavenet::GatingMode;
 
 const char* const kMethod = "slice_channels_uniform";
 
-std::runtime_error slim_error(const std::string& what)
-{
-    return std::runtime_error("SlimmableWavenet: " + what);
-}
+std::runtime_error slim_error(const std::string& what) { return std::runtime_error("SlimmableWavenet: " + what); }
 } // namespace
 
 void slice_pointwise_weights(const float*& cursor, int full_in, int full_out, int kept_in, int kept_out, bool bias,
@@ -199,10 +196,7 @@ void SlimmableWavenet::set_slim_value(double value)
     requested_.store(index, std::memory_order_release);
 }
 
-void SlimmableWavenet::prepare_slim_value(double value)
-{
-    find_or_build(channels_for_value(value));
-}
+void SlimmableWavenet::prepare_slim_value(double value) { find_or_build(channels_for_value(value)); }
 
 std::vector<int> SlimmableWavenet::active_channels() const
 {
@@ -229,7 +223,7 @@ void SlimmableWavenet::Reset(double sample_rate, int max_buffer_size)
     for_each_built([&](nam::DSP& m) { m.Reset(sample_rate, max_buffer_size); });
     // The sizes the program switches between on the audio thread exist before it can ask for them. A
     // size that cannot be sliced is left out here; prepare_slim_value and set_slim_value report it.
-    for (double value : {0.0, 1.0})
+    for (double value : { 0.0, 1.0 })
     {
         try
         {
@@ -278,11 +272,10 @@ std::unique_ptr<nam::DSP> SlimmableWavenet::build_model(const std::vector<int>& 
         w.reserve(weights_.size());
         const float* cursor = weights_.data();
         const float* const end = weights_.data() + weights_.size();
-        auto need = [&](long count)
-        {
+        auto need = [&](long count) {
             if (end - cursor < count)
-                throw std::runtime_error("Weight mismatch: provided " + std::to_string(weights_.size()) +
-                                         " weights, but the model expects more.");
+                throw std::runtime_error("Weight mismatch: provided " + std::to_string(weights_.size())
+                                         + " weights, but the model expects more.");
         };
         for (std::size_t a = 0; a < arrays; ++a)
         {
@@ -298,9 +291,9 @@ std::unique_ptr<nam::DSP> SlimmableWavenet::build_model(const std::vector<int>& 
                 throw slim_error("layer1x1 groups > 1 not supported");
             if (p.head1x1_params.active && p.head1x1_params.groups != 1)
                 throw slim_error("head1x1 groups > 1 not supported");
-            const FiLMParams* films[8] = {&p.conv_pre_film,         &p.conv_post_film,      &p.input_mixin_pre_film,
-                                          &p.input_mixin_post_film, &p.activation_pre_film, &p.activation_post_film,
-                                          &p.layer1x1_post_film,    &p.head1x1_post_film};
+            const FiLMParams* films[8] = { &p.conv_pre_film,         &p.conv_post_film,      &p.input_mixin_pre_film,
+                                           &p.input_mixin_post_film, &p.activation_pre_film, &p.activation_post_film,
+                                           &p.layer1x1_post_film,    &p.head1x1_post_film };
             for (const FiLMParams* f : films)
                 if (f->active && f->groups != 1)
                     throw slim_error("FiLM groups > 1 not supported");
@@ -322,8 +315,7 @@ std::unique_ptr<nam::DSP> SlimmableWavenet::build_model(const std::vector<int>& 
             const int E = h1 ? O : L;
             const int En = h1 ? O : Bn;
 
-            auto block = [&](int full_in, int full_out, int kept_in, int kept_out, bool bias, int taps)
-            {
+            auto block = [&](int full_in, int full_out, int kept_in, int kept_out, bool bias, int taps) {
                 need(static_cast<long>(full_in) * full_out * taps + (bias ? full_out : 0));
                 slice_pointwise_weights(cursor, full_in, full_out, kept_in, kept_out, bias, w, taps);
             };
@@ -338,8 +330,7 @@ std::unique_ptr<nam::DSP> SlimmableWavenet::build_model(const std::vector<int>& 
                     block(L, K, Bn, N, true, 1);
                 if (h1)
                     block(L, O, Bn, O, true, 1);
-                auto film = [&](const FiLMParams& f, int full_rows, int kept_rows)
-                {
+                auto film = [&](const FiLMParams& f, int full_rows, int kept_rows) {
                     if (!f.active)
                         return;
                     const int s = f.shift ? 2 : 1;

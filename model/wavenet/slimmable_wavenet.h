@@ -23,7 +23,7 @@ using nam::wavenet::LayerArrayParams;
 
 class SlimmableWavenetConfig : public nam::ModelConfig
 {
-  public:
+public:
     SlimmableWavenetConfig(nlohmann::json config, double expected_sample_rate);
     std::unique_ptr<nam::DSP> create(std::vector<float> weights, double expected_sample_rate) override;
 
@@ -41,7 +41,7 @@ void slice_pointwise_weights(const float*& cursor, int full_in, int full_out, in
 
 class SlimmableWavenet : public nam::DSP, public nam::SlimmableModel
 {
-  public:
+public:
     // Most sizes a model keeps built at once; asking for more throws and changes nothing.
     static constexpr int kMaxSizes = 32;
 
@@ -74,7 +74,7 @@ class SlimmableWavenet : public nam::DSP, public nam::SlimmableModel
     std::vector<int> active_channels() const;
     int built_sizes() const { return count_.load(std::memory_order_acquire); }
 
-  private:
+private:
     struct StagedSlimModel
     {
         std::unique_ptr<nam::DSP> model;
@@ -92,9 +92,9 @@ class SlimmableWavenet : public nam::DSP, public nam::SlimmableModel
     bool with_head_;
     nlohmann::json condition_dsp_config_;
     std::vector<float> weights_;
-    std::array<std::atomic<StagedSlimModel*>, kMaxSizes> sizes_{};
-    std::atomic<int> count_{0};
-    std::atomic<int> requested_{0};
+    std::array<std::atomic<StagedSlimModel*>, kMaxSizes> sizes_ {};
+    std::atomic<int> count_ { 0 };
+    std::atomic<int> requested_ { 0 };
     int active_ = 0; // audio thread
     int reset_max_buffer_size_ = 0;
     double reset_sample_rate_ = 0.0;

@@ -16,10 +16,7 @@ int output_channels(const std::vector<LayerArrayParams>& arrays, bool with_head,
     return arrays.empty() ? 0 : arrays.back().head_size;
 }
 
-std::string num(long v)
-{
-    return std::to_string(v);
-}
+std::string num(long v) { return std::to_string(v); }
 } // namespace
 
 WaveNet::WaveNet(int in_channels_, const std::vector<LayerArrayParams>& params, float head_scale, bool with_head,
@@ -37,9 +34,9 @@ WaveNet::WaveNet(int in_channels_, const std::vector<LayerArrayParams>& params, 
     if (condition_dsp_)
     {
         if (get_condition_dim() != condition_dsp_->get_in_channels())
-            throw std::runtime_error("input channels of WaveNet (" + num(get_condition_dim()) +
-                                     ") don't match input channels of condition DSP (" +
-                                     num(condition_dsp_->get_in_channels()) + ")");
+            throw std::runtime_error("input channels of WaveNet (" + num(get_condition_dim())
+                                     + ") don't match input channels of condition DSP ("
+                                     + num(condition_dsp_->get_in_channels()) + ")");
         condition_rows_ = condition_dsp_->get_out_channels();
     }
     else
@@ -55,11 +52,11 @@ WaveNet::WaveNet(int in_channels_, const std::vector<LayerArrayParams>& params, 
             needed += expected_weight_count(*head_params);
         const long long provided = static_cast<long long>(weights.size());
         if (provided < needed)
-            throw std::runtime_error("Weight mismatch: provided " + num(static_cast<long>(provided)) +
-                                     " weights, but the model expects more.");
+            throw std::runtime_error("Weight mismatch: provided " + num(static_cast<long>(provided))
+                                     + " weights, but the model expects more.");
         if (provided > needed)
-            throw std::runtime_error("Weight mismatch: assigned " + num(static_cast<long>(needed)) + " weights, but " +
-                                     num(static_cast<long>(provided)) + " were provided.");
+            throw std::runtime_error("Weight mismatch: assigned " + num(static_cast<long>(needed)) + " weights, but "
+                                     + num(static_cast<long>(provided)) + " were provided.");
     }
 
     if (with_head)
@@ -67,8 +64,9 @@ WaveNet::WaveNet(int in_channels_, const std::vector<LayerArrayParams>& params, 
         if (!head_params.has_value())
             throw std::runtime_error("WaveNet: with_head is true but head configuration is missing");
         if (head_params->in_channels != params.back().head_size)
-            throw std::runtime_error("WaveNet head in_channels (" + num(head_params->in_channels) +
-                                     ") must match last layer array head_size (" + num(params.back().head_size) + ")");
+            throw std::runtime_error("WaveNet head in_channels (" + num(head_params->in_channels)
+                                     + ") must match last layer array head_size (" + num(params.back().head_size)
+                                     + ")");
         head_ = std::make_unique<Head>(*head_params);
     }
     else if (head_params.has_value())
@@ -80,27 +78,28 @@ WaveNet::WaveNet(int in_channels_, const std::vector<LayerArrayParams>& params, 
         const LayerArrayParams& p = params[i];
         const std::string which = "layer " + num(static_cast<long>(i));
         if (condition_dsp_ && p.condition_size != condition_rows_)
-            throw std::runtime_error("condition_size of " + which + " (" + num(p.condition_size) +
-                                     ") doesn't match output channels of condition DSP (" + num(condition_rows_) + ")");
+            throw std::runtime_error("condition_size of " + which + " (" + num(p.condition_size)
+                                     + ") doesn't match output channels of condition DSP (" + num(condition_rows_)
+                                     + ")");
         if (!condition_dsp_ && p.condition_size != condition_rows_)
-            throw std::runtime_error("condition_size of " + which + " (" + num(p.condition_size) +
-                                     ") doesn't match input channels of WaveNet (" + num(condition_rows_) + ")");
+            throw std::runtime_error("condition_size of " + which + " (" + num(p.condition_size)
+                                     + ") doesn't match input channels of WaveNet (" + num(condition_rows_) + ")");
         const int expected_input = i == 0 ? get_condition_dim() : params[i - 1].channels;
         if (p.input_size != expected_input)
             throw std::runtime_error(
-                "input_size of " + which + " (" + num(p.input_size) + ") doesn't match " +
-                (i == 0 ? std::string("input channels of WaveNet (") : std::string("channels of preceding layer (")) +
-                num(expected_input) + ")");
+                "input_size of " + which + " (" + num(p.input_size) + ") doesn't match "
+                + (i == 0 ? std::string("input channels of WaveNet (") : std::string("channels of preceding layer ("))
+                + num(expected_input) + ")");
         layer_arrays_.emplace_back(p);
         if (i > 0)
         {
             const int prev_head = params[i - 1].head_size;
             if (p.channels != prev_head)
-                throw std::runtime_error("channels of " + which + " (" + num(p.channels) +
-                                         ") doesn't match head_size of preceding layer (" + num(prev_head) + ")");
+                throw std::runtime_error("channels of " + which + " (" + num(p.channels)
+                                         + ") doesn't match head_size of preceding layer (" + num(prev_head) + ")");
             if (layer_arrays_.back().head_rows() != prev_head)
-                throw std::runtime_error("head input size of " + which + " (" + num(layer_arrays_.back().head_rows()) +
-                                         ") doesn't match head_size of preceding layer (" + num(prev_head) + ")");
+                throw std::runtime_error("head input size of " + which + " (" + num(layer_arrays_.back().head_rows())
+                                         + ") doesn't match head_size of preceding layer (" + num(prev_head) + ")");
         }
     }
 
@@ -127,11 +126,11 @@ void WaveNet::set_weights(const std::vector<float>& weights)
         needed += head_->weight_count();
     const long provided = static_cast<long>(weights.size());
     if (provided < needed)
-        throw std::runtime_error("Weight mismatch: provided " + num(provided) +
-                                 " weights, but the model expects more.");
+        throw std::runtime_error("Weight mismatch: provided " + num(provided)
+                                 + " weights, but the model expects more.");
     if (provided > needed)
-        throw std::runtime_error("Weight mismatch: assigned " + num(needed) + " weights, but " + num(provided) +
-                                 " were provided.");
+        throw std::runtime_error("Weight mismatch: assigned " + num(needed) + " weights, but " + num(provided)
+                                 + " were provided.");
     const float* it = weights.data();
     for (auto& a : layer_arrays_)
         a.set_weights(it);
@@ -252,8 +251,8 @@ void WaveNet::process_chunk(float** input, float** output, int offset, int n)
 {
     set_condition_array(input, offset, n);
     process_condition(n);
-    const ConstView condition = condition_dsp_ ? ConstView{condition_.data(), condition_rows_, condition_rows_}
-                                               : ConstView{input_.data(), condition_rows_, condition_rows_};
+    const ConstView condition = condition_dsp_ ? ConstView { condition_.data(), condition_rows_, condition_rows_ }
+                                               : ConstView { input_.data(), condition_rows_, condition_rows_ };
 
     const float* array_input = input_.data();
     int array_input_stride = get_condition_dim();

@@ -16,7 +16,7 @@ namespace nam::wavenet
 
 class WaveNet : public DSP
 {
-  public:
+public:
     // Loading thread. Throws std::runtime_error (or the layers' std::invalid_argument) for a shape the
     // model cannot run and for a weight list of the wrong length; nothing is left behind.
     WaveNet(int in_channels, const std::vector<LayerArrayParams>& layer_array_params, float head_scale, bool with_head,
@@ -41,12 +41,12 @@ class WaveNet : public DSP
     float get_head_scale() const { return head_scale_; }
     bool has_condition_dsp() const { return static_cast<bool>(condition_dsp_); }
 
-  protected:
+protected:
     // Audio thread: copy frames offset.. of the block into the input matrix, then fill the condition.
     virtual void set_condition_array(float** input, int offset, int num_frames);
     virtual void process_condition(int num_frames);
 
-  private:
+private:
     void set_weights(const std::vector<float>& weights);
     void process_chunk(float** input, float** output, int offset, int num_frames);
     template <typename F> void for_each_history(F&& f);

@@ -19,16 +19,13 @@ std::runtime_error array_error(int index, const std::string& what)
 
 std::string size_mismatch(const char* name, std::size_t got, int expected)
 {
-    return std::string(name) + " array size (" + std::to_string(got) + ") must match dilations size (" +
-           std::to_string(expected) + ")";
+    return std::string(name) + " array size (" + std::to_string(got) + ") must match dilations size ("
+           + std::to_string(expected) + ")";
 }
 
 // Reads an integer the way every count of a WaveNet file is read: numbers truncate toward zero,
 // booleans count as 0 and 1, anything else is the library's type error.
-int to_int(const json& value)
-{
-    return value.get<int>();
-}
+int to_int(const json& value) { return value.get<int>(); }
 
 FiLMParams read_film_params(const json& layer, const char* key)
 {
@@ -65,7 +62,7 @@ LayerArrayParams read_layer_array(const json& element, int i)
     const int channels = to_int(layer["channels"]);
     const int bottleneck = layer.value("bottleneck", channels);
 
-    Layer1x1Params layer1x1{true, 1};
+    Layer1x1Params layer1x1 { true, 1 };
     if (layer.contains("layer1x1"))
     {
         const json& l = layer["layer1x1"];
@@ -148,8 +145,8 @@ LayerArrayParams read_layer_array(const json& element, int i)
         }
     }
 
-    const ActivationConfig sigmoid{ActivationType::Sigmoid};
-    const ActivationConfig placeholder{ActivationType::Tanh};
+    const ActivationConfig sigmoid { ActivationType::Sigmoid };
+    const ActivationConfig placeholder { ActivationType::Tanh };
     std::vector<GatingMode> gating;
     std::vector<ActivationConfig> secondary;
     const bool has_secondary = layer.contains("secondary_activation");
@@ -206,7 +203,7 @@ LayerArrayParams read_layer_array(const json& element, int i)
         secondary.assign(static_cast<std::size_t>(n), placeholder);
     }
 
-    Head1x1Params head1x1{false, channels, 1};
+    Head1x1Params head1x1 { false, channels, 1 };
     if (layer.contains("head1x1"))
     {
         const json& h = layer["head1x1"];
@@ -274,11 +271,10 @@ LayerArrayParams::LayerArrayParams(int input_size_, int condition_size_, int hea
     if (kernel_sizes.empty())
         throw std::invalid_argument("LayerArrayParams: kernel_sizes must not be empty");
     const std::size_t d = dilations.size();
-    auto check = [d](std::size_t other, const char* name)
-    {
+    auto check = [d](std::size_t other, const char* name) {
         if (other != d)
-            throw std::invalid_argument("LayerArrayParams: dilations size (" + std::to_string(d) + ") must match " +
-                                        name + " size (" + std::to_string(other) + ")");
+            throw std::invalid_argument("LayerArrayParams: dilations size (" + std::to_string(d) + ") must match "
+                                        + name + " size (" + std::to_string(other) + ")");
     };
     check(kernel_sizes.size(), "kernel_sizes");
     check(activation_configs.size(), "activation_configs");
@@ -303,9 +299,9 @@ WaveNetConfig parse_wavenet_config(const nlohmann::json& config, double expected
         result.condition_dsp = model_from_json(config["condition_dsp"], 0);
         const double rate = result.condition_dsp->get_expected_sample_rate();
         if (rate != expected_sample_rate)
-            throw std::runtime_error("Condition DSP expected sample rate (" + rate_text(rate) +
-                                     ") doesn't match WaveNet expected sample rate (" +
-                                     rate_text(expected_sample_rate) + ")");
+            throw std::runtime_error("Condition DSP expected sample rate (" + rate_text(rate)
+                                     + ") doesn't match WaveNet expected sample rate ("
+                                     + rate_text(expected_sample_rate) + ")");
     }
 
     const json& layers = config.at("layers");
@@ -333,8 +329,8 @@ WaveNetConfig parse_wavenet_config(const nlohmann::json& config, double expected
         {
             const int given = to_int(head["in_channels"]);
             if (given != last)
-                throw std::runtime_error("WaveNet config: head.in_channels (" + std::to_string(given) +
-                                         ") must equal last layer's head_size (" + std::to_string(last) + ")");
+                throw std::runtime_error("WaveNet config: head.in_channels (" + std::to_string(given)
+                                         + ") must equal last layer's head_size (" + std::to_string(last) + ")");
         }
         HeadParams hp;
         hp.in_channels = last;

@@ -45,7 +45,7 @@ struct HeadParams
     int channels = 0;
     int out_channels = 0;
     std::vector<int> kernel_sizes;
-    ActivationConfig activation{ActivationType::Tanh};
+    ActivationConfig activation { ActivationType::Tanh };
 };
 
 struct LayerArrayParams

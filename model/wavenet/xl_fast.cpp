@@ -36,14 +36,14 @@ bool is_tanh(const json& activation)
     if (activation.is_string())
         return activation.get<std::string>() == "Tanh";
     if (activation.is_object())
-        return activation.size() == 1 && activation.contains("type") && activation["type"].is_string() &&
-               activation["type"].get<std::string>() == "Tanh";
+        return activation.size() == 1 && activation.contains("type") && activation["type"].is_string()
+               && activation["type"].get<std::string>() == "Tanh";
     return false;
 }
 
 class XlFastConfig : public ModelConfig
 {
-  public:
+public:
     std::unique_ptr<DSP> create(std::vector<float> weights, double expected_sample_rate) override;
 
     int channels0 = 0;
@@ -125,11 +125,11 @@ void size_histories(XlLayerArray& a, int n)
 
 template <int C0, int C1, int D> class XlFastModel : public DSP
 {
-  public:
+public:
     static constexpr long weight_count(bool hb0, bool hb1)
     {
-        return (C0 + D * (4L * C0 * C0 + 3L * C0) + C1 * C0 + (hb0 ? C1 : 0)) +
-               (C0 * C1 + D * (4L * C1 * C1 + 3L * C1) + C1 + (hb1 ? 1 : 0)) + 1;
+        return (C0 + D * (4L * C0 * C0 + 3L * C0) + C1 * C0 + (hb0 ? C1 : 0))
+               + (C0 * C1 + D * (4L * C1 * C1 + 3L * C1) + C1 + (hb1 ? 1 : 0)) + 1;
     }
 
     XlFastModel(const XlFastConfig& config, const std::vector<float>& weights, double expected_sample_rate_)
@@ -185,7 +185,7 @@ template <int C0, int C1, int D> class XlFastModel : public DSP
         for_each_piece(num_frames, block_size_, [&](int done, int n) { run_pass(in + done, out + done, n); });
     }
 
-  private:
+private:
     void run_pass(const float* in, float* out, int n)
     {
         std::fill(head_acc_.begin(), head_acc_.begin() + static_cast<long>(n) * C0, 0.0f);
@@ -230,7 +230,7 @@ bool is_xl_shape(const json& config, int* channels0, int* channels1, int* num_la
 {
     if (!config.is_object())
         return false;
-    if (!only_keys(config, {"head", "head_scale", "layers"}))
+    if (!only_keys(config, { "head", "head_scale", "layers" }))
         return false;
     if (config.contains("head") && !config["head"].is_null())
         return false;
@@ -242,8 +242,8 @@ bool is_xl_shape(const json& config, int* channels0, int* channels1, int* num_la
         const json& l = layers[i];
         if (!l.is_object())
             throw json::type_error::create(302, "type must be object, but is " + std::string(l.type_name()), &l);
-        if (!only_keys(l, {"gated", "channels", "head_size", "dilations", "head_bias", "input_size", "activation",
-                           "kernel_size", "condition_size"}))
+        if (!only_keys(l, { "gated", "channels", "head_size", "dilations", "head_bias", "input_size", "activation",
+                            "kernel_size", "condition_size" }))
             return false;
         if (l.value("kernel_size", 0) != 3)
             return false;
@@ -260,8 +260,8 @@ bool is_xl_shape(const json& config, int* channels0, int* channels1, int* num_la
         return false;
     if (layers[0].value("head_size", 0) != c1 || layers[1].value("head_size", 0) != 1)
         return false;
-    if (!layers[0].contains("dilations") || !layers[1].contains("dilations") || !layers[0]["dilations"].is_array() ||
-        !layers[1]["dilations"].is_array())
+    if (!layers[0].contains("dilations") || !layers[1].contains("dilations") || !layers[0]["dilations"].is_array()
+        || !layers[1]["dilations"].is_array())
         return false;
     const int d = static_cast<int>(layers[0]["dilations"].size());
     if (static_cast<int>(layers[1]["dilations"].size()) != d)
@@ -299,9 +299,9 @@ std::unique_ptr<ModelConfig> create_xl_fast_config(const json& config, double)
         const auto& list = a == 0 ? result->dilations0 : result->dilations1;
         for (std::size_t l = 0; l < list.size(); ++l)
             if (list[l] < 0 || list[l] > kMaxDilation)
-                throw std::runtime_error("xl_fast: dilation " + std::to_string(list[l]) + " of layer " +
-                                         std::to_string(l) + " in layer array " + std::to_string(a) +
-                                         " is outside 0 to " + std::to_string(kMaxDilation));
+                throw std::runtime_error("xl_fast: dilation " + std::to_string(list[l]) + " of layer "
+                                         + std::to_string(l) + " in layer array " + std::to_string(a)
+                                         + " is outside 0 to " + std::to_string(kMaxDilation));
     }
     result->head_bias0 = layers[0].value("head_bias", false);
     result->head_bias1 = layers[1].value("head_bias", false);

@@ -8,10 +8,7 @@
 namespace nam::wavenet::xl_fast
 {
 
-constexpr int lane_width(int n)
-{
-    return ((n + 7) / 8) * 8;
-}
+constexpr int lane_width(int n) { return ((n + 7) / 8) * 8; }
 
 struct XlLayer
 {

@@ -30,8 +30,8 @@ inline __m256 tanh8(__m256 z)
 // One layer on G consecutive frames (G = 1 is the single-frame step); the same operations in the
 // same order on every frame, so grouping never changes a result.
 template <int C, int G>
-inline void layer_frames(const XlLayer& layer, XlLayer* next, float* layer_out, float* head_acc,
-                         const float* condition, int i, bool do_residual)
+inline void layer_frames(const XlLayer& layer, XlLayer* next, float* layer_out, float* head_acc, const float* condition,
+                         int i, bool do_residual)
 {
     constexpr int W = lane_width(C);
     constexpr int V = W / 8;
@@ -107,8 +107,8 @@ inline void layer_frames(const XlLayer& layer, XlLayer* next, float* layer_out, 
     }
     for (int g = 0; g < G; ++g)
     {
-        float* dst = next != nullptr ? next->history.data() +
-                                           static_cast<long>((next->history_pos + i + g) & next->history_mask) * W
+        float* dst = next != nullptr ? next->history.data()
+                                           + static_cast<long>((next->history_pos + i + g) & next->history_mask) * W
                                      : layer_out + static_cast<long>(i + g) * W;
         for (int v = 0; v < V; ++v)
             _mm256_storeu_ps(dst + 8 * v, r[g][v]);

@@ -70,10 +70,10 @@ void process_layer_array_portable(XlLayerArray& arr, const float* input, int inp
         for (int i = 0; i < n; ++i)
         {
             const int t = (layer.history_pos + i) & m;
-            const int rows[3] = {(t - 2 * d) & m, (t - d) & m, t};
+            const int rows[3] = { (t - 2 * d) & m, (t - d) & m, t };
             for (int o = 0; o < W; ++o)
-                z[o] = layer.input_mixin[static_cast<std::size_t>(o)] * condition[i] +
-                       layer.conv_bias[static_cast<std::size_t>(o)];
+                z[o] = layer.input_mixin[static_cast<std::size_t>(o)] * condition[i]
+                       + layer.conv_bias[static_cast<std::size_t>(o)];
             for (int tap = 0; tap < 3; ++tap)
             {
                 const float* xr = X + static_cast<long>(rows[tap]) * W;
@@ -96,8 +96,8 @@ void process_layer_array_portable(XlLayerArray& arr, const float* input, int inp
             for (int in = 0; in < C; ++in)
                 for (int o = 0; o < W; ++o)
                     r[o] += layer.layer1x1[static_cast<std::size_t>(in * W + o)] * a[in];
-            float* dst = next != nullptr ? next->history.data() +
-                                               static_cast<long>((next->history_pos + i) & next->history_mask) * W
+            float* dst = next != nullptr ? next->history.data()
+                                               + static_cast<long>((next->history_pos + i) & next->history_mask) * W
                                          : layer_out + static_cast<long>(i) * W;
             std::copy(r, r + W, dst);
         }

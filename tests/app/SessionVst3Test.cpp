@@ -15,7 +15,7 @@ juce::Array<juce::AudioProcessorParameter*> ownParameters(juce::AudioPluginInsta
 {
     juce::Array<juce::AudioProcessorParameter*> list;
     for (auto* p : plugin.getParameters())
-        if (! p->getName(64).startsWith("MIDI CC"))
+        if (!p->getName(64).startsWith("MIDI CC"))
             list.add(p);
     return list;
 }

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "processor/VirnProcessor.h"
 #include "Vst3BundleLoader.h"
+#include "processor/VirnProcessor.h"
 
 #include <cmath>
 
@@ -79,7 +79,8 @@ TEST(Vst3Bundle, ReportsTheProcessorLatencyAtEachRate)
 // irregular sequence: the output is always finite and the chain does pass the signal.
 TEST(Vst3Bundle, ProcessesEveryRateAndBlockSizeWithFiniteOutput)
 {
-    const int blocks[] = { 1, 2, 3, 7, 16, 31, 32, 33, 64, 100, 128, 255, 256, 511, 512, 777, 1024, 2047, 2048, 4095, 4096 };
+    const int blocks[] = { 1,   2,   3,   7,   16,  31,   32,   33,   64,   100, 128,
+                           255, 256, 511, 512, 777, 1024, 2047, 2048, 4095, 4096 };
     for (const double rate : { 44100.0, 48000.0, 96000.0 })
     {
         auto plugin = loadVst3Bundle(rate, 4096);

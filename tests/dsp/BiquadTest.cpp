@@ -42,7 +42,11 @@ std::vector<double> fitFrequencies(double rate)
 
 TEST(MatchedBiquad, RefusesAtItsLimitsAndLeavesTheSectionUntouched)
 {
-    struct Case { double f, q; bool accepted; };
+    struct Case
+    {
+        double f, q;
+        bool accepted;
+    };
     const Case cases[] = {
         { 0.45 * 48000.0, 0.7071, false }, { 0.4499 * 48000.0, 0.7071, true },
         { 1000.0, 0.05, false },           { 1000.0, 0.0501, true },
@@ -51,7 +55,13 @@ TEST(MatchedBiquad, RefusesAtItsLimitsAndLeavesTheSectionUntouched)
     for (const auto& c : cases)
     {
         Biquad q;
-        q.b0 = 7.0; q.b1 = 6.0; q.b2 = 5.0; q.a1 = 0.4; q.a2 = 0.3; q.s1 = 0.25; q.s2 = 0.125;
+        q.b0 = 7.0;
+        q.b1 = 6.0;
+        q.b2 = 5.0;
+        q.a1 = 0.4;
+        q.a2 = 0.3;
+        q.s1 = 0.25;
+        q.s2 = 0.125;
         const bool ok = designMatchedBiquad(q, 48000.0, MatchedKind::lowPass, { 0.0, 0.0, c.f * c.f }, c.f, c.q);
         EXPECT_EQ(ok, c.accepted) << "f=" << c.f << " q=" << c.q;
         if (!ok)
@@ -66,7 +76,15 @@ TEST(MatchedBiquad, RefusesAtItsLimitsAndLeavesTheSectionUntouched)
 
 TEST(MatchedBiquad, FollowsTheAnaloguePrototypeAtTheFitFrequencies)
 {
-    struct Case { const char* name; double rate; MatchedKind kind; double fp, qp; AnalogueNumerator n; double tolDb; };
+    struct Case
+    {
+        const char* name;
+        double rate;
+        MatchedKind kind;
+        double fp, qp;
+        AnalogueNumerator n;
+        double tolDb;
+    };
     const double A = std::pow(10.0, 6.0 / 40.0), Ac = std::pow(10.0, -9.0 / 40.0);
     const Case cases[] = {
         { "peak 1 kHz +6 dB", 48000.0, MatchedKind::general, 1000.0, A * 1.0, { 1.0, A * 1000.0 / 1.0, 1e6 }, 0.05 },
@@ -86,7 +104,8 @@ TEST(MatchedBiquad, FollowsTheAnaloguePrototypeAtTheFitFrequencies)
             if (want < -60.0)
                 continue; // deep stop band: a relative fit there says nothing
             // A relative fit: the error may grow with the depth of the stop band.
-            EXPECT_NEAR(digitalDb(q, f, c.rate), want, c.tolDb + 0.01 * std::fabs(want)) << c.name << " at " << f << " Hz";
+            EXPECT_NEAR(digitalDb(q, f, c.rate), want, c.tolDb + 0.01 * std::fabs(want))
+                << c.name << " at " << f << " Hz";
         }
     }
 }

@@ -44,7 +44,10 @@ TEST(InputGate, PrepareLeavesClassicOpenAndTrackClosedWithRateDependentSpans)
 
 TEST(InputGate, ClassicOpenLevelFloatsAboveTheLearnedFloor)
 {
-    struct Case { float floor, reference, expected; };
+    struct Case
+    {
+        float floor, reference, expected;
+    };
     const Case cases[] = {
         { -200.0f, -200.0f, -70.0f }, // unknown floor: the threshold itself
         { -80.0f, -200.0f, -70.0f },  // floor + 9 below the threshold

@@ -26,7 +26,11 @@ float sineLevelDb(float amplitude) { return static_cast<float>(10.0 * std::log10
 
 TEST(NoiseFloorTracker, BlockLengthFollowsTheRate)
 {
-    struct Case { double rate; int length; };
+    struct Case
+    {
+        double rate;
+        int length;
+    };
     for (const auto& c : { Case { 48000.0, 2400 }, Case { 44100.0, 2205 }, Case { 79.0, 3 }, Case { 100.0, 5 } })
     {
         NoiseFloorTracker t;

@@ -11,7 +11,7 @@ void check_model(const std::string& name, const std::function<std::unique_ptr<na
 {
     const auto x = virn_test::random_signal(9000, 77, 0.8f);
     std::vector<float> first;
-    for (int block : {4096, 1, 7, 64})
+    for (int block : { 4096, 1, 7, 64 })
     {
         auto model = build();
         model->reset_and_warm_up(48000.0, 4096);
@@ -41,7 +41,8 @@ TEST(BlockSizeInvariance, EveryModelKind)
         const nlohmann::json j = json;
         // An LSTM's state moves on through Reset by design (its warm-up settles it), so only a
         // rebuilt model starts over.
-        check_model(name, [&] { return nam::model_from_json(j, 0); }, name != "LSTM");
+        check_model(
+            name, [&] { return nam::model_from_json(j, 0); }, name != "LSTM");
     }
 }
 
@@ -52,6 +53,7 @@ TEST(BlockSizeInvariance, RealWaveNetCapture)
         GTEST_SKIP() << "real capture not found at " << path;
     if (!nam::ConfigParserRegistry::instance().has("WaveNet"))
         GTEST_SKIP() << "the WaveNet family is not linked into this build";
-    check_model("WaveNet capture", [&] { return nam::load_model_file(path, nam::kLoadFlagOverrideWarmUpDefault); }, true);
+    check_model(
+        "WaveNet capture", [&] { return nam::load_model_file(path, nam::kLoadFlagOverrideWarmUpDefault); }, true);
 }
 } // namespace

@@ -18,20 +18,23 @@ using nlohmann::json;
 json linear_json(int in, int out)
 {
     const size_t responses = in == out ? 1 : static_cast<size_t>(std::max(in, out));
-    return virn_test::model_json("Linear", {{"receptive_field", 1}, {"bias", false}, {"in_channels", in}, {"out_channels", out}},
-                                 std::vector<float>(responses, 1.0f));
+    return virn_test::model_json(
+        "Linear", { { "receptive_field", 1 }, { "bias", false }, { "in_channels", in }, { "out_channels", out } },
+        std::vector<float>(responses, 1.0f));
 }
 
 // A one-channel ConvNet of one block whose warm-up is `samples` frames.
 json convnet_with_warm_up(int samples)
 {
-    return virn_test::model_json("ConvNet", {{"channels", 1}, {"dilations", {samples - 1}}, {"batchnorm", false}, {"activation", "Tanh"}},
-                                 {0.1f, 0.2f, 0.0f, 1.0f, 0.0f});
+    return virn_test::model_json(
+        "ConvNet",
+        { { "channels", 1 }, { "dilations", { samples - 1 } }, { "batchnorm", false }, { "activation", "Tanh" } },
+        { 0.1f, 0.2f, 0.0f, 1.0f, 0.0f });
 }
 
 json mono_linear(const std::vector<float>& h, double rate = 0.0)
 {
-    json j = virn_test::model_json("Linear", {{"receptive_field", h.size()}, {"bias", false}}, h);
+    json j = virn_test::model_json("Linear", { { "receptive_field", h.size() }, { "bias", false } }, h);
     if (rate > 0)
         j["sample_rate"] = rate;
     return j;
@@ -39,7 +42,7 @@ json mono_linear(const std::vector<float>& h, double rate = 0.0)
 
 json sequential(const std::vector<json>& children, std::vector<float> weights = {})
 {
-    return virn_test::model_json("Sequential", {{"models", children}}, weights);
+    return virn_test::model_json("Sequential", { { "models", children } }, weights);
 }
 
 std::string error_of(const json& j)
@@ -58,7 +61,7 @@ std::string error_of(const json& j)
 TEST(Sequential, ChainOfResponsesEqualsTheirConvolution)
 {
     const auto h1 = virn_test::random_signal(37, 1, 0.5f), h2 = virn_test::random_signal(300, 2, 0.1f);
-    auto chain = nam::model_from_json(sequential({mono_linear(h1), mono_linear(h2)}), 0);
+    auto chain = nam::model_from_json(sequential({ mono_linear(h1), mono_linear(h2) }), 0);
     chain->Reset(48000.0, 64);
     const auto x = virn_test::random_signal(2000, 3);
     const auto y = virn_test::run_mono(*chain, x, 64);
@@ -79,10 +82,14 @@ TEST(Sequential, ChainOfResponsesEqualsTheirConvolution)
 TEST(Sequential, TwoChannelJoint)
 {
     // 1-in/2-out then 2-in/1-out: out = x * (a * c + b * d).
-    const std::vector<float> a = {1.0f, 0.5f}, b = {-1.0f, 0.25f}, c = {0.5f, 0.0f}, d = {2.0f, 1.0f};
-    json split = virn_test::model_json("Linear", {{"receptive_field", 2}, {"bias", false}, {"in_channels", 1}, {"out_channels", 2}}, {1.0f, 0.5f, -1.0f, 0.25f});
-    json merge = virn_test::model_json("Linear", {{"receptive_field", 2}, {"bias", false}, {"in_channels", 2}, {"out_channels", 1}}, {0.5f, 0.0f, 2.0f, 1.0f});
-    auto chain = nam::model_from_json(sequential({split, merge}), 0);
+    const std::vector<float> a = { 1.0f, 0.5f }, b = { -1.0f, 0.25f }, c = { 0.5f, 0.0f }, d = { 2.0f, 1.0f };
+    json split = virn_test::model_json(
+        "Linear", { { "receptive_field", 2 }, { "bias", false }, { "in_channels", 1 }, { "out_channels", 2 } },
+        { 1.0f, 0.5f, -1.0f, 0.25f });
+    json merge = virn_test::model_json(
+        "Linear", { { "receptive_field", 2 }, { "bias", false }, { "in_channels", 2 }, { "out_channels", 1 } },
+        { 0.5f, 0.0f, 2.0f, 1.0f });
+    auto chain = nam::model_from_json(sequential({ split, merge }), 0);
     EXPECT_EQ(chain->get_in_channels(), 1);
     EXPECT_EQ(chain->get_out_channels(), 1);
     chain->Reset(48000.0, 8);
@@ -98,7 +105,7 @@ TEST(Sequential, TwoChannelJoint)
 
 TEST(Sequential, RefusalsInOrder)
 {
-    const json child = mono_linear({1.0f});
+    const json child = mono_linear({ 1.0f });
     json incomplete = child;
     incomplete.erase("weights");
     const struct
@@ -106,16 +113,24 @@ TEST(Sequential, RefusalsInOrder)
         json model;
         const char* message;
     } cases[] = {
-        {sequential({child}, {0.0f}), "Sequential: top-level weights must be empty; weights belong to the child models"},
-        {virn_test::model_json("Sequential", json::object(), {}), "Sequential: config must contain a 'models' array"},
-        {virn_test::model_json("Sequential", json::array(), {}), "Sequential: config must contain a 'models' array"},
-        {virn_test::model_json("Sequential", {{"models", json::array()}}, {}), "Sequential: 'models' must be a non-empty array"},
-        {virn_test::model_json("Sequential", {{"models", child}}, {}), "Sequential: 'models' must be a non-empty array"},
-        {sequential({child, incomplete}), "Sequential: each child must be a complete neural model with version, architecture, config, and weights"},
-        {sequential({child, "Linear"}), "Sequential: each child must be a complete neural model"},
-        {sequential({mono_linear({1.0f}, 48000), mono_linear({1.0f}, 44100)}), "SequentialModel: submodel sample rate mismatch (expected 48000, got 44100)"},
-        {sequential({linear_json(1, 2), mono_linear({1.0f})}), "SequentialModel: channel mismatch between submodels 0 and 1 (2 output channels versus 1 input channels)"},
-        {sequential({child, virn_test::model_json("Linear", {{"receptive_field", 1}, {"bias", false}}, {1.0f}, "0.9.0")}), "Model config is an unsupported version 0.9.0."},
+        { sequential({ child }, { 0.0f }),
+          "Sequential: top-level weights must be empty; weights belong to the child models" },
+        { virn_test::model_json("Sequential", json::object(), {}), "Sequential: config must contain a 'models' array" },
+        { virn_test::model_json("Sequential", json::array(), {}), "Sequential: config must contain a 'models' array" },
+        { virn_test::model_json("Sequential", { { "models", json::array() } }, {}),
+          "Sequential: 'models' must be a non-empty array" },
+        { virn_test::model_json("Sequential", { { "models", child } }, {}),
+          "Sequential: 'models' must be a non-empty array" },
+        { sequential({ child, incomplete }),
+          "Sequential: each child must be a complete neural model with version, architecture, config, and weights" },
+        { sequential({ child, "Linear" }), "Sequential: each child must be a complete neural model" },
+        { sequential({ mono_linear({ 1.0f }, 48000), mono_linear({ 1.0f }, 44100) }),
+          "SequentialModel: submodel sample rate mismatch (expected 48000, got 44100)" },
+        { sequential({ linear_json(1, 2), mono_linear({ 1.0f }) }),
+          "SequentialModel: channel mismatch between submodels 0 and 1 (2 output channels versus 1 input channels)" },
+        { sequential({ child, virn_test::model_json("Linear", { { "receptive_field", 1 }, { "bias", false } }, { 1.0f },
+                                                    "0.9.0") }),
+          "Model config is an unsupported version 0.9.0." },
     };
     for (const auto& c : cases)
         EXPECT_NE(error_of(c.model).find(c.message), std::string::npos) << c.model.dump() << ": " << error_of(c.model);
@@ -123,19 +138,20 @@ TEST(Sequential, RefusalsInOrder)
 
 TEST(Sequential, RatesAndWarmUpCounts)
 {
-    auto chain = nam::model_from_json(sequential({mono_linear({1.0f}), mono_linear({1.0f}, 48000), mono_linear({1.0f})}), 0);
+    auto chain = nam::model_from_json(
+        sequential({ mono_linear({ 1.0f }), mono_linear({ 1.0f }, 48000), mono_linear({ 1.0f }) }), 0);
     EXPECT_EQ(chain->get_expected_sample_rate(), 48000.0);
-    json top = sequential({mono_linear({1.0f}, 48000)});
+    json top = sequential({ mono_linear({ 1.0f }, 48000) });
     top["sample_rate"] = 44100;
     EXPECT_NE(error_of(top).find("(expected 44100, got 48000)"), std::string::npos);
 
-    auto chain2 = nam::model_from_json(sequential({convnet_with_warm_up(4096), convnet_with_warm_up(2000)}), 0);
+    auto chain2 = nam::model_from_json(sequential({ convnet_with_warm_up(4096), convnet_with_warm_up(2000) }), 0);
     EXPECT_EQ(chain2->warm_up_samples(), 6096);
 }
 
 TEST(Sequential, BlockLimits)
 {
-    auto chain = nam::model_from_json(sequential({mono_linear({1.0f, 0.5f}), mono_linear({0.5f})}), 0);
+    auto chain = nam::model_from_json(sequential({ mono_linear({ 1.0f, 0.5f }), mono_linear({ 0.5f }) }), 0);
     std::vector<float> x(65, 1.0f), y(65, 0.0f);
     float* in = x.data();
     float* out = y.data();
@@ -169,8 +185,9 @@ TEST(Sequential, ChildrenAreSizedByTheirParent)
     // A ConvNet child sized only through the chain's set_max_buffer_size (no Reset) still runs.
     const size_t n = 2 * 2 + 2 + 3;
     const auto w = virn_test::random_signal(n, 4, 0.5f);
-    json conv = virn_test::model_json("ConvNet", {{"channels", 2}, {"dilations", {1}}, {"batchnorm", false}, {"activation", "Tanh"}}, w);
-    auto chain = nam::model_from_json(sequential({conv}), 0);
+    json conv = virn_test::model_json(
+        "ConvNet", { { "channels", 2 }, { "dilations", { 1 } }, { "batchnorm", false }, { "activation", "Tanh" } }, w);
+    auto chain = nam::model_from_json(sequential({ conv }), 0);
     auto alone = nam::model_from_json(conv, 0);
     chain->set_max_buffer_size(32);
     alone->set_max_buffer_size(32);
@@ -182,7 +199,7 @@ TEST(Sequential, ChildrenAreSizedByTheirParent)
 
 TEST(Sequential, WarmUpFlagsReachEveryChild)
 {
-    auto chain = nam::model_from_json(sequential({mono_linear({1.0f}), sequential({mono_linear({1.0f})})}), 0);
+    auto chain = nam::model_from_json(sequential({ mono_linear({ 1.0f }), sequential({ mono_linear({ 1.0f }) }) }), 0);
     auto* seq = dynamic_cast<nam::sequential::SequentialModel*>(chain.get());
     ASSERT_NE(seq, nullptr);
     chain->set_warm_up_on_reset(false);
@@ -219,7 +236,10 @@ class CountingConfig : public nam::ModelConfig
 public:
     int samples = 0;
     size_t slot = 0;
-    std::unique_ptr<nam::DSP> create(std::vector<float>, double) override { return std::make_unique<CountingModel>(samples, slot); }
+    std::unique_ptr<nam::DSP> create(std::vector<float>, double) override
+    {
+        return std::make_unique<CountingModel>(samples, slot);
+    }
 };
 
 json counting(int warm_up, int slot)
@@ -234,14 +254,14 @@ json counting(int warm_up, int slot)
         return true;
     }();
     (void)registered;
-    return virn_test::model_json("VirnTestCounter", {{"warm_up", warm_up}, {"slot", slot}}, {});
+    return virn_test::model_json("VirnTestCounter", { { "warm_up", warm_up }, { "slot", slot } }, {});
 }
 
 TEST(Sequential, ResetWarmsTheWholeChainUpOnce)
 {
     std::vector<long> frames(2, 0);
     counted_frames = &frames;
-    auto chain = nam::model_from_json(sequential({counting(4096, 0), counting(2000, 1)}), 0);
+    auto chain = nam::model_from_json(sequential({ counting(4096, 0), counting(2000, 1) }), 0);
     EXPECT_EQ(chain->warm_up_samples(), 6096);
     chain->Reset(48000.0, 1024);
     // ceil(6096 / 1024) blocks of 1024 through both children, and no warm-up of their own.
@@ -258,8 +278,8 @@ json container(const std::vector<std::pair<double, json>>& subs, double rate = 0
 {
     json list = json::array();
     for (const auto& [max, model] : subs)
-        list.push_back({{"max_value", max}, {"model", model}});
-    json j = virn_test::model_json("SlimmableContainer", {{"submodels", list}}, {});
+        list.push_back({ { "max_value", max }, { "model", model } });
+    json j = virn_test::model_json("SlimmableContainer", { { "submodels", list } }, {});
     if (rate > 0)
         j["sample_rate"] = rate;
     return j;
@@ -267,27 +287,29 @@ json container(const std::vector<std::pair<double, json>>& subs, double rate = 0
 
 TEST(SlimmableContainer, ValuesChooseSubmodels)
 {
-    auto model = nam::model_from_json(container({{0.5, mono_linear({0.25f})}, {1.0, mono_linear({0.75f})}}), 0);
+    auto model =
+        nam::model_from_json(container({ { 0.5, mono_linear({ 0.25f }) }, { 1.0, mono_linear({ 0.75f }) } }), 0);
     auto* c = dynamic_cast<nam::container::ContainerModel*>(model.get());
     auto* slim = dynamic_cast<nam::SlimmableModel*>(model.get());
     ASSERT_NE(c, nullptr);
     ASSERT_NE(slim, nullptr);
     EXPECT_EQ(c->get_active_index(), 1u);
-    EXPECT_EQ(slim->slim_breakpoints(), std::vector<double>{0.5});
+    EXPECT_EQ(slim->slim_breakpoints(), std::vector<double> { 0.5 });
     model->Reset(48000.0, 16);
     const struct
     {
         double value;
         size_t index;
         float gain;
-    } cases[] = {{0.0, 0, 0.25f}, {0.49, 0, 0.25f}, {0.5, 1, 0.75f}, {0.99, 1, 0.75f}, {1.0, 1, 0.75f}, {7.0, 1, 0.75f}, {NAN, 1, 0.75f}, {-1.0, 0, 0.25f}};
+    } cases[] = { { 0.0, 0, 0.25f }, { 0.49, 0, 0.25f }, { 0.5, 1, 0.75f }, { 0.99, 1, 0.75f },
+                  { 1.0, 1, 0.75f }, { 7.0, 1, 0.75f },  { NAN, 1, 0.75f }, { -1.0, 0, 0.25f } };
     for (const auto& cs : cases)
     {
         slim->set_slim_value(cs.value);
         EXPECT_EQ(c->get_active_index(), cs.index) << cs.value;
-        EXPECT_EQ(virn_test::run_mono(*model, {1.0f}, 1)[0], cs.gain) << cs.value;
+        EXPECT_EQ(virn_test::run_mono(*model, { 1.0f }, 1)[0], cs.gain) << cs.value;
     }
-    auto single = nam::model_from_json(container({{1.0, mono_linear({1.0f})}}), 0);
+    auto single = nam::model_from_json(container({ { 1.0, mono_linear({ 1.0f }) } }), 0);
     EXPECT_TRUE(dynamic_cast<nam::SlimmableModel&>(*single).slim_breakpoints().empty());
 }
 
@@ -296,7 +318,7 @@ TEST(SlimmableContainer, SwitchingHandsOverAPreparedSubmodel)
     // Both submodels are prepared by Reset; a switch runs the other one from its warmed-up state,
     // with the output it gives when prepared on its own.
     const auto h_small = virn_test::random_signal(40, 6, 0.5f), h_big = virn_test::random_signal(1500, 7, 0.05f);
-    auto model = nam::model_from_json(container({{0.5, mono_linear(h_small)}, {1.0, mono_linear(h_big)}}), 0);
+    auto model = nam::model_from_json(container({ { 0.5, mono_linear(h_small) }, { 1.0, mono_linear(h_big) } }), 0);
     model->Reset(48000.0, 64);
     auto& slim = dynamic_cast<nam::SlimmableModel&>(*model);
     slim.set_slim_value(0.0);
@@ -312,35 +334,41 @@ TEST(SlimmableContainer, SwitchingHandsOverAPreparedSubmodel)
 
 TEST(SlimmableContainer, Refusals)
 {
-    const json one = mono_linear({1.0f});
+    const json one = mono_linear({ 1.0f });
     const struct
     {
         json model;
         const char* message;
     } cases[] = {
-        {virn_test::model_json("SlimmableContainer", json::object(), {}), "SlimmableContainer: 'submodels' must be a non-empty array"},
-        {virn_test::model_json("SlimmableContainer", {{"submodels", json::array()}}, {}), "SlimmableContainer: 'submodels' must be a non-empty array"},
-        {virn_test::model_json("SlimmableContainer", {{"submodels", 3}}, {}), "SlimmableContainer: 'submodels' must be a non-empty array"},
-        {container({{0.5, one}, {0.5, one}}), "ContainerModel: submodels must be sorted by ascending max_value"},
-        {container({{0.8, one}, {0.2, one}}), "ContainerModel: submodels must be sorted by ascending max_value"},
-        {container({{0.2, one}, {0.8, one}}), "ContainerModel: last submodel max_value must be >= 1.0"},
-        {container({{1.0, mono_linear({1.0f}, 44100)}}, 48000), "ContainerModel: submodel sample rate mismatch (expected 48000, got 44100)"},
-        {container({{1.0, linear_json(1, 2)}}), "ContainerModel: submodel 0 has 1 input and 2 output channels"},
-        {container({{1.0, linear_json(2, 2)}}), "ContainerModel: submodel 0 has 2 input and 2 output channels"},
-        {virn_test::model_json("SlimmableContainer", {{"submodels", {{{"model", one}}}}}, {}), "max_value"},
-        {virn_test::model_json("SlimmableContainer", {{"submodels", {{{"max_value", 1.0}}}}}, {}), "model"},
+        { virn_test::model_json("SlimmableContainer", json::object(), {}),
+          "SlimmableContainer: 'submodels' must be a non-empty array" },
+        { virn_test::model_json("SlimmableContainer", { { "submodels", json::array() } }, {}),
+          "SlimmableContainer: 'submodels' must be a non-empty array" },
+        { virn_test::model_json("SlimmableContainer", { { "submodels", 3 } }, {}),
+          "SlimmableContainer: 'submodels' must be a non-empty array" },
+        { container({ { 0.5, one }, { 0.5, one } }),
+          "ContainerModel: submodels must be sorted by ascending max_value" },
+        { container({ { 0.8, one }, { 0.2, one } }),
+          "ContainerModel: submodels must be sorted by ascending max_value" },
+        { container({ { 0.2, one }, { 0.8, one } }), "ContainerModel: last submodel max_value must be >= 1.0" },
+        { container({ { 1.0, mono_linear({ 1.0f }, 44100) } }, 48000),
+          "ContainerModel: submodel sample rate mismatch (expected 48000, got 44100)" },
+        { container({ { 1.0, linear_json(1, 2) } }), "ContainerModel: submodel 0 has 1 input and 2 output channels" },
+        { container({ { 1.0, linear_json(2, 2) } }), "ContainerModel: submodel 0 has 2 input and 2 output channels" },
+        { virn_test::model_json("SlimmableContainer", { { "submodels", { { { "model", one } } } } }, {}), "max_value" },
+        { virn_test::model_json("SlimmableContainer", { { "submodels", { { { "max_value", 1.0 } } } } }, {}), "model" },
     };
     for (const auto& c : cases)
         EXPECT_NE(error_of(c.model).find(c.message), std::string::npos) << c.model.dump() << ": " << error_of(c.model);
-    EXPECT_EQ(error_of(container({{1.0, mono_linear({1.0f}, 44100)}})), "(no error)");
-    EXPECT_EQ(error_of(container({{1.0, mono_linear({1.0f})}}, 48000)), "(no error)");
+    EXPECT_EQ(error_of(container({ { 1.0, mono_linear({ 1.0f }, 44100) } })), "(no error)");
+    EXPECT_EQ(error_of(container({ { 1.0, mono_linear({ 1.0f }) } }, 48000)), "(no error)");
 }
 
 TEST(SlimmableContainer, ResetWarmsEverySubmodelUpAndSwitchingRunsNothing)
 {
     std::vector<long> frames(2, 0);
     counted_frames = &frames;
-    auto model = nam::model_from_json(container({{0.5, counting(300, 0)}, {1.0, counting(500, 1)}}), 0);
+    auto model = nam::model_from_json(container({ { 0.5, counting(300, 0) }, { 1.0, counting(500, 1) } }), 0);
     model->Reset(48000.0, 256);
     EXPECT_EQ(frames[0], 512);
     EXPECT_EQ(frames[1], 512);
@@ -356,7 +384,7 @@ TEST(SlimmableContainer, ResetWarmsEverySubmodelUpAndSwitchingRunsNothing)
 
 TEST(SlimmableContainer, PassesFlagsAndSizesToEverySubmodel)
 {
-    auto model = nam::model_from_json(container({{0.5, mono_linear({1.0f})}, {1.0, mono_linear({1.0f})}}), 0);
+    auto model = nam::model_from_json(container({ { 0.5, mono_linear({ 1.0f }) }, { 1.0, mono_linear({ 1.0f }) } }), 0);
     auto& c = dynamic_cast<nam::container::ContainerModel&>(*model);
     model->set_warm_up_on_reset(false);
     for (const auto& s : c.get_submodels())

@@ -21,7 +21,8 @@ struct RefConv
     std::vector<double> b;
 
     RefConv(int in_, int out_, int K_, int d_, bool bias_, int G_, const std::vector<float>& flat)
-        : in(in_), out(out_), K(K_), d(d_), G(G_), bias(bias_), w(static_cast<size_t>(K_ * out_ * in_), 0.0), b(static_cast<size_t>(out_), 0.0)
+        : in(in_), out(out_), K(K_), d(d_), G(G_), bias(bias_), w(static_cast<size_t>(K_ * out_ * in_), 0.0),
+          b(static_cast<size_t>(out_), 0.0)
     {
         size_t p = 0;
         const int ig = in / G, og = out / G;
@@ -132,7 +133,7 @@ TEST_P(DilatedConv1dShapes, MatchesReferenceAndIgnoresBlockCuts)
     const auto expected = ref.run(x);
 
     std::vector<std::vector<float>> first;
-    for (const auto& cuts : std::vector<std::vector<int>>{{64}, {1}, {7, 64, 3, 33}, {64, 1}})
+    for (const auto& cuts : std::vector<std::vector<int>> { { 64 }, { 1 }, { 7, 64, 3, 33 }, { 64, 1 } })
     {
         conv.set_max_buffer_size(64);
         const auto y = stream(conv, x, cuts);
@@ -148,12 +149,12 @@ TEST_P(DilatedConv1dShapes, MatchesReferenceAndIgnoresBlockCuts)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, DilatedConv1dShapes,
-                         ::testing::Values(ConvCase{1, 1, 2, 1, 1, true},  // depthwise, one channel
-                                           ConvCase{2, 3, 2, 1, 1, true},  // the weight-order example shape
-                                           ConvCase{4, 8, 3, 5, 2, false}, // grouped dense
-                                           ConvCase{3, 3, 3, 7, 3, true},  // depthwise
-                                           ConvCase{16, 16, 3, 64, 1, true},
-                                           ConvCase{5, 40, 1, 1, 1, true})); // kernel 1: no look-back
+                         ::testing::Values(ConvCase { 1, 1, 2, 1, 1, true },  // depthwise, one channel
+                                           ConvCase { 2, 3, 2, 1, 1, true },  // the weight-order example shape
+                                           ConvCase { 4, 8, 3, 5, 2, false }, // grouped dense
+                                           ConvCase { 3, 3, 3, 7, 3, true },  // depthwise
+                                           ConvCase { 16, 16, 3, 64, 1, true },
+                                           ConvCase { 5, 40, 1, 1, 1, true })); // kernel 1: no look-back
 
 TEST(DilatedConv1d, WeightOrderIsGroupOutputInputTap)
 {
@@ -200,13 +201,13 @@ TEST(DilatedConv1d, RefusesBadShapesWithoutChangingTheLayer)
         const char* message;
     };
     const Case cases[] = {
-        {3, 4, 2, 1, 2, "in_channels (3) must be divisible by numGroups (2)"},
-        {4, 3, 2, 1, 2, "out_channels (3) must be divisible by numGroups (2)"},
-        {2, 2, 2, 1, 0, "numGroups (0) must be at least 1"},
-        {2, 2, -1, 1, 1, "kernel_size (-1) must not be negative"},
-        {2, 2, 2, 0, 1, "dilation (0) must be at least 1"},
-        {2, 2, 2, -4, 1, "dilation (-4) must be at least 1"},
-        {-2, 2, 2, 1, 1, "must not be negative"},
+        { 3, 4, 2, 1, 2, "in_channels (3) must be divisible by numGroups (2)" },
+        { 4, 3, 2, 1, 2, "out_channels (3) must be divisible by numGroups (2)" },
+        { 2, 2, 2, 1, 0, "numGroups (0) must be at least 1" },
+        { 2, 2, -1, 1, 1, "kernel_size (-1) must not be negative" },
+        { 2, 2, 2, 0, 1, "dilation (0) must be at least 1" },
+        { 2, 2, 2, -4, 1, "dilation (-4) must be at least 1" },
+        { -2, 2, 2, 1, 1, "must not be negative" },
     };
     for (const auto& c : cases)
     {
@@ -237,7 +238,7 @@ TEST(DilatedConv1d, SettledInputPrefillsTheHistory)
     conv.set_weights(it);
     conv.set_max_buffer_size(16);
 
-    const float settled[2] = {0.25f, -0.5f};
+    const float settled[2] = { 0.25f, -0.5f };
     std::vector<float> block(32);
     for (int j = 0; j < 16; ++j)
     {
@@ -264,7 +265,7 @@ TEST(DilatedConv1d, RefusesABlockLargerThanItsSize)
 {
     nam::DilatedConv1d conv;
     conv.set_size(1, 1, 2, false, 1, 1);
-    std::vector<float> w{1.0f, 1.0f};
+    std::vector<float> w { 1.0f, 1.0f };
     const float* it = w.data();
     conv.set_weights(it);
     conv.set_max_buffer_size(4);

@@ -27,7 +27,8 @@ struct RefConvNet
     std::vector<Block> blocks;
     std::vector<double> head_w, head_b;
 
-    RefConvNet(int in_, int channels_, int out_, std::vector<int> dil, bool bn, std::string act, const std::vector<float>& flat)
+    RefConvNet(int in_, int channels_, int out_, std::vector<int> dil, bool bn, std::string act,
+               const std::vector<float>& flat)
         : in(in_), channels(channels_), out(out_), dilations(std::move(dil)), batchnorm(bn), activation(std::move(act))
     {
         size_t p = 0;
@@ -46,7 +47,7 @@ struct RefConvNet
             else
             {
                 std::vector<double> m, v, w, bb;
-                for (auto* vec : {&m, &v, &w, &bb})
+                for (auto* vec : { &m, &v, &w, &bb })
                     for (int o = 0; o < channels; ++o)
                         vec->push_back(flat[p++]);
                 const double eps = flat[p++];
@@ -93,7 +94,8 @@ struct RefConvNet
                     double s = batchnorm ? 0.0 : blk.bias[static_cast<size_t>(o)];
                     for (int i = 0; i < blk.in; ++i)
                     {
-                        const double past = t >= static_cast<size_t>(d) ? cur[static_cast<size_t>(i)][t - static_cast<size_t>(d)] : 0.0;
+                        const double past =
+                            t >= static_cast<size_t>(d) ? cur[static_cast<size_t>(i)][t - static_cast<size_t>(d)] : 0.0;
                         s += blk.w[static_cast<size_t>((o * blk.in + i) * 2)] * past
                              + blk.w[static_cast<size_t>((o * blk.in + i) * 2 + 1)] * cur[static_cast<size_t>(i)][t];
                     }
@@ -120,13 +122,15 @@ size_t weight_count(int in, int channels, int out, size_t blocks, bool bn)
 {
     size_t n = 0;
     for (size_t b = 0; b < blocks; ++b)
-        n += static_cast<size_t>(2 * channels * (b == 0 ? in : channels)) + (bn ? static_cast<size_t>(4 * channels + 1) : static_cast<size_t>(channels));
+        n += static_cast<size_t>(2 * channels * (b == 0 ? in : channels))
+             + (bn ? static_cast<size_t>(4 * channels + 1) : static_cast<size_t>(channels));
     return n + static_cast<size_t>(out * channels + out);
 }
 
 json config(int channels, std::vector<int> dilations, bool bn, const std::string& activation, int in = 1, int out = 1)
 {
-    return {{"channels", channels}, {"dilations", dilations}, {"batchnorm", bn}, {"activation", activation}, {"in_channels", in}, {"out_channels", out}};
+    return { { "channels", channels },     { "dilations", dilations }, { "batchnorm", bn },
+             { "activation", activation }, { "in_channels", in },      { "out_channels", out } };
 }
 
 TEST(ConvNet, MatchesADoublePrecisionReference)
@@ -138,10 +142,10 @@ TEST(ConvNet, MatchesADoublePrecisionReference)
         bool bn;
         const char* activation;
     } cases[] = {
-        {1, 2, 1, {1, 2}, false, "Tanh"},
-        {1, 2, 1, {1, 2}, true, "Tanh"},
-        {1, 8, 1, {1, 2, 4, 8, 16}, true, "LeakyReLU"},
-        {2, 4, 3, {1, 3, 9}, false, "ReLU"},
+        { 1, 2, 1, { 1, 2 }, false, "Tanh" },
+        { 1, 2, 1, { 1, 2 }, true, "Tanh" },
+        { 1, 8, 1, { 1, 2, 4, 8, 16 }, true, "LeakyReLU" },
+        { 2, 4, 3, { 1, 3, 9 }, false, "ReLU" },
     };
     for (const auto& c : cases)
     {
@@ -153,12 +157,15 @@ TEST(ConvNet, MatchesADoublePrecisionReference)
             {
                 p += static_cast<size_t>(2 * c.channels * (b == 0 ? c.in : c.channels));
                 for (int o = 0; o < c.channels; ++o)
-                    flat[p + static_cast<size_t>(c.channels + o)] = 0.5f + std::fabs(flat[p + static_cast<size_t>(c.channels + o)]);
+                    flat[p + static_cast<size_t>(c.channels + o)] =
+                        0.5f + std::fabs(flat[p + static_cast<size_t>(c.channels + o)]);
                 p += static_cast<size_t>(4 * c.channels);
                 flat[p++] = 1e-5f;
             }
         }
-        auto model = nam::model_from_json(virn_test::model_json("ConvNet", config(c.channels, c.dilations, c.bn, c.activation, c.in, c.out), flat), 0);
+        auto model = nam::model_from_json(
+            virn_test::model_json("ConvNet", config(c.channels, c.dilations, c.bn, c.activation, c.in, c.out), flat),
+            0);
         model->Reset(48000.0, 64);
         std::vector<std::vector<float>> x;
         for (int ch = 0; ch < c.in; ++ch)
@@ -175,7 +182,8 @@ TEST(ConvNet, MatchesADoublePrecisionReference)
         const auto expected = ref.run(padded);
         for (int o = 0; o < c.out; ++o)
             for (size_t t = 0; t < 700; ++t)
-                ASSERT_NEAR(y[static_cast<size_t>(o)][t], expected[static_cast<size_t>(o)][t + lead], 2e-5) << "case channels " << c.channels << " frame " << t;
+                ASSERT_NEAR(y[static_cast<size_t>(o)][t], expected[static_cast<size_t>(o)][t + lead], 2e-5)
+                    << "case channels " << c.channels << " frame " << t;
     }
 }
 
@@ -183,14 +191,15 @@ TEST(ConvNet, WeightCountsAndWarmUp)
 {
     EXPECT_EQ(weight_count(1, 2, 1, 2, false), 19u);
     EXPECT_EQ(weight_count(1, 2, 1, 2, true), 33u);
-    for (bool bn : {false, true})
+    for (bool bn : { false, true })
     {
         const size_t exact = bn ? 33 : 19;
-        for (size_t n : {exact - 1, exact + 1})
+        for (size_t n : { exact - 1, exact + 1 })
         {
             try
             {
-                nam::model_from_json(virn_test::model_json("ConvNet", config(2, {1, 2}, bn, "Tanh"), std::vector<float>(n, 0.1f)), 0);
+                nam::model_from_json(
+                    virn_test::model_json("ConvNet", config(2, { 1, 2 }, bn, "Tanh"), std::vector<float>(n, 0.1f)), 0);
                 ADD_FAILURE() << n;
             }
             catch (const std::runtime_error& e)
@@ -199,13 +208,15 @@ TEST(ConvNet, WeightCountsAndWarmUp)
             }
         }
     }
-    auto model = nam::model_from_json(virn_test::model_json("ConvNet", config(2, {1, 2, 4}, false, "Tanh"), std::vector<float>(weight_count(1, 2, 1, 3, false), 0.1f)), 0);
+    auto model = nam::model_from_json(virn_test::model_json("ConvNet", config(2, { 1, 2, 4 }, false, "Tanh"),
+                                                            std::vector<float>(weight_count(1, 2, 1, 3, false), 0.1f)),
+                                      0);
     EXPECT_EQ(model->warm_up_samples(), 8);
 }
 
 TEST(ConvNet, ConfigurationRefusals)
 {
-    const auto ok = config(2, {1, 2}, false, "Tanh");
+    const auto ok = config(2, { 1, 2 }, false, "Tanh");
     auto with = [&](const char* key, json value) {
         json c = ok;
         if (value.is_discarded())
@@ -220,24 +231,24 @@ TEST(ConvNet, ConfigurationRefusals)
         json config;
         const char* message;
     } cases[] = {
-        {with("batchnorm", 1), "type must be boolean, but is number"},
-        {with("channels", "2"), "type must be number, but is string"},
-        {with("dilations", 3), "type must be array, but is number"},
-        {with("channels", drop), "ConvNet: missing required config key \"channels\""},
-        {with("dilations", drop), "ConvNet: missing required config key \"dilations\""},
-        {with("batchnorm", drop), "ConvNet: missing required config key \"batchnorm\""},
-        {with("activation", drop), "ConvNet: missing required config key \"activation\""},
-        {with("activation", "Gelu"), "Unknown activation type: Gelu"},
-        {with("dilations", json::array()), "ConvNet: dilations must not be empty"},
-        {with("dilations", {1, 0}), "ConvNet: dilations must be between 1 and 65536 (got 0)"},
-        {with("dilations", {-4}), "ConvNet: dilations must be between 1 and 65536 (got -4)"},
-        {with("dilations", {1 << 24}), "ConvNet: dilations must be between 1 and 65536"},
-        {with("channels", 0), "ConvNet: channels must be at least 1 (got 0)"},
-        {with("channels", -3), "ConvNet: channels must be at least 1 (got -3)"},
-        {with("groups", 2), "in_channels (1) must be divisible by numGroups (2)"},
-        {with("groups", 0), "numGroups (0) must be at least 1"},
-        {with("in_channels", 0), "Channel counts must be positive"},
-        {with("out_channels", -1), "Channel counts must be positive"},
+        { with("batchnorm", 1), "type must be boolean, but is number" },
+        { with("channels", "2"), "type must be number, but is string" },
+        { with("dilations", 3), "type must be array, but is number" },
+        { with("channels", drop), "ConvNet: missing required config key \"channels\"" },
+        { with("dilations", drop), "ConvNet: missing required config key \"dilations\"" },
+        { with("batchnorm", drop), "ConvNet: missing required config key \"batchnorm\"" },
+        { with("activation", drop), "ConvNet: missing required config key \"activation\"" },
+        { with("activation", "Gelu"), "Unknown activation type: Gelu" },
+        { with("dilations", json::array()), "ConvNet: dilations must not be empty" },
+        { with("dilations", { 1, 0 }), "ConvNet: dilations must be between 1 and 65536 (got 0)" },
+        { with("dilations", { -4 }), "ConvNet: dilations must be between 1 and 65536 (got -4)" },
+        { with("dilations", { 1 << 24 }), "ConvNet: dilations must be between 1 and 65536" },
+        { with("channels", 0), "ConvNet: channels must be at least 1 (got 0)" },
+        { with("channels", -3), "ConvNet: channels must be at least 1 (got -3)" },
+        { with("groups", 2), "in_channels (1) must be divisible by numGroups (2)" },
+        { with("groups", 0), "numGroups (0) must be at least 1" },
+        { with("in_channels", 0), "Channel counts must be positive" },
+        { with("out_channels", -1), "Channel counts must be positive" },
     };
     for (const auto& c : cases)
     {
@@ -256,12 +267,12 @@ TEST(ConvNet, ConfigurationRefusals)
 TEST(ConvNet, DepthwiseFirstBlockAndDefaults)
 {
     // in_channels == channels == groups: block 0 is depthwise with the grouped form's count.
-    json c = config(2, {1}, false, "Tanh", 2, 1);
+    json c = config(2, { 1 }, false, "Tanh", 2, 1);
     c["groups"] = 2;
     const size_t n = 2 * 2 /* one tap pair per channel */ + 2 + 2 + 1;
     EXPECT_NO_THROW(nam::model_from_json(virn_test::model_json("ConvNet", c, std::vector<float>(n, 0.1f)), 0));
 
-    json minimal = {{"channels", 2}, {"dilations", {1, 2}}, {"batchnorm", false}, {"activation", "Tanh"}};
+    json minimal = { { "channels", 2 }, { "dilations", { 1, 2 } }, { "batchnorm", false }, { "activation", "Tanh" } };
     auto model = nam::model_from_json(virn_test::model_json("ConvNet", minimal, std::vector<float>(19, 0.1f)), 0);
     EXPECT_EQ(model->get_in_channels(), 1);
     EXPECT_EQ(model->get_out_channels(), 1);
@@ -280,9 +291,10 @@ TEST(ConvNet, SilenceAfterWarmUpIsConstant)
         p += 16;
         w[p++] = 1e-3f;
     }
-    auto model = nam::model_from_json(virn_test::model_json("ConvNet", config(4, {1, 2, 4}, true, "Tanh", 1, 2), w), 0);
+    auto model =
+        nam::model_from_json(virn_test::model_json("ConvNet", config(4, { 1, 2, 4 }, true, "Tanh", 1, 2), w), 0);
     model->reset_and_warm_up(48000.0, 32);
-    const auto y = virn_test::run_blocks(*model, {std::vector<float>(100, 0.0f)}, 32);
+    const auto y = virn_test::run_blocks(*model, { std::vector<float>(100, 0.0f) }, 32);
     for (size_t ch = 0; ch < 2; ++ch)
         for (float v : y[ch])
             EXPECT_EQ(v, y[ch][0]);
@@ -291,7 +303,7 @@ TEST(ConvNet, SilenceAfterWarmUpIsConstant)
 TEST(ConvNet, UnpreparedModelIsSilentAndLargeBlocksArePieced)
 {
     const auto flat = virn_test::random_signal(weight_count(1, 3, 1, 2, false), 8, 0.5f);
-    const auto j = virn_test::model_json("ConvNet", config(3, {1, 5}, false, "Tanh"), flat);
+    const auto j = virn_test::model_json("ConvNet", config(3, { 1, 5 }, false, "Tanh"), flat);
     auto model = nam::model_from_json(j, 0);
     const auto x = virn_test::random_signal(300, 1);
     for (float v : virn_test::run_mono(*model, x, 100))

@@ -15,9 +15,12 @@ namespace
 std::string mutate(const std::string& text, std::mt19937& rng)
 {
     std::string s = text;
-    auto pick = [&](size_t n) { return static_cast<size_t>(std::uniform_int_distribution<size_t>(0, n == 0 ? 0 : n - 1)(rng)); };
-    static const char* replacements[] = {"-1", "0", "1e300", "99999999", "-2147483648", "2147483647", "4294967296", "1.5",
-                                         "true", "null", "\"x\"", "[]", "{}", "-0.0", "1e-300", "65537"};
+    auto pick = [&](size_t n) {
+        return static_cast<size_t>(std::uniform_int_distribution<size_t>(0, n == 0 ? 0 : n - 1)(rng));
+    };
+    static const char* replacements[] = { "-1",         "0",    "1e300",  "99999999", "-2147483648", "2147483647",
+                                          "4294967296", "1.5",  "true",   "null",     "\"x\"",       "[]",
+                                          "{}",         "-0.0", "1e-300", "65537" };
     const int edits = 1 + static_cast<int>(pick(3));
     for (int e = 0; e < edits && !s.empty(); ++e)
     {
@@ -37,9 +40,13 @@ std::string mutate(const std::string& text, std::mt19937& rng)
                 if (!std::isdigit(static_cast<unsigned char>(s[at])))
                     continue;
                 size_t begin = at, end = at;
-                while (begin > 0 && (std::isdigit(static_cast<unsigned char>(s[begin - 1])) || s[begin - 1] == '.' || s[begin - 1] == '-' || s[begin - 1] == 'e'))
+                while (begin > 0
+                       && (std::isdigit(static_cast<unsigned char>(s[begin - 1])) || s[begin - 1] == '.'
+                           || s[begin - 1] == '-' || s[begin - 1] == 'e'))
                     --begin;
-                while (end < s.size() && (std::isdigit(static_cast<unsigned char>(s[end])) || s[end] == '.' || s[end] == 'e' || s[end] == '-'))
+                while (end < s.size()
+                       && (std::isdigit(static_cast<unsigned char>(s[end])) || s[end] == '.' || s[end] == 'e'
+                           || s[end] == '-'))
                     ++end;
                 s.replace(begin, end - begin, replacements[pick(std::size(replacements))]);
                 break;
@@ -96,7 +103,8 @@ void load_damaged(const std::string& original, int rounds, uint32_t seed, Outcom
             if (model->warm_up_samples() > 50000)
                 model->set_warm_up_on_reset(false);
             model->Reset(rate, 64);
-            std::vector<std::vector<float>> in(static_cast<size_t>(model->get_in_channels()), virn_test::random_signal(64, 1));
+            std::vector<std::vector<float>> in(static_cast<size_t>(model->get_in_channels()),
+                                               virn_test::random_signal(64, 1));
             std::vector<std::vector<float>> out(static_cast<size_t>(model->get_out_channels()), std::vector<float>(64));
             std::vector<float*> ip, op;
             for (auto& c : in)

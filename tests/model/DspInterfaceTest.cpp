@@ -44,11 +44,8 @@ TEST(DspInterface, DefaultWarmUpRunsWholeBlocksOfSilence)
         long frames;
         int block_after;
     } cases[] = {
-        {0, 0, 0, 0, 4096},      // only fixes a largest block
-        {5000, 4096, 2, 8192, 4096},
-        {5000, 0, 2, 8192, 4096},
-        {3, 1, 3, 3, 1},
-        {10, 4, 3, 12, 4},
+        { 0, 0, 0, 0, 4096 }, // only fixes a largest block
+        { 5000, 4096, 2, 8192, 4096 }, { 5000, 0, 2, 8192, 4096 }, { 3, 1, 3, 3, 1 }, { 10, 4, 3, 12, 4 },
     };
     for (const auto& c : cases)
     {
@@ -113,17 +110,17 @@ TEST(DspInterface, DefaultProcessCopiesAndSilences)
 {
     {
         CountingModel two_to_one(0, 2, 1);
-        std::vector<float> a = {1, 2, 3}, b = {4, 5, 6}, y(3);
-        float* in[2] = {a.data(), b.data()};
-        float* out[1] = {y.data()};
+        std::vector<float> a = { 1, 2, 3 }, b = { 4, 5, 6 }, y(3);
+        float* in[2] = { a.data(), b.data() };
+        float* out[1] = { y.data() };
         two_to_one.process(in, out, 3);
         EXPECT_EQ(y, a);
     }
     {
         CountingModel one_to_two(0, 1, 2);
-        std::vector<float> a = {1, 2, 3}, y0(3, 9.0f), y1(3, 9.0f);
-        float* in[1] = {a.data()};
-        float* out[2] = {y0.data(), y1.data()};
+        std::vector<float> a = { 1, 2, 3 }, y0(3, 9.0f), y1(3, 9.0f);
+        float* in[1] = { a.data() };
+        float* out[2] = { y0.data(), y1.data() };
         one_to_two.process(in, out, 3);
         EXPECT_EQ(y0, a);
         EXPECT_EQ(y1, std::vector<float>(3, 0.0f));
@@ -143,7 +140,8 @@ public:
         offsets.push_back(input_buffer_offset);
         // The receptive field before the block holds the previous inputs.
         for (int k = 1; k <= receptive_field && k <= static_cast<int>(seen.size()); ++k)
-            ASSERT_EQ(input_buffers[0][static_cast<size_t>(input_buffer_offset - k)], seen[seen.size() - static_cast<size_t>(k)]);
+            ASSERT_EQ(input_buffers[0][static_cast<size_t>(input_buffer_offset - k)],
+                      seen[seen.size() - static_cast<size_t>(k)]);
         for (size_t j = 0; j < block.size(); ++j)
             ASSERT_EQ(input_buffers[0][static_cast<size_t>(input_buffer_offset) + j], block[j]);
         seen.insert(seen.end(), block.begin(), block.end());

@@ -67,18 +67,18 @@ TEST_P(LinearAgainstNaive, DirectPartitionedAndNaiveAgreeAtEveryBlockSize)
         scale += std::fabs(v);
     const double tolerance = 2e-6 * scale + 1e-6;
 
-    for (LinearImplementation form : {LinearImplementation::Direct, LinearImplementation::PartitionedFft})
+    for (LinearImplementation form : { LinearImplementation::Direct, LinearImplementation::PartitionedFft })
     {
         std::vector<float> first;
-        for (int block : {1, 64, 4096})
+        for (int block : { 1, 64, 4096 })
         {
             auto model = mono(h, form);
             model->Reset(48000.0, block);
             ASSERT_EQ(model->get_active_implementation(), form);
             const auto y = virn_test::run_mono(*model, x, block);
             for (size_t n : checked)
-                ASSERT_NEAR(y[n], naive_output(h, x, n), tolerance) << "taps " << taps << " block " << block << " frame " << n
-                                                                    << " form " << static_cast<int>(form);
+                ASSERT_NEAR(y[n], naive_output(h, x, n), tolerance)
+                    << "taps " << taps << " block " << block << " frame " << n << " form " << static_cast<int>(form);
             if (first.empty())
                 first = y;
             else
@@ -98,11 +98,19 @@ TEST(LinearPartitioned, StagePlansFollowTheTuningTable)
         int ring;
     };
     const std::vector<Case> cases = {
-        {300, {{128, 2, 128}}, 512},
-        {1025, {{128, 3, 128}, {256, 2, 512}, {512, 1, 1024}}, 2048},
-        {2048, {{128, 3, 128}, {256, 2, 512}, {512, 2, 1024}}, 2048},
-        {48000, {{64, 3, 64}, {128, 2, 256}, {256, 2, 512}, {512, 2, 1024}, {1024, 2, 2048}, {2048, 2, 4096}, {4096, 10, 8192}}, 16384},
-        {100, {}, 400},
+        { 300, { { 128, 2, 128 } }, 512 },
+        { 1025, { { 128, 3, 128 }, { 256, 2, 512 }, { 512, 1, 1024 } }, 2048 },
+        { 2048, { { 128, 3, 128 }, { 256, 2, 512 }, { 512, 2, 1024 } }, 2048 },
+        { 48000,
+          { { 64, 3, 64 },
+            { 128, 2, 256 },
+            { 256, 2, 512 },
+            { 512, 2, 1024 },
+            { 1024, 2, 2048 },
+            { 2048, 2, 4096 },
+            { 4096, 10, 8192 } },
+          16384 },
+        { 100, {}, 400 },
     };
     for (const auto& c : cases)
     {
@@ -123,7 +131,7 @@ TEST(LinearPartitioned, StagePlansFollowTheTuningTable)
 TEST(LinearPartitioned, ImpulseGivesTheResponseWithoutDelay)
 {
     const auto h = decaying_response(1025, 3);
-    for (int block : {1, 64, 4096})
+    for (int block : { 1, 64, 4096 })
     {
         auto model = mono(h, LinearImplementation::Auto);
         model->Reset(48000.0, block);
@@ -155,14 +163,14 @@ TEST(Linear, ChannelShapesRouteAndSumAsDeclared)
     const auto a = decaying_response(L, 1), b = decaying_response(L, 2);
     const auto x0 = virn_test::random_signal(500, 5), x1 = virn_test::random_signal(500, 6);
 
-    for (LinearImplementation form : {LinearImplementation::Direct, LinearImplementation::PartitionedFft})
+    for (LinearImplementation form : { LinearImplementation::Direct, LinearImplementation::PartitionedFft })
     {
         { // 2-in/2-out: one shared response and one shared bias, per channel
             std::vector<float> w = a;
             w.push_back(0.25f);
             Linear model(2, 2, L, true, w, -1.0, form);
             model.Reset(48000.0, 64);
-            const auto y = virn_test::run_blocks(model, {x0, x1}, 64);
+            const auto y = virn_test::run_blocks(model, { x0, x1 }, 64);
             for (size_t n = 0; n < 500; n += 7)
             {
                 EXPECT_NEAR(y[0][n], naive_output(a, x0, n, 0.25), 1e-5);
@@ -176,7 +184,7 @@ TEST(Linear, ChannelShapesRouteAndSumAsDeclared)
             w.push_back(-0.5f);
             Linear model(1, 2, L, true, w, -1.0, form);
             model.Reset(48000.0, 64);
-            const auto y = virn_test::run_blocks(model, {x0}, 64);
+            const auto y = virn_test::run_blocks(model, { x0 }, 64);
             for (size_t n = 0; n < 500; n += 7)
             {
                 EXPECT_NEAR(y[0][n], naive_output(a, x0, n, 0.5), 1e-5);
@@ -189,7 +197,7 @@ TEST(Linear, ChannelShapesRouteAndSumAsDeclared)
             w.push_back(0.125f);
             Linear model(2, 1, L, true, w, -1.0, form);
             model.Reset(48000.0, 64);
-            const auto y = virn_test::run_blocks(model, {x0, x1}, 64);
+            const auto y = virn_test::run_blocks(model, { x0, x1 }, 64);
             for (size_t n = 0; n < 500; n += 7)
                 EXPECT_NEAR(y[0][n], naive_output(a, x0, n, 0.125) + naive_output(b, x1, n), 1e-5);
         }
@@ -205,13 +213,13 @@ TEST(Linear, RefusesBadShapesAndCounts)
         size_t weights;
         const char* message;
     } cases[] = {
-        {2, 3, 4, false, 12, "Linear requires equal channel counts or one input/output channel"},
-        {1, 1, 4, true, 4, "Linear parameter count does not match impulse responses and output biases"},
-        {2, 2, 4, true, 6, "Linear parameter count does not match impulse responses and output biases"},
-        {1, 2, 4, true, 9, "Linear parameter count does not match impulse responses and output biases"},
-        {1, 1, 0, false, 0, "Linear receptive_field must be at least 1"},
-        {1, 1, -5, false, 0, "Linear receptive_field must be at least 1"},
-        {0, 1, 4, false, 4, "Channel counts must be positive"},
+        { 2, 3, 4, false, 12, "Linear requires equal channel counts or one input/output channel" },
+        { 1, 1, 4, true, 4, "Linear parameter count does not match impulse responses and output biases" },
+        { 2, 2, 4, true, 6, "Linear parameter count does not match impulse responses and output biases" },
+        { 1, 2, 4, true, 9, "Linear parameter count does not match impulse responses and output biases" },
+        { 1, 1, 0, false, 0, "Linear receptive_field must be at least 1" },
+        { 1, 1, -5, false, 0, "Linear receptive_field must be at least 1" },
+        { 0, 1, 4, false, 4, "Channel counts must be positive" },
     };
     for (const auto& c : cases)
     {
@@ -236,20 +244,28 @@ TEST(Linear, ConfigurationKeys)
         const char* error; // nullptr: loads
         LinearImplementation form;
     } cases[] = {
-        {{{"receptive_field", 4}, {"bias", false}}, nullptr, LinearImplementation::Direct},
-        {{{"receptive_field", 4}, {"bias", false}, {"implementation", "FFT"}}, nullptr, LinearImplementation::PartitionedFft},
-        {{{"receptive_field", 4}, {"bias", false}, {"implementation", "Partitioned_FFT"}}, nullptr, LinearImplementation::PartitionedFft},
-        {{{"receptive_field", 4}, {"bias", false}, {"implementation", "Legacy"}}, nullptr, LinearImplementation::Direct},
-        {{{"receptive_field", 4}, {"bias", false}, {"implementation", " auto"}}, "Unsupported Linear implementation:  auto", {}},
-        {{{"receptive_field", 4}, {"bias", 0}}, "type must be boolean, but is number", {}},
-        {{{"receptive_field", "4"}, {"bias", false}}, "type must be number, but is string", {}},
-        {{{"bias", false}}, "Linear: missing required config key \"receptive_field\"", {}},
-        {{{"receptive_field", 4}}, "Linear: missing required config key \"bias\"", {}},
-        {{{"receptive_field", 1e12}, {"bias", false}}, "receptive_field is out of range", {}},
+        { { { "receptive_field", 4 }, { "bias", false } }, nullptr, LinearImplementation::Direct },
+        { { { "receptive_field", 4 }, { "bias", false }, { "implementation", "FFT" } },
+          nullptr,
+          LinearImplementation::PartitionedFft },
+        { { { "receptive_field", 4 }, { "bias", false }, { "implementation", "Partitioned_FFT" } },
+          nullptr,
+          LinearImplementation::PartitionedFft },
+        { { { "receptive_field", 4 }, { "bias", false }, { "implementation", "Legacy" } },
+          nullptr,
+          LinearImplementation::Direct },
+        { { { "receptive_field", 4 }, { "bias", false }, { "implementation", " auto" } },
+          "Unsupported Linear implementation:  auto",
+          {} },
+        { { { "receptive_field", 4 }, { "bias", 0 } }, "type must be boolean, but is number", {} },
+        { { { "receptive_field", "4" }, { "bias", false } }, "type must be number, but is string", {} },
+        { { { "bias", false } }, "Linear: missing required config key \"receptive_field\"", {} },
+        { { { "receptive_field", 4 } }, "Linear: missing required config key \"bias\"", {} },
+        { { { "receptive_field", 1e12 }, { "bias", false } }, "receptive_field is out of range", {} },
     };
     for (const auto& c : cases)
     {
-        const auto j = virn_test::model_json("Linear", c.config, {0.1f, 0.2f, 0.3f, 0.4f});
+        const auto j = virn_test::model_json("Linear", c.config, { 0.1f, 0.2f, 0.3f, 0.4f });
         try
         {
             auto model = nam::model_from_json(j, 0);
@@ -299,7 +315,8 @@ TEST(LinearResampling, DownsamplingBandLimitsBeforeDecimating)
     for (int k = 100; k < L; ++k)
     {
         const double t = k - 100;
-        h[static_cast<size_t>(k)] = static_cast<float>(0.05 * std::exp(-t / 40.0) + 0.3 * std::exp(-t / 300.0) * std::cos(2.0 * M_PI * 40000.0 * t / 96000.0));
+        h[static_cast<size_t>(k)] = static_cast<float>(
+            0.05 * std::exp(-t / 40.0) + 0.3 * std::exp(-t / 300.0) * std::cos(2.0 * M_PI * 40000.0 * t / 96000.0));
     }
     auto model = mono(h, LinearImplementation::Auto, 96000.0);
     model->Reset(48000.0, 256);
@@ -314,10 +331,10 @@ TEST(LinearResampling, DownsamplingBandLimitsBeforeDecimating)
     const double truth = magnitude(h, 8000.0, 96000.0);
     EXPECT_GT(aliased, 5.0 * truth) << "the naive decimation should show the fold-back this test is about";
     EXPECT_NEAR(kept, truth, 0.05 * truth + 0.01);
-    for (double f : {100.0, 1000.0, 5000.0, 15000.0})
+    for (double f : { 100.0, 1000.0, 5000.0, 15000.0 })
         EXPECT_NEAR(magnitude(down, f, 48000.0), magnitude(h, f, 96000.0), 0.02 * magnitude(h, f, 96000.0) + 1e-3) << f;
 
-    auto single = mono({0.75f}, LinearImplementation::Direct, 96000.0);
+    auto single = mono({ 0.75f }, LinearImplementation::Direct, 96000.0);
     single->Reset(48000.0, 16);
     EXPECT_EQ(single->get_impulse_responses()[0].size(), 1u);
 }
@@ -344,13 +361,13 @@ TEST(Linear, ResetRefusalsLeaveTheModelAsItWas)
         const char* message;
     };
     const Case cases[] = {
-        {0.0, 32, "Linear processing sample rate must be finite and positive"},
-        {-48000.0, 32, "Linear processing sample rate must be finite and positive"},
-        {std::nan(""), 32, "Linear processing sample rate must be finite and positive"},
-        {INFINITY, 32, "Linear processing sample rate must be finite and positive"},
-        {48000.0, -1, "Linear maximum buffer size must be non-negative"},
-        {48000.0, 70000000, "Linear input buffer is too large"},
-        {1e15, 32, "Resampled Linear impulse response is too large"},
+        { 0.0, 32, "Linear processing sample rate must be finite and positive" },
+        { -48000.0, 32, "Linear processing sample rate must be finite and positive" },
+        { std::nan(""), 32, "Linear processing sample rate must be finite and positive" },
+        { INFINITY, 32, "Linear processing sample rate must be finite and positive" },
+        { 48000.0, -1, "Linear maximum buffer size must be non-negative" },
+        { 48000.0, 70000000, "Linear input buffer is too large" },
+        { 1e15, 32, "Resampled Linear impulse response is too large" },
     };
     for (const auto& c : cases)
     {
@@ -367,14 +384,14 @@ TEST(Linear, ResetRefusalsLeaveTheModelAsItWas)
         EXPECT_EQ(model->get_max_buffer_size(), 32);
         EXPECT_EQ(model->get_processing_sample_rate(), 96000.0);
     }
-    Linear bad_rate(1, 1, 4, false, {1, 2, 3, 4}, 0.0);
+    Linear bad_rate(1, 1, 4, false, { 1, 2, 3, 4 }, 0.0);
     EXPECT_THROW(bad_rate.Reset(48000.0, 16), std::invalid_argument);
     EXPECT_THROW(model->set_max_buffer_size(-1), std::length_error);
 }
 
 TEST(Linear, SilenceGivesTheBiasFromTheFirstSample)
 {
-    for (LinearImplementation form : {LinearImplementation::Direct, LinearImplementation::PartitionedFft})
+    for (LinearImplementation form : { LinearImplementation::Direct, LinearImplementation::PartitionedFft })
     {
         std::vector<float> w = decaying_response(2000, 2);
         Linear without(1, 1, 2000, false, w, -1.0, form);
@@ -394,7 +411,7 @@ TEST(Linear, BlockAboveThePreparedSizeIsRunInPieces)
 {
     const auto h = decaying_response(3000, 12);
     const auto x = virn_test::random_signal(20000, 13);
-    for (LinearImplementation form : {LinearImplementation::Direct, LinearImplementation::PartitionedFft})
+    for (LinearImplementation form : { LinearImplementation::Direct, LinearImplementation::PartitionedFft })
     {
         auto reference = mono(h, form);
         reference->Reset(48000.0, 256);

@@ -28,7 +28,7 @@ struct RefLstm
         size_t p = 0;
         for (int l = 0; l < layers; ++l)
         {
-            Cell cell{l == 0 ? input_size : H, H, {}, {}, {}, {}};
+            Cell cell { l == 0 ? input_size : H, H, {}, {}, {}, {} };
             for (int i = 0; i < 4 * H * (cell.I + H); ++i)
                 cell.w.push_back(flat[p++]);
             for (int i = 0; i < 4 * H; ++i)
@@ -67,7 +67,8 @@ struct RefLstm
             for (int j = 0; j < H; ++j)
             {
                 const size_t u = static_cast<size_t>(j);
-                cell.c[u] = sigmoid(g[static_cast<size_t>(H) + u]) * cell.c[u] + sigmoid(g[u]) * std::tanh(g[static_cast<size_t>(2 * H) + u]);
+                cell.c[u] = sigmoid(g[static_cast<size_t>(H) + u]) * cell.c[u]
+                            + sigmoid(g[u]) * std::tanh(g[static_cast<size_t>(2 * H) + u]);
                 cell.h[u] = sigmoid(g[static_cast<size_t>(3 * H) + u]) * std::tanh(cell.c[u]);
             }
             in = cell.h;
@@ -98,7 +99,11 @@ size_t lstm_weights(int layers, int input_size, int H, int out)
 
 json lstm_config(int layers, int input_size, int H, int in = 1, int out = 1)
 {
-    return {{"num_layers", layers}, {"input_size", input_size}, {"hidden_size", H}, {"in_channels", in}, {"out_channels", out}};
+    return { { "num_layers", layers },
+             { "input_size", input_size },
+             { "hidden_size", H },
+             { "in_channels", in },
+             { "out_channels", out } };
 }
 
 TEST(Lstm, MatchesTheEquationsInDouble)
@@ -106,11 +111,12 @@ TEST(Lstm, MatchesTheEquationsInDouble)
     const struct
     {
         int layers, input_size, H, in, out;
-    } cases[] = {{1, 1, 8, 1, 1}, {2, 1, 5, 1, 1}, {3, 2, 4, 2, 2}, {1, 3, 6, 1, 1}};
+    } cases[] = { { 1, 1, 8, 1, 1 }, { 2, 1, 5, 1, 1 }, { 3, 2, 4, 2, 2 }, { 1, 3, 6, 1, 1 } };
     for (const auto& c : cases)
     {
         const auto flat = virn_test::random_signal(lstm_weights(c.layers, c.input_size, c.H, c.out), 40, 0.7f);
-        auto model = nam::model_from_json(virn_test::model_json("LSTM", lstm_config(c.layers, c.input_size, c.H, c.in, c.out), flat), 0);
+        auto model = nam::model_from_json(
+            virn_test::model_json("LSTM", lstm_config(c.layers, c.input_size, c.H, c.in, c.out), flat), 0);
         std::vector<std::vector<float>> x;
         for (int ch = 0; ch < c.in; ++ch)
             x.push_back(virn_test::random_signal(400, static_cast<uint32_t>(50 + ch)));
@@ -134,7 +140,8 @@ TEST(Lstm, WeightCountsAndStates)
     const auto cfg = lstm_config(1, 1, 8);
     EXPECT_NO_THROW(nam::model_from_json(virn_test::model_json("LSTM", cfg, std::vector<float>(345, 0.0f)), 0));
     EXPECT_NO_THROW(nam::model_from_json(virn_test::model_json("LSTM", cfg, std::vector<float>(346, 0.0f)), 0));
-    EXPECT_THROW(nam::model_from_json(virn_test::model_json("LSTM", cfg, std::vector<float>(344, 0.0f)), 0), std::runtime_error);
+    EXPECT_THROW(nam::model_from_json(virn_test::model_json("LSTM", cfg, std::vector<float>(344, 0.0f)), 0),
+                 std::runtime_error);
 
     // Zero weights and state: every output is the head bias.
     std::vector<float> w(345, 0.0f);
@@ -147,11 +154,11 @@ TEST(Lstm, WeightCountsAndStates)
     // output gate bias set, silence still gives tanh(c) * sigmoid(b_o) through a unit head.
     std::vector<float> s(345, 0.0f);
     const int H = 8;
-    s[static_cast<size_t>(4 * H * 9 + 3 * H)] = 20.0f; // output gate bias of unit 0: gate open
+    s[static_cast<size_t>(4 * H * 9 + 3 * H)] = 20.0f;    // output gate bias of unit 0: gate open
     s[static_cast<size_t>(4 * H * 9 + 4 * H + H)] = 0.5f; // initial cell state of unit 0
     s[static_cast<size_t>(4 * H * 9 + 6 * H)] = 1.0f;     // head weight of unit 0
     auto primed = nam::model_from_json(virn_test::model_json("LSTM", cfg, s), 0);
-    const float first = virn_test::run_mono(*primed, {0.0f}, 1)[0];
+    const float first = virn_test::run_mono(*primed, { 0.0f }, 1)[0];
     // c = sigmoid(0) * 0.5 + sigmoid(0) * tanh(0) = 0.25
     EXPECT_NEAR(first, std::tanh(0.25) / (1.0 + std::exp(-20.0)), 1e-6);
 }
@@ -178,7 +185,7 @@ TEST(Lstm, WarmUpLengthFollowsTheTrainingRate)
     {
         double rate;
         int samples;
-    } cases[] = {{48000, 24000}, {44100, 22050}, {-1, 1}, {3, 1}, {1e12, 2147483647}};
+    } cases[] = { { 48000, 24000 }, { 44100, 22050 }, { -1, 1 }, { 3, 1 }, { 1e12, 2147483647 } };
     for (const auto& c : cases)
     {
         nam::lstm::LSTM model(1, 1, 1, 1, 2, std::vector<float>(lstm_weights(1, 1, 2, 1), 0.0f), c.rate);
@@ -190,7 +197,7 @@ TEST(Lstm, NoLayersCopiesTheInput)
 {
     auto model = nam::model_from_json(virn_test::model_json("LSTM", lstm_config(0, 1, 4, 1, 2), {}), 0);
     const auto x = virn_test::random_signal(20, 2);
-    const auto y = virn_test::run_blocks(*model, {x}, 5);
+    const auto y = virn_test::run_blocks(*model, { x }, 5);
     EXPECT_EQ(y[0], x);
     EXPECT_EQ(y[1], std::vector<float>(20, 0.0f));
 }
@@ -202,16 +209,16 @@ TEST(Lstm, RefusedConfigurations)
         json config;
         const char* message;
     } cases[] = {
-        {lstm_config(1, 1, 4, 2, 1), "LSTM: in_channels (2) must not exceed input_size (1)"},
-        {lstm_config(-1, 1, 4), "LSTM: num_layers must not be negative"},
-        {lstm_config(1, 1, 0), "LSTM: input_size and hidden_size must be at least 1"},
-        {lstm_config(1, -2, 4), "LSTM: input_size and hidden_size must be at least 1"},
-        {lstm_config(1, 1, 100000), "LSTM: the weight list is too short"},
-        {lstm_config(1, 1, 4, 0, 1), "Channel counts must be positive"},
-        {{{"input_size", 1}, {"hidden_size", 2}}, "LSTM: missing required config key \"num_layers\""},
-        {{{"num_layers", 1}, {"hidden_size", 2}}, "LSTM: missing required config key \"input_size\""},
-        {{{"num_layers", 1}, {"input_size", 1}}, "LSTM: missing required config key \"hidden_size\""},
-        {{{"num_layers", "1"}, {"input_size", 1}, {"hidden_size", 2}}, "type must be number, but is string"},
+        { lstm_config(1, 1, 4, 2, 1), "LSTM: in_channels (2) must not exceed input_size (1)" },
+        { lstm_config(-1, 1, 4), "LSTM: num_layers must not be negative" },
+        { lstm_config(1, 1, 0), "LSTM: input_size and hidden_size must be at least 1" },
+        { lstm_config(1, -2, 4), "LSTM: input_size and hidden_size must be at least 1" },
+        { lstm_config(1, 1, 100000), "LSTM: the weight list is too short" },
+        { lstm_config(1, 1, 4, 0, 1), "Channel counts must be positive" },
+        { { { "input_size", 1 }, { "hidden_size", 2 } }, "LSTM: missing required config key \"num_layers\"" },
+        { { { "num_layers", 1 }, { "hidden_size", 2 } }, "LSTM: missing required config key \"input_size\"" },
+        { { { "num_layers", 1 }, { "input_size", 1 } }, "LSTM: missing required config key \"hidden_size\"" },
+        { { { "num_layers", "1" }, { "input_size", 1 }, { "hidden_size", 2 } }, "type must be number, but is string" },
     };
     for (const auto& c : cases)
     {

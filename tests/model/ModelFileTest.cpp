@@ -17,7 +17,8 @@ namespace
 using nlohmann::json;
 using virn_test::ScratchDir;
 
-const std::string kLinear = R"("architecture": "Linear", "config": {"receptive_field": 2, "bias": false}, "weights": [0.5, 0.25])";
+const std::string kLinear =
+    R"("architecture": "Linear", "config": {"receptive_field": 2, "bias": false}, "weights": [0.5, 0.25])";
 
 std::string linear_file(const std::string& version = "0.5.4", const std::string& extra = "")
 {
@@ -47,16 +48,21 @@ TEST(NamFile, ValidationMessagesNameTheFile)
         std::string expected; // with {} for the path
     };
     const std::vector<Case> cases = {
-        {"empty.nam", "", "Could not parse .nam file [{}]: "},
-        {"blank.nam", "  \n\t ", "Could not parse .nam file [{}]: "},
-        {"array.nam", "[1, 2, 3]", "Invalid .nam file [{}]: root JSON value must be an object."},
-        {"noarch.nam", R"({"version": "0.5.4", "config": {}, "weights": []})", "Invalid .nam file [{}]: missing required key \"architecture\"."},
-        {"noarchweights.nam", R"({"version": "0.5.4", "config": {}})", "Invalid .nam file [{}]: missing required key \"architecture\"."},
-        {"noversion.nam", R"({"architecture": "Linear", "config": {}, "weights": []})", "Invalid .nam file [{}]: missing required key \"version\"."},
-        {"noconfig.nam", R"({"version": "0.5.4", "architecture": "Linear", "weights": []})", "Invalid .nam file [{}]: missing required key \"config\"."},
-        {"noweights.nam", R"({"version": "0.5.4", "architecture": "Linear", "config": {}})", "Invalid .nam file [{}]: missing required key \"weights\"."},
-        {"comment.nam", "// a capture\n" + linear_file(), "Could not parse .nam file [{}]: "},
-        {"block.nam", "{/* c */ \"version\": \"0.5.4\"}", "Could not parse .nam file [{}]: "},
+        { "empty.nam", "", "Could not parse .nam file [{}]: " },
+        { "blank.nam", "  \n\t ", "Could not parse .nam file [{}]: " },
+        { "array.nam", "[1, 2, 3]", "Invalid .nam file [{}]: root JSON value must be an object." },
+        { "noarch.nam", R"({"version": "0.5.4", "config": {}, "weights": []})",
+          "Invalid .nam file [{}]: missing required key \"architecture\"." },
+        { "noarchweights.nam", R"({"version": "0.5.4", "config": {}})",
+          "Invalid .nam file [{}]: missing required key \"architecture\"." },
+        { "noversion.nam", R"({"architecture": "Linear", "config": {}, "weights": []})",
+          "Invalid .nam file [{}]: missing required key \"version\"." },
+        { "noconfig.nam", R"({"version": "0.5.4", "architecture": "Linear", "weights": []})",
+          "Invalid .nam file [{}]: missing required key \"config\"." },
+        { "noweights.nam", R"({"version": "0.5.4", "architecture": "Linear", "config": {}})",
+          "Invalid .nam file [{}]: missing required key \"weights\"." },
+        { "comment.nam", "// a capture\n" + linear_file(), "Could not parse .nam file [{}]: " },
+        { "block.nam", "{/* c */ \"version\": \"0.5.4\"}", "Could not parse .nam file [{}]: " },
     };
     for (const auto& c : cases)
     {
@@ -85,7 +91,7 @@ TEST(NamFile, ValidationMessagesNameTheFile)
 TEST(NamFile, TrailingTextIsNeverRead)
 {
     ScratchDir dir;
-    for (const std::string& tail : {std::string(" {\"second\": 1}"), std::string(" garbage ]]]")})
+    for (const std::string& tail : { std::string(" {\"second\": 1}"), std::string(" garbage ]]]") })
     {
         const auto path = dir.file("trailing.nam", linear_file() + tail);
         auto model = nam::load_model_file(path, 0);
@@ -100,7 +106,7 @@ TEST(ModelData, FieldsAndTypeErrors)
         const auto data = nam::model_data_from_json(base);
         EXPECT_EQ(data.version, "0.5.4");
         EXPECT_EQ(data.architecture, "Linear");
-        EXPECT_EQ(data.weights, (std::vector<float>{0.5f, 0.25f}));
+        EXPECT_EQ(data.weights, (std::vector<float> { 0.5f, 0.25f }));
         EXPECT_EQ(data.expected_sample_rate, -1.0);
         EXPECT_TRUE(data.metadata.is_null());
     }
@@ -111,19 +117,19 @@ TEST(ModelData, FieldsAndTypeErrors)
         const char* error; // nullptr: accepted
     };
     const Case cases[] = {
-        {"sample_rate", 48000, nullptr},
-        {"sample_rate", 48000.0, nullptr},
-        {"sample_rate", nullptr, "type must be number, but is null"},
-        {"sample_rate", "48000", "type must be number, but is string"},
-        {"sample_rate", true, "type must be number, but is boolean"},
-        {"weights", {true, 0.5}, nullptr},
-        {"weights", {0.5, "0.5"}, "type must be number, but is string"},
-        {"weights", {0.5, nullptr}, "type must be number, but is null"},
-        {"weights", {{0.5}}, "type must be number, but is array"},
-        {"weights", "0.5", "type must be array, but is string"},
-        {"version", 5, "type must be string, but is number"},
-        {"architecture", 1, "type must be string, but is number"},
-        {"metadata", json::array({1}), nullptr},
+        { "sample_rate", 48000, nullptr },
+        { "sample_rate", 48000.0, nullptr },
+        { "sample_rate", nullptr, "type must be number, but is null" },
+        { "sample_rate", "48000", "type must be number, but is string" },
+        { "sample_rate", true, "type must be number, but is boolean" },
+        { "weights", { true, 0.5 }, nullptr },
+        { "weights", { 0.5, "0.5" }, "type must be number, but is string" },
+        { "weights", { 0.5, nullptr }, "type must be number, but is null" },
+        { "weights", { { 0.5 } }, "type must be number, but is array" },
+        { "weights", "0.5", "type must be array, but is string" },
+        { "version", 5, "type must be string, but is number" },
+        { "architecture", 1, "type must be string, but is number" },
+        { "metadata", json::array({ 1 }), nullptr },
     };
     for (const auto& c : cases)
     {
@@ -139,15 +145,16 @@ TEST(ModelData, FieldsAndTypeErrors)
     sr["sample_rate"] = 48000;
     EXPECT_EQ(nam::model_data_from_json(sr).expected_sample_rate, 48000.0);
     json bools = base;
-    bools["weights"] = {true, false};
-    EXPECT_EQ(nam::model_data_from_json(bools).weights, (std::vector<float>{1.0f, 0.0f}));
+    bools["weights"] = { true, false };
+    EXPECT_EQ(nam::model_data_from_json(bools).weights, (std::vector<float> { 1.0f, 0.0f }));
 
     // The version is graded before anything looks at the types of the other keys.
     json unsupported = base;
     unsupported["version"] = "0.4.0";
     unsupported["weights"] = "bad";
     unsupported["architecture"] = 7;
-    EXPECT_EQ(error_of([&] { nam::model_data_from_json(unsupported); }), "Model config is an unsupported version 0.4.0.");
+    EXPECT_EQ(error_of([&] { nam::model_data_from_json(unsupported); }),
+              "Model config is an unsupported version 0.4.0.");
 }
 
 TEST(ModelData, NestedObjectsMustBeComplete)
@@ -157,8 +164,11 @@ TEST(ModelData, NestedObjectsMustBeComplete)
     EXPECT_EQ(error_of([&] { nam::model_data_from_json(j); }), "Corrupted model file is missing weights.");
     j = json::parse(linear_file());
     j.erase("architecture");
-    EXPECT_NE(error_of([&] { nam::model_data_from_json(j); }).find("missing the key \"architecture\""), std::string::npos);
-    EXPECT_NE(error_of([&] { nam::model_data_from_json(json("Linear")); }).find("cannot use operator[] with a string argument with string"),
+    EXPECT_NE(error_of([&] { nam::model_data_from_json(j); }).find("missing the key \"architecture\""),
+              std::string::npos);
+    EXPECT_NE(error_of([&] {
+                  nam::model_data_from_json(json("Linear"));
+              }).find("cannot use operator[] with a string argument with string"),
               std::string::npos);
 }
 
@@ -169,9 +179,9 @@ TEST(VersionPolicy, Grades)
         const char* version;
         int level;
     } cases[] = {
-        {"0.5.0", 2}, {"0.6.3", 2}, {"0.7.0", 2}, {"0.7.1", 1}, {"0.7.12", 1}, {"0.4.9", 0},  {"0.8.0", 0},
-        {"1.0.0", 0}, {"0.6", 0},   {"v0.6.0", 0}, {" 0.6.0", 0}, {"0.6.0 ", 0}, {"0.6.0-rc1", 0}, {"00.006.000", 2},
-        {"", 0},      {"0.5.99", 2},
+        { "0.5.0", 2 },     { "0.6.3", 2 },      { "0.7.0", 2 }, { "0.7.1", 1 },  { "0.7.12", 1 }, { "0.4.9", 0 },
+        { "0.8.0", 0 },     { "1.0.0", 0 },      { "0.6", 0 },   { "v0.6.0", 0 }, { " 0.6.0", 0 }, { "0.6.0 ", 0 },
+        { "0.6.0-rc1", 0 }, { "00.006.000", 2 }, { "", 0 },      { "0.5.99", 2 },
     };
     for (const auto& c : cases)
         EXPECT_EQ(nam::version_support_level(c.version), c.level) << c.version;
@@ -181,7 +191,8 @@ TEST(VersionPolicy, MessagesAndWarnings)
 {
     EXPECT_EQ(error_of([] { nam::check_model_version("0.4.9"); }), "Model config is an unsupported version 0.4.9.");
     EXPECT_EQ(error_of([] { nam::check_model_version("0.6"); }), "Model config is an unsupported version 0.6.");
-    EXPECT_EQ(error_of([] { nam::check_model_version("0.7.99999999999"); }), "Version string out of range: 0.7.99999999999");
+    EXPECT_EQ(error_of([] { nam::check_model_version("0.7.99999999999"); }),
+              "Version string out of range: 0.7.99999999999");
     EXPECT_THROW(nam::check_model_version("0.7.99999999999"), std::out_of_range);
 
     testing::internal::CaptureStderr();
@@ -230,7 +241,8 @@ public:
 void register_probe_once()
 {
     static const bool done = [] {
-        nam::register_config_parser("VirnTestProbe", [](const json&, double) { return std::make_unique<ProbeConfig>(); });
+        nam::register_config_parser("VirnTestProbe",
+                                    [](const json&, double) { return std::make_unique<ProbeConfig>(); });
         return true;
     }();
     (void)done;
@@ -239,7 +251,7 @@ void register_probe_once()
 TEST(Registry, NamesAndRefusals)
 {
     register_probe_once();
-    for (const char* name : {"Linear", "ConvNet", "LSTM", "Sequential", "SlimmableContainer", "VirnTestProbe"})
+    for (const char* name : { "Linear", "ConvNet", "LSTM", "Sequential", "SlimmableContainer", "VirnTestProbe" })
         EXPECT_TRUE(nam::ConfigParserRegistry::instance().has(name)) << name;
     EXPECT_EQ(error_of([] { nam::register_config_parser("Linear", nam::linear::parse_linear_config); }),
               "Config parser already registered for: Linear");
@@ -265,7 +277,8 @@ TEST(Loader, WarmUpFlags)
     EXPECT_TRUE(nam::warm_up_default);
 
     nam::exchange_warm_up_default(false);
-    m = nam::create_model(nam::model_data_from_json(probe), nam::kLoadFlagOverrideWarmUpDefault | nam::kLoadFlagWarmUpDefault);
+    m = nam::create_model(nam::model_data_from_json(probe),
+                          nam::kLoadFlagOverrideWarmUpDefault | nam::kLoadFlagWarmUpDefault);
     EXPECT_TRUE(probe_flag_at_construction);
     EXPECT_FALSE(m->get_warm_up_on_reset());
     EXPECT_FALSE(nam::warm_up_default);
@@ -276,7 +289,8 @@ TEST(Loader, WarmUpFlags)
     // A failed build restores the default too.
     json bad = probe;
     bad["architecture"] = "Nope";
-    EXPECT_THROW(nam::create_model(nam::model_data_from_json(bad), nam::kLoadFlagOverrideWarmUpDefault), std::runtime_error);
+    EXPECT_THROW(nam::create_model(nam::model_data_from_json(bad), nam::kLoadFlagOverrideWarmUpDefault),
+                 std::runtime_error);
     EXPECT_TRUE(nam::warm_up_default);
 }
 
@@ -293,13 +307,13 @@ TEST(Loader, MetadataNumbers)
         const char* error;
     };
     const std::vector<Case> cases = {
-        {R"({"loudness": -18, "input_level_dbu": 12.5})", true, -18.0, true, 12.5, nullptr},
-        {R"([1, 2])", false, 0, false, 0, nullptr},
-        {R"("text")", false, 0, false, 0, nullptr},
-        {R"({"loudness": null})", false, 0, false, 0, nullptr},
-        {R"({"loudness": "-18"})", false, 0, false, 0, "type must be number, but is string"},
-        {R"({"output_level_dbu": true})", false, 0, false, 0, "type must be number, but is boolean"},
-        {R"({"name": "Amp", "gear_make": "x"})", false, 0, false, 0, nullptr},
+        { R"({"loudness": -18, "input_level_dbu": 12.5})", true, -18.0, true, 12.5, nullptr },
+        { R"([1, 2])", false, 0, false, 0, nullptr },
+        { R"("text")", false, 0, false, 0, nullptr },
+        { R"({"loudness": null})", false, 0, false, 0, nullptr },
+        { R"({"loudness": "-18"})", false, 0, false, 0, "type must be number, but is string" },
+        { R"({"output_level_dbu": true})", false, 0, false, 0, "type must be number, but is boolean" },
+        { R"({"name": "Amp", "gear_make": "x"})", false, 0, false, 0, nullptr },
     };
     for (const auto& c : cases)
     {
@@ -315,7 +329,8 @@ TEST(Loader, MetadataNumbers)
             }
             else
             {
-                EXPECT_EQ(error_of([&] { model->get_loudness(); }), "Asked for loudness of a model that doesn't know how loud it is!");
+                EXPECT_EQ(error_of([&] { model->get_loudness(); }),
+                          "Asked for loudness of a model that doesn't know how loud it is!");
             }
             EXPECT_EQ(model->has_input_level(), c.input);
             if (c.input)
@@ -336,10 +351,13 @@ TEST(Loader, ExtensionChoosesTheRoad)
 {
     ScratchDir dir;
     // A .nam text under a .wav name goes the WAV road and is refused there, and the other way round.
-    EXPECT_NE(error_of([&] { nam::load_model_file(dir.file("capture.nam.wav", linear_file()), 0); })
-                  .find("Could not load WAV impulse response ["),
+    EXPECT_NE(error_of([&] {
+                  nam::load_model_file(dir.file("capture.nam.wav", linear_file()), 0);
+              }).find("Could not load WAV impulse response ["),
               std::string::npos);
-    EXPECT_NE(error_of([&] { nam::load_model_file(dir.file("amp.WAV", linear_file()), 0); }).find("Could not load WAV impulse response ["),
+    EXPECT_NE(error_of([&] {
+                  nam::load_model_file(dir.file("amp.WAV", linear_file()), 0);
+              }).find("Could not load WAV impulse response ["),
               std::string::npos);
     EXPECT_EQ(error_of([&] { nam::load_model_file(dir.file("capture.wav.nam", linear_file()), 0); }), "(no error)");
     EXPECT_EQ(error_of([&] { nam::load_model_file(dir.file(".wav", linear_file()), 0); }), "(no error)");
@@ -357,12 +375,12 @@ TEST(Loader, NestingDepthIsLimited)
     json leaf = json::parse(linear_file());
     json model = leaf;
     for (int i = 0; i < nam::kMaxModelNestingDepth + 4; ++i)
-        model = virn_test::model_json("Sequential", {{"models", json::array({model})}}, {});
+        model = virn_test::model_json("Sequential", { { "models", json::array({ model }) } }, {});
     EXPECT_NE(error_of([&] { nam::model_from_json(model, 0); }).find("Model nesting is too deep"), std::string::npos);
 
     json shallow = leaf;
     for (int i = 0; i < nam::kMaxModelNestingDepth - 1; ++i)
-        shallow = virn_test::model_json("Sequential", {{"models", json::array({shallow})}}, {});
+        shallow = virn_test::model_json("Sequential", { { "models", json::array({ shallow }) } }, {});
     EXPECT_EQ(error_of([&] { nam::model_from_json(shallow, 0); }), "(no error)");
 }
 } // namespace

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <Eigen/Dense>
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 // The model library builds and links with its two dependencies alone.

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -60,10 +60,12 @@ inline std::vector<float> random_signal(size_t n, uint32_t seed, float amplitude
 }
 
 // Runs a model over per-channel signals in blocks of `block` frames (the last one shorter).
-inline std::vector<std::vector<float>> run_blocks(nam::DSP& model, const std::vector<std::vector<float>>& input, int block)
+inline std::vector<std::vector<float>> run_blocks(nam::DSP& model, const std::vector<std::vector<float>>& input,
+                                                  int block)
 {
     const size_t frames = input.empty() ? 0 : input[0].size();
-    std::vector<std::vector<float>> output(static_cast<size_t>(model.get_out_channels()), std::vector<float>(frames, 0.0f));
+    std::vector<std::vector<float>> output(static_cast<size_t>(model.get_out_channels()),
+                                           std::vector<float>(frames, 0.0f));
     std::vector<float*> in_ptrs(input.size()), out_ptrs(output.size());
     for (size_t start = 0; start < frames; start += static_cast<size_t>(block))
     {
@@ -79,12 +81,12 @@ inline std::vector<std::vector<float>> run_blocks(nam::DSP& model, const std::ve
 
 inline std::vector<float> run_mono(nam::DSP& model, const std::vector<float>& input, int block)
 {
-    return run_blocks(model, {input}, block)[0];
+    return run_blocks(model, { input }, block)[0];
 }
 
 // A model description object with the shape of a .nam file's root.
-inline nlohmann::json model_json(const std::string& architecture, nlohmann::json config, const std::vector<float>& weights,
-                                 const std::string& version = "0.5.4")
+inline nlohmann::json model_json(const std::string& architecture, nlohmann::json config,
+                                 const std::vector<float>& weights, const std::string& version = "0.5.4")
 {
     nlohmann::json j;
     j["version"] = version;

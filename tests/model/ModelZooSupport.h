@@ -15,8 +15,8 @@ namespace virn_test
 {
 inline nlohmann::json zoo_linear(int taps, const std::string& implementation, uint32_t seed)
 {
-    auto j = model_json("Linear", {{"receptive_field", taps}, {"bias", true}, {"implementation", implementation}},
-                        [&] {
+    auto j = model_json("Linear",
+                        { { "receptive_field", taps }, { "bias", true }, { "implementation", implementation } }, [&] {
                             auto w = random_signal(static_cast<size_t>(taps), seed, 0.3f);
                             w.push_back(0.01f);
                             return w;
@@ -37,34 +37,38 @@ inline nlohmann::json zoo_convnet(uint32_t seed)
     for (int b = 0; b < 3; ++b)
     {
         append(static_cast<size_t>(2 * C * (b == 0 ? 1 : C)), 0.5f);
-        append(static_cast<size_t>(C), 0.1f);                   // mean
+        append(static_cast<size_t>(C), 0.1f); // mean
         for (int c = 0; c < C; ++c)
             w.push_back(1.0f + 0.1f * static_cast<float>(c)); // variance
-        append(static_cast<size_t>(2 * C), 0.5f);               // weight, bias
+        append(static_cast<size_t>(2 * C), 0.5f);             // weight, bias
         w.push_back(1e-5f);
     }
     append(static_cast<size_t>(C + 1), 0.5f);
-    return model_json("ConvNet", {{"channels", C}, {"dilations", {1, 2, 8}}, {"batchnorm", true}, {"activation", "Tanh"}}, w);
+    return model_json(
+        "ConvNet", { { "channels", C }, { "dilations", { 1, 2, 8 } }, { "batchnorm", true }, { "activation", "Tanh" } },
+        w);
 }
 
 inline nlohmann::json zoo_lstm(int hidden, uint32_t seed)
 {
     const size_t n = static_cast<size_t>(4 * hidden * (1 + hidden) + 6 * hidden + hidden + 1);
-    auto j = model_json("LSTM", {{"num_layers", 1}, {"input_size", 1}, {"hidden_size", hidden}}, random_signal(n, seed, 0.4f));
+    auto j = model_json("LSTM", { { "num_layers", 1 }, { "input_size", 1 }, { "hidden_size", hidden } },
+                        random_signal(n, seed, 0.4f));
     j["sample_rate"] = 4000; // a short warm-up keeps the tests quick
     return j;
 }
 
 inline nlohmann::json zoo_sequential(uint32_t seed)
 {
-    return model_json("Sequential", {{"models", {zoo_convnet(seed), zoo_linear(200, "direct", seed + 1)}}}, {});
+    return model_json("Sequential", { { "models", { zoo_convnet(seed), zoo_linear(200, "direct", seed + 1) } } }, {});
 }
 
 inline nlohmann::json zoo_container(uint32_t seed)
 {
     return model_json("SlimmableContainer",
-                      {{"submodels", {{{"max_value", 0.5}, {"model", zoo_linear(64, "direct", seed)}},
-                                      {{"max_value", 1.0}, {"model", zoo_convnet(seed + 1)}}}}},
+                      { { "submodels",
+                          { { { "max_value", 0.5 }, { "model", zoo_linear(64, "direct", seed) } },
+                            { { "max_value", 1.0 }, { "model", zoo_convnet(seed + 1) } } } } },
                       {});
 }
 
@@ -72,12 +76,12 @@ inline nlohmann::json zoo_container(uint32_t seed)
 inline std::vector<std::pair<std::string, nlohmann::json>> model_zoo()
 {
     return {
-        {"Linear direct", zoo_linear(300, "direct", 1)},
-        {"Linear partitioned", zoo_linear(3000, "fft", 2)},
-        {"ConvNet", zoo_convnet(3)},
-        {"LSTM", zoo_lstm(8, 4)},
-        {"Sequential", zoo_sequential(5)},
-        {"SlimmableContainer", zoo_container(6)},
+        { "Linear direct", zoo_linear(300, "direct", 1) },
+        { "Linear partitioned", zoo_linear(3000, "fft", 2) },
+        { "ConvNet", zoo_convnet(3) },
+        { "LSTM", zoo_lstm(8, 4) },
+        { "Sequential", zoo_sequential(5) },
+        { "SlimmableContainer", zoo_container(6) },
     };
 }
 

@@ -67,7 +67,7 @@ TEST(NamRunTool, MatchesTheLibrary)
         v = static_cast<float>(std::lround(v * 32767.0f)) / 32768.0f;
 
     const auto h = virn_test::random_signal(1500, 4, 0.05f);
-    nlohmann::json j = virn_test::model_json("Linear", {{"receptive_field", 1500}, {"bias", false}}, h);
+    nlohmann::json j = virn_test::model_json("Linear", { { "receptive_field", 1500 }, { "bias", false } }, h);
     j["sample_rate"] = 48000; // resampled to the file's rate by the tool's Reset
     const auto model_path = dir.file("ir.nam", j.dump());
     const auto output = dir.path("out.wav");

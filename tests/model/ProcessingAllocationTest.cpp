@@ -22,7 +22,7 @@
 namespace
 {
 thread_local bool counting = false;
-std::atomic<long> allocations{0};
+std::atomic<long> allocations { 0 };
 
 inline void note_allocation()
 {
@@ -34,42 +34,42 @@ inline void note_allocation()
 #if VIRN_COUNT_ALLOCATIONS
 extern "C"
 {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void* __libc_memalign(size_t, size_t);
+    void* __libc_malloc(size_t);
+    void* __libc_calloc(size_t, size_t);
+    void* __libc_realloc(void*, size_t);
+    void* __libc_memalign(size_t, size_t);
 
-void* malloc(size_t n)
-{
-    note_allocation();
-    return __libc_malloc(n);
-}
-void* calloc(size_t a, size_t b)
-{
-    note_allocation();
-    return __libc_calloc(a, b);
-}
-void* realloc(void* p, size_t n)
-{
-    note_allocation();
-    return __libc_realloc(p, n);
-}
-void* memalign(size_t alignment, size_t n)
-{
-    note_allocation();
-    return __libc_memalign(alignment, n);
-}
-void* aligned_alloc(size_t alignment, size_t n)
-{
-    note_allocation();
-    return __libc_memalign(alignment, n);
-}
-int posix_memalign(void** out, size_t alignment, size_t n)
-{
-    note_allocation();
-    *out = __libc_memalign(alignment, n);
-    return *out ? 0 : ENOMEM;
-}
+    void* malloc(size_t n)
+    {
+        note_allocation();
+        return __libc_malloc(n);
+    }
+    void* calloc(size_t a, size_t b)
+    {
+        note_allocation();
+        return __libc_calloc(a, b);
+    }
+    void* realloc(void* p, size_t n)
+    {
+        note_allocation();
+        return __libc_realloc(p, n);
+    }
+    void* memalign(size_t alignment, size_t n)
+    {
+        note_allocation();
+        return __libc_memalign(alignment, n);
+    }
+    void* aligned_alloc(size_t alignment, size_t n)
+    {
+        note_allocation();
+        return __libc_memalign(alignment, n);
+    }
+    int posix_memalign(void** out, size_t alignment, size_t n)
+    {
+        note_allocation();
+        *out = __libc_memalign(alignment, n);
+        return *out ? 0 : ENOMEM;
+    }
 }
 #endif
 
@@ -109,7 +109,7 @@ void process_without_allocating(const std::string& name, nam::DSP& model, int ma
     CountAllocations counter; // from the very first block after Reset
     size_t pos = 0;
     int step = 0;
-    for (int n : {max_block, 1, max_block / 2, 7, max_block, 3})
+    for (int n : { max_block, 1, max_block / 2, 7, max_block, 3 })
     {
         for (int rep = 0; rep < 5 && pos + static_cast<size_t>(n) <= x.size(); ++rep)
         {
@@ -153,7 +153,8 @@ TEST(ProcessingAllocation, Activations)
     if (!VIRN_COUNT_ALLOCATIONS)
         GTEST_SKIP() << "the sanitizers replace the allocator";
     std::vector<std::shared_ptr<nam::activations::Activation>> all;
-    for (const char* name : {"Tanh", "Hardtanh", "Fasttanh", "ReLU", "LeakyReLU", "PReLU", "Sigmoid", "SiLU", "Hardswish", "LeakyHardtanh", "Softsign"})
+    for (const char* name : { "Tanh", "Hardtanh", "Fasttanh", "ReLU", "LeakyReLU", "PReLU", "Sigmoid", "SiLU",
+                              "Hardswish", "LeakyHardtanh", "Softsign" })
         all.push_back(nam::make_activation(nam::activation_config_from_json(name)));
     Eigen::MatrixXf m = Eigen::MatrixXf::Random(16, 64);
     CountAllocations counter;

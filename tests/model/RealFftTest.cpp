@@ -11,7 +11,7 @@ namespace
 {
 TEST(RealFft, MatchesTheDefinitionAndInvertsExactly)
 {
-    for (int n : {4, 8, 16, 64, 256, 1024, 4096, 16384})
+    for (int n : { 4, 8, 16, 64, 256, 1024, 4096, 16384 })
     {
         nam::RealFft fft(n);
         const auto x = virn_test::random_signal(static_cast<size_t>(n), static_cast<uint32_t>(n));
@@ -31,7 +31,8 @@ TEST(RealFft, MatchesTheDefinitionAndInvertsExactly)
         std::vector<float> back(static_cast<size_t>(n));
         fft.inverse(bins.data(), back.data());
         for (int t = 0; t < n; ++t)
-            ASSERT_NEAR(back[static_cast<size_t>(t)], x[static_cast<size_t>(t)], 1e-6 * std::log2(n)) << "n " << n << " t " << t;
+            ASSERT_NEAR(back[static_cast<size_t>(t)], x[static_cast<size_t>(t)], 1e-6 * std::log2(n))
+                << "n " << n << " t " << t;
     }
     EXPECT_THROW(nam::RealFft(12), std::invalid_argument);
     EXPECT_THROW(nam::RealFft(2), std::invalid_argument);

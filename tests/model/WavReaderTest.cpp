@@ -65,7 +65,7 @@ Bytes fmt_chunk(const Format& f)
         put16(b, f.valid_bits ? f.valid_bits : f.bits);
         put32(b, 0x3);
         put32(b, f.sub_code);
-        const unsigned char tail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+        const unsigned char tail[12] = { 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71 };
         b.append(reinterpret_cast<const char*>(tail), 12);
         if (!f.good_guid)
             b.back() = 0x72;
@@ -121,8 +121,8 @@ TEST(WavReader, DecodesPcmAndFloat)
     virn_test::ScratchDir dir;
     double rate = 0;
     int channels = 0;
-    auto v = nam::read_wav_impulse_response(dir.file("a.wav", simple_wav({-32768, 0, 32767})), rate, channels);
-    EXPECT_EQ(v, (std::vector<float>{-1.0f, 0.0f, 32767.0f / 32768.0f}));
+    auto v = nam::read_wav_impulse_response(dir.file("a.wav", simple_wav({ -32768, 0, 32767 })), rate, channels);
+    EXPECT_EQ(v, (std::vector<float> { -1.0f, 0.0f, 32767.0f / 32768.0f }));
     EXPECT_EQ(rate, 48000.0);
     EXPECT_EQ(channels, 1);
 
@@ -132,7 +132,7 @@ TEST(WavReader, DecodesPcmAndFloat)
     f24.bits = 24;
     f24.rate = 44100;
     Bytes data;
-    const int32_t frames[3][2] = {{-8388608, 8388607}, {1, -1}, {4194304, 0}};
+    const int32_t frames[3][2] = { { -8388608, 8388607 }, { 1, -1 }, { 4194304, 0 } };
     for (auto& fr : frames)
         for (int32_t s : fr)
         {
@@ -143,7 +143,8 @@ TEST(WavReader, DecodesPcmAndFloat)
         }
     v = nam::read_wav_impulse_response(dir.file("s24.wav", riff(fmt_chunk(f24) + chunk("data", data))), rate, channels);
     const double q = 1.0 / 8388608.0;
-    EXPECT_EQ(v, (std::vector<float>{-1.0f, static_cast<float>(q), 0.5f, static_cast<float>(8388607 * q), static_cast<float>(-q), 0.0f}));
+    EXPECT_EQ(v, (std::vector<float> { -1.0f, static_cast<float>(q), 0.5f, static_cast<float>(8388607 * q),
+                                       static_cast<float>(-q), 0.0f }));
     EXPECT_EQ(channels, 2);
     EXPECT_EQ(rate, 44100.0);
 
@@ -156,28 +157,29 @@ TEST(WavReader, DecodesPcmAndFloat)
     put32(d32, 0x40000000u);
     put32(d32, 0x80000000u);
     v = nam::read_wav_impulse_response(dir.file("ext.wav", riff(fmt_chunk(ext) + chunk("data", d32))), rate, channels);
-    EXPECT_EQ(v, (std::vector<float>{0.5f, -1.0f}));
+    EXPECT_EQ(v, (std::vector<float> { 0.5f, -1.0f }));
 
     // Float, with an odd LIST chunk before the data and bytes after the RIFF end.
     Format ff;
     ff.tag = 3;
     ff.bits = 32;
     Bytes df;
-    for (float x : {0.25f, -2.5f})
+    for (float x : { 0.25f, -2.5f })
     {
         uint32_t u;
         std::memcpy(&u, &x, 4);
         put32(df, u);
     }
-    v = nam::read_wav_impulse_response(dir.file("f.wav", riff(fmt_chunk(ff) + chunk("LIST", "abc") + chunk("data", df)) + "junk"), rate,
-                                       channels);
-    EXPECT_EQ(v, (std::vector<float>{0.25f, -2.5f}));
+    v = nam::read_wav_impulse_response(
+        dir.file("f.wav", riff(fmt_chunk(ff) + chunk("LIST", "abc") + chunk("data", df)) + "junk"), rate, channels);
+    EXPECT_EQ(v, (std::vector<float> { 0.25f, -2.5f }));
 
     // An 18-byte plain format chunk (zero extension size).
     Format f18;
     f18.body_size = 18;
-    v = nam::read_wav_impulse_response(dir.file("f18.wav", riff(fmt_chunk(f18) + chunk("data", pcm16({16384})))), rate, channels);
-    EXPECT_EQ(v, (std::vector<float>{0.5f}));
+    v = nam::read_wav_impulse_response(dir.file("f18.wav", riff(fmt_chunk(f18) + chunk("data", pcm16({ 16384 })))),
+                                       rate, channels);
+    EXPECT_EQ(v, (std::vector<float> { 0.5f }));
 }
 
 TEST(WavReader, RefusalReasons)
@@ -193,7 +195,7 @@ TEST(WavReader, RefusalReasons)
     ff.bits = 32;
     Bytes inf;
     put32(inf, 0x7F800000u);
-    Bytes truncated_fmt = riff(fmt_chunk(Format{}) + chunk("data", pcm16({1, 2})));
+    Bytes truncated_fmt = riff(fmt_chunk(Format {}) + chunk("data", pcm16({ 1, 2 })));
     truncated_fmt.resize(truncated_fmt.size() - 3);
 
     const struct
@@ -202,35 +204,70 @@ TEST(WavReader, RefusalReasons)
         Bytes bytes;
         const char* reason;
     } cases[] = {
-        {"short", "RIFF", "missing RIFF/WAVE header"},
-        {"wrongid", "RIFX" + Bytes(4, '\x04') + "WAVE", "expected RIFF/WAVE"},
-        {"notwave", "RIFF" + Bytes("\x04\0\0\0", 4) + "AVI ", "expected RIFF/WAVE"},
-        {"riffsmall", "RIFF" + Bytes("\x03\0\0\0", 4) + "WAVE", "invalid RIFF size"},
-        {"riffbig", riff(fmt_chunk(Format{}) + chunk("data", pcm16({1})), 100), "invalid RIFF size"},
-        {"partialheader", riff(fmt_chunk(Format{}) + chunk("data", pcm16({1})) + "abc"), "incomplete chunk header"},
-        {"chunkbounds", riff(fmt_chunk(Format{}) + "data" + Bytes("\x10\0\0\0", 4) + pcm16({1, 2})), "chunk exceeds RIFF bounds"},
-        {"fmtshort", riff(chunk("fmt ", Bytes(14, '\0')) + chunk("data", pcm16({1}))), "invalid or duplicate format chunk"},
-        {"fmttwice", riff(fmt_chunk(Format{}) + fmt_chunk(Format{}) + chunk("data", pcm16({1}))), "invalid or duplicate format chunk"},
-        {"threech", with([](Format& f) { f.channels = 3; }), "only mono or stereo impulse responses are supported"},
-        {"zeroch", with([](Format& f) { f.channels = 0; }), "only mono or stereo impulse responses are supported"},
-        {"extshort", with([](Format& f) { f.tag = 0xFFFE; f.body_size = 30; }), "invalid extensible format"},
-        {"extsize", with([](Format& f) { f.tag = 0xFFFE; f.ext_size = 20; }), "invalid extensible format"},
-        {"validzero", with([](Format& f) { f.tag = 0xFFFE; f.bits = 32; f.valid_bits = 0xFFFF; }), "invalid valid-bits field"},
-        {"guid", with([](Format& f) { f.tag = 0xFFFE; f.good_guid = false; }), "unsupported extensible subtype"},
-        {"floatvalid", with([](Format& f) { f.tag = 0xFFFE; f.bits = 32; f.valid_bits = 24; f.sub_code = 3; }), "invalid floating-point valid-bits field"},
-        {"pcm8", with([](Format& f) { f.bits = 8; }), "supported formats are PCM 16/24/32-bit and IEEE float 32-bit"},
-        {"float64", with([](Format& f) { f.tag = 3; f.bits = 64; }), "supported formats are PCM 16/24/32-bit and IEEE float 32-bit"},
-        {"alaw", with([](Format& f) { f.tag = 6; }), "supported formats are PCM 16/24/32-bit and IEEE float 32-bit"},
-        {"ratezero", with([](Format& f) { f.rate = 0; }), "invalid sample rate or block alignment"},
-        {"byterate", with([](Format& f) { f.byte_rate_delta = 1; }), "invalid sample rate or block alignment"},
-        {"databeforefmt", riff(chunk("data", pcm16({1})) + fmt_chunk(Format{})), "missing format or duplicate data chunk"},
-        {"datatwice", riff(fmt_chunk(Format{}) + chunk("data", pcm16({1})) + chunk("data", pcm16({1}))), "missing format or duplicate data chunk"},
-        {"fmtafterdata", riff(fmt_chunk(Format{}) + chunk("data", pcm16({1})) + fmt_chunk(Format{})), "invalid or duplicate format chunk"},
-        {"nodata", riff(fmt_chunk(Format{})), "missing, empty, or incomplete sample data"},
-        {"emptydata", riff(fmt_chunk(Format{}) + chunk("data", "")), "missing, empty, or incomplete sample data"},
-        {"partialframe", riff(fmt_chunk(Format{}) + chunk("data", Bytes(3, '\0'))), "missing, empty, or incomplete sample data"},
-        {"inf", riff(fmt_chunk(ff) + chunk("data", inf)), "non-finite sample"},
-        {"truncated", truncated_fmt, "invalid RIFF size"},
+        { "short", "RIFF", "missing RIFF/WAVE header" },
+        { "wrongid", "RIFX" + Bytes(4, '\x04') + "WAVE", "expected RIFF/WAVE" },
+        { "notwave", "RIFF" + Bytes("\x04\0\0\0", 4) + "AVI ", "expected RIFF/WAVE" },
+        { "riffsmall", "RIFF" + Bytes("\x03\0\0\0", 4) + "WAVE", "invalid RIFF size" },
+        { "riffbig", riff(fmt_chunk(Format {}) + chunk("data", pcm16({ 1 })), 100), "invalid RIFF size" },
+        { "partialheader", riff(fmt_chunk(Format {}) + chunk("data", pcm16({ 1 })) + "abc"),
+          "incomplete chunk header" },
+        { "chunkbounds", riff(fmt_chunk(Format {}) + "data" + Bytes("\x10\0\0\0", 4) + pcm16({ 1, 2 })),
+          "chunk exceeds RIFF bounds" },
+        { "fmtshort", riff(chunk("fmt ", Bytes(14, '\0')) + chunk("data", pcm16({ 1 }))),
+          "invalid or duplicate format chunk" },
+        { "fmttwice", riff(fmt_chunk(Format {}) + fmt_chunk(Format {}) + chunk("data", pcm16({ 1 }))),
+          "invalid or duplicate format chunk" },
+        { "threech", with([](Format& f) { f.channels = 3; }), "only mono or stereo impulse responses are supported" },
+        { "zeroch", with([](Format& f) { f.channels = 0; }), "only mono or stereo impulse responses are supported" },
+        { "extshort", with([](Format& f) {
+              f.tag = 0xFFFE;
+              f.body_size = 30;
+          }),
+          "invalid extensible format" },
+        { "extsize", with([](Format& f) {
+              f.tag = 0xFFFE;
+              f.ext_size = 20;
+          }),
+          "invalid extensible format" },
+        { "validzero", with([](Format& f) {
+              f.tag = 0xFFFE;
+              f.bits = 32;
+              f.valid_bits = 0xFFFF;
+          }),
+          "invalid valid-bits field" },
+        { "guid", with([](Format& f) {
+              f.tag = 0xFFFE;
+              f.good_guid = false;
+          }),
+          "unsupported extensible subtype" },
+        { "floatvalid", with([](Format& f) {
+              f.tag = 0xFFFE;
+              f.bits = 32;
+              f.valid_bits = 24;
+              f.sub_code = 3;
+          }),
+          "invalid floating-point valid-bits field" },
+        { "pcm8", with([](Format& f) { f.bits = 8; }), "supported formats are PCM 16/24/32-bit and IEEE float 32-bit" },
+        { "float64", with([](Format& f) {
+              f.tag = 3;
+              f.bits = 64;
+          }),
+          "supported formats are PCM 16/24/32-bit and IEEE float 32-bit" },
+        { "alaw", with([](Format& f) { f.tag = 6; }), "supported formats are PCM 16/24/32-bit and IEEE float 32-bit" },
+        { "ratezero", with([](Format& f) { f.rate = 0; }), "invalid sample rate or block alignment" },
+        { "byterate", with([](Format& f) { f.byte_rate_delta = 1; }), "invalid sample rate or block alignment" },
+        { "databeforefmt", riff(chunk("data", pcm16({ 1 })) + fmt_chunk(Format {})),
+          "missing format or duplicate data chunk" },
+        { "datatwice", riff(fmt_chunk(Format {}) + chunk("data", pcm16({ 1 })) + chunk("data", pcm16({ 1 }))),
+          "missing format or duplicate data chunk" },
+        { "fmtafterdata", riff(fmt_chunk(Format {}) + chunk("data", pcm16({ 1 })) + fmt_chunk(Format {})),
+          "invalid or duplicate format chunk" },
+        { "nodata", riff(fmt_chunk(Format {})), "missing, empty, or incomplete sample data" },
+        { "emptydata", riff(fmt_chunk(Format {}) + chunk("data", "")), "missing, empty, or incomplete sample data" },
+        { "partialframe", riff(fmt_chunk(Format {}) + chunk("data", Bytes(3, '\0'))),
+          "missing, empty, or incomplete sample data" },
+        { "inf", riff(fmt_chunk(ff) + chunk("data", inf)), "non-finite sample" },
+        { "truncated", truncated_fmt, "invalid RIFF size" },
     };
     for (const auto& c : cases)
     {
@@ -265,7 +302,7 @@ TEST(WavReader, LoadsAsALinearModelThatPlaysTheResponse)
     model->reset_and_warm_up(48000.0, 16);
     std::vector<float> impulse(64, 0.0f);
     impulse[0] = 1.0f;
-    const auto y = virn_test::run_blocks(*model, {impulse}, 16);
+    const auto y = virn_test::run_blocks(*model, { impulse }, 16);
     for (int i = 0; i < 50; ++i)
     {
         EXPECT_EQ(y[0][static_cast<size_t>(i)], stereo[static_cast<size_t>(2 * i)] / 32768.0f) << i;
@@ -294,7 +331,8 @@ TEST(WavReader, RealCabinetResponses)
         model->reset_and_warm_up(48000.0, 128);
         auto* linear = dynamic_cast<nam::Linear*>(model.get());
         ASSERT_NE(linear, nullptr);
-        EXPECT_EQ(linear->get_impulse_responses()[0].size(), static_cast<size_t>(std::ceil(frames * (48000.0 / 44100.0))))
+        EXPECT_EQ(linear->get_impulse_responses()[0].size(),
+                  static_cast<size_t>(std::ceil(frames * (48000.0 / 44100.0))))
             << entry.path();
         const auto y = virn_test::run_mono(*model, virn_test::random_signal(4800, 3), 128);
         for (float v : y)
@@ -306,7 +344,8 @@ TEST(WavReader, RealCabinetResponses)
     if (std::filesystem::exists(hall))
     {
         // Written with an ambisonic sub-format GUID, which is not plain PCM: refused by name.
-        EXPECT_EQ(error_of(hall), "Could not load WAV impulse response [" + hall.string() + "]: unsupported extensible subtype");
+        EXPECT_EQ(error_of(hall),
+                  "Could not load WAV impulse response [" + hall.string() + "]: unsupported extensible subtype");
     }
 }
 } // namespace

@@ -1,12 +1,12 @@
 // The capture amp in the whole chain: through virn-render with a generated capture and a
 // generated cab IR, and through the processor with a real capture.
-#include "AmpCaptureFiles.h"
+#include "tests/support/AmpCaptureFiles.h"
 
 #include "processor/OfflineRenderer.h"
 #include "processor/VirnProcessor.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
 #include <random>
@@ -22,7 +22,7 @@ void writeWav(const juce::File& file, const juce::AudioBuffer<float>& b)
     file.deleteFile();
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> w(
-        wav.createWriterFor(new juce::FileOutputStream(file), rate, (unsigned) b.getNumChannels(), 24, {}, 0));
+        wav.createWriterFor(new juce::FileOutputStream(file), rate, (unsigned)b.getNumChannels(), 24, {}, 0));
     ASSERT_NE(w, nullptr);
     w->writeFromAudioSampleBuffer(b, 0, b.getNumSamples());
 }
@@ -34,7 +34,7 @@ juce::AudioBuffer<float> readWav(const juce::File& file)
     std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
     if (reader == nullptr)
         return {};
-    juce::AudioBuffer<float> y((int) reader->numChannels, (int) reader->lengthInSamples);
+    juce::AudioBuffer<float> y((int)reader->numChannels, (int)reader->lengthInSamples);
     reader->read(&y, 0, y.getNumSamples(), 0, true, true);
     return y;
 }
@@ -60,7 +60,7 @@ juce::AudioBuffer<float> tones(int n, std::initializer_list<std::pair<double, fl
     x.clear();
     for (int i = 0; i < n; ++i)
         for (const auto& [hz, amplitude] : parts)
-            x.addSample(0, i, amplitude * (float) std::sin(2 * M_PI * hz * i / rate));
+            x.addSample(0, i, amplitude * (float)std::sin(2 * M_PI * hz * i / rate));
     return x;
 }
 
@@ -115,8 +115,9 @@ TEST(AmpRender, CaptureAndCabThroughVirnRenderWithAnIrSwap)
         GTEST_SKIP() << "virn-render is not built at " << tool.getFullPathName();
     test::CaptureFolder folder;
     const auto& dir = folder.dir;
-    const auto in = dir.getChildFile("in.wav"), irA = dir.getChildFile("first V30.wav"), irB = dir.getChildFile("second.wav");
-    const auto input = tones((int) (3.0 * rate), { { 196.0, 0.25f }, { 1234.5, 0.1f }, { 3000.0, 0.1f } });
+    const auto in = dir.getChildFile("in.wav"), irA = dir.getChildFile("first V30.wav"),
+               irB = dir.getChildFile("second.wav");
+    const auto input = tones((int)(3.0 * rate), { { 196.0, 0.25f }, { 1234.5, 0.1f }, { 3000.0, 0.1f } });
     writeWav(in, input);
     writeWav(irA, generatedIr(1, 0.3f, 0.0f));
     writeWav(irB, generatedIr(1, 0.25f, 0.3f));
@@ -124,10 +125,21 @@ TEST(AmpRender, CaptureAndCabThroughVirnRenderWithAnIrSwap)
 
     const auto render = [&](const juce::File& out, bool ampOn) {
         juce::ChildProcess child;
-        juce::StringArray command { tool.getFullPathName(), in.getFullPathName(), out.getFullPathName(),
-                                    "--capture", capture.getFullPathName(),
-                                    "--ir", "1=" + irA.getFullPathName(), "--ir-at", "1.5:1=" + irB.getFullPathName(),
-                                    "--set", "gateOn=0", "--set", "mic2On=0", "--prop", "harmWarmth=0" };
+        juce::StringArray command { tool.getFullPathName(),
+                                    in.getFullPathName(),
+                                    out.getFullPathName(),
+                                    "--capture",
+                                    capture.getFullPathName(),
+                                    "--ir",
+                                    "1=" + irA.getFullPathName(),
+                                    "--ir-at",
+                                    "1.5:1=" + irB.getFullPathName(),
+                                    "--set",
+                                    "gateOn=0",
+                                    "--set",
+                                    "mic2On=0",
+                                    "--prop",
+                                    "harmWarmth=0" };
         if (!ampOn)
             command.addArray({ "--set", "ampOn=0" });
         EXPECT_TRUE(child.start(command));
@@ -153,7 +165,7 @@ TEST(AmpRender, CaptureAndCabThroughVirnRenderWithAnIrSwap)
     // The largest step across the swap stays near that of the steady signal; switching engines
     // hard makes a step several times the steady one. The new IR is heard about 200 ms after
     // the load (loader, settling beside the old engine, 40 ms crossfade).
-    const int swap = (int) (1.5 * rate);
+    const int swap = (int)(1.5 * rate);
     const float before = largestJump(y, 0, swap - 24000, swap);
     const float after = largestJump(y, 0, swap + 14400, swap + 19200);
     const float across = largestJump(y, 0, swap, swap + 14400);
@@ -182,7 +194,7 @@ TEST(AmpRender, RealCaptureDistortsThroughTheProcessor)
     const auto file = realCapture();
     if (!file.existsAsFile())
         GTEST_SKIP() << "the real capture is missing: " << file.getFullPathName();
-    const auto input = tones((int) (2.0 * rate), { { 196.0, 0.3f } });
+    const auto input = tones((int)(2.0 * rate), { { 196.0, 0.3f } });
     const auto harmonics = [&](const juce::AudioBuffer<float>& y) {
         const int from = 72000, n = 12000;
         double h = 0.0;
@@ -248,7 +260,7 @@ TEST(AmpRender, FullRigCaptureTurnsTheCabOffThroughTheProcessor)
         {
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < 256; ++i)
-                    buffer.setSample(c, i, 0.2f * (float) std::sin(0.05 * (b * 256 + i)));
+                    buffer.setSample(c, i, 0.2f * (float)std::sin(0.05 * (b * 256 + i)));
             processor.processBlock(buffer, midi);
         }
         EXPECT_EQ(processor.ampStage->ampModelInForce(), 3);

@@ -21,8 +21,10 @@ TEST(AudioBlockEntry, SanitiserClampsRunawayAndZeroesNonFiniteInput)
         int counted;
     };
     const float inf = std::numeric_limits<float>::infinity();
-    const Case cases[] = { { 1.0e6f, 31.6f, 1 }, { -40.0f, -31.6f, 1 },  { inf, 0.0f, 1 },       { -inf, 0.0f, 1 },
-                           { std::nanf(""), 0.0f, 1 }, { 31.6f, 31.6f, 0 }, { -31.6f, -31.6f, 0 }, { 0.25f, 0.25f, 0 } };
+    const Case cases[] = {
+        { 1.0e6f, 31.6f, 1 },       { -40.0f, -31.6f, 1 }, { inf, 0.0f, 1 },      { -inf, 0.0f, 1 },
+        { std::nanf(""), 0.0f, 1 }, { 31.6f, 31.6f, 0 },   { -31.6f, -31.6f, 0 }, { 0.25f, 0.25f, 0 }
+    };
 
     juce::AudioBuffer<float> buffer(2, int(std::size(cases)));
     for (int i = 0; i < buffer.getNumSamples(); ++i)
@@ -76,7 +78,8 @@ TEST(AudioBlockEntry, SubBlocksCoverTheHostBlock)
     for (const auto& c : cases)
     {
         std::vector<std::pair<int, int>> seen;
-        VirnProcessor::forEachSubBlock(c.block, c.sub, [&](int start, int length) { seen.emplace_back(start, length); });
+        VirnProcessor::forEachSubBlock(c.block, c.sub,
+                                       [&](int start, int length) { seen.emplace_back(start, length); });
         EXPECT_EQ(seen, c.expected) << c.block << " / " << c.sub;
     }
 }

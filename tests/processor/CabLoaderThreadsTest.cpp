@@ -5,8 +5,8 @@
 
 #include "LoaderThreadCount.h"
 #include "ProcessorTestSupport.h"
-#include "dsp/LegacyReverbEngine.h"
-#include "dsp/ReverbEngine.h"
+#include "dsp/reverb/LegacyReverbEngine.h"
+#include "dsp/reverb/ReverbEngine.h"
 
 #include <atomic>
 #include <chrono>
@@ -18,20 +18,14 @@ using namespace virn;
 namespace
 {
 
-juce::File irFolder()
-{
-    return juce::File("/usr/share/gx_head/sounds/amps");
-}
+juce::File irFolder() { return juce::File("/usr/share/gx_head/sounds/amps"); }
 
 std::vector<CabSim*> cabinetsOf(VirnProcessor& p)
 {
     return { &p.cabSimA, &p.cabSimB, &p.getChainB()->cabSimA, &p.getChainB()->cabSimB };
 }
 
-void switchOn(VirnProcessor& p, const char* id)
-{
-    test::setPlain(p, id, 1.0f);
-}
+void switchOn(VirnProcessor& p, const char* id) { test::setPlain(p, id, 1.0f); }
 
 } // namespace
 
@@ -77,8 +71,7 @@ TEST(ProcessorCabLoader, TwoProcessorsOnTwoAudioThreadsTakeIrLoadsWhileTheyRun)
             GTEST_SKIP() << "cab IR missing: " << f.getFullPathName();
 
     constexpr int block = 256;
-    std::unique_ptr<VirnProcessor> rigs[2] = { test::makePrepared(48000.0, block),
-                                               test::makePrepared(48000.0, block) };
+    std::unique_ptr<VirnProcessor> rigs[2] = { test::makePrepared(48000.0, block), test::makePrepared(48000.0, block) };
     for (auto& p : rigs)
     {
         // Both chains with both cabinets, so that all four cabinets of a pair are heard.
@@ -91,8 +84,7 @@ TEST(ProcessorCabLoader, TwoProcessorsOnTwoAudioThreadsTakeIrLoadsWhileTheyRun)
     std::atomic<bool> stop { false };
     std::atomic<int> nonFinite { 0 };
     std::atomic<long> blocksRun[2] { 0, 0 };
-    auto audioThread = [&](int which)
-    {
+    auto audioThread = [&](int which) {
         auto& p = *rigs[which];
         juce::AudioBuffer<float> buffer(2, block), bufferB(2, block);
         juce::MidiBuffer midi;
@@ -141,13 +133,11 @@ TEST(ProcessorCabLoader, TwoProcessorsOnTwoAudioThreadsTakeIrLoadsWhileTheyRun)
 
     // The last IRs reach the engines: every hand-over ends and each mic's user IR engine
     // holds an IR as long as the finished IR of its last file.
-    auto expectedSize = [](CabSim& cab, int mic)
-    {
+    auto expectedSize = [](CabSim& cab, int mic) {
         juce::AudioBuffer<float> ir;
         return applyMicSettings(cab, mic, true, ir) ? ir.getNumSamples() : -1;
     };
-    auto settled = [&]
-    {
+    auto settled = [&] {
         for (auto& p : rigs)
             for (auto* cab : cabinetsOf(*p))
             {
@@ -180,7 +170,7 @@ TEST(ProcessorCabLoader, TwoProcessorsOnTwoAudioThreadsTakeIrLoadsWhileTheyRun)
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 4; ++c)
         {
-            auto* cab = cabinetsOf(*rigs[r])[(size_t) c];
+            auto* cab = cabinetsOf(*rigs[r])[(size_t)c];
             SCOPED_TRACE("processor " + std::to_string(r) + ", cabinet " + std::to_string(c));
             EXPECT_FALSE(cab->isSwapping());
             for (int mic = 0; mic < 2; ++mic)

@@ -1,9 +1,9 @@
-#include "engines/CabSim.h"
-#include "processor/OfflineRenderer.h"
 #include "LoaderThreadCount.h"
+#include "engines/cab/CabSim.h"
+#include "processor/OfflineRenderer.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
 #include <random>
@@ -16,8 +16,9 @@ constexpr double rate = 48000.0;
 
 struct TempFolder
 {
-    juce::File dir = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                         .getChildFile("virn-cab-render-" + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()));
+    juce::File dir =
+        juce::File::getSpecialLocation(juce::File::tempDirectory)
+            .getChildFile("virn-cab-render-" + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()));
     TempFolder() { dir.createDirectory(); }
     ~TempFolder() { dir.deleteRecursively(); }
 };
@@ -27,7 +28,7 @@ void writeWav(const juce::File& file, const juce::AudioBuffer<float>& b, double 
     file.deleteFile();
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> w(
-        wav.createWriterFor(new juce::FileOutputStream(file), sampleRate, (unsigned) b.getNumChannels(), 24, {}, 0));
+        wav.createWriterFor(new juce::FileOutputStream(file), sampleRate, (unsigned)b.getNumChannels(), 24, {}, 0));
     w->writeFromAudioSampleBuffer(b, 0, b.getNumSamples());
 }
 
@@ -40,7 +41,7 @@ juce::AudioBuffer<float> generatedIr(unsigned seed, double brightness, float tai
     float lp = 0.0f;
     for (int i = 0; i < ir.getNumSamples(); ++i)
     {
-        lp += (float) brightness * (g(rng) - lp);
+        lp += (float)brightness * (g(rng) - lp);
         ir.setSample(0, i, (i == 3 ? 1.0f : 0.0f) + (i == 200 ? reflection : 0.0f) + tail * lp * std::exp(-i / 500.0f));
     }
     return ir;
@@ -50,7 +51,8 @@ juce::AudioBuffer<float> guitarLike(int n)
 {
     juce::AudioBuffer<float> x(1, n);
     for (int i = 0; i < n; ++i)
-        x.setSample(0, i, (float) (0.25 * std::sin(2 * M_PI * 196.0 * i / rate) + 0.1 * std::sin(2 * M_PI * 1234.5 * i / rate)));
+        x.setSample(
+            0, i, (float)(0.25 * std::sin(2 * M_PI * 196.0 * i / rate) + 0.1 * std::sin(2 * M_PI * 1234.5 * i / rate)));
     return x;
 }
 
@@ -77,9 +79,19 @@ TEST(CabRender, IrSwapWhilePlayingDoesNotClick)
     writeWav(irB, generatedIr(1, 0.5, 0.25f, 0.3f), rate); // the same cabinet, another mic placement
 
     juce::ChildProcess child;
-    const juce::StringArray command { tool.getFullPathName(), in.getFullPathName(), out.getFullPathName(),
-                                      "--ir", "1=" + irA.getFullPathName(), "--ir-at", "1.5:1=" + irB.getFullPathName(),
-                                      "--set", "gateOn=0", "--set", "mic2On=0", "--prop", "harmWarmth=0" };
+    const juce::StringArray command { tool.getFullPathName(),
+                                      in.getFullPathName(),
+                                      out.getFullPathName(),
+                                      "--ir",
+                                      "1=" + irA.getFullPathName(),
+                                      "--ir-at",
+                                      "1.5:1=" + irB.getFullPathName(),
+                                      "--set",
+                                      "gateOn=0",
+                                      "--set",
+                                      "mic2On=0",
+                                      "--prop",
+                                      "harmWarmth=0" };
     ASSERT_TRUE(child.start(command));
     const auto log = child.readAllProcessOutput();
     ASSERT_TRUE(child.waitForProcessToFinish(60000));
@@ -89,7 +101,7 @@ TEST(CabRender, IrSwapWhilePlayingDoesNotClick)
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(out));
     ASSERT_NE(reader, nullptr);
-    juce::AudioBuffer<float> y(2, (int) reader->lengthInSamples);
+    juce::AudioBuffer<float> y(2, (int)reader->lengthInSamples);
     reader->read(&y, 0, y.getNumSamples(), 0, true, true);
 
     // The cab is active: the output is not the dry input.

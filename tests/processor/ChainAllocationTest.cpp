@@ -1,10 +1,10 @@
 // Counts heap allocations made by this thread while the flag is up: the render path must
 // allocate nothing once prepareToPlay has sized everything.
-#include "processor/ChainRenderer.h"
+#include "chain/ChainRenderer.h"
 #include "processor/VirnProcessor.h"
 
-#include "AmpCaptureFiles.h"
-#include "ChainTestParams.h"
+#include "tests/support/AmpCaptureFiles.h"
+#include "tests/support/ChainTestParams.h"
 #include "tests/support/CountingAllocator.h"
 
 #include <gtest/gtest.h>
@@ -65,8 +65,8 @@ TEST(ChainAllocation, TenSecondsOfRenderingAllocateNothingAfterPrepare)
     long seen = 0;
     {
         // Every switch of the frame changes at least once while the counter runs.
-        const char* toggles[] = { "gateOn", "gateTrack", "eqOn", "pkOn", "teqOn", "dbOn", "tlOn",
-                                  "slOn", "vlOn", "keysOn", "stereo", "tunerOn", "ampOn" };
+        const char* toggles[] = { "gateOn", "gateTrack", "eqOn",   "pkOn",   "teqOn",   "dbOn", "tlOn",
+                                  "slOn",   "vlOn",      "keysOn", "stereo", "tunerOn", "ampOn" };
         const long before = countedAllocations.load();
         CountAllocations counting;
         for (int b = 0; b < blocks; ++b)

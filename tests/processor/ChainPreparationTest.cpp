@@ -58,7 +58,8 @@ TEST(ChainPreparation, DelayLinesArePowersOfTwo)
         double rate;
         int tape, dual;
     };
-    for (const auto c : { Case { 48000.0, 131072, 2048 }, Case { 44100.0, 131072, 2048 }, Case { 96000.0, 262144, 4096 } })
+    for (const auto c :
+         { Case { 48000.0, 131072, 2048 }, Case { 44100.0, 131072, 2048 }, Case { 96000.0, 262144, 4096 } })
     {
         auto p = test::makePrepared(c.rate, 256);
         EXPECT_EQ(p->tapeDelayLines[0].length(), c.tape) << c.rate;
@@ -154,7 +155,8 @@ TEST(ChainPreparation, PluginIgnoresTheStoredInputCalibration)
 {
     juce::TemporaryFile folder;
     ASSERT_TRUE(folder.getFile().createDirectory());
-    ASSERT_TRUE(folder.getFile().getChildFile("ui-settings.json")
+    ASSERT_TRUE(folder.getFile()
+                    .getChildFile("ui-settings.json")
                     .replaceWithText(R"({"inputSetup": {"mode": 2, "name": "Some Interface", "trimDb": 6.0}})"));
     const char* old = std::getenv("VIRN_USER_DIR");
     const std::string saved = old != nullptr ? old : "";

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ProcessorTestSupport.h"
-#include "processor/RigState.h"
+#include "rig/RigState.h"
 
 #include <cstdlib>
 
@@ -91,7 +91,7 @@ TEST_F(MidiFixture, LearnBindsTheNextControllerAndUnmapsTheOldOne)
     sendMidi(*p, { cc(14, 10) });
     test::deliverAudioThreadWork(*p);
     EXPECT_EQ(statuses.strings.getLast(), "MIDI CC 14 " + juce::String::fromUTF8("\xe2\x86\x92") + " B: "
-                                               + p->getChainB()->parameters.getParameter("ampBass")->getName(40));
+                                              + p->getChainB()->parameters.getParameter("ampBass")->getName(40));
     EXPECT_TRUE(p->parameters.state["midiMap"].toString().contains("14=B:ampBass;"));
 
     sendMidi(*p, { cc(14, 127) });

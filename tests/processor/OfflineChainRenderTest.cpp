@@ -12,8 +12,9 @@ juce::AudioBuffer<float> guitarTake(int n)
 {
     juce::AudioBuffer<float> x(1, n);
     for (int i = 0; i < n; ++i)
-        x.setSample(0, i, static_cast<float>(0.35 * std::sin(2.0 * 3.14159265358979 * 196.0 * i / rate)
-                                             + 0.15 * std::sin(2.0 * 3.14159265358979 * 2345.6 * i / rate)));
+        x.setSample(0, i,
+                    static_cast<float>(0.35 * std::sin(2.0 * 3.14159265358979 * 196.0 * i / rate)
+                                       + 0.15 * std::sin(2.0 * 3.14159265358979 * 2345.6 * i / rate)));
     return x;
 }
 
@@ -22,7 +23,9 @@ virn::OfflineRenderer::Settings identity(int block)
 {
     virn::OfflineRenderer::Settings s;
     s.blockSize = block;
-    s.parameterValues = { { "gateOn", 0.0f }, { "inGain", 0.0f }, { "outGain", 0.0f }, { "ampOn", 1.0f }, { "cabOn", 0.0f } };
+    s.parameterValues = {
+        { "gateOn", 0.0f }, { "inGain", 0.0f }, { "outGain", 0.0f }, { "ampOn", 1.0f }, { "cabOn", 0.0f }
+    };
     s.rigProperties = { { "harmWarmth", false } };
     return s;
 }

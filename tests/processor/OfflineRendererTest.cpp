@@ -113,10 +113,14 @@ TEST(OfflineRenderer, ParsesParameterAssignments)
         const char* id;
         float value;
     };
-    const Case cases[] = { { "ampGain=6.5", true, "ampGain", 6.5f }, { "outGain=-3", true, "outGain", -3.0f },
-                           { " dualOn = 1 ", true, "dualOn", 1.0f }, { "=1", false, "", 0 },
-                           { "ampGain=", false, "", 0 },             { "ampGain", false, "", 0 },
-                           { "ampGain=abc", false, "", 0 },          { "ampGain=1e99", false, "", 0 } };
+    const Case cases[] = { { "ampGain=6.5", true, "ampGain", 6.5f },
+                           { "outGain=-3", true, "outGain", -3.0f },
+                           { " dualOn = 1 ", true, "dualOn", 1.0f },
+                           { "=1", false, "", 0 },
+                           { "ampGain=", false, "", 0 },
+                           { "ampGain", false, "", 0 },
+                           { "ampGain=abc", false, "", 0 },
+                           { "ampGain=1e99", false, "", 0 } };
     for (const auto& c : cases)
     {
         juce::String id;
@@ -156,7 +160,8 @@ TEST(OfflineRenderer, ToolWritesTheSameFileTwice)
 
     const auto out1 = dir.getChildFile("out1.wav"), out2 = dir.getChildFile("out2.wav");
     const juce::StringArray options { "--block", "256", "--set", "ampGain=6", "--bits", "32" };
-    juce::StringArray a { in.getFullPathName(), out1.getFullPathName() }, b { in.getFullPathName(), out2.getFullPathName() };
+    juce::StringArray a { in.getFullPathName(), out1.getFullPathName() },
+        b { in.getFullPathName(), out2.getFullPathName() };
     a.addArray(options);
     b.addArray(options);
     ASSERT_EQ(run(a), 0);

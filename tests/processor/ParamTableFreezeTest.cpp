@@ -11,8 +11,8 @@ namespace
 
 struct BlockRecord
 {
-    float heard;        // what the stages read during the block's render
-    float gainAtStart;  // output fade gain when the block started
+    float heard;       // what the stages read during the block's render
+    float gainAtStart; // output fade gain when the block started
     bool frozen;
 };
 

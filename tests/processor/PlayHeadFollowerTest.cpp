@@ -42,7 +42,9 @@ TEST(PlayHeadFollower, TempoOutsideTheOpenRangeIsIgnored)
         std::optional<double> bpm;
         double expected;
     };
-    const Case cases[] = { { 20.0, 120.0 }, { 400.0, 120.0 }, { 20.001, 20.001 }, { 399.9, 399.9 }, { std::nullopt, 120.0 } };
+    const Case cases[] = {
+        { 20.0, 120.0 }, { 400.0, 120.0 }, { 20.001, 20.001 }, { 399.9, 399.9 }, { std::nullopt, 120.0 }
+    };
     for (const auto& c : cases)
     {
         Transport t;

@@ -28,8 +28,7 @@ inline void pumpMessages(int milliseconds = 30)
 }
 
 // Runs the message loop in short slices until the condition holds or the time is up.
-template <typename Condition>
-bool pumpUntil(Condition&& condition, int timeoutMilliseconds = 3000)
+template <typename Condition> bool pumpUntil(Condition&& condition, int timeoutMilliseconds = 3000)
 {
     const auto end = juce::Time::getMillisecondCounter() + juce::uint32(timeoutMilliseconds);
     while (!condition())

@@ -1,8 +1,8 @@
 // The dual-rig link and chain A's guard timer on a real processor pair: relative amp-knob
 // and mixer moves, absolute pedal copies, the pedal mirror, the ROVAVURAD start and the
 // CPU guard.
-#include "processor/DualRigLink.h"
 #include "processor/VirnProcessor.h"
+#include "rig/DualRigLink.h"
 
 #include <gtest/gtest.h>
 
@@ -152,7 +152,7 @@ TEST(SessionGuardTimer, CpuGuardSwitchesToLiteWhenTheLoadStaysHigh)
         a.timerCallback();
         EXPECT_TRUE(a.cpuGuardFired);
         EXPECT_EQ(a.getChainB()->forceLite.load(), dual);
-        EXPECT_EQ(a.forceLite.load(), ! dual);
+        EXPECT_EQ(a.forceLite.load(), !dual);
         const auto events = a.getEvents().joinIntoString("\n");
         EXPECT_TRUE(events.contains(dual ? "CPU guard: dual mode switched to A2 LITE to stay glitch-free"
                                          : "CPU guard: switched to A2 LITE to stay glitch-free"))

@@ -1,7 +1,7 @@
 // The microphone tone records built from a real processor's parameters, and the cab match
 // refresh that hashes them.
-#include "processor/MicToneRecords.h"
 #include "processor/VirnProcessor.h"
+#include "stages/cab/MicToneRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +27,8 @@ struct NeutralRig
         for (auto* id : { "mic1Dist", "mic2Dist", "cabBDist", "cabBm2Dist" })
             set(p, id, 1.0f);
         for (auto* id : { "mic1Angle", "mic2Angle", "cabBAngle", "cabBm2Angle", "mic1EqLow", "mic1EqMid", "mic1EqHigh",
-                          "cabSpk2", "cabSpkSrc", "cabSpkSrc2", "cabBSpeaker", "cabBm1SpkSrc", "cabBm2SpkSrc",
-                          "bassOn", "cabBOn", "cabAuto", "ampModel", "cabWiring" })
+                          "cabSpk2", "cabSpkSrc", "cabSpkSrc2", "cabBSpeaker", "cabBm1SpkSrc", "cabBm2SpkSrc", "bassOn",
+                          "cabBOn", "cabAuto", "ampModel", "cabWiring" })
             set(p, id, 0.0f);
         set(p, "mic1EqLc", 20.0f);
         set(p, "mic1EqHc", 20000.0f);
@@ -103,7 +103,11 @@ TEST(SessionMicTone, TwoCabsDescribeTheSameWiring)
 
 TEST(SessionMicTone, SpeakerCodesAndImpedances)
 {
-    struct Case { int index; int code; };
+    struct Case
+    {
+        int index;
+        int code;
+    };
     for (const Case c : { Case { 1, 1 }, Case { 2, 7 }, Case { 3, 5 }, Case { 4, 3 }, Case { 5, 0 }, Case { 6, 11 },
                           Case { 7, 13 }, Case { 8, -1 } })
         EXPECT_EQ(speakerChoiceCode(c.index), c.code) << c.index;

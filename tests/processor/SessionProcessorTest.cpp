@@ -1,9 +1,9 @@
 // The session state of the real processor: byte-level round trips with user IRs on both
 // chains, a restore on a host thread, and files restored from the embedded copies when they
 // are missing on this computer.
-#include "processor/SessionCodec.h"
-#include "processor/SessionFiles.h"
 #include "processor/VirnProcessor.h"
+#include "session/SessionCodec.h"
+#include "session/SessionFiles.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -168,7 +168,7 @@ TEST(SessionProcessor, MissingFilesAreRecoveredDistinctAndLoaded)
 TEST(SessionProcessor, CapturesComeBackFromTheSessionOnAnotherComputer)
 {
     const juce::File real(juce::String(VIRN_TESTDATA_DIR) + "/captures/pantheon-od1-bal-up-a1.nam");
-    if (! real.existsAsFile())
+    if (!real.existsAsFile())
         GTEST_SKIP() << "test capture missing: " << real.getFullPathName();
     ScratchHome scratch;
     const auto amp = scratch.home.getChildFile("caps/Lead Drive.nam");

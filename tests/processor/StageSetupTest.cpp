@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ProcessorTestSupport.h"
-#include "processor/KaiserWindow.h"
+#include "dsp/KaiserWindow.h"
 
 #include <complex>
 
@@ -39,7 +39,8 @@ TEST(StageSetup, CabCrossoverSumsFlat)
             }
             EXPECT_NEAR(std::abs(low + high), 1.0, 1e-6) << rate << " Hz rate, " << f << " Hz";
         }
-        EXPECT_NEAR(db(response(cab.crossoverLow[0], 165.0, rate) * response(cab.crossoverLow[1], 165.0, rate)), -3.01, 0.02);
+        EXPECT_NEAR(db(response(cab.crossoverLow[0], 165.0, rate) * response(cab.crossoverLow[1], 165.0, rate)), -3.01,
+                    0.02);
         EXPECT_EQ(cab.delays[0].size(), size_t(PowerOfTwoLine::lengthFor(int(0.006 * rate) + 8)));
         // Loudness weights, from the weighting's two factors.
         const double f = 1000.0;
@@ -129,4 +130,3 @@ TEST(StageSetup, TransposerSizesAt48k)
 
 } // namespace
 } // namespace virn
-

@@ -120,7 +120,8 @@ TEST(VirnProcessorConstruction, EveryParameterSlotPointsIntoTheTree)
 TEST(VirnProcessorConstruction, DefaultMidiMapOnChainAOnly)
 {
     VirnProcessor a(false);
-    const char* ids[] = { "hzOn", "puOn", "quOn", "orOn", "cpOn", "mgOn", "ncOn", "eqOn", "tlOn", "slOn", "vlOn", "tunerOn", "rtFast", "ecOn" };
+    const char* ids[] = { "hzOn", "puOn", "quOn", "orOn", "cpOn",    "mgOn",   "ncOn",
+                          "eqOn", "tlOn", "slOn", "vlOn", "tunerOn", "rtFast", "ecOn" };
     juce::String expected;
     for (int cc = 0; cc < 128; ++cc)
     {

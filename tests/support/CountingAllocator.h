@@ -60,14 +60,34 @@ void* operator new(std::size_t size) { return virn::test::countingAllocator::all
 void* operator new[](std::size_t size) { return virn::test::countingAllocator::allocate(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return virn::test::countingAllocator::allocate(size); } catch (...) { return nullptr; }
+    try
+    {
+        return virn::test::countingAllocator::allocate(size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return virn::test::countingAllocator::allocate(size); } catch (...) { return nullptr; }
+    try
+    {
+        return virn::test::countingAllocator::allocate(size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
-void* operator new(std::size_t size, std::align_val_t a) { return virn::test::countingAllocator::allocateAligned(size, a); }
-void* operator new[](std::size_t size, std::align_val_t a) { return virn::test::countingAllocator::allocateAligned(size, a); }
+void* operator new(std::size_t size, std::align_val_t a)
+{
+    return virn::test::countingAllocator::allocateAligned(size, a);
+}
+void* operator new[](std::size_t size, std::align_val_t a)
+{
+    return virn::test::countingAllocator::allocateAligned(size, a);
+}
 void operator delete(void* p) noexcept { virn::test::countingAllocator::release(p); }
 void operator delete[](void* p) noexcept { virn::test::countingAllocator::release(p); }
 void operator delete(void* p, std::size_t) noexcept { virn::test::countingAllocator::release(p); }

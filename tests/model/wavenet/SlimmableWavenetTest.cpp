@@ -25,24 +25,24 @@ NetDesc slim_net(json allowed0, json allowed1)
     a.bottleneck = 4;
     a.head_size = 4;
     a.head_bias = false;
-    a.kernel_sizes = {3, 2};
-    a.dilations = {1, 2};
-    a.gating = {"gated", "none"};
-    a.films["activation_post_film"] = Film{true, 1};
-    a.films["conv_pre_film"] = Film{false, 1};
-    a.slimmable = {{"method", "slice_channels_uniform"}};
+    a.kernel_sizes = { 3, 2 };
+    a.dilations = { 1, 2 };
+    a.gating = { "gated", "none" };
+    a.films["activation_post_film"] = Film { true, 1 };
+    a.films["conv_pre_film"] = Film { false, 1 };
+    a.slimmable = { { "method", "slice_channels_uniform" } };
     if (!allowed0.is_null())
-        a.slimmable["kwargs"] = {{"allowed_channels", allowed0}};
+        a.slimmable["kwargs"] = { { "allowed_channels", allowed0 } };
     ArrayDesc b;
     b.input_size = 8;
     b.channels = 4;
     b.bottleneck = 4;
     b.head_size = 1;
-    b.kernel_sizes = {3};
-    b.dilations = {3};
+    b.kernel_sizes = { 3 };
+    b.dilations = { 3 };
     if (!allowed1.is_null())
-        b.slimmable = {{"method", "slice_channels_uniform"}, {"kwargs", {{"allowed_channels", allowed1}}}};
-    net.arrays = {a, b};
+        b.slimmable = { { "method", "slice_channels_uniform" }, { "kwargs", { { "allowed_channels", allowed1 } } } };
+    net.arrays = { a, b };
     return net;
 }
 
@@ -56,10 +56,9 @@ struct Sliced
 
 Sliced slice(const NetDesc& full, const std::vector<float>& w, const std::vector<int>& n)
 {
-    Sliced out{full, {}};
+    Sliced out { full, {} };
     std::size_t pos = 0;
-    auto block = [&](int in, int rows, int taps, bool bias, int keep_in, int keep_rows)
-    {
+    auto block = [&](int in, int rows, int taps, bool bias, int keep_in, int keep_rows) {
         for (int r = 0; r < rows; ++r)
             for (int i = 0; i < in; ++i)
                 for (int k = 0; k < taps; ++k, ++pos)
@@ -86,13 +85,13 @@ Sliced slice(const NetDesc& full, const std::vector<float>& w, const std::vector
             block(C, g * L, 1, false, C, g * B);
             if (a.layer1x1)
                 block(L, K, 1, true, B, N);
-            const std::pair<const char*, std::pair<int, int>> films[] = {{"conv_pre_film", {K, N}},
-                                                                         {"conv_post_film", {g * L, g * B}},
-                                                                         {"input_mixin_pre_film", {C, C}},
-                                                                         {"input_mixin_post_film", {g * L, g * B}},
-                                                                         {"activation_pre_film", {g * L, g * B}},
-                                                                         {"activation_post_film", {L, B}},
-                                                                         {"layer1x1_post_film", {K, N}}};
+            const std::pair<const char*, std::pair<int, int>> films[] = { { "conv_pre_film", { K, N } },
+                                                                          { "conv_post_film", { g * L, g * B } },
+                                                                          { "input_mixin_pre_film", { C, C } },
+                                                                          { "input_mixin_post_film", { g * L, g * B } },
+                                                                          { "activation_pre_film", { g * L, g * B } },
+                                                                          { "activation_post_film", { L, B } },
+                                                                          { "layer1x1_post_film", { K, N } } };
             for (const auto& [key, rows] : films)
             {
                 const auto f = a.films.find(key);
@@ -140,12 +139,12 @@ void expect_load_error(const json& config, const std::vector<float>& w, const st
 
 TEST(SlimmableWavenet, SizesMatchTheSlicedReference)
 {
-    const NetDesc net = slim_net(json::array({2, 4, 8}), json::array({2, 4}));
+    const NetDesc net = slim_net(json::array({ 2, 4, 8 }), json::array({ 2, 4 }));
     const auto weights = random_weights(static_cast<std::size_t>(weight_count(net)), 77, 0.3f);
     auto model = build(to_config(net), weights);
     SlimmableWavenet& s = slim(*model);
     const auto in = test_signal(1200, 8);
-    for (double value : {1.0, 0.0, 0.5, 0.4})
+    for (double value : { 1.0, 0.0, 0.5, 0.4 })
     {
         SCOPED_TRACE(value);
         const std::vector<int> n = s.channels_for_value(value);
@@ -155,11 +154,11 @@ TEST(SlimmableWavenet, SizesMatchTheSlicedReference)
         const auto got = virn_test::run_mono(*model, in, 64);
         EXPECT_EQ(s.active_channels(), n);
         const Sliced ref = slice(net, weights, n);
-        const auto want = RefNet(ref.net, ref.weights).run({in})[0];
+        const auto want = RefNet(ref.net, ref.weights).run({ in })[0];
         EXPECT_LT(relative_error(got, want), 1e-5);
     }
-    EXPECT_EQ(s.channels_for_value(0.0), (std::vector<int>{2, 2}));
-    EXPECT_EQ(s.channels_for_value(0.5), (std::vector<int>{4, 4}));
+    EXPECT_EQ(s.channels_for_value(0.0), (std::vector<int> { 2, 2 }));
+    EXPECT_EQ(s.channels_for_value(0.5), (std::vector<int> { 4, 4 }));
 }
 
 TEST(SlimmableWavenet, ValuesPickSizesAtTheirBreakpoints)
@@ -169,34 +168,35 @@ TEST(SlimmableWavenet, ValuesPickSizesAtTheirBreakpoints)
     a.channels = 16;
     a.bottleneck = 8;
     a.head_size = 8;
-    a.slimmable = {{"method", "slice_channels_uniform"}, {"kwargs", {{"allowed_channels", {4, 8, 16}}}}};
+    a.slimmable = { { "method", "slice_channels_uniform" }, { "kwargs", { { "allowed_channels", { 4, 8, 16 } } } } };
     ArrayDesc b;
     b.input_size = 16;
     b.channels = 8;
     b.bottleneck = 8;
-    net.arrays = {a, b};
+    net.arrays = { a, b };
     const auto w = random_weights(static_cast<std::size_t>(weight_count(net)), 1);
     auto model = build(to_config(net), w);
     SlimmableWavenet& s = slim(*model);
-    const std::pair<double, int> table[] = {{0.0, 4},  {-1.0, 4},  {NAN, 4},  {0.5, 8},
-                                            {0.66, 8}, {0.67, 16}, {1.0, 16}, {3.0, 16}};
+    const std::pair<double, int> table[] = { { 0.0, 4 },  { -1.0, 4 },  { NAN, 4 },  { 0.5, 8 },
+                                             { 0.66, 8 }, { 0.67, 16 }, { 1.0, 16 }, { 3.0, 16 } };
     for (const auto& [value, channels] : table)
-        EXPECT_EQ(s.channels_for_value(value), (std::vector<int>{channels, 8})) << value;
+        EXPECT_EQ(s.channels_for_value(value), (std::vector<int> { channels, 8 })) << value;
     const auto points = s.slim_breakpoints();
     ASSERT_EQ(points.size(), 2u);
     EXPECT_DOUBLE_EQ(points[0], 1.0 / 3.0);
     EXPECT_DOUBLE_EQ(points[1], 2.0 / 3.0);
 
     // With a second list [4, 8] the breakpoints join: 1/3, 1/2, 2/3.
-    net.arrays[1].slimmable = {{"method", "slice_channels_uniform"}, {"kwargs", {{"allowed_channels", {4, 8}}}}};
+    net.arrays[1].slimmable = { { "method", "slice_channels_uniform" },
+                                { "kwargs", { { "allowed_channels", { 4, 8 } } } } };
     auto both = build(to_config(net), w);
     EXPECT_EQ(slim(*both).slim_breakpoints().size(), 3u);
 
     // Without kwargs every count from 1 to channels is allowed.
-    net.arrays[0].slimmable = {{"method", "slice_channels_uniform"}};
+    net.arrays[0].slimmable = { { "method", "slice_channels_uniform" } };
     net.arrays[1].slimmable = nullptr;
     auto all = build(to_config(net), w);
-    EXPECT_EQ(slim(*all).channels_for_value(0.0), (std::vector<int>{1, 8}));
+    EXPECT_EQ(slim(*all).channels_for_value(0.0), (std::vector<int> { 1, 8 }));
     EXPECT_EQ(slim(*all).slim_breakpoints().size(), 15u);
     // Bottleneck 8 of 16 scales with the channels, never below one.
     slim(*all).set_slim_value(0.0);
@@ -205,7 +205,7 @@ TEST(SlimmableWavenet, ValuesPickSizesAtTheirBreakpoints)
 
 TEST(SlimmableWavenet, BuildsEachSizeOnceAndOffTheAudioThread)
 {
-    const NetDesc net = slim_net(json::array({2, 4, 8}), nullptr);
+    const NetDesc net = slim_net(json::array({ 2, 4, 8 }), nullptr);
     const auto w = random_weights(static_cast<std::size_t>(weight_count(net)), 3);
     auto model = build(to_config(net), w);
     SlimmableWavenet& s = slim(*model);
@@ -218,7 +218,7 @@ TEST(SlimmableWavenet, BuildsEachSizeOnceAndOffTheAudioThread)
     s.set_slim_value(1.0);
     const auto in = test_signal(64, 1);
     virn_test::run_mono(*model, in, 64);
-    EXPECT_EQ(s.active_channels(), (std::vector<int>{8, 4}));
+    EXPECT_EQ(s.active_channels(), (std::vector<int> { 8, 4 }));
 
     // Reset prepares the smallest and the full size, so the switches the program makes on the audio
     // thread only flip an index.
@@ -230,25 +230,23 @@ TEST(SlimmableWavenet, BuildsEachSizeOnceAndOffTheAudioThread)
     s.set_slim_value(0.0);
     EXPECT_EQ(s.built_sizes(), built);
     virn_test::run_mono(*model, in, 64);
-    EXPECT_EQ(s.active_channels(), (std::vector<int>{2, 4}));
+    EXPECT_EQ(s.active_channels(), (std::vector<int> { 2, 4 }));
 }
 
 TEST(SlimmableWavenet, SwitchingWhileAnotherThreadPlays)
 {
-    const NetDesc net = slim_net(json::array({2, 4, 8}), json::array({2, 4}));
+    const NetDesc net = slim_net(json::array({ 2, 4, 8 }), json::array({ 2, 4 }));
     const auto w = random_weights(static_cast<std::size_t>(weight_count(net)), 12, 0.3f);
     auto model = build(to_config(net), w);
     SlimmableWavenet& s = slim(*model);
     s.reset_and_warm_up(48000.0, 32);
     s.prepare_slim_value(0.5);
-    std::atomic<bool> stop{false};
-    std::thread control(
-        [&]
-        {
-            const double values[] = {0.0, 0.5, 1.0};
-            for (int i = 0; !stop.load(); ++i)
-                s.set_slim_value(values[i % 3]);
-        });
+    std::atomic<bool> stop { false };
+    std::thread control([&] {
+        const double values[] = { 0.0, 0.5, 1.0 };
+        for (int i = 0; !stop.load(); ++i)
+            s.set_slim_value(values[i % 3]);
+    });
     std::vector<float> block(32, 0.1f);
     bool finite = true;
     for (int i = 0; i < 3000; ++i)
@@ -268,17 +266,17 @@ TEST(SlimmableWavenet, SwitchingWhileAnotherThreadPlays)
 TEST(SlimmableWavenet, RefusesBadListsAndUnsupportedShapes)
 {
     const auto w = [](const NetDesc& n) { return random_weights(static_cast<std::size_t>(weight_count(n)), 5); };
-    NetDesc unsorted = slim_net(json::array({8, 4}), nullptr);
+    NetDesc unsorted = slim_net(json::array({ 8, 4 }), nullptr);
     expect_load_error(to_config(unsorted), w(unsorted), "SlimmableWavenet: allowed_channels must be sorted ascending");
-    NetDesc repeated = slim_net(json::array({2, 2, 8}), nullptr);
+    NetDesc repeated = slim_net(json::array({ 2, 2, 8 }), nullptr);
     expect_load_error(to_config(repeated), w(repeated), "SlimmableWavenet: allowed_channels must be sorted ascending");
-    NetDesc short_list = slim_net(json::array({2, 4}), nullptr);
+    NetDesc short_list = slim_net(json::array({ 2, 4 }), nullptr);
     expect_load_error(to_config(short_list), w(short_list),
                       "SlimmableWavenet: last allowed_channels entry must equal the full channel count for that array");
-    NetDesc zero = slim_net(json::array({0, 8}), nullptr);
+    NetDesc zero = slim_net(json::array({ 0, 8 }), nullptr);
     expect_load_error(to_config(zero), w(zero), "SlimmableWavenet: allowed_channels entries must be at least 1");
     NetDesc headed = slim_net(nullptr, nullptr);
-    headed.head = HeadDesc{2, 1, {1}, "ReLU"};
+    headed.head = HeadDesc { 2, 1, { 1 }, "ReLU" };
     expect_load_error(to_config(headed), w(headed), "SlimmableWavenet: post-stack head is not supported");
     NetDesc empty_method = slim_net(nullptr, nullptr);
     empty_method.arrays[1].slimmable = json::object();
@@ -286,9 +284,9 @@ TEST(SlimmableWavenet, RefusesBadListsAndUnsupportedShapes)
     std::swap(cfg["layers"][0]["slimmable"], cfg["layers"][1]["slimmable"]);
     // the first array's empty method is passed over by the dispatch but refused by the model
     cfg["layers"][0]["slimmable"] = json::object();
-    cfg["layers"][1]["slimmable"] = {{"method", "slice_channels_uniform"}};
+    cfg["layers"][1]["slimmable"] = { { "method", "slice_channels_uniform" } };
     expect_load_error(cfg, w(empty_method), "SlimmableWavenet: unsupported slimmable method ''");
-    NetDesc not_number = slim_net(json::array({"a", 8}), nullptr);
+    NetDesc not_number = slim_net(json::array({ "a", 8 }), nullptr);
     EXPECT_THROW(build(to_config(not_number), w(not_number)), json::exception);
     NetDesc wrong_length = slim_net(nullptr, nullptr);
     auto too_many = w(wrong_length);
@@ -298,7 +296,7 @@ TEST(SlimmableWavenet, RefusesBadListsAndUnsupportedShapes)
 
 TEST(SlimmableWavenet, UnsliceableSizeKeepsTheFullModelPlaying)
 {
-    NetDesc net = slim_net(json::array({4, 8}), nullptr);
+    NetDesc net = slim_net(json::array({ 4, 8 }), nullptr);
     net.arrays[0].groups_input = 2;
     const auto w = random_weights(static_cast<std::size_t>(weight_count(net)), 9);
     auto model = build(to_config(net), w);
@@ -316,16 +314,16 @@ TEST(SlimmableWavenet, UnsliceableSizeKeepsTheFullModelPlaying)
     }
     const auto in = test_signal(500, 2);
     const auto got = virn_test::run_mono(*model, in, 64);
-    EXPECT_LT(relative_error(got, RefNet(net, w).run({in})[0]), 1e-5);
+    EXPECT_LT(relative_error(got, RefNet(net, w).run({ in })[0]), 1e-5);
 }
 
 TEST(SlimmableWavenet, BlockSizeNeverChangesTheOutput)
 {
-    const NetDesc net = slim_net(json::array({2, 4, 8}), json::array({2, 4}));
+    const NetDesc net = slim_net(json::array({ 2, 4, 8 }), json::array({ 2, 4 }));
     const auto w = random_weights(static_cast<std::size_t>(weight_count(net)), 44, 0.3f);
     const auto in = test_signal(5000, 4);
     std::vector<float> first;
-    for (int block : {1, 16, 64, 4096})
+    for (int block : { 1, 16, 64, 4096 })
     {
         auto model = build(to_config(net), w);
         model->reset_and_warm_up(48000.0, block);

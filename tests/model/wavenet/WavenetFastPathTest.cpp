@@ -45,24 +45,25 @@ json xl_config(int c0, int c1, int layers, bool hb0 = false, bool hb1 = true)
             d0.push_back(1 << i);
         d1 = d0;
     }
-    json a = {{"input_size", 1}, {"condition_size", 1},  {"head_size", c1}, {"channels", c0},  {"kernel_size", 3},
-              {"dilations", d0}, {"activation", "Tanh"}, {"gated", false},  {"head_bias", hb0}};
-    json b = {{"input_size", c0},
-              {"condition_size", 1},
-              {"head_size", 1},
-              {"channels", c1},
-              {"kernel_size", 3},
-              {"dilations", d1},
-              {"activation", {{"type", "Tanh"}}},
-              {"gated", false},
-              {"head_bias", hb1}};
-    return {{"layers", {a, b}}, {"head", nullptr}, {"head_scale", 0.02}};
+    json a = { { "input_size", 1 },      { "condition_size", 1 }, { "head_size", c1 },
+               { "channels", c0 },       { "kernel_size", 3 },    { "dilations", d0 },
+               { "activation", "Tanh" }, { "gated", false },      { "head_bias", hb0 } };
+    json b = { { "input_size", c0 },
+               { "condition_size", 1 },
+               { "head_size", 1 },
+               { "channels", c1 },
+               { "kernel_size", 3 },
+               { "dilations", d1 },
+               { "activation", { { "type", "Tanh" } } },
+               { "gated", false },
+               { "head_bias", hb1 } };
+    return { { "layers", { a, b } }, { "head", nullptr }, { "head_scale", 0.02 } };
 }
 
 long xl_weights(int c0, int c1, int d, bool hb0, bool hb1)
 {
-    return (c0 + d * (4L * c0 * c0 + 3L * c0) + c1 * c0 + (hb0 ? c1 : 0)) +
-           (c0 * c1 + d * (4L * c1 * c1 + 3L * c1) + c1 + (hb1 ? 1 : 0)) + 1;
+    return (c0 + d * (4L * c0 * c0 + 3L * c0) + c1 * c0 + (hb0 ? c1 : 0))
+           + (c0 * c1 + d * (4L * c1 * c1 + 3L * c1) + c1 + (hb1 ? 1 : 0)) + 1;
 }
 
 std::unique_ptr<nam::DSP> general(const json& config, const std::vector<float>& weights)
@@ -92,7 +93,7 @@ void expect_block_size_independent(const json& config, const std::vector<float>&
 {
     const auto in = test_signal(6000, 23);
     std::vector<float> first;
-    for (int block : {1, 16, 64, 4096})
+    for (int block : { 1, 16, 64, 4096 })
     {
         auto model = build(config, weights);
         model->reset_and_warm_up(48000.0, block);
@@ -115,11 +116,11 @@ TEST(XlFastPath, BuiltInShapesLoadWithTheirWeightCounts)
         long count;
         const char* cls;
     };
-    const Shape shapes[] = {{16, 8, 10, false, true, 13802, "XlFastModelILi16ELi8ELi10E"},
-                            {16, 8, 10, true, true, 13810, "XlFastModelILi16ELi8ELi10E"},
-                            {16, 8, 10, false, false, 13801, "XlFastModelILi16ELi8ELi10E"},
-                            {16, 8, 22, false, true, 30026, "XlFastModelILi16ELi8ELi22E"},
-                            {24, 12, 22, false, true, 66350, "XlFastModelILi24ELi12ELi22E"}};
+    const Shape shapes[] = { { 16, 8, 10, false, true, 13802, "XlFastModelILi16ELi8ELi10E" },
+                             { 16, 8, 10, true, true, 13810, "XlFastModelILi16ELi8ELi10E" },
+                             { 16, 8, 10, false, false, 13801, "XlFastModelILi16ELi8ELi10E" },
+                             { 16, 8, 22, false, true, 30026, "XlFastModelILi16ELi8ELi22E" },
+                             { 24, 12, 22, false, true, 66350, "XlFastModelILi24ELi12ELi22E" } };
     for (const Shape& s : shapes)
     {
         SCOPED_TRACE(s.count);
@@ -132,7 +133,7 @@ TEST(XlFastPath, BuiltInShapesLoadWithTheirWeightCounts)
         const auto path = dir.file("xl.nam", root.dump());
         auto model = nam::load_model_file(path, 0x100);
         EXPECT_NE(class_name(*model).find(s.cls), std::string::npos) << class_name(*model);
-        for (long n : {s.count - 1, s.count + 1})
+        for (long n : { s.count - 1, s.count + 1 })
         {
             try
             {
@@ -152,7 +153,7 @@ TEST(XlFastPath, BuiltInShapesLoadWithTheirWeightCounts)
 
 TEST(XlFastPath, MatchesTheGeneralModel)
 {
-    for (auto [c0, c1, d] : {std::tuple{16, 8, 10}, std::tuple{16, 8, 22}, std::tuple{24, 12, 22}})
+    for (auto [c0, c1, d] : { std::tuple { 16, 8, 10 }, std::tuple { 16, 8, 22 }, std::tuple { 24, 12, 22 } })
     {
         SCOPED_TRACE(c0 * 100 + d);
         const json config = xl_config(c0, c1, d, true, true);
@@ -174,27 +175,26 @@ TEST(XlFastPath, ShapeTest)
         bool passes;
     };
     const Case cases[] = {
-        {"as built", [](json&) {}, true},
-        {"no gated key", [](json& c) { c["layers"][0].erase("gated"); }, false},
-        {"lower-case tanh", [](json& c) { c["layers"][0]["activation"] = "tanh"; }, false},
-        {"tanh with a parameter",
-         [](json& c) {
-             c["layers"][1]["activation"] = {{"type", "Tanh"}, {"alpha", 1}};
-         },
-         false},
-        {"head object", [](json& c) { c["head"] = json::object(); }, false},
-        {"condition model key", [](json& c) { c["condition_dsp"] = nullptr; }, false},
-        {"extra layer key", [](json& c) { c["layers"][0]["bottleneck"] = 16; }, false},
-        {"12 layers",
-         [](json& c)
-         {
-             c["layers"][0]["dilations"] = powers(12);
-             c["layers"][1]["dilations"] = powers(12);
-         },
-         false},
-        {"22 and 21 layers", [](json& c) { c["layers"][1]["dilations"].erase(0); }, false},
-        {"different dilations", [](json& c) { c["layers"][1]["dilations"][3] = 5; }, true},
-        {"one array", [](json& c) { c["layers"].erase(1); }, false},
+        { "as built", [](json&) {}, true },
+        { "no gated key", [](json& c) { c["layers"][0].erase("gated"); }, false },
+        { "lower-case tanh", [](json& c) { c["layers"][0]["activation"] = "tanh"; }, false },
+        { "tanh with a parameter",
+          [](json& c) {
+              c["layers"][1]["activation"] = { { "type", "Tanh" }, { "alpha", 1 } };
+          },
+          false },
+        { "head object", [](json& c) { c["head"] = json::object(); }, false },
+        { "condition model key", [](json& c) { c["condition_dsp"] = nullptr; }, false },
+        { "extra layer key", [](json& c) { c["layers"][0]["bottleneck"] = 16; }, false },
+        { "12 layers",
+          [](json& c) {
+              c["layers"][0]["dilations"] = powers(12);
+              c["layers"][1]["dilations"] = powers(12);
+          },
+          false },
+        { "22 and 21 layers", [](json& c) { c["layers"][1]["dilations"].erase(0); }, false },
+        { "different dilations", [](json& c) { c["layers"][1]["dilations"][3] = 5; }, true },
+        { "one array", [](json& c) { c["layers"].erase(1); }, false },
     };
     for (const Case& c : cases)
     {
@@ -253,7 +253,7 @@ TEST(XlFastPath, LongBlockRunsInPiecesAndInPlace)
 
 TEST(A2FastPath, LoadsBothChannelCountsAndMatchesTheGeneralModel)
 {
-    for (auto [c, count] : {std::pair{3, 1871}, std::pair{8, 12146}})
+    for (auto [c, count] : { std::pair { 3, 1871 }, std::pair { 8, 12146 } })
     {
         SCOPED_TRACE(c);
         const json config = a2_config(c);
@@ -274,9 +274,10 @@ TEST(A2FastPath, LoadsBothChannelCountsAndMatchesTheGeneralModel)
         longer.push_back(1.0f);
         const std::vector<float> shorter(weights.begin(), weights.end() - 1);
         const std::pair<std::vector<float>, std::string> bad[] = {
-            {longer, "A2FastModel: weight stream has 4 trailing bytes"},
-            {shorter, "A2FastModel: weight stream exhausted"},
-            {{}, "A2FastModel: weight stream exhausted"}};
+            { longer, "A2FastModel: weight stream has 4 trailing bytes" },
+            { shorter, "A2FastModel: weight stream exhausted" },
+            { {}, "A2FastModel: weight stream exhausted" }
+        };
         for (const auto& [w, message] : bad)
         {
             try
@@ -315,97 +316,96 @@ TEST(A2FastPath, ShapeTest)
     };
     json& (*L)(json&) = [](json& c) -> json& { return c["layers"][0]; };
     const Case cases[] = {
-        {"as built", [](json&) {}, true},
-        {"one string activation",
-         [L](json& c) {
-             L(c)["activation"] = "LeakyReLU";
-         },
-         false},
-        {"slope within 1e-7",
-         [L](json& c) {
-             L(c)["activation"][4]["negative_slope"] = 0.01000009;
-         },
-         true},
-        {"slope outside",
-         [L](json& c) {
-             L(c)["activation"][4]["negative_slope"] = 0.0100001;
-         },
-         false},
-        {"no slope",
-         [L](json& c) {
-             L(c)["activation"][4].erase("negative_slope");
-         },
-         false},
-        {"float kernel sizes",
-         [L](json& c) {
-             L(c)["kernel_sizes"][0] = 6.0;
-         },
-         false},
-        {"both kernel keys",
-         [L](json& c) {
-             L(c)["kernel_size"] = 6;
-         },
-         true},
-        {"gated true",
-         [L](json& c) {
-             L(c)["gated"] = true;
-         },
-         false},
-        {"gated false",
-         [L](json& c) {
-             L(c)["gated"] = false;
-         },
-         true},
-        {"gating one string",
-         [L](json& c) {
-             L(c)["gating_mode"] = "none";
-         },
-         false},
-        {"head1x1 active",
-         [L](json& c) {
-             L(c)["head1x1"]["active"] = true;
-         },
-         false},
-        {"no layer1x1", [L](json& c) { L(c).erase("layer1x1"); }, false},
-        {"film true",
-         [L](json& c) {
-             L(c)["conv_pre_film"] = true;
-         },
-         false},
-        {"film 0",
-         [L](json& c) {
-             L(c)["conv_pre_film"] = 0;
-         },
-         false},
-        {"film false",
-         [L](json& c) {
-             L(c)["conv_pre_film"] = false;
-         },
-         true},
-        {"no head_scale", [](json& c) { c.erase("head_scale"); }, false},
-        {"four channels",
-         [L](json& c)
-         {
-             L(c)["channels"] = 4;
-             L(c)["bottleneck"] = 4;
-         },
-         false},
-        {"bottleneck differs",
-         [L](json& c) {
-             L(c)["bottleneck"] = 3;
-         },
-         false},
-        {"one dilation differs",
-         [L](json& c) {
-             L(c)["dilations"][5] = 100;
-         },
-         false},
-        {"two arrays", [](json& c) { c["layers"].push_back(c["layers"][0]); }, false},
-        {"slimmable",
-         [L](json& c) {
-             L(c)["slimmable"] = {{"method", "x"}};
-         },
-         false},
+        { "as built", [](json&) {}, true },
+        { "one string activation",
+          [L](json& c) {
+              L(c)["activation"] = "LeakyReLU";
+          },
+          false },
+        { "slope within 1e-7",
+          [L](json& c) {
+              L(c)["activation"][4]["negative_slope"] = 0.01000009;
+          },
+          true },
+        { "slope outside",
+          [L](json& c) {
+              L(c)["activation"][4]["negative_slope"] = 0.0100001;
+          },
+          false },
+        { "no slope",
+          [L](json& c) {
+              L(c)["activation"][4].erase("negative_slope");
+          },
+          false },
+        { "float kernel sizes",
+          [L](json& c) {
+              L(c)["kernel_sizes"][0] = 6.0;
+          },
+          false },
+        { "both kernel keys",
+          [L](json& c) {
+              L(c)["kernel_size"] = 6;
+          },
+          true },
+        { "gated true",
+          [L](json& c) {
+              L(c)["gated"] = true;
+          },
+          false },
+        { "gated false",
+          [L](json& c) {
+              L(c)["gated"] = false;
+          },
+          true },
+        { "gating one string",
+          [L](json& c) {
+              L(c)["gating_mode"] = "none";
+          },
+          false },
+        { "head1x1 active",
+          [L](json& c) {
+              L(c)["head1x1"]["active"] = true;
+          },
+          false },
+        { "no layer1x1", [L](json& c) { L(c).erase("layer1x1"); }, false },
+        { "film true",
+          [L](json& c) {
+              L(c)["conv_pre_film"] = true;
+          },
+          false },
+        { "film 0",
+          [L](json& c) {
+              L(c)["conv_pre_film"] = 0;
+          },
+          false },
+        { "film false",
+          [L](json& c) {
+              L(c)["conv_pre_film"] = false;
+          },
+          true },
+        { "no head_scale", [](json& c) { c.erase("head_scale"); }, false },
+        { "four channels",
+          [L](json& c) {
+              L(c)["channels"] = 4;
+              L(c)["bottleneck"] = 4;
+          },
+          false },
+        { "bottleneck differs",
+          [L](json& c) {
+              L(c)["bottleneck"] = 3;
+          },
+          false },
+        { "one dilation differs",
+          [L](json& c) {
+              L(c)["dilations"][5] = 100;
+          },
+          false },
+        { "two arrays", [](json& c) { c["layers"].push_back(c["layers"][0]); }, false },
+        { "slimmable",
+          [L](json& c) {
+              L(c)["slimmable"] = { { "method", "x" } };
+          },
+          false },
     };
     for (const Case& c : cases)
     {
@@ -430,12 +430,12 @@ TEST(WaveNetDispatch, ChoosesTheModelFromTheConfiguration)
 
     // Slimming wins over the fast paths; an unknown method stops the load even before a valid one.
     json slim = xl_config(16, 8, 10);
-    slim["layers"][0]["slimmable"] = {{"method", "slice_channels_uniform"}};
+    slim["layers"][0]["slimmable"] = { { "method", "slice_channels_uniform" } };
     EXPECT_NE(class_name(*build(slim, random_weights(13802, 1))).find("SlimmableWavenet"), std::string::npos);
 
     json unknown = xl_config(16, 8, 10);
-    unknown["layers"][0]["slimmable"] = {{"method", "prune"}};
-    unknown["layers"][1]["slimmable"] = {{"method", "slice_channels_uniform"}};
+    unknown["layers"][0]["slimmable"] = { { "method", "prune" } };
+    unknown["layers"][1]["slimmable"] = { { "method", "slice_channels_uniform" } };
     try
     {
         build(unknown, random_weights(13802, 1));
@@ -446,7 +446,7 @@ TEST(WaveNetDispatch, ChoosesTheModelFromTheConfiguration)
         EXPECT_STREQ(e.what(), "SlimmableWavenet: unsupported slimmable method 'prune'");
     }
 
-    for (json ignored : {json::object(), json({{"method", ""}}), json(true)})
+    for (json ignored : { json::object(), json({ { "method", "" } }), json(true) })
     {
         json c = a2_config(8);
         c["layers"][0].erase("slimmable");
@@ -464,15 +464,16 @@ TEST(WaveNetDispatch, ChoosesTheModelFromTheConfiguration)
 TEST(WaveNetDispatch, EmptyBlocksChangeNothing)
 {
     json slim = xl_config(16, 8, 10);
-    slim["layers"][0]["slimmable"] = {{"method", "slice_channels_uniform"},
-                                      {"kwargs", {{"allowed_channels", {8, 16}}}}};
+    slim["layers"][0]["slimmable"] = { { "method", "slice_channels_uniform" },
+                                       { "kwargs", { { "allowed_channels", { 8, 16 } } } } };
     NetDesc tiny;
-    tiny.arrays = {ArrayDesc{}};
+    tiny.arrays = { ArrayDesc {} };
     const std::pair<json, std::vector<float>> models[] = {
-        {xl_config(16, 8, 10), random_weights(13802, 1, 0.15f)},
-        {a2_config(3), random_weights(1871, 2, 0.2f)},
-        {slim, random_weights(13802, 3, 0.15f)},
-        {to_config(tiny), random_weights(static_cast<std::size_t>(weight_count(tiny)), 4)}};
+        { xl_config(16, 8, 10), random_weights(13802, 1, 0.15f) },
+        { a2_config(3), random_weights(1871, 2, 0.2f) },
+        { slim, random_weights(13802, 3, 0.15f) },
+        { to_config(tiny), random_weights(static_cast<std::size_t>(weight_count(tiny)), 4) }
+    };
     const auto in = test_signal(640, 6);
     for (const auto& [config, weights] : models)
     {

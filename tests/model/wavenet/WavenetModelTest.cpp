@@ -21,16 +21,16 @@ NetDesc two_arrays()
     a.bottleneck = 4;
     a.head_size = 3;
     a.head_bias = false;
-    a.kernel_sizes = {3, 3, 2};
-    a.dilations = {1, 2, 4};
+    a.kernel_sizes = { 3, 3, 2 };
+    a.dilations = { 1, 2, 4 };
     ArrayDesc b;
     b.input_size = 4;
     b.channels = 3;
     b.bottleneck = 3;
     b.head_size = 1;
-    b.kernel_sizes = {3, 3};
-    b.dilations = {1, 3};
-    net.arrays = {a, b};
+    b.kernel_sizes = { 3, 3 };
+    b.dilations = { 1, 3 };
+    net.arrays = { a, b };
     return net;
 }
 
@@ -44,9 +44,9 @@ NetDesc everything()
     a.channels = 4;
     a.bottleneck = 2;
     a.head_size = 2;
-    a.kernel_sizes = {3, 2, 3};
-    a.dilations = {1, 2, 5};
-    a.gating = {"gated", "blended", "none"};
+    a.kernel_sizes = { 3, 2, 3 };
+    a.dilations = { 1, 2, 5 };
+    a.gating = { "gated", "blended", "none" };
     a.activation = "Tanh";
     a.secondary = "Sigmoid";
     a.head1x1 = true;
@@ -54,9 +54,9 @@ NetDesc everything()
     a.groups_input = 2;
     a.layer1x1_groups = 2;
     for (int s = 0; s < 8; ++s)
-        a.films[kFilmKeys[s]] = Film{s % 2 == 0, 1};
-    net.arrays = {a};
-    net.head = HeadDesc{3, 1, {2, 1}, "ReLU"};
+        a.films[kFilmKeys[s]] = Film { s % 2 == 0, 1 };
+    net.arrays = { a };
+    net.head = HeadDesc { 3, 1, { 2, 1 }, "ReLU" };
     return net;
 }
 
@@ -70,10 +70,10 @@ NetDesc plain_residual()
     a.head_size = 2;
     a.head_kernel_size = 2;
     a.head_dilation = 3;
-    a.kernel_sizes = {4, 3};
-    a.dilations = {2, 1};
+    a.kernel_sizes = { 4, 3 };
+    a.dilations = { 2, 1 };
     a.activation = "Softsign";
-    net.arrays = {a};
+    net.arrays = { a };
     return net;
 }
 
@@ -87,11 +87,11 @@ NetDesc stereo()
     a.channels = 5;
     a.bottleneck = 3;
     a.head_size = 2;
-    a.kernel_sizes = {2, 3};
-    a.dilations = {1, 2};
+    a.kernel_sizes = { 2, 3 };
+    a.dilations = { 1, 2 };
     a.activation = "LeakyReLU";
-    a.gating = {"none", "gated"};
-    net.arrays = {a};
+    a.gating = { "none", "gated" };
+    net.arrays = { a };
     return net;
 }
 
@@ -102,19 +102,19 @@ NetDesc conditioned()
     c.channels = 3;
     c.bottleneck = 3;
     c.head_size = 2;
-    c.kernel_sizes = {2};
-    c.dilations = {2};
-    inner.arrays = {c};
+    c.kernel_sizes = { 2 };
+    c.dilations = { 2 };
+    inner.arrays = { c };
     NetDesc net;
     ArrayDesc a;
     a.condition_size = 2;
     a.channels = 3;
     a.bottleneck = 3;
     a.head_size = 1;
-    a.kernel_sizes = {3, 3};
-    a.dilations = {1, 2};
-    a.films["input_mixin_pre_film"] = Film{true, 1};
-    net.arrays = {a};
+    a.kernel_sizes = { 3, 3 };
+    a.dilations = { 1, 2 };
+    a.films["input_mixin_pre_film"] = Film { true, 1 };
+    net.arrays = { a };
     net.condition = std::make_shared<NetDesc>(inner);
     net.condition_weights = random_weights(static_cast<std::size_t>(weight_count(inner)), 99);
     return net;
@@ -126,11 +126,11 @@ struct Case
     NetDesc (*make)();
 };
 
-const Case kCases[] = {{"two arrays", two_arrays},
-                       {"gating, FiLM and head", everything},
-                       {"no layer 1x1, dilated head", plain_residual},
-                       {"two channels", stereo},
-                       {"condition model", conditioned}};
+const Case kCases[] = { { "two arrays", two_arrays },
+                        { "gating, FiLM and head", everything },
+                        { "no layer 1x1, dilated head", plain_residual },
+                        { "two channels", stereo },
+                        { "condition model", conditioned } };
 
 std::vector<std::vector<float>> inputs_for(const NetDesc& net, std::size_t n)
 {
@@ -174,7 +174,7 @@ TEST(WaveNetModel, BlockSizeNeverChangesTheOutput)
         const auto weights = random_weights(static_cast<std::size_t>(weight_count(net)), 3);
         const auto in = inputs_for(net, 5000);
         std::vector<std::vector<float>> first;
-        for (int block : {1, 16, 64, 4096})
+        for (int block : { 1, 16, 64, 4096 })
         {
             auto model = build(to_config(net), weights);
             model->reset_and_warm_up(48000.0, block);
@@ -192,7 +192,7 @@ TEST(WaveNetModel, BlockSizeNeverChangesTheOutput)
 // Counts the frames that go through the model, so that a warm-up without work can be told apart.
 class CountingWaveNet : public nam::wavenet::WaveNet
 {
-  public:
+public:
     using WaveNet::WaveNet;
     void process(float** input, float** output, int num_frames) override
     {
@@ -244,9 +244,9 @@ TEST(WaveNetModel, SmallestModelTakesItsExactWeightCount)
     ArrayDesc a;
     a.channels = 2;
     a.bottleneck = 2;
-    a.kernel_sizes = {3};
-    a.dilations = {1};
-    net.arrays = {a};
+    a.kernel_sizes = { 3 };
+    a.dilations = { 1 };
+    net.arrays = { a };
     ASSERT_EQ(weight_count(net), 28);
     std::vector<float> w = random_weights(28, 1);
     auto model = build(to_config(net), w);
@@ -260,9 +260,9 @@ TEST(WaveNetModel, SmallestModelTakesItsExactWeightCount)
     std::vector<float> longer = w;
     longer.push_back(0.5f);
     std::vector<float> shorter(w.begin(), w.end() - 1);
-    const Bad bad[] = {{longer, "Weight mismatch: assigned 28 weights, but 29 were provided."},
-                       {shorter, "Weight mismatch: provided 27 weights, but the model expects more."},
-                       {{}, "Weight mismatch: provided 0 weights, but the model expects more."}};
+    const Bad bad[] = { { longer, "Weight mismatch: assigned 28 weights, but 29 were provided." },
+                        { shorter, "Weight mismatch: provided 27 weights, but the model expects more." },
+                        { {}, "Weight mismatch: provided 0 weights, but the model expects more." } };
     for (const Bad& b : bad)
     {
         try
@@ -279,11 +279,11 @@ TEST(WaveNetModel, SmallestModelTakesItsExactWeightCount)
 
 TEST(WaveNetModel, LastWeightIsTheOutputScale)
 {
-    for (bool with_head : {false, true})
+    for (bool with_head : { false, true })
     {
         NetDesc net = two_arrays();
         if (with_head)
-            net.head = HeadDesc{2, 1, {1}, "Tanh"};
+            net.head = HeadDesc { 2, 1, { 1 }, "Tanh" };
         net.head_scale = 5.0f; // never reaches the output
         auto weights = random_weights(static_cast<std::size_t>(weight_count(net)), 8);
         const auto in = inputs_for(net, 300);
@@ -318,16 +318,16 @@ TEST(WaveNetModel, RefusesShapesThatDoNotAgree)
         const char* message;
     };
     const Bad bad[] = {
-        {"first input size", [](NetDesc& n) { n.arrays[0].input_size = 2; },
-         "input_size of layer 0 (2) doesn't match input channels of WaveNet (1)"},
-        {"second input size", [](NetDesc& n) { n.arrays[1].input_size = 3; },
-         "input_size of layer 1 (3) doesn't match channels of preceding layer (4)"},
-        {"condition size", [](NetDesc& n) { n.arrays[1].condition_size = 2; },
-         "condition_size of layer 1 (2) doesn't match input channels of WaveNet (1)"},
-        {"head sizes between arrays", [](NetDesc& n) { n.arrays[0].head_size = 2; },
-         "channels of layer 1 (3) doesn't match head_size of preceding layer (2)"},
-        {"head accumulator rows", [](NetDesc& n) { n.arrays[1].bottleneck = 2; },
-         "head input size of layer 1 (2) doesn't match head_size of preceding layer (3)"},
+        { "first input size", [](NetDesc& n) { n.arrays[0].input_size = 2; },
+          "input_size of layer 0 (2) doesn't match input channels of WaveNet (1)" },
+        { "second input size", [](NetDesc& n) { n.arrays[1].input_size = 3; },
+          "input_size of layer 1 (3) doesn't match channels of preceding layer (4)" },
+        { "condition size", [](NetDesc& n) { n.arrays[1].condition_size = 2; },
+          "condition_size of layer 1 (2) doesn't match input channels of WaveNet (1)" },
+        { "head sizes between arrays", [](NetDesc& n) { n.arrays[0].head_size = 2; },
+          "channels of layer 1 (3) doesn't match head_size of preceding layer (2)" },
+        { "head accumulator rows", [](NetDesc& n) { n.arrays[1].bottleneck = 2; },
+          "head input size of layer 1 (2) doesn't match head_size of preceding layer (3)" },
     };
     for (const Bad& b : bad)
     {
@@ -402,8 +402,8 @@ TEST(WaveNetModel, ConditionModelsOfEveryKindAreResetWithTheWaveNet)
     ArrayDesc s;
     s.channels = 4;
     s.bottleneck = 4;
-    s.slimmable = {{"method", "slice_channels_uniform"}, {"kwargs", {{"allowed_channels", {2, 4}}}}};
-    slim_inner.arrays = {s};
+    s.slimmable = { { "method", "slice_channels_uniform" }, { "kwargs", { { "allowed_channels", { 2, 4 } } } } };
+    slim_inner.arrays = { s };
     json slim_model = virn_test::model_json("WaveNet", to_config(slim_inner),
                                             random_weights(static_cast<std::size_t>(weight_count(slim_inner)), 4));
 
@@ -413,11 +413,11 @@ TEST(WaveNetModel, ConditionModelsOfEveryKindAreResetWithTheWaveNet)
         json model;
         double rate;
     };
-    std::vector<Kind> kinds = {{"Linear", virn_test::zoo_linear(300, "direct", 1), 48000.0},
-                               {"Linear at 44.1 kHz", virn_test::zoo_linear(300, "direct", 2), 44100.0},
-                               {"Sequential", virn_test::zoo_sequential(3), 48000.0},
-                               {"SlimmableContainer", virn_test::zoo_container(4), 48000.0},
-                               {"slimmable WaveNet", slim_model, 48000.0}};
+    std::vector<Kind> kinds = { { "Linear", virn_test::zoo_linear(300, "direct", 1), 48000.0 },
+                                { "Linear at 44.1 kHz", virn_test::zoo_linear(300, "direct", 2), 44100.0 },
+                                { "Sequential", virn_test::zoo_sequential(3), 48000.0 },
+                                { "SlimmableContainer", virn_test::zoo_container(4), 48000.0 },
+                                { "slimmable WaveNet", slim_model, 48000.0 } };
     for (Kind& k : kinds)
     {
         SCOPED_TRACE(k.name);
@@ -426,7 +426,7 @@ TEST(WaveNetModel, ConditionModelsOfEveryKindAreResetWithTheWaveNet)
         ArrayDesc a;
         a.channels = 3;
         a.bottleneck = 3;
-        net.arrays = {a};
+        net.arrays = { a };
         json config = to_config(net);
         config["condition_dsp"] = k.model;
         const auto weights = random_weights(static_cast<std::size_t>(weight_count(net)), 15);
@@ -437,8 +437,8 @@ TEST(WaveNetModel, ConditionModelsOfEveryKindAreResetWithTheWaveNet)
 
         auto alone = nam::model_from_json(k.model, 0);
         prepare_cold(*alone, 64);
-        const std::vector<std::vector<float>> condition = {virn_test::run_mono(*alone, in, 64)};
-        const auto want = RefNet(net, weights).run({in}, &condition)[0];
+        const std::vector<std::vector<float>> condition = { virn_test::run_mono(*alone, in, 64) };
+        const auto want = RefNet(net, weights).run({ in }, &condition)[0];
         EXPECT_LT(relative_error(got, want), 1e-5);
 
         // Sizing alone (no Reset) leaves no part without buffers.

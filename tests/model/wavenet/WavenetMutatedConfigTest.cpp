@@ -48,7 +48,7 @@ json random_value(std::mt19937& rng)
     case 9:
         return "gated";
     case 10:
-        return json::array({1, 2});
+        return json::array({ 1, 2 });
     default:
         return json::object();
     }
@@ -93,13 +93,17 @@ void mutate(json& config, std::mt19937& rng)
 
 json small_xl()
 {
-    json a = {{"input_size", 1},      {"condition_size", 1}, {"head_size", 8},
-              {"channels", 16},       {"kernel_size", 3},    {"dilations", {1, 2, 4, 8, 16, 32, 64, 128, 256, 512}},
-              {"activation", "Tanh"}, {"gated", false},      {"head_bias", false}};
-    json b = {{"input_size", 16},     {"condition_size", 1}, {"head_size", 1},
-              {"channels", 8},        {"kernel_size", 3},    {"dilations", {1, 2, 4, 8, 16, 32, 64, 128, 256, 512}},
-              {"activation", "Tanh"}, {"gated", false},      {"head_bias", true}};
-    return {{"layers", {a, b}}, {"head", nullptr}, {"head_scale", 0.02}};
+    json a = { { "input_size", 1 },      { "condition_size", 1 },
+               { "head_size", 8 },       { "channels", 16 },
+               { "kernel_size", 3 },     { "dilations", { 1, 2, 4, 8, 16, 32, 64, 128, 256, 512 } },
+               { "activation", "Tanh" }, { "gated", false },
+               { "head_bias", false } };
+    json b = { { "input_size", 16 },     { "condition_size", 1 },
+               { "head_size", 1 },       { "channels", 8 },
+               { "kernel_size", 3 },     { "dilations", { 1, 2, 4, 8, 16, 32, 64, 128, 256, 512 } },
+               { "activation", "Tanh" }, { "gated", false },
+               { "head_bias", true } };
+    return { { "layers", { a, b } }, { "head", nullptr }, { "head_scale", 0.02 } };
 }
 
 } // namespace
@@ -111,16 +115,17 @@ TEST(WaveNetMutatedConfigs, NeverCrashTheLoaderOrTheModel)
     a.channels = 4;
     a.bottleneck = 2;
     a.head_size = 2;
-    a.gating = {"gated", "blended"};
+    a.gating = { "gated", "blended" };
     a.head1x1 = true;
     a.head1x1_out = 2;
-    a.films["conv_post_film"] = Film{true, 1};
-    a.films["activation_pre_film"] = Film{false, 1};
-    rich.arrays = {a};
-    rich.head = HeadDesc{2, 1, {2}, "Tanh"};
+    a.films["conv_post_film"] = Film { true, 1 };
+    a.films["activation_pre_film"] = Film { false, 1 };
+    rich.arrays = { a };
+    rich.head = HeadDesc { 2, 1, { 2 }, "Tanh" };
     NetDesc slim = rich;
     slim.head.reset();
-    slim.arrays[0].slimmable = {{"method", "slice_channels_uniform"}, {"kwargs", {{"allowed_channels", {2, 4}}}}};
+    slim.arrays[0].slimmable = { { "method", "slice_channels_uniform" },
+                                 { "kwargs", { { "allowed_channels", { 2, 4 } } } } };
 
     struct Base
     {
@@ -128,10 +133,10 @@ TEST(WaveNetMutatedConfigs, NeverCrashTheLoaderOrTheModel)
         std::vector<float> weights;
     };
     const std::vector<Base> bases = {
-        {to_config(rich), random_weights(static_cast<std::size_t>(weight_count(rich)), 1)},
-        {to_config(slim), random_weights(static_cast<std::size_t>(weight_count(slim)), 2)},
-        {small_xl(), random_weights(13802, 3, 0.1f)},
-        {a2_config(3), random_weights(1871, 4, 0.1f)},
+        { to_config(rich), random_weights(static_cast<std::size_t>(weight_count(rich)), 1) },
+        { to_config(slim), random_weights(static_cast<std::size_t>(weight_count(slim)), 2) },
+        { small_xl(), random_weights(13802, 3, 0.1f) },
+        { a2_config(3), random_weights(1871, 4, 0.1f) },
     };
 
     std::mt19937 rng(20261221);

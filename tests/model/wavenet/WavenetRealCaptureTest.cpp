@@ -21,17 +21,17 @@ std::filesystem::path capture_path()
 // The same network written in the older key form that the XL fast path takes.
 json legacy_form(const json& config)
 {
-    json out = {{"head", nullptr}, {"head_scale", config["head_scale"]}, {"layers", json::array()}};
+    json out = { { "head", nullptr }, { "head_scale", config["head_scale"] }, { "layers", json::array() } };
     for (const auto& l : config["layers"])
-        out["layers"].push_back({{"input_size", l["input_size"]},
-                                 {"condition_size", l["condition_size"]},
-                                 {"head_size", l["head"]["out_channels"]},
-                                 {"head_bias", l["head"]["bias"]},
-                                 {"channels", l["channels"]},
-                                 {"kernel_size", l["kernel_sizes"][0]},
-                                 {"dilations", l["dilations"]},
-                                 {"activation", "Tanh"},
-                                 {"gated", false}});
+        out["layers"].push_back({ { "input_size", l["input_size"] },
+                                  { "condition_size", l["condition_size"] },
+                                  { "head_size", l["head"]["out_channels"] },
+                                  { "head_bias", l["head"]["bias"] },
+                                  { "channels", l["channels"] },
+                                  { "kernel_size", l["kernel_sizes"][0] },
+                                  { "dilations", l["dilations"] },
+                                  { "activation", "Tanh" },
+                                  { "gated", false } });
     return out;
 }
 } // namespace

@@ -42,8 +42,8 @@ struct ArrayDesc
     int head_kernel_size = 1;
     int head_dilation = 1;
     bool head_bias = true;
-    std::vector<int> kernel_sizes{3, 3};
-    std::vector<int> dilations{1, 2};
+    std::vector<int> kernel_sizes { 3, 3 };
+    std::vector<int> dilations { 1, 2 };
     std::string activation = "Tanh";
     std::vector<std::string> gating; // per layer; empty means all "none"
     std::string secondary = "Sigmoid";
@@ -64,7 +64,7 @@ struct HeadDesc
 {
     int channels = 3;
     int out_channels = 1;
-    std::vector<int> kernel_sizes{2, 1};
+    std::vector<int> kernel_sizes { 2, 1 };
     std::string activation = "ReLU";
 };
 
@@ -79,9 +79,9 @@ struct NetDesc
     std::vector<float> condition_weights;
 };
 
-inline const char* const kFilmKeys[8] = {"conv_pre_film",         "conv_post_film",      "input_mixin_pre_film",
-                                         "input_mixin_post_film", "activation_pre_film", "activation_post_film",
-                                         "layer1x1_post_film",    "head1x1_post_film"};
+inline const char* const kFilmKeys[8] = { "conv_pre_film",         "conv_post_film",      "input_mixin_pre_film",
+                                          "input_mixin_post_film", "activation_pre_film", "activation_post_film",
+                                          "layer1x1_post_film",    "head1x1_post_film" };
 
 inline json to_config(const NetDesc& net)
 {
@@ -94,7 +94,7 @@ inline json to_config(const NetDesc& net)
         json l;
         l["input_size"] = a.input_size;
         l["condition_size"] = a.condition_size;
-        l["head"] = {{"out_channels", a.head_size}, {"kernel_size", a.head_kernel_size}, {"bias", a.head_bias}};
+        l["head"] = { { "out_channels", a.head_size }, { "kernel_size", a.head_kernel_size }, { "bias", a.head_bias } };
         if (a.head_dilation != 1)
             l["head"]["head_dilation"] = a.head_dilation;
         l["channels"] = a.channels;
@@ -106,32 +106,32 @@ inline json to_config(const NetDesc& net)
         l["secondary_activation"] = json::array();
         for (std::size_t k = 0; k < a.dilations.size(); ++k)
         {
-            l["activation"].push_back({{"type", a.activation}});
+            l["activation"].push_back({ { "type", a.activation } });
             l["gating_mode"].push_back(a.gate(k));
-            l["secondary_activation"].push_back(a.gate(k) == "none" ? json() : json({{"type", a.secondary}}));
+            l["secondary_activation"].push_back(a.gate(k) == "none" ? json() : json({ { "type", a.secondary } }));
         }
-        l["layer1x1"] = {{"active", a.layer1x1}, {"groups", a.layer1x1_groups}};
-        l["head1x1"] = {{"active", a.head1x1},
-                        {"out_channels", a.head1x1 ? a.head1x1_out : a.channels},
-                        {"groups", a.head1x1_groups}};
+        l["layer1x1"] = { { "active", a.layer1x1 }, { "groups", a.layer1x1_groups } };
+        l["head1x1"] = { { "active", a.head1x1 },
+                         { "out_channels", a.head1x1 ? a.head1x1_out : a.channels },
+                         { "groups", a.head1x1_groups } };
         l["groups_input"] = a.groups_input;
         l["groups_input_mixin"] = a.groups_input_mixin;
         for (const char* key : kFilmKeys)
         {
             const auto it = a.films.find(key);
             if (it == a.films.end())
-                l[key] = {{"active", false}, {"shift", true}, {"groups", 1}};
+                l[key] = { { "active", false }, { "shift", true }, { "groups", 1 } };
             else
-                l[key] = {{"active", true}, {"shift", it->second.shift}, {"groups", it->second.groups}};
+                l[key] = { { "active", true }, { "shift", it->second.shift }, { "groups", it->second.groups } };
         }
         l["slimmable"] = a.slimmable;
         c["layers"].push_back(l);
     }
     if (net.head)
-        c["head"] = {{"channels", net.head->channels},
-                     {"out_channels", net.head->out_channels},
-                     {"kernel_sizes", net.head->kernel_sizes},
-                     {"activation", net.head->activation}};
+        c["head"] = { { "channels", net.head->channels },
+                      { "out_channels", net.head->out_channels },
+                      { "kernel_sizes", net.head->kernel_sizes },
+                      { "activation", net.head->activation } };
     else
         c["head"] = nullptr;
     if (net.condition)
@@ -218,8 +218,8 @@ struct RefFilm
         const Frame s = conv.step(cond);
         Frame y(x.size());
         for (int r = 0; r < rows; ++r)
-            y[static_cast<std::size_t>(r)] = x[static_cast<std::size_t>(r)] * s[static_cast<std::size_t>(r)] +
-                                             (shift ? s[static_cast<std::size_t>(rows + r)] : 0.0);
+            y[static_cast<std::size_t>(r)] = x[static_cast<std::size_t>(r)] * s[static_cast<std::size_t>(r)]
+                                             + (shift ? s[static_cast<std::size_t>(rows + r)] : 0.0);
         return y;
     }
 };
@@ -240,7 +240,7 @@ struct RefArray
 
 class RefNet
 {
-  public:
+public:
     RefNet(const NetDesc& net, const std::vector<float>& weights) : net_(net)
     {
         if (net.condition)
@@ -263,7 +263,7 @@ class RefNet
                     rl.l1x1 = RefConv(B, a.channels, 1, true, 1, a.layer1x1_groups, it);
                 if (a.head1x1)
                     rl.h1x1 = RefConv(B, a.head1x1_out, 1, true, 1, a.head1x1_groups, it);
-                const int rows[8] = {a.channels, g * B, a.condition_size, g * B, g * B, B, a.channels, a.head1x1_out};
+                const int rows[8] = { a.channels, g * B, a.condition_size, g * B, g * B, B, a.channels, a.head1x1_out };
                 for (int s = 0; s < 8; ++s)
                 {
                     const auto f = a.films.find(kFilmKeys[s]);
@@ -314,8 +314,7 @@ class RefNet
             Frame r = a.rechannel.step(input);
             for (auto& L : a.layers)
             {
-                auto film = [&L, &cond](const char* key, const Frame& v)
-                {
+                auto film = [&L, &cond](const char* key, const Frame& v) {
                     auto f = L.films.find(key);
                     return f == L.films.end() ? v : f->second.apply(v, cond);
                 };
@@ -393,7 +392,7 @@ class RefNet
         return out;
     }
 
-  private:
+private:
     NetDesc net_;
     std::vector<RefArray> arrays_;
     std::vector<RefConv> head_;
@@ -445,7 +444,7 @@ inline std::unique_ptr<nam::DSP> build(const json& config, const std::vector<flo
             std::error_code ec;
             std::filesystem::remove(p, ec);
         }
-    } remove{path};
+    } remove { path };
     return nam::load_model_file(path, 0);
 }
 
@@ -456,10 +455,7 @@ inline void prepare_cold(nam::DSP& model, int block)
     model.Reset(48000.0, block);
 }
 
-inline std::string class_name(const nam::DSP& model)
-{
-    return typeid(model).name();
-}
+inline std::string class_name(const nam::DSP& model) { return typeid(model).name(); }
 
 inline double max_abs(const std::vector<double>& v)
 {
@@ -492,9 +488,9 @@ inline std::vector<float> test_signal(std::size_t n, uint32_t seed)
     return s;
 }
 
-inline const int kA2Kernels[23] = {6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 15, 15, 6, 6, 6, 6, 6, 6, 6};
-inline const int kA2Dilations[23] = {1,   3,   7, 17, 41, 101, 239, 1,  3,  7,   17, 41,
-                                     101, 239, 1, 13, 1,  3,   7,   17, 41, 101, 239};
+inline const int kA2Kernels[23] = { 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 15, 15, 6, 6, 6, 6, 6, 6, 6 };
+inline const int kA2Dilations[23] = { 1,   3,   7, 17, 41, 101, 239, 1,  3,  7,   17, 41,
+                                      101, 239, 1, 13, 1,  3,   7,   17, 41, 101, 239 };
 
 // A configuration of the A2 shape with c channels, in the current key form.
 inline json a2_config(int c)
@@ -508,15 +504,15 @@ inline json a2_config(int c)
     l["dilations"] = std::vector<int>(kA2Dilations, kA2Dilations + 23);
     l["activation"] = json::array();
     for (int i = 0; i < 23; ++i)
-        l["activation"].push_back({{"type", "LeakyReLU"}, {"negative_slope", 0.01}});
+        l["activation"].push_back({ { "type", "LeakyReLU" }, { "negative_slope", 0.01 } });
     l["gating_mode"] = std::vector<std::string>(23, "none");
     l["secondary_activation"] = std::vector<json>(23, nullptr);
-    l["layer1x1"] = {{"active", true}, {"groups", 1}};
-    l["head1x1"] = {{"active", false}, {"out_channels", c}, {"groups", 1}};
-    l["head"] = {{"out_channels", 1}, {"kernel_size", 16}, {"bias", true}};
-    l["conv_pre_film"] = {{"active", false}};
+    l["layer1x1"] = { { "active", true }, { "groups", 1 } };
+    l["head1x1"] = { { "active", false }, { "out_channels", c }, { "groups", 1 } };
+    l["head"] = { { "out_channels", 1 }, { "kernel_size", 16 }, { "bias", true } };
+    l["conv_pre_film"] = { { "active", false } };
     l["slimmable"] = nullptr;
-    return {{"layers", {l}}, {"head", nullptr}, {"head_scale", 0.5}};
+    return { { "layers", { l } }, { "head", nullptr }, { "head_scale", 0.5 } };
 }
 
 } // namespace wavenet_test

@@ -1,0 +1,645 @@
+#include "chain/ChainRenderer.h"
+
+#include "chain/StageCrossfade.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace virn
+{
+namespace
+{
+void retarget(juce::LinearSmoothedValue<float>& smoother, float target) noexcept
+{
+    if (!juce::approximatelyEqual(smoother.getTargetValue(), target))
+        smoother.setTargetValue(target);
+}
+
+bool anyNonFinite(float* const* ch, int numChannels, int n) noexcept
+{
+    bool found = false;
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < n; ++i)
+            if (!std::isfinite(ch[c][i]))
+            {
+                ch[c][i] = 0.0f;
+                found = true;
+            }
+    return found;
+}
+
+bool anyRunaway(float* const* ch, int numChannels, int n) noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < n; ++i)
+            if (!(std::fabs(ch[c][i]) <= 31.6f))
+                return true;
+    return false;
+}
+} // namespace
+
+// The controller's view of this chain (and of chain B through it).
+class ChainRenderer::FadeHooks final : public ChainFade::Hooks
+{
+public:
+    explicit FadeHooks(ChainRenderer& r) : renderer(r) {}
+
+    bool swapPending() noexcept override
+    {
+        if (renderer.captureSwapPending())
+            return true;
+        const auto* b = renderer.chainB;
+        const bool dualAudible = renderer.dualMix.current > 0.0f || renderer.dualMix.ramping;
+        return b != nullptr && dualAudible && b->captureSwapPending();
+    }
+
+    void settleFadedOut() noexcept override { renderer.settleAll(ChainStage::Settle::fadedOut); }
+    void settleFadingIn() noexcept override { renderer.settleAll(ChainStage::Settle::fadingIn); }
+
+private:
+    ChainRenderer& renderer;
+};
+
+ChainRenderer::ChainRenderer(bool isChainB) : chainBSide(isChainB)
+{
+    if (chainBSide)
+        rig.harmWarmth.store(false);
+}
+
+void ChainRenderer::bindParameters(const ParamResolver& r)
+{
+    p.keysOn = resolveParam(r, "keysOn");
+    p.inGain = resolveParam(r, "inGain");
+    p.rtOn = resolveParam(r, "rtOn");
+    p.hzOn = resolveParam(r, "hzOn");
+    p.ncOn = resolveParam(r, "ncOn");
+    p.puOn = resolveParam(r, "puOn");
+    p.quOn = resolveParam(r, "quOn");
+    p.ecOn = resolveParam(r, "ecOn");
+    p.orOn = resolveParam(r, "orOn");
+    p.cpOn = resolveParam(r, "cpOn");
+    const char* pcapIds[] = { "pcap1On", "pcap2On", "pcap3On", "pcap4On" };
+    for (int i = 0; i < 4; ++i)
+        p.pcapOn[i] = resolveParam(r, pcapIds[i]);
+    p.eqOn = resolveParam(r, "eqOn");
+    p.pkOn = resolveParam(r, "pkOn");
+    p.teqOn = resolveParam(r, "teqOn");
+    p.dbOn = resolveParam(r, "dbOn");
+    p.tlOn = resolveParam(r, "tlOn");
+    p.slOn = resolveParam(r, "slOn");
+    p.vlOn = resolveParam(r, "vlOn");
+    p.stereo = resolveParam(r, "stereo");
+    p.transpose = resolveParam(r, "transpose");
+    p.ampOn = resolveParam(r, "ampOn");
+    p.outGain = resolveParam(r, "outGain");
+    p.tunerOn = resolveParam(r, "tunerOn");
+    p.tunerMute = resolveParam(r, "tunerMute");
+    p.gateOn = resolveParam(r, "gateOn");
+    p.gateTrack = resolveParam(r, "gateTrack");
+    p.gateThresh = resolveParam(r, "gateThresh");
+    p.anOn = resolveParam(r, "anOn");
+}
+
+void ChainRenderer::setStage(ChainPlace place, ChainStage* s) noexcept
+{
+    if (place != ChainPlace::count)
+        stages[static_cast<size_t>(place)] = s;
+}
+
+void ChainRenderer::linkChainB(ChainRenderer* b) noexcept
+{
+    chainB = b;
+    if (b != nullptr)
+        b->chainA = this;
+}
+
+void ChainRenderer::prepare(double sampleRate, int maxSubBlock)
+{
+    rate = sampleRate > 0.0 ? sampleRate : 48000.0;
+    maxBlock = std::max(32, maxSubBlock);
+
+    monoChain.setSize(1, maxBlock, false, true, false);
+    secondChain.setSize(1, maxBlock, false, true, false);
+    stereoScratch.setSize(2, maxBlock, false, true, false);
+    dryCopy.setSize(2, maxBlock, false, true, false);
+    keysInput.setSize(2, maxBlock, false, true, false);
+    keysPedalOut.setSize(1, maxBlock, false, true, false);
+    orbitHistory.assign(static_cast<size_t>(std::max(64, static_cast<int>(0.021 * rate))), 0.0f);
+    orbitHistoryWrite = 0;
+
+    stageFadeStep = static_cast<float>(1.0 / (0.015 * rate));
+    stageFade.fill(0.0f);
+    fadesSettled = false;
+    keysMix.reset(rate, 0.03);
+    keysInputGain.reset(rate, 0.03);
+    keysPedalMix = 0.0f;
+    keysResetPending = false;
+
+    input.prepare(rate, maxBlock, chainBSide ? 0.0f : rig.inputTrimDb.load());
+    output.prepare(rate);
+    cabMatch.gain = 1.0f;
+    cabMatch.countdown = 0;
+    cabMatch.peak1 = cabMatch.peak2 = 0.0f;
+    ampActiveRovavurad = -1;
+
+    for (auto* s : stages)
+        if (s != nullptr)
+            s->prepare(rate, maxBlock);
+
+    // A running chain is faded out and back in around the preparation; a new one starts
+    // silent (the controller's initial state) and fades in once its captures are in.
+    requestFade();
+}
+
+void ChainRenderer::requestFade() noexcept
+{
+    fade.request();
+    if (chainB != nullptr)
+        chainB->fade.request();
+}
+
+void ChainRenderer::raiseFadeRequests() noexcept { requestFade(); }
+
+void ChainRenderer::resetChain() noexcept
+{
+    input.resetChain(rate);
+    for (auto* s : stages)
+        if (s != nullptr)
+            s->resetChain();
+}
+
+void ChainRenderer::emergencyReset() noexcept
+{
+    resetChain();
+    fade.selectLongFadeNext();
+    if (chainB != nullptr)
+        chainB->fade.selectLongFadeNext();
+    requestFade();
+}
+
+bool ChainRenderer::captureSwapPending() const noexcept
+{
+    return swapWatch.captureSwapPending(ampActiveRovavurad, p.anOn.exists && p.anOn.on());
+}
+
+void ChainRenderer::settleAll(ChainStage::Settle step) noexcept
+{
+    for (auto* r : { this, chainB })
+    {
+        if (r == nullptr)
+            continue;
+        for (auto* s : r->stages)
+            if (s != nullptr)
+                s->settle(step);
+        if (step == ChainStage::Settle::fadedOut)
+            r->cabMatch.trigger.store(true, std::memory_order_release);
+    }
+}
+
+void ChainRenderer::clearStage(ChainPlace place) noexcept
+{
+    if (auto* s = stage(place))
+        s->clear();
+}
+
+void ChainRenderer::runPlace(ChainPlace place, ChainBlock& block) noexcept
+{
+    if (auto* s = stage(place))
+        s->process(block);
+}
+
+bool ChainRenderer::pedalsActive() const noexcept
+{
+    if (chainBSide)
+        return false;
+    for (const auto* ref : { &p.hzOn, &p.ncOn, &p.puOn, &p.quOn, &p.ecOn, &p.orOn, &p.cpOn })
+        if (ref->on())
+            return true;
+    for (int i = 0; i < 4; ++i)
+        if (p.pcapOn[i].on() && chainHost->pedalCaptureLoaded(i))
+            return true;
+    for (int k = fadeFirstPedal; k <= fadeLastPedal; ++k)
+        if (stageFade[static_cast<size_t>(k)] > 0.0f)
+            return true;
+    return false;
+}
+
+// audio thread
+void ChainRenderer::render(juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int numInputs,
+                           int numOutputs) noexcept
+{
+    numInputs = std::clamp(numInputs, 0, buffer.getNumChannels());
+    numOutputs = std::clamp(numOutputs, 0, buffer.getNumChannels());
+    // Every buffer is sized for the sub-block at prepare; a longer call is rendered in
+    // pieces rather than growing anything here.
+    for (int done = 0; done < numSamples;)
+    {
+        const int n = std::min(maxBlock, numSamples - done);
+        renderPiece(buffer, startSample + done, n, numInputs, numOutputs);
+        done += n;
+    }
+}
+
+void ChainRenderer::renderPiece(juce::AudioBuffer<float>& buffer, int start, int n, int numInputs,
+                                int numOutputs) noexcept
+{
+    // 1. Entry: the swap permission decided at the end of the previous sub-block.
+    swapAllowed = chainBSide ? swapAllowedForB : fade.silentForSwaps();
+
+    // 2. KEYS target (chain A only).
+    const float keysTarget = !chainBSide && p.keysOn.on() ? 1.0f : 0.0f;
+    retarget(keysMix, keysTarget);
+    const bool keysActive = keysTarget > 0.0f || keysMix.isSmoothing();
+
+    // 3. Gained copy of the host input for the KEYS path.
+    const float g = std::pow(10.0f, p.inGain.get() / 20.0f);
+    if (!keysActive)
+    {
+        keysInputGain.setCurrentAndTargetValue(g);
+        keysPedalMix = 0.0f;
+    }
+    else
+    {
+        retarget(keysInputGain, g);
+        float* kl = keysInput.getWritePointer(0);
+        float* kr = keysInput.getWritePointer(1);
+        const float* inL = numInputs >= 1 ? buffer.getReadPointer(0, start) : nullptr;
+        const float* inR = numInputs >= 2 ? buffer.getReadPointer(1, start) : nullptr;
+        for (int i = 0; i < n; ++i)
+        {
+            const float s = keysInputGain.getNextValue();
+            kl[i] = inL != nullptr ? inL[i] * s : 0.0f;
+            kr[i] = inR != nullptr ? inR[i] * s : kl[i];
+        }
+    }
+
+    // 4. Work channels. With no output channel at all the chain still runs (on the
+    // scratch, so that its state keeps time) but nothing is written to the host.
+    ChainBlock block { *this, buffer };
+    block.startSample = start;
+    block.numSamples = n;
+    block.numInputs = numInputs;
+    if (numOutputs <= 1)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            block.work[c] = stereoScratch.getWritePointer(c);
+            std::fill(block.work[c], block.work[c] + n, 0.0f);
+        }
+        block.numWork = 2;
+    }
+    else
+    {
+        block.numWork = 2;
+        for (int c = 0; c < 2; ++c)
+            block.work[c] = buffer.getWritePointer(c, start);
+    }
+    block.mono = monoChain.getWritePointer(0);
+    block.second = secondChain.getWritePointer(0);
+    block.swapAllowed = swapAllowed;
+
+    // 5. The bass-mode low-band pair starts at (0, 0) every call; the chain stage fills it.
+    block.lowBandAmount = block.lowBandAmountPrevious = 0.0f;
+
+    // 6. Route selection for the KEYS path.
+    bool runKeysPedals = false;
+    float pedalTarget = 0.0f;
+    bool keysFullyOn = false;
+    if (keysActive)
+    {
+        keysFullyOn = !keysMix.isSmoothing() && keysMix.getCurrentValue() >= 1.0f;
+        if (pedalsActive())
+        {
+            runKeysPedals = true;
+            pedalTarget = 1.0f;
+        }
+        else if (!chainBSide)
+        {
+            runKeysPedals = keysPedalMix > 0.0f;
+            if (keysPedalMix <= 0.0f && !orbitHistory.empty())
+            {
+                const float* kl = keysInput.getReadPointer(0);
+                const float* kr = keysInput.getReadPointer(1);
+                const int len = static_cast<int>(orbitHistory.size());
+                for (int i = 0; i < n; ++i)
+                {
+                    orbitHistory[static_cast<size_t>(orbitHistoryWrite)] = (kl[i] + kr[i]) * 0.5f;
+                    orbitHistoryWrite = (orbitHistoryWrite + 1) % len;
+                }
+            }
+        }
+    }
+    block.runKeysPedals = runKeysPedals;
+
+    // 7. Chain stage.
+    if (keysFullyOn)
+    {
+        for (int c = 0; c < block.numWork; ++c)
+            std::fill(block.work[c], block.work[c] + n, 0.0f);
+        keysResetPending = true;
+        // Nobody hears the guitar chain: its captures may change at once.
+        chainHost->adoptPendingCaptures(ChainHost::HandOver::allSlots);
+        if (runKeysPedals)
+        {
+            block.keysPedalPass = true;
+            processChainStage(block);
+            block.keysPedalPass = false;
+            for (int c = 0; c < block.numWork; ++c)
+                std::fill(block.work[c], block.work[c] + n, 0.0f);
+        }
+    }
+    else
+    {
+        if (keysResetPending)
+        {
+            keysResetPending = false;
+            resetChain();
+        }
+        processChainStage(block);
+    }
+
+    // 8. KEYS path.
+    if (keysActive)
+        keysPath(block, runKeysPedals, pedalTarget);
+
+    // 9. Global post stages with the safety checks.
+    postStages(block);
+
+    // 10. Output section, chain fade and the final write.
+    outputSection(block, numOutputs);
+}
+
+void ChainRenderer::keysPath(ChainBlock& block, bool runKeysPedals, float pedalTarget) noexcept
+{
+    const int n = block.numSamples;
+    float* keys[] = { keysInput.getWritePointer(0), keysInput.getWritePointer(1) };
+    if (runKeysPedals)
+    {
+        const float step = static_cast<float>(1.0 / (0.01 * rate));
+        const float* pedal = keysPedalOut.getReadPointer(0);
+        for (int i = 0; i < n; ++i)
+        {
+            keysPedalMix = keysPedalMix < pedalTarget ? std::min(pedalTarget, keysPedalMix + step)
+                                                      : std::max(pedalTarget, keysPedalMix - step);
+            keys[0][i] += (pedal[i] - keys[0][i]) * keysPedalMix;
+            keys[1][i] += (pedal[i] - keys[1][i]) * keysPedalMix;
+        }
+    }
+
+    // Rotary speaker of the KEYS path: pass-through until the rotor engine plugs in here.
+    float* dry[] = { dryCopy.getWritePointer(0), dryCopy.getWritePointer(1) };
+    runCrossfaded(keys, 2, n, p.rtOn.on(), stageFade[fadeKeysRotor], stageFadeStep, dry, [&] {
+        if (auto* rotor = stage(ChainPlace::keysRotor))
+        {
+            ChainBlock keysBlock { *this, block.host };
+            keysBlock.numSamples = n;
+            keysBlock.work[0] = keys[0];
+            keysBlock.work[1] = keys[1];
+            keysBlock.numWork = 2;
+            rotor->process(keysBlock);
+        }
+    });
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float k = keysMix.getNextValue();
+        if (block.numWork == 2)
+            for (int c = 0; c < 2; ++c)
+                block.work[c][i] += (keys[c][i] - block.work[c][i]) * k;
+        else
+            block.work[0][i] += ((keys[0][i] + keys[1][i]) * 0.5f - block.work[0][i]) * k;
+    }
+}
+
+// The chain stage: one sub-block from the host input to the work channels.
+void ChainRenderer::processChainStage(ChainBlock& block) noexcept
+{
+    const int n = block.numSamples;
+    float* mono = block.mono;
+
+    InputSettings in;
+    in.inGainDb = p.inGain.get();
+    in.capTrimDb = chainBSide ? 0.0f : rig.capTrimDb.load(std::memory_order_relaxed);
+    in.inputTrimDb = chainBSide ? 0.0f : rig.inputTrimDb.load(std::memory_order_relaxed);
+    in.tunerOn = p.tunerOn.on();
+    in.gateOn = p.gateOn.on();
+    in.gateTrack = p.gateTrack.on();
+    in.gateThreshDb = p.gateThresh.exists ? p.gateThresh.get() : -70.0f;
+    in.outputSilent = fade.gain() <= 0.0f && !fade.fadingOut();
+
+    // Steps 1-6: mono input, level capture, trim, gain, clean copy and tuner, gate.
+    if (block.keysPedalPass)
+        input.processKeysPass(keysInput.getReadPointer(0), keysInput.getReadPointer(1), mono, n, in);
+    else
+        input.processNormal(block.host, block.startSample, block.numInputs, mono, n, in, stageFade[fadeInputGate],
+                            stageFadeStep, dryCopy.getWritePointer(0));
+
+    // 7-8. Down-transpose analysis and transpose (chain A): pass-through until plugged in.
+    if (!chainBSide)
+        runPlace(ChainPlace::downTransposeAnalysis, block);
+    if (!chainBSide && !block.keysPedalPass)
+        runPlace(ChainPlace::transpose, block);
+
+    // 9-11. Dual feed, BASS MODE state and pre-board work: pass-through until plugged in.
+    runPlace(ChainPlace::dualFeed, block);
+    runPlace(ChainPlace::bassMode, block);
+
+    // 12. Pedal board in its stored order: pass-through until plugged in.
+    runPlace(ChainPlace::pedalBoard, block);
+
+    // 13. Board output for the KEYS path.
+    if (block.runKeysPedals)
+        std::copy(mono, mono + n, keysPedalOut.getWritePointer(0));
+
+    // 14. The KEYS pass ends after the board; the amp slots may change hands at once.
+    if (block.keysPedalPass)
+    {
+        chainHost->adoptPendingCaptures(ChainHost::HandOver::ampSlotsOnly);
+        return;
+    }
+
+    // 15. Amp, cab, post-cab voicing, FX loop: each a pass-through until plugged in. The cab
+    // may turn the chain stereo (block.stereo with block.second).
+    block.stereo = false;
+    runPlace(ChainPlace::amp, block);
+    runPlace(ChainPlace::cab, block);
+    runPlace(ChainPlace::postCabVoicing, block);
+    runPlace(ChainPlace::fxLoop, block);
+
+    // Output channels: main channel to work 0, second (or main again) to work 1.
+    if (block.numWork > 0)
+        std::copy(mono, mono + n, block.work[0]);
+    if (block.numWork > 1)
+    {
+        const float* right = block.stereo ? block.second : mono;
+        std::copy(right, right + n, block.work[1]);
+    }
+
+    // Post slots, then chain B and the A/B mix (chain A): pass-through until plugged in.
+    runPlace(ChainPlace::postSlots, block);
+    if (!chainBSide)
+        runPlace(ChainPlace::dualRig, block);
+}
+
+void ChainRenderer::postStages(ChainBlock& block) noexcept
+{
+    const int n = block.numSamples;
+    const int C = block.numWork;
+    float* dry[] = { dryCopy.getWritePointer(0), dryCopy.getWritePointer(1) };
+
+    const auto crossfaded = [&](ChainPlace place, bool on, int fadeIndex, float step, int channels) {
+        auto& f = stageFade[static_cast<size_t>(fadeIndex)];
+        runCrossfaded(block.work, channels, n, on, f, step, dry, [&] { runPlace(place, block); });
+    };
+
+    // Graphic EQ.
+    crossfaded(ChainPlace::graphicEq, p.eqOn.on(), fadeGraphicEq, stageFadeStep, C);
+
+    // PEAK EQ: settings snap and filters clear every block while it is faded out.
+    if (stageFade[fadePeakEq] <= 0.0f)
+        clearStage(ChainPlace::peakEq);
+    crossfaded(ChainPlace::peakEq, p.pkOn.on(), fadePeakEq, stageFadeStep, C);
+
+    // TEN EQ.
+    const bool teqOn = p.teqOn.on();
+    if (teqOn || stageFade[fadeTenEq] > 0.0f)
+    {
+        if (teqOn && stageFade[fadeTenEq] <= 0.0f)
+            clearStage(ChainPlace::tenEq);
+        crossfaded(ChainPlace::tenEq, teqOn, fadeTenEq, stageFadeStep, std::min(C, 2));
+    }
+
+    nonFiniteCheck(block);
+
+    // Legacy switch: both reverbs and the doubler react to a change of the rig's effects version.
+    const bool legacy = rig.legacyFx.load(std::memory_order_relaxed);
+    if (legacy != legacyFxApplied)
+    {
+        legacyFxApplied = legacy;
+        for (auto place : { ChainPlace::reverb, ChainPlace::doubler })
+            if (auto* s = stage(place))
+                s->legacyEffectsChanged(legacy);
+    }
+
+    // BINARY doubler: stereo only.
+    if (C == 2)
+    {
+        const bool on = p.dbOn.on();
+        if (on && stageFade[fadeDoubler] <= 0.0f)
+            clearStage(ChainPlace::doubler);
+        crossfaded(ChainPlace::doubler, on, fadeDoubler, stageFadeStep, C);
+    }
+
+    // ZADA ZAZ.
+    {
+        const bool on = p.tlOn.on();
+        const bool resetRequested = std::exchange(fade.delayResetRequest, false);
+        if ((on && stageFade[fadeDelay] <= 0.0f) || resetRequested)
+            clearStage(ChainPlace::delay);
+        crossfaded(ChainPlace::delay, on, fadeDelay, stageFadeStep, C);
+    }
+
+    // DARUV EDO: slower fades once the chain has settled after preparation.
+    {
+        const bool on = p.slOn.on();
+        const bool resetRequested = std::exchange(fade.reverbResetRequest, false);
+        if (on && (stageFade[fadeReverb] <= 0.0f || resetRequested))
+            clearStage(ChainPlace::reverb);
+        const float step = fadesSettled ? 0.3f * stageFadeStep : stageFadeStep;
+        crossfaded(ChainPlace::reverb, on, fadeReverb, step, C);
+        if (stageFade[fadeReverb] <= 0.0f || stageFade[fadeReverb] >= 1.0f)
+            fadesSettled = true;
+    }
+
+    // VOICELAB.
+    {
+        const bool on = p.vlOn.on();
+        if (on && stageFade[fadeVoiceLab] <= 0.0f)
+            clearStage(ChainPlace::voiceLab);
+        crossfaded(ChainPlace::voiceLab, on, fadeVoiceLab, stageFadeStep, C);
+    }
+
+    outputSafetyCheck(block);
+}
+
+void ChainRenderer::nonFiniteCheck(ChainBlock& block) noexcept
+{
+    if (!anyNonFinite(block.work, block.numWork, block.numSamples))
+        return;
+    clearStage(ChainPlace::graphicEq);
+    clearStage(ChainPlace::tenEq);
+    stageSafetyReset(); // the zeroed block carries on through the remaining stages
+}
+
+void ChainRenderer::stageSafetyReset() noexcept
+{
+    resetChain(); // includes the flanger of the post slots
+    safetyResetFlag.store(true, std::memory_order_release);
+    ChainRenderer& a = chainA != nullptr ? *chainA : *this;
+    a.safetyResetFlag.store(true, std::memory_order_release);
+    a.chainHost->postSafetyReset();
+    safetyResetCount.fetch_add(1, std::memory_order_relaxed);
+    raiseFadeRequests();
+}
+
+void ChainRenderer::outputSafetyCheck(ChainBlock& block) noexcept
+{
+    if (!anyRunaway(block.work, block.numWork, block.numSamples))
+        return;
+    for (int c = 0; c < block.numWork; ++c)
+        std::fill(block.work[c], block.work[c] + block.numSamples, 0.0f);
+    for (auto place : { ChainPlace::delay, ChainPlace::reverb, ChainPlace::doubler, ChainPlace::voiceLab })
+        clearStage(place);
+    safetyResetCount.fetch_add(1, std::memory_order_relaxed);
+    raiseFadeRequests();
+}
+
+void ChainRenderer::outputSection(ChainBlock& block, int numOutputs) noexcept
+{
+    const int n = block.numSamples;
+    const int C = block.numWork;
+
+    OutputSettings s;
+    s.chainB = chainBSide;
+    s.stereo = p.stereo.exists ? p.stereo.on() : true;
+    s.transposeSemitones = static_cast<int>(std::lround(p.transpose.get()));
+    s.ampOn = p.ampOn.exists ? p.ampOn.on() : true;
+    s.outGainDb = p.outGain.get();
+    s.tunerMutes = p.tunerOn.on() && p.tunerMute.on();
+    s.harmWarmth = !chainBSide && rig.harmWarmth.load(std::memory_order_relaxed);
+    s.rigTrimDb = rig.rigTrimDb.load(std::memory_order_relaxed);
+    s.matchOn = rig.matchOn.load(std::memory_order_relaxed);
+    s.matchDb = rig.matchDb.load(std::memory_order_relaxed);
+    s.lrTrimDb = rig.lrTrimDb.load(std::memory_order_relaxed);
+    s.dualMixActive = dualMix.target > 0.0f;
+    s.legacyFx = legacyFxApplied;
+
+    output.processLevels(block.work, C, n, s);
+
+    if (!chainBSide)
+    {
+        // Looper, practice player, metronome: pass-through until plugged in.
+        runPlace(ChainPlace::practiceTools, block);
+        output.processLimiter(block.work, C, n, s, cabMatch, bandMeter);
+        FadeHooks hooks(*this);
+        if (fade.process(block.work, C, n, rate, hooks))
+            chainHost->postStuckFade();
+    }
+
+    for (int c = 0; c < C; ++c)
+        OutputSection::sanitise(block.work[c], n);
+
+    auto& host = block.host;
+    if (numOutputs == 1)
+    {
+        float* out = host.getWritePointer(0, block.startSample);
+        for (int i = 0; i < n; ++i)
+            out[i] = (block.work[0][i] + block.work[1][i]) * 0.5f;
+    }
+    else if (!host.hasBeenCleared())
+        for (int c = C; c < numOutputs; ++c)
+            host.clear(c, block.startSample, n);
+}
+
+} // namespace virn

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "dsp/InputGate.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+
+namespace virn
+{
+
+// The interface set-up panel's "PLAY FOR 5 SECONDS" measurement: 250 windows of 20 ms of
+// the chosen mono input, their peaks stored for calibration.
+struct InputLevelCapture
+{
+    static constexpr int maxEntries = 1024;
+
+    std::atomic<bool> armed { false };        // set by the panel, cleared here when done
+    std::atomic<bool> resetRequest { false }; // set by the panel, consumed here
+    std::atomic<int> entries { 0 };
+    int stopCount = 250;
+    float windowPeak = 0.0f;
+    int windowCount = 0;
+    int windowLength = 960;
+    float peaks[maxEntries] = {};
+};
+
+// The values the input section reads for one sub-block.
+struct InputSettings
+{
+    float inGainDb = 0.0f;       // `inGain`
+    float capTrimDb = 0.0f;      // rig "capTrim" (chain A only; 0 on chain B)
+    float inputTrimDb = 0.0f;    // the interface input trim (0 on chain B)
+    bool tunerOn = false;        // `tunerOn`
+    bool gateOn = false;         // `gateOn`
+    bool gateTrack = false;      // `gateTrack`
+    float gateThreshDb = -70.0f; // `gateThresh`
+    bool outputSilent = false;   // the output fade is at 0 and not fading out: gate snaps
+};
+
+// The start of the chain stage, mono and in place: input channel choice, level capture,
+// input trim and gain, the clean copy and tuner feed, and the input gate in its crossfade.
+// Audio thread except prepare and the atomics named for other threads.
+class InputSection
+{
+public:
+    static constexpr int tunerRingSize = 16384;
+
+    void prepare(double sampleRate, int maxSubBlock, float inputTrimDb);
+
+    // Normal pass: fills `work` (n samples) from the host input and conditions it.
+    // `gateFade` is the gate's entry of the stage fade table; `dry` holds n samples.
+    void processNormal(const juce::AudioBuffer<float>& input, int startSample, int numInputs, float* work, int n,
+                       const InputSettings& s, float& gateFade, float fadeStep, float* dry) noexcept;
+
+    // KEYS pedal pass: the mono input is the KEYS copy; only the clean copy and tuner run.
+    void processKeysPass(const float* keysLeft, const float* keysRight, float* work, int n,
+                         const InputSettings& s) noexcept;
+
+    // Chain reset: the gate's running state back to prepared, its learned floors kept.
+    void resetChain(double sampleRate) noexcept { gate.resetChain(sampleRate); }
+
+    const float* cleanInputData() const noexcept { return cleanInput.getReadPointer(0); }
+    int inputMode() const noexcept { return mode; }
+    float mixWeight() const noexcept { return inputMixWeight; }
+
+    InputLevelCapture levelCapture;
+    std::atomic<float> inputTrimGainShown { 1.0f };
+    float gateMeterGain = 1.0f;
+    dsp::InputGate gate;
+    float tunerRing[tunerRingSize] = {};
+    int tunerWritePos = 0;
+
+private:
+    void chooseInput(const juce::AudioBuffer<float>& input, int startSample, int numInputs, float* work,
+                     int n) noexcept;
+    void captureLevels(const float* work, int n) noexcept;
+    void copyCleanAndFeedTuner(const float* work, int n, bool tunerOn) noexcept;
+
+    double rate = 48000.0;
+    float inputPeakHold[2] = {};
+    float inputMixWeight = 1.0f;
+    int mode = 0;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> inputTrim { 1.0f };
+    juce::LinearSmoothedValue<float> inputGain { 1.0f };
+    juce::AudioBuffer<float> cleanInput;
+};
+
+} // namespace virn

@@ -1,0 +1,208 @@
+#include "engines/cab/CabIrFile.h"
+
+#include "dsp/Biquad.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace virn
+{
+
+namespace
+{
+
+int orderOf(int size)
+{
+    int order = 0;
+    while ((1 << order) < size)
+        ++order;
+    return order;
+}
+
+// |X_k|^2 for k = 0 .. size/2 of the IR zero-padded to `size` points.
+std::vector<double> powerSpectrum(const juce::AudioBuffer<float>& ir, int size)
+{
+    juce::dsp::FFT fft(orderOf(size));
+    std::vector<float> data((size_t)(2 * size), 0.0f);
+    const float* src = ir.getReadPointer(0);
+    for (int i = 0; i < std::min(ir.getNumSamples(), size); ++i)
+        data[(size_t)i] = src[i];
+    fft.performRealOnlyForwardTransform(data.data(), true);
+    std::vector<double> p((size_t)(size / 2 + 1));
+    for (int k = 0; k <= size / 2; ++k)
+    {
+        const double re = data[(size_t)(2 * k)], im = data[(size_t)(2 * k + 1)];
+        p[(size_t)k] = re * re + im * im;
+    }
+    return p;
+}
+
+int powerOfTwoAtLeast(int n)
+{
+    int m = 1;
+    while (m < n)
+        m <<= 1;
+    return m;
+}
+
+double meanOver(const std::vector<double>& p, int from, int to)
+{
+    from = std::max(from, 0);
+    to = std::min(to, (int)p.size() - 1);
+    double sum = 0.0;
+    int count = 0;
+    for (int k = from; k <= to; ++k, ++count)
+        sum += p[(size_t)k];
+    return sum / (count < 2 ? 1 : count);
+}
+
+} // namespace
+
+float conditionIr(juce::AudioBuffer<float>& ir, double fs)
+{
+    const int n = ir.getNumSamples();
+    if (n < 1 || ir.getNumChannels() < 1)
+        return 1.0f;
+
+    const float* src = ir.getReadPointer(0);
+    int peak = 0;
+    for (int i = 1; i < n; ++i)
+        if (std::abs(src[i]) > std::abs(src[peak]))
+            peak = i;
+    const int start = std::max(peak - 4, 0);
+    const int cap = static_cast<int>(0.3 * fs);
+    const int len = std::min(cap, n - start);
+
+    juce::AudioBuffer<float> trimmed(1, std::max(len, 8));
+    trimmed.clear();
+    trimmed.copyFrom(0, 0, ir, 0, start, len);
+    if (n - start > cap)
+    {
+        const int fade = std::min(static_cast<int>(0.015 * fs), len / 4);
+        float* d = trimmed.getWritePointer(0);
+        for (int j = 0; j < fade; ++j)
+            d[len - 1 - j] *= static_cast<float>(j) / fade;
+    }
+    ir = std::move(trimmed);
+    const int length = ir.getNumSamples();
+
+    // Low-end analysis: how far the strongest bass band stands out of the midrange.
+    const int analysisSize = powerOfTwoAtLeast(std::max(16384, 2 * length));
+    const auto spectrum = powerSpectrum(ir, analysisSize);
+    const double binHz = fs / analysisSize;
+    const double mid = std::log10(meanOver(spectrum, (int)(400.0 / binHz), (int)(3000.0 / binHz)) + 1e-30);
+    double highest = -1e9, centre = 100.0;
+    for (double h = 60.0; h <= 180.0; h *= 1.06)
+    {
+        const double level =
+            10.0 * std::log10(meanOver(spectrum, (int)(h / 1.12 / binHz), (int)(h * 1.12 / binHz)) + 1e-30);
+        if (level > highest)
+        {
+            highest = level;
+            centre = h;
+        }
+    }
+    const double excess = highest - 10.0 * mid - 6.0;
+
+    dsp::Biquad highPass;
+    const double hpF = std::min(60.0, 0.49 * fs);
+    if (!(fs / 24.0 <= 60.0
+          && dsp::designMatchedBiquad(highPass, fs, dsp::MatchedKind::highPass, { 1.0, 0.0, 0.0 }, hpF, 0.707)))
+        dsp::designBilinearHighPass(highPass, fs, hpF, 0.707);
+    const bool tame = excess > 0.5;
+    dsp::Biquad hump;
+    if (tame)
+        dsp::designPeakingBiquad(hump, fs, centre, 0.9, -std::min(excess, 12.0));
+    float* d = ir.getWritePointer(0);
+    for (int i = 0; i < length; ++i)
+    {
+        double v = static_cast<float>(highPass.process(d[i]));
+        if (tame)
+            v = hump.process(v);
+        d[i] = static_cast<float>(v);
+    }
+
+    // Pink-weighted power between 80 Hz and 5 kHz, brought to unity by the gain.
+    const int m = powerOfTwoAtLeast(std::max(8192, 2 * length));
+    const auto filtered = powerSpectrum(ir, m);
+    double t = 0.0, p = 0.0;
+    for (int k = 1; k < m / 2; ++k)
+    {
+        const double f = k * fs / m;
+        if (f < 80.0 || f > 5000.0)
+            continue;
+        t += 1.0 / f;
+        p += filtered[(size_t)k] / f;
+    }
+    if (p > 1e-20)
+        return static_cast<float>(juce::jlimit(0.01, 100.0, std::sqrt(t / p)));
+    return 1.0f;
+}
+
+bool readCabIrFile(const juce::File& file, juce::AudioBuffer<float>& ir, IrInfo& info, juce::String& error)
+{
+    if (file.getFullPathName().isEmpty() || !file.existsAsFile())
+    {
+        error = cabIrMessages::notFound;
+        return false;
+    }
+    const juce::String ext = file.getFileExtension().toLowerCase();
+    if (ext != ".wav" && ext != ".aif" && ext != ".aiff" && ext != ".flac")
+    {
+        error = cabIrMessages::wrongType;
+        return false;
+    }
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
+    if (reader == nullptr || reader->numChannels < 1 || !(reader->sampleRate > 0.0)
+        || !std::isfinite(reader->sampleRate))
+    {
+        error = cabIrMessages::unreadable;
+        return false;
+    }
+
+    // A header can claim any length. Uncompressed files cannot hold more frames than their
+    // bytes allow, so the claim is bounded by the file size before the limits are checked.
+    juce::int64 frames = std::max<juce::int64>(reader->lengthInSamples, 0);
+    const auto format = reader->getFormatName();
+    if (format.containsIgnoreCase("wav") || format.containsIgnoreCase("aiff"))
+    {
+        const juce::int64 bytesPerFrame =
+            std::max<juce::int64>(1, (juce::int64)reader->numChannels * std::max(1u, reader->bitsPerSample / 8));
+        frames = std::min(frames, file.getSize() / bytesPerFrame);
+    }
+    if (frames <= 7)
+    {
+        error = cabIrMessages::empty;
+        return false;
+    }
+    if (frames > static_cast<juce::int64>(10.0 * reader->sampleRate) || frames > std::numeric_limits<int>::max())
+    {
+        error = cabIrMessages::tooLong;
+        return false;
+    }
+
+    juce::AudioBuffer<float> buffer(1, static_cast<int>(frames));
+    buffer.clear();
+    if (!reader->read(&buffer, 0, static_cast<int>(frames), 0, true, false))
+    {
+        error = cabIrMessages::unreadable;
+        return false;
+    }
+
+    ir = std::move(buffer);
+    info.path = file.getFullPathName();
+    info.numChannels = static_cast<int>(reader->numChannels);
+    info.length = static_cast<int>(frames);
+    info.sampleRate = reader->sampleRate;
+    error.clear();
+    return true;
+}
+
+} // namespace virn

@@ -1,0 +1,156 @@
+#include "engines/capture/CaptureFiles.h"
+
+#include "storage/ContentFolders.h"
+
+namespace virn
+{
+namespace
+{
+
+juce::String storedFileName(const juce::String& path)
+{
+    const int cut = std::max(path.lastIndexOfChar('/'), path.lastIndexOfChar('\\'));
+    return path.substring(cut + 1);
+}
+
+// Walks below root breadth first within the limits; visit returns true to stop.
+template <typename Visit> void walkBelow(const juce::File& root, const FolderWalkLimits& limits, Visit&& visit)
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    int examined = 0;
+    juce::Array<juce::File> level { root };
+    for (int depth = 0; depth < limits.levels && !level.isEmpty(); ++depth)
+    {
+        juce::Array<juce::File> next;
+        for (const auto& folder : level)
+        {
+            for (const auto& entry :
+                 juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFilesAndDirectories))
+            {
+                if (examined >= limits.maxEntries
+                    || juce::Time::getMillisecondCounterHiRes() - start > limits.maxMilliseconds)
+                    return;
+                ++examined;
+                const auto& file = entry.getFile();
+                if (entry.isDirectory())
+                {
+                    if (!entry.isHidden() && !file.getFileName().startsWithChar('.'))
+                        next.add(file);
+                }
+                else if (visit(file))
+                    return;
+            }
+        }
+        level.swapWith(next);
+    }
+}
+
+} // namespace
+
+bool isTooBroadToSearch(const juce::File& root)
+{
+    const auto text = root.getFullPathName().replaceCharacter('\\', '/');
+    const auto parent = root.getParentDirectory();
+    if (parent.getFullPathName().equalsIgnoreCase(root.getFullPathName()))
+        return true;
+    if (text == "/" || (text.length() <= 3 && text.containsChar(':')))
+        return true;
+    if (root.getFullPathName().equalsIgnoreCase(
+            juce::File::getSpecialLocation(juce::File::userHomeDirectory).getFullPathName()))
+        return true;
+    if (parent.getFullPathName() == "/Volumes")
+        return true;
+    const auto parts = juce::StringArray::fromTokens(text, "/", "");
+    juce::StringArray nonEmpty;
+    for (const auto& p : parts)
+        if (p.isNotEmpty())
+            nonEmpty.add(p);
+    if (nonEmpty.size() < 2)
+        return true;
+    return nonEmpty.size() == 2 && text.startsWith("/Users");
+}
+
+juce::File searchBelowFolder(const juce::File& root, const juce::String& fileName, const FolderWalkLimits& limits)
+{
+    juce::File found;
+    walkBelow(root, limits, [&](const juce::File& file) {
+        if (file.getFileName().equalsIgnoreCase(fileName))
+        {
+            found = file;
+            return true;
+        }
+        return false;
+    });
+    return found;
+}
+
+juce::File resolveCapturePath(const juce::String& storedPath, const juce::String& storedFolder)
+{
+    if (storedPath.isEmpty())
+        return {};
+    const auto name = storedFileName(storedPath);
+    if (name.isEmpty() || name == "." || name == "..")
+        return {};
+
+    juce::Array<juce::File> roots;
+    roots.add(resolveFactoryContent(Library::Kind::captures, "x.nam").getParentDirectory());
+    roots.add(juce::File("/Library/Application Support/VIRN/Captures"));
+    roots.add(userDataDir().getChildFile("Captures"));
+    roots.add(rigFilesDir());
+    if (storedFolder.isNotEmpty() && juce::File::isAbsolutePath(storedFolder))
+        roots.add(juce::File(storedFolder));
+
+    for (const auto& root : roots)
+    {
+        if (!root.isDirectory())
+            continue;
+        const auto direct = root.getChildFile(name);
+        if (direct.getParentDirectory() == root && direct.existsAsFile())
+            return direct;
+        if (isTooBroadToSearch(root))
+            continue;
+        if (auto found = searchBelowFolder(root, name); found != juce::File())
+            return found;
+    }
+    return {};
+}
+
+bool isTestModelPath(const juce::File& file)
+{
+    return file.getFullPathName().replaceCharacter('\\', '/').contains("/tests/models/")
+           || file.getFileName().startsWithIgnoreCase("virn-test-");
+}
+
+juce::StringArray listNamFiles(const juce::File& folder, const FolderWalkLimits& limits)
+{
+    juce::StringArray list;
+    if (!folder.isDirectory())
+        return list;
+    walkBelow(folder, limits, [&](const juce::File& file) {
+        if (file.hasFileExtension("nam") && !file.getFileName().startsWithChar('.'))
+            list.add(file.getFullPathName());
+        return false;
+    });
+
+    struct ByRelativePath
+    {
+        juce::File base;
+        int compareElements(const juce::String& a, const juce::String& b) const
+        {
+            return juce::File(a).getRelativePathFrom(base).compareNatural(juce::File(b).getRelativePathFrom(base),
+                                                                          false);
+        }
+    } order { folder };
+    list.strings.sort(order, true);
+    return list;
+}
+
+int indexOfIgnoreCase(const juce::StringArray& list, const juce::String& text)
+{
+    for (int i = 0; i < list.size(); ++i)
+        if (list[i].equalsIgnoreCase(text))
+            return i;
+    return -1;
+}
+
+} // namespace virn

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "engines/capture/CaptureProbes.h"
+#include "engines/capture/OversamplerStage.h"
+#include "engines/capture/SincResampler.h"
+#include "model/dsp.h"
+
+#include <memory>
+#include <vector>
+
+namespace virn
+{
+
+// One built capture ready to play in a NamSlot: the neural model, up to three extra copies for
+// the polyphase oversampled run, and everything needed to run it at its own rate when the host
+// runs at another. Owned by exactly one place at a time; built and destroyed off the audio
+// thread, run on it.
+class CaptureModel
+{
+public:
+    CaptureModel() = default;
+    ~CaptureModel();
+    CaptureModel(const CaptureModel&) = delete;
+    CaptureModel& operator=(const CaptureModel&) = delete;
+
+    // Audio thread. One block through the model, direct or through the multi-instance
+    // oversampler; numSamples never above the run block of the last preparation.
+    void run(const float* in, float* out, int numSamples) noexcept;
+
+    // Audio thread. The 5 Hz DC blocker with the post-swap mute, from src to dst (may alias).
+    void dcBlock(const float* src, float* dst, int numSamples) noexcept;
+
+    // Audio thread. Picks the oversampling factor for a request, clearing the stage histories
+    // when it changes; allocates nothing.
+    void applyOversampling(int requested) noexcept;
+
+    // The factor a request gives for this model: 0 without extra instances, 4 only with three.
+    int oversamplingFor(int requested) const noexcept;
+
+    // The run block the model was last prepared for (0 before any preparation).
+    int runBlock() const noexcept { return preparedRunBlock; }
+
+    std::unique_ptr<nam::DSP> dsp;
+    std::vector<std::unique_ptr<nam::DSP>> extraInstances;
+    OversamplerStage stage2x;
+    OversamplerStage stage4x;
+    std::vector<std::vector<float>> phaseIn;
+    std::vector<std::vector<float>> phaseOut;
+    bool oversamplingActive = false;
+    int oversamplingFactor = 0;
+    double modelRate = 48000.0;
+    bool resampling = false;
+    SincResampler resampleIn;
+    SincResampler resampleOut;
+    std::vector<float> resampledIn;
+    std::vector<float> resampledOut;
+    std::vector<float> fifo;
+    int fifoRead = 0;
+    int fifoWrite = 0;
+    int fifoFill = 0;
+    int latency = 0;
+    std::unique_ptr<float[]> output;
+    int outputCapacity = 0;
+    float dcCoeff = 0.99935f;
+    float dcPrevIn = 0.0f;
+    float dcPrevOut = 0.0f;
+    int startMute = 0;
+    bool fresh = true;
+    float loudnessGain = 1.0f;
+    float inputLevelDbu = 0.0f;
+    float makeupDb[kMakeupPoints] {};
+    float saturationDb[kSaturationPoints] {};
+    bool hasSaturation = false;
+    bool inputLevelKnown = false;
+    bool fullRig = false;
+    bool cabInName = false;
+
+    int preparedRunBlock = 0;
+    int preparedHostBlock = 0; // largest host block the converters were sized for
+    double preparedHostRate = 0.0;
+    double preparedRunRate = 0.0;
+};
+
+} // namespace virn

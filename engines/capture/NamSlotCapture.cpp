@@ -1,0 +1,413 @@
+#include "dsp/EnvSwitch.h"
+#include "engines/capture/CaptureCatalog.h"
+#include "engines/capture/NamSlot.h"
+#include "engines/capture/ResampleLatency.h"
+#include "model/loader.h"
+#include "model/slimmable_model.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <fstream>
+
+namespace virn
+{
+namespace
+{
+// Marks the maker's own capture files: "<name> (Vera Rinn).nam".
+const juce::String capturerTag { "(Vera Rinn)" };
+constexpr int kLoadFlags = nam::kLoadFlagOverrideWarmUpDefault; // build without warm-up
+
+std::atomic<int> cpuOverride { -1 };
+
+std::filesystem::path toPath(const juce::File& f) { return std::filesystem::path(f.getFullPathName().toStdString()); }
+
+juce::String jsonString(const nlohmann::json& object, const char* key)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_string())
+        return {};
+    return juce::String::fromUTF8(it->get_ref<const std::string&>().c_str());
+}
+
+bool isSlimmable(nam::DSP* model) { return dynamic_cast<nam::SlimmableModel*>(model) != nullptr; }
+
+void setSlimValue(nam::DSP* model, bool toLite)
+{
+    if (auto* s = dynamic_cast<nam::SlimmableModel*>(model))
+        s->set_slim_value(toLite ? 0.0 : 1.0);
+}
+
+// Four passes of faint white noise; true when every output sample is finite.
+bool producesFiniteAudio(nam::DSP& model, int block)
+{
+    std::vector<float> in(static_cast<size_t>(block)), out(static_cast<size_t>(block));
+    uint64_t state = 1;
+    for (int pass = 0; pass < 4; ++pass)
+    {
+        for (auto& v : in)
+        {
+            state = state * 25214903917ull + 11ull;
+            const double u = std::min(static_cast<double>((state >> 16) & 0xffffffffull) / 4294967296.0, 0.99999988);
+            v = static_cast<float>((2.0 * u - 1.0) * 0.05);
+        }
+        std::fill(out.begin(), out.end(), 0.0f);
+        float* inPtr = in.data();
+        float* outPtr = out.data();
+        model.process(&inPtr, &outPtr, block);
+        for (float v : out)
+            if (!std::isfinite(v))
+                return false;
+    }
+    return true;
+}
+} // namespace
+
+bool captureCpuSupported()
+{
+    const int forced = cpuOverride.load();
+    if (forced >= 0)
+        return forced != 0;
+    return juce::SystemStats::hasAVX2() && juce::SystemStats::hasFMA3();
+}
+
+void overrideCaptureCpuSupport(int value) { cpuOverride.store(value); }
+
+int extraInstanceLimit()
+{
+    static const int limit = juce::SystemStats::getEnvironmentVariable("VIRN_NAM_OSX", "4") == "2" ? 1 : 3;
+    return limit;
+}
+
+float loudnessGainFor(bool known, double loudness)
+{
+    if (!known)
+        return 1.0f;
+    const double x = -18.0 - loudness;
+    const double gain = x > -100.0 ? std::pow(10.0, x / 20.0) : 0.0;
+    return static_cast<float>(std::clamp(gain, 0.01, 30.0));
+}
+
+void NamSlot::prepareCapture(Prepared& out, const juce::File& file) const
+{
+    prepareCaptureAt(out, file, lite.load(), true);
+}
+
+void NamSlot::prepareCaptureAt(Prepared& out, const juce::File& file, bool toLite, bool runProbes) const
+{
+    out.error.clear();
+    out.info = CaptureInfo {};
+    out.model.reset();
+    out.preparedRate = 0.0;
+    out.preparedBlock = 0;
+    const auto fail = [&out](const juce::String& message) {
+        out.error = message;
+        out.info = CaptureInfo {};
+        out.model.reset();
+    };
+
+    if (file.getFullPathName().isEmpty() || !file.existsAsFile())
+        return fail("File not found: " + file.getFullPathName());
+    if (!file.getFileName().endsWithIgnoreCase(".nam"))
+        return fail("That isn't a .nam capture file.");
+
+    nlohmann::json root;
+    try
+    {
+        std::ifstream stream(toPath(file), std::ios::binary);
+        if (!stream)
+            throw std::runtime_error("unreadable");
+        root = nlohmann::json::parse(stream, nullptr, true, false);
+    }
+    catch (const std::exception&)
+    {
+        return fail("This .nam file is damaged (not valid JSON).");
+    }
+    if (!root.is_object() || !root.contains("architecture") || !root.contains("config"))
+        return fail("This file isn't a neural model (no architecture/config).");
+
+    CaptureInfo info;
+    info.path = file.getFullPathName();
+    info.architecture = jsonString(root, "architecture");
+    info.version = jsonString(root, "version");
+    if (const auto meta = root.find("metadata"); meta != root.end() && meta->is_object())
+    {
+        info.name = jsonString(*meta, "name");
+        info.gearMake = jsonString(*meta, "gear_make");
+        info.gearModel = jsonString(*meta, "gear_model");
+        info.gearType = jsonString(*meta, "gear_type");
+        info.toneType = jsonString(*meta, "tone_type");
+        info.modeledBy = jsonString(*meta, "modeled_by");
+    }
+    root = nlohmann::json(); // the loader reads the file itself
+
+    const auto stem = file.getFileNameWithoutExtension();
+    if (info.name.isEmpty())
+        info.name = stem;
+    CatalogEntry entry;
+    const bool catalogued = findCatalogEntry(file, entry);
+    if (catalogued)
+    {
+        info.title = entry.title;
+        info.category = entry.category;
+        info.vibe = entry.vibe;
+        info.gear = entry.gear;
+        info.credit = entry.credit;
+        info.source = entry.source;
+    }
+    if (catalogued && entry.title.isNotEmpty())
+        info.name = entry.title;
+    else if (file.getFileName().contains(capturerTag))
+    {
+        const int cut = stem.indexOf(" " + capturerTag);
+        info.name = cut >= 0 ? stem.substring(0, cut) : stem;
+        info.modeledBy = "Captured by VIRN";
+    }
+
+    const auto gearKind = info.gearType.toLowerCase().replace("-", "_").replace(" ", "_");
+    info.fullRig =
+        gearKind == "amp_cab" || gearKind == "amp_pedal_cab" || gearKind == "full_rig" || gearKind == "fullrig";
+    if (gearKind.trim().isEmpty())
+        info.cabInName = captureCabWording(info.name) || captureCabWording(stem);
+
+    if (!captureCpuSupported())
+        return fail("This computer's processor doesn't support AVX2, which VIRN needs to play amps and captures on "
+                    "Windows (Intel 2013 or later, AMD 2015 or later).");
+
+    auto model = std::make_unique<CaptureModel>();
+    const auto path = toPath(file);
+    try
+    {
+        model->dsp = nam::load_model_file(path, kLoadFlags);
+    }
+    catch (const std::exception& e)
+    {
+        return fail("Couldn't load this capture: " + juce::String::fromUTF8(e.what()));
+    }
+    catch (...)
+    {
+        return fail("Couldn't load this capture.");
+    }
+    if (model->dsp == nullptr)
+        return fail("Couldn't load this capture.");
+
+    nam::DSP& dsp = *model->dsp;
+    info.slimmable = isSlimmable(&dsp);
+    info.modelClass = info.slimmable || info.architecture == "SlimmableContainer" ? "A2" : "A1";
+    if (info.slimmable)
+        setSlimValue(&dsp, toLite);
+    if (dsp.has_input_level())
+    {
+        info.inputLevelKnown = true;
+        info.inputLevelDbu = dsp.get_input_level();
+    }
+    if (dsp.has_loudness())
+    {
+        info.loudnessKnown = true;
+        info.loudness = dsp.get_loudness();
+    }
+    const double expected = dsp.get_expected_sample_rate();
+    info.sampleRate = expected > 0.0 ? expected : 48000.0;
+
+    const double hostRate = sampleRate.load();
+    const int hostBlock = maxBlock.load();
+    const bool resampled = std::abs(hostRate - info.sampleRate) > 1.0;
+    const double runRate = resampled ? info.sampleRate : hostRate;
+    const int runBlock =
+        resampled ? static_cast<int>(std::ceil(hostBlock * info.sampleRate / hostRate)) + 16 : hostBlock;
+
+    try
+    {
+        dsp.reset_and_warm_up(runRate, runBlock);
+        if (!producesFiniteAudio(dsp, runBlock))
+            return fail("This capture produces invalid audio (NaN) and was not loaded.");
+
+        if (runProbes && gainProbeEnabled)
+        {
+            measureGainMakeup(dsp, runRate, runBlock, model->makeupDb);
+            dsp.reset_and_warm_up(runRate, runBlock);
+        }
+        if (runProbes && noiseGuardsEnabled && hissLimiterEnabled())
+        {
+            measureSaturationDepth(dsp, runRate, runBlock, model->saturationDb);
+            model->hasSaturation = true;
+            dsp.reset_and_warm_up(runRate, runBlock);
+        }
+    }
+    catch (const std::exception& e)
+    {
+        return fail("Couldn't load this capture: " + juce::String::fromUTF8(e.what()));
+    }
+
+    // Extra copies for the oversampled run: all of them or none.
+    const int wanted = std::min(maxExtraInstances, extraInstanceLimit());
+    try
+    {
+        for (int i = 0; i < wanted; ++i)
+        {
+            auto extra = nam::load_model_file(path, kLoadFlags);
+            if (extra == nullptr)
+                throw std::runtime_error("no model");
+            if (isSlimmable(extra.get()))
+                setSlimValue(extra.get(), toLite);
+            extra->reset_and_warm_up(runRate, runBlock);
+            model->extraInstances.push_back(std::move(extra));
+        }
+    }
+    catch (...)
+    {
+        model->extraInstances.clear();
+    }
+
+    model->modelRate = info.sampleRate;
+    model->inputLevelKnown = info.inputLevelKnown;
+    model->inputLevelDbu = static_cast<float>(info.inputLevelDbu);
+    model->loudnessGain = loudnessGainFor(info.loudnessKnown, info.loudness);
+    model->fullRig = info.fullRig;
+    model->cabInName = info.cabInName;
+
+    out.preparedRate = hostRate;
+    out.preparedBlock = hostBlock;
+    try
+    {
+        prepareModelAt(*model, hostRate, hostBlock, toLite);
+    }
+    catch (const std::exception& e)
+    {
+        return fail("Couldn't load this capture: " + juce::String::fromUTF8(e.what()));
+    }
+    out.info = std::move(info);
+    out.model = std::move(model);
+}
+
+void NamSlot::installPrepared(juce::String& error, Prepared& p)
+{
+    if (p.error.isNotEmpty())
+    {
+        error = p.error;
+        return;
+    }
+    if (p.model == nullptr)
+    {
+        error = "Couldn't load this capture.";
+        return;
+    }
+    auto model = std::move(p.model);
+    double rate = p.preparedRate;
+    int block = p.preparedBlock;
+    CaptureInfo released = p.info;
+    bool infoSet = false;
+    for (;;)
+    {
+        // A model prepared for another rate or block than the slot's now is prepared again;
+        // the final check happens under the busy lock, so a host preparation racing this
+        // install cannot leave a model for the old rate behind.
+        const double nowRate = sampleRate.load();
+        const int nowBlock = maxBlock.load();
+        if (nowRate != rate || nowBlock != block)
+        {
+            try
+            {
+                prepareModelAt(*model, nowRate, nowBlock, lite.load());
+            }
+            catch (const std::exception& e)
+            {
+                error = "Couldn't load this capture: " + juce::String::fromUTF8(e.what());
+                return;
+            }
+            rate = nowRate;
+            block = nowBlock;
+        }
+        if (!infoSet)
+        {
+            const juce::SpinLock::ScopedLockType hold(infoLock);
+            std::swap(info, released); // the replaced strings are released after the lock
+            infoSet = true;
+        }
+        model = installModel(std::move(model), p.info.fullRig, p.info.cabInName, rate, block);
+        if (model == nullptr)
+            break;
+    }
+    error.clear();
+}
+
+void NamSlot::loadCapture(juce::String& error, const juce::File& file)
+{
+    Prepared p;
+    prepareCapture(p, file);
+    installPrepared(error, p);
+}
+
+void NamSlot::prepareModel(CaptureModel& m) const
+{
+    prepareModelAt(m, sampleRate.load(), maxBlock.load(), lite.load());
+}
+
+void NamSlot::prepareModelAt(CaptureModel& m, double hostRate, int hostBlock, bool toLite) const
+{
+    const double r = hostRate;
+    const int b = hostBlock;
+    m.resampling = m.dsp != nullptr && std::abs(r - m.modelRate) > 1.0;
+    const double runRate = m.resampling ? m.modelRate : r;
+    const int runBlock = m.resampling ? static_cast<int>(std::ceil(m.modelRate * b / r)) + 16 : b;
+
+    if (m.outputCapacity < runBlock)
+    {
+        m.output.reset();
+        m.output.reset(new float[static_cast<size_t>(runBlock)]());
+        m.outputCapacity = runBlock;
+    }
+    m.dcCoeff = static_cast<float>(std::exp(-2.0 * M_PI * 5.0 / runRate));
+    m.dcPrevIn = m.dcPrevOut = 0.0f;
+    m.fresh = true;
+
+    if (m.resampling)
+    {
+        m.resampleIn.prepare(r, m.modelRate, b);
+        m.resampleOut.prepare(m.modelRate, r, runBlock);
+        m.resampledIn.assign(static_cast<size_t>(runBlock), 0.0f);
+        m.resampledOut.assign(static_cast<size_t>(b + 32), 0.0f);
+        m.fifo.assign(static_cast<size_t>(4 * b + 256), 0.0f);
+        m.fifoRead = 0;
+        m.fifoWrite = 4;
+        m.fifoFill = 4;
+        m.latency = measureResampleLatency(r, m.modelRate);
+    }
+    else
+        m.latency = 0;
+
+    if (m.dsp != nullptr)
+    {
+        setSlimValue(m.dsp.get(), toLite);
+        m.dsp->reset_and_warm_up(runRate, runBlock);
+    }
+    const int n = static_cast<int>(m.extraInstances.size());
+    if (n > 0)
+    {
+        for (auto& extra : m.extraInstances)
+        {
+            setSlimValue(extra.get(), toLite);
+            extra->reset_and_warm_up(runRate, runBlock);
+        }
+        m.phaseIn.assign(static_cast<size_t>(n + 1), std::vector<float>(static_cast<size_t>(runBlock), 0.0f));
+        m.phaseOut.assign(static_cast<size_t>(n + 1), std::vector<float>(static_cast<size_t>(runBlock), 0.0f));
+        m.stage2x.init(2, runBlock);
+        if (n >= 3)
+            m.stage4x.init(4, runBlock);
+    }
+    m.preparedRunBlock = runBlock;
+    m.preparedHostBlock = b;
+    m.preparedHostRate = r;
+    m.preparedRunRate = runRate;
+
+    const int factor = m.oversamplingFor(modelOversampling.load());
+    if (factor != m.oversamplingFactor)
+    {
+        m.stage2x.clear();
+        m.stage4x.clear();
+    }
+    m.oversamplingFactor = factor;
+    m.oversamplingActive = factor != 0;
+}
+
+} // namespace virn

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "engines/capture/MagnitudeFft.h"
+
+#include <vector>
+
+namespace virn
+{
+
+// One adaptive notch of the whistle tracker.
+struct WhistleNotch
+{
+    bool active = false;
+    double frequencyHz = 0.0;
+    double b0 = 1.0, b1 = 0.0, a1 = 0.0, a2 = 0.0; // b2 equals b0
+    double s1 = 0.0, s2 = 0.0;
+    double depth = 0.0, target = 0.0;
+    int missCount = 0;
+    bool matched = false;
+    double gate = 1.0; // 1: notch fully applied; the note guard lowers it
+    double removedEnergy = 0.0;
+    double removedSmoothed = 0.0;
+    double reference = 0.0; // learned per-sample energy of the whistle alone
+    bool gateOpen = false;
+    int learnCount = 0;
+
+    void reset() noexcept { *this = WhistleNotch {}; }
+    void tune(double frequency, double rate, double bandwidth) noexcept;
+};
+
+struct PeakCandidate
+{
+    double frequencyHz = 0.0;
+    float levelDb = 0.0f;
+};
+
+// Finds steady narrow tones in a capture's output while the player is silent and removes each
+// with a narrow notch; a played note crossing a notch opens its guard. Works only while the
+// hiss limiter is engaged. Touched only under the owning slot's busy lock.
+class WhistleTracker
+{
+public:
+    static constexpr int kMaxNotches = 32;
+    static constexpr int kHistorySize = 64;
+
+    // Off the audio thread (slot preparation): sizes every buffer for the rate, reads the
+    // switches and forgets everything learnt.
+    void setUp(double sampleRate);
+
+    bool isSetUp() const noexcept { return fftSize > 0; }
+
+    // Audio thread, in place.
+    void process(float* samples, int numSamples, bool limiterEngaged) noexcept;
+
+    // Fed by the slot before each process call.
+    void addInputBlock(double sumOfSquares, int numSamples) noexcept;
+
+    // Read-only views for tests and diagnostics.
+    int activeNotchCount() const noexcept;
+    const WhistleNotch& notch(int i) const noexcept { return notches[i]; }
+    int getFftSize() const noexcept { return fftSize; }
+    int getHop() const noexcept { return hop; }
+    int getFramesAnalysed() const noexcept { return framesAnalysed; }
+    int getNotchLimit() const noexcept { return notchLimit; }
+    double getCeiling() const noexcept { return ceiling; }
+
+    static bool guardSwitch();   // VIRN_WT_GUARD, read once per program run
+    static bool whistleSwitch(); // VIRN_WHISTLE, read once per program run
+
+private:
+    void hopStep(bool limiterEngaged) noexcept;
+    void peakSearch(int loBin, int hiBin, double binHz) noexcept;
+
+    double rate = 48000.0;
+    double bandwidth = 4.0;
+    double prominence = 10.0;
+    double lowHz = 1400.0, highHz = 6000.0;
+    double smoothing = 0.0;
+    double gateOnRatio = 2.512, gateOffRatio = 1.585;
+    bool guardOn = true;
+    bool inputAboveCeiling = false;
+    double inputMeanSquare = 0.0;
+    int fftOrder = 0, fftSize = 0, hop = 0;
+    int notchLimit = kMaxNotches;
+    int writeIndex = 0;
+    int hopCounter = 0;
+    int framesAnalysed = 0;
+    int searchCounter = 0;
+    int hopCount = 0;
+    double inputEnergy = 0.0;
+    double hopEnergy[2] {};
+    float fastFloor = 0.0f, slowFloor = 0.0f;
+    bool floorsValid = false;
+    float ceiling = -50.0f;
+    double history[kHistorySize] {};
+    int historyCount = 0;
+    MagnitudeFft fft;
+    std::vector<float> ring, work, window, spectrum, magnitude;
+    std::vector<PeakCandidate> candidates;
+    WhistleNotch notches[kMaxNotches];
+};
+
+} // namespace virn

@@ -1,0 +1,91 @@
+// Work that the audio thread (or a flood of parameter changes) hands to the message thread:
+// the safety reset, queued MIDI control events, latency reports and the parameter push. The
+// message thread triggers the update itself; the audio thread only raises a flag that chain A's
+// guard timer delivers.
+#include "processor/VirnProcessor.h"
+
+namespace virn
+{
+
+// any thread (host automation calls it on the audio thread): atomics, and at most one post
+// from any thread but the audio thread. A processor that plays on the thread that built it
+// (an offline render) has no separate audio thread and posts as the message thread does.
+void VirnProcessor::parameterChanged(const juce::String&, float)
+{
+    cabToneChanged.exchange(true);
+    cabIrChanged.exchange(true);
+    // Chain B plays inside chain A's block, so chain A's audio thread is chain B's too.
+    const auto& host = chainA != nullptr ? *chainA : *this;
+    const auto thread = juce::Thread::getCurrentThreadId();
+    if (thread == host.audioThread.load(std::memory_order_relaxed) && thread != host.constructionThread)
+        postUpdateFromAudioThread();
+    else
+        triggerAsyncUpdate();
+}
+
+// audio thread: a compare-and-swap and nothing else
+void VirnProcessor::postUpdateFromAudioThread() noexcept
+{
+    bool expected = false;
+    audioUpdatePending.compare_exchange_strong(expected, true);
+}
+
+// message thread
+void VirnProcessor::deliverAudioThreadUpdates()
+{
+    // A message-thread trigger still waiting is covered by the update run here, so it is
+    // cancelled rather than run a second time.
+    auto deliver = [](VirnProcessor& p) {
+        p.cancelPendingUpdate();
+        p.handleAsyncUpdate();
+    };
+    bool deliverOwn = false;
+    if (chainB != nullptr && chainB->audioUpdatePending.exchange(false))
+    {
+        deliver(*chainB);
+        // Chain B hands a flagged reset on to this chain as a message-thread trigger.
+        deliverOwn = isUpdatePending();
+    }
+    if (audioUpdatePending.exchange(false) || deliverOwn)
+        deliver(*this);
+}
+
+void VirnProcessor::handleAsyncUpdate()
+{
+    // Chain B never re-prepares itself: a non-finite burst there is left flagged for chain A,
+    // which re-prepares both chains. Clearing it here would lose the reset.
+    if (isChainB)
+    {
+        if (safetyResetPending.load() && chainA != nullptr)
+            chainA->triggerAsyncUpdate();
+    }
+    else
+    {
+        if (renderer.takeStuckFade())
+            logEvent("chain fade: a capture swap did not complete within 1.5 s; playing on with the current capture");
+
+        bool pending = safetyResetPending.exchange(false);
+        if (chainB != nullptr && chainB->safetyResetPending.exchange(false))
+            pending = true;
+        const double rate = getSampleRate() > 0.0 ? getSampleRate() : (isPrepared ? currentSampleRate : 0.0);
+        if (pending && rate > 0.0)
+        {
+            suspendProcessing(true);
+            prepareToPlay(rate, hostMaxBlock);
+            suspendProcessing(false);
+            safetyResets.fetch_add(1);
+            logEvent("safety reset: non-finite audio -> chain re-prepared (" + juce::String(juce::roundToInt(rate))
+                     + " Hz / " + juce::String(hostMaxBlock) + ")");
+        }
+    }
+
+    controlEvents.consumeAll([this](const ControlEvent& event) { handleControlEvent(event); });
+
+    const int latency = processorLatency.load();
+    if (latency != getLatencySamples())
+        setLatencySamples(latency);
+
+    applyParamsToDsp();
+}
+
+} // namespace virn

@@ -1,0 +1,205 @@
+// The audio thread's entry for every block, on both chains.
+#include "processor/VirnProcessor.h"
+
+#include "processor/ScopedCpuMeter.h"
+
+namespace virn
+{
+
+namespace
+{
+constexpr float inputLimit = 31.6f;
+
+float blockPeak(const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
+{
+    if (buffer.hasBeenCleared() || numChannels <= 0 || numSamples <= 0)
+        return 0.0f;
+    float peak = 0.0f;
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const float* data = buffer.getReadPointer(ch);
+        for (int i = 0; i < numSamples; ++i)
+            peak = juce::jmax(peak, std::abs(data[i]));
+    }
+    return peak;
+}
+
+void decayPeak(std::atomic<float>& meter, float peak) noexcept
+{
+    meter.store(juce::jmax(meter.load(std::memory_order_relaxed) * 0.9f, peak), std::memory_order_relaxed);
+}
+} // namespace
+
+int VirnProcessor::sanitiseInput(juce::AudioBuffer<float>& buffer, int numIns, int n) noexcept
+{
+    int replaced = 0;
+    for (int ch = 0; ch < numIns; ++ch)
+    {
+        // Reading through the write pointer marks the channel as written (not clear).
+        float* data = buffer.getWritePointer(ch);
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = data[i];
+            if (!(std::abs(x) <= inputLimit))
+            {
+                data[i] = std::isfinite(x) ? std::copysign(inputLimit, x) : 0.0f;
+                ++replaced;
+            }
+        }
+    }
+    return replaced;
+}
+
+void VirnProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    const int n = buffer.getNumSamples();
+    const ScopedCpuMeter meter(*this, juce::Time::getMillisecondCounterHiRes(), n);
+    audioThread.store(juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
+
+    blockMaxAccum = juce::jmax(blockMaxAccum, n);
+    blockSampleAccum += n;
+    if (blockSampleAccum >= int(currentSampleRate) || maxBlockLastSecond.load(std::memory_order_relaxed) == 0)
+    {
+        maxBlockLastSecond.store(blockMaxAccum, std::memory_order_relaxed);
+        blockMaxAccum = 0;
+        blockSampleAccum = 0;
+    }
+
+    // Flush-to-zero and denormals-are-zero for this call; the caller's mode comes back on every
+    // way out, exceptions included.
+    const juce::ScopedNoDenormals noDenormals;
+
+    if (!isPrepared)
+    {
+        if (!buffer.hasBeenCleared())
+            buffer.clear();
+        return;
+    }
+
+    // Nothing thrown may leave the audio thread: a failing block goes silent and the chain is
+    // faded back in from a reset.
+    try
+    {
+        if (!isChainB && !midiMessages.isEmpty())
+            readMidi(midiMessages);
+
+        processedBlocks.fetch_add(1, std::memory_order_relaxed);
+
+        if (!isChainB && rovavuradActiveChannel < 0 && !(paramSlots[slot::anOn] != nullptr && param(slot::anOn) > 0.5f)
+            && rovavuradSwapPending(rovavuradModels))
+            swapPendingRovavuradModels(rovavuradModels, true);
+
+        const int numIns = juce::jmin(buffer.getNumChannels(), getTotalNumInputChannels());
+        const int numOuts = juce::jmin(buffer.getNumChannels(), getTotalNumOutputChannels());
+
+        followPlayHead(n);
+        applyOversamplingChange();
+
+        const int replaced = sanitiseInput(buffer, numIns, n);
+        if (replaced > 0)
+            sanitisedSamples.fetch_add(replaced, std::memory_order_relaxed);
+        decayPeak(inputPeak, blockPeak(buffer, numIns, n));
+
+        const bool runProtocol = !isChainB || chainA != nullptr;
+        if (runProtocol)
+            beginBlockParameters();
+
+        forEachSubBlock(n, subBlockSize,
+                        [&](int start, int length) { renderChain(buffer, start, length, numIns, numOuts); });
+
+        if (runProtocol)
+            endBlockParameters();
+
+        decayPeak(outputPeak, blockPeak(buffer, numOuts, n));
+    }
+    catch (...)
+    {
+        buffer.clear();
+        chainFadeGain = 0.0f;
+        chainFadeRequest.store(true);
+    }
+}
+
+void VirnProcessor::followPlayHead(int n)
+{
+    auto* head = getPlayHead();
+    // Chain B is run by chain A, never by the host: it follows the host's play head through
+    // chain A (publishing tempo and position, never resetting on its own).
+    if (chainB != nullptr)
+        chainB->setPlayHead(head);
+    if (head == nullptr)
+        return;
+    const auto position = head->getPosition();
+    if (!position.hasValue())
+        return;
+    if (playHeadFollower.follow(*position, n, currentSampleRate, isChainB, { tempoBpm, hostPpq, hostPlaying }))
+    {
+        resetChain();
+        transportJumped = true;
+        chainFadeRequest.store(true);
+        if (chainB != nullptr)
+            chainB->chainFadeRequest.store(true);
+        transportResets.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+void VirnProcessor::applyOversamplingChange()
+{
+    const int request = oversampleRequest.load(std::memory_order_relaxed);
+    if (request == oversampleApplied)
+        return;
+    oversampleApplied = request;
+    ampStageRate = currentSampleRate * double(1 << juce::jlimit(0, 2, request));
+    ampVoicing.retune(ampStageRate);
+    if (request >= 1 && request <= 2 && oversamplers[request] != nullptr)
+        oversamplers[request]->reset();
+}
+
+//==============================================================================
+// The parameter snapshot: while a chain change fades the output out, every stage goes on
+// hearing the settings from before the change.
+void VirnProcessor::beginBlockParameters()
+{
+    if (!paramTablesReady)
+    {
+        liveParamSlots = paramSlots;
+        for (int i = 0; i < numParamSlots; ++i)
+            frozenParamSlots[size_t(i)] =
+                liveParamSlots[size_t(i)] != nullptr ? &frozenParamValues[size_t(i)] : nullptr;
+        paramTablesReady = true;
+    }
+
+    if (isChainB)
+        paramsFrozen = chainA != nullptr && chainA->paramsFrozen;
+    else if (!paramsFrozen && chainFadeRequest.load(std::memory_order_relaxed) && chainFadeGain > 0.0f)
+        paramsFrozen = true;
+
+    if (!paramsFrozen)
+    {
+        for (int i = 0; i < numParamSlots; ++i)
+        {
+            const auto* live = liveParamSlots[size_t(i)];
+            frozenParamValues[size_t(i)].store(live != nullptr ? live->load(std::memory_order_relaxed) : 0.0f,
+                                               std::memory_order_relaxed);
+        }
+        frozenRigTrimDb = rigTrimDb.load(std::memory_order_relaxed);
+        frozenMatchDb = matchDb.load(std::memory_order_relaxed);
+        frozenMatchOn = matchOn.load(std::memory_order_relaxed);
+        frozenPmTight = pmTight.load(std::memory_order_relaxed);
+    }
+
+    paramSlots = paramsFrozen ? frozenParamSlots : liveParamSlots;
+}
+
+void VirnProcessor::endBlockParameters()
+{
+    if (isChainB)
+        return;
+    if (paramsFrozen && chainFadeGain <= 0.0f && !chainFadeHold)
+    {
+        paramsFrozen = false;
+        paramSlots = liveParamSlots;
+    }
+}
+
+} // namespace virn

@@ -1,0 +1,190 @@
+// Edits carried between chain A and chain B while the dual link is on: pedal values are
+// copied, amp knobs and the mixer levels move by the same amount, and the guard timer's
+// pedal mirror keeps chain B's pedal board and pedal captures in step with chain A's.
+#include "processor/VirnProcessor.h"
+#include "rig/DualRigLink.h"
+
+#include <cmath>
+
+namespace virn
+{
+namespace
+{
+
+bool differs(float a, float b) { return std::isnan(a) || std::isnan(b) || a != b; }
+
+struct ScopedFlag
+{
+    explicit ScopedFlag(bool& f) : flag(f), previous(f) { flag = true; }
+    ~ScopedFlag() { flag = previous; }
+    bool& flag;
+    bool previous;
+};
+
+} // namespace
+
+bool isPedalParamId(const juce::String& id)
+{
+    for (auto* prefix : { "hz", "nc", "pu", "qu", "or", "cp", "ec", "mg", "pcap", "fxLoop" })
+        if (id.startsWith(prefix))
+            return true;
+    return false;
+}
+
+bool isAmpKnobParamId(const juce::String& id)
+{
+    static const juce::StringArray knobs { "ampGain",   "ampBass",     "ampMid",   "ampTreble",
+                                           "ampMaster", "ampPresence", "ampOutput" };
+    return knobs.contains(id);
+}
+
+bool VirnProcessor::isDualLinked() const
+{
+    const auto* a = isChainB ? chainA : this;
+    if (a == nullptr || a->chainB == nullptr)
+        return false;
+    auto* link = a->parameters.getRawParameterValue("dualLink");
+    return link != nullptr && link->load() > 0.5f;
+}
+
+void VirnProcessor::applyDualLink(const juce::String& paramId, int phase, bool fromChainB)
+{
+    if (isChainB)
+    {
+        if (chainA != nullptr)
+            chainA->applyDualLink(paramId, phase, true);
+        return;
+    }
+    if (linkBusy || chainB == nullptr)
+        return;
+    const ScopedFlag busy(linkBusy);
+
+    auto& edited = fromChainB ? *chainB : *this;
+    auto& other = fromChainB ? *this : *chainB;
+    juce::RangedAudioParameter* source = nullptr;
+    juce::RangedAudioParameter* partner = nullptr;
+
+    if (!fromChainB && (paramId == "aLevel" || paramId == "bLevel"))
+    {
+        source = parameters.getParameter(paramId);
+        partner = parameters.getParameter(paramId == "aLevel" ? "bLevel" : "aLevel");
+    }
+    else if (isAmpKnobParamId(paramId))
+    {
+        source = edited.parameters.getParameter(paramId);
+        partner = other.parameters.getParameter(paramId);
+    }
+    else
+    {
+        // Absolute copy of pedal values, on value changes only.
+        if (!isPedalParamId(paramId) || phase != 1 || !isDualLinked())
+            return;
+        auto* from = edited.parameters.getParameter(paramId);
+        auto* to = other.parameters.getParameter(paramId);
+        if (from != nullptr && to != nullptr && differs(from->getValue(), to->getValue()))
+        {
+            to->beginChangeGesture();
+            to->setValueNotifyingHost(from->getValue());
+            to->endChangeGesture();
+        }
+        return;
+    }
+    if (source == nullptr || partner == nullptr)
+        return;
+
+    if (phase == 1)
+    {
+        if (!linkGestureActive || partner != linkTarget || source != linkSource || !isDualLinked())
+            return;
+        const auto& range = partner->getNormalisableRange();
+        const float moved = source->convertFrom0to1(source->getValue()) - linkSourceStart;
+        const float target = juce::jlimit(range.start, range.end, linkTargetStart + moved);
+        const float normalised = partner->convertTo0to1(target);
+        if (std::abs(normalised - partner->getValue()) > 1.0e-7f)
+            partner->setValueNotifyingHost(normalised);
+        return;
+    }
+    if (phase == 2)
+    {
+        if (linkGestureActive && partner == linkTarget)
+        {
+            partner->endChangeGesture();
+            linkGestureActive = false;
+            linkTarget = nullptr;
+            linkSource = nullptr;
+        }
+        return;
+    }
+
+    // Phase 0, and any other phase: a gesture opens.
+    if (linkGestureActive && linkTarget != nullptr)
+        linkTarget->endChangeGesture();
+    linkGestureActive = isDualLinked();
+    linkTarget = nullptr;
+    if (linkGestureActive)
+    {
+        linkSourceStart = source->convertFrom0to1(source->getValue());
+        linkTargetStart = partner->convertFrom0to1(partner->getValue());
+        linkTarget = partner;
+        linkSource = source;
+        partner->beginChangeGesture();
+    }
+}
+
+void VirnProcessor::mirrorPedalsToChainB()
+{
+    auto* link = parameters.getRawParameterValue("dualLink");
+    if (chainB == nullptr || link == nullptr || link->load() < 0.5f)
+    {
+        pedalLinkSignature = 0;
+        pedalCaptureKey.clear();
+        return;
+    }
+
+    uint64_t h = 1469598103934665603ull;
+    juce::Array<juce::RangedAudioParameter*> pedals;
+    for (auto* p : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p);
+            ranged != nullptr && isPedalParamId(ranged->paramID))
+        {
+            pedals.add(ranged);
+            uint64_t idHash = 0;
+            for (auto c : ranged->paramID)
+                idHash = idHash * 101u + uint64_t(c);
+            const auto v = uint64_t(int64_t(double(ranged->getValue()) * 1000000.0));
+            h = (idHash ^ v ^ h) * 1099511628211ull;
+        }
+    juce::String key;
+    juce::String paths[4];
+    {
+        const juce::ScopedLock lock(pathLock);
+        for (int i = 0; i < 4; ++i)
+        {
+            paths[i] = pedalCapturePaths[i];
+            key << paths[i] << "|";
+        }
+    }
+    if (h == pedalLinkSignature && key == pedalCaptureKey)
+        return;
+
+    for (auto* p : pedals)
+        if (auto* target = chainB->parameters.getParameter(p->paramID);
+            target != nullptr && differs(target->getValue(), p->getValue()))
+            target->setValueNotifyingHost(p->getValue());
+
+    if (key != pedalCaptureKey)
+        for (int i = 0; i < 4; ++i)
+        {
+            if (paths[i].isEmpty())
+                chainB->clearPedalCapture(i);
+            else
+            {
+                chainB->raiseChainFade();
+                chainB->loadPedalCapture(i, juce::File(paths[i]));
+            }
+        }
+    pedalLinkSignature = h;
+    pedalCaptureKey = key;
+}
+
+} // namespace virn

@@ -1,0 +1,71 @@
+// Chain A's 66 ms housekeeping on the message thread: the updates both chains' audio threads
+// asked for, the cab match refresh, freeing the capture models both chains' audio threads
+// retired, the ROVAVURAD start, the pedal mirror and the CPU guard.
+#include "processor/VirnProcessor.h"
+
+namespace virn
+{
+namespace
+{
+
+// The guard acts when the smoothed block load stays at or above this for two seconds.
+constexpr float cpuGuardLoad = 0.9f;
+constexpr int cpuGuardTicks = 30;
+
+} // namespace
+
+void VirnProcessor::timerCallback()
+{
+    deliverAudioThreadUpdates();
+    refreshMicIrs(false);
+
+    auto freeAll = [](VirnProcessor& p) {
+        p.ampSlot.freeRetired();
+        for (auto& s : p.pedalSlots)
+            s.freeRetired();
+        for (auto& s : p.builtinAmpSlots)
+            s.freeRetired();
+        for (auto& channel : p.rovavuradModels.slots)
+            for (auto& s : channel)
+                s.freeRetired();
+    };
+    freeAll(*this);
+    if (chainB != nullptr)
+        freeAll(*chainB);
+
+    if (!isChainB && rovavuradLoadState.load() == 0)
+        if (auto* an = parameters.getRawParameterValue("anOn"); an != nullptr && an->load() > 0.5f)
+            startRovavuradLoad();
+
+    mirrorPedalsToChainB();
+    checkCpuGuard();
+}
+
+void VirnProcessor::checkCpuGuard()
+{
+    // The block meter publishes a smoothed load (1 = the whole block time); a load that
+    // stays high is what the guard is for.
+    cpuHighTicks = cpuLoad.load() >= cpuGuardLoad ? cpuHighTicks + 1 : 0;
+    if (cpuHighTicks >= cpuGuardTicks)
+        cpuOverload.store(true);
+    if (!cpuOverload.load() || cpuGuardFired)
+        return;
+
+    cpuGuardFired = true;
+    auto* dual = parameters.getRawParameterValue("dualOn");
+    if (dual != nullptr && dual->load() > 0.5f && chainB != nullptr)
+    {
+        lastCaptureMessage = "CPU guard: dual mode switched to A2 LITE to stay glitch-free";
+        chainB->forceLite.store(true);
+        chainB->triggerAsyncUpdate();
+    }
+    else
+    {
+        lastCaptureMessage = "CPU guard: switched to A2 LITE to stay glitch-free";
+        forceLite.store(true);
+    }
+    logEvent(lastCaptureMessage);
+    triggerAsyncUpdate();
+}
+
+} // namespace virn

@@ -1,0 +1,152 @@
+// Background loading of the built-in ROVAVURAD amp models: once per chain-A processor, the
+// embedded models are written to the temporary folder and loaded into their slots, with the
+// developer's extra folder filling what the embedded set leaves empty.
+#include "engines/capture/RovavuradNames.h"
+#include "processor/VirnProcessor.h"
+#include "storage/EmbeddedAssets.h"
+
+namespace virn
+{
+namespace
+{
+
+const char* const channelTokens[] = { "clean1", "clean2", "crunch", "blast1", "blast2" };
+const char* const channelNames[] = { "CLEAN 1", "CLEAN 2", "CRUNCH", "BLAST 1", "BLAST 2" };
+const char* const levelTags[] = { "010", "025", "050", "075", "100" };
+
+// The embedded store names a resource after its file name with "." made "_".
+juce::MemoryBlock embedded(const juce::String& fileName)
+{
+    size_t size = 0;
+    const auto id = fileName.replaceCharacter('.', '_');
+    if (auto* data = findEmbeddedResource(id.toRawUTF8(), size); data != nullptr && size > 0)
+        return juce::MemoryBlock(data, size);
+    return {};
+}
+
+void rovavuradLoaderThread(VirnProcessor& p)
+{
+    juce::Thread::setCurrentThreadName("VIRN ROVAVURAD loader");
+    auto& store = p.rovavuradModels;
+    int missing = 0;
+    {
+        const juce::ScopedLock lock(p.rovavuradLoadLock);
+
+        for (const auto* token : channelTokens)
+        {
+            const auto meta = embedded("rovavurad_" + juce::String(token) + "_levelmeta.json");
+            int channel = -1, slot = -1;
+            if (meta.getSize() > 0
+                && parseRovavuradModelName("rovavurad_" + juce::String(token) + "_g010", channel, slot))
+                applyRovavuradLevelMeta(store.levels, juce::JSON::parse(meta.toString()), channel);
+        }
+
+        const auto extraText = juce::SystemStats::getEnvironmentVariable("VIRN_ROVAVURAD_MODELS", {});
+        const bool useExtra =
+            extraText.isNotEmpty() && juce::File::isAbsolutePath(extraText) && juce::File(extraText).isDirectory();
+
+        const auto temp = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                              .getChildFile("VIRN-builtin")
+                              .getChildFile("rovavurad");
+        temp.createDirectory();
+
+        for (const auto* token : channelTokens)
+            for (const auto* tag : levelTags)
+            {
+                const auto name = "rovavurad_" + juce::String(token) + "_g" + tag + ".nam";
+                int channel = -1, slot = -1;
+                if (!parseRovavuradModelName(name, channel, slot) || slot == 1)
+                    continue;
+                const auto bytes = embedded(name);
+                if (bytes.getSize() == 0)
+                {
+                    ++missing;
+                    continue;
+                }
+                const auto target = temp.getChildFile(name);
+                if (!target.existsAsFile() || target.getSize() != juce::int64(bytes.getSize()))
+                {
+                    juce::TemporaryFile write(target);
+                    if (write.getFile().replaceWithData(bytes.getData(), bytes.getSize()))
+                        write.overwriteTargetFileWithTemporary();
+                }
+                if (!store.loaded[channel][slot].load())
+                {
+                    juce::String error;
+                    store.slots[channel][slot].loadCapture(error, target);
+                    if (error.isEmpty())
+                        store.loaded[channel][slot].store(true);
+                }
+            }
+
+        if (useExtra)
+        {
+            const juce::File extra(extraText);
+            const auto meta = extra.getChildFile("level-meta.json");
+            for (const auto& entry : juce::RangedDirectoryIterator(extra, false, "*.nam", juce::File::findFiles))
+            {
+                int channel = -1, slot = -1;
+                if (!parseRovavuradModelName(entry.getFile().getFileName(), channel, slot) || slot == 1)
+                    continue;
+                if (meta.existsAsFile() && !store.loaded[channel][slot].load())
+                    applyRovavuradLevelMeta(store.levels, juce::JSON::parse(meta.loadFileAsString()), channel);
+                if (!store.loaded[channel][slot].load())
+                {
+                    juce::String error;
+                    store.slots[channel][slot].loadCapture(error, entry.getFile());
+                    if (error.isEmpty())
+                        store.loaded[channel][slot].store(true);
+                }
+            }
+        }
+
+        int count = 0;
+        juce::StringArray complete;
+        for (int c = 0; c < RovavuradModels::numChannels; ++c)
+        {
+            bool all = true;
+            for (int g = 0; g < RovavuradModels::numGainSlots; ++g)
+            {
+                const bool loaded = store.loaded[c][g].load();
+                count += loaded ? 1 : 0;
+                if (g != 1 && !loaded)
+                    all = false;
+            }
+            if (all)
+                complete.add(channelNames[c]);
+        }
+        p.rovavuradModelCount.store(count);
+        const juce::String summary =
+            count > 0 ? "ROVAVURAD: " + juce::String(count) + " models (" + complete.joinIntoString(", ") + ") loaded"
+                      : juce::String("ROVAVURAD: no model files in this build");
+        const juce::ScopedLock statusLock(p.pathLock);
+        p.rovavuradStatus = summary;
+    }
+    p.rovavuradLoadState.store(2);
+    p.logEvent("ROVAVURAD models loaded: " + p.getRovavuradStatus());
+    if (missing > 0)
+        p.logEvent("ROVAVURAD: " + juce::String(missing) + " embedded models missing from this build");
+}
+
+} // namespace
+
+juce::String VirnProcessor::getRovavuradStatus() const
+{
+    const juce::ScopedLock lock(pathLock);
+    return rovavuradStatus;
+}
+
+void VirnProcessor::startRovavuradLoad()
+{
+    if (isChainB)
+        return;
+    int idle = 0;
+    if (!rovavuradLoadState.compare_exchange_strong(idle, 1))
+        return;
+    logEvent("ROVAVURAD model load started");
+    if (rovavuradLoader.joinable())
+        rovavuradLoader.join();
+    rovavuradLoader = std::thread([this] { rovavuradLoaderThread(*this); });
+}
+
+} // namespace virn

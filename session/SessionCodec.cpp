@@ -1,0 +1,278 @@
+#include "session/SessionCodec.h"
+
+#include <array>
+#include <cstring>
+#include <limits>
+
+#include <zlib.h>
+
+namespace virn::session
+{
+namespace
+{
+
+constexpr uint32_t stateMagic = 0x21324356; // "VC2!" read as little-endian
+
+// Finds the deepest element nesting of an XML text without building anything.
+// Comments, declarations, CDATA and attribute values are skipped so their content can
+// not fake or hide a level.
+bool nestingWithinLimit(const char* text, size_t size, int limit)
+{
+    int depth = 0;
+    size_t i = 0;
+    auto startsWith = [&](size_t at, const char* s) {
+        for (size_t k = 0; s[k] != 0; ++k)
+            if (at + k >= size || text[at + k] != s[k])
+                return false;
+        return true;
+    };
+    auto skipPast = [&](const char* end) {
+        while (i < size && !startsWith(i, end))
+            ++i;
+        i = std::min(size, i + std::strlen(end));
+    };
+
+    while (i < size)
+    {
+        if (text[i] != '<')
+        {
+            ++i;
+            continue;
+        }
+        if (startsWith(i, "<!--"))
+        {
+            skipPast("-->");
+            continue;
+        }
+        if (startsWith(i, "<![CDATA["))
+        {
+            skipPast("]]>");
+            continue;
+        }
+        if (startsWith(i, "<?"))
+        {
+            skipPast("?>");
+            continue;
+        }
+        if (startsWith(i, "<!"))
+        {
+            skipPast(">");
+            continue;
+        }
+
+        const bool closing = startsWith(i, "</");
+        ++i;
+        char quote = 0;
+        bool selfClosing = false;
+        while (i < size)
+        {
+            const char c = text[i];
+            if (quote != 0)
+            {
+                if (c == quote)
+                    quote = 0;
+            }
+            else if (c == '"' || c == '\'')
+                quote = c;
+            else if (c == '>')
+            {
+                selfClosing = i > 0 && text[i - 1] == '/';
+                ++i;
+                break;
+            }
+            ++i;
+        }
+        if (closing)
+            depth = std::max(0, depth - 1);
+        else if (!selfClosing && ++depth > limit)
+            return false;
+    }
+    return true;
+}
+
+// Strict UTF-8 up to the first zero byte. The framework's text iteration trusts lead
+// bytes and would step over the terminator of a malformed sequence.
+bool isStrictUtf8(const char* text, size_t size)
+{
+    auto* p = reinterpret_cast<const uint8_t*>(text);
+    size_t i = 0;
+    while (i < size && p[i] != 0)
+    {
+        const uint8_t lead = p[i];
+        int extra = 0;
+        uint32_t cp = 0;
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        if ((lead & 0xe0) == 0xc0)
+        {
+            extra = 1;
+            cp = lead & 0x1fu;
+        }
+        else if ((lead & 0xf0) == 0xe0)
+        {
+            extra = 2;
+            cp = lead & 0x0fu;
+        }
+        else if ((lead & 0xf8) == 0xf0)
+        {
+            extra = 3;
+            cp = lead & 0x07u;
+        }
+        else
+            return false;
+        if (i + size_t(extra) >= size)
+            return false;
+        for (int k = 1; k <= extra; ++k)
+        {
+            if ((p[i + size_t(k)] & 0xc0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[i + size_t(k)] & 0x3fu);
+        }
+        static constexpr uint32_t minimum[] = { 0, 0x80, 0x800, 0x10000 };
+        if (cp < minimum[extra] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff))
+            return false;
+        i += size_t(extra) + 1;
+    }
+    return true;
+}
+
+int decodeSixBits(juce::juce_wchar c)
+{
+    // The framework's alphabet: '.', 'A'-'Z', 'a'-'z', '0'-'9', '+'.
+    if (c == '.')
+        return 0;
+    if (c >= 'A' && c <= 'Z')
+        return 1 + int(c - 'A');
+    if (c >= 'a' && c <= 'z')
+        return 27 + int(c - 'a');
+    if (c >= '0' && c <= '9')
+        return 53 + int(c - '0');
+    if (c == '+')
+        return 63;
+    return -1;
+}
+
+} // namespace
+
+std::unique_ptr<juce::XmlElement> decodeStateXml(const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return {};
+    auto* bytes = static_cast<const uint8_t*>(data);
+    auto readLe32 = [bytes](int at) {
+        return uint32_t(bytes[at]) | (uint32_t(bytes[at + 1]) << 8) | (uint32_t(bytes[at + 2]) << 16)
+               | (uint32_t(bytes[at + 3]) << 24);
+    };
+    if (readLe32(0) != stateMagic)
+        return {};
+    const auto declared = int32_t(readLe32(4));
+    if (declared <= 0)
+        return {};
+    const auto length = size_t(std::min(declared, sizeInBytes - 8));
+    auto* text = reinterpret_cast<const char*>(bytes + 8);
+    if (!isStrictUtf8(text, length) || !nestingWithinLimit(text, length, maxXmlDepth))
+        return {};
+    return juce::parseXML(juce::String::fromUTF8(text, int(length)));
+}
+
+void encodeStateXml(const juce::XmlElement& xml, juce::MemoryBlock& dest)
+{
+    dest.reset();
+    juce::AudioProcessor::copyXmlToBinary(xml, dest);
+}
+
+bool decodeBlockText(const juce::String& text, juce::MemoryBlock& out, size_t maxBytes)
+{
+    out.reset();
+    const int dot = text.indexOfChar('.');
+    if (dot <= 0)
+        return false;
+
+    // The count must be a plain decimal number; anything else is not this form.
+    const auto countText = text.substring(0, dot);
+    if (!countText.containsOnly("0123456789") || countText.length() > 12)
+        return false;
+    const auto declared = uint64_t(countText.getLargeIntValue());
+    if (declared > maxBytes)
+        return false;
+
+    const auto body = text.getCharPointer() + (dot + 1);
+    size_t numChars = 0;
+    for (auto p = body; !p.isEmpty(); ++p)
+        if (decodeSixBits(*p) >= 0)
+            ++numChars;
+    const uint64_t capacity = (uint64_t(numChars) * 6u) / 8u;
+    if (declared > capacity)
+        return false;
+
+    out.setSize(size_t(declared), true);
+    auto* dest = static_cast<uint8_t*>(out.getData());
+    uint64_t bit = 0;
+    const uint64_t totalBits = declared * 8u;
+    for (auto p = body; !p.isEmpty() && bit < totalBits; ++p)
+    {
+        const int v = decodeSixBits(*p);
+        if (v < 0)
+            continue;
+        // Bits run least significant first through the byte stream.
+        for (int b = 0; b < 6 && bit < totalBits; ++b, ++bit)
+            if ((v >> b) & 1)
+                dest[bit >> 3] = uint8_t(dest[bit >> 3] | (1u << (bit & 7u)));
+    }
+    return true;
+}
+
+juce::MemoryBlock deflateZlib(const void* data, size_t size)
+{
+    juce::MemoryOutputStream compressed;
+    {
+        juce::GZIPCompressorOutputStream zipper(compressed, 9);
+        zipper.write(data, size);
+        zipper.flush();
+    }
+    return compressed.getMemoryBlock();
+}
+
+bool inflateZlib(const juce::MemoryBlock& compressed, juce::MemoryBlock& out, size_t maxBytes)
+{
+    out.reset();
+    if (compressed.getSize() == 0 || compressed.getSize() > std::numeric_limits<uInt>::max())
+        return false;
+
+    z_stream stream {};
+    if (inflateInit(&stream) != Z_OK)
+        return false;
+    stream.next_in = static_cast<Bytef*>(const_cast<void*>(compressed.getData()));
+    stream.avail_in = uInt(compressed.getSize());
+
+    // Output grows piece by piece as data really arrives, so neither a crafted header
+    // nor a bomb can ask for more than maxBytes.
+    juce::MemoryOutputStream sink;
+    std::array<Bytef, 65536> piece {};
+    int result = Z_OK;
+    while (result == Z_OK)
+    {
+        stream.next_out = piece.data();
+        stream.avail_out = uInt(piece.size());
+        result = inflate(&stream, Z_NO_FLUSH);
+        const size_t produced = piece.size() - stream.avail_out;
+        if (sink.getDataSize() + produced > maxBytes)
+        {
+            result = Z_MEM_ERROR;
+            break;
+        }
+        sink.write(piece.data(), produced);
+        if (result == Z_BUF_ERROR && stream.avail_in == 0)
+            break; // truncated: input ended before the stream did
+    }
+    inflateEnd(&stream);
+    if (result != Z_STREAM_END || sink.getDataSize() == 0)
+        return false;
+    out = sink.getMemoryBlock();
+    return true;
+}
+
+} // namespace virn::session

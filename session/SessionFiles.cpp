@@ -1,0 +1,147 @@
+#include "session/SessionFiles.h"
+
+#include "session/SessionCodec.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
+namespace virn
+{
+namespace
+{
+
+juce::String lastPathComponent(const juce::String& path)
+{
+    const int cut = std::max(path.lastIndexOfChar('/'), path.lastIndexOfChar('\\'));
+    return path.substring(cut + 1);
+}
+
+bool isReservedDeviceName(const juce::String& stem)
+{
+    static const juce::StringArray names { "CON", "PRN", "AUX", "NUL", "CLOCK$", "CONIN$", "CONOUT$" };
+    const auto upper = stem.trim().toUpperCase();
+    if (names.contains(upper))
+        return true;
+    if (upper.length() == 4 && (upper.startsWith("COM") || upper.startsWith("LPT")))
+        return juce::CharacterFunctions::isDigit(upper[3]);
+    return false;
+}
+
+juce::String contentTag(const juce::MemoryBlock& data)
+{
+    return juce::SHA256(data.getData(), data.getSize()).toHexString().substring(0, 12);
+}
+
+bool holdsExactly(const juce::File& file, const juce::MemoryBlock& data)
+{
+    if (!file.existsAsFile() || file.getSize() != juce::int64(data.getSize()))
+        return false;
+    juce::MemoryBlock onDisk;
+    if (!file.loadFileAsData(onDisk))
+        return false;
+    return onDisk == data;
+}
+
+bool writeWhole(const juce::File& target, const juce::MemoryBlock& data)
+{
+    // Written beside the target and moved over it, so a failed write leaves no half file.
+    juce::TemporaryFile temp(target);
+    if (!temp.getFile().replaceWithData(data.getData(), data.getSize()))
+        return false;
+    return temp.overwriteTargetFileWithTemporary();
+}
+
+} // namespace
+
+juce::File recoveredFilesFolder()
+{
+    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+        .getChildFile("VIRN Rig Player")
+        .getChildFile("Recovered Files");
+}
+
+juce::String safeRecoveredFileName(const juce::String& storedPath)
+{
+    juce::String name;
+    for (auto c : lastPathComponent(storedPath))
+    {
+        if (c < 32 || c == 127 || juce::String("<>:\"/\\|?*").containsChar(c))
+            continue;
+        name << juce::String::charToString(c);
+    }
+    // Leading dots would make it hidden (or "." / ".."); trailing dots and spaces are
+    // dropped by Windows and would alias another name.
+    name = name.trimCharactersAtStart(". ").trimCharactersAtEnd(". ");
+
+    if (name.length() > 120)
+    {
+        const auto ext = name.fromLastOccurrenceOf(".", true, false).substring(0, 16);
+        name = name.substring(0, 120 - ext.length()) + ext;
+    }
+
+    const auto stem = name.upToFirstOccurrenceOf(".", false, false);
+    if (name.isEmpty() || isReservedDeviceName(stem))
+        name = "Recovered file" + (name.isEmpty() ? juce::String() : " " + name);
+    return name;
+}
+
+void embedFileData(juce::ValueTree& files, const juce::String& key, const juce::String& path)
+{
+    files.setProperty(key, path, nullptr);
+    if (path.isEmpty() || !juce::File::isAbsolutePath(path))
+        return;
+    const juce::File file(path);
+    if (!file.existsAsFile() || file.getSize() > juce::int64(session::maxEmbeddedFileBytes))
+        return;
+
+    juce::FileInputStream in(file);
+    if (!in.openedOk())
+        return;
+    juce::MemoryBlock content;
+    in.readIntoMemoryBlock(content, juce::int64(session::maxEmbeddedFileBytes) + 1);
+    if (content.getSize() > session::maxEmbeddedFileBytes)
+        return; // grew while we read it
+    const auto compressed = session::deflateZlib(content.getData(), content.getSize());
+    files.setProperty(key + "_data", compressed.toBase64Encoding(), nullptr);
+}
+
+juce::File recoverEmbeddedFile(const juce::ValueTree& files, const juce::String& key, const juce::File& recoveredFolder)
+{
+    const auto stored = files.getProperty(key).toString();
+    if (stored.isEmpty())
+        return {};
+    if (juce::File::isAbsolutePath(stored))
+    {
+        const juce::File direct(stored);
+        if (direct.existsAsFile())
+            return direct;
+    }
+
+    juce::MemoryBlock compressed, content;
+    const auto text = files.getProperty(key + "_data").toString();
+    if (!session::decodeBlockText(text, compressed, session::maxEmbeddedCompressedBytes)
+        || !session::inflateZlib(compressed, content, session::maxEmbeddedFileBytes))
+        return {};
+
+    if (!recoveredFolder.createDirectory())
+        return {};
+
+    const auto name = safeRecoveredFileName(stored);
+    const auto plain = recoveredFolder.getChildFile(name);
+    // The content decides the second name, so the same file finds the same place on every
+    // restore while a different file of the same name can never land on this one.
+    const auto tagged = recoveredFolder.getChildFile(plain.getFileNameWithoutExtension() + " (" + contentTag(content)
+                                                     + ")" + plain.getFileExtension());
+
+    for (const auto& candidate : { plain, tagged })
+    {
+        if (candidate.getParentDirectory() != recoveredFolder)
+            return {}; // never outside the folder, whatever the name turned into
+        if (holdsExactly(candidate, content))
+            return candidate;
+        if (!candidate.exists())
+            return writeWhole(candidate, content) ? candidate : juce::File();
+    }
+    return {};
+}
+
+} // namespace virn

@@ -1,0 +1,408 @@
+#include "session/SessionState.h"
+
+#include "engines/capture/CaptureFiles.h"
+#include "session/SessionCodec.h"
+#include "session/SessionFiles.h"
+#include "session/SessionMigration.h"
+
+#include <cmath>
+
+namespace virn
+{
+namespace
+{
+
+const juce::Identifier filesType { "VIRN_FILES" };
+const juce::Identifier chainBType { "CHAIN_B" };
+const juce::Identifier stateKey { "state" };
+const juce::String rootType { "VIRN" };
+
+juce::RangedAudioParameter* findParam(juce::AudioProcessorValueTreeState& params, const juce::String& id)
+{
+    return params.getParameter(id);
+}
+
+bool switchOn(juce::AudioProcessorValueTreeState& params, const juce::String& id)
+{
+    if (auto* p = params.getRawParameterValue(id))
+        return p->load() > 0.5f;
+    return false;
+}
+
+void setParamNormalised(juce::AudioProcessorValueTreeState& params, const juce::String& id, float value)
+{
+    if (auto* p = findParam(params, id))
+        p->setValueNotifyingHost(value);
+}
+
+void raiseFades(SessionChain& chain)
+{
+    chain.raiseChainFade();
+    if (auto* b = chain.sessionChainB())
+        b->raiseChainFade();
+}
+
+bool usable(const juce::File& f) { return f != juce::File() && f.existsAsFile(); }
+
+juce::String fileNameOf(const juce::String& path)
+{
+    const int cut = std::max(path.lastIndexOfChar('/'), path.lastIndexOfChar('\\'));
+    return path.substring(cut + 1);
+}
+
+juce::String pedalOnId(int slot) { return "pcap" + juce::String(slot + 1) + "On"; }
+
+void clearPedalAndSwitchOff(SessionChain& chain, int slot)
+{
+    chain.clearPedalCapture(slot);
+    setParamNormalised(chain.sessionParameters(), pedalOnId(slot), 0.0f);
+}
+
+juce::ValueTree buildFilesTree(const SessionPaths& paths)
+{
+    juce::ValueTree files(filesType);
+    embedFileData(files, "ampCapture", paths.ampCapture);
+    for (int slot = 0; slot < 4; ++slot)
+        embedFileData(files, "pedalCapture" + juce::String(slot), paths.pedalCaptures[size_t(slot)]);
+    for (int mic = 0; mic < 2; ++mic)
+        embedFileData(files, "ir" + juce::String(mic), paths.cabAIr[size_t(mic)]);
+    if (paths.cabBIr[0].isNotEmpty())
+        embedFileData(files, "irB", paths.cabBIr[0]);
+    if (paths.cabBIr[1].isNotEmpty())
+        embedFileData(files, "irB2", paths.cabBIr[1]);
+    if (paths.savedGuitarCab[0].isNotEmpty() || paths.savedGuitarCab[1].isNotEmpty())
+    {
+        for (int mic = 0; mic < 2; ++mic)
+            if (paths.savedGuitarCab[size_t(mic)].isNotEmpty())
+                embedFileData(files, "userIr" + juce::String(mic), paths.savedGuitarCab[size_t(mic)]);
+        juce::StringArray values;
+        for (float v : paths.savedGuitarCabValues)
+            values.add(juce::String(double(v), 4));
+        files.setProperty("userIrParams", values.joinIntoString(","), nullptr);
+    }
+    embedFileData(files, "spaceIr", paths.spaceIr);
+    if (paths.captureFolderCount > 0)
+    {
+        files.setProperty("capFolder", paths.captureFolder, nullptr);
+        files.setProperty("capFolderIndex", paths.captureFolderIndex, nullptr);
+    }
+    return files;
+}
+
+// Values that are not finite would reach the audio thread through the parameters; such a
+// parameter falls back to its default instead.
+void dropNonFiniteParams(juce::ValueTree& tree)
+{
+    for (int i = tree.getNumChildren(); --i >= 0;)
+    {
+        auto child = tree.getChild(i);
+        if (child.hasType("PARAM") && child.hasProperty("value") && !std::isfinite(double(child.getProperty("value"))))
+            tree.removeChild(i, nullptr);
+    }
+}
+
+juce::ValueTree takeChildren(juce::ValueTree& tree, const juce::Identifier& type)
+{
+    juce::ValueTree first;
+    for (int i = tree.getNumChildren(); --i >= 0;)
+        if (tree.getChild(i).hasType(type))
+        {
+            first = tree.getChild(i);
+            tree.removeChild(i, nullptr);
+        }
+    return first;
+}
+
+void restoreMidiMap(SessionChain& chain)
+{
+    auto* map = chain.midiControllerMap();
+    if (map == nullptr)
+        return;
+    const auto text = chain.sessionParameters().state.getProperty("midiMap").toString();
+    if (text.isEmpty())
+    {
+        chain.resetMidiMap();
+        return;
+    }
+    int entries[128];
+    auto& a = chain.sessionParameters().processor;
+    auto* chainB = chain.sessionChainB();
+    session::parseMidiMap(
+        text, entries, [&](const juce::String& id) { return findParameterIndexById(a, id); },
+        [&](const juce::String& id) {
+            if (chainB == nullptr)
+                return -1;
+            const int index = findParameterIndexById(chainB->sessionParameters().processor, id);
+            return index < 0 ? -1 : 10000 + index;
+        });
+    for (int cc = 0; cc < 128; ++cc)
+        map[cc].store(entries[cc]);
+}
+
+void restoreFiles(SessionChain& chain, const juce::ValueTree& files)
+{
+    const auto folder = chain.recoveredFilesFolder();
+    auto fileOf = [&](const juce::String& key) { return recoverEmbeddedFile(files, key, folder); };
+
+    // Amp capture: this computer's file, the embedded copy, then a bounded search by name.
+    const auto storedAmp = files.getProperty("ampCapture").toString();
+    const auto storedFolder = files.getProperty("capFolder").toString();
+    auto amp = fileOf("ampCapture");
+    if (!usable(amp))
+        amp = resolveCapturePath(storedAmp, storedFolder);
+    if (!usable(amp) || isTestModelPath(amp))
+    {
+        chain.clearAmpCapture();
+        const auto notice = chain.missingCaptureNotice(storedAmp);
+        if (notice.isNotEmpty())
+            chain.setPendingStatusNotice(notice);
+    }
+    else
+    {
+        raiseFades(chain);
+        chain.restoreAmpCapture(amp);
+    }
+    chain.setCaptureFolder(storedFolder);
+
+    for (int slot = 0; slot < 4; ++slot)
+    {
+        const auto f = fileOf("pedalCapture" + juce::String(slot));
+        if (!usable(f) || isTestModelPath(f))
+            clearPedalAndSwitchOff(chain, slot);
+        else
+        {
+            raiseFades(chain);
+            chain.restorePedalCapture(slot, f);
+        }
+    }
+
+    for (int mic = 0; mic < 2; ++mic)
+    {
+        const auto f = fileOf("ir" + juce::String(mic));
+        if (usable(f))
+            chain.restoreCabIr(mic, f);
+        else
+            chain.clearCabIr(mic);
+    }
+
+    const char* cabBKeys[] = { "irB", "irB2" };
+    for (int mic = 0; mic < 2; ++mic)
+    {
+        const auto f = fileOf(cabBKeys[mic]);
+        if (usable(f))
+            chain.restoreCabBIr(mic, f);
+        else if (chain.sessionPaths().cabBIr[size_t(mic)].isNotEmpty())
+            chain.dropCabBIr(mic);
+    }
+
+    if (const auto f = fileOf("spaceIr"); usable(f))
+        chain.restoreSpaceIr(f);
+    else
+        chain.clearSpaceIr();
+
+    std::array<juce::String, 2> guitarCab;
+    for (int mic = 0; mic < 2; ++mic)
+        if (const auto f = fileOf("userIr" + juce::String(mic)); usable(f))
+            guitarCab[size_t(mic)] = f.getFullPathName();
+    std::array<float, 5> values { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
+    const auto parts = juce::StringArray::fromTokens(files.getProperty("userIrParams").toString(), ",", "");
+    for (int i = 0; i < 5 && i < parts.size(); ++i)
+        if (parts[i].trim().isNotEmpty())
+        {
+            const float v = parts[i].getFloatValue();
+            values[size_t(i)] = std::isfinite(v) ? v : 1.0f;
+        }
+    chain.setSavedGuitarCab(guitarCab, values);
+}
+
+void enforceFactoryRig(SessionChain& chain)
+{
+    auto& state = chain.sessionParameters().state;
+    if (state.getProperty("rigKind").toString() == "user")
+        return;
+    auto name = state.getProperty("rigName").toString();
+    if (name == "ZOZEROZOVO DEFAULT" || name == "DEFAULT (PALM CHUG)")
+        name = "CHUGS";
+    const auto rigs = chain.sessionFactoryRigs();
+    int index = -1;
+    for (int i = 0; i < int(rigs.size()); ++i)
+        if (rigs[size_t(i)].name == name)
+        {
+            index = i;
+            break;
+        }
+    if (index < 0)
+        return;
+    const auto& rig = rigs[size_t(index)];
+
+    juce::StringArray others;
+    for (const auto& r : rigs)
+        if (r.pedalCapture != rig.pedalCapture)
+            others.add(fileNameOf(r.pedalCapture));
+
+    const bool edited = bool(state.getProperty("rigEdited", false));
+    const auto paths = chain.sessionPaths();
+    const auto ownPedal = fileNameOf(rig.pedalCapture);
+    for (int slot = 0; slot < 4; ++slot)
+    {
+        const auto& path = paths.pedalCaptures[size_t(slot)];
+        const bool own = slot == 0 && rig.pedalCapture.isNotEmpty() && path.endsWith(ownPedal);
+        if (!own && !(edited && !others.contains(fileNameOf(path))))
+            clearPedalAndSwitchOff(chain, slot);
+    }
+
+    if (!edited && paths.ampCapture.isNotEmpty()
+        && (rig.ampCapture.isEmpty() || fileNameOf(rig.ampCapture) != fileNameOf(paths.ampCapture)))
+        chain.clearAmpCapture();
+
+    if (auto* b = chain.sessionChainB())
+    {
+        if (edited)
+        {
+            const auto bPaths = b->sessionPaths();
+            for (int slot = 0; slot < 4; ++slot)
+            {
+                const auto& path = bPaths.pedalCaptures[size_t(slot)];
+                if (path.isNotEmpty() && others.contains(fileNameOf(path)))
+                    clearPedalAndSwitchOff(*b, slot);
+            }
+        }
+        else
+            chain.loadFactoryRigChainB(index);
+    }
+}
+
+} // namespace
+
+int findParameterIndexById(juce::AudioProcessor& processor, const juce::String& id)
+{
+    const auto& list = processor.getParameters();
+    for (int i = 0; i < list.size(); ++i)
+        if (auto* p = dynamic_cast<juce::AudioProcessorParameterWithID*>(list[i]); p != nullptr && p->paramID == id)
+            return i;
+    return -1;
+}
+
+void SessionChain::setDoublerVersion(const juce::var& heldDbVer, bool doublerOn)
+{
+    const bool old = heldDbVer.isVoid() ? doublerOn : int(heldDbVer) == 1;
+    sessionParameters().state.setProperty("dbVer", old ? 1 : 2, nullptr);
+}
+
+void SessionChain::syncChainBGlobals()
+{
+    auto* b = sessionChainB();
+    if (b == nullptr)
+        return;
+    auto& pa = sessionParameters();
+    auto& pb = b->sessionParameters();
+    auto setPlain = [&](const char* id, float plain) {
+        if (auto* p = pb.getParameter(id))
+            if (std::abs(p->convertFrom0to1(p->getValue()) - plain) > 0.000001f)
+                p->setValueNotifyingHost(p->convertTo0to1(plain));
+    };
+    for (auto* id : { "gateOn", "inGain", "eqOn", "teqOn", "tlOn", "slOn", "vlOn", "outGain", "dualOn" })
+        setPlain(id, 0.0f);
+    setPlain("stereo", 1.0f);
+    for (auto* id : { "inCal", "oversample", "capQuality" })
+        if (auto* src = pa.getParameter(id))
+            setPlain(id, src->convertFrom0to1(src->getValue()));
+}
+
+juce::File SessionChain::recoveredFilesFolder() const { return virn::recoveredFilesFolder(); }
+
+void writeSessionState(SessionChain& chain, juce::MemoryBlock& dest)
+{
+    auto copy = chain.sessionParameters().copyState();
+
+    copy.setProperty("anTrimV", int(copy.getProperty("anTrimV", 3)), nullptr);
+
+    takeChildren(copy, filesType);
+    copy.appendChild(buildFilesTree(chain.sessionPaths()), nullptr);
+
+    copy.setProperty("virnVersion", "0.1.0", nullptr);
+    copy.setProperty("fmtV", 3, nullptr);
+
+    takeChildren(copy, chainBType);
+    if (auto* b = chain.sessionChainB())
+    {
+        juce::MemoryBlock nested;
+        writeSessionState(*b, nested);
+        juce::ValueTree chainB(chainBType);
+        chainB.setProperty(stateKey, nested.toBase64Encoding(), nullptr);
+        copy.appendChild(chainB, nullptr);
+    }
+
+    if (auto xml = copy.createXml())
+        session::encodeStateXml(*xml, dest);
+    else
+        dest.reset();
+}
+
+void restoreSessionState(SessionChain& chain, const void* data, int sizeInBytes)
+{
+    chain.logEvent("host restored the session state (" + juce::String(sizeInBytes) + " bytes)");
+    raiseFades(chain);
+
+    auto xml = session::decodeStateXml(data, sizeInBytes);
+    if (xml == nullptr || !xml->hasTagName(rootType))
+        return;
+
+    auto decoded = juce::ValueTree::fromXml(*xml);
+    xml.reset();
+    if (!decoded.isValid())
+        return;
+    // The live tree keeps its own type whatever case the stored root used.
+    juce::ValueTree tree(chain.sessionParameters().state.getType());
+    tree.copyPropertiesAndChildrenFrom(decoded, nullptr);
+
+    const auto files = takeChildren(tree, filesType);
+    const auto chainB = takeChildren(tree, chainBType);
+
+    const auto heldDbVer = tree.getProperty("dbVer");
+    const bool hadPtOn = session::findParamChild(tree, "ptOn").isValid();
+    const int formatVersion = tree.hasProperty("fmtV") ? int(tree.getProperty("fmtV")) : 1;
+
+    dropNonFiniteParams(tree);
+    session::upgradeSessionTree(tree);
+
+    auto& params = chain.sessionParameters();
+    params.replaceState(tree);
+
+    if (!hadPtOn)
+        setParamNormalised(params, "ptOn", double(params.state.getProperty("pmTight", 0.0)) > 0.0 ? 1.0f : 0.0f);
+
+    chain.setDoublerVersion(heldDbVer, switchOn(params, "dbOn"));
+
+    if (!chain.isSessionChainB())
+        restoreMidiMap(chain);
+
+    if (auto* b = chain.sessionChainB(); b != nullptr && chainB.isValid())
+    {
+        juce::MemoryBlock nested;
+        // The nested text can hold no more than the bytes the host handed over.
+        if (session::decodeBlockText(chainB.getProperty(stateKey).toString(), nested, size_t(sizeInBytes)))
+            restoreSessionState(*b, nested.getData(), int(nested.getSize()));
+        chain.syncChainBGlobals();
+    }
+
+    if (files.isValid())
+        restoreFiles(chain, files);
+
+    if (formatVersion <= 2)
+        chain.migrateOrbitShimmer(formatVersion);
+    chain.migrateRigIdentity();
+    enforceFactoryRig(chain);
+    chain.migrateRovavuradSession();
+    chain.applyParamsToDsp();
+
+    if (!chain.isSessionChainB())
+    {
+        const float matchDb = float(double(params.state.getProperty("matchDb", 0.0)));
+        const int matchV = int(params.state.getProperty("matchV", 1));
+        if (matchDb > 0.0f && matchV <= 1)
+            chain.startMatchRemeasure(matchDb);
+    }
+}
+
+} // namespace virn

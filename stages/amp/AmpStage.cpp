@@ -1,0 +1,322 @@
+#include "stages/amp/AmpStage.h"
+
+#include "chain/ChainRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace virn
+{
+namespace
+{
+float dbToGain(float db) noexcept { return std::pow(10.0f, db / 20.0f); }
+
+// A new ramp target restarts the ramp; one equal to the current target (within float
+// resolution) leaves a running ramp alone.
+void retarget(juce::LinearSmoothedValue<float>& ramp, float target) noexcept
+{
+    const float current = ramp.getTargetValue();
+    const float difference = std::abs(target - current);
+    if (difference <= std::abs(current) * std::numeric_limits<float>::epsilon()
+        || difference <= std::numeric_limits<float>::min())
+        return;
+    ramp.setTargetValue(target);
+}
+
+void applyRamp(juce::LinearSmoothedValue<float>& ramp, float* x, int n) noexcept
+{
+    if (ramp.isSmoothing())
+    {
+        for (int i = 0; i < n; ++i)
+            x[i] *= ramp.getNextValue();
+        return;
+    }
+    const float g = ramp.getCurrentValue();
+    if (g != 1.0f)
+        juce::FloatVectorOperations::multiply(x, g, n);
+}
+} // namespace
+
+AmpStage::AmpStage(ChainRenderer& renderer, NamSlot& captureSlot, NamSlot (&factorySlots)[4],
+                   const std::atomic<int32_t>& fullRigChoice, const ParamResolver& r)
+    : chain(renderer), capture(captureSlot), fullRig(fullRigChoice)
+{
+    for (int i = 0; i < 4; ++i)
+        factory[i] = &factorySlots[i];
+    p.ampOn = resolveParam(r, "ampOn");
+    p.ampModel = resolveParam(r, "ampModel");
+    p.ampGain = resolveParam(r, "ampGain");
+    p.ampMaster = resolveParam(r, "ampMaster");
+    p.ampOutput = resolveParam(r, "ampOutput");
+    p.inCal = resolveParam(r, "inCal");
+    p.bassOn = resolveParam(r, "bassOn");
+}
+
+void AmpStage::prepare(double sampleRate, int maxSubBlock)
+{
+    rate = sampleRate > 0.0 ? sampleRate : 48000.0;
+    dryCopy.setSize(1, std::max(32, maxSubBlock), false, true, false);
+    const bool off = p.ampOn.exists && !p.ampOn.on();
+    activeModel = -1;
+    switchGain = off ? 0.0f : 1.0f;
+    switchHold = 0;
+    wasOff = off;
+    ampBypassed = off;
+    driveReset = true;
+    ranLastBlock = false;
+    driveSeenGeneration = -1;
+    outputReset = true;
+    outputSeenLoaded = false;
+    outputSeenGeneration = -1;
+    driveRamp.reset(rate, 0.02);
+    driveRamp.setCurrentAndTargetValue(1.0f);
+    outputRamp.reset(rate, 0.05);
+    outputRamp.setCurrentAndTargetValue(1.0f);
+    bassMix = 0.0f;
+    bassActive = false;
+    clearResetList();
+}
+
+void AmpStage::resetChain()
+{
+    // Level-dependent state back to prepared: the ramps take their targets at the next block.
+    driveReset = true;
+    outputReset = true;
+    clearResetList();
+}
+
+// The filter memories that restart with every committed amp change: the input high-passes,
+// the bright filter and the VIRIVU BX tone section belong to the built-in amps, which are not
+// built yet, so there is nothing to clear so far.
+void AmpStage::clearResetList() noexcept {}
+
+bool AmpStage::captureIsFullRig() const noexcept
+{
+    if (!capture.modelLoaded.load(std::memory_order_relaxed))
+        return false;
+    if (capture.activeFullRig.load(std::memory_order_relaxed))
+        return true;
+    return capture.activeCabInName.load(std::memory_order_relaxed) && fullRig.load(std::memory_order_relaxed) == 1;
+}
+
+// BASS MODE's own 30 ms mix ramp, followed block by block, so that the cab stage sees bass
+// mode as active while it fades in or out.
+void AmpStage::updateBassMode(int n) noexcept
+{
+    const float target = p.bassOn.on() ? 1.0f : 0.0f;
+    const float step = static_cast<float>(n) / std::max(1.0f, std::floor(0.03f * static_cast<float>(rate)));
+    bassMix = target > bassMix ? std::min(target, bassMix + step) : std::max(target, bassMix - step);
+    bassActive = target > 0.0f || bassMix > 0.0f;
+}
+
+// Factory slots first, then the capture slot; each try-locks its own slot and never waits.
+void AmpStage::handOverPending() noexcept
+{
+    for (auto* slot : factory)
+        slot->tryTakeOver();
+    capture.tryTakeOver();
+}
+
+void AmpStage::commitChange(int model) noexcept
+{
+    activeModel = model;
+    NamSlot* selected = model == captureModel ? &capture : (model >= 0 && model < 3 ? factory[model] : factory[3]);
+    if (selected->busyLock.tryEnter())
+    {
+        if (selected->active != nullptr)
+            selected->active->fresh = true;
+        selected->busyLock.exit();
+    }
+    clearResetList();
+    switchHold = static_cast<int>(0.015 * rate);
+    driveReset = true;
+    outputReset = true;
+}
+
+AmpStage::CaptureGains AmpStage::captureGains(float gain, float taper, float knee, float cut) noexcept
+{
+    CaptureGains g;
+    if (taper >= 2.0f)
+    {
+        const float clamped = std::clamp(gain, 0.0f, 10.0f);
+        g.driveDb = (clamped - 5.0f) * (clamped >= 5.0f ? 2.4f : 3.6f);
+    }
+    else
+        g.driveDb = (gain - 5.0f) * 2.4f;
+    if (gain < knee && knee > 0.0f && cut > 0.0f)
+    {
+        const float r = gain / knee;
+        g.cutDb = cut * (1.0f - r * r);
+    }
+    return g;
+}
+
+// The capture amp: drive into the capture, the capture at the host rate, its loudness scale.
+// Returns the output gain for the amp output ramp.
+float AmpStage::playCapture(float* x, int n, bool swapAllowed, float gOut) noexcept
+{
+    const float gain = p.ampGain.exists ? p.ampGain.get() : 5.0f;
+    const float master = p.ampMaster.exists ? p.ampMaster.get() : 5.0f;
+    const float taper = capTaper.load(std::memory_order_relaxed);
+    const auto gains =
+        captureGains(gain, taper, capKnee.load(std::memory_order_relaxed), capCutDb.load(std::memory_order_relaxed));
+
+    // Input calibration: the interface's level against the level the capture was made at.
+    float k = 1.0f;
+    if (capture.inputLevelKnown.load(std::memory_order_relaxed))
+    {
+        const float inCal = p.inCal.exists ? p.inCal.get() : 12.0f;
+        const float difference = inCal - capture.inputLevelDbu.load(std::memory_order_relaxed);
+        k = difference <= -100.0f ? 0.0f : dbToGain(difference);
+    }
+    const float t = k * dbToGain(gains.driveDb - gains.cutDb);
+
+    retarget(driveRamp, t);
+    const int generation = capture.generation;
+    if ((swapAllowed || switchGain <= 0.0f) && (driveReset || !ranLastBlock || generation != driveSeenGeneration))
+        driveRamp.setCurrentAndTargetValue(t);
+    driveReset = false;
+    ranLastBlock = true;
+    driveSeenGeneration = generation;
+
+    applyRamp(driveRamp, x, n);
+    capture.driveDb = t > 0.0f ? std::max(-100.0f, 20.0f * std::log10(t)) : -100.0f;
+    capture.process(x, n, swapAllowed);
+    const float scale = capture.loudnessGain.load(std::memory_order_relaxed);
+    if (scale != 1.0f)
+        juce::FloatVectorOperations::multiply(x, scale, n);
+
+    const float makeup = taper >= 2.0f ? capture.makeupGainDb(gains.driveDb) : 0.0f;
+    return gOut * dbToGain((master - 5.0f) * 1.2f + 0.5f * gains.cutDb + makeup);
+}
+
+bool AmpStage::zeroNonFinite(float* x, int n) noexcept
+{
+    bool found = false;
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(x[i]))
+        {
+            x[i] = 0.0f;
+            found = true;
+        }
+    return found;
+}
+
+// audio thread
+void AmpStage::process(ChainBlock& block)
+{
+    const int n = block.numSamples;
+    float* x = block.mono;
+    const bool swapAllowed = block.swapAllowed;
+    updateBassMode(n);
+
+    // 1. On / off.
+    const bool on = !p.ampOn.exists || p.ampOn.on();
+    if (!on)
+        wasOff = true;
+    else if (ampBypassed)
+    {
+        ampBypassed = false;
+        switchGain = 0.0f;
+        clearResetList();
+        switchHold = static_cast<int>(0.015 * rate);
+        driveReset = true;
+        outputReset = true;
+    }
+    if (wasOff)
+        std::copy(x, x + n, dryCopy.getWritePointer(0));
+
+    // 2. A bypassed amp is skipped; nobody hears its slots, so they change hands at once.
+    if (ampBypassed)
+    {
+        handOverPending();
+        if (zeroNonFinite(x, n))
+            chain.stageSafetyReset();
+        return;
+    }
+
+    // 3. Selection. ROVAVURAD channels are not selected yet (see the header).
+    const int selected = std::clamp(static_cast<int>(p.ampModel.get()), 0, 4);
+    if (activeModel < 0)
+        activeModel = selected;
+
+    // 4. Switching: a change waits for the fade to reach silence; until then the old amp plays.
+    const bool change = selected != activeModel;
+    const bool fadeDown = (change || !on) && switchGain > 0.0f;
+    if (change && switchGain <= 0.0f)
+        commitChange(selected);
+
+    // 5. Output gain and the model hand-over.
+    const float ampOutput = p.ampOutput.exists ? p.ampOutput.get() : 5.0f;
+    const float gOut = dbToGain((ampOutput - 5.0f) * 2.4f);
+    if (swapAllowed)
+        handOverPending();
+
+    // 6. The amp path.
+    const bool captureLoaded = capture.modelLoaded.load(std::memory_order_relaxed);
+    float g = 1.0f;
+    if (activeModel == captureModel)
+    {
+        if (captureLoaded)
+            g = playCapture(x, n, swapAllowed, gOut);
+        else
+        {
+            ranLastBlock = false;
+            g = gOut * 0.25f; // no capture loaded: the guitar at -12 dB
+        }
+    }
+    else
+    {
+        // Factory amps, built-in voicing and VIRIVU BX: not built yet, a pass-through at unity.
+        ranLastBlock = false;
+        g = 1.0f;
+    }
+
+    // 7. Amp output ramp.
+    retarget(outputRamp, g);
+    const int generation = capture.generation;
+    const bool captureInForce = activeModel == captureModel;
+    const bool captureMoved =
+        captureInForce && (captureLoaded != outputSeenLoaded || (captureLoaded && generation != outputSeenGeneration));
+    if ((swapAllowed || switchGain <= 0.0f) && (outputReset || captureMoved))
+        outputRamp.setCurrentAndTargetValue(g);
+    outputReset = false;
+    outputSeenLoaded = captureLoaded;
+    outputSeenGeneration = generation;
+    applyRamp(outputRamp, x, n);
+
+    // 10. Switching fade.
+    if (switchGain < 1.0f || fadeDown || !on || switchHold > 0)
+    {
+        const float step = static_cast<float>(1.0 / (0.02 * rate));
+        const float* dry = dryCopy.getReadPointer(0);
+        for (int i = 0; i < n; ++i)
+        {
+            if (fadeDown || !on)
+                switchGain = std::max(switchGain - step, 0.0f);
+            else if (switchHold > 0)
+            {
+                --switchHold;
+                switchGain = 0.0f;
+            }
+            else
+                switchGain = std::min(switchGain + step, 1.0f);
+            x[i] *= switchGain;
+            if (wasOff)
+                x[i] += (1.0f - switchGain) * dry[i];
+        }
+    }
+
+    // 11. End flags.
+    if (on && switchGain >= 1.0f && switchHold == 0)
+        wasOff = false;
+    if (!on && switchGain <= 0.0f)
+        ampBypassed = true;
+
+    // 12. Non-finite guard.
+    if (zeroNonFinite(x, n))
+        chain.stageSafetyReset();
+}
+
+} // namespace virn

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "engines/cab/CabSim.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace virn
+{
+
+class CabStage;
+class PostCabVoicing;
+class VirnProcessor;
+
+// The message-thread side of the cabinets: turns the parameters and rig properties into
+// cab types, mic models, auto-align switches and the cab stage's rig flags, and hands the
+// processor's mic tone records to the cabinets. Called by the parameter push.
+class CabControl
+{
+public:
+    CabControl(juce::AudioProcessorValueTreeState& parameters, CabSim& cabA, CabSim& cabB, CabStage& stage,
+               PostCabVoicing& voicing);
+
+    // Message thread, on every parameter push and rig change; the tones come from the
+    // processor's mic tone records.
+    void push(const VirnProcessor& tones);
+
+private:
+    float plain(const juce::String& id, float fallback) const;
+
+    juce::AudioProcessorValueTreeState& params;
+    CabSim& cabA;
+    CabSim& cabB;
+    CabStage& stage;
+    PostCabVoicing& voicing;
+    bool autoAlignA = true, autoAlignB = true;
+};
+
+} // namespace virn

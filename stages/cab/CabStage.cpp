@@ -1,0 +1,352 @@
+#include "stages/cab/CabStage.h"
+
+#include "chain/ChainRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace virn
+{
+
+CabStage::CabStage(ChainRenderer& renderer, CabSim& a, CabSim& b, const ParamResolver& r)
+    : chain(renderer), cabA(a), cabB(b), dualParams(r)
+{
+    p.cabOn = resolveParam(r, "cabOn");
+    p.cabAuto = resolveParam(r, "cabAuto");
+    p.mic1On = resolveParam(r, "mic1On");
+    p.mic2On = resolveParam(r, "mic2On");
+    p.mic1Pos = resolveParam(r, "mic1Pos");
+    p.mic2Pos = resolveParam(r, "mic2Pos");
+    p.mic1IrOn = resolveParam(r, "mic1IrOn");
+    p.mic2IrOn = resolveParam(r, "mic2IrOn");
+    p.micBlend = resolveParam(r, "micBlend");
+    p.cabStereo = resolveParam(r, "cabStereo");
+    p.mic1Dist = resolveParam(r, "mic1Dist");
+    p.mic2Dist = resolveParam(r, "mic2Dist");
+    p.mic1Level = resolveParam(r, "mic1Level");
+    p.mic2Level = resolveParam(r, "mic2Level");
+    p.mic1Pan = resolveParam(r, "mic1Pan");
+    p.mic2Pan = resolveParam(r, "mic2Pan");
+    p.mic1Inv = resolveParam(r, "mic1Inv");
+    p.mic2Inv = resolveParam(r, "mic2Inv");
+    p.mic1Align = resolveParam(r, "mic1Align");
+    p.mic2Align = resolveParam(r, "mic2Align");
+    p.cabTimeAlign = resolveParam(r, "cabTimeAlign");
+    p.cabAInv = resolveParam(r, "cabAInv");
+    p.cabType = resolveParam(r, "cabType");
+}
+
+void CabStage::prepare(double sampleRate, int maxSubBlock)
+{
+    rate = sampleRate;
+    maxBlock = maxSubBlock;
+    cabDryCopy.setSize(1, maxSubBlock, false, false, true);
+    dual.prepare(sampleRate, maxSubBlock);
+    irMatchFast = std::exp(-1.0 / (1.5 * rate));
+    irMatchSlow = std::exp(-1.0 / (40.0 * rate));
+    irMatchGainPole = std::exp(-1.0 / (0.25 * rate));
+    irMatchCountdown = static_cast<int>(4.0 * rate);
+    envelopeRise = static_cast<float>(std::exp(-1.0 / (0.001 * rate)));
+    envelopeFall = static_cast<float>(std::exp(-1.0 / (0.3 * rate)));
+    proximityPole = static_cast<float>(std::exp(-1.0 / (0.015 * rate)));
+    matchGainFactor = static_cast<float>(1.0 - std::exp(-1.0 / (0.02 * rate)));
+    bandPowerPole = std::exp(-1.0 / (1.5 * rate));
+    irMatchGain = 1.0f;
+    irMatchEnergy[0] = irMatchEnergy[1] = 0.0;
+    irMatchEnvelope = 0.0f;
+    cabFade = 0.0f;
+    cabAInvFade = 0.0f;
+    lowsType = -1;
+    lowsFade = 0.0f;
+    for (auto& f : lowsFilter)
+        f.reset();
+    proximityGain = 1.0f;
+    appliedMatchGain = 1.0f;
+    ran = false;
+    for (auto& pair : logLowPass)
+        for (auto& section : pair)
+        {
+            dsp::designLowPass(section, rate, std::min(0.4 * rate, 7000.0), dsp::butterworthQ);
+            section.reset();
+        }
+}
+
+void CabStage::accumulateLogSums(const float* dry, const float* left, const float* right, bool stereo, int n) noexcept
+{
+    double dd = 0, cc = 0, dc = 0, ld = 0, lc = 0, ldc = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        const double d = dry[i];
+        const double c = stereo ? (left[i] + (double)right[i]) / 2.0 : left[i];
+        const double dl = logLowPass[0][1].process(logLowPass[0][0].process(d));
+        const double cl = logLowPass[1][1].process(logLowPass[1][0].process(c));
+        dd += d * d;
+        cc += c * c;
+        dc += d * c;
+        ld += dl * dl;
+        lc += cl * cl;
+        ldc += dl * cl;
+    }
+    const auto add = [](std::atomic<double>& a, double v) {
+        a.store(a.load(std::memory_order_relaxed) + v, std::memory_order_relaxed);
+    };
+    add(log.samples, n);
+    add(log.dryEnergy, dd);
+    add(log.cabEnergy, cc);
+    add(log.crossEnergy, dc);
+    add(log.dryLowEnergy, ld);
+    add(log.cabLowEnergy, lc);
+    add(log.crossLowEnergy, ldc);
+}
+
+void CabStage::resetChain()
+{
+    for (auto& f : lowsFilter)
+        f.reset();
+    cabA.resetSignal();
+    cabB.resetSignal();
+    dual.resetSignal();
+    irMatchEnergy[0] = irMatchEnergy[1] = 0.0;
+    irMatchEnvelope = 0.0f;
+    if (!std::isfinite(irMatchGain))
+        irMatchGain = 1.0f;
+    if (!std::isfinite(appliedMatchGain))
+        appliedMatchGain = 1.0f;
+    if (!std::isfinite(proximityGain))
+        proximityGain = 1.0f;
+    for (auto& pair : logLowPass)
+        for (auto& section : pair)
+            section.reset();
+}
+
+void CabStage::settle(Settle)
+{
+    if (irMatchEnvelope > 0.0039811f)
+    {
+        irMatchEnvelope = 0.0f;
+        irMatchEnergy[0] = irMatchEnergy[1] = 0.0;
+        irMatchCountdown = static_cast<int>(4.0 * rate);
+    }
+}
+
+void CabStage::designLowsFilters(int type) noexcept
+{
+    // Bilinear transform (no prewarping) of a Linkwitz transform that moves the cabinet's
+    // low-end resonance to a 40 Hz Butterworth roll-off.
+    const double fcs[3] = { 70.0, 80.0, 95.0 };
+    const double wc = 2.0 * 3.141592653589793 * fcs[type];
+    const double w0 = 2.0 * 3.141592653589793 * 40.0;
+    const double k = 2.0 * rate;
+    const double b2 = 1.0, b1 = wc / 0.9, b0 = wc * wc;
+    const double a2 = 1.0, a1 = std::sqrt(2.0) * w0, a0 = w0 * w0;
+    const double d0 = a2 * k * k + a1 * k + a0;
+    for (auto& f : lowsFilter)
+    {
+        f.b0 = (b2 * k * k + b1 * k + b0) / d0;
+        f.b1 = (2.0 * b0 - 2.0 * b2 * k * k) / d0;
+        f.b2 = (b2 * k * k - b1 * k + b0) / d0;
+        f.a1 = (2.0 * a0 - 2.0 * a2 * k * k) / d0;
+        f.a2 = (a2 * k * k - a1 * k + a0) / d0;
+    }
+    lowsType = type;
+}
+
+namespace
+{
+float distanceGainDb(float dist) noexcept
+{
+    if (std::abs(dist - 1.0f) <= 0.001f)
+        return 0.0f;
+    const float d = std::clamp(dist, 0.0f, 12.0f);
+    return 20.0f * std::log10(101.4f / (25.4f * d + 76.0f));
+}
+} // namespace
+
+void CabStage::process(ChainBlock& block)
+{
+    const int n = block.numSamples;
+    float* x = block.mono;
+    float* r = block.second;
+
+    // 1. Does the cabinet run? The smart bypass leaves out the cab of a full-rig capture.
+    bool runs = p.cabOn.on();
+    if (runs && p.cabAuto.on() && context->ampModelInForce() == 3 && chain.ampActiveRovavurad < 0
+        && context->captureIsFullRig())
+        runs = false;
+    log.running.store(runs, std::memory_order_relaxed);
+    log.fade.store(cabFade, std::memory_order_relaxed);
+    log.irMatchGain.store(irMatchGain, std::memory_order_relaxed);
+    ran = runs || cabFade > 0.0f;
+    if (!ran || n > maxBlock || r == nullptr)
+    {
+        block.stereo = false;
+        ran = false;
+        chain.cabMatch.active = false;
+        return;
+    }
+
+    // 2-3. Cab A.
+    float* dry = cabDryCopy.getWritePointer(0);
+    std::copy(x, x + n, dry);
+    const bool micOn[2] { p.mic1On.on(), p.mic2On.on() };
+    const float position[2] { p.mic1Pos.get(), p.mic2Pos.get() };
+    const bool useUserIr[2] { p.mic1IrOn.on(), p.mic2IrOn.on() };
+    const float dist[2] { p.mic1Dist.exists ? p.mic1Dist.get() : 1.0f, p.mic2Dist.exists ? p.mic2Dist.get() : 1.0f };
+    const float distanceDb[2] { distanceGainDb(dist[0]), distanceGainDb(dist[1]) };
+    float levelDb[2] { p.mic1Level.get(), p.mic2Level.get() };
+    float proximityDb = 0.0f;
+    if (micOn[0] && micOn[1])
+    {
+        proximityDb = std::max(distanceDb[0], distanceDb[1]);
+        for (int m = 0; m < 2; ++m)
+            if (distanceDb[m] < proximityDb)
+                levelDb[m] -= proximityDb - distanceDb[m];
+    }
+    else
+        proximityDb = micOn[0] ? distanceDb[0] : distanceDb[1];
+
+    MicMixSettings mix;
+    mix.pan[0] = p.mic1Pan.exists ? p.mic1Pan.get() : -1.0f;
+    mix.pan[1] = p.mic2Pan.exists ? p.mic2Pan.get() : 1.0f;
+    mix.invert[0] = p.mic1Inv.on();
+    mix.invert[1] = p.mic2Inv.on();
+    mix.alignMs[0] = p.mic1Align.get();
+    mix.alignMs[1] = p.mic2Align.get();
+    for (int m = 0; m < 2; ++m)
+        mix.distanceMs[m] = std::max(dist[m], 0.0f) * 0.0254f / 343.0f * 1000.0f;
+    mix.timeAligned = p.cabTimeAlign.exists ? p.cabTimeAlign.on() : true;
+    cabA.lowsFromMic1 = !context->bassModeActive() && !cabSumLows.load(std::memory_order_relaxed);
+    const bool stereo = p.cabStereo.on();
+    cabA.process(x, n, micOn, levelDb, position, useUserIr, p.micBlend.get(), r, stereo, &mix);
+    block.stereo = stereo;
+
+    // 4. Cab log sums.
+    accumulateLogSums(dry, x, r, stereo, n);
+
+    // 5. Cab A polarity: turns over through silence in 20 ms.
+    const bool invertA = p.cabAInv.on();
+    if (invertA || cabAInvFade > 0.0f)
+    {
+        const float step = static_cast<float>(1.0 / (0.02 * rate));
+        for (int i = 0; i < n; ++i)
+        {
+            cabAInvFade = std::clamp(cabAInvFade + (invertA ? step : -step), 0.0f, 1.0f);
+            const float g = std::cos(3.14159265f * cabAInvFade);
+            x[i] *= g;
+            r[i] *= g;
+        }
+    }
+
+    // 6. Dual cab.
+    DualCabSettings dualSettings;
+    dualParams.read(dualSettings, cabMirrorA.load(std::memory_order_relaxed));
+    bool dualRan = false;
+    if (dual.wanted(dualSettings))
+    {
+        // A record caught half published is skipped; the last whole one stays in force.
+        if (matchRecord != nullptr)
+            matchRecord->read(match);
+        if (matchToneChanged != nullptr && matchToneChanged->exchange(false))
+            chain.cabMatch.trigger.store(true, std::memory_order_release);
+        dualRan = dual.process(cabB, dry, x, r, n, dualSettings, match, chain.cabMatch);
+    }
+    if (!dualRan)
+        chain.cabMatch.active = false;
+
+    // 7. Cabinet-size low end.
+    const bool cleanLows = cabCleanLows.load(std::memory_order_relaxed);
+    if (cleanLows || lowsFade > 0.0f)
+    {
+        const int type = std::clamp(p.cabType.index(), 0, 2);
+        if (type != lowsType)
+            designLowsFilters(type);
+        const float step = chain.stageFadeStep;
+        for (int i = 0; i < n; ++i)
+        {
+            lowsFade = std::clamp(lowsFade + (cleanLows ? step : -step), 0.0f, 1.0f);
+            const float s = (3.0f - 2.0f * lowsFade) * lowsFade * lowsFade;
+            x[i] += (lowsFilter[0].processFloat(x[i]) - x[i]) * s;
+            if (stereo)
+                r[i] += (lowsFilter[1].processFloat(r[i]) - r[i]) * s;
+        }
+        if (!cleanLows && lowsFade <= 0.0f)
+            for (auto& f : lowsFilter)
+                f.reset();
+    }
+
+    // 8. IR level match, with the dual cab's corrections.
+    if (cabA.consumeIrChanged() | cabB.consumeIrChanged())
+        irMatchCountdown = static_cast<int>(4.0 * rate);
+    const float* clean = chain.input.cleanInputData();
+    const float* curve = dual.correction();
+    const bool legacyMatch = cabMatchV.load(std::memory_order_relaxed) < 2;
+    auto& output = chain.cabMatch;
+    for (int i = 0; i < n; ++i)
+    {
+        if (dualRan)
+        {
+            x[i] /= curve[i];
+            r[i] /= curve[i];
+        }
+        const double e = stereo ? (x[i] * (double)x[i] + r[i] * (double)r[i]) / 2.0 : x[i] * (double)x[i];
+        const float level = std::abs(clean[i]);
+        const float pole = level > irMatchEnvelope ? envelopeRise : envelopeFall;
+        irMatchEnvelope = level + (irMatchEnvelope - level) * pole;
+        if (irMatchEnvelope > 0.0039811f)
+        {
+            if (irMatchCountdown > 0)
+                --irMatchCountdown;
+            const double pe = (irMatchCountdown > 0 || legacyMatch) ? irMatchFast : irMatchSlow;
+            irMatchEnergy[0] = pe * irMatchEnergy[0] + (1.0 - pe) * dry[i] * (double)dry[i];
+            irMatchEnergy[1] = pe * irMatchEnergy[1] + (1.0 - pe) * e;
+            if (irMatchEnergy[0] > 1e-9 && irMatchEnergy[1] > 1e-12)
+                irMatchGain += static_cast<float>(
+                    (1.0 - irMatchGainPole)
+                    * (std::clamp(std::sqrt(irMatchEnergy[0] / irMatchEnergy[1]), 0.25, 4.0) - irMatchGain));
+        }
+        x[i] *= irMatchGain;
+        r[i] *= irMatchGain;
+        if (dualRan)
+        {
+            appliedMatchGain += (output.gain - appliedMatchGain) * matchGainFactor;
+            if (std::abs(appliedMatchGain - output.gain) < 1e-6f)
+                appliedMatchGain = output.gain;
+            x[i] *= appliedMatchGain;
+            r[i] *= appliedMatchGain;
+            if (bandMeter != nullptr)
+            {
+                double powers[CabMatchLink::numBands];
+                bandMeter->bandPowers(x[i], r[i], powers);
+                for (int band = 0; band < CabMatchLink::numBands; ++band)
+                    output.referencePower[band] += (powers[band] - output.referencePower[band]) * (1.0 - bandPowerPole);
+            }
+        }
+    }
+
+    // 9. Distance gain after the cab.
+    const float target = proximityDb == 0.0f ? 1.0f : std::pow(10.0f, proximityDb / 20.0f);
+    if (target != 1.0f || proximityGain != 1.0f)
+        for (int i = 0; i < n; ++i)
+        {
+            proximityGain = target + (proximityGain - target) * proximityPole;
+            if (std::abs(proximityGain - target) < 1e-6f)
+                proximityGain = target;
+            x[i] *= proximityGain;
+            r[i] *= proximityGain;
+        }
+
+    // 10. Cab fade against the uncabbed signal.
+    if (!(runs && cabFade >= 1.0f))
+    {
+        const float step = chain.stageFadeStep;
+        for (int i = 0; i < n; ++i)
+        {
+            cabFade = std::clamp(cabFade + (runs ? step : -step), 0.0f, 1.0f);
+            const float s = (3.0f - 2.0f * cabFade) * cabFade * cabFade;
+            x[i] = dry[i] + (x[i] - dry[i]) * s;
+            r[i] = dry[i] + (r[i] - dry[i]) * s;
+        }
+    }
+}
+
+} // namespace virn

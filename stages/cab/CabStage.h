@@ -1,0 +1,128 @@
+#pragma once
+
+#include "chain/ChainStage.h"
+#include "dsp/Biquad.h"
+#include "engines/cab/CabMatch.h"
+#include "engines/cab/CabSim.h"
+#include "params/ParamRef.h"
+#include "stages/cab/DualCabSettings.h"
+#include "stages/cab/DualCabStage.h"
+
+#include <atomic>
+
+namespace virn
+{
+
+class ChainRenderer;
+class OutputBandMeter;
+
+// The cab stage of the chain: decides whether the cabinet runs, runs cab A on the mono amp
+// output (one or two channels), blends in cab B, then keeps the cabinet's level and low end
+// in hand (cabinet-size low end, a loudness match of cab output to amp output, a distance
+// gain) and fades the whole against the uncabbed signal.
+//
+// Threads: construction and prepare on the message thread; process on the audio thread;
+// the rig flags and the cab A/B match record are published from the message thread.
+class CabStage : public ChainStage
+{
+public:
+    // What the stage asks of the amp stage and the capture engine; the default is an amp
+    // without a full-rig capture and without BASS MODE.
+    class Context
+    {
+    public:
+        virtual ~Context() = default;
+        virtual int ampModelInForce() const noexcept { return -1; }      // 3: the CAPTURE amp
+        virtual bool captureIsFullRig() const noexcept { return false; } // the loaded capture includes a cab
+        virtual bool bassModeActive() const noexcept { return false; }
+    };
+
+    CabStage(ChainRenderer& renderer, CabSim& cabA, CabSim& cabB, const ParamResolver& resolver);
+
+    void setContext(Context* c) noexcept { context = c != nullptr ? c : &noContext; }
+    void setBandMeter(OutputBandMeter* meter) noexcept { bandMeter = meter; }
+
+    void prepare(double sampleRate, int maxSubBlock) override;
+    void process(ChainBlock& block) override;
+    void resetChain() override;
+    void settle(Settle step) override;
+
+    // Whether the last block ran the cabinet's steps (the post-cab voice filters follow it).
+    bool ranLastBlock() const noexcept { return ran; }
+
+    // Message thread, before rendering: the processor's cab A/B match record, which the
+    // dual cab reads once per block for its alignment and levels, and the processor's
+    // tone-change flag, which restarts the output's cab-match measurement. Without them the
+    // dual cab runs on the default record.
+    void setCabMatch(const CabMatch* record, std::atomic<bool>* toneChanged) noexcept
+    {
+        matchRecord = record;
+        matchToneChanged = toneChanged;
+    }
+
+    // Rig-state flags published by the parameter push.
+    std::atomic<bool> cabSumLows { false };
+    std::atomic<bool> cabCleanLows { false };
+    std::atomic<int> cabMatchV { 2 };
+    std::atomic<bool> cabMirrorA { false };
+
+    // Per-block values for the cab log, and running sums over the blocks the cab ran:
+    // energies and the cross product of the dry copy and of the cab output's mid signal,
+    // each also after a low-pass at min(0.4 rate, 7 kHz). Written by the audio thread only.
+    struct LogSnapshot
+    {
+        std::atomic<bool> running { false };
+        std::atomic<float> fade { 0.0f };
+        std::atomic<float> irMatchGain { 1.0f };
+        std::atomic<double> samples { 0.0 };
+        std::atomic<double> dryEnergy { 0.0 }, cabEnergy { 0.0 }, crossEnergy { 0.0 };
+        std::atomic<double> dryLowEnergy { 0.0 }, cabLowEnergy { 0.0 }, crossLowEnergy { 0.0 };
+    } log;
+
+private:
+    void designLowsFilters(int type) noexcept;
+    void accumulateLogSums(const float* dry, const float* left, const float* right, bool stereo, int n) noexcept;
+
+    ChainRenderer& chain;
+    CabSim& cabA;
+    CabSim& cabB;
+    Context noContext;
+    Context* context = &noContext;
+    OutputBandMeter* bandMeter = nullptr;
+    DualCabParams dualParams;
+    DualCabStage dual;
+    const CabMatch* matchRecord = nullptr;
+    std::atomic<bool>* matchToneChanged = nullptr;
+    CabMatchValues match; // the last whole record read
+
+    struct Params
+    {
+        ParamRef cabOn, cabAuto, mic1On, mic2On, mic1Pos, mic2Pos, mic1IrOn, mic2IrOn, micBlend, cabStereo, mic1Dist,
+            mic2Dist, mic1Level, mic2Level, mic1Pan, mic2Pan, mic1Inv, mic2Inv, mic1Align, mic2Align, cabTimeAlign,
+            cabAInv, cabType;
+    } p;
+
+    double rate = 48000.0;
+    int maxBlock = 0;
+    bool ran = false;
+    juce::AudioBuffer<float> cabDryCopy;
+    float cabFade = 0.0f;
+    float cabAInvFade = 0.0f;
+    dsp::Biquad lowsFilter[2];
+    int lowsType = -1;
+    float lowsFade = 0.0f;
+    float irMatchGain = 1.0f;
+    double irMatchEnergy[2] { 0.0, 0.0 };
+    float irMatchEnvelope = 0.0f;
+    int irMatchCountdown = 0;
+    double irMatchFast = 0, irMatchSlow = 0, irMatchGainPole = 0;
+    float envelopeRise = 0, envelopeFall = 0;
+    float proximityGain = 1.0f;
+    float proximityPole = 0.0f;
+    float appliedMatchGain = 1.0f;
+    float matchGainFactor = 0.0f;
+    double bandPowerPole = 0.0;
+    dsp::Biquad logLowPass[2][2]; // [dry, cab][section]
+};
+
+} // namespace virn

@@ -1,0 +1,72 @@
+#include "storage/UserDataStore.h"
+
+namespace virn
+{
+
+juce::File userDataDir()
+{
+    const auto fromEnv = juce::SystemStats::getEnvironmentVariable("VIRN_USER_DIR", {});
+    if (fromEnv.isNotEmpty())
+        return juce::File::getCurrentWorkingDirectory().getChildFile(fromEnv);
+    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory).getChildFile("VIRN");
+}
+
+juce::File rigFilesDir() { return userDataDir().getChildFile("Rigs").getChildFile("Files"); }
+
+juce::var readUiSetting(const juce::String& key)
+{
+    const auto file = userDataDir().getChildFile("ui-settings.json");
+    if (!file.existsAsFile())
+        return {};
+    const auto parsed = juce::JSON::parse(file.loadFileAsString());
+    if (auto* object = parsed.getDynamicObject())
+        if (object->hasProperty(key))
+            return object->getProperty(key);
+    return {};
+}
+
+namespace
+{
+juce::String normalisedExtension(const juce::String& extension)
+{
+    return extension.startsWithChar('.') ? extension : "." + extension;
+}
+
+juce::String shownName(const juce::File& file)
+{
+    if (auto xml = juce::XmlDocument::parse(file))
+    {
+        const auto name = xml->getStringAttribute("name");
+        if (name.isNotEmpty())
+            return name;
+    }
+    return file.getFileNameWithoutExtension();
+}
+
+juce::Array<juce::File> presetFiles(const juce::File& folder, const juce::String& extension)
+{
+    if (!folder.isDirectory())
+        return {};
+    return folder.findChildFiles(juce::File::findFiles, false, "*" + normalisedExtension(extension));
+}
+} // namespace
+
+juce::StringArray listPresetNames(const juce::File& folder, const juce::String& extension)
+{
+    juce::StringArray names;
+    for (const auto& file : presetFiles(folder, extension))
+        names.add(shownName(file));
+    names.sort(true);
+    return names;
+}
+
+juce::ValueTree loadPresetTree(const juce::File& folder, const juce::String& name, const juce::String& extension)
+{
+    for (const auto& file : presetFiles(folder, extension))
+        if (shownName(file) == name)
+            if (auto xml = juce::XmlDocument::parse(file))
+                return juce::ValueTree::fromXml(*xml);
+    return {};
+}
+
+} // namespace virn

@@ -1,0 +1,422 @@
+#include "engines/cab/CabSim.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <array>
+#include <cmath>
+#include <complex>
+#include <random>
+#include <thread>
+
+using namespace virn;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int block = 128;
+
+struct MicSetup
+{
+    bool on[2] { true, false };
+    float level[2] { 0.0f, 0.0f };
+    float position[2] { 0.15f, 0.15f };
+    bool user[2] { true, true };
+    float blend = 0.0f;
+    bool stereo = false;
+    MicMixSettings mix;
+};
+
+// Runs a cabinet over a signal, block by block, returning the left output.
+std::vector<float> render(CabSim& cab, const std::vector<float>& input, const MicSetup& s,
+                          std::vector<float>* rightOut = nullptr)
+{
+    std::vector<float> out(input), right(input.size(), 0.0f);
+    for (size_t at = 0; at < out.size(); at += block)
+    {
+        const int n = (int)std::min<size_t>(block, out.size() - at);
+        cab.process(out.data() + at, n, s.on, s.level, s.position, s.user, s.blend,
+                    rightOut != nullptr ? right.data() + at : nullptr, s.stereo, &s.mix);
+    }
+    if (rightOut != nullptr)
+        *rightOut = right;
+    return out;
+}
+
+std::vector<float> noise(size_t n, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> u(-0.5f, 0.5f);
+    std::vector<float> v(n);
+    for (auto& x : v)
+        x = u(rng);
+    return v;
+}
+
+std::unique_ptr<CabSim> preparedCab()
+{
+    auto cab = std::make_unique<CabSim>();
+    cab->prepare(rate, block);
+    return cab;
+}
+
+double dftDb(const std::vector<float>& x, size_t from, size_t count, double hz)
+{
+    std::complex<double> s = 0.0;
+    for (size_t i = 0; i < count; ++i)
+        s += (double)x[from + i] * std::polar(1.0, -2.0 * M_PI * hz * (double)i / rate);
+    return 20.0 * std::log10(std::abs(s) + 1e-30);
+}
+} // namespace
+
+TEST(CabSim, BuiltInIrsArePlayedFromTheFirstBlock)
+{
+    auto cab = preparedCab();
+    EXPECT_GT(cab->slot(0).currentIrSize(cab->slot(0).activeEngine()), 100);
+    EXPECT_GT(cab->slot(1).currentIrSize(cab->slot(1).activeEngine()), 100);
+    EXPECT_EQ(cab->builtCabType(0), 0);
+    std::vector<float> impulse(4096, 0.0f);
+    impulse[2048] = 1.0f; // after the 30 ms level ramp that follows a prepare
+    MicSetup s;
+    const auto out = render(*cab, impulse, s);
+    // Not the dry impulse: the cabinet's response spreads it out over its 46 ms.
+    double head = 0.0, tail = 0.0;
+    for (int i = 2048; i < 2056; ++i)
+        head += std::abs(out[(size_t)i]);
+    for (int i = 2056; i < 4096; ++i)
+        tail += std::abs(out[(size_t)i]);
+    EXPECT_GT(tail, 0.1 * head);
+}
+
+TEST(CabSim, BlendTable)
+{
+    const auto input = noise(9600, 1);
+    MicSetup only1, only2;
+    only1.on[0] = true, only1.on[1] = false, only1.blend = 0.0f;
+    only2.on[0] = false, only2.on[1] = true, only2.blend = 1.0f;
+    auto c1 = preparedCab(), c2 = preparedCab();
+    const auto m1 = render(*c1, input, only1);
+    const auto m2 = render(*c2, input, only2);
+
+    struct Case
+    {
+        float blend, w1, w2;
+    };
+    for (const Case& c :
+         { Case { 0.0f, 1, 0 }, Case { 1.0f, 0, 1 }, Case { 0.5f, 0.5f, 0.5f }, Case { 0.25f, 2.0f / 3, 1.0f / 3 } })
+    {
+        auto both = preparedCab();
+        MicSetup s;
+        s.on[0] = s.on[1] = true;
+        s.blend = c.blend;
+        const auto out = render(*both, input, s);
+        for (size_t i = 4800; i < input.size(); ++i)
+            ASSERT_NEAR(out[i], c.w1 * m1[i] + c.w2 * m2[i], 1e-5f) << "blend " << c.blend << " at " << i;
+    }
+}
+
+TEST(CabSim, StereoWithoutARightBufferIsTheMonoBlend)
+{
+    const auto input = noise(4800, 2);
+    MicSetup mono, stereo;
+    mono.on[1] = stereo.on[1] = true;
+    mono.blend = stereo.blend = 0.3f;
+    stereo.stereo = true;
+    auto a = preparedCab(), b = preparedCab();
+    const auto x = render(*a, input, mono);
+    const auto y = render(*b, input, stereo);
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_EQ(x[i], y[i]);
+}
+
+TEST(CabSim, StereoOneMicOffKeepsBothChannelsAlike)
+{
+    // With mic 2 off the hard-panned stereo mix has nothing on the right but the shared
+    // lows... the balance relaxes to 1 and the lows are the mid signal: left and right
+    // differ only by the side signal above the crossover.
+    const auto input = noise(48000, 3);
+    MicSetup s;
+    s.stereo = true;
+    auto cab = preparedCab();
+    std::vector<float> right;
+    const auto left = render(*cab, input, s, &right);
+    for (float v : left)
+        ASSERT_TRUE(std::isfinite(v));
+    // Below the 165 Hz crossover both channels carry the same (mid) signal.
+    const double l = dftDb(left, 24000, 24000, 40.0), r = dftDb(right, 24000, 24000, 40.0);
+    EXPECT_NEAR(l, r, 0.5);
+}
+
+TEST(CabSim, BlockLongerThanPreparedIsSkipped)
+{
+    auto cab = preparedCab();
+    std::vector<float> data(block + 1, 0.25f), right(block + 1, 7.0f);
+    MicSetup s;
+    cab->process(data.data(), block + 1, s.on, s.level, s.position, s.user, 0.0f, right.data(), true, nullptr);
+    EXPECT_EQ(cab->shortBlocks.load(), 1);
+    for (size_t i = 0; i < data.size(); ++i)
+    {
+        ASSERT_EQ(data[i], 0.25f);
+        ASSERT_EQ(right[i], 7.0f);
+    }
+}
+
+TEST(CabSim, PolarityRampsThroughZeroOver20Ms)
+{
+    const auto input = noise(9600, 4);
+    MicSetup plain, inverted;
+    inverted.mix.invert[0] = true;
+    auto a = preparedCab(), b = preparedCab();
+    const auto x = render(*a, input, plain);
+    const auto y = render(*b, input, inverted);
+    // The ramp starts at +1 after prepare, so even a mic inverted from the start ramps.
+    for (int i = 0; i < 960; ++i)
+        ASSERT_NEAR(y[(size_t)i], x[(size_t)i] * (1.0f - 2.0f * (i + 1) / 960.0f), 2e-5f) << i;
+    for (size_t i = 960; i < x.size(); ++i)
+        ASSERT_NEAR(y[i], -x[i], 1e-6f);
+}
+
+TEST(CabSim, AlignmentOffsetsAndDistances)
+{
+    const auto input = noise(19200, 5);
+    struct Case
+    {
+        float align0, align1;
+        bool timeAligned;
+        float dist0, dist1;
+        int delay;
+    };
+    const Case cases[] = {
+        { 3.0f, 0.0f, true, 0, 0, 96 },        // 3 ms counts as 2 ms
+        { 0.0005f, 0.0f, true, 0, 0, 0 },      // below 0.001 ms counts as 0
+        { 1.0f, 0.5f, true, 0, 0, 24 },        // the earlier mic gets no delay
+        { 0.0f, 0.0f, false, 1.0f, 0.5f, 24 }, // distance difference as delay
+        { 0.0f, 0.0f, true, 1.0f, 0.5f, 0 },   // ...only when not time-aligned
+    };
+    MicSetup reference;
+    reference.on[1] = true; // both on, blend 0: the mono output is mic 1
+    auto r = preparedCab();
+    const auto ref = render(*r, input, reference);
+    for (const auto& c : cases)
+    {
+        MicSetup s = reference;
+        s.mix.alignMs[0] = c.align0;
+        s.mix.alignMs[1] = c.align1;
+        s.mix.timeAligned = c.timeAligned;
+        s.mix.distanceMs[0] = c.dist0;
+        s.mix.distanceMs[1] = c.dist1;
+        auto cab = preparedCab();
+        const auto out = render(*cab, input, s);
+        for (size_t i = 4800; i < input.size(); ++i)
+            ASSERT_NEAR(out[i], ref[i - (size_t)c.delay], 1e-5f) << c.align0 << "/" << c.dist0 << " at " << i;
+    }
+}
+
+TEST(CabSim, PositionShelf)
+{
+    std::vector<float> impulse(8192, 0.0f);
+    impulse[0] = 1.0f;
+    const auto responseAt = [&](float position, double sampleRate) {
+        CabSim cab;
+        cab.prepare(sampleRate, block);
+        MicSetup s;
+        s.position[0] = position;
+        return render(cab, impulse, s);
+    };
+    const auto flat = responseAt(0.15f, rate), dark = responseAt(1.0f, rate), bright = responseAt(0.0f, rate);
+    for (double hz : { 100.0, 300.0 })
+        EXPECT_NEAR(dftDb(dark, 0, 8192, hz) - dftDb(flat, 0, 8192, hz), 0.0, 0.3) << hz;
+    for (double hz : { 8000.0, 12000.0 })
+    {
+        EXPECT_NEAR(dftDb(dark, 0, 8192, hz) - dftDb(flat, 0, 8192, hz), -8.5, 0.3) << hz;
+        EXPECT_NEAR(dftDb(bright, 0, 8192, hz) - dftDb(flat, 0, 8192, hz), 1.5, 0.1) << hz;
+    }
+}
+
+TEST(CabSim, MicVoiceMapping)
+{
+    CabSim cab;
+    struct Case
+    {
+        int mic, model, stored;
+    };
+    for (const auto& c : { Case { 0, 0, -1 }, Case { 1, 1, -1 }, Case { 0, 12, 8 }, Case { 1, -7, -1 },
+                           Case { 0, 3, 3 }, Case { 1, 0, 0 } })
+    {
+        cab.setMicVoice(c.mic, c.model);
+        EXPECT_EQ(cab.micVoiceOf(c.mic), c.stored) << c.mic << " " << c.model;
+    }
+}
+
+TEST(CabSim, SameToneTwiceBakesOnce)
+{
+    CabSim cab;
+    cab.prepare(rate, block);
+    MicTone t;
+    t.distance = 4.0f;
+    cab.setMicTone(0, t);
+    MicTone same = t;
+    same.proximity = 0.9f; // not part of the request's identity
+    cab.setMicTone(0, same);
+    // The thread bakes within its first pass; feed audio so the hand-over completes.
+    std::vector<float> data(block, 0.0f);
+    MicSetup s;
+    const auto deadline = juce::Time::getMillisecondCounter() + 800;
+    while (juce::Time::getMillisecondCounter() < deadline)
+    {
+        cab.process(data.data(), block, s.on, s.level, s.position, s.user, 0.0f, nullptr, false, nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(cab.toneRebuilds.load(), 1);
+    EXPECT_FALSE(cab.isSwapping());
+}
+
+TEST(CabSim, IrFileLoadAndClear)
+{
+    const auto dir = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("virn-cabsim-ir");
+    dir.createDirectory();
+    const auto file = dir.getChildFile("My V30 4x12.wav");
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> w(
+            wav.createWriterFor(new juce::FileOutputStream(file), 44100.0, 1, 24, {}, 0));
+        juce::AudioBuffer<float> b(1, 4410);
+        for (int i = 0; i < 4410; ++i)
+            b.setSample(0, i, (i == 10 ? 0.9f : 0.0f) + 0.2f * std::exp(-i / 300.0f) * std::sin(i * 0.3f));
+        w->writeFromAudioSampleBuffer(b, 0, 4410);
+    }
+    CabSim cab;
+    cab.prepare(rate, block);
+    juce::String error;
+    cab.loadIrFile(error, 0, dir.getChildFile("missing.wav"));
+    EXPECT_EQ(error, "IR file not found.");
+    EXPECT_FALSE(cab.hasUserIr[0].load());
+
+    cab.loadIrFile(error, 1, file);
+    EXPECT_TRUE(error.isEmpty()) << error;
+    EXPECT_TRUE(cab.hasUserIr[1].load());
+    EXPECT_EQ(cab.getIrInfo(1).sampleRate, 44100.0);
+    EXPECT_EQ(cab.getIrInfo(1).length, 4410);
+    EXPECT_TRUE(cab.consumeIrChanged());
+
+    // Mic 2's IR is installed even though the auto-align lag stays 0.
+    std::vector<float> data(block, 0.0f);
+    MicSetup s;
+    const auto deadline = juce::Time::getMillisecondCounter() + 4000;
+    const auto& userSlot = cab.slot(3);
+    while (juce::Time::getMillisecondCounter() < deadline)
+    {
+        cab.process(data.data(), block, s.on, s.level, s.position, s.user, 0.0f, nullptr, false, nullptr);
+        // conditioned: trimmed from 4 before the peak, resampled by the engine to 48 kHz
+        if (std::abs(userSlot.currentIrSize(userSlot.activeEngine()) - std::lround(4404 * rate / 44100.0)) <= 2)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_NEAR(userSlot.currentIrSize(userSlot.activeEngine()), std::lround(4404 * rate / 44100.0), 2);
+    EXPECT_EQ(cab.alignMs.load(), 0.0f);
+
+    cab.clearIr(1);
+    EXPECT_FALSE(cab.hasUserIr[1].load());
+    EXPECT_TRUE(cab.getIrInfo(1).path.isEmpty());
+    dir.deleteRecursively();
+}
+
+TEST(CabSim, CabTypeIsClampedAndRepeatsAreNoOps)
+{
+    auto cab = preparedCab();
+    std::vector<float> data(block, 0.0f);
+    MicSetup s;
+    s.on[1] = true;
+    const auto settle = [&] {
+        for (int i = 0; i < 200; ++i)
+            cab->process(data.data(), block, s.on, s.level, s.position, s.user, 0.0f, nullptr, false, nullptr);
+    };
+    cab->setCabType(5);
+    EXPECT_EQ(cab->builtCabType(0), 2);
+    EXPECT_EQ(cab->builtCabType(1), 2);
+    settle();
+    cab->setCabType(2);
+    EXPECT_FALSE(cab->slot(0).hasPendingWork()) << "the same type again builds nothing";
+    cab->setCabType(-3);
+    EXPECT_EQ(cab->builtCabType(0), 0);
+    EXPECT_TRUE(cab->slot(0).hasPendingWork());
+}
+
+namespace
+{
+// Feeds audio for a while, noting which slots were seen in a hand-over.
+std::array<bool, 4> playAndWatch(CabSim& cab, int milliseconds)
+{
+    std::array<bool, 4> seen {};
+    std::vector<float> data(block, 0.1f);
+    MicSetup s;
+    s.on[1] = true;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)milliseconds;
+    while (juce::Time::getMillisecondCounter() < deadline)
+    {
+        cab.process(data.data(), block, s.on, s.level, s.position, s.user, 0.5f, nullptr, false, nullptr);
+        for (int i = 0; i < 4; ++i)
+            seen[(size_t)i] = seen[(size_t)i] || cab.slot(i).isInHandOver();
+        std::this_thread::sleep_for(std::chrono::microseconds(700));
+    }
+    return seen;
+}
+} // namespace
+
+TEST(CabSim, ToneChangeDuringAHandOverIsAppliedAfterIt)
+{
+    CabSim cab;
+    cab.prepare(rate, block);
+    MicTone first;
+    first.distance = 4.0f;
+    cab.setMicTone(0, first);
+    // Wait until that bake's hand-over is running, then ask for another tone.
+    std::vector<float> data(block, 0.1f);
+    MicSetup s;
+    const auto deadline = juce::Time::getMillisecondCounter() + 3000;
+    while (!cab.slot(0).isInHandOver() && juce::Time::getMillisecondCounter() < deadline)
+    {
+        cab.process(data.data(), block, s.on, s.level, s.position, s.user, 0.0f, nullptr, false, nullptr);
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    ASSERT_TRUE(cab.slot(0).isInHandOver());
+    MicTone second = first;
+    second.distance = 8.0f;
+    cab.setMicTone(0, second);
+    playAndWatch(cab, 1500);
+    EXPECT_EQ(cab.toneRebuilds.load(), 2) << "the second request is baked once the first hand-over ends";
+    EXPECT_FALSE(cab.isSwapping());
+}
+
+TEST(CabSim, MicModelChangeRebakesTheUserIrAndRebuildsTheBuiltInOne)
+{
+    const auto dir = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("virn-cabsim-model");
+    dir.createDirectory();
+    const auto file = dir.getChildFile("mic2.wav");
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> w(
+            wav.createWriterFor(new juce::FileOutputStream(file), rate, 1, 24, {}, 0));
+        juce::AudioBuffer<float> b(1, 2400);
+        for (int i = 0; i < 2400; ++i)
+            b.setSample(0, i, (i == 5 ? 1.0f : 0.0f) + 0.1f * std::exp(-i / 200.0f) * std::sin(i * 0.2f));
+        w->writeFromAudioSampleBuffer(b, 0, 2400);
+    }
+    CabSim cab;
+    cab.prepare(rate, block);
+    juce::String error;
+    cab.loadIrFile(error, 1, file);
+    ASSERT_TRUE(error.isEmpty());
+    MicTone near;
+    near.distance = 0.5f; // a tone that depends on the model's proximity
+    cab.setMicTone(1, near);
+    playAndWatch(cab, 700);
+    const int before = cab.toneRebuilds.load();
+    cab.setMicVoice(1, 5); // RIBBON 121: another proximity factor
+    const auto seen = playAndWatch(cab, 1200);
+    EXPECT_GT(cab.toneRebuilds.load(), before);
+    EXPECT_TRUE(seen[1]) << "mic 2's built-in IR is rebuilt through a hand-over";
+    EXPECT_TRUE(seen[3]) << "mic 2's user IR is baked again through a hand-over";
+    EXPECT_FALSE(cab.isSwapping());
+    dir.deleteRecursively();
+}

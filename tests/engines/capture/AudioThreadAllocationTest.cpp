@@ -1,0 +1,79 @@
+// The slot's audio path must neither allocate nor free: every global allocation and release
+// made while a thread is marked as "audio" is counted here.
+#include "FakeCaptureModels.h"
+
+#include "engines/capture/NamSlot.h"
+#include "tests/support/CountingAllocator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+using virn::test::CountAllocations;
+using virn::test::countedAllocations;
+using virn::test::countedReleases;
+
+namespace
+{
+void playBlocks(virn::NamSlot& slot, int blocks, int block, bool swapEvery)
+{
+    std::vector<float> x(static_cast<size_t>(block));
+    static long n = 0;
+    const CountAllocations audio;
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (auto& v : x)
+            v = 0.3f * static_cast<float>(std::sin(static_cast<double>(n++) * 0.031));
+        slot.tryTakeOver();
+        slot.process(x.data(), block, swapEvery || b == 0);
+        virn::CaptureFlags flags;
+        slot.tryCopyCaptureFlags(flags);
+        (void)slot.makeupGainDb(3.0f);
+    }
+}
+
+TEST(AudioThreadAllocation, SwapsOversamplingChangesAndBothPathsAllocateNothing)
+{
+    auto dir =
+        juce::File::getSpecialLocation(juce::File::tempDirectory)
+            .getChildFile("capture-alloc-" + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()));
+    const auto at48 = fakes::writeScaleCapture(dir, "forty-eight.nam", "{\"gain\": 1.5}", "\"sample_rate\": 48000");
+    const auto at44 = fakes::writeScaleCapture(dir, "forty-four.nam", "{\"gain\": 0.5}", "\"sample_rate\": 44100");
+    const auto real = juce::File(VIRN_TESTDATA_DIR).getChildFile("captures/pantheon-od1-bal-up-a1.nam");
+
+    virn::NamSlot slot;
+    slot.noiseGuardsEnabled = true;
+    slot.gainProbeEnabled = true;
+    slot.hissCutoffOverrideHz = -1.0f;
+    slot.prepare(48000.0, 128);
+    juce::String error;
+    countedAllocations = 0;
+    countedReleases = 0;
+    for (const auto& file : { at48, at44, real, at48 })
+    {
+        if (!file.existsAsFile())
+            continue;
+        slot.loadCapture(error, file);
+        ASSERT_TRUE(error.isEmpty()) << error;
+        playBlocks(slot, 40, 128, false);
+        for (int request : { 0, 2, 4, 1, 4 })
+        {
+            slot.modelOversampling = request;
+            slot.modelOversamplingChanged = true;
+            playBlocks(slot, 5, 128, true);
+        }
+        slot.driveDb = 24.0f; // deep saturation for the real capture: the hiss limiter engages
+        playBlocks(slot, 20, 128, false);
+        playBlocks(slot, 3, 1000, false); // longer than prepared
+        slot.driveDb = 0.0f;
+    }
+    slot.clear();
+    playBlocks(slot, 3, 128, true);
+    EXPECT_EQ(countedAllocations.load(), 0);
+    EXPECT_EQ(countedReleases.load(), 0);
+    dir.deleteRecursively();
+}
+} // namespace

@@ -1,0 +1,267 @@
+#include "FakeCaptureModels.h"
+
+#include "engines/capture/NamSlot.h"
+#include "engines/capture/ResampleLatency.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+using virn::NamSlot;
+
+struct SlotAudio : ::testing::Test
+{
+    juce::TemporaryFile temp;
+    juce::File dir;
+
+    void SetUp() override
+    {
+        dir = temp.getFile().getSiblingFile("capture-audio-"
+                                            + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()));
+        dir.createDirectory();
+    }
+    void TearDown() override { dir.deleteRecursively(); }
+
+    juce::File capture(const juce::String& name, const juce::String& config, double rate)
+    {
+        return fakes::writeScaleCapture(dir, name, config, "\"sample_rate\": " + juce::String(rate));
+    }
+
+    static void load(NamSlot& slot, const juce::File& file)
+    {
+        juce::String error;
+        slot.loadCapture(error, file);
+        ASSERT_TRUE(error.isEmpty()) << error;
+        slot.tryTakeOver();
+        ASSERT_NE(slot.active, nullptr);
+    }
+};
+
+TEST_F(SlotAudio, ResampledRunBlockBuffersAndLatency)
+{
+    struct Case
+    {
+        double host, model;
+        int block;
+        bool resampling;
+        int runBlock;
+    };
+    for (const Case c : { Case { 44100, 48000, 512, true, 574 }, Case { 96000, 48000, 256, true, 144 },
+                          Case { 48000, 48001, 512, false, 512 }, Case { 48000, 48000.5, 64, false, 64 } })
+    {
+        NamSlot slot;
+        slot.prepare(c.host, c.block);
+        load(slot, capture("rate.nam", "{}", c.model));
+        const auto& m = *slot.active;
+        EXPECT_EQ(m.resampling, c.resampling) << c.host << " " << c.model;
+        EXPECT_EQ(m.runBlock(), c.runBlock);
+        EXPECT_EQ(m.outputCapacity, c.runBlock);
+        if (c.resampling)
+        {
+            EXPECT_EQ(m.resampledIn.size(), static_cast<size_t>(c.runBlock));
+            EXPECT_EQ(m.resampledOut.size(), static_cast<size_t>(c.block + 32));
+            EXPECT_EQ(m.fifo.size(), static_cast<size_t>(4 * c.block + 256));
+            EXPECT_EQ(m.fifoFill, 4);
+            EXPECT_EQ(slot.latencySamples.load(), virn::measureResampleLatency(c.host, c.model));
+            EXPECT_GT(slot.latencySamples.load(), 60);
+        }
+        else
+            EXPECT_EQ(slot.latencySamples.load(), 0);
+    }
+}
+
+// An identity capture at 48 kHz under a 44.1 and a 96 kHz host: the tones come back at their
+// frequency and level, delayed by the reported latency plus the post-swap mute.
+TEST_F(SlotAudio, TonesThroughTheResampledPathKeepFrequencyLevelAndReportedDelay)
+{
+    for (double host : { 44100.0, 96000.0 })
+    {
+        SCOPED_TRACE(host);
+        NamSlot slot;
+        slot.maxExtraInstances = 0; // the reported delay is that of the rate conversion
+        const int block = 128;
+        slot.prepare(host, block);
+        load(slot, capture("identity.nam", "{}", 48000.0));
+        ASSERT_TRUE(slot.active->resampling);
+        const double tone = 1000.0;
+        std::vector<float> in, out;
+        std::vector<float> x(block);
+        for (int b = 0; b < 400; ++b)
+        {
+            for (int i = 0; i < block; ++i)
+            {
+                const double t = static_cast<double>(b * block + i) / host;
+                // Two tones whose sum does not repeat within the lags searched.
+                x[static_cast<size_t>(i)] = static_cast<float>(0.3 * std::sin(2.0 * M_PI * tone * t)
+                                                               + 0.2 * std::sin(2.0 * M_PI * 1.437 * tone * t));
+                in.push_back(x[static_cast<size_t>(i)]);
+            }
+            slot.process(x.data(), block, false);
+            out.insert(out.end(), x.begin(), x.end());
+        }
+        // Best-matching delay of the output against the input.
+        const int latency = slot.latencySamples.load();
+        int bestLag = -1;
+        double bestError = 1e30;
+        for (int lag = 0; lag < 400; ++lag)
+        {
+            double e = 0.0;
+            for (size_t i = 20000; i < 30000; ++i)
+                e += std::pow(out[i] - in[i - static_cast<size_t>(lag)], 2.0);
+            if (e < bestError)
+            {
+                bestError = e;
+                bestLag = lag;
+            }
+        }
+        EXPECT_NEAR(bestLag, latency, 1);
+        double squares = 0.0, signal = 0.0;
+        for (size_t i = 20000; i < 30000; ++i)
+        {
+            squares += static_cast<double>(out[i]) * out[i];
+            signal += static_cast<double>(in[i]) * in[i];
+        }
+        EXPECT_NEAR(10.0 * std::log10(squares / signal), 0.0, 0.05);
+        // Same frequencies: the input delayed by the whole-sample latency matches up to the
+        // fraction of a sample that the latency rounds away.
+        EXPECT_LT(bestError / signal, 2e-2);
+    }
+}
+
+TEST_F(SlotAudio, DirectPathMutesTheFirst384SamplesAfterASwap)
+{
+    NamSlot slot;
+    slot.maxExtraInstances = 0;
+    slot.prepare(48000.0, 256);
+    juce::String error;
+    slot.loadCapture(error, capture("gain2.nam", "{\"gain\": 2}", 48000.0));
+    std::vector<float> x(256, 0.25f), all;
+    for (int b = 0; b < 3; ++b)
+    {
+        std::fill(x.begin(), x.end(), 0.25f);
+        slot.process(x.data(), 256, true);
+        all.insert(all.end(), x.begin(), x.end());
+    }
+    for (int i = 0; i < 384; ++i)
+        ASSERT_EQ(all[static_cast<size_t>(i)], 0.0f) << i;
+    // The blocker starts from rest on the last muted input: a constant input stays at 0
+    // until it moves, and a step then passes with the blocker's gain.
+    EXPECT_EQ(all[384], 0.0f);
+    slot.process(x.data(), 0, true);
+    std::vector<float> step(256, 0.75f);
+    slot.process(step.data(), 256, true);
+    EXPECT_NEAR(step[0], 2.0f * (0.75f - 0.25f), 1e-6f);
+    EXPECT_NEAR(step[1], 1.0f * slot.active->dcCoeff, 1e-6f);
+}
+
+TEST_F(SlotAudio, OversamplingFollowsTheRequestOnlyInSwapBlocks)
+{
+    struct Case
+    {
+        int extra, request, factor;
+    };
+    for (const Case c : { Case { 2, 4, 2 }, Case { 3, 4, 4 }, Case { 3, 1, 0 }, Case { 1, 4, 2 }, Case { 0, 4, 0 },
+                          Case { 3, 2, 2 }, Case { 3, 3, 2 } })
+    {
+        NamSlot slot;
+        slot.maxExtraInstances = c.extra;
+        slot.modelOversampling = c.request;
+        slot.prepare(48000.0, 64);
+        load(slot, capture("osx.nam", "{}", 48000.0));
+        EXPECT_EQ(slot.active->oversamplingFactor, c.factor) << c.extra << " " << c.request;
+        EXPECT_EQ(slot.active->stage4x.history.empty(), c.extra < 3);
+    }
+
+    NamSlot slot;
+    slot.prepare(48000.0, 64);
+    load(slot, capture("osx.nam", "{}", 48000.0));
+    std::vector<float> x(64, 0.1f);
+    slot.modelOversampling = 1;
+    slot.modelOversamplingChanged = true;
+    slot.process(x.data(), 64, false);
+    EXPECT_EQ(slot.active->oversamplingFactor, 4);
+    EXPECT_TRUE(slot.modelOversamplingActive);
+    slot.process(x.data(), 64, true);
+    EXPECT_EQ(slot.active->oversamplingFactor, 0);
+    EXPECT_FALSE(slot.modelOversamplingActive);
+}
+
+// Blocks above the prepared size are run in pieces that fit: the result equals feeding the
+// same samples in prepared-size blocks, on the direct, oversampled and resampled paths.
+TEST_F(SlotAudio, OversizedBlocksRunInPreparedPieces)
+{
+    struct Case
+    {
+        double host, model;
+        int extra;
+    };
+    for (const Case c : { Case { 48000, 48000, 0 }, Case { 48000, 48000, 3 }, Case { 44100, 48000, 0 } })
+    {
+        SCOPED_TRACE(c.host + c.extra);
+        NamSlot big, small;
+        for (auto* s : { &big, &small })
+        {
+            s->maxExtraInstances = c.extra;
+            s->prepare(c.host, 64);
+            load(*s, capture("split.nam", "{\"gain\": 1.5}", c.model));
+        }
+        std::vector<float> a(1000), b(1000);
+        for (int i = 0; i < 1000; ++i)
+            a[static_cast<size_t>(i)] = b[static_cast<size_t>(i)] = static_cast<float>(std::sin(i * 0.05));
+        big.process(a.data(), 1000, false);
+        for (int start = 0; start < 1000; start += 64)
+            small.process(b.data() + start, std::min(64, 1000 - start), false);
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_EQ(a[static_cast<size_t>(i)], b[static_cast<size_t>(i)]) << i;
+        EXPECT_NE(a[999], static_cast<float>(std::sin(999 * 0.05))); // the model did run
+    }
+}
+
+TEST_F(SlotAudio, PreparationLimitsAndInputLowPass)
+{
+    NamSlot slot;
+    slot.prepare(48000.0, 16);
+    EXPECT_EQ(slot.maxBlock.load(), 32);
+    slot.prepare(48000.0, 33);
+    EXPECT_EQ(slot.maxBlock.load(), 33);
+    for (const char* value : { "0", "-500", "abc", "nan", "21600", "30000" })
+    {
+        setenv("VIRN_PRELP", value, 1);
+        slot.prepare(48000.0, 64);
+        EXPECT_FALSE(slot.preLowPassOn) << value;
+    }
+    setenv("VIRN_PRELP", "8000", 1);
+    slot.prepare(48000.0, 64);
+    EXPECT_TRUE(slot.preLowPassOn);
+    unsetenv("VIRN_PRELP");
+    slot.prepare(48000.0, 64);
+    EXPECT_FALSE(slot.preLowPassOn);
+}
+
+// A capture installed while the host re-prepares the slot is the one that plays afterwards.
+TEST_F(SlotAudio, InstallDuringPreparationWins)
+{
+    NamSlot slot;
+    slot.maxExtraInstances = 0;
+    slot.prepare(48000.0, 64);
+    load(slot, capture("old.nam", "{\"gain\": 1}", 48000.0));
+    const int before = fakes::liveModels;
+    std::thread preparer([&] {
+        for (int i = 0; i < 20; ++i)
+            slot.prepare(i % 2 ? 44100.0 : 48000.0, 64);
+    });
+    juce::String error;
+    slot.loadCapture(error, capture("new.nam", "{\"gain\": 3}", 48000.0));
+    preparer.join();
+    slot.tryTakeOver();
+    ASSERT_NE(slot.active, nullptr);
+    EXPECT_EQ(static_cast<fakes::ScaleModel*>(slot.active->dsp.get())->gain, 3.0f);
+    slot.freeRetired();
+    EXPECT_EQ(fakes::liveModels, before); // the old one is gone, the new one took its place
+}
+
+} // namespace

@@ -1,0 +1,293 @@
+#include "FakeCaptureModels.h"
+
+#include "engines/capture/NamSlot.h"
+#include "engines/capture/ResampleLatency.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using virn::NamSlot;
+
+struct CaptureFiles : ::testing::Test
+{
+    juce::TemporaryFile temp;
+    juce::File dir;
+
+    void SetUp() override
+    {
+        fakes::registerScaleModel();
+        dir = temp.getFile().getSiblingFile("capture-fixtures-"
+                                            + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()));
+        dir.createDirectory();
+    }
+    void TearDown() override
+    {
+        virn::overrideCaptureCpuSupport(-1);
+        dir.deleteRecursively();
+    }
+
+    juce::File text(const juce::String& name, const juce::String& content)
+    {
+        auto f = dir.getChildFile(name);
+        f.replaceWithText(content);
+        return f;
+    }
+};
+
+// Each check in its order: a file that fails an earlier check reports that one, whatever
+// else is wrong with it.
+TEST_F(CaptureFiles, PreparationReportsTheFirstFailedCheck)
+{
+    const auto good = fakes::writeScaleCapture(dir, "good.nam", "{}");
+    dir.getChildFile("folder.nam").createDirectory();
+    struct Case
+    {
+        juce::File file;
+        juce::String message;
+    };
+    const Case cases[] = {
+        { dir.getChildFile("missing.nam"), "File not found: " + dir.getChildFile("missing.nam").getFullPathName() },
+        { dir.getChildFile("folder.nam"), "File not found: " + dir.getChildFile("folder.nam").getFullPathName() },
+        { juce::File(), "File not found: " },
+        { text("capture.txt", "{}"), "That isn't a .nam capture file." },
+        { text("broken.nam", "{\"architecture\": "), "This .nam file is damaged (not valid JSON)." },
+        { text("trailing.nam", "{\"architecture\": 1, \"config\": 2} extra"),
+          "This .nam file is damaged (not valid JSON)." },
+        { text("comment.nam", "// note\n{\"architecture\": 1, \"config\": 2}"),
+          "This .nam file is damaged (not valid JSON)." },
+        { text("array.nam", "[]"), "This file isn't a neural model (no architecture/config)." },
+        { text("object.nam", "{}"), "This file isn't a neural model (no architecture/config)." },
+        { text("noconfig.nam", "{\"architecture\": \"ScaleTestModel\"}"),
+          "This file isn't a neural model (no architecture/config)." },
+        { fakes::writeScaleCapture(dir, "future.nam", "{}", {}, "9.0.0"),
+          "Couldn't load this capture: Model config is an unsupported version 9.0.0." },
+        { fakes::writeScaleCapture(dir, "empty-model.nam", "{\"empty\": true}"),
+          "Couldn't load this capture: No model was made for architecture: ScaleTestModel" },
+        { fakes::writeScaleCapture(dir, "nan.nam", "{\"nan\": true}"),
+          "This capture produces invalid audio (NaN) and was not loaded." },
+        { good, {} },
+    };
+    NamSlot slot;
+    for (const auto& c : cases)
+    {
+        NamSlot::Prepared p;
+        slot.prepareCapture(p, c.file);
+        EXPECT_EQ(p.error, c.message) << c.file.getFullPathName();
+        EXPECT_EQ(p.model == nullptr, c.message.isNotEmpty());
+        if (c.message.isNotEmpty())
+        {
+            EXPECT_EQ(p.info, virn::CaptureInfo {});
+        }
+    }
+
+    auto unregistered = text("other-family.nam",
+                             R"({"version": "0.5.4", "architecture": "NoSuchFamily", "config": {}, "weights": []})");
+    NamSlot::Prepared p;
+    slot.prepareCapture(p, unregistered);
+    EXPECT_TRUE(p.error.startsWith("Couldn't load this capture: ")) << p.error;
+    EXPECT_TRUE(p.error.contains("NoSuchFamily"));
+
+    // Without AVX2 every capture fails, but only after the file checks.
+    virn::overrideCaptureCpuSupport(0);
+    slot.prepareCapture(p, good);
+    EXPECT_TRUE(p.error.startsWith("This computer's processor doesn't support AVX2, which VIRN needs"));
+    slot.prepareCapture(p, dir.getChildFile("array.nam"));
+    EXPECT_EQ(p.error, "This file isn't a neural model (no architecture/config).");
+    slot.prepareCapture(p, dir.getChildFile("missing.nam"));
+    EXPECT_TRUE(p.error.startsWith("File not found: "));
+}
+
+TEST_F(CaptureFiles, AFailedLoadKeepsWhatTheSlotPlayed)
+{
+    NamSlot slot;
+    juce::String error;
+    slot.loadCapture(error, fakes::writeScaleCapture(dir, "first.NAM", "{\"gain\": 2}"));
+    ASSERT_TRUE(error.isEmpty()) << error; // upper-case extension passes
+    slot.tryTakeOver();
+    slot.loadCapture(error, text("bad.nam", "nope"));
+    EXPECT_EQ(error, "This .nam file is damaged (not valid JSON).");
+    virn::CaptureInfo info;
+    slot.copyCaptureInfo(info);
+    EXPECT_EQ(info.name, "first");
+    EXPECT_FALSE(slot.swapPending);
+
+    NamSlot::Prepared empty;
+    slot.installPrepared(error, empty);
+    EXPECT_EQ(error, "Couldn't load this capture.");
+    EXPECT_FALSE(slot.swapPending);
+}
+
+TEST_F(CaptureFiles, DisplayRecordFollowsMetadataCatalogueAndNames)
+{
+    struct Case
+    {
+        juce::String fileName, extra;
+        juce::String name, modeledBy;
+        bool fullRig, cabInName;
+    };
+    const Case cases[] = {
+        { "plain.nam", {}, "plain", {}, false, false },
+        { "meta.nam", R"("metadata": {"name": "Meta Amp", "modeled_by": "Someone", "gear_type": "Full Rig"})",
+          "Meta Amp", "Someone", true, false },
+        { "numbername.nam", R"("metadata": {"name": 42, "gear_type": "full-rig"})", "numbername", {}, true, false },
+        { "ampcab.nam", R"("metadata": {"gear_type": "AMP CAB"})", "ampcab", {}, true, false },
+        { "notfull.nam", R"("metadata": {"gear_type": "amp + cab"})", "notfull", {}, false, false },
+        { "Plexi (Amp+Cab).nam", {}, "Plexi (Amp+Cab)", {}, false, true },
+        { "typed (amp+cab).nam", R"("metadata": {"gear_type": "amp"})", "typed (amp+cab)", {}, false, false },
+        { "Crunch Lead (Vera Rinn).nam", {}, "Crunch Lead", "Captured by VIRN", false, false },
+        { "Crunch(Vera Rinn).nam", {}, "Crunch(Vera Rinn)", "Captured by VIRN", false, false },
+    };
+    NamSlot slot;
+    for (const auto& c : cases)
+    {
+        NamSlot::Prepared p;
+        slot.prepareCapture(p, fakes::writeScaleCapture(dir, c.fileName, "{}", c.extra));
+        ASSERT_TRUE(p.error.isEmpty()) << p.error;
+        EXPECT_EQ(p.info.name, c.name) << c.fileName;
+        EXPECT_EQ(p.info.modeledBy, c.modeledBy) << c.fileName;
+        EXPECT_EQ(p.info.fullRig, c.fullRig) << c.fileName;
+        EXPECT_EQ(p.info.cabInName, c.cabInName) << c.fileName;
+        EXPECT_EQ(p.info.architecture, "ScaleTestModel");
+        EXPECT_EQ(p.info.version, "0.5.4");
+        EXPECT_EQ(p.info.modelClass, "A1");
+        EXPECT_EQ(p.info.path, dir.getChildFile(c.fileName).getFullPathName());
+    }
+
+    // A catalogue title names the capture and skips the credit rule; an empty title does not.
+    dir.getChildFile("catalog.json").replaceWithText(R"({"files": {
+        "Titled (Vera Rinn).nam": {"title": "Catalogue Title", "category": "Drive"},
+        "Untitled (Vera Rinn).nam": {"title": "", "category": "Clean", "gear": "Combo"}}})");
+    NamSlot::Prepared p;
+    slot.prepareCapture(p, fakes::writeScaleCapture(dir, "Titled (Vera Rinn).nam", "{}"));
+    EXPECT_EQ(p.info.name, "Catalogue Title");
+    EXPECT_EQ(p.info.modeledBy, "");
+    EXPECT_EQ(p.info.category, "Drive");
+    slot.prepareCapture(p, fakes::writeScaleCapture(dir, "Untitled (Vera Rinn).nam", "{}"));
+    EXPECT_EQ(p.info.name, "Untitled");
+    EXPECT_EQ(p.info.modeledBy, "Captured by VIRN");
+    EXPECT_EQ(p.info.gear, "Combo");
+
+    slot.prepareCapture(p, fakes::writeScaleCapture(dir, "slim.nam", "{\"slimmable\": true}"));
+    EXPECT_TRUE(p.info.slimmable);
+    EXPECT_EQ(p.info.modelClass, "A2");
+}
+
+TEST_F(CaptureFiles, LevelsRateAndLoudnessGain)
+{
+    struct Case
+    {
+        juce::String extra;
+        double rate;
+        bool loudnessKnown;
+        float gain;
+    };
+    const Case cases[] = {
+        { {}, 48000.0, false, 1.0f },
+        { R"("sample_rate": 44100, "metadata": {"loudness": -18})", 44100.0, true, 1.0f },
+        { R"("metadata": {"loudness": 20, "input_level_dbu": 12.5})", 48000.0, true, 0.012589f },
+        { R"("metadata": {"loudness": -60})", 48000.0, true, 30.0f },
+        { R"("metadata": {"loudness": 200})", 48000.0, true, 0.01f },
+    };
+    NamSlot slot;
+    int i = 0;
+    for (const auto& c : cases)
+    {
+        NamSlot::Prepared p;
+        slot.prepareCapture(p, fakes::writeScaleCapture(dir, "levels" + juce::String(i++) + ".nam", "{}", c.extra));
+        ASSERT_NE(p.model, nullptr) << p.error;
+        EXPECT_EQ(p.info.sampleRate, c.rate);
+        EXPECT_EQ(p.info.loudnessKnown, c.loudnessKnown);
+        EXPECT_NEAR(p.model->loudnessGain, c.gain, 1e-5f) << c.extra;
+    }
+    NamSlot::Prepared p;
+    slot.prepareCapture(p, dir.getChildFile("levels2.nam"));
+    EXPECT_TRUE(p.info.inputLevelKnown);
+    EXPECT_EQ(p.info.inputLevelDbu, 12.5);
+    EXPECT_EQ(p.model->inputLevelDbu, 12.5f);
+}
+
+TEST_F(CaptureFiles, ExtraInstancesComeAllOrNone)
+{
+    NamSlot slot;
+    NamSlot::Prepared p;
+    slot.prepareCapture(p, fakes::writeScaleCapture(dir, "osx.nam", "{}"));
+    EXPECT_EQ(p.model->extraInstances.size(), 3u);
+    EXPECT_EQ(p.model->oversamplingFactor, 4);
+
+    slot.maxExtraInstances = 1;
+    slot.prepareCapture(p, dir.getChildFile("osx.nam"));
+    EXPECT_EQ(p.model->extraInstances.size(), 1u);
+    EXPECT_EQ(p.model->oversamplingFactor, 2);
+
+    // Build 1 is the main model, 2 to 4 the extra instances: the third one fails.
+    slot.maxExtraInstances = 3;
+    fakes::resetBuildCount();
+    slot.prepareCapture(p, fakes::writeScaleCapture(dir, "third-fails.nam", "{\"failOnBuild\": 4}"));
+    ASSERT_NE(p.model, nullptr) << p.error;
+    EXPECT_TRUE(p.model->extraInstances.empty());
+    EXPECT_EQ(p.model->oversamplingFactor, 0);
+}
+
+TEST_F(CaptureFiles, ProbesOfALinearModel)
+{
+    NamSlot slot;
+    slot.gainProbeEnabled = true;
+    slot.noiseGuardsEnabled = true;
+    slot.maxExtraInstances = 0;
+    NamSlot::Prepared p;
+    slot.prepareCapture(p, fakes::writeScaleCapture(dir, "linear.nam", "{\"gain\": 0.7}"));
+    ASSERT_NE(p.model, nullptr) << p.error;
+    const float expected[6] = { 18, 12, 6, 0, -6, -12 };
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(p.model->makeupDb[i], expected[i], 0.01f) << i;
+    EXPECT_TRUE(p.model->hasSaturation);
+    for (float s : p.model->saturationDb)
+        EXPECT_NEAR(s, 0.0f, 0.01f);
+
+    juce::String error;
+    slot.installPrepared(error, p);
+    slot.tryTakeOver();
+    struct Case
+    {
+        float drive, db;
+    };
+    for (const Case c : { Case { -18, 18 }, Case { -15, 15 }, Case { -30, 18 }, Case { 12, -12 }, Case { 20, -12 },
+                          Case { NAN, -12 }, Case { 3, -3 } })
+        EXPECT_NEAR(slot.makeupGainDb(c.drive), c.db, 0.01f) << c.drive;
+
+    // A slot without the probes carries zeros.
+    NamSlot plain;
+    plain.prepareCapture(p, dir.getChildFile("linear.nam"));
+    for (float m : p.model->makeupDb)
+        EXPECT_EQ(m, 0.0f);
+    EXPECT_FALSE(p.model->hasSaturation);
+}
+
+TEST(CaptureProbes, ChordFollowsItsDefinition)
+{
+    const auto reference = [](int j, double fs) {
+        const double f0[3] = { 82.41, 123.47, 164.81 }, phase[3] = { 0.0, 1.3, 2.6 };
+        float v = 0.0f;
+        for (int s = 0; s < 3; ++s)
+            for (int h = 1; h <= 24 && h * f0[s] <= 0.45 * fs; ++h)
+            {
+                const double t = j / fs;
+                v += static_cast<float>(std::sin(2 * M_PI * h * f0[s] * t + 0.7 * h + phase[s])
+                                        * std::exp(-(0.5 * h + 3) * t) / h);
+            }
+        return v;
+    };
+    for (double fs : { 8000.0, 48000.0 })
+    {
+        const auto chord = virn::probeChord(1000, fs);
+        ASSERT_EQ(chord.size(), 1000u);
+        for (int j = 0; j < 1000; j += 37)
+            EXPECT_NEAR(chord[static_cast<size_t>(j)], reference(j, fs), 1e-5f) << fs << " " << j;
+    }
+    EXPECT_EQ(static_cast<int>(0.45 * 48000), 21600);
+}
+
+} // namespace

@@ -1,0 +1,195 @@
+#include "engines/capture/WhistleTracker.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+using virn::WhistleTracker;
+
+struct Noise
+{
+    uint64_t state = 12345;
+    float next()
+    {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<float>(static_cast<double>(state >> 11) / 9007199254740992.0 * 2.0 - 1.0);
+    }
+};
+
+// Feeds the tracker as the slot does: a faint input level (the player is silent) and an
+// output that holds a steady tone over a noise floor.
+struct Rig
+{
+    WhistleTracker tracker;
+    Noise noise;
+    long n = 0;
+    double rate;
+    int block = 256;
+
+    explicit Rig(double r) : rate(r) { tracker.setUp(r); }
+
+    // Returns the output's tone amplitude over the last block run.
+    double inputMeanSquare = 1e-8; // -80 dB: the player is silent
+
+    double run(int blocks, double toneHz, double toneAmp, bool limiter = true)
+    {
+        std::vector<float> x(static_cast<size_t>(block));
+        double re = 0.0, im = 0.0;
+        for (int b = 0; b < blocks; ++b)
+        {
+            const double inputSquares = inputMeanSquare * block;
+            tracker.addInputBlock(inputSquares, block);
+            for (int i = 0; i < block; ++i)
+                x[static_cast<size_t>(i)] =
+                    static_cast<float>(toneAmp * std::sin(2.0 * M_PI * toneHz * (n + i) / rate)) + 1e-5f * noise.next();
+            tracker.process(x.data(), block, limiter);
+            if (b == blocks - 1)
+                for (int i = 0; i < block; ++i)
+                {
+                    re += x[static_cast<size_t>(i)] * std::cos(2.0 * M_PI * toneHz * (n + i) / rate);
+                    im += x[static_cast<size_t>(i)] * std::sin(2.0 * M_PI * toneHz * (n + i) / rate);
+                }
+            n += block;
+        }
+        return 2.0 * std::hypot(re, im) / block;
+    }
+
+    int blocksPerHop() const { return tracker.getHop() / block; }
+};
+
+TEST(WhistleTracker, SetUpFollowsTheRate)
+{
+    struct Case
+    {
+        double rate;
+        int fft;
+    };
+    for (const Case c : { Case { 44100, 16384 }, Case { 48000, 16384 }, Case { 96000, 32768 }, Case { 192000, 65536 } })
+    {
+        WhistleTracker t;
+        EXPECT_FALSE(t.isSetUp());
+        t.setUp(c.rate);
+        EXPECT_EQ(t.getFftSize(), c.fft);
+        EXPECT_EQ(t.getHop(), c.fft / 2);
+    }
+}
+
+TEST(WhistleTracker, NotchesAFaintSteadyToneAndLetsItGoWhenItStops)
+{
+    Rig rig(48000.0);
+    const int hop = rig.blocksPerHop();
+    const double amp = 1e-3;
+    // Hop 1 stores energy, analyses start at hop 2; searches run at analyses 8 and 16.
+    rig.run(hop * 17 - 1, 3000.0, amp);
+    EXPECT_EQ(rig.tracker.activeNotchCount(), 0);
+    rig.run(1, 3000.0, amp);
+    ASSERT_EQ(rig.tracker.activeNotchCount(), 1);
+    EXPECT_NEAR(rig.tracker.notch(0).frequencyHz, 3000.0, 1.5);
+
+    // Faded in over 300 ms: the tone is gone from the output.
+    const double left = rig.run(static_cast<int>(0.6 * 48000 / 256), 3000.0, amp);
+    EXPECT_LT(20.0 * std::log10(left / amp), -30.0);
+
+    // The smoothed spectrum forgets the tone within about 24 analyses; three searches
+    // without it after that, and the notch fades out over 300 ms.
+    rig.run(hop * 24, 3000.0, 0.0);
+    EXPECT_EQ(rig.tracker.activeNotchCount(), 1);
+    rig.run(hop * 32, 3000.0, 0.0);
+    EXPECT_EQ(rig.tracker.activeNotchCount(), 0);
+}
+
+TEST(WhistleTracker, StaysOutOfTheWayWithoutTheLimiterOrWithNoNotchesAllowed)
+{
+    {
+        Rig rig(48000.0);
+        rig.run(rig.blocksPerHop() * 20, 3000.0, 1e-3, false);
+        EXPECT_EQ(rig.tracker.activeNotchCount(), 0);
+        EXPECT_EQ(rig.tracker.getFramesAnalysed(), 0);
+    }
+    setenv("VIRN_WT_N", "0", 1);
+    {
+        Rig rig(48000.0);
+        EXPECT_EQ(rig.tracker.getNotchLimit(), 0);
+        rig.run(rig.blocksPerHop() * 20, 3000.0, 1e-3);
+        EXPECT_EQ(rig.tracker.activeNotchCount(), 0);
+    }
+    unsetenv("VIRN_WT_N");
+}
+
+TEST(WhistleTracker, PlayedNoteOpensTheGuardAndTheNotchReturnsAfterIt)
+{
+    Rig rig(48000.0);
+    const int hop = rig.blocksPerHop();
+    rig.run(hop * 20, 3000.0, 1e-3); // notch at hop 17, its reference learnt in the hops after
+    ASSERT_EQ(rig.tracker.activeNotchCount(), 1);
+    ASSERT_GT(rig.tracker.notch(0).reference, 0.0);
+    EXPECT_EQ(rig.tracker.notch(0).gate, 1.0);
+
+    // A loud note on the whistle's frequency: the input is above the ceiling and the notch
+    // would remove far more than the whistle alone, so its guard opens within about 10 ms.
+    rig.inputMeanSquare = 1e-2;
+    rig.run(static_cast<int>(0.06 * 48000 / 256), 3000.0, 0.1);
+    EXPECT_TRUE(rig.tracker.notch(0).gateOpen);
+    EXPECT_EQ(rig.tracker.notch(0).gate, 0.0);
+
+    // Silent again: once the narrow notch has rung out (a 4 Hz band decays with a time
+    // constant of about 80 ms) the guard closes, and the notch comes back over 300 ms.
+    rig.inputMeanSquare = 1e-8;
+    rig.run(static_cast<int>(0.1 * 48000 / 256), 3000.0, 1e-3);
+    EXPECT_TRUE(rig.tracker.notch(0).gateOpen);
+    rig.run(static_cast<int>(0.5 * 48000 / 256), 3000.0, 1e-3);
+    EXPECT_FALSE(rig.tracker.notch(0).gateOpen);
+    EXPECT_LT(rig.tracker.notch(0).gate, 1.0);
+    rig.run(static_cast<int>(0.35 * 48000 / 256), 3000.0, 1e-3);
+    EXPECT_EQ(rig.tracker.notch(0).gate, 1.0);
+}
+
+TEST(WhistleTracker, NotchFadesOutOnceTheLimiterDisengages)
+{
+    Rig rig(48000.0);
+    rig.run(rig.blocksPerHop() * 18, 3000.0, 1e-3);
+    ASSERT_EQ(rig.tracker.activeNotchCount(), 1);
+    rig.run(static_cast<int>(0.4 * 48000 / 256), 3000.0, 1e-3, false);
+    EXPECT_EQ(rig.tracker.activeNotchCount(), 0);
+    // Idle now: samples pass untouched.
+    std::vector<float> x(256, 0.125f);
+    rig.tracker.process(x.data(), 256, false);
+    for (float v : x)
+        EXPECT_EQ(v, 0.125f);
+}
+
+TEST(WhistleTracker, MalformedSettingsKeepTheirDefaults)
+{
+    struct Case
+    {
+        const char* count;
+        const char* ceiling;
+        int notchLimit;
+        double ceilingDb;
+    };
+    for (const Case c : { Case { "40", "-60", 32, -60.0 }, Case { "-3", "abc", 32, -50.0 },
+                          Case { "nan", "inf", 32, -50.0 }, Case { "7.9", "-40", 7, -40.0 } })
+    {
+        setenv("VIRN_WT_N", c.count, 1);
+        setenv("VIRN_WT_CEIL", c.ceiling, 1);
+        setenv("VIRN_WT_BW", "0", 1);
+        setenv("VIRN_WT_LO", "7000", 1); // above the top of the band: both fall back
+        WhistleTracker t;
+        t.setUp(48000.0);
+        EXPECT_EQ(t.getNotchLimit(), c.notchLimit) << c.count;
+        EXPECT_EQ(t.getCeiling(), c.ceilingDb) << c.ceiling;
+    }
+    for (const char* name : { "VIRN_WT_N", "VIRN_WT_CEIL", "VIRN_WT_BW", "VIRN_WT_LO" })
+        unsetenv(name);
+    // With those defaults restored the tracker still finds its tone.
+    Rig rig(48000.0);
+    rig.run(rig.blocksPerHop() * 17, 3000.0, 1e-3);
+    EXPECT_EQ(rig.tracker.activeNotchCount(), 1);
+}
+
+} // namespace

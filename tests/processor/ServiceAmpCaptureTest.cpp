@@ -1,0 +1,176 @@
+// Amp-capture bookkeeping on a real processor: the fall-back amp for a missing capture with
+// its message, failed loads, the capture folder list and the full-rig choices file.
+#include "engines/capture/AmpCaptureBook.h"
+#include "processor/VirnProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace virn;
+
+namespace
+{
+
+void setAmp(VirnProcessor& p, int choice)
+{
+    auto* amp = p.parameters.getParameter("ampModel");
+    amp->setValueNotifyingHost(amp->convertTo0to1(float(choice)));
+}
+
+int amp(VirnProcessor& p)
+{
+    auto* a = p.parameters.getParameter("ampModel");
+    return juce::roundToInt(a->convertFrom0to1(a->getValue()));
+}
+
+} // namespace
+
+TEST(ServiceAmpCapture, FallbackAmpFollowsTheCaptureName)
+{
+    struct Case
+    {
+        const char* name;
+        int choice;
+    };
+    const Case cases[] = {
+        { "Bass Monster.nam", 4 },
+        { "my clean twin.nam", 0 },
+        { "BassClean.nam", 4 },
+        { "Crunchy.nam", 1 },
+        { "PEDAL boost.nam", 1 },
+        { "Lead.nam", 2 },
+        { "", 2 },
+        { "x crunch.nam", 2 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fallbackAmpForCaptureName(c.name), c.choice) << c.name;
+}
+
+TEST(ServiceAmpCapture, MissingCaptureSwitchesACaptureAmpWithAMessage)
+{
+    VirnProcessor p;
+    struct Case
+    {
+        const char* stored;
+        int choice;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "C:\\Users\\ann\\Captures\\Bass Rig.nam", 4,
+          "Capture not found: Bass Rig.nam. Switched the amp to VIRIVU BX. Put the .nam back in VIRN's Captures "
+          "folder, or pick one in the amp section." },
+        { "/Users/ann/Fat Clean.nam", 0,
+          "Capture not found: Fat Clean.nam. Switched the amp to DOVUDO. Put the .nam back in VIRN's Captures folder, "
+          "or pick one in the amp section." },
+        { "", 2,
+          "Capture not found: (no file). Switched the amp to ZOZEROZOVO. Put the .nam back in VIRN's Captures folder, "
+          "or pick one in the amp section." },
+    };
+    for (const auto& c : cases)
+    {
+        setAmp(p, 3);
+        juce::String message;
+        p.fallBackFromMissingCapture(message, c.stored);
+        EXPECT_EQ(message, juce::String(c.message));
+        EXPECT_EQ(amp(p), c.choice) << c.stored;
+    }
+    setAmp(p, 1);
+    juce::String message = "untouched";
+    p.fallBackFromMissingCapture(message, "/x/Bass.nam");
+    EXPECT_TRUE(message.isEmpty());
+    EXPECT_EQ(amp(p), 1) << "a built-in amp needs no fall-back";
+}
+
+TEST(ServiceAmpCapture, FailedLoadKeepsTheBookkeeping)
+{
+    VirnProcessor p;
+    setAmp(p, 0);
+    juce::String result, error = "That capture could not be read.";
+    struct Counter : juce::ChangeListener
+    {
+        int count = 0;
+        void changeListenerCallback(juce::ChangeBroadcaster*) override { ++count; }
+    } counter;
+    p.addChangeListener(&counter);
+    p.onAmpCaptureLoaded(result, juce::File("/x/a.nam"), error, true);
+    p.dispatchPendingMessages();
+    p.removeChangeListener(&counter);
+    EXPECT_EQ(result, "That capture could not be read.");
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_TRUE(p.sessionPaths().ampCapture.isEmpty());
+    EXPECT_EQ(p.fullRigChoice.load(), -1);
+    EXPECT_EQ(amp(p), 0);
+    EXPECT_EQ(counter.count, 1) << "a change is sent after a failed load too";
+
+    // A successful load books the file and, when asked, switches the amp to CAPTURE.
+    p.onAmpCaptureLoaded(result, juce::File("/x/b.nam"), error, false);
+    EXPECT_EQ(p.sessionPaths().ampCapture, "/x/b.nam");
+    EXPECT_EQ(amp(p), 0);
+    p.onAmpCaptureLoaded(result, juce::File("/x/b.nam"), error, true);
+    EXPECT_EQ(amp(p), 3);
+    p.clearAmpCapture();
+    EXPECT_TRUE(p.sessionPaths().ampCapture.isEmpty());
+}
+
+TEST(ServiceAmpCapture, CaptureFolderListingFollowsTheLoadedCapture)
+{
+    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getChildFile("virn-amp-tests")
+                            .getChildFile(juce::Uuid().toString());
+    folder.createDirectory();
+    for (auto* name : { "A 1.nam", "A 2.nam", "A 10.nam" })
+        folder.getChildFile(name).replaceWithText("{}");
+    VirnProcessor p;
+    juce::String result, error;
+    p.onAmpCaptureLoaded(result, folder.getChildFile("A 10.nam"), error, false);
+    p.setCaptureFolder(folder.getFullPathName());
+    EXPECT_EQ(p.sessionPaths().captureFolderCount, 3);
+    EXPECT_EQ(p.sessionPaths().captureFolderIndex, 2);
+
+    p.onAmpCaptureLoaded(result, folder.getChildFile("A 2.nam"), error, false);
+    EXPECT_EQ(p.sessionPaths().captureFolderIndex, 1) << "stepping within the list keeps it";
+    p.keepCaptureFolder = true;
+    p.onAmpCaptureLoaded(result, juce::File("/elsewhere/x.nam"), error, false);
+    EXPECT_EQ(p.sessionPaths().captureFolderIndex, 1);
+    p.keepCaptureFolder = false;
+    p.onAmpCaptureLoaded(result, juce::File("/elsewhere/x.nam"), error, false);
+    EXPECT_EQ(p.sessionPaths().captureFolderCount, 0);
+    EXPECT_EQ(p.sessionPaths().captureFolderIndex, -1);
+
+    for (auto* bad : { "relative/folder", "/no/such/folder", "" })
+    {
+        p.onAmpCaptureLoaded(result, folder.getChildFile("A 1.nam"), error, false);
+        p.setCaptureFolder(bad);
+        EXPECT_EQ(p.sessionPaths().captureFolderCount, 0) << bad;
+    }
+    p.clearAmpCapture();
+    p.setCaptureFolder(folder.getFullPathName());
+    EXPECT_EQ(p.sessionPaths().captureFolderCount, 0) << "no list while no capture is loaded";
+    folder.deleteRecursively();
+}
+
+TEST(ServiceAmpCapture, FullRigChoicesAreReadByCaptureKey)
+{
+    const auto user = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                          .getChildFile("virn-fullrig-tests")
+                          .getChildFile(juce::Uuid().toString());
+    user.createDirectory();
+    setenv("VIRN_USER_DIR", user.getFullPathName().toRawUTF8(), 1);
+    const auto capture = user.getChildFile("Plexi Full Rig.nam");
+    capture.replaceWithText("12345");
+    EXPECT_EQ(fullRigChoiceKey(capture), "Plexi Full Rig.nam|5");
+    EXPECT_EQ(fullRigChoiceKey(user.getChildFile("gone.nam")), "gone.nam|0");
+
+    EXPECT_EQ(readFullRigChoice(capture), -1) << "no file";
+    writeFullRigChoice(capture, true);
+    EXPECT_EQ(readFullRigChoice(capture), 1);
+    writeFullRigChoice(capture, false);
+    EXPECT_EQ(readFullRigChoice(capture), 0);
+    user.getChildFile("fullrig-choices.json").replaceWithText("[1, 2]");
+    EXPECT_EQ(readFullRigChoice(capture), -1) << "not an object";
+    writeFullRigChoice(capture, true);
+    EXPECT_EQ(readFullRigChoice(capture), 1) << "rewritten as an object";
+    unsetenv("VIRN_USER_DIR");
+    user.deleteRecursively();
+}

@@ -1,0 +1,80 @@
+// The ROVAVURAD model names and the background loader of a real processor.
+#include "engines/capture/RovavuradNames.h"
+#include "processor/VirnProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace virn;
+
+TEST(ServiceRovavurad, ModelNamesGiveChannelAndGainSlot)
+{
+    struct Case
+    {
+        const char* name;
+        bool ok;
+        int channel;
+        int slot;
+    };
+    const Case cases[] = {
+        { "rovavurad_clean1_g010.nam", true, 0, 0 },         { "ROVAVURAD-Clean2 g25.nam", true, 1, 2 },
+        { "rovavurad_crunch_gpreset.nam", true, 2, 1 },      { "blast1__050%.nam", true, 3, 3 },
+        { "/models/rovavurad.blast2.g100.nam", true, 4, 5 }, { "rovavurad_crunch.nam", true, 2, 1 },
+        { "rovavurad_crunch_g075.nam", true, 2, 4 },         { "rovavurad_crunch_g033.nam", false, -1, -1 },
+        { "rovavurad_lead_g010.nam", false, -1, -1 },        { "crunchy_g010.nam", false, -1, -1 },
+    };
+    for (const auto& c : cases)
+    {
+        int channel = 7, slot = 7;
+        EXPECT_EQ(parseRovavuradModelName(c.name, channel, slot), c.ok) << c.name;
+        EXPECT_EQ(channel, c.channel) << c.name;
+        EXPECT_EQ(slot, c.slot) << c.name;
+    }
+}
+
+TEST(ServiceRovavurad, LevelFilesSetOneChannelNegated)
+{
+    float levels[5][6] {};
+    applyRovavuradLevelMeta(levels, juce::JSON::parse(R"({"g010": 3.5, "gpre": -1, "025": 2, "junk": 9, "g100": "x"})"),
+                            2);
+    EXPECT_FLOAT_EQ(levels[2][0], -3.5f);
+    EXPECT_FLOAT_EQ(levels[2][1], 1.0f);
+    EXPECT_FLOAT_EQ(levels[2][2], -2.0f);
+    EXPECT_FLOAT_EQ(levels[2][5], 0.0f);
+    EXPECT_FLOAT_EQ(levels[1][0], 0.0f);
+    applyRovavuradLevelMeta(levels, juce::JSON::parse("[1, 2]"), 1);
+    applyRovavuradLevelMeta(levels, juce::JSON::parse(R"({"g010": 1})"), -1);
+    EXPECT_FLOAT_EQ(levels[1][0], 0.0f);
+}
+
+TEST(ServiceRovavurad, LoaderRunsOnceAndReportsWhatItLoaded)
+{
+    const auto extra = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                           .getChildFile("virn-rovavurad")
+                           .getChildFile(juce::Uuid().toString());
+    extra.createDirectory();
+    extra.getChildFile("rovavurad_crunch_gpreset.nam").replaceWithText("{}"); // never loaded
+    extra.getChildFile("notes_g010.nam").replaceWithText("{}");
+    setenv("VIRN_ROVAVURAD_MODELS", extra.getFullPathName().toRawUTF8(), 1);
+
+    VirnProcessor p;
+    p.getChainB()->startRovavuradLoad();
+    EXPECT_EQ(p.getChainB()->rovavuradLoadState.load(), 0) << "chain B never loads";
+    p.startRovavuradLoad();
+    p.startRovavuradLoad();
+    const auto until = juce::Time::getMillisecondCounter() + 20000;
+    while (p.rovavuradLoadState.load() != 2 && juce::Time::getMillisecondCounter() < until)
+        juce::Thread::sleep(5);
+    ASSERT_EQ(p.rovavuradLoadState.load(), 2);
+    EXPECT_EQ(p.rovavuradModelCount.load(), 0);
+    EXPECT_EQ(p.getRovavuradStatus(), "ROVAVURAD: no model files in this build");
+    const auto events = p.getEvents().joinIntoString("\n");
+    EXPECT_EQ(events.indexOf("ROVAVURAD model load started"), events.lastIndexOf("ROVAVURAD model load started"));
+    EXPECT_TRUE(events.contains("ROVAVURAD models loaded: ROVAVURAD: no model files in this build")) << events;
+    for (int c = 0; c < 5; ++c)
+        EXPECT_FALSE(p.rovavuradModels.loaded[c][1].load()) << "the preset slot is never loaded";
+
+    unsetenv("VIRN_ROVAVURAD_MODELS");
+    extra.deleteRecursively();
+}

@@ -1,0 +1,141 @@
+// Files carried inside a session: embedding, and unpacking into "Recovered Files" with
+// content-checked reuse and plain, safe file names.
+#include "session/SessionFiles.h"
+#include "SessionTestSupport.h"
+#include "session/SessionCodec.h"
+
+#include <gtest/gtest.h>
+
+using namespace virn;
+using virn::test::ScratchFolder;
+
+namespace
+{
+
+juce::ValueTree filesWith(const juce::String& key, const juce::File& source)
+{
+    juce::ValueTree files("VIRN_FILES");
+    embedFileData(files, key, source.getFullPathName());
+    return files;
+}
+
+} // namespace
+
+TEST(SessionFiles, SafeNamesArePlainFileNames)
+{
+    struct Case
+    {
+        const char* stored;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "/Users/ann/Captures/Lead.nam", "Lead.nam" },
+        { "C:\\Users\\ann\\Captures\\Lead.nam", "Lead.nam" },
+        { "..", "Recovered file" },
+        { "../../etc/passwd", "passwd" },
+        { "..\\..\\evil.nam", "evil.nam" },
+        { ".bashrc", "bashrc" },
+        { "...hidden.nam", "hidden.nam" },
+        { "CON", "Recovered file CON" },
+        { "nul.nam", "Recovered file nul.nam" },
+        { "LPT1.wav", "Recovered file LPT1.wav" },
+        { "COMX.wav", "COMX.wav" },
+        { "a<b>c:d\"e|f?g*h.nam", "abcdefgh.nam" },
+        { "tab\there\n.nam", "tabhere.nam" },
+        { "trailing.nam. . ", "trailing.nam" },
+        { "dir/", "Recovered file" },
+        { "", "Recovered file" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(safeRecoveredFileName(c.stored), juce::String(c.expected)) << c.stored;
+
+    const auto longName = safeRecoveredFileName(juce::String::repeatedString("x", 500) + ".nam");
+    EXPECT_LE(longName.length(), 120);
+    EXPECT_TRUE(longName.endsWith(".nam"));
+}
+
+TEST(SessionFiles, EmbedsFilesUpToSixteenMebibytes)
+{
+    ScratchFolder scratch;
+    auto write = [&](const char* name, size_t size) {
+        auto f = scratch.folder.getChildFile(name);
+        juce::MemoryBlock zeros(size, true);
+        f.replaceWithData(zeros.getData(), zeros.getSize());
+        return f;
+    };
+    const auto exact = write("exact.nam", session::maxEmbeddedFileBytes);
+    const auto over = write("over.nam", session::maxEmbeddedFileBytes + 1);
+
+    auto files = filesWith("ampCapture", exact);
+    EXPECT_EQ(files.getProperty("ampCapture").toString(), exact.getFullPathName());
+    ASSERT_TRUE(files.hasProperty("ampCapture_data"));
+    juce::MemoryBlock packed, content;
+    ASSERT_TRUE(
+        session::decodeBlockText(files.getProperty("ampCapture_data"), packed, session::maxEmbeddedCompressedBytes));
+    ASSERT_TRUE(session::inflateZlib(packed, content, session::maxEmbeddedFileBytes));
+    EXPECT_EQ(content.getSize(), session::maxEmbeddedFileBytes);
+
+    auto big = filesWith("ampCapture", over);
+    EXPECT_EQ(big.getProperty("ampCapture").toString(), over.getFullPathName());
+    EXPECT_FALSE(big.hasProperty("ampCapture_data"));
+
+    juce::ValueTree misc("VIRN_FILES");
+    embedFileData(misc, "folder", scratch.folder.getFullPathName());
+    embedFileData(misc, "gone", scratch.folder.getChildFile("gone.nam").getFullPathName());
+    embedFileData(misc, "empty", {});
+    EXPECT_EQ(misc.getNumProperties(), 3) << "paths only: a folder, a missing file, an empty path";
+    EXPECT_EQ(misc.getProperty("empty").toString(), "");
+}
+
+TEST(SessionFiles, RecoversMissingFilesAndReusesThemByContent)
+{
+    ScratchFolder scratch;
+    const auto recovered = scratch.folder.getChildFile("Recovered Files");
+    const auto original = scratch.file("elsewhere/Lead.nam", "{\"lead\": 1}");
+    auto files = filesWith("ampCapture", original);
+
+    EXPECT_EQ(recoverEmbeddedFile(files, "ampCapture", recovered), original) << "the file on this computer wins";
+    EXPECT_FALSE(recovered.exists());
+
+    original.deleteFile();
+    const auto first = recoverEmbeddedFile(files, "ampCapture", recovered);
+    EXPECT_EQ(first, recovered.getChildFile("Lead.nam"));
+    EXPECT_EQ(first.loadFileAsString(), "{\"lead\": 1}");
+
+    // A second restore reuses the file, without writing it again.
+    first.setLastModificationTime(juce::Time(2001, 0, 1, 0, 0));
+    EXPECT_EQ(recoverEmbeddedFile(files, "ampCapture", recovered), first);
+    EXPECT_EQ(first.getLastModificationTime().getYear(), 2001);
+
+    // Another file of the same name and the same size keeps its own place, and neither
+    // overwrites the other on later restores.
+    const auto other = scratch.file("other/Lead.nam", "{\"lead\": 2}");
+    auto otherFiles = filesWith("ampCapture", other);
+    other.deleteFile();
+    const auto second = recoverEmbeddedFile(otherFiles, "ampCapture", recovered);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second.getParentDirectory(), recovered);
+    EXPECT_EQ(second.loadFileAsString(), "{\"lead\": 2}");
+    EXPECT_EQ(first.loadFileAsString(), "{\"lead\": 1}");
+    EXPECT_EQ(recoverEmbeddedFile(otherFiles, "ampCapture", recovered), second);
+    EXPECT_EQ(recoverEmbeddedFile(files, "ampCapture", recovered), first);
+    EXPECT_EQ(test::allFilesBelow(recovered).size(), 2);
+}
+
+TEST(SessionFiles, DamagedOrAbsentDataGivesNoFile)
+{
+    ScratchFolder scratch;
+    const auto recovered = scratch.folder.getChildFile("Recovered Files");
+    juce::ValueTree files("VIRN_FILES");
+    files.setProperty("noData", "/nowhere/a.nam", nullptr);
+    files.setProperty("bad", "/nowhere/b.nam", nullptr);
+    files.setProperty("bad_data", "12.ABCDEFGHIJKLMNOP", nullptr);
+    files.setProperty("emptyPath", "", nullptr);
+    files.setProperty("emptyPath_data", juce::MemoryBlock("x", 1).toBase64Encoding(), nullptr);
+    const auto zero = session::deflateZlib("", 0);
+    files.setProperty("zero", "/nowhere/z.nam", nullptr);
+    files.setProperty("zero_data", zero.toBase64Encoding(), nullptr);
+    for (auto* key : { "noData", "bad", "emptyPath", "zero", "absent" })
+        EXPECT_EQ(recoverEmbeddedFile(files, key, recovered), juce::File()) << key;
+    EXPECT_TRUE(test::allFilesBelow(recovered).isEmpty());
+}
