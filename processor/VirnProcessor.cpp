@@ -2,6 +2,7 @@
 
 #include "params/ParameterLayout.h"
 #include "processor/CabLogger.h"
+#include "processor/EditorFactory.h"
 #include "processor/UpdateCheck.h"
 #include "rig/RigState.h"
 #include "session/SessionMigration.h"
@@ -157,8 +158,7 @@ juce::AudioProcessorEditor* VirnProcessor::createEditor()
         logEvent("editor opened (ROVAVURAD models preload in the background)");
         startRovavuradLoad();
     }
-    // The rig player's own editor is still to be built; the framework's generic editor stands in.
-    return new juce::GenericAudioProcessorEditor(*this);
+    return createVirnEditor(*this);
 }
 
 //==============================================================================

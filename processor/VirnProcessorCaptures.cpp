@@ -4,22 +4,11 @@
 
 #include "engines/capture/CaptureFiles.h"
 #include "processor/VirnProcessor.h"
-#include "storage/UserDataStore.h"
-
-#include <mutex>
 
 namespace virn
 {
 namespace
 {
-
-std::mutex& fullRigChoicesLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-juce::File fullRigChoicesFile() { return userDataDir().getChildFile("fullrig-choices.json"); }
 
 juce::String storedFileName(const juce::String& path)
 {
@@ -42,51 +31,6 @@ void setAmpModel(juce::AudioProcessorValueTreeState& params, int choice, bool as
 }
 
 } // namespace
-
-int fallbackAmpForCaptureName(const juce::String& name)
-{
-    const auto lower = name.toLowerCase();
-    if (lower.startsWith("bass"))
-        return 4;
-    if (lower.contains("clean"))
-        return 0;
-    if (lower.startsWith("crunch") || lower.startsWith("pedal"))
-        return 1;
-    return 2;
-}
-
-juce::String fullRigChoiceKey(const juce::File& capture)
-{
-    const auto size = capture.existsAsFile() ? capture.getSize() : juce::int64(0);
-    return capture.getFileName() + "|" + juce::String(size);
-}
-
-int readFullRigChoice(const juce::File& capture)
-{
-    const std::lock_guard<std::mutex> lock(fullRigChoicesLock());
-    const auto parsed = juce::JSON::parse(fullRigChoicesFile().loadFileAsString());
-    if (auto* object = parsed.getDynamicObject())
-    {
-        const auto value = object->getProperty(fullRigChoiceKey(capture));
-        if (!value.isVoid())
-            return bool(value) ? 1 : 0;
-    }
-    return -1;
-}
-
-void writeFullRigChoice(const juce::File& capture, bool fullRig)
-{
-    const std::lock_guard<std::mutex> lock(fullRigChoicesLock());
-    const auto file = fullRigChoicesFile();
-    auto parsed = juce::JSON::parse(file.loadFileAsString());
-    if (parsed.getDynamicObject() == nullptr)
-        parsed = juce::var(new juce::DynamicObject());
-    parsed.getDynamicObject()->setProperty(fullRigChoiceKey(capture), fullRig);
-    file.getParentDirectory().createDirectory();
-    juce::TemporaryFile temp(file);
-    if (temp.getFile().replaceWithText(juce::JSON::toString(parsed)))
-        temp.overwriteTargetFileWithTemporary();
-}
 
 void VirnProcessor::onAmpCaptureLoaded(juce::String& result, const juce::File& capture, juce::String& error,
                                        bool switchAmpToCapture)

@@ -23,21 +23,6 @@ struct ScopedFlag
 
 } // namespace
 
-bool isPedalParamId(const juce::String& id)
-{
-    for (auto* prefix : { "hz", "nc", "pu", "qu", "or", "cp", "ec", "mg", "pcap", "fxLoop" })
-        if (id.startsWith(prefix))
-            return true;
-    return false;
-}
-
-bool isAmpKnobParamId(const juce::String& id)
-{
-    static const juce::StringArray knobs { "ampGain",   "ampBass",     "ampMid",   "ampTreble",
-                                           "ampMaster", "ampPresence", "ampOutput" };
-    return knobs.contains(id);
-}
-
 bool VirnProcessor::isDualLinked() const
 {
     const auto* a = isChainB ? chainA : this;

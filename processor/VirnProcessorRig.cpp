@@ -1,9 +1,8 @@
 // The rig state as far as the processor core needs it today. The factory rig table, rig
 // application and the full parameter push are STILL STAND-INS, to be replaced by the rig state;
 // the MIDI map, chain B's global stages and the input calibration are complete.
-#include "rig/RigState.h"
-
 #include "processor/VirnProcessor.h"
+#include "rig/RigState.h"
 
 namespace virn
 {
@@ -32,34 +31,6 @@ constexpr const char* defaultCcTargets[14] = { "hzOn", "puOn", "quOn", "orOn", "
                                                "eqOn", "tlOn", "slOn", "vlOn", "tunerOn", "rtFast", "ecOn" };
 } // namespace
 
-// Stand-in table: only the two rigs the processor names at start-up, with no targets yet.
-const std::vector<FactoryRig>& factoryRigs()
-{
-    static const std::vector<FactoryRig> rigs { FactoryRig { "BLUES CRUNCH", {}, {} }, FactoryRig { "CHUGS", {}, {} } };
-    return rigs;
-}
-
-int defaultFactoryRigIndex()
-{
-    const auto& rigs = factoryRigs();
-    for (const char* wanted : { "BLUES CRUNCH", "CHUGS" })
-        for (size_t i = 0; i < rigs.size(); ++i)
-            if (rigs[i].name == wanted)
-                return int(i);
-    return 0;
-}
-
-// Stand-in: the base rig is every parameter at its default.
-void applyBaseRig(juce::AudioProcessorValueTreeState& tree, bool)
-{
-    for (auto* p : tree.processor.getParameters())
-        p->setValueNotifyingHost(p->getDefaultValue());
-}
-
-// Stand-in: the factory rig table carries no parameter targets yet.
-void applyRigTargets(juce::AudioProcessorValueTreeState&, int, bool) {}
-
-//==============================================================================
 // Stand-in parameter push: publishes what the audio path reads today (oversampling, the rig
 // values the parameter snapshot freezes, the capture quality).
 void VirnProcessor::applyParamsToDsp()
@@ -91,7 +62,7 @@ void VirnProcessor::applyParamsToDsp()
 
     // The cabinets take the new tones first, so that the cab A/B match renders them.
     if (cabControl != nullptr)
-        cabControl->push(*this);
+        cabControl->push({ { micToneCabA(0), micToneCabA(1) }, { micToneCabB(0), micToneCabB(1) } });
     refreshMicIrs(false);
 }
 

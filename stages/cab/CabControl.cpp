@@ -1,7 +1,6 @@
 #include "stages/cab/CabControl.h"
 
 #include "params/ParameterIds.h"
-#include "processor/VirnProcessor.h"
 #include "stages/cab/CabStage.h"
 #include "stages/cab/PostCabVoicing.h"
 
@@ -20,7 +19,7 @@ float CabControl::plain(const juce::String& id, float fallback) const
     return fallback;
 }
 
-void CabControl::push(const VirnProcessor& tones)
+void CabControl::push(const CabMicTones& tones)
 {
     const auto& state = params.state;
     stage.cabSumLows.store(bool(state.getProperty("cabSumLows", false)));
@@ -43,7 +42,7 @@ void CabControl::push(const VirnProcessor& tones)
     {
         if (auto* voice = params.getRawParameterValue(micParamId(mic, "Voice")))
             cabA.setMicVoice(mic, juce::roundToInt(voice->load()));
-        cabA.setMicTone(mic, tones.micToneCabA(mic));
+        cabA.setMicTone(mic, tones.cabA[mic]);
     }
 
     const bool alignB = plain("cabBMicAutoAlign", 1.0f) > 0.5f;
@@ -56,11 +55,11 @@ void CabControl::push(const VirnProcessor& tones)
     }
     cabB.setCabType(juce::jlimit(0, 2, static_cast<int>(plain("cabBType", 1.0f))));
     cabB.setMicVoice(0, juce::roundToInt(plain("cabBVoice", 1.0f)));
-    cabB.setMicTone(0, tones.micToneCabB(0));
+    cabB.setMicTone(0, tones.cabB[0]);
     if (plain("cabBm2On", 0.0f) > 0.5f)
     {
         cabB.setMicVoice(1, juce::roundToInt(plain(cabBMicParamId(1, "Voice"), 0.0f)));
-        cabB.setMicTone(1, tones.micToneCabB(1));
+        cabB.setMicTone(1, tones.cabB[1]);
     }
 }
 

@@ -9,20 +9,25 @@ namespace virn
 
 class CabStage;
 class PostCabVoicing;
-class VirnProcessor;
 
 // The message-thread side of the cabinets: turns the parameters and rig properties into
 // cab types, mic models, auto-align switches and the cab stage's rig flags, and hands the
 // processor's mic tone records to the cabinets. Called by the parameter push.
+// The tone records of the four microphones, built by the processor from the parameters.
+struct CabMicTones
+{
+    MicTone cabA[2];
+    MicTone cabB[2];
+};
+
 class CabControl
 {
 public:
     CabControl(juce::AudioProcessorValueTreeState& parameters, CabSim& cabA, CabSim& cabB, CabStage& stage,
                PostCabVoicing& voicing);
 
-    // Message thread, on every parameter push and rig change; the tones come from the
-    // processor's mic tone records.
-    void push(const VirnProcessor& tones);
+    // Message thread, on every parameter push and rig change.
+    void push(const CabMicTones& tones);
 
 private:
     float plain(const juce::String& id, float fallback) const;

@@ -95,7 +95,7 @@ TEST(CabControl, PushSetsCabTypesAndRigFlags)
     p->parameters.state.setProperty("hgVoice", 20, nullptr);
     p->parameters.state.setProperty("cabVoice", true, nullptr);
     p->parameters.state.setProperty("cabCleanLows", true, nullptr);
-    p->cabControl->push(*p);
+    p->applyParamsToDsp();
     EXPECT_EQ(p->cabSimA.builtCabType(0), 2);
     EXPECT_EQ(p->cabSimB.builtCabType(0), 0);
     EXPECT_EQ(p->postCabVoicing->rigVoicingWanted.load(), 20);
