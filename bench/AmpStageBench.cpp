@@ -1,7 +1,6 @@
 // Cost of one host block through the whole processor with the real WaveNet capture playing as
 // the CAPTURE amp into the cabinet, at 48 kHz (the capture's own rate) and at 44.1 kHz (the
-// capture resampled). Counters: rt_factor is audio seconds processed per second of wall time;
-// pct_of_realtime the share of a block's duration spent on it; us_per_block the cost of a block.
+// capture resampled), with rt_load (bench/RealTimeLoad.h).
 #include <benchmark/benchmark.h>
 
 #include "BlockBenchSupport.h"
@@ -10,7 +9,6 @@
 
 #include <juce_events/juce_events.h>
 
-#include <chrono>
 #include <cmath>
 
 namespace
@@ -53,14 +51,14 @@ void captureAmpBlock(benchmark::State& state, double rate)
         fill();
         processor.processBlock(buffer, midi);
     }
-    const auto started = std::chrono::steady_clock::now();
+    const virn::bench::RealTimeLoad load;
     for (auto _ : state)
     {
         fill();
         processor.processBlock(buffer, midi);
         benchmark::DoNotOptimize(buffer.getReadPointer(0)[block - 1]);
     }
-    virn::bench::reportWallClockCost(state, started, block, rate);
+    load.report(state, block, rate);
     state.SetLabel(processor.ampStage->ampModelInForce() == 3 ? "capture amp in force" : "capture amp NOT in force");
 }
 
@@ -72,14 +70,4 @@ void at44k(benchmark::State& state) { captureAmpBlock(state, 44100.0); }
 BENCHMARK(at48k)->RangeMultiplier(4)->Range(64, 1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(at44k)->RangeMultiplier(4)->Range(64, 1024)->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char** argv)
-{
-    // The processor's timers and asynchronous updates need the framework's message manager.
-    const juce::ScopedJuceInitialiser_GUI framework;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return virn::bench::runBenchmarksWithJuce(argc, argv); }

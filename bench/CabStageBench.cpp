@@ -19,8 +19,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 
-void report(benchmark::State& state, int block) { virn::bench::reportBlockCost(state, block, rate); }
-
 juce::AudioBuffer<float> decayingIr(int length, unsigned seed)
 {
     std::mt19937 rng(seed);
@@ -105,12 +103,13 @@ void CabStageTwoMicsAndCabB(benchmark::State& state)
         stage.process(b);
     };
     waitForLoads(run, cabA, cabB);
+    const virn::bench::RealTimeLoad load;
     for (auto _ : state)
     {
         run();
         benchmark::DoNotOptimize(mono.data());
     }
-    report(state, block);
+    load.report(state, block, rate);
 }
 
 void ConvolutionSlotAlone(benchmark::State& state)
@@ -124,12 +123,13 @@ void ConvolutionSlotAlone(benchmark::State& state)
     slot.installDirect(ir, rate);
     slot.prepare({ rate, (juce::uint32)block, 1 });
     std::vector<float> data((size_t)block, 0.1f);
+    const virn::bench::RealTimeLoad load;
     for (auto _ : state)
     {
         slot.process(data.data(), block);
         benchmark::DoNotOptimize(data.data());
     }
-    report(state, block);
+    load.report(state, block, rate);
 }
 } // namespace
 

@@ -24,8 +24,6 @@ void fillGuitar(juce::AudioBuffer<float>& buf, int64_t& phase)
     }
 }
 
-void report(benchmark::State& state, int block) { virn::bench::reportBlockCost(state, block, rate); }
-
 void ChainRendererBlock(benchmark::State& state)
 {
     const int block = static_cast<int>(state.range(0));
@@ -41,13 +39,14 @@ void ChainRendererBlock(benchmark::State& state)
         fillGuitar(buf, phase);
         chain.render(buf, 0, block, 2, 2);
     }
+    const virn::bench::RealTimeLoad load;
     for (auto _ : state)
     {
         fillGuitar(buf, phase);
         chain.render(buf, 0, block, 2, 2);
         benchmark::DoNotOptimize(buf.getReadPointer(0));
     }
-    report(state, block);
+    load.report(state, block, rate);
 }
 BENCHMARK(ChainRendererBlock)
     ->ArgNames({ "block", "track" })
@@ -67,13 +66,14 @@ void ProcessorBlock(benchmark::State& state)
         fillGuitar(buf, phase);
         p.processBlock(buf, midi);
     }
+    const virn::bench::RealTimeLoad load;
     for (auto _ : state)
     {
         fillGuitar(buf, phase);
         p.processBlock(buf, midi);
         benchmark::DoNotOptimize(buf.getReadPointer(0));
     }
-    report(state, block);
+    load.report(state, block, rate);
 }
 BENCHMARK(ProcessorBlock)->ArgName("block")->Arg(32)->Arg(64)->Arg(128)->Arg(256)->Arg(512)->Arg(1024);
 } // namespace

@@ -1,6 +1,6 @@
-// One capture slot playing a real WaveNet capture: cost per block and real-time factor at
-// 48 kHz for blocks of 64 and 256, run directly, with 2x and 4x polyphase oversampling, and
-// converted from a 44.1 kHz host to the capture's 48 kHz.
+// One capture slot playing a real WaveNet capture: cost per block and rt_load
+// (bench/RealTimeLoad.h) at 48 kHz for blocks of 64 and 256, run directly, with 2x and 4x
+// polyphase oversampling, and converted from a 44.1 kHz host to the capture's 48 kHz.
 #include "engines/capture/NamSlot.h"
 
 #include <benchmark/benchmark.h>
@@ -45,6 +45,7 @@ void slotRun(benchmark::State& state)
     std::vector<float> x(static_cast<size_t>(block));
     long n = 0;
     bool first = true;
+    const virn::bench::RealTimeLoad load;
     for (auto _ : state)
     {
         for (auto& v : x)
@@ -53,8 +54,7 @@ void slotRun(benchmark::State& state)
         first = false;
         benchmark::DoNotOptimize(x.data());
     }
-    state.counters["rtf"] =
-        benchmark::Counter(block / host, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    load.report(state, block, host);
     state.counters["factor"] = slot.active != nullptr ? slot.active->oversamplingFactor : -1;
     state.SetLabel(mode == resampled ? "44.1 kHz host, 48 kHz capture"
                                      : (mode == direct ? "1x" : (mode == oversampled2x ? "2x" : "4x")));

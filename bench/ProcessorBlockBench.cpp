@@ -1,6 +1,5 @@
-// Cost of one host block through the whole processor (chain A with its chain B) at 48 kHz.
-// Counters: rt_factor is audio seconds processed per second of wall time; pct_of_realtime is the
-// share of a block's own duration spent processing it; us_per_block is the cost of one block.
+// Cost of one host block through the whole processor (chain A with its chain B) at 48 kHz,
+// with rt_load (bench/RealTimeLoad.h).
 #include <benchmark/benchmark.h>
 
 #include "bench/BlockBenchSupport.h"
@@ -8,7 +7,6 @@
 
 #include <juce_events/juce_events.h>
 
-#include <chrono>
 #include <cmath>
 
 namespace
@@ -29,7 +27,7 @@ void processorBlock(benchmark::State& state, bool dual)
     juce::MidiBuffer midi;
     double phase = 0.0;
     const double step = 2.0 * 3.14159265358979 * 110.0 / rate;
-    const auto started = std::chrono::steady_clock::now();
+    const virn::bench::RealTimeLoad load;
     for (auto _ : state)
     {
         for (int i = 0; i < block; ++i, phase += step)
@@ -41,7 +39,7 @@ void processorBlock(benchmark::State& state, bool dual)
         processor.processBlock(buffer, midi);
         benchmark::DoNotOptimize(buffer.getReadPointer(0)[block - 1]);
     }
-    virn::bench::reportWallClockCost(state, started, block, rate);
+    load.report(state, block, rate);
 }
 
 void singleChain(benchmark::State& state) { processorBlock(state, false); }

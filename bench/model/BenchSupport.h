@@ -1,6 +1,6 @@
 #pragma once
-// Shared pieces of the model benchmarks: random weights, a driver that runs a model over
-// blocks at 48 kHz, and the counters every benchmark reports.
+// Shared pieces of the model benchmarks: random weights and a driver that runs a model over
+// blocks at 48 kHz and reports rt_load (bench/RealTimeLoad.h).
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/RealTimeLoad.h"
 #include "model/dsp.h"
 
 namespace virn_bench
@@ -24,10 +25,7 @@ inline std::vector<float> random_values(size_t n, uint32_t seed, float amplitude
     return v;
 }
 
-// Processes blocks of `block` frames of a noise input and reports, besides the time per block:
-// real_time_factor (CPU seconds per second of audio at 48 kHz, shown in s; below 1 is faster
-// than real time), x_realtime (its inverse) and per_sample (CPU time per sample, shown in s with
-// an SI prefix, e.g. 528ns).
+// Processes blocks of `block` frames of a noise input; the time columns are per block.
 inline void run_model(benchmark::State& state, nam::DSP& model, int block)
 {
     model.reset_and_warm_up(kRate, block);
@@ -40,6 +38,7 @@ inline void run_model(benchmark::State& state, nam::DSP& model, int block)
     for (size_t c = 0; c < op.size(); ++c)
         op[c] = output[c].data();
     size_t step = 0;
+    const virn::bench::RealTimeLoad load;
     for (auto _ : state)
     {
         for (size_t c = 0; c < ip.size(); ++c)
@@ -49,12 +48,7 @@ inline void run_model(benchmark::State& state, nam::DSP& model, int block)
         benchmark::ClobberMemory();
         ++step;
     }
-    const double frames = static_cast<double>(state.iterations()) * block;
-    state.counters["real_time_factor"] =
-        benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["x_realtime"] = benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
-    state.counters["per_sample"] =
-        benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    load.report(state, block, kRate);
     state.counters["block_frames"] = block;
 }
 } // namespace virn_bench

@@ -1,4 +1,4 @@
-// Real-time factors at 48 kHz of a ConvNet (two stacks of dilations 1 to 256, batch
+// rt_load at 48 kHz of a ConvNet (two stacks of dilations 1 to 256, batch
 // normalisation, tanh) of 8, 16 and 32 channels, and of one-layer LSTMs of hidden size 16, 24
 // and 32.
 #include "BenchSupport.h"

@@ -1,5 +1,6 @@
-// WaveNet family throughput: nanoseconds per sample, real-time factor at 48 kHz and the multiply-adds
-// per second achieved as a fraction of this core's fused multiply-add peak (measured in the same run).
+// WaveNet family throughput: rt_load at 48 kHz and peak_share, the multiply-adds per second
+// achieved as a share of this core's fused multiply-add peak (measured in the same run; see
+// bench/RealTimeLoad.h).
 
 // The allocation counter below replaces the global operator new with malloc and free.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -19,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/RealTimeLoad.h"
 #include "model/loader.h"
 #include "model/wavenet/wavenet_config.h"
 
@@ -155,30 +157,16 @@ void run(benchmark::State& state, std::unique_ptr<nam::DSP> model, long macs_per
     float* op = out.data();
     model->process(&ip, &op, block);
     const long before = g_allocations.load();
+    const virn::bench::RealTimeLoad load;
     for (auto _ : state)
     {
         model->process(&ip, &op, block);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    const long allocations = g_allocations.load() - before;
-    const double samples = static_cast<double>(block);
-    state.SetItemsProcessed(state.iterations() * block);
-    state.counters["ns_per_sample"] =
-        benchmark::Counter(samples * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    // Real-time factor: seconds of 48 kHz audio per second of processing.
-    state.counters["realtime_factor"] =
-        benchmark::Counter(samples / 48000.0, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["macs_per_s"] = benchmark::Counter(samples * static_cast<double>(macs_per_sample),
-                                                      benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["block_us"] =
-        benchmark::Counter(1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    if (g_peak_macs_per_second > 0.0)
-        state.counters["fraction_of_fma_peak"] =
-            benchmark::Counter(samples * static_cast<double>(macs_per_sample) / g_peak_macs_per_second,
-                               benchmark::Counter::kIsIterationInvariantRate);
+    const long allocations = g_allocations.load() - before; // before the counters allocate
+    load.report(state, block, 48000.0, static_cast<double>(macs_per_sample), g_peak_macs_per_second);
     state.counters["allocs_in_process"] = static_cast<double>(allocations);
-    state.counters["peak_macs_per_s"] = g_peak_macs_per_second;
 }
 
 // Multiply-adds per sample: every weight is used once per sample (biases counted too, a small excess).

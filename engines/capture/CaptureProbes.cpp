@@ -1,6 +1,6 @@
 #include "engines/capture/CaptureProbes.h"
 
-#include "dsp/EnvSwitch.h"
+#include "dsp/DeveloperSwitches.h"
 #include "model/dsp.h"
 
 #include <algorithm>
@@ -14,7 +14,7 @@ namespace
 float probePeak()
 {
     static const float peak = [] {
-        const float db = static_cast<float>(envDouble("VIRN_COMP_PROBE_DB", -6.0));
+        const float db = static_cast<float>(switchNumber(SwitchId::gainProbePeakDb));
         return db <= -100.0f ? 0.0f : static_cast<float>(std::pow(10.0, db / 20.0));
     }();
     return peak;
@@ -101,7 +101,7 @@ void measureGainMakeup(nam::DSP& model, double fs, int maxBlock, float makeupDbO
         const double c = count < 2 ? 1.0 : count;
         level[d] = static_cast<float>(10.0 * std::log10(std::max(1e-20, sum / c)));
     }
-    const bool debug = envDebugOn("VIRN_COMP_DEBUG");
+    const bool debug = switchOn(SwitchId::gainProbeDebug);
     for (int d = 0; d < kMakeupPoints; ++d)
     {
         makeupDbOut[d] = std::clamp(level[3] - level[d], -18.0f, 18.0f);
@@ -155,7 +155,7 @@ void measureSaturationDepth(nam::DSP& model, double fs, int maxBlock, float satu
     };
 
     const float quietScale = static_cast<float>(std::pow(10.0, -4.5) / rms);
-    const bool debug = envDebugOn("VIRN_SAT_DEBUG");
+    const bool debug = switchOn(SwitchId::saturationProbeDebug);
     for (int d = 0; d < kSaturationPoints; ++d)
     {
         const float g = dbToGain(drives[d]);

@@ -1,6 +1,6 @@
 #include "engines/capture/HissLimiter.h"
 
-#include "dsp/EnvSwitch.h"
+#include "dsp/DeveloperSwitches.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,12 +11,13 @@ namespace virn
 HissLimiterSettings HissLimiterSettings::fromEnvironment()
 {
     HissLimiterSettings s;
-    s.enabled = envSwitchOn("VIRN_HISSLIMIT");
-    s.offDb = static_cast<float>(envDouble("VIRN_HL_OFF", 12.0));
-    s.fullDb = static_cast<float>(envDouble("VIRN_HL_FULL", 30.0));
-    // Cutoffs must be positive: a zero or negative bound would make the glide law undefined.
-    s.maxHz = static_cast<float>(envPositive("VIRN_HL_MAXHZ", 12000.0));
-    s.minHz = static_cast<float>(envPositive("VIRN_HL_MINHZ", 5500.0));
+    s.enabled = switchOn(SwitchId::hissLimiter);
+    s.offDb = static_cast<float>(switchNumber(SwitchId::hissOffDb));
+    s.fullDb = static_cast<float>(switchNumber(SwitchId::hissFullDb));
+    // Cutoffs must be positive (the table says so): a zero or negative bound would make the
+    // glide law undefined.
+    s.maxHz = static_cast<float>(switchNumber(SwitchId::hissMaxHz));
+    s.minHz = static_cast<float>(switchNumber(SwitchId::hissMinHz));
     return s;
 }
 

@@ -1,4 +1,4 @@
-#include "dsp/EnvSwitch.h"
+#include "dsp/DeveloperSwitches.h"
 #include "engines/capture/CaptureCatalog.h"
 #include "engines/capture/NamSlot.h"
 #include "engines/capture/ResampleLatency.h"
@@ -75,7 +75,8 @@ void overrideCaptureCpuSupport(int value) { cpuOverride.store(value); }
 
 int extraInstanceLimit()
 {
-    static const int limit = juce::SystemStats::getEnvironmentVariable("VIRN_NAM_OSX", "4") == "2" ? 1 : 3;
+    // 2x oversampling runs the model and one copy, 4x the model and three.
+    static const int limit = switchNumber(SwitchId::captureOversampling) <= 2.0 ? 1 : 3;
     return limit;
 }
 

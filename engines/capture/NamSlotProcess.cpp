@@ -1,4 +1,4 @@
-#include "dsp/EnvSwitch.h"
+#include "dsp/DeveloperSwitches.h"
 #include "engines/capture/NamSlot.h"
 
 #include <algorithm>
@@ -13,6 +13,9 @@ void NamSlot::prepare(double newRate, int maxBlockSize)
     CaptureModel* formerActive = nullptr;
     CaptureModel* formerPending = nullptr;
     int32_t count = 0;
+    // Optional input low-pass for experiments; off unless a usable cutoff is given. Read outside
+    // the lock: the audio thread leaves its blocks unprocessed while preparation holds it.
+    const double preLowPassHz = switchNumber(SwitchId::captureInputLowPassHz);
     {
         const juce::SpinLock::ScopedLockType hold(busyLock);
         if (newRate > 0.0 && std::isfinite(newRate))
@@ -24,13 +27,11 @@ void NamSlot::prepare(double newRate, int maxBlockSize)
         count = installCount;
         publishState();
 
-        // Optional input low-pass for experiments; off unless a usable cutoff is given.
-        const double f = envDouble("VIRN_PRELP", 0.0);
         const double rate = sampleRate.load();
-        preLowPassOn = f > 0.0 && f < 0.45 * rate;
+        preLowPassOn = preLowPassHz > 0.0 && preLowPassHz < 0.45 * rate;
         if (preLowPassOn)
         {
-            const double w0 = 2.0 * M_PI * f / rate;
+            const double w0 = 2.0 * M_PI * preLowPassHz / rate;
             const double alpha = std::sin(w0) / 1.0824;
             const double cw = std::cos(w0);
             preLowPass[0] = preLowPass[2] = static_cast<float>((1.0 - cw) / 2.0 / (1.0 + alpha));

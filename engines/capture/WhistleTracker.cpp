@@ -1,6 +1,6 @@
 #include "engines/capture/WhistleTracker.h"
 
-#include "dsp/EnvSwitch.h"
+#include "dsp/DeveloperSwitches.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,13 +30,13 @@ void WhistleNotch::tune(double frequency, double rate, double bw) noexcept
 
 bool WhistleTracker::whistleSwitch()
 {
-    static const bool on = envSwitchOn("VIRN_WHISTLE");
+    static const bool on = switchOn(SwitchId::whistle);
     return on;
 }
 
 bool WhistleTracker::guardSwitch()
 {
-    static const bool on = envSwitchOn("VIRN_WT_GUARD");
+    static const bool on = switchOn(SwitchId::whistleGuard);
     return on;
 }
 
@@ -58,22 +58,22 @@ void WhistleTracker::setUp(double sampleRate)
     candidates.clear();
     candidates.reserve(static_cast<size_t>(fftSize / 2));
 
-    // Malformed or out-of-range settings keep their defaults: a notch of zero width or a
-    // search band that is empty or upside down makes no sense.
-    bandwidth = envPositive("VIRN_WT_BW", 4.0);
-    prominence = envPositive("VIRN_WT_PROM", 10.0);
-    const double limit = envDouble("VIRN_WT_N", 32.0);
-    notchLimit = limit < 0.0 ? kMaxNotches : std::clamp(static_cast<int>(limit), 0, kMaxNotches);
-    lowHz = envPositive("VIRN_WT_LO", 1400.0);
-    highHz = envPositive("VIRN_WT_HI", 6000.0);
+    // Out-of-range settings keep their defaults (the table's ranges); a search band that is
+    // empty or upside down makes no sense either, so both its edges fall back together.
+    static_assert(developerSwitch(SwitchId::whistleNotches).high == kMaxNotches);
+    bandwidth = switchNumber(SwitchId::whistleBandwidthHz);
+    prominence = switchNumber(SwitchId::whistleProminenceDb);
+    notchLimit = static_cast<int>(switchNumber(SwitchId::whistleNotches));
+    lowHz = switchNumber(SwitchId::whistleLowHz);
+    highHz = switchNumber(SwitchId::whistleHighHz);
     if (lowHz >= highHz)
     {
-        lowHz = 1400.0;
-        highHz = 6000.0;
+        lowHz = developerSwitch(SwitchId::whistleLowHz).defaultValue;
+        highHz = developerSwitch(SwitchId::whistleHighHz).defaultValue;
     }
-    ceiling = static_cast<float>(envDouble("VIRN_WT_CEIL", -50.0));
-    gateOnRatio = std::pow(10.0, envDouble("VIRN_WT_GON", 4.0) / 10.0);
-    gateOffRatio = std::pow(10.0, envDouble("VIRN_WT_GOFF", 2.0) / 10.0);
+    ceiling = static_cast<float>(switchNumber(SwitchId::whistleCeilingDb));
+    gateOnRatio = std::pow(10.0, switchNumber(SwitchId::whistleGuardOnDb) / 10.0);
+    gateOffRatio = std::pow(10.0, switchNumber(SwitchId::whistleGuardOffDb) / 10.0);
     smoothing = 1.0 - std::exp(-1.0 / (0.01 * rate));
     guardOn = guardSwitch();
 

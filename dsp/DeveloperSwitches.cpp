@@ -1,0 +1,52 @@
+#include "dsp/DeveloperSwitches.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace virn
+{
+namespace
+{
+bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+bool inRange(const DeveloperSwitch& s, double v) { return (s.aboveLow ? v > s.low : v >= s.low) && v <= s.high; }
+
+double onOffFrom(const DeveloperSwitch& s, const char* text)
+{
+    if (std::strcmp(text, "1") == 0)
+        return 1.0;
+    if (std::strcmp(text, "0") == 0)
+        return 0.0;
+    return s.defaultValue;
+}
+
+double numberFrom(const DeveloperSwitch& s, const char* text)
+{
+    while (isBlank(*text))
+        ++text;
+    if (*text == '\0')
+        return s.defaultValue;
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    if (end == text)
+        return s.defaultValue;
+    while (isBlank(*end))
+        ++end;
+    if (*end != '\0' || !std::isfinite(v) || !inRange(s, v))
+        return s.defaultValue;
+    return v;
+}
+} // namespace
+
+double switchNumber(SwitchId id)
+{
+    const auto& s = developerSwitch(id);
+    const char* text = std::getenv(s.name);
+    if (text == nullptr)
+        return s.defaultValue;
+    return s.kind == SwitchKind::onOff ? onOffFrom(s, text) : numberFrom(s, text);
+}
+
+} // namespace virn
