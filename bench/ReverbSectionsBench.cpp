@@ -1,5 +1,5 @@
-// Each reverb section alone at 48 kHz in blocks of 128 samples; the counters give its share of
-// one core (processing time over audio time) and the real-time factor.
+// Each reverb section alone at 48 kHz in blocks of 128 samples; rt_load is its share of one core
+// (processing time over audio time).
 
 #include "BlockBenchSupport.h"
 
@@ -36,14 +36,13 @@ template <typename Process> void runBlocks(benchmark::State& state, Process&& pr
 {
     const auto x = input();
     size_t offset = 0;
-    const auto started = std::chrono::steady_clock::now();
+    const virn::bench::RealTimeLoad load;
     for (auto _ : state)
     {
         processBlock(x.data() + offset);
         offset = (offset + block) % x.size();
     }
-    virn::bench::reportBlockCost(state, block, rate);
-    virn::bench::reportWallClockCost(state, started, block, rate);
+    load.report(state, block, rate);
 }
 
 void tank(benchmark::State& state)
