@@ -2,7 +2,8 @@
 // application and the full parameter push are STILL STAND-INS, to be replaced by the rig state;
 // the MIDI map, chain B's global stages and the input calibration are complete.
 #include "processor/VirnProcessor.h"
-#include "rig/RigState.h"
+#include "rig/FactoryRig.h"
+#include "rig/RigTargets.h"
 
 namespace virn
 {
