@@ -34,6 +34,11 @@ TargetMap buildDefaultTargets(const juce::AudioProcessorValueTreeState& tree, bo
     return targets;
 }
 
+namespace
+{
+constexpr float sameValueTolerance = 1.0e-6f;
+}
+
 void applyParameterTargets(juce::AudioProcessorValueTreeState& tree, const TargetMap& targets)
 {
     for (const auto& [id, plain] : targets)
@@ -43,7 +48,9 @@ void applyParameterTargets(juce::AudioProcessorValueTreeState& tree, const Targe
             continue;
         const float normalised = juce::jlimit(0.0f, 1.0f, p->convertTo0to1(plain));
         const float current = p->getValue();
-        if (!std::isnan(normalised) && !std::isnan(current) && normalised == current)
+        // A skewed range does not give back the exact float it was given, so a value that
+        // comes back within that round trip is the same value and sends the host nothing.
+        if (!std::isnan(normalised) && !std::isnan(current) && std::abs(normalised - current) <= sameValueTolerance)
             continue;
         p->beginChangeGesture();
         p->setValueNotifyingHost(normalised);

@@ -30,9 +30,10 @@ bool isRigIndependentParam(const juce::String& id);
 // keepRigIndependent is set.
 TargetMap buildDefaultTargets(const juce::AudioProcessorValueTreeState& tree, bool keepRigIndependent);
 
-// Writes each target whose normalised value differs from the parameter's current one (NaN on
-// either side counts as different) as one host gesture; IDs the tree lacks are skipped, so
-// values that are already there send nothing to the host. Message thread.
+// Writes each target whose normalised value differs from the parameter's current one by more
+// than the float round trip of its range (NaN on either side counts as different) as one host
+// gesture; IDs the tree lacks are skipped, so values that are already there send nothing to the
+// host. Message thread.
 void applyParameterTargets(juce::AudioProcessorValueTreeState& tree, const TargetMap& targets);
 
 // Applies a property list to the tree's state, in order, without undo: void removes the key.
