@@ -4,7 +4,9 @@
 #include "processor/CabLogger.h"
 #include "processor/EditorFactory.h"
 #include "processor/UpdateCheck.h"
-#include "rig/RigState.h"
+#include "rig/BaseRig.h"
+#include "rig/FactoryRigLookup.h"
+#include "rig/RigTargets.h"
 #include "session/SessionMigration.h"
 #include "storage/EmbeddedAssets.h"
 #include "storage/UserDataStore.h"
@@ -276,17 +278,9 @@ void VirnProcessor::logEvent(const juce::String& text)
             chainA->logEvent("[chain B] " + text);
         return;
     }
-    const auto stamp = juce::Time::getCurrentTime().formatted("%Y-%m-%d %H:%M:%S");
-    const juce::ScopedLock lock(eventLock);
-    if (events.size() >= 400)
-        events.removeRange(0, 100);
-    events.add(stamp + "|EVENT " + text);
+    eventLog.add(text);
 }
 
-juce::StringArray VirnProcessor::getEvents() const
-{
-    const juce::ScopedLock lock(eventLock);
-    return events;
-}
+juce::StringArray VirnProcessor::getEvents() const { return eventLog.lines(); }
 
 } // namespace virn

@@ -26,6 +26,7 @@
 #include "params/ParamSlots.h"
 #include "processor/ControlEvent.h"
 #include "processor/PlayHeadFollower.h"
+#include "rig/EventLog.h"
 #include "session/SessionChain.h"
 #include "stages/amp/AmpStage.h"
 #include "stages/amp/AmpToneFilters.h"
@@ -419,8 +420,7 @@ public:
     std::atomic<int> publishedBlockSize { 0 };
     std::atomic<double> publishedRate { 0.0 };
 
-    juce::CriticalSection eventLock;
-    juce::StringArray events;
+    EventLog eventLog;
     std::unique_ptr<CabLogger> cabLogger;
 
     // Process-wide count of live chain-A processors.

@@ -2,7 +2,7 @@
 // changes select rigs. The audio thread only queues compact events; the message thread acts.
 #include "processor/VirnProcessor.h"
 
-#include "rig/RigState.h"
+#include "rig/FactoryRig.h"
 #include "storage/UserDataStore.h"
 
 namespace virn

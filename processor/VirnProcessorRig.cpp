@@ -2,7 +2,8 @@
 // application and the full parameter push are STILL STAND-INS, to be replaced by the rig state;
 // the MIDI map, chain B's global stages and the input calibration are complete.
 #include "processor/VirnProcessor.h"
-#include "rig/RigState.h"
+#include "rig/FactoryRig.h"
+#include "rig/RigTargets.h"
 
 namespace virn
 {
@@ -121,8 +122,8 @@ void VirnProcessor::saveMidiMap()
     parameters.state.setProperty("midiMap", text.isEmpty() ? juce::String("none") : text, nullptr);
 }
 
-// Stand-in: applies the rig's (empty) targets; captures and cab IRs of factory rigs are still
-// to come with the rig state.
+// Stand-in: applies the rig's parameter targets and rig keys; its captures, cab IRs and chain B
+// set-up are still to come.
 void VirnProcessor::loadFactoryRig(int index, juce::String& message)
 {
     message.clear();

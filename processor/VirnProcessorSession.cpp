@@ -1,7 +1,7 @@
 // The session state a host stores for the plug-in, and the chain's side of it: its file
 // paths and the load and clear steps the restore runs.
 #include "processor/VirnProcessor.h"
-#include "rig/RigState.h"
+#include "rig/FactoryRig.h"
 #include "session/SessionState.h"
 
 namespace virn
@@ -124,7 +124,7 @@ std::vector<SessionFactoryRig> VirnProcessor::sessionFactoryRigs()
 {
     std::vector<SessionFactoryRig> rigs;
     for (const auto& r : factoryRigs())
-        rigs.push_back({ r.name, r.ampCaptureFile, r.pedalCaptureFile });
+        rigs.push_back({ r.name, r.captureFile, r.pedalCaptureFile });
     return rigs;
 }
 

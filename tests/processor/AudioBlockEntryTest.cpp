@@ -222,6 +222,7 @@ TEST(AudioBlockEntry, MonoInputReachesBothOutputsOnceFadedIn)
     auto p = test::makePrepared(48000.0, 128);
     p->setPlayConfigDetails(1, 2, 48000.0, 128);
     // The output warmth, the input gate and the cabinet would shape the level compared here.
+    test::neutraliseRigTrims(*p);
     p->renderer.rig.harmWarmth = false;
     p->parameters.getRawParameterValue("gateOn")->store(0.0f);
     p->parameters.getRawParameterValue("cabOn")->store(0.0f);

@@ -132,7 +132,7 @@ TEST(CabRender, LouderIrIsLevelMatchedToTheAmp)
     writeWav(ir, hot, rate);
     OfflineRenderer::Settings s;
     s.parameterValues = { { "gateOn", 0.0f }, { "mic2On", 0.0f }, { "outGain", 0.0f }, { "inGain", 0.0f } };
-    s.rigProperties = { { "harmWarmth", false } };
+    s.rigProperties = { { "harmWarmth", false }, { "rigTrimDb", 0.0 }, { "lrTrim", 0.0 } };
     OfflineRenderer::Settings::CabIr load;
     load.file = ir;
     s.cabIrs.push_back(load);

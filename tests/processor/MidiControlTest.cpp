@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ProcessorTestSupport.h"
-#include "rig/RigState.h"
+#include "rig/FactoryRig.h"
 
 #include <cstdlib>
 

@@ -26,7 +26,7 @@ virn::OfflineRenderer::Settings identity(int block)
     s.parameterValues = {
         { "gateOn", 0.0f }, { "inGain", 0.0f }, { "outGain", 0.0f }, { "ampOn", 1.0f }, { "cabOn", 0.0f }
     };
-    s.rigProperties = { { "harmWarmth", false } };
+    s.rigProperties = { { "harmWarmth", false }, { "rigTrimDb", 0.0 }, { "lrTrim", 0.0 } };
     return s;
 }
 } // namespace

@@ -49,6 +49,7 @@ std::vector<float> play(VirnProcessor& p, int blocks, int block = 256)
 TEST(ProcessorChainHookup, NanMidChainIsLoggedOnceAndTheOutputFadesOutAndBackIn)
 {
     auto p = test::makePrepared(48000.0, 256);
+    test::neutraliseRigTrims(*p);
     NanAtBlock amp;
     amp.at = 100;
     p->renderer.setStage(ChainPlace::amp, &amp);

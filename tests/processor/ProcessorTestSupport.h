@@ -57,6 +57,15 @@ inline std::unique_ptr<VirnProcessor> makePrepared(double rate, int block)
     return p;
 }
 
+// The start rig levels itself with a rig trim and a left/right trim; tests that compare levels
+// with the input take both out.
+inline void neutraliseRigTrims(VirnProcessor& p)
+{
+    p.parameters.state.setProperty("rigTrimDb", 0.0, nullptr);
+    p.parameters.state.setProperty("lrTrim", 0.0, nullptr);
+    p.applyParamsToDsp();
+}
+
 // Runs blocks of a constant signal until the chain has faded in.
 inline void playUntilOpen(VirnProcessor& p, int block, int maxBlocks = 200)
 {
