@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "model/model_file.h"
 #include "model/wavenet/wavenet.h"
 
 namespace nam::slimmable_wavenet
@@ -66,11 +67,11 @@ std::unique_ptr<nam::DSP> SlimmableWavenetConfig::create(std::vector<float> weig
             if (kwargs.is_object() && kwargs.contains("allowed_channels"))
             {
                 for (const auto& v : kwargs["allowed_channels"])
-                    list.push_back(v.get<int>());
+                    list.push_back(json_to_int(v, "SlimmableWavenet: allowed_channels"));
             }
             else
             {
-                const int channels = element.at("channels").get<int>();
+                const int channels = json_to_int(element.at("channels"), "SlimmableWavenet: channels");
                 for (int c = 1; c <= channels; ++c)
                     list.push_back(c);
             }
