@@ -72,6 +72,12 @@ std::unique_ptr<nam::DSP> SlimmableWavenetConfig::create(std::vector<float> weig
             else
             {
                 const int channels = json_to_int(element.at("channels"), "SlimmableWavenet: channels");
+                // Every size up to the full one: a count that the file's weights cannot hold
+                // would make a list of billions before the full model refused it.
+                const auto& params = parsed.layer_array_params[allowed.size()];
+                if (nam::wavenet::expected_weight_count(params) >= static_cast<long long>(weights.size()))
+                    throw std::runtime_error("Weight mismatch: provided " + std::to_string(weights.size())
+                                             + " weights, but the model expects more.");
                 for (int c = 1; c <= channels; ++c)
                     list.push_back(c);
             }
