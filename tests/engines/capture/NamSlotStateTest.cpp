@@ -184,7 +184,7 @@ TEST(NamSlotState, AudioThreadCopiesFlagsWithoutWaiting)
 
 // An installer, a message thread freeing retired models and an audio thread taking over and
 // running blocks, for thousands of swaps: every model ends up freed exactly once and never on
-// the audio thread. Run under ThreadSanitizer for the race check (see the report).
+// the audio thread. The ThreadSanitizer stage of ./run-tests runs it for the race check.
 TEST(NamSlotState, StressInstallFreeAndTakeOverFromThreeThreads)
 {
     const int before = fakes::liveModels;
