@@ -57,9 +57,9 @@ function(virn_add_program)
       PkgConfig::VIRN_SYSLIBS
       juce::juce_recommended_config_flags)
   virn_sanitize(VirnRigPlayer)
-  if(VIRN_SANITIZE)
+  if(VIRN_SANITIZER_FLAGS)
     # Whatever links the shared code (the deliverables too) needs the sanitizer runtimes.
-    target_link_options(VirnRigPlayer INTERFACE -fsanitize=address,undefined)
+    target_link_options(VirnRigPlayer INTERFACE ${VIRN_SANITIZER_FLAGS})
   endif()
 
   # Only our own sources get our warning set; JUCE's module sources keep theirs.

@@ -7,10 +7,29 @@ function(virn_warnings target)
   endif()
 endfunction()
 
+# The sanitizer builds. VIRN_SANITIZE: address and undefined behaviour, float-to-integer
+# conversions out of range included. VIRN_TSAN: data races between threads. The two runtimes
+# cannot share a program, so a tree has one or the other.
+option(VIRN_TSAN "Build with the thread sanitizer" OFF)
+if(VIRN_SANITIZE AND VIRN_TSAN)
+  message(FATAL_ERROR "VIRN_SANITIZE and VIRN_TSAN exclude each other: configure two build trees")
+endif()
+if(VIRN_SANITIZE)
+  set(VIRN_SANITIZER_FLAGS -fsanitize=address,undefined,float-cast-overflow)
+elseif(VIRN_TSAN)
+  set(VIRN_SANITIZER_FLAGS -fsanitize=thread)
+else()
+  set(VIRN_SANITIZER_FLAGS)
+endif()
+
 function(virn_sanitize target)
   if(VIRN_SANITIZE)
-    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+    target_compile_options(${target} PRIVATE ${VIRN_SANITIZER_FLAGS} -fno-omit-frame-pointer
+      -fno-sanitize-recover=undefined,float-cast-overflow)
+    target_link_options(${target} PRIVATE ${VIRN_SANITIZER_FLAGS})
+  elseif(VIRN_TSAN)
+    target_compile_options(${target} PRIVATE ${VIRN_SANITIZER_FLAGS} -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE ${VIRN_SANITIZER_FLAGS})
   endif()
 endfunction()
 

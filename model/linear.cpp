@@ -133,8 +133,11 @@ std::vector<float> resample_impulse_response(const std::vector<float>& h, double
     for (size_t i = 0; i < M; ++i)
     {
         const double di = static_cast<double>(i);
-        const long j_first = std::max(0L, static_cast<long>(std::ceil((di - half_width) / ratio)));
-        const long j_last = std::min(L - 1, static_cast<long>(std::floor((di + half_width) / ratio)));
+        // Clamped before the conversion: a file's absurd rate makes the quotients overflow a long.
+        const double first = std::ceil((di - half_width) / ratio);
+        const double last = std::floor((di + half_width) / ratio);
+        const long j_first = first <= 0.0 ? 0L : static_cast<long>(std::min(first, static_cast<double>(L)));
+        const long j_last = last >= static_cast<double>(L - 1) ? L - 1 : static_cast<long>(std::max(last, -1.0));
         double v = 0.0;
         for (long j = j_first; j <= j_last; ++j)
             v += static_cast<double>(h[static_cast<size_t>(j)]) * lowpass(table, di - ratio * static_cast<double>(j));

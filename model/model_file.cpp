@@ -65,6 +65,25 @@ int optional_int(const nlohmann::json& config, const char* key, int fallback)
     return it == config.end() ? fallback : json_to_int(*it, key);
 }
 
+int value_int(const nlohmann::json& object, const char* key, int fallback, const std::string& name)
+{
+    if (!object.is_object())
+        return object.value(key, fallback); // throws the library's own error
+    const auto it = object.find(key);
+    return it == object.end() ? fallback : json_to_int(*it, name);
+}
+
+std::vector<int> json_to_int_list(const nlohmann::json& value, const std::string& name)
+{
+    if (!value.is_array())
+        return value.get<std::vector<int>>(); // throws the library's own error
+    std::vector<int> list;
+    list.reserve(value.size());
+    for (const auto& element : value)
+        list.push_back(json_to_int(element, name));
+    return list;
+}
+
 nlohmann::json read_nam_file_json(const std::filesystem::path& path)
 {
     const std::string name = path.string();

@@ -48,6 +48,12 @@ int json_to_int(const nlohmann::json& value, const std::string& name);
 int required_int(const nlohmann::json& config, const char* key, const std::string& owner);
 // config[key] converted by json_to_int, or fallback when the key is absent.
 int optional_int(const nlohmann::json& config, const char* key, int fallback);
+// What object.value(key, fallback) gives, converted by json_to_int (name is used in its error): the
+// library's type error for an object that is not one, fallback when the key is absent.
+int value_int(const nlohmann::json& object, const char* key, int fallback, const std::string& name);
+// A JSON array of numbers, each converted by json_to_int; anything but an array is the library's
+// type error.
+std::vector<int> json_to_int_list(const nlohmann::json& value, const std::string& name);
 // A missing key is std::runtime_error "<owner>: missing required config key \"<key>\"".
 const nlohmann::json& required_key(const nlohmann::json& config, const char* key, const std::string& owner);
 } // namespace nam

@@ -5,12 +5,13 @@
 namespace virn
 {
 
-ScopedCpuMeter::~ScopedCpuMeter()
+ScopedCpuMeter::~ScopedCpuMeter() { publish(owner, juce::Time::getMillisecondCounterHiRes() - start, samples); }
+
+void ScopedCpuMeter::publish(VirnProcessor& owner, double elapsedMs, int numSamples) noexcept
 {
-    if (owner.isChainBProcessor() || samples <= 0 || !(owner.currentSampleRate > 0.0))
+    if (owner.isChainBProcessor() || numSamples <= 0 || !(owner.currentSampleRate > 0.0))
         return;
-    const double elapsed = juce::Time::getMillisecondCounterHiRes() - start;
-    const float load = float(elapsed / (double(samples) * 1000.0 / owner.currentSampleRate));
+    const float load = float(elapsedMs / (double(numSamples) * 1000.0 / owner.currentSampleRate));
     owner.cpuLoad.store(0.97f * owner.cpuLoad.load(std::memory_order_relaxed) + 0.03f * load,
                         std::memory_order_relaxed);
     owner.cpuLoadRing[owner.cpuLoadRingPos] = load;

@@ -21,6 +21,10 @@ public:
     ScopedCpuMeter(const ScopedCpuMeter&) = delete;
     ScopedCpuMeter& operator=(const ScopedCpuMeter&) = delete;
 
+    // What the destructor does with the time it measured: a block of numSamples that took
+    // elapsedMs. Audio thread (tests give it chosen times).
+    static void publish(VirnProcessor& processor, double elapsedMs, int numSamples) noexcept;
+
 private:
     VirnProcessor& owner;
     const double start;

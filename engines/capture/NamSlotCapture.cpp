@@ -17,6 +17,10 @@ namespace
 // Marks the maker's own capture files: "<name> (Vera Rinn).nam".
 const juce::String capturerTag { "(Vera Rinn)" };
 constexpr int kLoadFlags = nam::kLoadFlagOverrideWarmUpDefault; // build without warm-up
+// A file may claim any rate. Beyond every audio rate the converter's ratio, the model's run block
+// and the probes' lengths no longer fit their integers, so such a capture is refused.
+constexpr double kMinCaptureRate = 1000.0;
+constexpr double kMaxCaptureRate = 768000.0;
 
 std::atomic<int> cpuOverride { -1 };
 
@@ -209,6 +213,8 @@ void NamSlot::prepareCaptureAt(Prepared& out, const juce::File& file, bool toLit
     }
     const double expected = dsp.get_expected_sample_rate();
     info.sampleRate = expected > 0.0 ? expected : 48000.0;
+    if (!(info.sampleRate >= kMinCaptureRate && info.sampleRate <= kMaxCaptureRate))
+        return fail("This capture's sample rate (" + juce::String(info.sampleRate) + " Hz) isn't supported.");
 
     const double hostRate = sampleRate.load();
     const int hostBlock = maxBlock.load();

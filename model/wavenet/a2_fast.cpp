@@ -1,5 +1,6 @@
 #include "model/wavenet/a2_fast.h"
 #include "model/block_pieces.h"
+#include "model/model_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,8 @@ namespace
 using json = nlohmann::json;
 
 constexpr int kHeadTaps = 16;
+// Counts are named in errors as the general WaveNet reader names them.
+std::string array_key(const char* key) { return std::string("Layer array 0: ") + key; }
 
 bool is_integer_number(const json& v) { return v.is_number_integer(); }
 
@@ -257,14 +260,15 @@ bool is_a2_shape(const json& config, int* channels)
         return false;
     if (!config.contains("head_scale") || !config["head_scale"].is_number())
         return false;
-    if (config.value("in_channels", 1) != 1)
+    if (value_int(config, "in_channels", 1, "WaveNet config: in_channels") != 1)
         return false;
     if (!L.is_object())
         throw json::type_error::create(302, "type must be object, but is " + std::string(L.type_name()), &L);
-    if (L.value("input_size", 0) != 1 || L.value("condition_size", 0) != 1)
+    if (value_int(L, "input_size", 0, array_key("input_size")) != 1
+        || value_int(L, "condition_size", 0, array_key("condition_size")) != 1)
         return false;
-    const int c = L.value("channels", 0);
-    if (c != L.value("bottleneck", 0) || (c != 8 && c != 3))
+    const int c = value_int(L, "channels", 0, array_key("channels"));
+    if (c != value_int(L, "bottleneck", 0, array_key("bottleneck")) || (c != 8 && c != 3))
         return false;
     if (!matches_table(L, "kernel_sizes", a2_kernel_sizes) || !matches_table(L, "dilations", a2_dilations))
         return false;
@@ -304,19 +308,22 @@ bool is_a2_shape(const json& config, int* channels)
         return false;
     if (!L.contains("layer1x1") || !L["layer1x1"].is_object())
         return false;
-    if (!L["layer1x1"].value("active", false) || L["layer1x1"].value("groups", 1) != 1)
+    if (!L["layer1x1"].value("active", false)
+        || value_int(L["layer1x1"], "groups", 1, array_key("layer1x1.groups")) != 1)
         return false;
     if (!L.contains("head") || !L["head"].is_object())
         return false;
     const json& head = L["head"];
-    if (head.value("out_channels", 0) != 1 || head.value("kernel_size", 0) != kHeadTaps
-        || head.value("head_dilation", 1) != 1 || !head.value("bias", false))
+    if (value_int(head, "out_channels", 0, array_key("head.out_channels")) != 1
+        || value_int(head, "kernel_size", 0, array_key("head.kernel_size")) != kHeadTaps
+        || value_int(head, "head_dilation", 1, array_key("head.head_dilation")) != 1 || !head.value("bias", false))
         return false;
     for (const char* key : { "conv_pre_film", "conv_post_film", "input_mixin_pre_film", "input_mixin_post_film",
                              "activation_pre_film", "activation_post_film", "layer1x1_post_film", "head1x1_post_film" })
         if (!film_off(L, key))
             return false;
-    if (L.value("groups_input", 1) != 1 || L.value("groups_input_mixin", 1) != 1)
+    if (value_int(L, "groups_input", 1, array_key("groups_input")) != 1
+        || value_int(L, "groups_input_mixin", 1, array_key("groups_input_mixin")) != 1)
         return false;
     if (L.contains("slimmable") && !L["slimmable"].is_null())
         return false;

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "model/model_file.h"
 #include "model/wavenet/wavenet.h"
 
 namespace nam::slimmable_wavenet
@@ -66,11 +67,17 @@ std::unique_ptr<nam::DSP> SlimmableWavenetConfig::create(std::vector<float> weig
             if (kwargs.is_object() && kwargs.contains("allowed_channels"))
             {
                 for (const auto& v : kwargs["allowed_channels"])
-                    list.push_back(v.get<int>());
+                    list.push_back(json_to_int(v, "SlimmableWavenet: allowed_channels"));
             }
             else
             {
-                const int channels = element.at("channels").get<int>();
+                const int channels = json_to_int(element.at("channels"), "SlimmableWavenet: channels");
+                // Every size up to the full one: a count that the file's weights cannot hold
+                // would make a list of billions before the full model refused it.
+                const auto& params = parsed.layer_array_params[allowed.size()];
+                if (nam::wavenet::expected_weight_count(params) >= static_cast<long long>(weights.size()))
+                    throw std::runtime_error("Weight mismatch: provided " + std::to_string(weights.size())
+                                             + " weights, but the model expects more.");
                 for (int c = 1; c <= channels; ++c)
                     list.push_back(c);
             }

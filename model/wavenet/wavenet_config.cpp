@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "model/model_file.h"
 #include "model/wavenet/wavenet.h"
 
 namespace nam::wavenet
@@ -23,11 +24,12 @@ std::string size_mismatch(const char* name, std::size_t got, int expected)
            + std::to_string(expected) + ")";
 }
 
-// Reads an integer the way every count of a WaveNet file is read: numbers truncate toward zero,
-// booleans count as 0 and 1, anything else is the library's type error.
-int to_int(const json& value) { return value.get<int>(); }
+// Every count of a WaveNet file is read the same way: numbers truncate toward zero, booleans
+// count as 0 and 1, values outside the int range are refused (the error names the layer array and
+// the key), anything else is the library's type error.
+std::string array_key(int index, const std::string& key) { return "Layer array " + std::to_string(index) + ": " + key; }
 
-FiLMParams read_film_params(const json& layer, const char* key)
+FiLMParams read_film_params(const json& layer, const char* key, int i)
 {
     FiLMParams film;
     film.active = false;
@@ -39,7 +41,7 @@ FiLMParams read_film_params(const json& layer, const char* key)
     const json& value = *it;
     film.active = value.value("active", true);
     film.shift = value.value("shift", true);
-    film.groups = value.value("groups", 1);
+    film.groups = value_int(value, "groups", 1, array_key(i, key) + ".groups");
     return film;
 }
 
@@ -57,10 +59,11 @@ GatingMode gating_from_word(const std::string& word)
 LayerArrayParams read_layer_array(const json& element, int i)
 {
     json layer = element; // a private copy: a missing required key reads as null
-    const int groups_input = layer.value("groups_input", 1);
-    const int groups_input_mixin = layer.value("groups_input_mixin", 1);
-    const int channels = to_int(layer["channels"]);
-    const int bottleneck = layer.value("bottleneck", channels);
+    const auto to_int = [i](const json& value, const char* key) { return json_to_int(value, array_key(i, key)); };
+    const int groups_input = value_int(layer, "groups_input", 1, array_key(i, "groups_input"));
+    const int groups_input_mixin = value_int(layer, "groups_input_mixin", 1, array_key(i, "groups_input_mixin"));
+    const int channels = to_int(layer["channels"], "channels");
+    const int bottleneck = value_int(layer, "bottleneck", channels, array_key(i, "bottleneck"));
 
     Layer1x1Params layer1x1 { true, 1 };
     if (layer.contains("layer1x1"))
@@ -69,11 +72,11 @@ LayerArrayParams read_layer_array(const json& element, int i)
         if (!l.is_object())
             throw json::type_error::create(302, "type must be object, but is " + std::string(l.type_name()), &l);
         layer1x1.active = l.at("active").get<bool>();
-        layer1x1.groups = to_int(l.at("groups"));
+        layer1x1.groups = to_int(l.at("groups"), "layer1x1.groups");
     }
 
-    const int input_size = to_int(layer["input_size"]);
-    const int condition_size = to_int(layer["condition_size"]);
+    const int input_size = to_int(layer["input_size"], "input_size");
+    const int condition_size = to_int(layer["condition_size"], "condition_size");
 
     int head_size = 0;
     int head_dilation = 1;
@@ -84,16 +87,16 @@ LayerArrayParams read_layer_array(const json& element, int i)
         const json& head = layer["head"];
         if (!head.is_object())
             throw array_error(i, "'head' must be a JSON object");
-        head_size = to_int(head.at("out_channels"));
-        head_dilation = head.contains("head_dilation") ? to_int(head.at("head_dilation")) : 1;
-        head_kernel_size = to_int(head.at("kernel_size"));
+        head_size = to_int(head.at("out_channels"), "head.out_channels");
+        head_dilation = head.contains("head_dilation") ? to_int(head.at("head_dilation"), "head.head_dilation") : 1;
+        head_kernel_size = to_int(head.at("kernel_size"), "head.kernel_size");
         head_bias = head.at("bias").get<bool>();
         if (head_kernel_size <= 0)
             throw array_error(i, "head.kernel_size must be >= 1");
     }
     else if (layer.contains("head_size"))
     {
-        head_size = to_int(layer["head_size"]);
+        head_size = to_int(layer["head_size"], "head_size");
         head_bias = layer.at("head_bias").get<bool>();
     }
     else
@@ -115,7 +118,7 @@ LayerArrayParams read_layer_array(const json& element, int i)
         throw array_error(i, "either kernel_size (int) or kernel_sizes (array) must be provided");
     if (has_ks)
     {
-        kernel_sizes.assign(static_cast<std::size_t>(n), to_int(layer["kernel_size"]));
+        kernel_sizes.assign(static_cast<std::size_t>(n), to_int(layer["kernel_size"], "kernel_size"));
     }
     else
     {
@@ -123,7 +126,7 @@ LayerArrayParams read_layer_array(const json& element, int i)
         if (!ks.is_array())
             throw array_error(i, "kernel_sizes must be an array");
         for (const auto& k : ks)
-            kernel_sizes.push_back(to_int(k));
+            kernel_sizes.push_back(to_int(k, "kernel_sizes"));
         if (static_cast<int>(kernel_sizes.size()) != n)
             throw array_error(i, size_mismatch("kernel_sizes", kernel_sizes.size(), n));
     }
@@ -210,23 +213,23 @@ LayerArrayParams read_layer_array(const json& element, int i)
         if (!h.is_object())
             throw json::type_error::create(302, "type must be object, but is " + std::string(h.type_name()), &h);
         head1x1.active = h.at("active").get<bool>();
-        head1x1.out_channels = to_int(h.at("out_channels"));
-        head1x1.groups = to_int(h.at("groups"));
+        head1x1.out_channels = to_int(h.at("out_channels"), "head1x1.out_channels");
+        head1x1.groups = to_int(h.at("groups"), "head1x1.groups");
     }
 
-    const FiLMParams conv_pre = read_film_params(layer, "conv_pre_film");
-    const FiLMParams conv_post = read_film_params(layer, "conv_post_film");
-    const FiLMParams mixin_pre = read_film_params(layer, "input_mixin_pre_film");
-    const FiLMParams mixin_post = read_film_params(layer, "input_mixin_post_film");
-    const FiLMParams act_pre = read_film_params(layer, "activation_pre_film");
-    const FiLMParams act_post = read_film_params(layer, "activation_post_film");
-    const FiLMParams l1x1_post = read_film_params(layer, "layer1x1_post_film");
-    const FiLMParams h1x1_post = read_film_params(layer, "head1x1_post_film");
+    const FiLMParams conv_pre = read_film_params(layer, "conv_pre_film", i);
+    const FiLMParams conv_post = read_film_params(layer, "conv_post_film", i);
+    const FiLMParams mixin_pre = read_film_params(layer, "input_mixin_pre_film", i);
+    const FiLMParams mixin_post = read_film_params(layer, "input_mixin_post_film", i);
+    const FiLMParams act_pre = read_film_params(layer, "activation_pre_film", i);
+    const FiLMParams act_post = read_film_params(layer, "activation_post_film", i);
+    const FiLMParams l1x1_post = read_film_params(layer, "layer1x1_post_film", i);
+    const FiLMParams h1x1_post = read_film_params(layer, "head1x1_post_film", i);
 
     if (l1x1_post.active && !layer1x1.active)
         throw array_error(i, "layer1x1_post_film cannot be active when layer1x1.active is false");
 
-    const std::vector<int> dilations = dilations_json.get<std::vector<int>>();
+    const std::vector<int> dilations = json_to_int_list(dilations_json, array_key(i, "dilations"));
 
     return LayerArrayParams(input_size, condition_size, head_size, head_dilation, head_kernel_size, channels,
                             bottleneck, kernel_sizes, dilations, activations, gating, head_bias, groups_input,
@@ -316,7 +319,7 @@ WaveNetConfig parse_wavenet_config(const nlohmann::json& config, double expected
 
     result.with_head = config.contains("head") && !config["head"].is_null();
     result.head_scale = config.at("head_scale").get<float>();
-    result.in_channels = config.value("in_channels", 1);
+    result.in_channels = value_int(config, "in_channels", 1, "WaveNet config: in_channels");
 
     if (result.layer_array_params.empty())
         throw std::runtime_error("WaveNet config requires at least one layer array");
@@ -327,16 +330,16 @@ WaveNetConfig parse_wavenet_config(const nlohmann::json& config, double expected
         const int last = result.layer_array_params.back().head_size;
         if (head.contains("in_channels") && !head["in_channels"].is_null())
         {
-            const int given = to_int(head["in_channels"]);
+            const int given = json_to_int(head["in_channels"], "WaveNet config: head.in_channels");
             if (given != last)
                 throw std::runtime_error("WaveNet config: head.in_channels (" + std::to_string(given)
                                          + ") must equal last layer's head_size (" + std::to_string(last) + ")");
         }
         HeadParams hp;
         hp.in_channels = last;
-        hp.channels = to_int(head.at("channels"));
-        hp.out_channels = to_int(head.at("out_channels"));
-        hp.kernel_sizes = head.at("kernel_sizes").get<std::vector<int>>();
+        hp.channels = json_to_int(head.at("channels"), "WaveNet config: head.channels");
+        hp.out_channels = json_to_int(head.at("out_channels"), "WaveNet config: head.out_channels");
+        hp.kernel_sizes = json_to_int_list(head.at("kernel_sizes"), "WaveNet config: head.kernel_sizes");
         hp.activation = activation_config_from_json(head.at("activation"));
         if (hp.kernel_sizes.empty())
             throw std::runtime_error("WaveNet config: head.kernel_sizes must be non-empty");

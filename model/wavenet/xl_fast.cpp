@@ -1,5 +1,6 @@
 #include "model/wavenet/xl_fast.h"
 #include "model/block_pieces.h"
+#include "model/model_file.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -245,20 +246,24 @@ bool is_xl_shape(const json& config, int* channels0, int* channels1, int* num_la
         if (!only_keys(l, { "gated", "channels", "head_size", "dilations", "head_bias", "input_size", "activation",
                             "kernel_size", "condition_size" }))
             return false;
-        if (l.value("kernel_size", 0) != 3)
+        const std::string owner = "Layer array " + std::to_string(i) + ": ";
+        if (value_int(l, "kernel_size", 0, owner + "kernel_size") != 3)
             return false;
-        if (l.value("condition_size", 0) != 1)
+        if (value_int(l, "condition_size", 0, owner + "condition_size") != 1)
             return false;
         if (l.value("gated", true))
             return false;
         if (!l.contains("activation") || !is_tanh(l["activation"]))
             return false;
     }
-    const int c0 = layers[0].value("channels", 0);
-    const int c1 = layers[1].value("channels", 0);
-    if (layers[0].value("input_size", 0) != 1 || layers[1].value("input_size", 0) != c0)
+    const auto count = [&layers](int a, const char* key) {
+        return value_int(layers[static_cast<std::size_t>(a)], key, 0, "Layer array " + std::to_string(a) + ": " + key);
+    };
+    const int c0 = count(0, "channels");
+    const int c1 = count(1, "channels");
+    if (count(0, "input_size") != 1 || count(1, "input_size") != c0)
         return false;
-    if (layers[0].value("head_size", 0) != c1 || layers[1].value("head_size", 0) != 1)
+    if (count(0, "head_size") != c1 || count(1, "head_size") != 1)
         return false;
     if (!layers[0].contains("dilations") || !layers[1].contains("dilations") || !layers[0]["dilations"].is_array()
         || !layers[1]["dilations"].is_array())
@@ -290,10 +295,8 @@ std::unique_ptr<ModelConfig> create_xl_fast_config(const json& config, double)
     result->channels1 = c1;
     result->num_layers = d;
     const json& layers = config["layers"];
-    for (const auto& v : layers[0]["dilations"])
-        result->dilations0.push_back(v.get<int>());
-    for (const auto& v : layers[1]["dilations"])
-        result->dilations1.push_back(v.get<int>());
+    result->dilations0 = json_to_int_list(layers[0]["dilations"], "Layer array 0: dilations");
+    result->dilations1 = json_to_int_list(layers[1]["dilations"], "Layer array 1: dilations");
     for (int a = 0; a < 2; ++a)
     {
         const auto& list = a == 0 ? result->dilations0 : result->dilations1;

@@ -76,6 +76,30 @@ struct Outcome
     int refused = 0;
 };
 
+// Whatever loads must also prepare and run (or refuse to prepare) safely.
+void prepare_and_run(nam::DSP& model, double rate)
+{
+    try
+    {
+        if (model.warm_up_samples() > 50000)
+            model.set_warm_up_on_reset(false);
+        model.Reset(rate, 64);
+        std::vector<std::vector<float>> in(static_cast<size_t>(model.get_in_channels()),
+                                           virn_test::random_signal(64, 1));
+        std::vector<std::vector<float>> out(static_cast<size_t>(model.get_out_channels()), std::vector<float>(64));
+        std::vector<float*> ip, op;
+        for (auto& c : in)
+            ip.push_back(c.data());
+        for (auto& c : out)
+            op.push_back(c.data());
+        model.process(ip.data(), op.data(), 64);
+        model.process(ip.data(), op.data(), 17);
+    }
+    catch (const std::exception&)
+    {
+    }
+}
+
 void load_damaged(const std::string& original, int rounds, uint32_t seed, Outcome& outcome)
 {
     virn_test::ScratchDir dir;
@@ -96,27 +120,8 @@ void load_damaged(const std::string& original, int rounds, uint32_t seed, Outcom
             continue;
         }
         ++outcome.loaded;
-        // Whatever loads must also prepare and run (or refuse to prepare) safely.
-        try
-        {
-            const double rate = model->get_expected_sample_rate() > 0 ? model->get_expected_sample_rate() : 48000.0;
-            if (model->warm_up_samples() > 50000)
-                model->set_warm_up_on_reset(false);
-            model->Reset(rate, 64);
-            std::vector<std::vector<float>> in(static_cast<size_t>(model->get_in_channels()),
-                                               virn_test::random_signal(64, 1));
-            std::vector<std::vector<float>> out(static_cast<size_t>(model->get_out_channels()), std::vector<float>(64));
-            std::vector<float*> ip, op;
-            for (auto& c : in)
-                ip.push_back(c.data());
-            for (auto& c : out)
-                op.push_back(c.data());
-            model->process(ip.data(), op.data(), 64);
-            model->process(ip.data(), op.data(), 17);
-        }
-        catch (const std::exception&)
-        {
-        }
+        const double rate = model->get_expected_sample_rate() > 0 ? model->get_expected_sample_rate() : 48000.0;
+        prepare_and_run(*model, rate);
     }
 }
 
@@ -133,6 +138,32 @@ TEST(DamagedFiles, EveryModelKindLoadsOrIsRefusedCleanly)
     }
     EXPECT_GT(outcome.refused, 0);
     EXPECT_GT(outcome.loaded, 0) << "no damaged file loaded at all; the test would not reach the models";
+}
+
+// A file's sample rate is any double: played at an ordinary rate, every model kind loads and runs,
+// or is refused, without a conversion overflowing (the sanitizer build checks those).
+TEST(DamagedFiles, AbsurdSampleRatesLoadAndRunOrAreRefused)
+{
+    virn_test::ScratchDir dir;
+    const auto path = dir.path("rate.nam");
+    for (const auto& [name, json] : virn_test::model_zoo())
+        for (const double claimed : { 1e300, 1e20, 4e9, 1e-300, 5e-324 })
+        {
+            SCOPED_TRACE(name + " at " + std::to_string(claimed));
+            auto file = json;
+            file["sample_rate"] = claimed;
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << file.dump();
+            std::unique_ptr<nam::DSP> model;
+            try
+            {
+                model = nam::load_model_file(path, nam::kLoadFlagOverrideWarmUpDefault);
+            }
+            catch (const std::exception&)
+            {
+                continue;
+            }
+            prepare_and_run(*model, 48000.0);
+        }
 }
 
 TEST(DamagedFiles, RealCapture)

@@ -1,96 +1,31 @@
-// Processing must not allocate: the C allocator is wrapped for the whole test program (operator
-// new and Eigen both end in it) and counts calls made on a thread while that thread asks.
-// Sanitizer builds bring their own allocator, so the check is skipped there.
+// Processing must not allocate: the test support counts every C allocation (operator new and
+// Eigen both end in one) made on a thread while that thread asks.
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cerrno>
-#include <cstddef>
 
 #include "ModelZooSupport.h"
 #include "model/activations.h"
 #include "model/loader.h"
 #include "model/registry.h"
 #include "model/slimmable_model.h"
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VIRN_COUNT_ALLOCATIONS 0
-#else
-#define VIRN_COUNT_ALLOCATIONS 1
-#endif
+#include "tests/support/CountingAllocator.h"
 
 namespace
 {
-thread_local bool counting = false;
-std::atomic<long> allocations { 0 };
-
-inline void note_allocation()
-{
-    if (counting)
-        allocations.fetch_add(1, std::memory_order_relaxed);
-}
-} // namespace
-
-#if VIRN_COUNT_ALLOCATIONS
-extern "C"
-{
-    void* __libc_malloc(size_t);
-    void* __libc_calloc(size_t, size_t);
-    void* __libc_realloc(void*, size_t);
-    void* __libc_memalign(size_t, size_t);
-
-    void* malloc(size_t n)
-    {
-        note_allocation();
-        return __libc_malloc(n);
-    }
-    void* calloc(size_t a, size_t b)
-    {
-        note_allocation();
-        return __libc_calloc(a, b);
-    }
-    void* realloc(void* p, size_t n)
-    {
-        note_allocation();
-        return __libc_realloc(p, n);
-    }
-    void* memalign(size_t alignment, size_t n)
-    {
-        note_allocation();
-        return __libc_memalign(alignment, n);
-    }
-    void* aligned_alloc(size_t alignment, size_t n)
-    {
-        note_allocation();
-        return __libc_memalign(alignment, n);
-    }
-    int posix_memalign(void** out, size_t alignment, size_t n)
-    {
-        note_allocation();
-        *out = __libc_memalign(alignment, n);
-        return *out ? 0 : ENOMEM;
-    }
-}
-#endif
-
-namespace
-{
+// Counts from zero on this thread for as long as it lives.
 class CountAllocations
 {
 public:
-    CountAllocations()
-    {
-        allocations = 0;
-        counting = true;
-    }
-    ~CountAllocations() { counting = false; }
-    long count() const { return allocations.load(); }
+    CountAllocations() { virn::test::countedAllocations = 0; }
+    long count() const { return virn::test::countedAllocations.load(); }
+
+private:
+    virn::test::CountAllocations counting;
 };
 
 TEST(ProcessingAllocation, CounterSeesAllocations)
 {
-    if (!VIRN_COUNT_ALLOCATIONS)
-        GTEST_SKIP() << "the sanitizers replace the allocator";
     CountAllocations counter;
     auto* v = new std::vector<float>(100);
     Eigen::MatrixXf m(30, 30);
@@ -126,8 +61,6 @@ void process_without_allocating(const std::string& name, nam::DSP& model, int ma
 
 TEST(ProcessingAllocation, EveryModelKind)
 {
-    if (!VIRN_COUNT_ALLOCATIONS)
-        GTEST_SKIP() << "the sanitizers replace the allocator";
     for (const auto& [name, json] : virn_test::model_zoo())
     {
         auto model = nam::model_from_json(json, 0);
@@ -139,8 +72,6 @@ TEST(ProcessingAllocation, EveryModelKind)
 
 TEST(ProcessingAllocation, RealWaveNetCapture)
 {
-    if (!VIRN_COUNT_ALLOCATIONS)
-        GTEST_SKIP() << "the sanitizers replace the allocator";
     const auto path = virn_test::real_capture_path();
     if (!std::filesystem::exists(path) || !nam::ConfigParserRegistry::instance().has("WaveNet"))
         GTEST_SKIP() << "the real capture or the WaveNet family is not available";
@@ -150,8 +81,6 @@ TEST(ProcessingAllocation, RealWaveNetCapture)
 
 TEST(ProcessingAllocation, Activations)
 {
-    if (!VIRN_COUNT_ALLOCATIONS)
-        GTEST_SKIP() << "the sanitizers replace the allocator";
     std::vector<std::shared_ptr<nam::activations::Activation>> all;
     for (const char* name : { "Tanh", "Hardtanh", "Fasttanh", "ReLU", "LeakyReLU", "PReLU", "Sigmoid", "SiLU",
                               "Hardswish", "LeakyHardtanh", "Softsign" })

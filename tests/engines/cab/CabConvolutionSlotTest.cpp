@@ -225,7 +225,7 @@ TEST(CabConvolutionSlotJuce, HandsOverOnTheRealEngine)
 
     auto second = ir(480, 0.5f);
     ASSERT_TRUE(slot.stageIr(second, 48000.0));
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
     while (slot.getState() != ConvolutionSlot::idle && juce::Time::getMillisecondCounter() < deadline)
     {
         runBlock();

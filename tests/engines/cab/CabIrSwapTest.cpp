@@ -4,7 +4,9 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 using namespace virn;
@@ -69,32 +71,48 @@ TEST(CabIrSwap, ReplacingTheUserIrWhilePlayingAddsNoBroadbandResidual)
     const bool user[2] { true, true };
     MicMixSettings mix;
 
-    const size_t total = (size_t)(3.0 * rate), swapAt = (size_t)(1.5 * rate);
-    std::vector<float> y(total);
-    for (size_t i = 0; i < total; ++i)
-        y[i] = 0.2f * (float)std::sin(2.0 * M_PI * 196.0 * (double)i / rate);
-    bool swapped = false;
-    for (size_t at = 0; at < total; at += block)
+    // The tone is generated block by block for as long as the hand-over takes. Measured in
+    // samples: from where the loader has installed the new IR (the slot starts settling), the
+    // settling and the crossfade end within the half-second window that is checked.
+    const size_t half = (size_t)(0.5 * rate), swapAt = (size_t)(1.5 * rate), giveUpAt = swapAt + (size_t)(10.0 * rate);
+    const auto& userSlot = cab.slot(2);
+    const int engineBefore = userSlot.activeEngine();
+    std::vector<float> y;
+    size_t swappedAt = 0, settlingFrom = 0, endedAt = 0;
+    for (size_t at = 0; endedAt == 0 ? at < giveUpAt : at < endedAt + (size_t)rate; at += block)
     {
-        if (!swapped && at >= swapAt)
+        if (swappedAt == 0 && at >= swapAt)
         {
             cab.loadIrFile(error, 0, irB);
             ASSERT_TRUE(error.isEmpty()) << error;
-            swapped = true;
+            swappedAt = at;
         }
-        const int n = (int)std::min<size_t>(block, total - at);
-        cab.process(y.data() + at, n, on, level, position, user, 0.0f, nullptr, false, &mix);
-        // Give the convolution loader time to build the engine, as real time would.
-        if (swapped && at < swapAt + (size_t)(0.5 * rate))
-            juce::Thread::sleep(1);
+        for (int i = 0; i < block; ++i)
+            y.push_back(0.2f * (float)std::sin(2.0 * M_PI * 196.0 * (double)(at + (size_t)i) / rate));
+        cab.process(y.data() + at, block, on, level, position, user, 0.0f, nullptr, false, &mix);
+        const int state = userSlot.getState();
+        if (swappedAt != 0 && settlingFrom == 0 && state == CabSim::Slot::settling)
+            settlingFrom = at;
+        if (settlingFrom != 0 && endedAt == 0 && state == CabSim::Slot::idle)
+            endedAt = at + block;
+        if (swappedAt != 0 && endedAt == 0 && userSlot.hasFailed())
+            break;
+        // While the convolution loader builds the engine, audio goes at real time, as in a host:
+        // the slot's time-out is counted in samples.
+        if (state == CabSim::Slot::loading)
+            std::this_thread::sleep_for(std::chrono::microseconds(block * 1000000 / (int)rate));
     }
+    ASSERT_NE(settlingFrom, 0u) << "the loader never installed the new IR";
+    ASSERT_NE(endedAt, 0u) << "the hand-over never ended";
+    EXPECT_FALSE(userSlot.hasFailed());
+    EXPECT_NE(userSlot.activeEngine(), engineBefore) << "the new IR is heard on the other engine";
+    ASSERT_LE(endedAt, settlingFrom + half) << "the hand-over lands in the window checked";
 
     // Equal half-second windows; installed straight into the heard engine the new IR gave
     // thousands of times the steady energy, the crossfade's corners about ten.
-    const size_t half = (size_t)(0.5 * rate);
-    const double steady = residualEnergy(y, swapAt - half, swapAt);
-    const double across = residualEnergy(y, swapAt, swapAt + half);
-    const double later = residualEnergy(y, total - half, total);
+    const double steady = residualEnergy(y, swappedAt - half, swappedAt);
+    const double across = residualEnergy(y, settlingFrom, settlingFrom + half);
+    const double later = residualEnergy(y, y.size() - half, y.size());
     EXPECT_GT(steady, 0.0);
     EXPECT_LE(across, 50.0 * std::max(steady, later))
         << "steady " << steady << " later " << later << " across " << across;

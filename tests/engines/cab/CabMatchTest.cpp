@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <complex>
 #include <thread>
@@ -177,9 +178,9 @@ TEST(ServiceCabMatch, TheAudioThreadNeverSeesAHalfPublishedRecord)
 
     CabMatchValues last = numbered(0);
     long whole = 0, skipped = 0, torn = 0;
-    const auto start = juce::Time::getMillisecondCounter();
-    for (auto now = start; (now < start + 300 || whole < 1000) && now < start + 5000;
-         now = juce::Time::getMillisecondCounter())
+    // A fixed number of reads with enough of them whole, however fast the machine is.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (long reads = 0; (reads < 2000000 || whole < 1000) && std::chrono::steady_clock::now() < giveUp; ++reads)
     {
         CabMatchValues v = last;
         if (published.read(v))
@@ -197,7 +198,7 @@ TEST(ServiceCabMatch, TheAudioThreadNeverSeesAHalfPublishedRecord)
     stop = true;
     one.join();
     two.join();
-    EXPECT_GT(whole, 0);
+    EXPECT_GE(whole, 1000);
     EXPECT_EQ(torn, 0) << whole << " whole reads, " << skipped << " skipped";
     EXPECT_TRUE(isWhole(published.snapshot()));
 }

@@ -4,6 +4,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <complex>
 #include <random>
@@ -66,6 +67,43 @@ double dftDb(const std::vector<float>& x, size_t from, size_t count, double hz)
     for (size_t i = 0; i < count; ++i)
         s += (double)x[from + i] * std::polar(1.0, -2.0 * M_PI * hz * (double)i / rate);
     return 20.0 * std::log10(std::abs(s) + 1e-30);
+}
+
+// How long a test waits for the cabinet's threads before it calls the wait failed.
+constexpr auto patience = std::chrono::seconds(30);
+
+// Plays blocks, about two a millisecond as a host's audio thread would, until done() holds
+// (true) or the patience runs out (false); notes which slots were seen in a hand-over.
+template <typename Done> bool playUntil(CabSim& cab, Done&& done, std::array<bool, 4>* seen = nullptr)
+{
+    std::vector<float> data(block, 0.1f);
+    MicSetup s;
+    s.on[1] = true;
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        cab.process(data.data(), block, s.on, s.level, s.position, s.user, 0.5f, nullptr, false, nullptr);
+        for (int i = 0; seen != nullptr && i < 4; ++i)
+            (*seen)[(size_t)i] = (*seen)[(size_t)i] || cab.slot(i).isInHandOver();
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return true;
+}
+
+// The tone thread bakes and stages under the cabinet's lock: once the lock is free again, the
+// pass that counted its rebuild has handed its IRs to the slots.
+bool tonePassEnded(CabSim& cab)
+{
+    const juce::ScopedLock lock(cab.cabLock);
+    return true;
+}
+
+// At least `rebuilds` tone bakes, and every hand-over they started has ended.
+auto bakedAndHandedOver(CabSim& cab, int rebuilds)
+{
+    return [&cab, rebuilds] { return cab.toneRebuilds.load() >= rebuilds && tonePassEnded(cab) && !cab.isSwapping(); };
 }
 } // namespace
 
@@ -259,16 +297,8 @@ TEST(CabSim, SameToneTwiceBakesOnce)
     same.proximity = 0.9f; // not part of the request's identity
     cab.setMicTone(0, same);
     // The thread bakes within its first pass; feed audio so the hand-over completes.
-    std::vector<float> data(block, 0.0f);
-    MicSetup s;
-    const auto deadline = juce::Time::getMillisecondCounter() + 800;
-    while (juce::Time::getMillisecondCounter() < deadline)
-    {
-        cab.process(data.data(), block, s.on, s.level, s.position, s.user, 0.0f, nullptr, false, nullptr);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ASSERT_TRUE(playUntil(cab, bakedAndHandedOver(cab, 1)));
     EXPECT_EQ(cab.toneRebuilds.load(), 1);
-    EXPECT_FALSE(cab.isSwapping());
 }
 
 TEST(CabSim, IrFileLoadAndClear)
@@ -302,9 +332,9 @@ TEST(CabSim, IrFileLoadAndClear)
     // Mic 2's IR is installed even though the auto-align lag stays 0.
     std::vector<float> data(block, 0.0f);
     MicSetup s;
-    const auto deadline = juce::Time::getMillisecondCounter() + 4000;
+    const auto deadline = std::chrono::steady_clock::now() + patience;
     const auto& userSlot = cab.slot(3);
-    while (juce::Time::getMillisecondCounter() < deadline)
+    while (std::chrono::steady_clock::now() < deadline)
     {
         cab.process(data.data(), block, s.on, s.level, s.position, s.user, 0.0f, nullptr, false, nullptr);
         // conditioned: trimmed from 4 before the peak, resampled by the engine to 48 kHz
@@ -342,27 +372,6 @@ TEST(CabSim, CabTypeIsClampedAndRepeatsAreNoOps)
     EXPECT_TRUE(cab->slot(0).hasPendingWork());
 }
 
-namespace
-{
-// Feeds audio for a while, noting which slots were seen in a hand-over.
-std::array<bool, 4> playAndWatch(CabSim& cab, int milliseconds)
-{
-    std::array<bool, 4> seen {};
-    std::vector<float> data(block, 0.1f);
-    MicSetup s;
-    s.on[1] = true;
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)milliseconds;
-    while (juce::Time::getMillisecondCounter() < deadline)
-    {
-        cab.process(data.data(), block, s.on, s.level, s.position, s.user, 0.5f, nullptr, false, nullptr);
-        for (int i = 0; i < 4; ++i)
-            seen[(size_t)i] = seen[(size_t)i] || cab.slot(i).isInHandOver();
-        std::this_thread::sleep_for(std::chrono::microseconds(700));
-    }
-    return seen;
-}
-} // namespace
-
 TEST(CabSim, ToneChangeDuringAHandOverIsAppliedAfterIt)
 {
     CabSim cab;
@@ -371,21 +380,13 @@ TEST(CabSim, ToneChangeDuringAHandOverIsAppliedAfterIt)
     first.distance = 4.0f;
     cab.setMicTone(0, first);
     // Wait until that bake's hand-over is running, then ask for another tone.
-    std::vector<float> data(block, 0.1f);
-    MicSetup s;
-    const auto deadline = juce::Time::getMillisecondCounter() + 3000;
-    while (!cab.slot(0).isInHandOver() && juce::Time::getMillisecondCounter() < deadline)
-    {
-        cab.process(data.data(), block, s.on, s.level, s.position, s.user, 0.0f, nullptr, false, nullptr);
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-    ASSERT_TRUE(cab.slot(0).isInHandOver());
+    ASSERT_TRUE(playUntil(cab, [&] { return cab.slot(0).isInHandOver(); }));
     MicTone second = first;
     second.distance = 8.0f;
     cab.setMicTone(0, second);
-    playAndWatch(cab, 1500);
-    EXPECT_EQ(cab.toneRebuilds.load(), 2) << "the second request is baked once the first hand-over ends";
-    EXPECT_FALSE(cab.isSwapping());
+    EXPECT_TRUE(playUntil(cab, bakedAndHandedOver(cab, 2)))
+        << "the second request is baked once the first hand-over ends";
+    EXPECT_EQ(cab.toneRebuilds.load(), 2);
 }
 
 TEST(CabSim, MicModelChangeRebakesTheUserIrAndRebuildsTheBuiltInOne)
@@ -410,13 +411,14 @@ TEST(CabSim, MicModelChangeRebakesTheUserIrAndRebuildsTheBuiltInOne)
     MicTone near;
     near.distance = 0.5f; // a tone that depends on the model's proximity
     cab.setMicTone(1, near);
-    playAndWatch(cab, 700);
+    ASSERT_TRUE(playUntil(cab, bakedAndHandedOver(cab, 1)));
     const int before = cab.toneRebuilds.load();
     cab.setMicVoice(1, 5); // RIBBON 121: another proximity factor
-    const auto seen = playAndWatch(cab, 1200);
+    std::array<bool, 4> seen {};
+    const auto rebuiltBoth = [&] { return seen[1] && seen[3] && bakedAndHandedOver(cab, before + 1)(); };
+    EXPECT_TRUE(playUntil(cab, rebuiltBoth, &seen));
     EXPECT_GT(cab.toneRebuilds.load(), before);
     EXPECT_TRUE(seen[1]) << "mic 2's built-in IR is rebuilt through a hand-over";
     EXPECT_TRUE(seen[3]) << "mic 2's user IR is baked again through a hand-over";
-    EXPECT_FALSE(cab.isSwapping());
     dir.deleteRecursively();
 }

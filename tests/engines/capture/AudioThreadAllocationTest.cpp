@@ -1,14 +1,17 @@
-// The slot's audio path must neither allocate nor free: every global allocation and release
-// made while a thread is marked as "audio" is counted here.
+// The slot's audio path must neither allocate nor free: every heap allocation and release
+// made while a thread is marked as "audio" is counted here. First the counter itself: each way
+// the audio path could reach the heap is seen, so that a zero below means something.
 #include "FakeCaptureModels.h"
 
 #include "engines/capture/NamSlot.h"
 #include "tests/support/CountingAllocator.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -18,6 +21,82 @@ using virn::test::countedReleases;
 
 namespace
 {
+struct alignas(64) WideBlock
+{
+    float lanes[16];
+};
+
+TEST(CountingAllocator, SeesEveryWayToTheHeap)
+{
+    struct Case
+    {
+        const char* what;
+        bool aligned;
+        std::function<void()> run;
+    };
+    // Each pointer goes through a volatile, so that the compiler cannot drop the pair.
+    juce::AudioBuffer<float> grown(2, 64);
+    void* heldForRealloc = std::malloc(16);
+    const Case cases[] = {
+        { "operator new", false,
+          [] {
+              int* volatile p = new int(1);
+              delete p;
+          } },
+        { "aligned operator new", true,
+          [] {
+              WideBlock* volatile p = new WideBlock;
+              delete p;
+          } },
+        { "malloc", false,
+          [] {
+              void* volatile p = std::malloc(24);
+              std::free(p);
+          } },
+        { "calloc", false,
+          [] {
+              void* volatile p = std::calloc(3, 8);
+              std::free(p);
+          } },
+        { "realloc", false,
+          [&] {
+              void* volatile p = std::realloc(heldForRealloc, 4096);
+              heldForRealloc = nullptr;
+              std::free(p);
+          } },
+        { "posix_memalign", true,
+          [] {
+              void* p = nullptr;
+              ASSERT_EQ(posix_memalign(&p, 64, 256), 0);
+              void* volatile keep = p;
+              std::free(keep);
+          } },
+        { "aligned_alloc", true,
+          [] {
+              void* volatile p = std::aligned_alloc(64, 256);
+              std::free(p);
+          } },
+        { "juce::AudioBuffer grown", false, [&] { grown.setSize(2, 8192); } },
+    };
+    for (const auto& c : cases)
+    {
+        if (c.aligned && !virn::test::countsAlignedAllocations)
+            continue;
+        const long allocationsBefore = countedAllocations.load(), releasesBefore = countedReleases.load();
+        {
+            const CountAllocations counting;
+            c.run();
+        }
+        EXPECT_GE(countedAllocations.load() - allocationsBefore, 1) << c.what;
+        EXPECT_GE(countedReleases.load() - releasesBefore, 1) << c.what;
+    }
+    // Only the counting thread counts.
+    const long before = countedAllocations.load();
+    void* volatile uncounted = std::malloc(32);
+    std::free(uncounted);
+    EXPECT_EQ(countedAllocations.load(), before);
+}
+
 void playBlocks(virn::NamSlot& slot, int blocks, int block, bool swapEvery)
 {
     std::vector<float> x(static_cast<size_t>(block));

@@ -184,7 +184,7 @@ TEST(NamSlotState, AudioThreadCopiesFlagsWithoutWaiting)
 
 // An installer, a message thread freeing retired models and an audio thread taking over and
 // running blocks, for thousands of swaps: every model ends up freed exactly once and never on
-// the audio thread. Run under ThreadSanitizer for the race check (see the report).
+// the audio thread. The ThreadSanitizer stage of ./run-tests runs it for the race check.
 TEST(NamSlotState, StressInstallFreeAndTakeOverFromThreeThreads)
 {
     const int before = fakes::liveModels;
@@ -230,14 +230,15 @@ TEST(NamSlotState, StressInstallFreeAndTakeOverFromThreeThreads)
                 ++installs;
                 // Mostly let the audio side take each one over, so that swaps really happen;
                 // every fourth install replaces a model still waiting.
-                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
                 while (i % 4 != 3 && slot.swapPending.load() && std::chrono::steady_clock::now() < until)
                     std::this_thread::yield();
             }
         });
         installer.join();
         // Let the audio side drain what waits.
-        for (int i = 0; i < 1000 && slot.swapPending.load(); ++i)
+        const auto drained = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (slot.swapPending.load() && std::chrono::steady_clock::now() < drained)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         stop = true;
         audio.join();

@@ -292,6 +292,14 @@ TEST(SlimmableWavenet, RefusesBadListsAndUnsupportedShapes)
     auto too_many = w(wrong_length);
     too_many.push_back(1.0f);
     EXPECT_THROW(build(to_config(wrong_length), too_many), std::runtime_error);
+    // Without a list every size up to the full one is allowed: a full size the weights cannot
+    // hold is refused before its billions of sizes are listed.
+    NetDesc huge = slim_net(nullptr, nullptr);
+    json huge_cfg = to_config(huge);
+    huge_cfg["layers"][0]["channels"] = 2000000000;
+    expect_load_error(huge_cfg, w(huge),
+                      "Weight mismatch: provided " + std::to_string(w(huge).size())
+                          + " weights, but the model expects more.");
 }
 
 TEST(SlimmableWavenet, UnsliceableSizeKeepsTheFullModelPlaying)

@@ -106,9 +106,8 @@ json small_xl()
     return { { "layers", { a, b } }, { "head", nullptr }, { "head_scale", 0.02 } };
 }
 
-} // namespace
-
-TEST(WaveNetMutatedConfigs, NeverCrashTheLoaderOrTheModel)
+// Every key kind the general reader knows, with a post-stack head.
+NetDesc rich_net()
 {
     NetDesc rich;
     ArrayDesc a;
@@ -122,10 +121,24 @@ TEST(WaveNetMutatedConfigs, NeverCrashTheLoaderOrTheModel)
     a.films["activation_pre_film"] = Film { false, 1 };
     rich.arrays = { a };
     rich.head = HeadDesc { 2, 1, { 2 }, "Tanh" };
-    NetDesc slim = rich;
+    return rich;
+}
+
+NetDesc slimmable_net()
+{
+    NetDesc slim = rich_net();
     slim.head.reset();
     slim.arrays[0].slimmable = { { "method", "slice_channels_uniform" },
                                  { "kwargs", { { "allowed_channels", { 2, 4 } } } } };
+    return slim;
+}
+
+} // namespace
+
+TEST(WaveNetMutatedConfigs, NeverCrashTheLoaderOrTheModel)
+{
+    const NetDesc rich = rich_net();
+    const NetDesc slim = slimmable_net();
 
     struct Base
     {
@@ -167,4 +180,76 @@ TEST(WaveNetMutatedConfigs, NeverCrashTheLoaderOrTheModel)
     }
     EXPECT_GT(loaded, 0);
     EXPECT_GT(refused, 0);
+}
+
+// A count that does not fit an int (a float far out of range, or an integer that would wrap to a
+// plausible size) is refused, named, by whichever reader meets it first: the general one, the
+// fast-path shape tests or the slimmable one.
+TEST(WaveNetMutatedConfigs, CountsOutsideTheIntRangeAreRefusedByName)
+{
+    struct Case
+    {
+        const char* base;
+        const char* pointer;
+        const char* name;
+    };
+    const Case cases[] = {
+        { "rich", "/in_channels", "WaveNet config: in_channels" },
+        { "rich", "/layers/0/channels", "Layer array 0: channels" },
+        { "rich", "/layers/0/bottleneck", "Layer array 0: bottleneck" },
+        { "rich", "/layers/0/input_size", "Layer array 0: input_size" },
+        { "rich", "/layers/0/condition_size", "Layer array 0: condition_size" },
+        { "rich", "/layers/0/groups_input", "Layer array 0: groups_input" },
+        { "rich", "/layers/0/groups_input_mixin", "Layer array 0: groups_input_mixin" },
+        { "rich", "/layers/0/head/out_channels", "Layer array 0: head.out_channels" },
+        { "rich", "/layers/0/head/kernel_size", "Layer array 0: head.kernel_size" },
+        { "rich", "/layers/0/head/head_dilation", "Layer array 0: head.head_dilation" },
+        { "rich", "/layers/0/kernel_sizes/1", "Layer array 0: kernel_sizes" },
+        { "rich", "/layers/0/dilations/0", "Layer array 0: dilations" },
+        { "rich", "/layers/0/layer1x1/groups", "Layer array 0: layer1x1.groups" },
+        { "rich", "/layers/0/head1x1/out_channels", "Layer array 0: head1x1.out_channels" },
+        { "rich", "/layers/0/head1x1/groups", "Layer array 0: head1x1.groups" },
+        { "rich", "/layers/0/conv_post_film/groups", "Layer array 0: conv_post_film.groups" },
+        { "rich", "/head/channels", "WaveNet config: head.channels" },
+        { "rich", "/head/out_channels", "WaveNet config: head.out_channels" },
+        { "rich", "/head/kernel_sizes/0", "WaveNet config: head.kernel_sizes" },
+        { "xl", "/layers/0/channels", "Layer array 0: channels" },
+        { "xl", "/layers/1/channels", "Layer array 1: channels" },
+        { "xl", "/layers/1/input_size", "Layer array 1: input_size" },
+        { "xl", "/layers/0/head_size", "Layer array 0: head_size" },
+        { "xl", "/layers/1/kernel_size", "Layer array 1: kernel_size" },
+        { "xl", "/layers/0/condition_size", "Layer array 0: condition_size" },
+        { "xl", "/layers/0/dilations/3", "Layer array 0: dilations" },
+        { "a2", "/layers/0/channels", "Layer array 0: channels" },
+        { "a2", "/layers/0/bottleneck", "Layer array 0: bottleneck" },
+        { "a2", "/layers/0/input_size", "Layer array 0: input_size" },
+        { "a2", "/layers/0/head/kernel_size", "Layer array 0: head.kernel_size" },
+        { "a2", "/layers/0/layer1x1/groups", "Layer array 0: layer1x1.groups" },
+        { "a2", "/layers/0/dilations/2", "Layer array 0: dilations" },
+        { "slim", "/layers/0/slimmable/kwargs/allowed_channels/0", "SlimmableWavenet: allowed_channels" },
+    };
+    const json bases[] = { to_config(rich_net()), small_xl(), a2_config(3), to_config(slimmable_net()) };
+    const auto base_of = [&bases](const std::string& name) -> const json& {
+        return bases[name == "rich" ? 0 : name == "xl" ? 1 : name == "a2" ? 2 : 3];
+    };
+    // 4294967304 and -4294967288 wrap to 8 in a plain conversion.
+    const json huge[] = { 1e20, -1e20, 4294967304ull, -4294967288ll, 2147483648.0 };
+    for (const auto& c : cases)
+        for (const auto& value : huge)
+        {
+            SCOPED_TRACE(std::string(c.base) + " " + c.pointer + " = " + value.dump());
+            json config = base_of(c.base);
+            const json::json_pointer at(c.pointer);
+            ASSERT_TRUE(config.contains(at.parent_pointer())) << "the case names a key the base does not have";
+            config[at] = value;
+            try
+            {
+                build_in_memory(config, std::vector<float>(20000, 0.01f));
+                ADD_FAILURE() << "loaded";
+            }
+            catch (const std::runtime_error& e)
+            {
+                EXPECT_EQ(std::string(e.what()), std::string(c.name) + " is out of range");
+            }
+        }
 }

@@ -12,6 +12,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -60,6 +61,14 @@ TEST(CabAllocation, AudioPathNeitherAllocatesNorFrees)
     stage.prepare(48000.0, block);
 
     std::atomic<bool> done { false };
+    std::atomic<long> blocks { 0 };
+    // Changes thread: lets the audio thread play a stretch before going on.
+    const auto letAudioPlay = [&blocks](long count) {
+        const long until = blocks.load() + count;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (blocks.load() < until && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
     std::thread changes([&] {
         juce::String e;
         cabA.loadIrFile(e, 1, writeIr(dir.getChildFile("a2.wav"), 9000, 0.05f));
@@ -67,7 +76,7 @@ TEST(CabAllocation, AudioPathNeitherAllocatesNorFrees)
         tone.distance = 3.0f;
         cabA.setMicTone(0, tone);
         cabB.setMicVoice(0, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        letAudioPlay(600);
         cabA.loadIrFile(e, 0, writeIr(dir.getChildFile("a3.wav"), 3000, 0.4f));
         juce::AudioBuffer<float> irA, irB;
         if (applyMicSettings(cabA, 0, true, irA) && applyMicSettings(cabB, 0, true, irB))
@@ -79,9 +88,8 @@ TEST(CabAllocation, AudioPathNeitherAllocatesNorFrees)
 
     juce::AudioBuffer<float> host(2, block);
     std::vector<float> mono(block), second(block);
-    const auto deadline = juce::Time::getMillisecondCounter() + 3000;
-    long blocks = 0;
-    while (juce::Time::getMillisecondCounter() < deadline && (!done || blocks < 2000))
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < giveUp && (!done || blocks < 2000))
     {
         for (int i = 0; i < block; ++i)
             mono[(size_t)i] = 0.2f * std::sin(0.05f * (float)(blocks * block + i));
@@ -95,6 +103,7 @@ TEST(CabAllocation, AudioPathNeitherAllocatesNorFrees)
         ++blocks;
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
+    EXPECT_TRUE(done.load()) << "the changes did not finish while the audio played";
     changes.join();
     EXPECT_EQ(countedAllocations.load(), 0);
     EXPECT_EQ(countedReleases.load(), 0);

@@ -1,0 +1,100 @@
+// Two chain-A processors, as two plug-in instances of one host: each plays on an audio thread of
+// its own while the message thread changes their parameters and loads captures into them. The
+// ThreadSanitizer build runs this for the hand-overs between the three threads.
+#include <gtest/gtest.h>
+
+#include "ProcessorTestSupport.h"
+#include "tests/support/AmpCaptureFiles.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+using namespace virn;
+
+TEST(ProcessorThreads, TwoProcessorsPlayOnTheirOwnThreadsWhileTheMessageThreadChangesThem)
+{
+    constexpr int block = 256;
+    test::CaptureFolder folder;
+    const juce::File captures[] = { test::writeLinearCapture(folder.dir, "first amp.nam", { 0.5f, 0.25f }),
+                                    test::writeLinearCapture(folder.dir, "second amp.nam", { 0.8f }),
+                                    test::writeLinearCapture(folder.dir, "third amp.nam", { 0.3f, 0.2f, 0.1f }) };
+    std::unique_ptr<VirnProcessor> rigs[2] = { test::makePrepared(48000.0, block), test::makePrepared(48000.0, block) };
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> nonFinite { 0 };
+    std::atomic<long> blocksRun[2] { 0, 0 };
+    auto audioThread = [&](int which) {
+        auto& p = *rigs[which];
+        juce::AudioBuffer<float> buffer(2, block);
+        juce::MidiBuffer midi;
+        long n = 0;
+        while (!stop.load())
+        {
+            for (int i = 0; i < block; ++i)
+            {
+                const float x = 0.3f * std::sin(float(n * block + i) * 0.03f * float(which + 1));
+                buffer.setSample(0, i, x);
+                buffer.setSample(1, i, x);
+            }
+            p.processBlock(buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < block; ++i)
+                    if (!std::isfinite(buffer.getSample(ch, i)))
+                        nonFinite.fetch_add(1);
+            blocksRun[which].store(++n);
+            // About twice real time, as a host's audio thread runs beside the loaders.
+            std::this_thread::sleep_for(std::chrono::microseconds(2500));
+        }
+    };
+    std::thread audio[2] = { std::thread(audioThread, 0), std::thread(audioThread, 1) };
+
+    // Message thread: every round loads the next capture into each processor and moves a few
+    // parameters (switches, a choice, continuous values), then lets the audio threads take the
+    // captures over.
+    const char* switches[] = { "gateOn", "eqOn", "cabOn", "ampBright" };
+    constexpr int rounds = 6;
+    for (int round = 0; round < rounds; ++round)
+    {
+        for (int r = 0; r < 2; ++r)
+        {
+            auto& p = *rigs[r];
+            juce::String error, result;
+            const auto& file = captures[(round + r) % 3];
+            p.ampSlot.loadCapture(error, file);
+            p.onAmpCaptureLoaded(result, file, error, true);
+            EXPECT_TRUE(result.isEmpty()) << result;
+            test::setPlain(p, switches[(round + r) % 4], round % 2 == 0 ? 0.0f : 1.0f);
+            test::setPlain(p, "ampGain", float(round + 2 * r));
+            test::setPlain(p, "outGain", -3.0f * float(round));
+            test::setPlain(p, "transpose", float(round % 3 - 1));
+        }
+        const bool takenOver = test::pumpUntil(
+            [&] {
+                for (auto& p : rigs)
+                    p->ampSlot.freeRetired();
+                return !rigs[0]->ampSlot.swapPending.load() && !rigs[1]->ampSlot.swapPending.load();
+            },
+            30000);
+        ASSERT_TRUE(takenOver) << "round " << round << ": an audio thread did not take its capture over";
+    }
+    // Both audio threads keep running a while with the last settings.
+    const long minimum = 100;
+    EXPECT_TRUE(
+        test::pumpUntil([&] { return blocksRun[0].load() >= minimum && blocksRun[1].load() >= minimum; }, 30000));
+    stop.store(true);
+    for (auto& t : audio)
+        t.join();
+
+    EXPECT_EQ(nonFinite.load(), 0);
+    for (int r = 0; r < 2; ++r)
+    {
+        auto& p = *rigs[r];
+        SCOPED_TRACE("processor " + std::to_string(r));
+        EXPECT_EQ(p.ampStage->ampModelInForce(), 3) << "the capture amp plays";
+        EXPECT_EQ(p.ampCaptureFile, captures[(rounds - 1 + r) % 3]);
+        EXPECT_EQ(test::plain(p, "ampGain"), float(rounds - 1 + 2 * r));
+        p.ampSlot.freeRetired();
+    }
+}
