@@ -33,10 +33,10 @@ std::string linear_text(const std::string& extra = "")
 
 std::string sequential_chain(int depth)
 {
-    std::string s = linear_text();
-    for (int i = 0; i < depth; ++i)
-        s = model_text("Sequential", "{\"models\":[" + s + "]}", "[]");
-    return s;
+    // Each level is a Sequential whose one child is the level below it.
+    const std::string open = "{\"version\":\"0.5.4\",\"architecture\":\"Sequential\",\"config\":{\"models\":[";
+    const std::string close = "]},\"weights\":[]}";
+    return repeat(open, depth) + linear_text() + repeat(close, depth);
 }
 
 std::string children(const std::string& architecture, int count)
