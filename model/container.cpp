@@ -115,6 +115,8 @@ std::unique_ptr<DSP> ContainerConfig::create(std::vector<float>, double expected
     const nlohmann::json& list = *found;
     if (!list.is_array() || list.empty())
         throw std::runtime_error("SlimmableContainer: 'submodels' must be a non-empty array");
+    if (list.size() > static_cast<size_t>(kMaxChildModels))
+        throw std::runtime_error("SlimmableContainer: more than " + std::to_string(kMaxChildModels) + " submodels");
     std::vector<Submodel> submodels;
     for (const auto& element : list)
     {

@@ -123,13 +123,16 @@ int largest_dilation(const std::vector<int>& dilations)
                                      + " (got " + std::to_string(d) + ")");
     return *std::max_element(dilations.begin(), dilations.end());
 }
-} // namespace
 
-ConvNet::ConvNet(int in_channels_, int out_channels_, int channels, const std::vector<int>& dilations, bool batchnorm,
-                 const ActivationConfig& activation, const std::vector<float>& weights, double expected_sample_rate_,
-                 int groups)
-    : Buffer(in_channels_, out_channels_, largest_dilation(dilations), expected_sample_rate_)
+// The whole shape is checked before the base class sizes a history per input channel from it.
+// The weight count is summed in unsigned 64-bit steps that stop as soon as the list is exceeded:
+// one term is below 2^63 and the sum before it at most the list's length, so nothing wraps.
+int checked_convnet_inputs(int in_channels_, int out_channels_, int channels, const std::vector<int>& dilations,
+                           bool batchnorm, int groups, size_t weight_count)
 {
+    (void)largest_dilation(dilations);
+    if (in_channels_ < 1 || out_channels_ < 1)
+        throw std::runtime_error("Channel counts must be positive");
     if (channels < 1)
         throw std::runtime_error("ConvNet: channels must be at least 1 (got " + std::to_string(channels) + ")");
     int64_t reach = 1;
@@ -138,21 +141,37 @@ ConvNet::ConvNet(int in_channels_, int out_channels_, int channels, const std::v
     if (reach > (int64_t { 1 } << 30))
         throw std::length_error("ConvNet: dilations reach too far back");
 
-    // Count the weights the shape implies before allocating anything for it, so that a corrupt
-    // size cannot ask for memory its weight list does not back.
-    int64_t needed = 0;
+    const auto available = static_cast<uint64_t>(weight_count);
+    uint64_t needed = 0;
+    const auto add = [&](uint64_t term) {
+        needed += term;
+        if (needed > available)
+            weight_count_mismatch();
+    };
+    const auto c = static_cast<uint64_t>(channels);
     for (size_t i = 0; i < dilations.size(); ++i)
     {
         const int in = i == 0 ? in_channels_ : channels;
         check_group_divisibility(in, channels, groups);
         const bool depthwise = in == channels && in == groups;
-        needed += depthwise ? 2 * static_cast<int64_t>(channels) : 2 * static_cast<int64_t>(in / groups) * channels;
-        needed += batchnorm ? 4 * static_cast<int64_t>(channels) + 1 : channels;
+        add(depthwise ? 2 * c : 2 * (static_cast<uint64_t>(in / groups) * c));
+        add(batchnorm ? 4 * c + 1 : c);
     }
-    needed += static_cast<int64_t>(channels) * out_channels_ + out_channels_;
-    if (needed != static_cast<int64_t>(weights.size()))
+    add(c * static_cast<uint64_t>(out_channels_));
+    add(static_cast<uint64_t>(out_channels_));
+    if (needed != available)
         weight_count_mismatch();
+    return in_channels_;
+}
+} // namespace
 
+ConvNet::ConvNet(int in_channels_, int out_channels_, int channels, const std::vector<int>& dilations, bool batchnorm,
+                 const ActivationConfig& activation, const std::vector<float>& weights, double expected_sample_rate_,
+                 int groups)
+    : Buffer(
+        checked_convnet_inputs(in_channels_, out_channels_, channels, dilations, batchnorm, groups, weights.size()),
+        out_channels_, largest_dilation(dilations), expected_sample_rate_)
+{
     const float* it = weights.data();
     const float* end = weights.data() + weights.size();
     blocks.resize(dilations.size());
@@ -163,6 +182,9 @@ ConvNet::ConvNet(int in_channels_, int out_channels_, int channels, const std::v
     head = ConvNetHead(channels, out_channels_, it);
     if (it != end)
         weight_count_mismatch();
+    int64_t reach = 1;
+    for (int d : dilations)
+        reach += d;
     warm_up_sample_count = static_cast<int>(reach);
     piece_inputs.resize(static_cast<size_t>(in_channels_));
     piece_outputs.resize(static_cast<size_t>(out_channels_));

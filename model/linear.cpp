@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 #include "model/linear_kernels.h"
 #include "model/model_file.h"
@@ -146,19 +147,37 @@ std::vector<float> resample_impulse_response(const std::vector<float>& h, double
     return out;
 }
 
-Linear::Linear(int in_channels_, int out_channels_, int receptive_field_, bool bias, std::vector<float> weights,
-               double expected_sample_rate_, LinearImplementation implementation_)
-    : Buffer(in_channels_, out_channels_, 0, expected_sample_rate_), implementation(implementation_)
+namespace
 {
+// The shape is checked before the base class sizes a history per input channel from it: a file
+// claiming two billion channels must be refused, not allocated for.
+int checked_linear_inputs(int in_channels_, int out_channels_, int receptive_field_, bool bias, size_t weight_count)
+{
+    if (in_channels_ < 1 || out_channels_ < 1)
+        throw std::runtime_error("Channel counts must be positive");
     if (!(out_channels_ == 1 || in_channels_ == 1 || in_channels_ == out_channels_))
         throw std::runtime_error("Linear requires equal channel counts or one input/output channel");
+    if (in_channels_ > kMaxLinearChannels || out_channels_ > kMaxLinearChannels)
+        throw std::runtime_error("Linear supports at most " + std::to_string(kMaxLinearChannels) + " channels");
     if (receptive_field_ < 1)
         throw std::runtime_error("Linear receptive_field must be at least 1");
     const int ir_count = in_channels_ == out_channels_ ? 1 : std::max(in_channels_, out_channels_);
     const int bias_count = in_channels_ == out_channels_ ? 1 : out_channels_;
     const int64_t expected = static_cast<int64_t>(receptive_field_) * ir_count + (bias ? bias_count : 0);
-    if (static_cast<int64_t>(weights.size()) != expected)
+    if (static_cast<uint64_t>(weight_count) != static_cast<uint64_t>(expected))
         throw std::runtime_error("Linear parameter count does not match impulse responses and output biases");
+    return in_channels_;
+}
+} // namespace
+
+Linear::Linear(int in_channels_, int out_channels_, int receptive_field_, bool bias, std::vector<float> weights,
+               double expected_sample_rate_, LinearImplementation implementation_)
+    : Buffer(checked_linear_inputs(in_channels_, out_channels_, receptive_field_, bias, weights.size()), out_channels_,
+             0, expected_sample_rate_),
+      implementation(implementation_)
+{
+    const int ir_count = in_channels_ == out_channels_ ? 1 : std::max(in_channels_, out_channels_);
+    const int bias_count = in_channels_ == out_channels_ ? 1 : out_channels_;
 
     // A history of one response length until Reset sizes it for the block (a long response would
     // otherwise take 32 times its length here only to be shrunk again).

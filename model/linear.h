@@ -39,6 +39,9 @@ const LinearTuningRow& linear_tuning_row(int receptive_field);
 
 class PartitionedConvolution;
 
+// Most input or output channels a Linear model may have; an impulse response has one or two.
+constexpr int kMaxLinearChannels = 256;
+
 class Linear : public Buffer
 {
 public:

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "model/registry.h"
+#include "model/sample_rate_text.h"
 #include "model/version.h"
 #include "model/wav_reader.h"
 
@@ -66,8 +67,8 @@ std::unique_ptr<DSP> load_model_file(const std::filesystem::path& path, ModelFil
     }
     else
     {
-        const nlohmann::json root = read_nam_file_json(path);
-        data_out = model_data_from_json(root);
+        nlohmann::json root = read_nam_file_json(path);
+        data_out = model_data_from_json(std::move(root));
     }
     return create_model(data_out, flags);
 }
@@ -106,9 +107,17 @@ std::unique_ptr<DSP> create_model(ModelFileData data, int flags)
     }
 }
 
+void check_training_sample_rate(double rate)
+{
+    if (rate > 0.0 && !(rate >= kMinTrainingSampleRate && rate <= kMaxTrainingSampleRate))
+        throw std::runtime_error("The model's training sample rate (" + sample_rate_text(rate)
+                                 + " Hz) is outside the supported 8 kHz to 384 kHz");
+}
+
 std::unique_ptr<DSP> instantiate_model(ModelFileData data)
 {
     check_model_version(data.version);
+    check_training_sample_rate(data.expected_sample_rate);
     ModelLevels levels;
     levels.version = data.version;
     levels.expected_sample_rate = data.expected_sample_rate;

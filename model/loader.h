@@ -23,6 +23,18 @@ constexpr int kLoadFlagOverrideWarmUpDefault = 0x100;
 // models) that a build accepts; deeper files are refused with a std::runtime_error.
 constexpr int kMaxModelNestingDepth = 16;
 
+// Training sample rates a model may claim. Warm-up lengths and resampling ratios follow the
+// claimed rate, so a rate far outside what audio uses would make a load run for minutes or
+// hours; such files are refused. Zero or less stays "unknown", as does a missing rate.
+constexpr double kMinTrainingSampleRate = 8000.0;
+constexpr double kMaxTrainingSampleRate = 384000.0;
+
+// Most models one Sequential or container holds directly.
+constexpr int kMaxChildModels = 128;
+
+// Throws std::runtime_error for a known training rate outside the range above.
+void check_training_sample_rate(double rate);
+
 struct ModelLevels
 {
     std::string version;

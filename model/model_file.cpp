@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <fstream>
 #include <system_error>
+#include <type_traits>
+#include <utility>
 
+#include "model/json_limits.h"
 #include "model/version.h"
 
 namespace nam
@@ -107,9 +110,13 @@ nlohmann::json read_nam_file_json(const std::filesystem::path& path)
     nlohmann::json root;
     try
     {
-        stream >> root;
+        root = parse_json_bounded(stream, false);
     }
     catch (const nlohmann::json::parse_error& e)
+    {
+        throw NamFileValidationError("Could not parse .nam file [" + name + "]: " + e.what());
+    }
+    catch (const JsonTooDeepError& e)
     {
         throw NamFileValidationError("Could not parse .nam file [" + name + "]: " + e.what());
     }
@@ -121,19 +128,31 @@ nlohmann::json read_nam_file_json(const std::filesystem::path& path)
     return root;
 }
 
-ModelFileData model_data_from_json(const nlohmann::json& model)
+namespace
+{
+// A file's root is consumed (its trees are moved into the record); a nested model object stays
+// with its owner and is copied.
+template <typename Json> nlohmann::json take(Json& model, const char* key)
+{
+    if constexpr (std::is_const_v<Json>)
+        return model.at(key);
+    else
+        return std::move(model.at(key));
+}
+
+template <typename Json> ModelFileData data_from(Json& model)
 {
     // A nested value that is not an object fails here with the library's own error.
     if (!model.is_object())
-        (void)model["version"];
+        (void)std::as_const(model)["version"];
     for (const char* key : { "version", "architecture", "config" })
         if (!model.contains(key))
             throw std::runtime_error(std::string("Model description is missing the key \"") + key + "\".");
 
-    const std::string version = model.at("version").get<std::string>();
+    const std::string version = model.at("version").template get<std::string>();
     check_model_version(version);
 
-    nlohmann::json config = model.at("config");
+    nlohmann::json config = take(model, "config");
 
     if (!model.contains("weights"))
         throw std::runtime_error("Corrupted model file is missing weights.");
@@ -144,15 +163,20 @@ ModelFileData model_data_from_json(const nlohmann::json& model)
     std::vector<float> weights;
     weights.reserve(weights_value.size());
     for (const auto& w : weights_value)
-        weights.push_back(w.get<float>());
+        weights.push_back(w.template get<float>());
 
     ModelFileData data;
     data.version = version;
-    data.architecture = model.at("architecture").get<std::string>();
+    data.architecture = model.at("architecture").template get<std::string>();
     data.config = std::move(config);
-    data.metadata = model.contains("metadata") ? model.at("metadata") : nlohmann::json();
+    data.metadata = model.contains("metadata") ? take(model, "metadata") : nlohmann::json();
     data.weights = std::move(weights);
     data.expected_sample_rate = model.contains("sample_rate") ? json_number_as_double(model.at("sample_rate")) : -1.0;
     return data;
 }
+} // namespace
+
+ModelFileData model_data_from_json(const nlohmann::json& model) { return data_from(model); }
+
+ModelFileData model_data_from_json(nlohmann::json&& model) { return data_from(model); }
 } // namespace nam

@@ -33,6 +33,8 @@ nlohmann::json read_nam_file_json(const std::filesystem::path& path);
 
 // Checks the version first, then reads the record. Used on a file's root and on nested models.
 ModelFileData model_data_from_json(const nlohmann::json& model);
+// The same for a tree the caller gives up: config and metadata are moved, not copied.
+ModelFileData model_data_from_json(nlohmann::json&& model);
 
 // Throws the JSON library's type error 302 "type must be number, but is <type>" unless the
 // value is an integer, unsigned or floating JSON number (booleans are refused).

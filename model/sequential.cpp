@@ -152,6 +152,8 @@ std::unique_ptr<DSP> SequentialConfig::create(std::vector<float> weights, double
     const nlohmann::json& children = config.at("models");
     if (!children.is_array() || children.empty())
         throw std::runtime_error("Sequential: 'models' must be a non-empty array");
+    if (children.size() > static_cast<size_t>(kMaxChildModels))
+        throw std::runtime_error("Sequential: more than " + std::to_string(kMaxChildModels) + " child models");
     std::vector<std::unique_ptr<DSP>> models;
     for (const auto& child : children)
     {

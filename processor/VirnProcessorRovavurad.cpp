@@ -3,6 +3,7 @@
 // developer's extra folder filling what the embedded set leaves empty.
 #include "engines/capture/RovavuradNames.h"
 #include "processor/VirnProcessor.h"
+#include "storage/BoundedJson.h"
 #include "storage/EmbeddedAssets.h"
 
 namespace virn
@@ -89,7 +90,7 @@ void rovavuradLoaderThread(VirnProcessor& p)
                 if (!parseRovavuradModelName(entry.getFile().getFileName(), channel, slot) || slot == 1)
                     continue;
                 if (meta.existsAsFile() && !store.loaded[channel][slot].load())
-                    applyRovavuradLevelMeta(store.levels, juce::JSON::parse(meta.loadFileAsString()), channel);
+                    applyRovavuradLevelMeta(store.levels, parseBoundedJson(meta.loadFileAsString()), channel);
                 if (!store.loaded[channel][slot].load())
                 {
                     juce::String error;

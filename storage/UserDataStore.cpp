@@ -1,5 +1,7 @@
 #include "storage/UserDataStore.h"
 
+#include "storage/BoundedJson.h"
+
 namespace virn
 {
 
@@ -18,7 +20,7 @@ juce::var readUiSetting(const juce::String& key)
     const auto file = userDataDir().getChildFile("ui-settings.json");
     if (!file.existsAsFile())
         return {};
-    const auto parsed = juce::JSON::parse(file.loadFileAsString());
+    const auto parsed = parseBoundedJson(file.loadFileAsString());
     if (auto* object = parsed.getDynamicObject())
         if (object->hasProperty(key))
             return object->getProperty(key);

@@ -1,5 +1,6 @@
 #include "engines/cab/CabIrFile.h"
 
+#include "dsp/AudioFileCheck.h"
 #include "dsp/Biquad.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -143,20 +144,10 @@ float conditionIr(juce::AudioBuffer<float>& ir, double fs)
     return 1.0f;
 }
 
-bool readCabIrFile(const juce::File& file, juce::AudioBuffer<float>& ir, IrInfo& info, juce::String& error)
+namespace
 {
-    if (file.getFullPathName().isEmpty() || !file.existsAsFile())
-    {
-        error = cabIrMessages::notFound;
-        return false;
-    }
-    const juce::String ext = file.getFileExtension().toLowerCase();
-    if (ext != ".wav" && ext != ".aif" && ext != ".aiff" && ext != ".flac")
-    {
-        error = cabIrMessages::wrongType;
-        return false;
-    }
-
+bool readCheckedCabIrFile(const juce::File& file, juce::AudioBuffer<float>& ir, IrInfo& info, juce::String& error)
+{
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
@@ -164,6 +155,11 @@ bool readCabIrFile(const juce::File& file, juce::AudioBuffer<float>& ir, IrInfo&
         || !std::isfinite(reader->sampleRate))
     {
         error = cabIrMessages::unreadable;
+        return false;
+    }
+    if (!irSampleRateSupported(reader->sampleRate))
+    {
+        error = cabIrMessages::unsupportedRate;
         return false;
     }
 
@@ -203,6 +199,39 @@ bool readCabIrFile(const juce::File& file, juce::AudioBuffer<float>& ir, IrInfo&
     info.sampleRate = reader->sampleRate;
     error.clear();
     return true;
+}
+} // namespace
+
+bool readCabIrFile(const juce::File& file, juce::AudioBuffer<float>& ir, IrInfo& info, juce::String& error)
+{
+    if (file.getFullPathName().isEmpty() || !file.existsAsFile())
+    {
+        error = cabIrMessages::notFound;
+        return false;
+    }
+    const juce::String ext = file.getFileExtension().toLowerCase();
+    if (ext != ".wav" && ext != ".aif" && ext != ".aiff" && ext != ".flac")
+    {
+        error = cabIrMessages::wrongType;
+        return false;
+    }
+
+    // The framework's readers trust the lengths in a file's metadata; the structure is walked
+    // with bounds first, so a hostile file never reaches them.
+    if (checkAudioFileLayout(file).isNotEmpty())
+    {
+        error = cabIrMessages::unreadable;
+        return false;
+    }
+    try
+    {
+        return readCheckedCabIrFile(file, ir, info, error);
+    }
+    catch (const std::bad_alloc&)
+    {
+        error = cabIrMessages::unreadable;
+        return false;
+    }
 }
 
 } // namespace virn

@@ -29,12 +29,14 @@ inline constexpr const char* wrongType = "IRs must be .wav files.";
 inline constexpr const char* unreadable = "That .wav couldn't be read (damaged or unsupported format).";
 inline constexpr const char* empty = "That IR is empty.";
 inline constexpr const char* tooLong = "That IR is longer than 10 seconds.";
+inline constexpr const char* unsupportedRate = "That IR's sample rate is outside 8 kHz to 384 kHz.";
 } // namespace cabIrMessages
 
 // Reads the first channel of a cab IR file (wav, aif, aiff or flac) after checking it.
 // On failure returns false with one of the messages above, leaving `ir` and `info` alone.
 // Lengths a header claims are bounded by the bytes actually in the file before anything is
-// allocated, so a hostile header cannot force a huge allocation.
+// allocated, so a hostile header cannot force a huge allocation; the file's structure is walked
+// with bounds before the framework's reader opens it, and running out of memory is a failed read.
 bool readCabIrFile(const juce::File& file, juce::AudioBuffer<float>& ir, IrInfo& info, juce::String& error);
 
 } // namespace virn

@@ -2,6 +2,7 @@
 // the stored full-rig answers (fullrig-choices.json in the user data folder).
 #include "engines/capture/AmpCaptureBook.h"
 
+#include "storage/BoundedJson.h"
 #include "storage/UserDataStore.h"
 
 #include <mutex>
@@ -42,7 +43,7 @@ juce::String fullRigChoiceKey(const juce::File& capture)
 int readFullRigChoice(const juce::File& capture)
 {
     const std::lock_guard<std::mutex> lock(fullRigChoicesLock());
-    const auto parsed = juce::JSON::parse(fullRigChoicesFile().loadFileAsString());
+    const auto parsed = parseBoundedJson(fullRigChoicesFile().loadFileAsString());
     if (auto* object = parsed.getDynamicObject())
     {
         const auto value = object->getProperty(fullRigChoiceKey(capture));
@@ -56,7 +57,7 @@ void writeFullRigChoice(const juce::File& capture, bool fullRig)
 {
     const std::lock_guard<std::mutex> lock(fullRigChoicesLock());
     const auto file = fullRigChoicesFile();
-    auto parsed = juce::JSON::parse(file.loadFileAsString());
+    auto parsed = parseBoundedJson(file.loadFileAsString());
     if (parsed.getDynamicObject() == nullptr)
         parsed = juce::var(new juce::DynamicObject());
     parsed.getDynamicObject()->setProperty(fullRigChoiceKey(capture), fullRig);

@@ -1,6 +1,7 @@
 #include "engines/capture/CaptureCatalog.h"
 
 #include "engines/capture/CleanCreditText.h"
+#include "storage/BoundedJson.h"
 
 #include <map>
 #include <mutex>
@@ -32,7 +33,7 @@ void readCatalogFile(juce::var& out, const juce::File& catalogFile)
     if (catalogFile.existsAsFile())
     {
         const auto text = catalogFile.loadFileAsString();
-        if (juce::JSON::parse(text, parsed).failed())
+        if (parseBoundedJson(text, parsed).failed())
             parsed = juce::var();
     }
     cache.emplace(key, parsed);

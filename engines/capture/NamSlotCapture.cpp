@@ -2,6 +2,7 @@
 #include "engines/capture/CaptureCatalog.h"
 #include "engines/capture/NamSlot.h"
 #include "engines/capture/ResampleLatency.h"
+#include "model/json_limits.h"
 #include "model/loader.h"
 #include "model/slimmable_model.h"
 
@@ -111,180 +112,200 @@ void NamSlot::prepareCaptureAt(Prepared& out, const juce::File& file, bool toLit
         out.model.reset();
     };
 
-    if (file.getFullPathName().isEmpty() || !file.existsAsFile())
-        return fail("File not found: " + file.getFullPathName());
-    if (!file.getFileName().endsWithIgnoreCase(".nam"))
-        return fail("That isn't a .nam capture file.");
+    // Running out of memory anywhere on this road (a hostile file's tree, a catalogue, the
+    // model itself) is a failed load like any other.
+    const auto prepare = [&]() -> void {
+        if (file.getFullPathName().isEmpty() || !file.existsAsFile())
+            return fail("File not found: " + file.getFullPathName());
+        if (!file.getFileName().endsWithIgnoreCase(".nam"))
+            return fail("That isn't a .nam capture file.");
 
-    nlohmann::json root;
-    try
-    {
-        std::ifstream stream(toPath(file), std::ios::binary);
-        if (!stream)
-            throw std::runtime_error("unreadable");
-        root = nlohmann::json::parse(stream, nullptr, true, false);
-    }
-    catch (const std::exception&)
-    {
-        return fail("This .nam file is damaged (not valid JSON).");
-    }
-    if (!root.is_object() || !root.contains("architecture") || !root.contains("config"))
-        return fail("This file isn't a neural model (no architecture/config).");
-
-    CaptureInfo info;
-    info.path = file.getFullPathName();
-    info.architecture = jsonString(root, "architecture");
-    info.version = jsonString(root, "version");
-    if (const auto meta = root.find("metadata"); meta != root.end() && meta->is_object())
-    {
-        info.name = jsonString(*meta, "name");
-        info.gearMake = jsonString(*meta, "gear_make");
-        info.gearModel = jsonString(*meta, "gear_model");
-        info.gearType = jsonString(*meta, "gear_type");
-        info.toneType = jsonString(*meta, "tone_type");
-        info.modeledBy = jsonString(*meta, "modeled_by");
-    }
-    root = nlohmann::json(); // the loader reads the file itself
-
-    const auto stem = file.getFileNameWithoutExtension();
-    if (info.name.isEmpty())
-        info.name = stem;
-    CatalogEntry entry;
-    const bool catalogued = findCatalogEntry(file, entry);
-    if (catalogued)
-    {
-        info.title = entry.title;
-        info.category = entry.category;
-        info.vibe = entry.vibe;
-        info.gear = entry.gear;
-        info.credit = entry.credit;
-        info.source = entry.source;
-    }
-    if (catalogued && entry.title.isNotEmpty())
-        info.name = entry.title;
-    else if (file.getFileName().contains(capturerTag))
-    {
-        const int cut = stem.indexOf(" " + capturerTag);
-        info.name = cut >= 0 ? stem.substring(0, cut) : stem;
-        info.modeledBy = "Captured by VIRN";
-    }
-
-    const auto gearKind = info.gearType.toLowerCase().replace("-", "_").replace(" ", "_");
-    info.fullRig =
-        gearKind == "amp_cab" || gearKind == "amp_pedal_cab" || gearKind == "full_rig" || gearKind == "fullrig";
-    if (gearKind.trim().isEmpty())
-        info.cabInName = captureCabWording(info.name) || captureCabWording(stem);
-
-    if (!captureCpuSupported())
-        return fail("This computer's processor doesn't support AVX2, which VIRN needs to play amps and captures on "
-                    "Windows (Intel 2013 or later, AMD 2015 or later).");
-
-    auto model = std::make_unique<CaptureModel>();
-    const auto path = toPath(file);
-    try
-    {
-        model->dsp = nam::load_model_file(path, kLoadFlags);
-    }
-    catch (const std::exception& e)
-    {
-        return fail("Couldn't load this capture: " + juce::String::fromUTF8(e.what()));
-    }
-    catch (...)
-    {
-        return fail("Couldn't load this capture.");
-    }
-    if (model->dsp == nullptr)
-        return fail("Couldn't load this capture.");
-
-    nam::DSP& dsp = *model->dsp;
-    info.slimmable = isSlimmable(&dsp);
-    info.modelClass = info.slimmable || info.architecture == "SlimmableContainer" ? "A2" : "A1";
-    if (info.slimmable)
-        setSlimValue(&dsp, toLite);
-    if (dsp.has_input_level())
-    {
-        info.inputLevelKnown = true;
-        info.inputLevelDbu = dsp.get_input_level();
-    }
-    if (dsp.has_loudness())
-    {
-        info.loudnessKnown = true;
-        info.loudness = dsp.get_loudness();
-    }
-    const double expected = dsp.get_expected_sample_rate();
-    info.sampleRate = expected > 0.0 ? expected : 48000.0;
-    if (!(info.sampleRate >= kMinCaptureRate && info.sampleRate <= kMaxCaptureRate))
-        return fail("This capture's sample rate (" + juce::String(info.sampleRate) + " Hz) isn't supported.");
-
-    const double hostRate = sampleRate.load();
-    const int hostBlock = maxBlock.load();
-    const bool resampled = std::abs(hostRate - info.sampleRate) > 1.0;
-    const double runRate = resampled ? info.sampleRate : hostRate;
-    const int runBlock =
-        resampled ? static_cast<int>(std::ceil(hostBlock * info.sampleRate / hostRate)) + 16 : hostBlock;
-
-    try
-    {
-        dsp.reset_and_warm_up(runRate, runBlock);
-        if (!producesFiniteAudio(dsp, runBlock))
-            return fail("This capture produces invalid audio (NaN) and was not loaded.");
-
-        if (runProbes && gainProbeEnabled)
+        nlohmann::json root;
+        try
         {
-            measureGainMakeup(dsp, runRate, runBlock, model->makeupDb);
+            std::ifstream stream(toPath(file), std::ios::binary);
+            if (!stream)
+                throw std::runtime_error("unreadable");
+            root = nam::parse_json_bounded(stream, true);
+        }
+        catch (const nam::JsonTooDeepError&)
+        {
+            return fail("This .nam file is damaged (nested deeper than any capture).");
+        }
+        catch (const std::bad_alloc&)
+        {
+            throw;
+        }
+        catch (const std::exception&)
+        {
+            return fail("This .nam file is damaged (not valid JSON).");
+        }
+        if (!root.is_object() || !root.contains("architecture") || !root.contains("config"))
+            return fail("This file isn't a neural model (no architecture/config).");
+
+        CaptureInfo info;
+        info.path = file.getFullPathName();
+        info.architecture = jsonString(root, "architecture");
+        info.version = jsonString(root, "version");
+        if (const auto meta = root.find("metadata"); meta != root.end() && meta->is_object())
+        {
+            info.name = jsonString(*meta, "name");
+            info.gearMake = jsonString(*meta, "gear_make");
+            info.gearModel = jsonString(*meta, "gear_model");
+            info.gearType = jsonString(*meta, "gear_type");
+            info.toneType = jsonString(*meta, "tone_type");
+            info.modeledBy = jsonString(*meta, "modeled_by");
+        }
+        root = nlohmann::json(); // the loader reads the file itself
+
+        const auto stem = file.getFileNameWithoutExtension();
+        if (info.name.isEmpty())
+            info.name = stem;
+        CatalogEntry entry;
+        const bool catalogued = findCatalogEntry(file, entry);
+        if (catalogued)
+        {
+            info.title = entry.title;
+            info.category = entry.category;
+            info.vibe = entry.vibe;
+            info.gear = entry.gear;
+            info.credit = entry.credit;
+            info.source = entry.source;
+        }
+        if (catalogued && entry.title.isNotEmpty())
+            info.name = entry.title;
+        else if (file.getFileName().contains(capturerTag))
+        {
+            const int cut = stem.indexOf(" " + capturerTag);
+            info.name = cut >= 0 ? stem.substring(0, cut) : stem;
+            info.modeledBy = "Captured by VIRN";
+        }
+
+        const auto gearKind = info.gearType.toLowerCase().replace("-", "_").replace(" ", "_");
+        info.fullRig =
+            gearKind == "amp_cab" || gearKind == "amp_pedal_cab" || gearKind == "full_rig" || gearKind == "fullrig";
+        if (gearKind.trim().isEmpty())
+            info.cabInName = captureCabWording(info.name) || captureCabWording(stem);
+
+        if (!captureCpuSupported())
+            return fail("This computer's processor doesn't support AVX2, which VIRN needs to play amps and captures on "
+                        "Windows (Intel 2013 or later, AMD 2015 or later).");
+
+        auto model = std::make_unique<CaptureModel>();
+        const auto path = toPath(file);
+        try
+        {
+            model->dsp = nam::load_model_file(path, kLoadFlags);
+        }
+        catch (const std::exception& e)
+        {
+            return fail("Couldn't load this capture: " + juce::String::fromUTF8(e.what()));
+        }
+        catch (...)
+        {
+            return fail("Couldn't load this capture.");
+        }
+        if (model->dsp == nullptr)
+            return fail("Couldn't load this capture.");
+
+        nam::DSP& dsp = *model->dsp;
+        info.slimmable = isSlimmable(&dsp);
+        info.modelClass = info.slimmable || info.architecture == "SlimmableContainer" ? "A2" : "A1";
+        if (info.slimmable)
+            setSlimValue(&dsp, toLite);
+        if (dsp.has_input_level())
+        {
+            info.inputLevelKnown = true;
+            info.inputLevelDbu = dsp.get_input_level();
+        }
+        if (dsp.has_loudness())
+        {
+            info.loudnessKnown = true;
+            info.loudness = dsp.get_loudness();
+        }
+        const double expected = dsp.get_expected_sample_rate();
+        info.sampleRate = expected > 0.0 ? expected : 48000.0;
+        if (!(info.sampleRate >= kMinCaptureRate && info.sampleRate <= kMaxCaptureRate))
+            return fail("This capture's sample rate (" + juce::String(info.sampleRate) + " Hz) isn't supported.");
+
+        const double hostRate = sampleRate.load();
+        const int hostBlock = maxBlock.load();
+        const bool resampled = std::abs(hostRate - info.sampleRate) > 1.0;
+        const double runRate = resampled ? info.sampleRate : hostRate;
+        const int runBlock =
+            resampled ? static_cast<int>(std::ceil(hostBlock * info.sampleRate / hostRate)) + 16 : hostBlock;
+
+        try
+        {
             dsp.reset_and_warm_up(runRate, runBlock);
-        }
-        if (runProbes && noiseGuardsEnabled && hissLimiterEnabled())
-        {
-            measureSaturationDepth(dsp, runRate, runBlock, model->saturationDb);
-            model->hasSaturation = true;
-            dsp.reset_and_warm_up(runRate, runBlock);
-        }
-    }
-    catch (const std::exception& e)
-    {
-        return fail("Couldn't load this capture: " + juce::String::fromUTF8(e.what()));
-    }
+            if (!producesFiniteAudio(dsp, runBlock))
+                return fail("This capture produces invalid audio (NaN) and was not loaded.");
 
-    // Extra copies for the oversampled run: all of them or none.
-    const int wanted = std::min(maxExtraInstances, extraInstanceLimit());
+            if (runProbes && gainProbeEnabled)
+            {
+                measureGainMakeup(dsp, runRate, runBlock, model->makeupDb);
+                dsp.reset_and_warm_up(runRate, runBlock);
+            }
+            if (runProbes && noiseGuardsEnabled && hissLimiterEnabled())
+            {
+                measureSaturationDepth(dsp, runRate, runBlock, model->saturationDb);
+                model->hasSaturation = true;
+                dsp.reset_and_warm_up(runRate, runBlock);
+            }
+        }
+        catch (const std::exception& e)
+        {
+            return fail("Couldn't load this capture: " + juce::String::fromUTF8(e.what()));
+        }
+
+        // Extra copies for the oversampled run: all of them or none.
+        const int wanted = std::min(maxExtraInstances, extraInstanceLimit());
+        try
+        {
+            for (int i = 0; i < wanted; ++i)
+            {
+                auto extra = nam::load_model_file(path, kLoadFlags);
+                if (extra == nullptr)
+                    throw std::runtime_error("no model");
+                if (isSlimmable(extra.get()))
+                    setSlimValue(extra.get(), toLite);
+                extra->reset_and_warm_up(runRate, runBlock);
+                model->extraInstances.push_back(std::move(extra));
+            }
+        }
+        catch (...)
+        {
+            model->extraInstances.clear();
+        }
+
+        model->modelRate = info.sampleRate;
+        model->inputLevelKnown = info.inputLevelKnown;
+        model->inputLevelDbu = static_cast<float>(info.inputLevelDbu);
+        model->loudnessGain = loudnessGainFor(info.loudnessKnown, info.loudness);
+        model->fullRig = info.fullRig;
+        model->cabInName = info.cabInName;
+
+        out.preparedRate = hostRate;
+        out.preparedBlock = hostBlock;
+        try
+        {
+            prepareModelAt(*model, hostRate, hostBlock, toLite);
+        }
+        catch (const std::exception& e)
+        {
+            return fail("Couldn't load this capture: " + juce::String::fromUTF8(e.what()));
+        }
+        out.info = std::move(info);
+        out.model = std::move(model);
+    };
     try
     {
-        for (int i = 0; i < wanted; ++i)
-        {
-            auto extra = nam::load_model_file(path, kLoadFlags);
-            if (extra == nullptr)
-                throw std::runtime_error("no model");
-            if (isSlimmable(extra.get()))
-                setSlimValue(extra.get(), toLite);
-            extra->reset_and_warm_up(runRate, runBlock);
-            model->extraInstances.push_back(std::move(extra));
-        }
+        prepare();
     }
-    catch (...)
+    catch (const std::bad_alloc&)
     {
-        model->extraInstances.clear();
+        fail("Couldn't load this capture: there is not enough memory for it.");
     }
-
-    model->modelRate = info.sampleRate;
-    model->inputLevelKnown = info.inputLevelKnown;
-    model->inputLevelDbu = static_cast<float>(info.inputLevelDbu);
-    model->loudnessGain = loudnessGainFor(info.loudnessKnown, info.loudness);
-    model->fullRig = info.fullRig;
-    model->cabInName = info.cabInName;
-
-    out.preparedRate = hostRate;
-    out.preparedBlock = hostBlock;
-    try
-    {
-        prepareModelAt(*model, hostRate, hostBlock, toLite);
-    }
-    catch (const std::exception& e)
-    {
-        return fail("Couldn't load this capture: " + juce::String::fromUTF8(e.what()));
-    }
-    out.info = std::move(info);
-    out.model = std::move(model);
 }
 
 void NamSlot::installPrepared(juce::String& error, Prepared& p)

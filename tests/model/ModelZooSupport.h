@@ -54,7 +54,7 @@ inline nlohmann::json zoo_lstm(int hidden, uint32_t seed)
     const size_t n = static_cast<size_t>(4 * hidden * (1 + hidden) + 6 * hidden + hidden + 1);
     auto j = model_json("LSTM", { { "num_layers", 1 }, { "input_size", 1 }, { "hidden_size", hidden } },
                         random_signal(n, seed, 0.4f));
-    j["sample_rate"] = 4000; // a short warm-up keeps the tests quick
+    j["sample_rate"] = 8000; // the lowest training rate accepted: a short warm-up keeps the tests quick
     return j;
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <cmath>
 
 namespace
@@ -297,3 +299,70 @@ TEST(CaptureProbes, ChordFollowsItsDefinition)
 }
 
 } // namespace
+
+namespace
+{
+juce::String repeated(const juce::String& piece, int times)
+{
+    const auto one = piece.toStdString();
+    std::string s;
+    s.reserve(one.size() * static_cast<size_t>(times));
+    for (int i = 0; i < times; ++i)
+        s += one;
+    return juce::String(s);
+}
+} // namespace
+
+// Capture files made to crash the program (nesting far deeper than the stack allows for a
+// tree walk) or to keep its preparation busy for hours (an absurd training rate): each gets a
+// message and the slot keeps what it played. A hostile catalogue beside a good capture is
+// passed over, and the choices file next to the settings with it.
+TEST_F(CaptureFiles, HostileFilesAreRefusedAndTheSlotKeepsItsCapture)
+{
+    const int deep = 100000;
+    const juce::String lstm =
+        R"({"version": "0.5.4", "architecture": "LSTM", "config": {"num_layers": 1, "input_size": 1, )"
+        R"("hidden_size": 1}, "weights": [)"
+        + repeated("0.1, ", 15) + "0.1], \"sample_rate\": ";
+    struct Case
+    {
+        juce::File file;
+        juce::String message;
+    };
+    const Case cases[] = {
+        { fakes::writeScaleCapture(dir, "deep-metadata.nam", "{}",
+                                   "\"metadata\": " + repeated("{\"a\": ", deep) + "1" + repeated("}", deep)),
+          "This .nam file is damaged (nested deeper than any capture)." },
+        { fakes::writeScaleCapture(dir, "deep-config.nam",
+                                   "{\"x\": " + repeated("[", deep) + repeated("]", deep) + "}"),
+          "This .nam file is damaged (nested deeper than any capture)." },
+        { text("lstm-fast.nam", lstm + "1e9}"),
+          "Couldn't load this capture: The model's training sample rate (1e+09 Hz) is outside the supported 8 kHz "
+          "to 384 kHz" },
+        { text("linear-slow.nam", R"({"version": "0.5.4", "architecture": "Linear", "config": {"receptive_field": 1, )"
+                                  R"("bias": false}, "weights": [1.0], "sample_rate": 1})"),
+          "Couldn't load this capture: The model's training sample rate (1 Hz) is outside the supported 8 kHz to "
+          "384 kHz" },
+    };
+    NamSlot slot;
+    juce::String error;
+    slot.loadCapture(error, fakes::writeScaleCapture(dir, "first.nam", "{\"gain\": 2}"));
+    ASSERT_TRUE(error.isEmpty()) << error;
+    slot.tryTakeOver();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.file.getFileName());
+        slot.loadCapture(error, c.file);
+        EXPECT_EQ(error, c.message);
+        virn::CaptureInfo info;
+        slot.copyCaptureInfo(info);
+        EXPECT_EQ(info.name, "first");
+        EXPECT_FALSE(slot.swapPending);
+    }
+
+    const auto folder = dir.getChildFile("catalogued");
+    folder.createDirectory();
+    folder.getChildFile("catalog.json").replaceWithText(repeated("[", deep) + repeated("]", deep));
+    slot.loadCapture(error, fakes::writeScaleCapture(folder, "beside.nam", "{}"));
+    EXPECT_TRUE(error.isEmpty()) << error;
+}
