@@ -19,9 +19,10 @@ namespace
 const juce::String capturerTag { "(Vera Rinn)" };
 constexpr int kLoadFlags = nam::kLoadFlagOverrideWarmUpDefault; // build without warm-up
 // A file may claim any rate. Beyond every audio rate the converter's ratio, the model's run block
-// and the probes' lengths no longer fit their integers, so such a capture is refused.
-constexpr double kMinCaptureRate = 1000.0;
-constexpr double kMaxCaptureRate = 768000.0;
+// and the probes' lengths no longer fit their integers: the model library refuses training rates
+// outside 8 kHz to 384 kHz, and this is the same bound for the slot's own arithmetic.
+constexpr double kMinCaptureRate = 8000.0;
+constexpr double kMaxCaptureRate = 384000.0;
 
 std::atomic<int> cpuOverride { -1 };
 

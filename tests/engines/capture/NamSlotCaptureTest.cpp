@@ -69,9 +69,9 @@ TEST_F(CaptureFiles, PreparationReportsTheFirstFailedCheck)
         { fakes::writeScaleCapture(dir, "empty-model.nam", "{\"empty\": true}"),
           "Couldn't load this capture: No model was made for architecture: ScaleTestModel" },
         { fakes::writeScaleCapture(dir, "fast.nam", "{}", "\"sample_rate\": 1e20"),
-          "This capture's sample rate (1e+20 Hz) isn't supported." },
-        { fakes::writeScaleCapture(dir, "slow.nam", "{}", "\"sample_rate\": 999.5"),
-          "This capture's sample rate (999.5 Hz) isn't supported." },
+          "Couldn't load this capture: The model's training sample rate (1e+20 Hz) is outside the supported 8 kHz to 384 kHz" },
+        { fakes::writeScaleCapture(dir, "slow.nam", "{}", "\"sample_rate\": 7999.5"),
+          "Couldn't load this capture: The model's training sample rate (7999.5 Hz) is outside the supported 8 kHz to 384 kHz" },
         { fakes::writeScaleCapture(dir, "nan.nam", "{\"nan\": true}"),
           "This capture produces invalid audio (NaN) and was not loaded." },
         { good, {} },
@@ -196,8 +196,8 @@ TEST_F(CaptureFiles, LevelsRateAndLoudnessGain)
         { R"("metadata": {"loudness": 20, "input_level_dbu": 12.5})", 48000.0, true, 0.012589f },
         { R"("metadata": {"loudness": -60})", 48000.0, true, 30.0f },
         { R"("metadata": {"loudness": 200})", 48000.0, true, 0.01f },
-        { R"("sample_rate": 768000)", 768000.0, false, 1.0f }, // the highest rate taken
-        { R"("sample_rate": 1000)", 1000.0, false, 1.0f },     // the lowest
+        { R"("sample_rate": 384000)", 384000.0, false, 1.0f }, // the highest rate taken
+        { R"("sample_rate": 8000)", 8000.0, false, 1.0f },     // the lowest
     };
     NamSlot slot;
     int i = 0;
