@@ -50,6 +50,7 @@ void VoiceOscillators(benchmark::State& state)
         units[k].applyUnisonSpread();
     }
     float sink = 0.0f;
+    const virn::bench::RealTimeLoad load;
     for (auto _ : state)
     {
         for (int n = 0; n < block; n += 8)
@@ -66,7 +67,7 @@ void VoiceOscillators(benchmark::State& state)
         }
     }
     benchmark::DoNotOptimize(sink);
-    virn::bench::reportBlockCost(state, block, hostRate);
+    load.report(state, block, hostRate);
 }
 BENCHMARK(VoiceOscillators)->Args({ 0, 7 })->Args({ 1, 7 })->Args({ 2, 7 })->Args({ 2, 3 });
 
@@ -81,6 +82,7 @@ void VoiceLadders(benchmark::State& state)
         f.set(1800.0f, 0.6f, 1.5f);
     }
     float x = 0.1f, sink = 0.0f;
+    const virn::bench::RealTimeLoad load;
     for (auto _ : state)
     {
         for (int n = 0; n < block; n += 8)
@@ -96,7 +98,7 @@ void VoiceLadders(benchmark::State& state)
         }
     }
     benchmark::DoNotOptimize(sink);
-    virn::bench::reportBlockCost(state, block, hostRate);
+    load.report(state, block, hostRate);
 }
 BENCHMARK(VoiceLadders);
 } // namespace
