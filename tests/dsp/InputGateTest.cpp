@@ -166,10 +166,10 @@ const char* phaseName(Phase p)
     return "?";
 }
 
-// A piece of crafted input: a cosine whose mean-square level starts at `levelDb` and falls by
-// `dbPerSecond`, or digital silence. The oscillator runs on from part to part, so that a tone
-// continued in the next part has no seam.
-struct Part
+// A segment of crafted input: a cosine whose mean-square level starts at `levelDb` and falls
+// by `dbPerSecond`, or digital silence. The oscillator runs on from segment to segment, so
+// that a tone continued in the next segment has no seam.
+struct Segment
 {
     enum Kind
     {
@@ -182,29 +182,30 @@ struct Part
     double seconds = 0.0;
 };
 
-Part tone(double hz, double levelDb, double seconds, double dbPerSecond = 0.0)
+Segment tone(double hz, double levelDb, double seconds, double dbPerSecond = 0.0)
 {
-    return { Part::tone, hz, levelDb, dbPerSecond, seconds };
+    return { Segment::tone, hz, levelDb, dbPerSecond, seconds };
 }
-Part silence(double seconds) { return { Part::silence, 0.0, 0.0, 0.0, seconds }; }
+Segment silence(double seconds) { return { Segment::silence, 0.0, 0.0, 0.0, seconds }; }
 
 constexpr float anyTarget = -1.0f;
 const float ringOut = static_cast<float>(std::pow(10.0, -36.0 / 20.0)); // the -36 dB a ringing note fades to
 
-// The TRACK gate driven one sample at a time from a queue of parts, with the state a
+// The TRACK gate driven one sample at a time from a queue of segments, with the state a
 // transition is read from.
 struct Player
 {
     InputGate gate;
     long long n = 0; // samples played in all
-    std::vector<Part> parts;
-    size_t part = 0;
-    long long inPart = 0;
+    std::vector<Segment> segments;
+    size_t segment = 0;
+    long long inSegment = 0;
 
     Player() { gate.prepare(rate); }
 
     Phase phase() const { return gate.track.phase(); }
     float target() const { return gate.track.closingTarget; }
+    float gain() const { return gate.track.gain; }
     bool in(Phase p, float closingTarget) const
     {
         return phase() == p
@@ -212,11 +213,11 @@ struct Player
                    || std::abs(target() - closingTarget) <= 1e-6f * std::max(closingTarget, 1e-3f));
     }
 
-    void queue(std::vector<Part> input)
+    void queue(std::vector<Segment> input)
     {
-        parts = std::move(input);
-        part = 0;
-        inPart = 0;
+        segments = std::move(input);
+        segment = 0;
+        inSegment = 0;
     }
 
     // Plays the queue until `stop` holds after a sample, `limit` samples have played or the
@@ -224,24 +225,24 @@ struct Player
     template <typename Stop> long long play(Stop&& stop, long long limit = std::numeric_limits<long long>::max())
     {
         long long played = 0;
-        while (part < parts.size() && played < limit)
+        while (segment < segments.size() && played < limit)
         {
-            const auto& p = parts[part];
-            if (inPart >= std::llround(p.seconds * rate))
+            const auto& p = segments[segment];
+            if (inSegment >= std::llround(p.seconds * rate))
             {
-                ++part;
-                inPart = 0;
+                ++segment;
+                inSegment = 0;
                 continue;
             }
             float x = 0.0f;
-            if (p.kind == Part::tone)
+            if (p.kind == Segment::tone)
             {
-                const double db = p.levelDb - p.dbPerSecond * static_cast<double>(inPart) / rate;
+                const double db = p.levelDb - p.dbPerSecond * static_cast<double>(inSegment) / rate;
                 x = static_cast<float>(std::sqrt(2.0 * std::pow(10.0, db / 10.0))
                                        * std::cos(2.0 * 3.14159265358979 * p.hz * static_cast<double>(n) / rate));
             }
             gate.process(&x, 1, -70.0f, true);
-            ++inPart;
+            ++inSegment;
             ++n;
             ++played;
             if (stop())
@@ -256,10 +257,10 @@ struct Transition
 {
     const char* name = "";
     Phase from = Phase::closed;
-    float fromTarget = anyTarget;  // for closing: the target it heads for
-    std::vector<Part> leadIn = {}; // brings a fresh gate to `from` ...
-    bool leadInUntilFrom = false;  // ... stopping as soon as it gets there
-    std::vector<Part> stimulus = {};
+    float fromTarget = anyTarget;     // for closing: the target it heads for
+    std::vector<Segment> leadIn = {}; // brings a fresh gate to `from` ...
+    bool leadInUntilFrom = false;     // ... stopping as soon as it gets there
+    std::vector<Segment> stimulus = {};
     Phase to = Phase::closed;
     float toTarget = anyTarget;
     double changeAfterMs = 0.0;           // the change comes within this window of the stimulus start
@@ -274,10 +275,10 @@ struct Transition
 // -20 dB is a strong pick and one at -40 dB an onset below the hard-open level.
 TEST(InputGate, TrackPhaseDiagramTransitions)
 {
-    const std::vector<Part> note { tone(1000.0, -20.0, 0.1) };
-    const std::vector<Part> choked { tone(1000.0, -20.0, 0.1), silence(0.1) };
+    const std::vector<Segment> note { tone(1000.0, -20.0, 0.1) };
+    const std::vector<Segment> choked { tone(1000.0, -20.0, 0.1), silence(0.1) };
     // A note fading at 20 dB/s rings out: quiet at last, the hold runs out without a choke.
-    const std::vector<Part> ringingOut { tone(1000.0, -20.0, 6.0, 20.0) };
+    const std::vector<Segment> ringingOut { tone(1000.0, -20.0, 6.0, 20.0) };
     const double releaseMs = 200.0; // of a ringing note
     const auto released = [&](double ms) {
         return ringOut + (1.0f - ringOut) * static_cast<float>(std::exp(-ms / releaseMs));
@@ -409,26 +410,26 @@ TEST(InputGate, TrackPhaseDiagramTransitions)
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
-        Player gate;
-        gate.queue(row.leadIn);
-        gate.play([&] { return row.leadInUntilFrom && gate.in(row.from, row.fromTarget); });
-        ASSERT_TRUE(gate.in(row.from, row.fromTarget))
-            << "the lead-in ends in " << phaseName(gate.phase()) << ", target " << gate.target();
+        Player player;
+        player.queue(row.leadIn);
+        player.play([&] { return row.leadInUntilFrom && player.in(row.from, row.fromTarget); });
+        ASSERT_TRUE(player.in(row.from, row.fromTarget))
+            << "the lead-in ends in " << phaseName(player.phase()) << ", target " << player.target();
 
-        gate.queue(row.stimulus);
-        const long long changedAt = gate.play([&] { return !gate.in(row.from, row.fromTarget); });
+        player.queue(row.stimulus);
+        const long long changedAt = player.play([&] { return !player.in(row.from, row.fromTarget); });
         const double changeMs = 1000.0 * static_cast<double>(changedAt) / rate;
-        EXPECT_TRUE(gate.in(row.to, row.toTarget)) << phaseName(gate.phase()) << ", target " << gate.target();
+        EXPECT_TRUE(player.in(row.to, row.toTarget)) << phaseName(player.phase()) << ", target " << player.target();
         if (row.changeByMs == 0.0)
-            EXPECT_TRUE(gate.in(row.from, row.fromTarget)) << "left after " << changeMs << " ms";
+            EXPECT_TRUE(player.in(row.from, row.fromTarget)) << "left after " << changeMs << " ms";
         else
         {
             EXPECT_GE(changeMs, row.changeAfterMs);
             EXPECT_LE(changeMs, row.changeByMs);
-            gate.play([] { return false; }, std::llround(row.gainAfterMs / 1000.0 * rate));
-            EXPECT_TRUE(gate.in(row.to, row.toTarget)) << phaseName(gate.phase()) << " where the gain is read";
+            player.play([] { return false; }, std::llround(row.gainAfterMs / 1000.0 * rate));
+            EXPECT_TRUE(player.in(row.to, row.toTarget)) << phaseName(player.phase()) << " where the gain is read";
         }
-        EXPECT_GE(gate.gate.track.gain, row.gainMin);
-        EXPECT_LE(gate.gate.track.gain, row.gainMax);
+        EXPECT_GE(player.gain(), row.gainMin);
+        EXPECT_LE(player.gain(), row.gainMax);
     }
 }
