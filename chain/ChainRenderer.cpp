@@ -325,8 +325,9 @@ void ChainRenderer::setUpBlock(ChainBlock& block, int start, int n, int numInput
     block.lowBandAmount = block.lowBandAmountPrevious = 0.0f;
 }
 
-// The pedals join the KEYS path while any of them is on or still fading; otherwise the
-// chorus keeps hearing the KEYS input through its history ring, so that it starts warm.
+// The pedals join the KEYS path while any of them is on or still fading, and on chain A
+// until the KEYS pedal mix has faded out; after that the KEYS input feeds the chorus's
+// input-history ring instead.
 ChainRenderer::KeysRoute ChainRenderer::chooseKeysRoute(bool keysActive, int n) noexcept
 {
     KeysRoute route;
