@@ -244,39 +244,62 @@ void ChainRenderer::render(juce::AudioBuffer<float>& buffer, int startSample, in
 void ChainRenderer::renderPiece(juce::AudioBuffer<float>& buffer, int start, int n, int numInputs,
                                 int numOutputs) noexcept
 {
-    // 1. Entry: the swap permission decided at the end of the previous sub-block.
+    // The swap permission was decided at the end of the previous sub-block.
     swapAllowed = chainBSide ? swapAllowedForB : fade.silentForSwaps();
+    const bool keysActive = followKeysTarget();
+    copyKeysInput(buffer, start, n, numInputs, keysActive);
 
-    // 2. KEYS target (chain A only).
+    ChainBlock block { *this, buffer };
+    setUpBlock(block, start, n, numInputs, numOutputs);
+    const KeysRoute route = chooseKeysRoute(keysActive, n);
+    block.runKeysPedals = route.runPedals;
+    if (route.fullyOn)
+        runKeysOnlyChain(block);
+    else
+        runGuitarChain(block);
+    if (keysActive)
+        keysPath(block, route.runPedals, route.pedalTarget);
+    postStages(block);
+    outputSection(block, numOutputs);
+}
+
+// KEYS runs on chain A only; returns whether its mix is on or still moving.
+bool ChainRenderer::followKeysTarget() noexcept
+{
     const float keysTarget = !chainBSide && p.keysOn.on() ? 1.0f : 0.0f;
     retarget(keysMix, keysTarget);
-    const bool keysActive = keysTarget > 0.0f || keysMix.isSmoothing();
+    return keysTarget > 0.0f || keysMix.isSmoothing();
+}
 
-    // 3. Gained copy of the host input for the KEYS path.
+// The KEYS path starts from the host input at the input gain, ramped; without KEYS the ramp
+// waits at its target so that KEYS starts at the gain in force.
+void ChainRenderer::copyKeysInput(const juce::AudioBuffer<float>& buffer, int start, int n, int numInputs,
+                                  bool keysActive) noexcept
+{
     const float g = std::pow(10.0f, p.inGain.get() / 20.0f);
     if (!keysActive)
     {
         keysInputGain.setCurrentAndTargetValue(g);
         keysPedalMix = 0.0f;
+        return;
     }
-    else
+    retarget(keysInputGain, g);
+    float* kl = keysInput.getWritePointer(0);
+    float* kr = keysInput.getWritePointer(1);
+    const float* inL = numInputs >= 1 ? buffer.getReadPointer(0, start) : nullptr;
+    const float* inR = numInputs >= 2 ? buffer.getReadPointer(1, start) : nullptr;
+    for (int i = 0; i < n; ++i)
     {
-        retarget(keysInputGain, g);
-        float* kl = keysInput.getWritePointer(0);
-        float* kr = keysInput.getWritePointer(1);
-        const float* inL = numInputs >= 1 ? buffer.getReadPointer(0, start) : nullptr;
-        const float* inR = numInputs >= 2 ? buffer.getReadPointer(1, start) : nullptr;
-        for (int i = 0; i < n; ++i)
-        {
-            const float s = keysInputGain.getNextValue();
-            kl[i] = inL != nullptr ? inL[i] * s : 0.0f;
-            kr[i] = inR != nullptr ? inR[i] * s : kl[i];
-        }
+        const float s = keysInputGain.getNextValue();
+        kl[i] = inL != nullptr ? inL[i] * s : 0.0f;
+        kr[i] = inR != nullptr ? inR[i] * s : kl[i];
     }
+}
 
-    // 4. Work channels. With no output channel at all the chain still runs (on the
-    // scratch, so that its state keeps time) but nothing is written to the host.
-    ChainBlock block { *this, buffer };
+// With fewer than two output channels the chain still runs (on the scratch, so that its
+// state keeps time) but only a mono sum, or nothing, is written to the host.
+void ChainRenderer::setUpBlock(ChainBlock& block, int start, int n, int numInputs, int numOutputs) noexcept
+{
     block.startSample = start;
     block.numSamples = n;
     block.numInputs = numInputs;
@@ -293,81 +316,79 @@ void ChainRenderer::renderPiece(juce::AudioBuffer<float>& buffer, int start, int
     {
         block.numWork = 2;
         for (int c = 0; c < 2; ++c)
-            block.work[c] = buffer.getWritePointer(c, start);
+            block.work[c] = block.host.getWritePointer(c, start);
     }
     block.mono = monoChain.getWritePointer(0);
     block.second = secondChain.getWritePointer(0);
     block.swapAllowed = swapAllowed;
-
-    // 5. The bass-mode low-band pair starts at (0, 0) every call; the chain stage fills it.
+    // The bass-mode low-band pair starts at (0, 0) every call; the chain stage fills it.
     block.lowBandAmount = block.lowBandAmountPrevious = 0.0f;
+}
 
-    // 6. Route selection for the KEYS path.
-    bool runKeysPedals = false;
-    float pedalTarget = 0.0f;
-    bool keysFullyOn = false;
-    if (keysActive)
+// The pedals join the KEYS path while any of them is on or still fading, and on chain A
+// until the KEYS pedal mix has faded out; after that the KEYS input feeds the chorus's
+// input-history ring instead.
+ChainRenderer::KeysRoute ChainRenderer::chooseKeysRoute(bool keysActive, int n) noexcept
+{
+    KeysRoute route;
+    if (!keysActive)
+        return route;
+    route.fullyOn = !keysMix.isSmoothing() && keysMix.getCurrentValue() >= 1.0f;
+    if (pedalsActive())
     {
-        keysFullyOn = !keysMix.isSmoothing() && keysMix.getCurrentValue() >= 1.0f;
-        if (pedalsActive())
-        {
-            runKeysPedals = true;
-            pedalTarget = 1.0f;
-        }
-        else if (!chainBSide)
-        {
-            runKeysPedals = keysPedalMix > 0.0f;
-            if (keysPedalMix <= 0.0f && !orbitHistory.empty())
-            {
-                const float* kl = keysInput.getReadPointer(0);
-                const float* kr = keysInput.getReadPointer(1);
-                const int len = static_cast<int>(orbitHistory.size());
-                for (int i = 0; i < n; ++i)
-                {
-                    orbitHistory[static_cast<size_t>(orbitHistoryWrite)] = (kl[i] + kr[i]) * 0.5f;
-                    orbitHistoryWrite = (orbitHistoryWrite + 1) % len;
-                }
-            }
-        }
+        route.runPedals = true;
+        route.pedalTarget = 1.0f;
     }
-    block.runKeysPedals = runKeysPedals;
-
-    // 7. Chain stage.
-    if (keysFullyOn)
+    else if (!chainBSide)
     {
-        for (int c = 0; c < block.numWork; ++c)
-            std::fill(block.work[c], block.work[c] + n, 0.0f);
-        keysResetPending = true;
-        // Nobody hears the guitar chain: its captures may change at once.
-        chainHost->adoptPendingCaptures(ChainHost::HandOver::allSlots);
-        if (runKeysPedals)
-        {
-            block.keysPedalPass = true;
-            processChainStage(block);
-            block.keysPedalPass = false;
-            for (int c = 0; c < block.numWork; ++c)
-                std::fill(block.work[c], block.work[c] + n, 0.0f);
-        }
+        route.runPedals = keysPedalMix > 0.0f;
+        if (keysPedalMix <= 0.0f)
+            feedOrbitHistory(n);
     }
-    else
+    return route;
+}
+
+void ChainRenderer::feedOrbitHistory(int n) noexcept
+{
+    if (orbitHistory.empty())
+        return;
+    const float* kl = keysInput.getReadPointer(0);
+    const float* kr = keysInput.getReadPointer(1);
+    const int len = static_cast<int>(orbitHistory.size());
+    for (int i = 0; i < n; ++i)
     {
-        if (keysResetPending)
-        {
-            keysResetPending = false;
-            resetChain();
-        }
-        processChainStage(block);
+        orbitHistory[static_cast<size_t>(orbitHistoryWrite)] = (kl[i] + kr[i]) * 0.5f;
+        orbitHistoryWrite = (orbitHistoryWrite + 1) % len;
     }
+}
 
-    // 8. KEYS path.
-    if (keysActive)
-        keysPath(block, runKeysPedals, pedalTarget);
+// KEYS fully on: nobody hears the guitar chain, so its captures may change hands at once and
+// it resets before it is heard again; only the pedal board runs, on the KEYS signal, when
+// the KEYS path takes the pedals.
+void ChainRenderer::runKeysOnlyChain(ChainBlock& block) noexcept
+{
+    const int n = block.numSamples;
+    for (int c = 0; c < block.numWork; ++c)
+        std::fill(block.work[c], block.work[c] + n, 0.0f);
+    keysResetPending = true;
+    chainHost->adoptPendingCaptures(ChainHost::HandOver::allSlots);
+    if (!block.runKeysPedals)
+        return;
+    block.keysPedalPass = true;
+    processChainStage(block);
+    block.keysPedalPass = false;
+    for (int c = 0; c < block.numWork; ++c)
+        std::fill(block.work[c], block.work[c] + n, 0.0f);
+}
 
-    // 9. Global post stages with the safety checks.
-    postStages(block);
-
-    // 10. Output section, chain fade and the final write.
-    outputSection(block, numOutputs);
+void ChainRenderer::runGuitarChain(ChainBlock& block) noexcept
+{
+    if (keysResetPending)
+    {
+        keysResetPending = false;
+        resetChain();
+    }
+    processChainStage(block);
 }
 
 void ChainRenderer::keysPath(ChainBlock& block, bool runKeysPedals, float pedalTarget) noexcept
@@ -428,38 +449,38 @@ void ChainRenderer::processChainStage(ChainBlock& block) noexcept
     in.gateThreshDb = p.gateThresh.exists ? p.gateThresh.get() : -70.0f;
     in.outputSilent = fade.gain() <= 0.0f && !fade.fadingOut();
 
-    // Steps 1-6: mono input, level capture, trim, gain, clean copy and tuner, gate.
+    // The input section: mono input, level capture, trims and gain, clean copy and tuner, gate.
     if (block.keysPedalPass)
         input.processKeysPass(keysInput.getReadPointer(0), keysInput.getReadPointer(1), mono, n, in);
     else
         input.processNormal(block.host, block.startSample, block.numInputs, mono, n, in, stageFade[fadeInputGate],
                             stageFadeStep, dryCopy.getWritePointer(0));
 
-    // 7-8. Down-transpose analysis and transpose (chain A): pass-through until plugged in.
+    // Down-transpose analysis and transpose (chain A): pass-through until plugged in.
     if (!chainBSide)
         runPlace(ChainPlace::downTransposeAnalysis, block);
     if (!chainBSide && !block.keysPedalPass)
         runPlace(ChainPlace::transpose, block);
 
-    // 9-11. Dual feed, BASS MODE state and pre-board work: pass-through until plugged in.
+    // Dual feed, BASS MODE state and pre-board work: pass-through until plugged in.
     runPlace(ChainPlace::dualFeed, block);
     runPlace(ChainPlace::bassMode, block);
 
-    // 12. Pedal board in its stored order: pass-through until plugged in.
+    // Pedal board in its stored order: pass-through until plugged in.
     runPlace(ChainPlace::pedalBoard, block);
 
-    // 13. Board output for the KEYS path.
+    // Board output for the KEYS path.
     if (block.runKeysPedals)
         std::copy(mono, mono + n, keysPedalOut.getWritePointer(0));
 
-    // 14. The KEYS pass ends after the board; the amp slots may change hands at once.
+    // The KEYS pass ends after the board; the amp slots may change hands at once.
     if (block.keysPedalPass)
     {
         chainHost->adoptPendingCaptures(ChainHost::HandOver::ampSlotsOnly);
         return;
     }
 
-    // 15. Amp, cab, post-cab voicing, FX loop: each a pass-through until plugged in. The cab
+    // Amp, cab, post-cab voicing, FX loop: each a pass-through until plugged in. The cab
     // may turn the chain stereo (block.stereo with block.second).
     block.stereo = false;
     runPlace(ChainPlace::amp, block);

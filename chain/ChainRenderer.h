@@ -122,7 +122,25 @@ public:
 private:
     class FadeHooks;
 
+    // How the KEYS path runs in a sub-block: whether it takes the pedal board's output (and
+    // the mix it heads for), and whether KEYS is fully on, so that the guitar chain is not heard.
+    struct KeysRoute
+    {
+        bool runPedals = false;
+        float pedalTarget = 0.0f;
+        bool fullyOn = false;
+    };
+
+    // Audio thread: one sub-block, and its parts in the order it calls them.
     void renderPiece(juce::AudioBuffer<float>& buffer, int startSample, int n, int numInputs, int numOutputs) noexcept;
+    bool followKeysTarget() noexcept; // true while KEYS is on or its mix still moves
+    void copyKeysInput(const juce::AudioBuffer<float>& buffer, int startSample, int n, int numInputs,
+                       bool keysActive) noexcept;
+    void setUpBlock(ChainBlock& block, int startSample, int n, int numInputs, int numOutputs) noexcept;
+    KeysRoute chooseKeysRoute(bool keysActive, int n) noexcept;
+    void feedOrbitHistory(int n) noexcept;
+    void runKeysOnlyChain(ChainBlock& block) noexcept;
+    void runGuitarChain(ChainBlock& block) noexcept;
     void processChainStage(ChainBlock& block) noexcept;
     void runPlace(ChainPlace place, ChainBlock& block) noexcept;
     void postStages(ChainBlock& block) noexcept;

@@ -75,7 +75,8 @@ class OutputSection
 public:
     void prepare(double sampleRate);
 
-    // Steps up to the tuner mute, on C work channels of n samples.
+    // Mono collapse, transpose tone correction, warmth, output level and tuner mute, on C
+    // work channels of n samples.
     void processLevels(float* const* ch, int numChannels, int n, const OutputSettings& s) noexcept;
 
     // Chain A: cab-match bookkeeping for the block, then the limiter sample by sample.

@@ -150,7 +150,7 @@ private:
     // Installs as pending when the slot is still at rate/block; otherwise gives the model back.
     std::unique_ptr<CaptureModel> installModel(std::unique_ptr<CaptureModel> model, bool fullRigFlag,
                                                bool cabInNameFlag, double rate, int block);
-    void swapLocked() noexcept; // take-over steps 3 and 4, busyLock held
+    void swapLocked() noexcept; // installs the pending model and a pending lite switch, busyLock held
     std::unique_ptr<CaptureModel> buildResized(const CaptureInfo& source, bool toLite) const;
     void prepareCaptureAt(Prepared& out, const juce::File& file, bool toLite, bool runProbes) const;
     void prepareModelAt(CaptureModel& m, double hostRate, int hostBlock, bool toLite) const;

@@ -128,10 +128,7 @@ void AmpStage::commitChange(int model) noexcept
             selected->active->fresh = true;
         selected->busyLock.exit();
     }
-    clearResetList();
-    switchHold = static_cast<int>(0.015 * rate);
-    driveReset = true;
-    outputReset = true;
+    restartFromSilence();
 }
 
 AmpStage::CaptureGains AmpStage::captureGains(float gain, float taper, float knee, float cut) noexcept
@@ -211,69 +208,87 @@ void AmpStage::process(ChainBlock& block)
     const bool swapAllowed = block.swapAllowed;
     updateBassMode(n);
 
-    // 1. On / off.
     const bool on = !p.ampOn.exists || p.ampOn.on();
+    followOnSwitch(on);
+    if (wasOff)
+        std::copy(x, x + n, dryCopy.getWritePointer(0));
+    if (ampBypassed)
+    {
+        // Nobody hears a bypassed amp's slots, so they change hands at once.
+        handOverPending();
+        guardNonFinite(x, n);
+        return;
+    }
+
+    const bool fadeDown = followSelection(on);
+    if (swapAllowed)
+        handOverPending();
+    const bool captureLoaded = capture.modelLoaded.load(std::memory_order_relaxed);
+    const float g = playAmpInForce(x, n, swapAllowed, captureLoaded);
+    rampOutput(x, n, g, swapAllowed, captureLoaded);
+    applySwitchingFade(x, n, on, fadeDown);
+    finishSwitching(on);
+    guardNonFinite(x, n);
+}
+
+// An amp switched back on leaves the bypass the way a change of amp starts: from silence,
+// held for 15 ms, with its ramps taking their targets at once.
+void AmpStage::followOnSwitch(bool on) noexcept
+{
     if (!on)
         wasOff = true;
     else if (ampBypassed)
     {
         ampBypassed = false;
         switchGain = 0.0f;
-        clearResetList();
-        switchHold = static_cast<int>(0.015 * rate);
-        driveReset = true;
-        outputReset = true;
+        restartFromSilence();
     }
-    if (wasOff)
-        std::copy(x, x + n, dryCopy.getWritePointer(0));
+}
 
-    // 2. A bypassed amp is skipped; nobody hears its slots, so they change hands at once.
-    if (ampBypassed)
-    {
-        handOverPending();
-        if (zeroNonFinite(x, n))
-            chain.stageSafetyReset();
-        return;
-    }
+void AmpStage::restartFromSilence() noexcept
+{
+    clearResetList();
+    switchHold = static_cast<int>(0.015 * rate);
+    driveReset = true;
+    outputReset = true;
+}
 
-    // 3. Selection. ROVAVURAD channels are not selected yet (see the header).
+// A change of amp waits for the switching fade to reach silence; until then the old amp
+// plays. Returns whether the fade is to go down in this block. ROVAVURAD channels are not
+// selected yet (see the header).
+bool AmpStage::followSelection(bool on) noexcept
+{
     const int selected = std::clamp(static_cast<int>(p.ampModel.get()), 0, 4);
     if (activeModel < 0)
         activeModel = selected;
-
-    // 4. Switching: a change waits for the fade to reach silence; until then the old amp plays.
     const bool change = selected != activeModel;
     const bool fadeDown = (change || !on) && switchGain > 0.0f;
     if (change && switchGain <= 0.0f)
         commitChange(selected);
+    return fadeDown;
+}
 
-    // 5. Output gain and the model hand-over.
-    const float ampOutput = p.ampOutput.exists ? p.ampOutput.get() : 5.0f;
-    const float gOut = dbToGain((ampOutput - 5.0f) * 2.4f);
-    if (swapAllowed)
-        handOverPending();
-
-    // 6. The amp path.
-    const bool captureLoaded = capture.modelLoaded.load(std::memory_order_relaxed);
-    float g = 1.0f;
-    if (activeModel == captureModel)
-    {
-        if (captureLoaded)
-            g = playCapture(x, n, swapAllowed, gOut);
-        else
-        {
-            ranLastBlock = false;
-            g = gOut * 0.25f; // no capture loaded: the guitar at -12 dB
-        }
-    }
-    else
+float AmpStage::playAmpInForce(float* x, int n, bool swapAllowed, bool captureLoaded) noexcept
+{
+    if (activeModel != captureModel)
     {
         // Factory amps, built-in voicing and VIRIVU BX: not built yet, a pass-through at unity.
         ranLastBlock = false;
-        g = 1.0f;
+        return 1.0f;
     }
+    const float ampOutput = p.ampOutput.exists ? p.ampOutput.get() : 5.0f;
+    const float gOut = dbToGain((ampOutput - 5.0f) * 2.4f);
+    if (captureLoaded)
+        return playCapture(x, n, swapAllowed, gOut);
+    ranLastBlock = false;
+    return gOut * 0.25f; // no capture loaded: the guitar at -12 dB
+}
 
-    // 7. Amp output ramp.
+// The output ramp jumps to its target instead of gliding where nobody hears the jump (the
+// chain is silent for hand-overs, or the switching fade is) and the level has a reason to
+// move at once: a restart, or a capture loaded, removed or replaced in the amp in force.
+void AmpStage::rampOutput(float* x, int n, float g, bool swapAllowed, bool captureLoaded) noexcept
+{
     retarget(outputRamp, g);
     const int generation = capture.generation;
     const bool captureInForce = activeModel == captureModel;
@@ -285,36 +300,45 @@ void AmpStage::process(ChainBlock& block)
     outputSeenLoaded = captureLoaded;
     outputSeenGeneration = generation;
     applyRamp(outputRamp, x, n);
+}
 
-    // 10. Switching fade.
-    if (switchGain < 1.0f || fadeDown || !on || switchHold > 0)
+// 20 ms down, the 15 ms hold in silence, 20 ms up; an amp coming back from off crossfades
+// with the dry input it replaced.
+void AmpStage::applySwitchingFade(float* x, int n, bool on, bool fadeDown) noexcept
+{
+    if (!(switchGain < 1.0f || fadeDown || !on || switchHold > 0))
+        return;
+    const float step = static_cast<float>(1.0 / (0.02 * rate));
+    const float* dry = dryCopy.getReadPointer(0);
+    for (int i = 0; i < n; ++i)
     {
-        const float step = static_cast<float>(1.0 / (0.02 * rate));
-        const float* dry = dryCopy.getReadPointer(0);
-        for (int i = 0; i < n; ++i)
+        if (fadeDown || !on)
+            switchGain = std::max(switchGain - step, 0.0f);
+        else if (switchHold > 0)
         {
-            if (fadeDown || !on)
-                switchGain = std::max(switchGain - step, 0.0f);
-            else if (switchHold > 0)
-            {
-                --switchHold;
-                switchGain = 0.0f;
-            }
-            else
-                switchGain = std::min(switchGain + step, 1.0f);
-            x[i] *= switchGain;
-            if (wasOff)
-                x[i] += (1.0f - switchGain) * dry[i];
+            --switchHold;
+            switchGain = 0.0f;
         }
+        else
+            switchGain = std::min(switchGain + step, 1.0f);
+        x[i] *= switchGain;
+        if (wasOff)
+            x[i] += (1.0f - switchGain) * dry[i];
     }
+}
 
-    // 11. End flags.
+// The dry crossfade ends once the amp is fully back; an amp faded out by its switch is
+// skipped from the next block on.
+void AmpStage::finishSwitching(bool on) noexcept
+{
     if (on && switchGain >= 1.0f && switchHold == 0)
         wasOff = false;
     if (!on && switchGain <= 0.0f)
         ampBypassed = true;
+}
 
-    // 12. Non-finite guard.
+void AmpStage::guardNonFinite(float* x, int n) noexcept
+{
     if (zeroNonFinite(x, n))
         chain.stageSafetyReset();
 }

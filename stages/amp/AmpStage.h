@@ -78,11 +78,24 @@ public:
     static CaptureGains captureGains(float gain, float taper, float knee, float cut) noexcept;
 
 private:
-    float playCapture(float* x, int n, bool swapAllowed, float outputGainLinear) noexcept;
-    void handOverPending() noexcept;
-    void commitChange(int model) noexcept;
-    void clearResetList() noexcept;
+    // Audio thread: the parts of process(), in the order it calls them.
     void updateBassMode(int n) noexcept;
+    void followOnSwitch(bool on) noexcept;
+    bool followSelection(bool on) noexcept; // true while the switching fade is to go down
+    void handOverPending() noexcept;
+    // The amp in force on x; returns the output gain its output ramp heads for.
+    float playAmpInForce(float* x, int n, bool swapAllowed, bool captureLoaded) noexcept;
+    float playCapture(float* x, int n, bool swapAllowed, float outputGainLinear) noexcept;
+    void rampOutput(float* x, int n, float gain, bool swapAllowed, bool captureLoaded) noexcept;
+    void applySwitchingFade(float* x, int n, bool on, bool fadeDown) noexcept;
+    void finishSwitching(bool on) noexcept;
+    void guardNonFinite(float* x, int n) noexcept;
+
+    // Audio thread (clearResetList also at prepare): a change of amp, and what it shares with
+    // an amp switched back on.
+    void commitChange(int model) noexcept;
+    void restartFromSilence() noexcept;
+    void clearResetList() noexcept;
     static bool zeroNonFinite(float* x, int n) noexcept;
 
     ChainRenderer& chain;

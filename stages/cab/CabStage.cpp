@@ -162,17 +162,14 @@ float distanceGainDb(float dist) noexcept
 }
 } // namespace
 
+// audio thread
 void CabStage::process(ChainBlock& block)
 {
     const int n = block.numSamples;
     float* x = block.mono;
     float* r = block.second;
 
-    // 1. Does the cabinet run? The smart bypass leaves out the cab of a full-rig capture.
-    bool runs = p.cabOn.on();
-    if (runs && p.cabAuto.on() && context->ampModelInForce() == 3 && chain.ampActiveRovavurad < 0
-        && context->captureIsFullRig())
-        runs = false;
+    const bool runs = cabinetRuns();
     log.running.store(runs, std::memory_order_relaxed);
     log.fade.store(cabFade, std::memory_order_relaxed);
     log.irMatchGain.store(irMatchGain, std::memory_order_relaxed);
@@ -185,9 +182,34 @@ void CabStage::process(ChainBlock& block)
         return;
     }
 
-    // 2-3. Cab A.
     float* dry = cabDryCopy.getWritePointer(0);
     std::copy(x, x + n, dry);
+    const bool stereo = p.cabStereo.on();
+    const float proximityDb = runCabA(x, r, n, stereo);
+    block.stereo = stereo;
+    accumulateLogSums(dry, x, r, stereo, n);
+    turnCabAPolarity(x, r, n);
+    const bool dualRan = runDualCab(dry, x, r, n);
+    applyCabinetSizeLows(x, r, n, stereo);
+    matchIrLevel(dry, x, r, n, stereo, dualRan);
+    applyDistanceGain(x, r, n, proximityDb);
+    fadeAgainstDry(dry, x, r, n, runs);
+}
+
+// The smart bypass leaves out the cab of a full-rig capture, which has its cabinet already.
+bool CabStage::cabinetRuns() const noexcept
+{
+    if (!p.cabOn.on())
+        return false;
+    return !(p.cabAuto.on() && context->ampModelInForce() == 3 && chain.ampActiveRovavurad < 0
+             && context->captureIsFullRig());
+}
+
+// Cab A with both microphones. With two mics the nearer one is brought down to the level of
+// the farther one, and the distance gain after the cab (the returned dB) follows the
+// farther mic; the mix delays each mic by its distance unless time alignment is off.
+float CabStage::runCabA(float* x, float* r, int n, bool stereo) noexcept
+{
     const bool micOn[2] { p.mic1On.on(), p.mic2On.on() };
     const float position[2] { p.mic1Pos.get(), p.mic2Pos.get() };
     const bool useUserIr[2] { p.mic1IrOn.on(), p.mic2IrOn.on() };
@@ -216,28 +238,30 @@ void CabStage::process(ChainBlock& block)
         mix.distanceMs[m] = std::max(dist[m], 0.0f) * 0.0254f / 343.0f * 1000.0f;
     mix.timeAligned = p.cabTimeAlign.exists ? p.cabTimeAlign.on() : true;
     cabA.lowsFromMic1 = !context->bassModeActive() && !cabSumLows.load(std::memory_order_relaxed);
-    const bool stereo = p.cabStereo.on();
     cabA.process(x, n, micOn, levelDb, position, useUserIr, p.micBlend.get(), r, stereo, &mix);
-    block.stereo = stereo;
+    return proximityDb;
+}
 
-    // 4. Cab log sums.
-    accumulateLogSums(dry, x, r, stereo, n);
-
-    // 5. Cab A polarity: turns over through silence in 20 ms.
+// Cab A's polarity turns over through silence in 20 ms (a cosine from 1 to -1).
+void CabStage::turnCabAPolarity(float* x, float* r, int n) noexcept
+{
     const bool invertA = p.cabAInv.on();
-    if (invertA || cabAInvFade > 0.0f)
+    if (!(invertA || cabAInvFade > 0.0f))
+        return;
+    const float step = static_cast<float>(1.0 / (0.02 * rate));
+    for (int i = 0; i < n; ++i)
     {
-        const float step = static_cast<float>(1.0 / (0.02 * rate));
-        for (int i = 0; i < n; ++i)
-        {
-            cabAInvFade = std::clamp(cabAInvFade + (invertA ? step : -step), 0.0f, 1.0f);
-            const float g = std::cos(3.14159265f * cabAInvFade);
-            x[i] *= g;
-            r[i] *= g;
-        }
+        cabAInvFade = std::clamp(cabAInvFade + (invertA ? step : -step), 0.0f, 1.0f);
+        const float g = std::cos(3.14159265f * cabAInvFade);
+        x[i] *= g;
+        r[i] *= g;
     }
+}
 
-    // 6. Dual cab.
+// Cab B blended into cab A; returns whether the dual cab ran (its correction curve and match
+// gain then apply in the IR level match).
+bool CabStage::runDualCab(const float* dry, float* x, float* r, int n) noexcept
+{
     DualCabSettings dualSettings;
     dualParams.read(dualSettings, cabMirrorA.load(std::memory_order_relaxed));
     bool dualRan = false;
@@ -252,35 +276,42 @@ void CabStage::process(ChainBlock& block)
     }
     if (!dualRan)
         chain.cabMatch.active = false;
+    return dualRan;
+}
 
-    // 7. Cabinet-size low end.
+// The cabinet-size low end, faded in and out with the shared stage fade (smoothstep).
+void CabStage::applyCabinetSizeLows(float* x, float* r, int n, bool stereo) noexcept
+{
     const bool cleanLows = cabCleanLows.load(std::memory_order_relaxed);
-    if (cleanLows || lowsFade > 0.0f)
+    if (!(cleanLows || lowsFade > 0.0f))
+        return;
+    const int type = std::clamp(p.cabType.index(), 0, 2);
+    if (type != lowsType)
+        designLowsFilters(type);
+    const float step = chain.stageFadeStep;
+    for (int i = 0; i < n; ++i)
     {
-        const int type = std::clamp(p.cabType.index(), 0, 2);
-        if (type != lowsType)
-            designLowsFilters(type);
-        const float step = chain.stageFadeStep;
-        for (int i = 0; i < n; ++i)
-        {
-            lowsFade = std::clamp(lowsFade + (cleanLows ? step : -step), 0.0f, 1.0f);
-            const float s = (3.0f - 2.0f * lowsFade) * lowsFade * lowsFade;
-            x[i] += (lowsFilter[0].processFloat(x[i]) - x[i]) * s;
-            if (stereo)
-                r[i] += (lowsFilter[1].processFloat(r[i]) - r[i]) * s;
-        }
-        if (!cleanLows && lowsFade <= 0.0f)
-            for (auto& f : lowsFilter)
-                f.reset();
+        lowsFade = std::clamp(lowsFade + (cleanLows ? step : -step), 0.0f, 1.0f);
+        const float s = (3.0f - 2.0f * lowsFade) * lowsFade * lowsFade;
+        x[i] += (lowsFilter[0].processFloat(x[i]) - x[i]) * s;
+        if (stereo)
+            r[i] += (lowsFilter[1].processFloat(r[i]) - r[i]) * s;
     }
+    if (!cleanLows && lowsFade <= 0.0f)
+        for (auto& f : lowsFilter)
+            f.reset();
+}
 
-    // 8. IR level match, with the dual cab's corrections.
+// Brings the cab output to the level of the amp output (the dry copy), learning only while
+// the guitar plays; the dual cab's correction curve comes off first and its match gain goes
+// on after.
+void CabStage::matchIrLevel(const float* dry, float* x, float* r, int n, bool stereo, bool dualRan) noexcept
+{
     if (cabA.consumeIrChanged() | cabB.consumeIrChanged())
         irMatchCountdown = static_cast<int>(4.0 * rate);
     const float* clean = chain.input.cleanInputData();
     const float* curve = dual.correction();
     const bool legacyMatch = cabMatchV.load(std::memory_order_relaxed) < 2;
-    auto& output = chain.cabMatch;
     for (int i = 0; i < n; ++i)
     {
         if (dualRan)
@@ -289,63 +320,81 @@ void CabStage::process(ChainBlock& block)
             r[i] /= curve[i];
         }
         const double e = stereo ? (x[i] * (double)x[i] + r[i] * (double)r[i]) / 2.0 : x[i] * (double)x[i];
-        const float level = std::abs(clean[i]);
-        const float pole = level > irMatchEnvelope ? envelopeRise : envelopeFall;
-        irMatchEnvelope = level + (irMatchEnvelope - level) * pole;
-        if (irMatchEnvelope > 0.0039811f)
-        {
-            if (irMatchCountdown > 0)
-                --irMatchCountdown;
-            const double pe = (irMatchCountdown > 0 || legacyMatch) ? irMatchFast : irMatchSlow;
-            irMatchEnergy[0] = pe * irMatchEnergy[0] + (1.0 - pe) * dry[i] * (double)dry[i];
-            irMatchEnergy[1] = pe * irMatchEnergy[1] + (1.0 - pe) * e;
-            if (irMatchEnergy[0] > 1e-9 && irMatchEnergy[1] > 1e-12)
-                irMatchGain += static_cast<float>(
-                    (1.0 - irMatchGainPole)
-                    * (std::clamp(std::sqrt(irMatchEnergy[0] / irMatchEnergy[1]), 0.25, 4.0) - irMatchGain));
-        }
+        followIrMatch(std::abs(clean[i]), dry[i], e, legacyMatch);
         x[i] *= irMatchGain;
         r[i] *= irMatchGain;
         if (dualRan)
-        {
-            appliedMatchGain += (output.gain - appliedMatchGain) * matchGainFactor;
-            if (std::abs(appliedMatchGain - output.gain) < 1e-6f)
-                appliedMatchGain = output.gain;
-            x[i] *= appliedMatchGain;
-            r[i] *= appliedMatchGain;
-            if (bandMeter != nullptr)
-            {
-                double powers[CabMatchLink::numBands];
-                bandMeter->bandPowers(x[i], r[i], powers);
-                for (int band = 0; band < CabMatchLink::numBands; ++band)
-                    output.referencePower[band] += (powers[band] - output.referencePower[band]) * (1.0 - bandPowerPole);
-            }
-        }
+            applyDualMatchGain(x[i], r[i]);
     }
+}
 
-    // 9. Distance gain after the cab.
-    const float target = proximityDb == 0.0f ? 1.0f : std::pow(10.0f, proximityDb / 20.0f);
-    if (target != 1.0f || proximityGain != 1.0f)
-        for (int i = 0; i < n; ++i)
-        {
-            proximityGain = target + (proximityGain - target) * proximityPole;
-            if (std::abs(proximityGain - target) < 1e-6f)
-                proximityGain = target;
-            x[i] *= proximityGain;
-            r[i] *= proximityGain;
-        }
+// One sample of the IR match: the guitar's envelope gates the learning (above -48 dB); the
+// energies follow fast for 4 s after an IR change (always, in the legacy match) and slowly
+// after that; the gain glides toward sqrt(dry / cab), limited to 0.25..4.
+void CabStage::followIrMatch(float guitarLevel, float drySample, double cabEnergy, bool legacyMatch) noexcept
+{
+    const float pole = guitarLevel > irMatchEnvelope ? envelopeRise : envelopeFall;
+    irMatchEnvelope = guitarLevel + (irMatchEnvelope - guitarLevel) * pole;
+    if (!(irMatchEnvelope > 0.0039811f))
+        return;
+    if (irMatchCountdown > 0)
+        --irMatchCountdown;
+    const double pe = (irMatchCountdown > 0 || legacyMatch) ? irMatchFast : irMatchSlow;
+    irMatchEnergy[0] = pe * irMatchEnergy[0] + (1.0 - pe) * drySample * (double)drySample;
+    irMatchEnergy[1] = pe * irMatchEnergy[1] + (1.0 - pe) * cabEnergy;
+    if (irMatchEnergy[0] > 1e-9 && irMatchEnergy[1] > 1e-12)
+        irMatchGain +=
+            static_cast<float>((1.0 - irMatchGainPole)
+                               * (std::clamp(std::sqrt(irMatchEnergy[0] / irMatchEnergy[1]), 0.25, 4.0) - irMatchGain));
+}
 
-    // 10. Cab fade against the uncabbed signal.
-    if (!(runs && cabFade >= 1.0f))
+// The output section's cab A/B match gain, glided over 20 ms, and the band powers of the
+// result as the reference the output measures against.
+void CabStage::applyDualMatchGain(float& left, float& right) noexcept
+{
+    auto& output = chain.cabMatch;
+    appliedMatchGain += (output.gain - appliedMatchGain) * matchGainFactor;
+    if (std::abs(appliedMatchGain - output.gain) < 1e-6f)
+        appliedMatchGain = output.gain;
+    left *= appliedMatchGain;
+    right *= appliedMatchGain;
+    if (bandMeter != nullptr)
     {
-        const float step = chain.stageFadeStep;
-        for (int i = 0; i < n; ++i)
-        {
-            cabFade = std::clamp(cabFade + (runs ? step : -step), 0.0f, 1.0f);
-            const float s = (3.0f - 2.0f * cabFade) * cabFade * cabFade;
-            x[i] = dry[i] + (x[i] - dry[i]) * s;
-            r[i] = dry[i] + (r[i] - dry[i]) * s;
-        }
+        double powers[CabMatchLink::numBands];
+        bandMeter->bandPowers(left, right, powers);
+        for (int band = 0; band < CabMatchLink::numBands; ++band)
+            output.referencePower[band] += (powers[band] - output.referencePower[band]) * (1.0 - bandPowerPole);
+    }
+}
+
+// The distance gain after the cab glides with 15 ms to its target.
+void CabStage::applyDistanceGain(float* x, float* r, int n, float proximityDb) noexcept
+{
+    const float target = proximityDb == 0.0f ? 1.0f : std::pow(10.0f, proximityDb / 20.0f);
+    if (target == 1.0f && proximityGain == 1.0f)
+        return;
+    for (int i = 0; i < n; ++i)
+    {
+        proximityGain = target + (proximityGain - target) * proximityPole;
+        if (std::abs(proximityGain - target) < 1e-6f)
+            proximityGain = target;
+        x[i] *= proximityGain;
+        r[i] *= proximityGain;
+    }
+}
+
+// The cabinet switches on and off by a smoothstep crossfade against the uncabbed signal.
+void CabStage::fadeAgainstDry(const float* dry, float* x, float* r, int n, bool runs) noexcept
+{
+    if (runs && cabFade >= 1.0f)
+        return;
+    const float step = chain.stageFadeStep;
+    for (int i = 0; i < n; ++i)
+    {
+        cabFade = std::clamp(cabFade + (runs ? step : -step), 0.0f, 1.0f);
+        const float s = (3.0f - 2.0f * cabFade) * cabFade * cabFade;
+        x[i] = dry[i] + (x[i] - dry[i]) * s;
+        r[i] = dry[i] + (r[i] - dry[i]) * s;
     }
 }
 

@@ -47,7 +47,7 @@ public:
     void resetChain() override;
     void settle(Settle step) override;
 
-    // Whether the last block ran the cabinet's steps (the post-cab voice filters follow it).
+    // Whether the last block ran the cabinet (the post-cab voice filters follow it).
     bool ranLastBlock() const noexcept { return ran; }
 
     // Message thread, before rendering: the processor's cab A/B match record, which the
@@ -80,8 +80,21 @@ public:
     } log;
 
 private:
-    void designLowsFilters(int type) noexcept;
+    // Audio thread: the parts of process(), in the order it calls them; x and r are the
+    // block's main and second channel, dry the amp output before the cab.
+    bool cabinetRuns() const noexcept;
+    float runCabA(float* x, float* r, int n, bool stereo) noexcept; // returns the distance gain in dB
     void accumulateLogSums(const float* dry, const float* left, const float* right, bool stereo, int n) noexcept;
+    void turnCabAPolarity(float* x, float* r, int n) noexcept;
+    bool runDualCab(const float* dry, float* x, float* r, int n) noexcept; // true when cab B ran
+    void applyCabinetSizeLows(float* x, float* r, int n, bool stereo) noexcept;
+    void matchIrLevel(const float* dry, float* x, float* r, int n, bool stereo, bool dualRan) noexcept;
+    void followIrMatch(float guitarLevel, float drySample, double cabEnergy, bool legacyMatch) noexcept;
+    void applyDualMatchGain(float& left, float& right) noexcept;
+    void applyDistanceGain(float* x, float* r, int n, float proximityDb) noexcept;
+    void fadeAgainstDry(const float* dry, float* x, float* r, int n, bool runs) noexcept;
+
+    void designLowsFilters(int type) noexcept;
 
     ChainRenderer& chain;
     CabSim& cabA;

@@ -115,7 +115,7 @@ bool DualCabStage::process(CabSim& cabB, const float* amp, float* left, float* r
     if (n > maxBlock)
         return false;
 
-    // 1. Cab B, mono, from the amp signal.
+    // Cab B, mono, from the amp signal.
     float* b = cabBBuffer.getWritePointer(0);
     std::copy(amp, amp + n, b);
     cabB.lowsFromMic1 = false;
@@ -143,9 +143,9 @@ bool DualCabStage::process(CabSim& cabB, const float* amp, float* left, float* r
         cabB.process(b, n, on, level, position, ir, blend, nullptr, false, &mix);
     }
 
-    // 2. Targets for the block. The IR statistics come from the cab A/B match: its
-    //    pink-weighted sums (70 Hz - 10 kHz) stand for the full band, its 60-250 Hz sums for
-    //    the lows and its 200 Hz - 5 kHz sums, which also give the automatic level, for the body.
+    // Targets for the block. The IR statistics come from the cab A/B match: its
+    // pink-weighted sums (70 Hz - 10 kHz) stand for the full band, its 60-250 Hz sums for
+    // the lows and its 200 Hz - 5 kHz sums, which also give the automatic level, for the body.
     const double energyA = stats.weightedEnergyA, energyB = stats.weightedEnergyB, crossAB = stats.weightedCross;
     const double lowA = stats.lowEnergyA, lowB = stats.lowEnergyB, lowAB = stats.lowCross;
     const double bodyA = stats.bandEnergyA, bodyB = stats.bandEnergyB, bodyAB = stats.bandCross;
@@ -217,7 +217,8 @@ bool DualCabStage::process(CabSim& cabB, const float* amp, float* left, float* r
     panARamp.setTargetValue(std::clamp(s.cabAPan, -1.0f, 1.0f));
     stereoRamp.setTargetValue(s.stereo ? 1.0f : 0.0f);
 
-    // 3. Per sample.
+    // Per sample: alignment, cab B's polarity, levels, crossover and pan, the match gains,
+    // the fade of cab B and the powers the output's cab-match measurement reads.
     const int mask = (int)ringB.size() - 1;
     const float fadeStep = static_cast<float>(1.0 / (0.02 * rate));
     const float powerPole = static_cast<float>(std::exp(-1.0 / (1.5 * rate)));
@@ -280,7 +281,8 @@ bool DualCabStage::process(CabSim& cabB, const float* amp, float* left, float* r
         }
     }
 
-    // 4. End of block.
+    // A cab B faded out starts afresh when it comes back: rings, filters and powers cleared,
+    // gains and alignment at their targets.
     if (fadeB <= 0.0f)
     {
         clearAll();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -84,7 +85,7 @@ TEST(InputGate, TrackRejectsASingleSampleClickAndOpensOnAPick)
     click[1000] = 0.5f;
     g.process(click.data(), static_cast<int>(click.size()), -70.0f, true);
     EXPECT_LT(g.track.gain, 0.01f) << "no energy after the click: candidate re-armed";
-    EXPECT_FALSE(g.track.attackHold);
+    EXPECT_NE(g.track.phase(), InputGate::Track::Phase::attackHold);
 
     auto pick = noiseThenPluck(0, 0.0f, 480, 0.3f);
     g.process(pick.data(), 48, -70.0f, true); // 1 ms into the note
@@ -141,6 +142,294 @@ TEST(InputGate, TrackChokesFastOnAPalmMute)
     std::vector<float> muted(static_cast<size_t>(0.06 * rate), 0.0f);
     g.process(muted.data(), static_cast<int>(muted.size()), -70.0f, true);
     EXPECT_LT(g.track.gain, 0.02f) << "6 ms release, not the 200-300 ms of a ringing note";
-    EXPECT_TRUE(g.track.closing);
+    EXPECT_EQ(g.track.phase(), InputGate::Track::Phase::closing);
     EXPECT_EQ(g.track.closingTarget, 0.0f);
+}
+
+namespace
+{
+using Phase = InputGate::Track::Phase;
+
+const char* phaseName(Phase p)
+{
+    switch (p)
+    {
+    case Phase::closed:
+        return "closed";
+    case Phase::open:
+        return "open";
+    case Phase::attackHold:
+        return "attackHold";
+    case Phase::closing:
+        return "closing";
+    }
+    return "?";
+}
+
+// A segment of crafted input: a cosine whose mean-square level starts at `levelDb` and falls
+// by `dbPerSecond`, or digital silence. The oscillator runs on from segment to segment, so
+// that a tone continued in the next segment has no seam.
+struct Segment
+{
+    enum Kind
+    {
+        tone,
+        silence
+    } kind = tone;
+    double hz = 1000.0;
+    double levelDb = 0.0;
+    double dbPerSecond = 0.0;
+    double seconds = 0.0;
+};
+
+Segment tone(double hz, double levelDb, double seconds, double dbPerSecond = 0.0)
+{
+    return { Segment::tone, hz, levelDb, dbPerSecond, seconds };
+}
+Segment silence(double seconds) { return { Segment::silence, 0.0, 0.0, 0.0, seconds }; }
+
+constexpr float anyTarget = -1.0f;
+const float ringOut = static_cast<float>(std::pow(10.0, -36.0 / 20.0)); // the -36 dB a ringing note fades to
+
+// The TRACK gate driven one sample at a time from a queue of segments, with the state a
+// transition is read from.
+struct Player
+{
+    InputGate gate;
+    long long n = 0; // samples played in all
+    std::vector<Segment> segments;
+    size_t segment = 0;
+    long long inSegment = 0;
+
+    Player() { gate.prepare(rate); }
+
+    Phase phase() const { return gate.track.phase(); }
+    float target() const { return gate.track.closingTarget; }
+    float gain() const { return gate.track.gain; }
+    bool in(Phase p, float closingTarget) const
+    {
+        return phase() == p
+               && (p != Phase::closing || closingTarget == anyTarget
+                   || std::abs(target() - closingTarget) <= 1e-6f * std::max(closingTarget, 1e-3f));
+    }
+
+    void queue(std::vector<Segment> input)
+    {
+        segments = std::move(input);
+        segment = 0;
+        inSegment = 0;
+    }
+
+    // Plays the queue until `stop` holds after a sample, `limit` samples have played or the
+    // queue runs out; returns the samples played.
+    template <typename Stop> long long play(Stop&& stop, long long limit = std::numeric_limits<long long>::max())
+    {
+        long long played = 0;
+        while (segment < segments.size() && played < limit)
+        {
+            const auto& p = segments[segment];
+            if (inSegment >= std::llround(p.seconds * rate))
+            {
+                ++segment;
+                inSegment = 0;
+                continue;
+            }
+            float x = 0.0f;
+            if (p.kind == Segment::tone)
+            {
+                const double db = p.levelDb - p.dbPerSecond * static_cast<double>(inSegment) / rate;
+                x = static_cast<float>(std::sqrt(2.0 * std::pow(10.0, db / 10.0))
+                                       * std::cos(2.0 * 3.14159265358979 * p.hz * static_cast<double>(n) / rate));
+            }
+            gate.process(&x, 1, -70.0f, true);
+            ++inSegment;
+            ++n;
+            ++played;
+            if (stop())
+                break;
+        }
+        return played;
+    }
+};
+
+// One transition of the phase diagram (InputGate.h), or one rule by which a phase stays.
+struct Transition
+{
+    const char* name = "";
+    Phase from = Phase::closed;
+    float fromTarget = anyTarget;     // for closing: the target it heads for
+    std::vector<Segment> leadIn = {}; // brings a fresh gate to `from` ...
+    bool leadInUntilFrom = false;     // ... stopping as soon as it gets there
+    std::vector<Segment> stimulus = {};
+    Phase to = Phase::closed;
+    float toTarget = anyTarget;
+    double changeAfterMs = 0.0;           // the change comes within this window of the stimulus start
+    double changeByMs = 0.0;              // (both 0: the phase stays for the whole stimulus)
+    double gainAfterMs = 0.0;             // the gain this long after the change (or at the end when it stays) ...
+    float gainMin = 0.0f, gainMax = 1.0f; // ... lies in this window
+};
+} // namespace
+
+// Every transition of the TRACK phase diagram, driven by crafted input at a threshold of
+// -70 dB with no noise floor learned beforehand: levels are mean-square dB, so a note at
+// -20 dB is a strong pick and one at -40 dB an onset below the hard-open level.
+TEST(InputGate, TrackPhaseDiagramTransitions)
+{
+    const std::vector<Segment> note { tone(1000.0, -20.0, 0.1) };
+    const std::vector<Segment> choked { tone(1000.0, -20.0, 0.1), silence(0.1) };
+    // A note fading at 20 dB/s rings out: quiet at last, the hold runs out without a choke.
+    const std::vector<Segment> ringingOut { tone(1000.0, -20.0, 6.0, 20.0) };
+    const double releaseMs = 200.0; // of a ringing note
+    const auto released = [&](double ms) {
+        return ringOut + (1.0f - ringOut) * static_cast<float>(std::exp(-ms / releaseMs));
+    };
+
+    const Transition rows[] = {
+        { .name = "closed, quiet: closing toward 0",
+          .from = Phase::closed,
+          .stimulus = { silence(0.01) },
+          .to = Phase::closing,
+          .toTarget = 0.0f,
+          .changeByMs = 0.1,
+          .gainMax = 0.0f },
+        { .name = "closed, a steady tone between the close and onset levels: stays closed",
+          .from = Phase::closed,
+          .stimulus = { tone(1000.0, -60.0, 0.05) },
+          .to = Phase::closed,
+          .gainMax = 0.0f },
+        { .name = "closed, a strong pick: hard open",
+          .from = Phase::closed,
+          .stimulus = { tone(1000.0, -10.0, 0.005) },
+          .to = Phase::open,
+          .changeByMs = 0.1,
+          .gainAfterMs = 1.0,
+          .gainMin = 0.5f },
+        { .name = "closed, an onset below the hard level: confirmed attack after 0.5 ms",
+          .from = Phase::closed,
+          .stimulus = { tone(4000.0, -40.0, 0.005) },
+          .to = Phase::attackHold,
+          .changeAfterMs = 0.4,
+          .changeByMs = 0.7,
+          .gainAfterMs = 0.5,
+          .gainMin = 0.5f },
+        { .name = "attackHold, the onset keeps sounding above the counting level: hard open",
+          .from = Phase::attackHold,
+          .leadIn = { tone(4000.0, -40.0, 0.005) },
+          .leadInUntilFrom = true,
+          .stimulus = { tone(4000.0, -40.0, 0.01) },
+          .to = Phase::open,
+          .changeByMs = 2.5,
+          .gainMin = 0.99f },
+        { .name = "attackHold, a short pick: the hold ends after 8 ms toward the saved 0",
+          .from = Phase::attackHold,
+          .leadIn = { tone(4000.0, -45.0, 0.0006) },
+          .leadInUntilFrom = true,
+          .stimulus = { silence(0.05) },
+          .to = Phase::closing,
+          .toTarget = 0.0f,
+          .changeAfterMs = 7.5,
+          .changeByMs = 8.5,
+          .gainAfterMs = 20.0,
+          .gainMax = 0.05f }, // 6 ms release: e^(-20/6) = 0.036
+        { .name = "open, the note goes on: stays open",
+          .from = Phase::open,
+          .leadIn = note,
+          .stimulus = { tone(1000.0, -20.0, 1.0) },
+          .to = Phase::open,
+          .gainMin = 0.999f },
+        { .name = "open, the strings stop dead: choke toward 0",
+          .from = Phase::open,
+          .leadIn = note,
+          .stimulus = { silence(0.1) },
+          .to = Phase::closing,
+          .toTarget = 0.0f,
+          .changeByMs = 40.0,
+          .gainAfterMs = 30.0,
+          .gainMax = 0.01f }, // 6 ms release: e^(-30/6) = 0.0067; 200 ms would leave 0.86
+        { .name = "open, a note rings out: quiet, the hold runs out, closing toward -36 dB",
+          .from = Phase::open,
+          .leadIn = { tone(1000.0, -20.0, 1.0, 20.0) },
+          .stimulus = { tone(1000.0, -40.0, 5.0, 20.0) },
+          .to = Phase::closing,
+          .toTarget = ringOut,
+          .changeByMs = 5000.0,
+          .gainAfterMs = 250.0,
+          .gainMin = 0.97f * released(250.0),
+          .gainMax = 1.03f * released(250.0) },
+        { .name = "closing, a strong pick: hard open",
+          .from = Phase::closing,
+          .fromTarget = 0.0f,
+          .leadIn = choked,
+          .stimulus = { tone(1000.0, -10.0, 0.005) },
+          .to = Phase::open,
+          .changeByMs = 0.1 },
+        { .name = "closing, an onset below the hard level: confirmed attack",
+          .from = Phase::closing,
+          .fromTarget = 0.0f,
+          .leadIn = choked,
+          .stimulus = { tone(4000.0, -40.0, 0.005) },
+          .to = Phase::attackHold,
+          .changeAfterMs = 0.4,
+          .changeByMs = 0.7 },
+        { .name = "closing toward -36 dB, the input stays low: the fading note ends after 0.3 s",
+          .from = Phase::closing,
+          .fromTarget = ringOut,
+          .leadIn = ringingOut,
+          .leadInUntilFrom = true,
+          .stimulus = { silence(1.0) },
+          .to = Phase::closing,
+          .toTarget = 0.0f,
+          .changeAfterMs = 295.0,
+          .changeByMs = 305.0,
+          .gainMin = 0.97f * released(300.0),
+          .gainMax = 1.03f * released(300.0) },
+        { .name = "closing toward -36 dB, the input neither low nor opening: settles at -36 dB",
+          .from = Phase::closing,
+          .fromTarget = ringOut,
+          .leadIn = ringingOut,
+          .leadInUntilFrom = true,
+          .stimulus = { tone(1000.0, -71.0, 3.9) },
+          .to = Phase::closing,
+          .toTarget = ringOut,
+          .gainMin = 0.99f * ringOut,
+          .gainMax = 1.01f * ringOut },
+        { .name = "closing toward -36 dB: the fading note ends 4 s after the gate was last fully open",
+          .from = Phase::closing,
+          .fromTarget = ringOut,
+          .leadIn = ringingOut,
+          .leadInUntilFrom = true,
+          .stimulus = { tone(1000.0, -71.0, 4.5) },
+          .to = Phase::closing,
+          .toTarget = 0.0f,
+          .changeAfterMs = 3995.0,
+          .changeByMs = 4005.0,
+          .gainMin = 0.99f * ringOut,
+          .gainMax = 1.01f * ringOut },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        Player player;
+        player.queue(row.leadIn);
+        player.play([&] { return row.leadInUntilFrom && player.in(row.from, row.fromTarget); });
+        ASSERT_TRUE(player.in(row.from, row.fromTarget))
+            << "the lead-in ends in " << phaseName(player.phase()) << ", target " << player.target();
+
+        player.queue(row.stimulus);
+        const long long changedAt = player.play([&] { return !player.in(row.from, row.fromTarget); });
+        const double changeMs = 1000.0 * static_cast<double>(changedAt) / rate;
+        EXPECT_TRUE(player.in(row.to, row.toTarget)) << phaseName(player.phase()) << ", target " << player.target();
+        if (row.changeByMs == 0.0)
+            EXPECT_TRUE(player.in(row.from, row.fromTarget)) << "left after " << changeMs << " ms";
+        else
+        {
+            EXPECT_GE(changeMs, row.changeAfterMs);
+            EXPECT_LE(changeMs, row.changeByMs);
+            player.play([] { return false; }, std::llround(row.gainAfterMs / 1000.0 * rate));
+            EXPECT_TRUE(player.in(row.to, row.toTarget)) << phaseName(player.phase()) << " where the gain is read";
+        }
+        EXPECT_GE(player.gain(), row.gainMin);
+        EXPECT_LE(player.gain(), row.gainMax);
+    }
 }
