@@ -4,8 +4,6 @@
 
 #include "processor/VirnProcessor.h"
 
-#include <cstring>
-
 namespace virn
 {
 namespace
@@ -58,12 +56,7 @@ void VirnProcessor::connectRenderer()
     rendererServices = std::make_unique<ProcessorChainHost>(*this);
     renderer.setHost(rendererServices.get());
     renderer.setBandMeter(&outputBandMeter);
-    const ParamResolver resolver = [this](const char* id) -> const std::atomic<float>* const* {
-        for (int i = 0; i < numParamSlots; ++i)
-            if (std::strcmp(paramSlotIds[i], id) == 0)
-                return &paramSlots[size_t(i)];
-        return nullptr;
-    };
+    const auto resolver = paramSlotResolver(paramSlots);
     renderer.bindParameters(resolver);
 
     cabStage = std::make_unique<CabStage>(renderer, cabSimA, cabSimB, resolver);

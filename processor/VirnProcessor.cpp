@@ -1,6 +1,8 @@
 #include "processor/VirnProcessor.h"
 
+#include "params/ParameterChoices.h"
 #include "params/ParameterLayout.h"
+#include "params/ParameterLookup.h"
 #include "processor/CabLogger.h"
 #include "processor/UpdateCheck.h"
 #include "rig/RigState.h"
@@ -37,9 +39,6 @@ VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> 
       alive(std::make_shared<std::atomic<bool>>(true)), parameters(*this, nullptr, "VIRN", createParameterLayout()),
       cabLoader(std::move(loader)), cabSimA(cabLoader), cabSimB(cabLoader), renderer(makeChainB), isChainB(makeChainB)
 {
-    for (auto& entry : midiCcMap)
-        entry.store(-1);
-
     // Slot flags: the amp capture probes its gain; the amp capture and three of the built-in
     // amps guard against hiss and whistles, as do the thirty amp-family slots.
     ampSlot.gainProbeEnabled = true;
@@ -109,7 +108,7 @@ VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> 
         startTimer(66);
         chainB->parameters.state.removeProperty("rigName", nullptr);
         if (auto* amp = chainB->parameters.getParameter("ampModel"))
-            amp->setValueNotifyingHost(amp->convertTo0to1(1.0f));
+            amp->setValueNotifyingHost(amp->convertTo0to1(float(choiceIndex(AmpModel::dazu))));
         syncChainBGlobals();
         juce::String ignored;
         loadFactoryRig(defaultFactoryRigIndex(), ignored);
@@ -242,29 +241,25 @@ void VirnProcessor::loadBuiltinAmpCaptures()
 }
 
 //==============================================================================
-juce::RangedAudioParameter* VirnProcessor::parameterAtIndex(int index) const
+const VirnProcessor* VirnProcessor::chainOn(ChainSide side) const noexcept
 {
-    const auto& list = getParameters();
-    if (index < 0 || index >= list.size())
-        return nullptr;
-    return dynamic_cast<juce::RangedAudioParameter*>(list[index]);
+    if (side == ChainSide::a)
+        return isChainB ? chainA : this;
+    return isChainB ? this : chainB.get();
 }
 
-int VirnProcessor::findParameterIndex(const juce::String& parameterID, bool forChainB) const
+ParameterTarget VirnProcessor::findParameterTarget(const juce::String& parameterID, ChainSide side) const
 {
-    const auto* owner = this;
-    if (forChainB)
-    {
-        owner = chainB != nullptr ? chainB.get() : (isChainB ? this : nullptr);
-        if (owner == nullptr)
-            return -1;
-    }
-    const auto& list = owner->getParameters();
-    for (int i = 0; i < list.size(); ++i)
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(list[i]);
-            ranged != nullptr && ranged->getParameterID() == parameterID)
-            return forChainB ? i + 10000 : i;
-    return -1;
+    if (const auto* owner = chainOn(side))
+        if (const auto index = parameterIndex(*owner, parameterID))
+            return { *index, side };
+    return {};
+}
+
+juce::RangedAudioParameter* VirnProcessor::parameterFor(ParameterTarget target) const
+{
+    const auto* owner = target.isValid() ? chainOn(target.side) : nullptr;
+    return owner != nullptr ? parameterAtIndex(*owner, target.index) : nullptr;
 }
 
 //==============================================================================

@@ -129,8 +129,11 @@ public:
     // Services of the processor (message thread unless said otherwise).
     void logEvent(const juce::String& text); // any thread but the audio thread
     juce::StringArray getEvents() const;
-    int findParameterIndex(const juce::String& parameterID, bool forChainB) const;
-    juce::RangedAudioParameter* parameterAtIndex(int index) const;
+    // The parameter of an ID on a side of the pair, as a MIDI binding names it, and back: the
+    // one lookup the MIDI map, MIDI learn and the map's text form use. Answered from either
+    // chain; an invalid target (or nullptr) where the ID or chain B is missing.
+    ParameterTarget findParameterTarget(const juce::String& parameterID, ChainSide side) const;
+    juce::RangedAudioParameter* parameterFor(ParameterTarget target) const;
 
     void handleControlEvent(const ControlEvent& event);
     void applyDualLink(const juce::String& paramId, int phase, bool fromChainB);
@@ -191,7 +194,7 @@ public:
     SessionChain* sessionChainB() override { return chainB.get(); }
     bool isSessionChainB() const override { return isChainB; }
     void raiseChainFade() override { chainFadeRequest.store(true); }
-    std::atomic<int>* midiControllerMap() override { return isChainB ? nullptr : midiCcMap; }
+    std::atomic<ParameterTarget>* midiControllerMap() override { return isChainB ? nullptr : midiCcMap; }
     juce::String missingCaptureNotice(const juce::String& storedPath) override;
     void restoreAmpCapture(const juce::File& capture) override;
     void clearPedalCapture(int slot) override;
@@ -237,10 +240,9 @@ public:
     std::function<void(const juce::String&)> statusCallback;
 
     // The parameter-pointer tables: the active table every stage reads, its live and frozen forms.
-    using ParamTable = std::array<std::atomic<float>*, numParamSlots>;
-    ParamTable paramSlots {};
-    ParamTable liveParamSlots {};
-    ParamTable frozenParamSlots {};
+    ParamSlotTable paramSlots {};
+    ParamSlotTable liveParamSlots {};
+    ParamSlotTable frozenParamSlots {};
     std::array<std::atomic<float>, numParamSlots> frozenParamValues {};
     bool paramsFrozen = false;
     bool paramTablesReady = false;
@@ -292,8 +294,8 @@ public:
     int builtInAmpIndex = -1;
     float builtInAmpCrossfade = 1.0f;
 
-    std::atomic<int> midiCcMap[128];
-    std::atomic<int> midiLearnTarget { -1 };
+    std::atomic<ParameterTarget> midiCcMap[128];  // one binding per controller number, unbound at start
+    std::atomic<ParameterTarget> midiLearnTarget; // armed by a valid target
     ControlEventRing controlEvents;
 
     // Dual-link state.
@@ -429,6 +431,9 @@ public:
 private:
     // chain B, on the cabinet loader of the chain A that builds it
     VirnProcessor(bool isChainB, std::shared_ptr<ConvolutionQueue> cabLoader);
+
+    // The pair's chain on a side, seen from either chain (null: chain B not built).
+    const VirnProcessor* chainOn(ChainSide side) const noexcept;
 
     void registerParameterListeners();
     void fillParamSlots();

@@ -3,6 +3,7 @@
 // the MIDI map, chain B's global stages and the input calibration are complete.
 #include "rig/RigState.h"
 
+#include "params/ParameterChoices.h"
 #include "processor/VirnProcessor.h"
 
 namespace virn
@@ -74,7 +75,8 @@ void VirnProcessor::applyParamsToDsp()
     slRefDecay.store(float(state.getProperty("slRefDecay", 0.0f)));
     slRefSize.store(float(state.getProperty("slRefSize", 0.0f)));
     oversampleRequest.store(juce::jlimit(0, 2, juce::roundToInt(plainValue(parameters, "oversample", 0.0f))));
-    ampSlot.setLite(juce::roundToInt(plainValue(parameters, "capQuality", 0.0f)) == 1 || forceLite.load());
+    ampSlot.setLite(juce::roundToInt(plainValue(parameters, "capQuality", 0.0f)) == choiceIndex(CaptureQuality::lite)
+                    || forceLite.load());
 
     // Rig values of the chain renderer's input and output sections (chain B keeps them neutral).
     auto& rig = renderer.rig;
@@ -122,13 +124,9 @@ void VirnProcessor::setInputSetup(int mode, const juce::String& interfaceName, f
 void VirnProcessor::resetMidiMap()
 {
     for (auto& entry : midiCcMap)
-        entry.store(-1);
+        entry.store({});
     for (int i = 0; i < 14; ++i)
-    {
-        const int index = findParameterIndex(defaultCcTargets[i], false);
-        if (index >= 0)
-            midiCcMap[80 + i].store(index);
-    }
+        midiCcMap[80 + i].store(findParameterTarget(defaultCcTargets[i], ChainSide::a));
     saveMidiMap();
 }
 
@@ -137,15 +135,11 @@ void VirnProcessor::saveMidiMap()
     juce::String text;
     for (int cc = 0; cc < 128; ++cc)
     {
-        const int entry = midiCcMap[cc].load();
-        if (entry < 0)
-            continue;
-        const bool forB = entry >= 10000;
-        const auto* owner = forB ? chainB.get() : this;
-        auto* p = owner != nullptr ? owner->parameterAtIndex(forB ? entry - 10000 : entry) : nullptr;
+        const auto target = midiCcMap[cc].load();
+        auto* p = parameterFor(target);
         if (p == nullptr)
             continue;
-        text << cc << "=" << (forB ? "B:" : "") << p->getParameterID() << ";";
+        text << cc << "=" << (target.side == ChainSide::b ? "B:" : "") << p->getParameterID() << ";";
     }
     parameters.state.setProperty("midiMap", text.isEmpty() ? juce::String("none") : text, nullptr);
 }

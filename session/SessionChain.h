@@ -1,5 +1,7 @@
 #pragma once
 
+#include "params/ParameterLookup.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -54,7 +56,7 @@ public:
 
     // Restore services, in the order the restore calls them.
     virtual void setDoublerVersion(const juce::var& heldDbVer, bool doublerOn);
-    virtual std::atomic<int>* midiControllerMap() { return nullptr; } // 128 entries, chain A only
+    virtual std::atomic<ParameterTarget>* midiControllerMap() { return nullptr; } // 128 entries, chain A only
     virtual void resetMidiMap() {}
     virtual void syncChainBGlobals();
 

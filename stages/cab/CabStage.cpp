@@ -7,6 +7,11 @@
 
 namespace virn
 {
+namespace
+{
+// The amp whose capture may carry a cabinet of its own (a full-rig capture).
+constexpr int captureAmp = choiceIndex(AmpModel::capture);
+} // namespace
 
 CabStage::CabStage(ChainRenderer& renderer, CabSim& a, CabSim& b, const ParamResolver& r)
     : chain(renderer), cabA(a), cabB(b), dualParams(r)
@@ -170,7 +175,7 @@ void CabStage::process(ChainBlock& block)
 
     // 1. Does the cabinet run? The smart bypass leaves out the cab of a full-rig capture.
     bool runs = p.cabOn.on();
-    if (runs && p.cabAuto.on() && context->ampModelInForce() == 3 && chain.ampActiveRovavurad < 0
+    if (runs && p.cabAuto.on() && context->ampModelInForce() == captureAmp && chain.ampActiveRovavurad < 0
         && context->captureIsFullRig())
         runs = false;
     log.running.store(runs, std::memory_order_relaxed);

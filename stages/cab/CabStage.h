@@ -5,6 +5,7 @@
 #include "engines/cab/CabMatch.h"
 #include "engines/cab/CabSim.h"
 #include "params/ParamRef.h"
+#include "params/ParameterChoices.h"
 #include "stages/cab/DualCabSettings.h"
 #include "stages/cab/DualCabStage.h"
 
@@ -32,7 +33,7 @@ public:
     {
     public:
         virtual ~Context() = default;
-        virtual int ampModelInForce() const noexcept { return -1; }      // 3: the CAPTURE amp
+        virtual int ampModelInForce() const noexcept { return -1; }      // an AmpModel index, -1: none yet
         virtual bool captureIsFullRig() const noexcept { return false; } // the loaded capture includes a cab
         virtual bool bassModeActive() const noexcept { return false; }
     };

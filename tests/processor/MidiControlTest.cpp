@@ -54,8 +54,7 @@ TEST_F(MidiFixture, DefaultControllersMoveTheirSwitches)
 
 TEST_F(MidiFixture, ContinuousControllerSetsTheNormalisedValue)
 {
-    const int index = p->findParameterIndex("ampGain", false);
-    p->midiCcMap[7].store(index);
+    p->midiCcMap[7].store(p->findParameterTarget("ampGain", ChainSide::a));
     sendMidi(*p, { cc(7, 127) });
     test::deliverAudioThreadWork(*p);
     EXPECT_FLOAT_EQ(p->parameters.getParameter("ampGain")->getValue(), 1.0f);
@@ -66,7 +65,7 @@ TEST_F(MidiFixture, ContinuousControllerSetsTheNormalisedValue)
 
 TEST_F(MidiFixture, LearnBindsTheNextControllerAndUnmapsTheOldOne)
 {
-    const int index = p->findParameterIndex("ampGain", false);
+    const auto index = p->findParameterTarget("ampGain", ChainSide::a);
     p->midiCcMap[5].store(index);
     p->midiLearnTarget.store(index);
 
@@ -76,9 +75,9 @@ TEST_F(MidiFixture, LearnBindsTheNextControllerAndUnmapsTheOldOne)
 
     sendMidi(*p, { cc(12, 90) });
     test::deliverAudioThreadWork(*p);
-    EXPECT_EQ(p->midiLearnTarget.load(), -1);
+    EXPECT_FALSE(p->midiLearnTarget.load().isValid());
     EXPECT_EQ(p->midiCcMap[12].load(), index);
-    EXPECT_EQ(p->midiCcMap[5].load(), -1);
+    EXPECT_FALSE(p->midiCcMap[5].load().isValid());
     ASSERT_FALSE(statuses.isEmpty());
     const auto name = p->parameters.getParameter("ampGain")->getName(40);
     EXPECT_EQ(statuses.strings.getLast(), "MIDI CC 12 " + juce::String::fromUTF8("\xe2\x86\x92") + " " + name);
@@ -86,8 +85,7 @@ TEST_F(MidiFixture, LearnBindsTheNextControllerAndUnmapsTheOldOne)
     EXPECT_FALSE(p->parameters.state["midiMap"].toString().contains("5=ampGain;"));
 
     // A chain B parameter shows "B: " and is stored with "B:".
-    const int bIndex = p->findParameterIndex("ampBass", true);
-    p->midiLearnTarget.store(bIndex);
+    p->midiLearnTarget.store(p->findParameterTarget("ampBass", ChainSide::b));
     sendMidi(*p, { cc(14, 10) });
     test::deliverAudioThreadWork(*p);
     EXPECT_EQ(statuses.strings.getLast(), "MIDI CC 14 " + juce::String::fromUTF8("\xe2\x86\x92") + " B: "
@@ -112,13 +110,13 @@ TEST_F(MidiFixture, AFullRingDropsTheRest)
 
 TEST_F(MidiFixture, ResetMidiMapRestoresTheDefaults)
 {
-    p->midiCcMap[80].store(-1);
-    p->midiCcMap[3].store(5);
+    p->midiCcMap[80].store({});
+    p->midiCcMap[3].store({ 5, ChainSide::a });
     p->resetMidiMap();
-    EXPECT_EQ(p->midiCcMap[3].load(), -1);
-    EXPECT_EQ(p->midiCcMap[80].load(), p->findParameterIndex("hzOn", false));
+    EXPECT_FALSE(p->midiCcMap[3].load().isValid());
+    EXPECT_EQ(p->midiCcMap[80].load(), p->findParameterTarget("hzOn", ChainSide::a));
     for (int i = 0; i < 128; ++i)
-        p->midiCcMap[i].store(-1);
+        p->midiCcMap[i].store({});
     p->saveMidiMap();
     EXPECT_EQ(p->parameters.state["midiMap"].toString(), "none");
 }

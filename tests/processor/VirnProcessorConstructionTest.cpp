@@ -127,20 +127,44 @@ TEST(VirnProcessorConstruction, DefaultMidiMapOnChainAOnly)
     {
         if (cc >= 80 && cc <= 93)
         {
-            EXPECT_EQ(a.midiCcMap[cc].load(), a.findParameterIndex(ids[cc - 80], false)) << cc;
-            EXPECT_GE(a.midiCcMap[cc].load(), 0);
+            EXPECT_EQ(a.midiCcMap[cc].load(), a.findParameterTarget(ids[cc - 80], ChainSide::a)) << cc;
+            EXPECT_TRUE(a.midiCcMap[cc].load().isValid());
             expected << cc << "=" << ids[cc - 80] << ";";
         }
         else
         {
-            EXPECT_EQ(a.midiCcMap[cc].load(), -1) << cc;
+            EXPECT_FALSE(a.midiCcMap[cc].load().isValid()) << cc;
         }
-        EXPECT_EQ(a.getChainB()->midiCcMap[cc].load(), -1) << cc;
+        EXPECT_FALSE(a.getChainB()->midiCcMap[cc].load().isValid()) << cc;
     }
     EXPECT_EQ(a.parameters.state["midiMap"].toString(), expected);
-    EXPECT_EQ(a.midiLearnTarget.load(), -1);
-    EXPECT_EQ(a.findParameterIndex("nope", false), -1);
-    EXPECT_EQ(a.findParameterIndex("inGain", true), 10000);
+    EXPECT_FALSE(a.midiLearnTarget.load().isValid());
+}
+
+// A binding names its chain; the same ID has the same index on both chains, and either chain
+// answers for the pair.
+TEST(VirnProcessorConstruction, ParameterTargetsNameTheirChain)
+{
+    VirnProcessor a(false);
+    auto& b = *a.getChainB();
+    EXPECT_FALSE(a.findParameterTarget("nope", ChainSide::a).isValid());
+    EXPECT_FALSE(a.findParameterTarget("nope", ChainSide::b).isValid());
+    EXPECT_EQ(a.findParameterTarget("inGain", ChainSide::b), (ParameterTarget { 0, ChainSide::b }));
+
+    for (const char* id : { "inGain", "ampBass", "anVoicing" })
+        for (const auto side : { ChainSide::a, ChainSide::b })
+        {
+            const auto target = a.findParameterTarget(id, side);
+            ASSERT_TRUE(target.isValid()) << id;
+            EXPECT_EQ(target.index, a.findParameterTarget(id, ChainSide::a).index) << id;
+            EXPECT_EQ(b.findParameterTarget(id, side), target) << id;
+            auto& owner = side == ChainSide::a ? a : b;
+            EXPECT_EQ(a.parameterFor(target), owner.parameters.getParameter(id)) << id;
+            EXPECT_EQ(b.parameterFor(target), owner.parameters.getParameter(id)) << id;
+        }
+    EXPECT_EQ(a.parameterFor({}), nullptr);
+    EXPECT_EQ(a.parameterFor({ 420, ChainSide::a }), nullptr);
+    EXPECT_EQ(a.parameterFor({ 420, ChainSide::b }), nullptr);
 }
 
 TEST(VirnProcessorConstruction, CabLoggerFollowsTheSwitch)
