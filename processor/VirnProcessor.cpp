@@ -36,8 +36,8 @@ VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> 
     : juce::AudioProcessor(BusesProperties()
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
-      alive(std::make_shared<std::atomic<bool>>(true)), parameters(*this, nullptr, "VIRN", createParameterLayout()),
-      cabLoader(std::move(loader)), cabSimA(cabLoader), cabSimB(cabLoader), renderer(makeChainB), isChainB(makeChainB)
+      parameters(*this, nullptr, "VIRN", createParameterLayout()), cabSimA(loader), cabSimB(loader),
+      isChainB(makeChainB), renderer(makeChainB), cabLoader(std::move(loader))
 {
     // Slot flags: the amp capture probes its gain; the amp capture and three of the built-in
     // amps guard against hiss and whistles, as do the thirty amp-family slots.
@@ -52,7 +52,6 @@ VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> 
             rovavuradModels.slots[c][g].noiseGuardsEnabled = true;
             rovavuradModels.slots[c][g].maxExtraInstances = 1;
         }
-    octaveBands.prepare(48000.0);
 
     if (!isChainB)
         if (liveChainACount.fetch_add(1) == 0)
@@ -95,10 +94,6 @@ VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> 
         resetMidiMap();
     registerParameterListeners();
 
-    for (int exponent = 1; exponent <= 2; ++exponent)
-        oversamplers[exponent] = std::make_unique<juce::dsp::Oversampling<float>>(
-            1, size_t(exponent), juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
-
     if (!isChainB)
     {
         chainB.reset(new VirnProcessor(true, cabLoader));
@@ -126,9 +121,6 @@ VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> 
 VirnProcessor::~VirnProcessor()
 {
     cabLogger.reset();
-    alive->store(false);
-    if (jobPool != nullptr)
-        jobPool->removeAllJobs(true, 20000);
     stopTimer();
     if (rovavuradLoader.joinable())
         rovavuradLoader.join();
@@ -138,6 +130,14 @@ VirnProcessor::~VirnProcessor()
             parameters.removeParameterListener(ranged->getParameterID(), this);
     if (!isChainB && liveChainACount.fetch_sub(1) == 1)
         update::shutdownUpdateCheck();
+
+    // Chain B plays inside this chain's renderer, and the stages point into the renderer, the
+    // slots and the cabinets: they go first, in this order.
+    chainB.reset();
+    ampStage.reset();
+    cabControl.reset();
+    postCabVoicing.reset();
+    cabStage.reset();
 }
 
 //==============================================================================

@@ -114,7 +114,6 @@ void VirnProcessor::onAmpCaptureLoaded(juce::String& result, const juce::File& c
     sendChangeMessage();
     result = error;
     error.clear();
-    lastCaptureMessage = result;
 }
 
 void VirnProcessor::clearAmpCapture()

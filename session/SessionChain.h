@@ -58,7 +58,11 @@ public:
     virtual void setDoublerVersion(const juce::var& heldDbVer, bool doublerOn);
     virtual std::atomic<ParameterTarget>* midiControllerMap() { return nullptr; } // 128 entries, chain A only
     virtual void resetMidiMap() {}
-    virtual void syncChainBGlobals();
+    // Chain B's global stages follow chain A: chain B's gate, input gain, EQs, delay, reverb,
+    // VOICELAB, output gain and dual switch off, stereo on, and chain A's input calibration,
+    // oversampling and capture quality copied. Nothing without a chain B. The restore runs it;
+    // the processor also does at construction and at every preparation.
+    void syncChainBGlobals();
 
     virtual void clearAmpCapture() = 0;
     // Switches a CAPTURE amp to a built-in one; returns the notice for the player.

@@ -294,8 +294,8 @@ void SessionChain::syncChainBGlobals()
         setPlain(id, 0.0f);
     setPlain("stereo", 1.0f);
     for (auto* id : { "inCal", "oversample", "capQuality" })
-        if (auto* src = pa.getParameter(id))
-            setPlain(id, src->convertFrom0to1(src->getValue()));
+        if (auto* raw = pa.getRawParameterValue(id))
+            setPlain(id, raw->load());
 }
 
 juce::File SessionChain::recoveredFilesFolder() const { return virn::recoveredFilesFolder(); }

@@ -47,6 +47,7 @@ void CabStage::prepare(double sampleRate, int maxSubBlock)
     maxBlock = maxSubBlock;
     cabDryCopy.setSize(1, maxSubBlock, false, false, true);
     dual.prepare(sampleRate, maxSubBlock);
+    referenceBands.prepare(sampleRate);
     irMatchFast = std::exp(-1.0 / (1.5 * rate));
     irMatchSlow = std::exp(-1.0 / (40.0 * rate));
     irMatchGainPole = std::exp(-1.0 / (0.25 * rate));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chain/ChainStage.h"
+#include "chain/OctaveBandMeter.h"
 #include "dsp/Biquad.h"
 #include "engines/cab/CabMatch.h"
 #include "engines/cab/CabSim.h"
@@ -15,7 +16,6 @@ namespace virn
 {
 
 class ChainRenderer;
-class OutputBandMeter;
 
 // The cab stage of the chain: decides whether the cabinet runs, runs cab A on the mono amp
 // output (one or two channels), blends in cab B, then keeps the cabinet's level and low end
@@ -41,7 +41,6 @@ public:
     CabStage(ChainRenderer& renderer, CabSim& cabA, CabSim& cabB, const ParamResolver& resolver);
 
     void setContext(Context* c) noexcept { context = c != nullptr ? c : &noContext; }
-    void setBandMeter(OutputBandMeter* meter) noexcept { bandMeter = meter; }
 
     void prepare(double sampleRate, int maxSubBlock) override;
     void process(ChainBlock& block) override;
@@ -89,7 +88,8 @@ private:
     CabSim& cabB;
     Context noContext;
     Context* context = &noContext;
-    OutputBandMeter* bandMeter = nullptr;
+    OctaveBandMeter referenceBands;               // the dual cab's reference band powers, memories of its own
+    OutputBandMeter* bandMeter = &referenceBands; // what process() measures with
     DualCabParams dualParams;
     DualCabStage dual;
     const CabMatch* matchRecord = nullptr;
