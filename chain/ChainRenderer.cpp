@@ -138,6 +138,7 @@ void ChainRenderer::prepare(double sampleRate, int maxSubBlock)
 
     input.prepare(rate, maxBlock, chainBSide ? 0.0f : rig.inputTrimDb.load());
     output.prepare(rate);
+    outputBands.prepare(rate);
     cabMatch.gain = 1.0f;
     cabMatch.countdown = 0;
     cabMatch.peak1 = cabMatch.peak2 = 0.0f;
@@ -642,7 +643,7 @@ void ChainRenderer::outputSection(ChainBlock& block, int numOutputs) noexcept
     {
         // Looper, practice player, metronome: pass-through until plugged in.
         runPlace(ChainPlace::practiceTools, block);
-        output.processLimiter(block.work, C, n, s, cabMatch, bandMeter);
+        output.processLimiter(block.work, C, n, s, cabMatch, &outputBands);
         FadeHooks hooks(*this);
         if (fade.process(block.work, C, n, rate, hooks))
             chainHost->postStuckFade();

@@ -5,6 +5,7 @@
 #include "chain/ChainRigState.h"
 #include "chain/ChainStage.h"
 #include "chain/InputSection.h"
+#include "chain/OctaveBandMeter.h"
 #include "chain/OutputSection.h"
 #include "dsp/SwapWatch.h"
 #include "params/ParamRef.h"
@@ -57,7 +58,6 @@ public:
     void setStage(ChainPlace place, ChainStage* stage) noexcept;
     ChainStage* stage(ChainPlace place) const noexcept { return stages[static_cast<size_t>(place)]; }
     void linkChainB(ChainRenderer* b) noexcept;
-    void setBandMeter(OutputBandMeter* meter) noexcept { bandMeter = meter; }
 
     // prepareToPlay: sizes every buffer for the sub-block, resets the stages, requests the
     // start-up fade. `maxSubBlock` is the processor's subBlockSize.
@@ -170,13 +170,13 @@ private:
     std::array<ChainStage*, static_cast<size_t>(ChainPlace::count)> stages {};
     ChainRenderer* chainB = nullptr;
     ChainRenderer* chainA = nullptr;
-    OutputBandMeter* bandMeter = nullptr;
+    OctaveBandMeter outputBands; // the output section's cab-match band powers
 
     double rate = 48000.0;
     int maxBlock = 32;
     bool legacyFxApplied = false;
 
-    juce::LinearSmoothedValue<float> keysMix { 0.0f };
+    juce::LinearSmoothedValue<float> keysMix { 0.0f }; // the crossfade from the guitar path to the KEYS route
     juce::LinearSmoothedValue<float> keysInputGain { 1.0f };
     float keysPedalMix = 0.0f;
     bool keysResetPending = false;

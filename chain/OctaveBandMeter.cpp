@@ -1,7 +1,16 @@
 #include "chain/OctaveBandMeter.h"
 
+#include <memory>
+
 namespace virn
 {
+
+void OctaveBandMeter::prepare(double sampleRate)
+{
+    const auto bank = std::make_unique<OctaveBandFilterBank>(); // a 2048-sample ring: not for the stack
+    bank->prepare(sampleRate);
+    design(*bank);
+}
 
 void OctaveBandMeter::design(const OctaveBandFilterBank& bank) noexcept
 {

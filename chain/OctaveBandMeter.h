@@ -6,16 +6,18 @@
 namespace virn
 {
 
-// Band powers of a stereo signal through the eight octave bands of the processor's band
+// Band powers of a stereo signal through the eight octave bands of the transposer's band
 // filter bank: the bank's designs, with filter memories of its own per channel, so that
 // the cab-match measurements never disturb the bank's other user. Audio thread, except
-// design (prepare time).
+// prepare and design (prepare time).
 class OctaveBandMeter final : public OutputBandMeter
 {
 public:
     static constexpr int numBands = OctaveBandFilterBank::numBands;
     static_assert(numBands == CabMatchLink::numBands);
 
+    // Prepare time: the bank's band designs at this rate, memories cleared (allocates).
+    void prepare(double sampleRate);
     // Prepare time, after the bank is prepared: copies its band designs, clears the memories.
     void design(const OctaveBandFilterBank& bank) noexcept;
 

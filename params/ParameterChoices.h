@@ -25,6 +25,36 @@ const juce::StringArray& bassChannelChoices();   // CLEAN, DRIVE
 const juce::StringArray& cabTypeChoices();       // 4x12, 2x12, 1x12 (cabType and cabBType)
 const juce::StringArray& cabSpeakerChoices();    // STOCK, then "<name> <power>" of speakerChoiceRows
 
+// The choices code acts on, by name. Each enumerator is the index of its entry in the list
+// it names; a choice parameter stores that index, so the numbers are part of every stored
+// rig and session and never change.
+enum class AmpModel : int // "ampModel", ampModelChoices()
+{
+    dovudo = 0,
+    dazu = 1,
+    zozerozovo = 2,
+    capture = 3,
+    virivuBx = 4
+};
+
+enum class ReverbAlgo : int // "slAlgo", reverbAlgoChoices()
+{
+    hall = 0,
+    room = 1,
+    plate = 2,
+    spring = 3,
+    ir = 4
+};
+
+enum class CaptureQuality : int // "capQuality": FULL, LITE
+{
+    full = 0,
+    lite = 1
+};
+
+// The stored index of a named choice, for comparing with or writing a parameter value.
+template <typename Choice> constexpr int choiceIndex(Choice choice) noexcept { return static_cast<int>(choice); }
+
 // Speaker-table rows offered by the speaker menus: entry k (1..7) of cabSpeakerChoices()
 // and of irSpeakerChoices() is row speakerChoiceRows[k - 1]. Stored indices depend on it.
 inline constexpr std::array<int, 7> speakerChoiceRows { 1, 7, 5, 3, 0, 11, 13 };

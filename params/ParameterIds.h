@@ -8,7 +8,7 @@ namespace virn
 // Builders of the IDs of the numbered parameter families. Indices are 0-based; the
 // number in the ID is index + 1. They do not check the index: an index outside the
 // family gives an ID that names no parameter, so callers that take indices or IDs from
-// outside (rig files, MIDI maps) look the result up with parameterIndex() before use.
+// outside (rig files, MIDI maps) check the result with isLayoutParameterId() before use.
 // Any thread.
 
 juce::String pcapParamId(int slot, const juce::String& field); // pcap1On, pcap4Level

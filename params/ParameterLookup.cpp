@@ -2,7 +2,7 @@
 
 #include "params/ParameterLayout.h"
 
-#include <map>
+#include <set>
 
 namespace virn
 {
@@ -12,14 +12,14 @@ namespace
 struct IdIndex
 {
     juce::StringArray ids;
-    std::map<juce::String, int> positions;
+    std::set<juce::String> known;
 
     IdIndex()
     {
         const auto params = createParameters();
         for (const auto& p : params)
         {
-            positions.emplace(p->getParameterID(), ids.size());
+            known.insert(p->getParameterID());
             ids.add(p->getParameterID());
         }
     }
@@ -34,15 +34,25 @@ const IdIndex& idIndex()
 
 const juce::StringArray& layoutParameterIds() { return idIndex().ids; }
 
-std::optional<int> parameterIndex(const juce::String& id)
+bool isLayoutParameterId(const juce::String& id) { return idIndex().known.count(id) > 0; }
+
+std::optional<int> parameterIndex(const juce::AudioProcessor& processor, const juce::String& id)
 {
-    const auto& positions = idIndex().positions;
-    if (const auto it = positions.find(id); it != positions.end())
-        return it->second;
+    const auto& list = processor.getParameters();
+    for (int i = 0; i < list.size(); ++i)
+        if (auto* p = dynamic_cast<const juce::AudioProcessorParameterWithID*>(list[i]);
+            p != nullptr && p->paramID == id)
+            return i;
     return std::nullopt;
 }
 
-bool isLayoutParameterId(const juce::String& id) { return parameterIndex(id).has_value(); }
+juce::RangedAudioParameter* parameterAtIndex(const juce::AudioProcessor& processor, int index)
+{
+    const auto& list = processor.getParameters();
+    if (index < 0 || index >= list.size())
+        return nullptr;
+    return dynamic_cast<juce::RangedAudioParameter*>(list[index]);
+}
 
 std::optional<std::reference_wrapper<juce::RangedAudioParameter>>
 findParameter(const juce::AudioProcessorValueTreeState& tree, const juce::String& id)

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <optional>
 
 namespace virn
@@ -13,10 +14,38 @@ namespace virn
 // Every ID of the layout, in layout order. Built once on first use (allocates: call it
 // off the audio thread first); read-only afterwards, any thread.
 const juce::StringArray& layoutParameterIds();
-
-// The ID's index in the processor (its layout position minus 1), or none.
-std::optional<int> parameterIndex(const juce::String& id);
 bool isLayoutParameterId(const juce::String& id);
+
+// Which chain of the pair a parameter belongs to. Chain A is the one the host sees; chain B
+// runs inside it.
+enum class ChainSide : int
+{
+    a,
+    b
+};
+
+// One parameter of the pair, as a MIDI controller binding or a MIDI learn names it: its
+// position in its chain's parameter list (the order the host sees, the same on both chains)
+// and the chain. Small enough for one lock-free atomic, so the audio thread reads bindings
+// without a lock.
+struct ParameterTarget
+{
+    int index = -1; // -1: no parameter
+    ChainSide side = ChainSide::a;
+
+    bool isValid() const noexcept { return index >= 0; }
+    bool operator==(const ParameterTarget&) const = default;
+};
+static_assert(std::atomic<ParameterTarget>::is_always_lock_free);
+
+// The one lookup of a parameter's position by ID: the index of the first parameter of the
+// processor's list with exactly this ID, or none. Message thread (or any thread that owns
+// the processor); a linear search.
+std::optional<int> parameterIndex(const juce::AudioProcessor& processor, const juce::String& id);
+
+// The parameter at that position of the processor's list, or nullptr when the index lies
+// outside the list.
+juce::RangedAudioParameter* parameterAtIndex(const juce::AudioProcessor& processor, int index);
 
 // A chain's parameter by ID, or none. Message thread (or any thread that owns the tree).
 std::optional<std::reference_wrapper<juce::RangedAudioParameter>>

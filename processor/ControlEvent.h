@@ -1,5 +1,7 @@
 #pragma once
 
+#include "params/ParameterLookup.h"
+
 #include <atomic>
 
 namespace virn
@@ -10,14 +12,22 @@ struct ControlEvent
 {
     enum Kind : int
     {
-        controllerValue = 0, // target: map entry (parameter index, +10000 for chain B); value: cc / 127
-        programChange = 1,   // target: program number 0..127
-        learnFinished = 2    // target: controller number
+        controllerValue = 0, // parameter: the controller's binding; value: controller value / 127
+        programChange = 1,   // number: the program 0..127
+        learnFinished = 2    // number: the controller just bound
     };
 
     int kind = 0;
-    int target = 0;
+    int number = 0;
+    ParameterTarget parameter;
     float value = 0.0f;
+
+    static ControlEvent controller(ParameterTarget binding, float value) noexcept
+    {
+        return { controllerValue, 0, binding, value };
+    }
+    static ControlEvent program(int number) noexcept { return { programChange, number, {}, 0.0f }; }
+    static ControlEvent learnt(int controller) noexcept { return { learnFinished, controller, {}, 0.0f }; }
 };
 
 // Single-producer (audio thread) single-consumer (message thread) ring of 256 events; one slot

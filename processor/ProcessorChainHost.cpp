@@ -4,8 +4,6 @@
 
 #include "processor/VirnProcessor.h"
 
-#include <cstring>
-
 namespace virn
 {
 namespace
@@ -57,19 +55,12 @@ void VirnProcessor::connectRenderer()
 {
     rendererServices = std::make_unique<ProcessorChainHost>(*this);
     renderer.setHost(rendererServices.get());
-    renderer.setBandMeter(&outputBandMeter);
-    const ParamResolver resolver = [this](const char* id) -> const std::atomic<float>* const* {
-        for (int i = 0; i < numParamSlots; ++i)
-            if (std::strcmp(paramSlotIds[i], id) == 0)
-                return &paramSlots[size_t(i)];
-        return nullptr;
-    };
+    const auto resolver = paramSlotResolver(paramSlots);
     renderer.bindParameters(resolver);
 
     cabStage = std::make_unique<CabStage>(renderer, cabSimA, cabSimB, resolver);
     postCabVoicing = std::make_unique<PostCabVoicing>(renderer, *cabStage, isChainB);
     cabControl = std::make_unique<CabControl>(parameters, cabSimA, cabSimB, *cabStage, *postCabVoicing);
-    cabStage->setBandMeter(&cabBandMeter);
     renderer.setStage(ChainPlace::cab, cabStage.get());
     renderer.setStage(ChainPlace::postCabVoicing, postCabVoicing.get());
 
@@ -92,14 +83,15 @@ void VirnProcessor::renderChain(juce::AudioBuffer<float>& buffer, int startSampl
 {
     // Rig values the output and input sections read, frozen with the parameter table.
     auto& rig = renderer.rig;
-    rig.rigTrimDb.store(paramsFrozen ? frozenRigTrimDb : rigTrimDb.load(std::memory_order_relaxed),
+    const auto& live = publishedRig;
+    rig.rigTrimDb.store(paramsFrozen ? frozenRigTrimDb : live.rigTrimDb.load(std::memory_order_relaxed),
                         std::memory_order_relaxed);
-    rig.matchDb.store(paramsFrozen ? frozenMatchDb : matchDb.load(std::memory_order_relaxed),
+    rig.matchDb.store(paramsFrozen ? frozenMatchDb : live.matchDb.load(std::memory_order_relaxed),
                       std::memory_order_relaxed);
-    rig.matchOn.store(paramsFrozen ? frozenMatchOn : matchOn.load(std::memory_order_relaxed),
+    rig.matchOn.store(paramsFrozen ? frozenMatchOn : live.matchOn.load(std::memory_order_relaxed),
                       std::memory_order_relaxed);
-    rig.inputTrimDb.store(isChainB ? 0.0f : inputTrimDb.load(std::memory_order_relaxed), std::memory_order_relaxed);
-    renderer.ampActiveRovavurad = rovavuradActiveChannel;
+    rig.inputTrimDb.store(isChainB ? 0.0f : live.inputTrimDb.load(std::memory_order_relaxed),
+                          std::memory_order_relaxed);
 
     renderer.render(buffer, startSample, numSamples, numInputChannels, numOutputChannels);
 }

@@ -1,6 +1,8 @@
 #include "processor/VirnProcessor.h"
 
+#include "params/ParameterChoices.h"
 #include "params/ParameterLayout.h"
+#include "params/ParameterLookup.h"
 #include "processor/CabLogger.h"
 #include "processor/EditorFactory.h"
 #include "processor/UpdateCheck.h"
@@ -37,12 +39,9 @@ VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> 
     : juce::AudioProcessor(BusesProperties()
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
-      alive(std::make_shared<std::atomic<bool>>(true)), parameters(*this, nullptr, "VIRN", createParameterLayout()),
-      cabLoader(std::move(loader)), cabSimA(cabLoader), cabSimB(cabLoader), renderer(makeChainB), isChainB(makeChainB)
+      parameters(*this, nullptr, "VIRN", createParameterLayout()), cabSimA(loader), cabSimB(loader),
+      isChainB(makeChainB), renderer(makeChainB), cabLoader(std::move(loader))
 {
-    for (auto& entry : midiCcMap)
-        entry.store(-1);
-
     // Slot flags: the amp capture probes its gain; the amp capture and three of the built-in
     // amps guard against hiss and whistles, as do the thirty amp-family slots.
     ampSlot.gainProbeEnabled = true;
@@ -56,10 +55,6 @@ VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> 
             rovavuradModels.slots[c][g].noiseGuardsEnabled = true;
             rovavuradModels.slots[c][g].maxExtraInstances = 1;
         }
-    octaveBands.prepare(48000.0);
-    size_t violinBankBytes = 0;
-    const void* violinBank = findEmbeddedResource("davodo_violin_bin", violinBankBytes);
-    davodo.setViolinBankImage(violinBank, violinBankBytes);
 
     if (!isChainB)
         if (liveChainACount.fetch_add(1) == 0)
@@ -102,10 +97,6 @@ VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> 
         resetMidiMap();
     registerParameterListeners();
 
-    for (int exponent = 1; exponent <= 2; ++exponent)
-        oversamplers[exponent] = std::make_unique<juce::dsp::Oversampling<float>>(
-            1, size_t(exponent), juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
-
     if (!isChainB)
     {
         chainB.reset(new VirnProcessor(true, cabLoader));
@@ -115,7 +106,7 @@ VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> 
         startTimer(66);
         chainB->parameters.state.removeProperty("rigName", nullptr);
         if (auto* amp = chainB->parameters.getParameter("ampModel"))
-            amp->setValueNotifyingHost(amp->convertTo0to1(1.0f));
+            amp->setValueNotifyingHost(amp->convertTo0to1(float(choiceIndex(AmpModel::dazu))));
         syncChainBGlobals();
         juce::String ignored;
         loadFactoryRig(defaultFactoryRigIndex(), ignored);
@@ -133,9 +124,6 @@ VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> 
 VirnProcessor::~VirnProcessor()
 {
     cabLogger.reset();
-    alive->store(false);
-    if (jobPool != nullptr)
-        jobPool->removeAllJobs(true, 20000);
     stopTimer();
     if (rovavuradLoader.joinable())
         rovavuradLoader.join();
@@ -145,6 +133,14 @@ VirnProcessor::~VirnProcessor()
             parameters.removeParameterListener(ranged->getParameterID(), this);
     if (!isChainB && liveChainACount.fetch_sub(1) == 1)
         update::shutdownUpdateCheck();
+
+    // Chain B plays inside this chain's renderer, and the stages point into the renderer, the
+    // slots and the cabinets: they go first, in this order.
+    chainB.reset();
+    ampStage.reset();
+    cabControl.reset();
+    postCabVoicing.reset();
+    cabStage.reset();
 }
 
 //==============================================================================
@@ -247,29 +243,25 @@ void VirnProcessor::loadBuiltinAmpCaptures()
 }
 
 //==============================================================================
-juce::RangedAudioParameter* VirnProcessor::parameterAtIndex(int index) const
+const VirnProcessor* VirnProcessor::chainOn(ChainSide side) const noexcept
 {
-    const auto& list = getParameters();
-    if (index < 0 || index >= list.size())
-        return nullptr;
-    return dynamic_cast<juce::RangedAudioParameter*>(list[index]);
+    if (side == ChainSide::a)
+        return isChainB ? chainA : this;
+    return isChainB ? this : chainB.get();
 }
 
-int VirnProcessor::findParameterIndex(const juce::String& parameterID, bool forChainB) const
+ParameterTarget VirnProcessor::findParameterTarget(const juce::String& parameterID, ChainSide side) const
 {
-    const auto* owner = this;
-    if (forChainB)
-    {
-        owner = chainB != nullptr ? chainB.get() : (isChainB ? this : nullptr);
-        if (owner == nullptr)
-            return -1;
-    }
-    const auto& list = owner->getParameters();
-    for (int i = 0; i < list.size(); ++i)
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(list[i]);
-            ranged != nullptr && ranged->getParameterID() == parameterID)
-            return forChainB ? i + 10000 : i;
-    return -1;
+    if (const auto* owner = chainOn(side))
+        if (const auto index = parameterIndex(*owner, parameterID))
+            return { *index, side };
+    return {};
+}
+
+juce::RangedAudioParameter* VirnProcessor::parameterFor(ParameterTarget target) const
+{
+    const auto* owner = target.isValid() ? chainOn(target.side) : nullptr;
+    return owner != nullptr ? parameterAtIndex(*owner, target.index) : nullptr;
 }
 
 //==============================================================================

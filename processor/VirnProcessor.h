@@ -1,41 +1,27 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include "chain/ChainRenderer.h"
-#include "chain/OctaveBandMeter.h"
-#include "dsp/AmpVoicing.h"
-#include "dsp/ClassicChorus.h"
-#include "dsp/DimensionChorus.h"
-#include "dsp/EnsembleChorus.h"
-#include "dsp/OctaveBandFilterBank.h"
-#include "dsp/OctaveEngine.h"
-#include "dsp/PowerOfTwoLine.h"
 #include "dsp/PracticePlayer.h"
-#include "dsp/RotorEngine.h"
-#include "dsp/VoiceLabVoice.h"
 #include "dsp/reverb/LegacyReverbEngine.h"
 #include "dsp/reverb/ReverbEngine.h"
-#include "dsp/synth/DavodoEngine.h"
 #include "engines/cab/CabMatch.h"
 #include "engines/cab/CabSim.h"
 #include "engines/cab/MicTone.h"
 #include "engines/capture/NamSlot.h"
 #include "engines/capture/RovavuradModels.h"
 #include "params/ParamSlots.h"
+#include "params/ParameterLookup.h"
 #include "processor/ControlEvent.h"
 #include "processor/PlayHeadFollower.h"
+#include "processor/PublishedState.h"
 #include "rig/EventLog.h"
 #include "session/SessionChain.h"
 #include "stages/amp/AmpStage.h"
-#include "stages/amp/AmpToneFilters.h"
 #include "stages/cab/CabControl.h"
-#include "stages/cab/CabLevelAnalysis.h"
 #include "stages/cab/CabStage.h"
 #include "stages/cab/PostCabVoicing.h"
-#include "stages/pitch/RedshiftTable.h"
-#include "stages/pitch/TransposerState.h"
 #include "stages/practice/LooperBuffers.h"
 
 #include <array>
@@ -46,12 +32,16 @@
 
 namespace virn
 {
-
-class UndoHistory;
+namespace test
+{
+struct ProcessorProbe;
+}
 
 // One complete chain of the rig player. Chain A is the instance the host (or the standalone
 // holder) creates; it owns chain B, which runs inside chain A's audio block and reaches chain A's
-// services through its back pointer. Everything the audio thread needs is held by value and sized
+// services through its back pointer. The processor holds the parameters, the capture slots and
+// the cabinets, the services that load files into them, and the chain renderer with its stages;
+// each stage owns its own state. Everything the audio thread needs is held by value and sized
 // in prepareToPlay, so the audio path never allocates.
 class VirnProcessor : public juce::AudioProcessor,
                       public juce::ChangeBroadcaster,
@@ -130,8 +120,11 @@ public:
     // Services of the processor (message thread unless said otherwise).
     void logEvent(const juce::String& text); // any thread but the audio thread
     juce::StringArray getEvents() const;
-    int findParameterIndex(const juce::String& parameterID, bool forChainB) const;
-    juce::RangedAudioParameter* parameterAtIndex(int index) const;
+    // The parameter of an ID on a side of the pair, as a MIDI binding names it, and back: the
+    // one lookup the MIDI map, MIDI learn and the map's text form use. Answered from either
+    // chain; an invalid target (or nullptr) where the ID or chain B is missing.
+    ParameterTarget findParameterTarget(const juce::String& parameterID, ChainSide side) const;
+    juce::RangedAudioParameter* parameterFor(ParameterTarget target) const;
 
     void handleControlEvent(const ControlEvent& event);
     void applyDualLink(const juce::String& paramId, int phase, bool fromChainB);
@@ -140,12 +133,14 @@ public:
     void mirrorPedalsToChainB();
     void checkCpuGuard();
 
-    // Rig state (replaced by the rig state).
-    void applyParamsToDsp();
-    void syncChainBGlobals();
+    // Rig state (replaced by the rig state). Chain B's global stages follow chain A through
+    // SessionChain::syncChainBGlobals.
+    void applyParamsToDsp() override;
     void setInputSetup(int mode, const juce::String& interfaceName, float trimDb, bool save);
-    void resetMidiMap();
+    void resetMidiMap() override;
     void saveMidiMap();
+    // Binds the next controller that moves to this parameter (the editor's MIDI learn).
+    void armMidiLearn(ParameterTarget target) noexcept { midiLearnTarget.store(target); }
     void loadFactoryRig(int index, juce::String& message);
     void loadDefaultRig();
     void applyUserRig(juce::String& message, const juce::ValueTree& rig);
@@ -192,7 +187,7 @@ public:
     SessionChain* sessionChainB() override { return chainB.get(); }
     bool isSessionChainB() const override { return isChainB; }
     void raiseChainFade() override { chainFadeRequest.store(true); }
-    std::atomic<int>* midiControllerMap() override { return isChainB ? nullptr : midiCcMap; }
+    std::atomic<ParameterTarget>* midiControllerMap() override { return isChainB ? nullptr : midiCcMap; }
     juce::String missingCaptureNotice(const juce::String& storedPath) override;
     void restoreAmpCapture(const juce::File& capture) override;
     void clearPedalCapture(int slot) override;
@@ -204,231 +199,55 @@ public:
     void clearSpaceIr() override;
     void setSavedGuitarCab(const std::array<juce::String, 2>& paths, const std::array<float, 5>& values) override;
     void setPendingStatusNotice(const juce::String& text) override;
+    juce::String getPendingStatusNotice() const; // for the editor to show once
     std::vector<SessionFactoryRig> sessionFactoryRigs() override;
 
     VirnProcessor* getChainB() const noexcept { return chainB.get(); }
     bool isChainBProcessor() const noexcept { return isChainB; }
 
     //==============================================================================
-    class CabLogger;
+    // What the rest of the program reaches directly.
 
-    std::shared_ptr<UndoHistory> undoHistory;
-    VirnProcessor* chainA = nullptr;
-    int resampleLatency = 0;
-    int latencyDelayPos = 0;
-    std::vector<float> latencyDelay;
-    std::unique_ptr<juce::ThreadPool> jobPool;
-    std::shared_ptr<std::atomic<bool>> alive;
-    juce::String pendingStatusNotice;
-    alignas(32) std::array<unsigned char, 65536> workBuffer {};
-    dsp::PracticePlayer practicePlayer;
-
+    // The chain's parameters, found by ID through it (message thread; raw values any thread).
     juce::AudioProcessorValueTreeState parameters;
 
-    // Published rig values, written by the parameter push for the audio thread.
-    std::atomic<float> rigTrimDb { 0.0f };
-    std::atomic<float> matchDb { 0.0f };
-    std::atomic<float> tlBalance { 0.0f };
-    std::atomic<float> slRefDecay { 0.0f };
-    std::atomic<float> slRefSize { 0.0f };
-    std::atomic<bool> matchOn { false };
-    std::atomic<float> pmTight { 0.0f };
-    std::atomic<float> inputTrimDb { 0.0f };
-
+    // One line of status for the player (program changes, MIDI learn). Set by the editor;
+    // called on the message thread.
     std::function<void(const juce::String&)> statusCallback;
 
-    // The parameter-pointer tables: the active table every stage reads, its live and frozen forms.
-    using ParamTable = std::array<std::atomic<float>*, numParamSlots>;
-    ParamTable paramSlots {};
-    ParamTable liveParamSlots {};
-    ParamTable frozenParamSlots {};
-    std::array<std::atomic<float>, numParamSlots> frozenParamValues {};
-    bool paramsFrozen = false;
-    bool paramTablesReady = false;
-    // Frozen copies of four published rig values (trim, match gain, match switch, pmTight).
-    float frozenRigTrimDb = 0.0f, frozenMatchDb = 0.0f, frozenPmTight = 0.0f;
-    bool frozenMatchOn = false;
-
-    juce::File captureFolder;
-    juce::StringArray captureFolderFiles;
-    int captureFolderIndex = -1;
-    bool keepCaptureFolder = false;
-    juce::String spaceIrPath;
-    juce::File ampCaptureFile;
-    juce::String pedalCapturePaths[4];
-    juce::String cabAIrPath[2], cabBIrPath[2];
-    juce::String savedGuitarCabPath[2];
-    float savedGuitarCabValues[5] { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
-    juce::String lastCaptureMessage;
-    mutable juce::CriticalSection pathLock;
-    CabMatch cabMatch;
-    uint64_t cabMatchHash = 0;
-    std::atomic<bool> cabIrChanged { false };
-    std::atomic<bool> cabToneChanged { false };
-
-    double currentSampleRate = 48000.0;
-    int subBlockSize = 512;
-
-    // CPU and block statistics.
-    std::atomic<float> cpuLoad { 0.0f };
-    std::atomic<float> cpuLoadMax { 0.0f };
-    float cpuLoadRing[8] {};
-    int cpuLoadRingPos = 0;
-    std::atomic<bool> cpuOverload { false };
-    bool cpuGuardFired = false;
-    int cpuHighTicks = 0; // guard-timer ticks in a row with the smoothed load above its limit
-    std::atomic<bool> forceLite { false };
-    std::atomic<int> maxBlockLastSecond { 0 };
-    int blockMaxAccum = 0;
-    int blockSampleAccum = 0;
-    std::atomic<int64_t> processedBlocks { 0 };
-    std::atomic<int> sanitisedSamples { 0 };
-
+    // The capture slots and the two cabinets: loaded by the services above and the offline
+    // renderer, played by the amp and cab stages (NamSlot and CabSim state their threads).
+    // The cabinets share the pair's one convolution loader: chain B runs on chain A's audio
+    // thread, so the loader's queue keeps a single producer.
     NamSlot ampSlot;
     NamSlot pedalSlots[4];
-    std::atomic<int32_t> fullRigChoice { -1 };
-    NamSlot builtinAmpSlots[4];
-
-    // Input and voicing stage states.
-    int builtInAmpIndex = -1;
-    float builtInAmpCrossfade = 1.0f;
-
-    std::atomic<int> midiCcMap[128];
-    std::atomic<int> midiLearnTarget { -1 };
-    ControlEventRing controlEvents;
-
-    // Dual-link state.
-    bool linkBusy = false;
-    bool linkGestureActive = false;
-    float linkSourceStart = 0.0f, linkTargetStart = 0.0f;
-    juce::RangedAudioParameter* linkTarget = nullptr;
-    juce::RangedAudioParameter* linkSource = nullptr;
-    uint64_t pedalLinkSignature = 0;
-    juce::String pedalCaptureKey;
-
-    dsp::RotorEngine keysRotor, guitarRotor;
-
-    // Stage states: REDSHIFT, the transposer and its tone-matching bank, the play-head follower.
-    RedshiftTable redshift;
-    TransposerState transposer;
-    OctaveBandFilterBank octaveBands;
-    int transposerLatency = 1;
-    std::atomic<double> hostPpq { 0.0 };
-    std::atomic<bool> hostPlaying { false };
-    bool transportJumped = false;
-    std::atomic<int> transportResets { 0 };
-    PlayHeadFollower playHeadFollower;
-
-    // First pedal-board section.
-    dsp::OctaveEngine pedalOctave;
-    dsp::EnsembleChorus pedalEnsemble;
-    dsp::ClassicChorus pedalClassic;
-    dsp::DimensionChorus pedalDimension;
-    dsp::DavodoEngine davodo;
-    dsp::OctaveEngine loopOctave, thirdOctave;
-    dsp::EnsembleChorus loopEnsemble, thirdEnsemble;
-    dsp::ClassicChorus loopClassic, thirdClassic;
-    dsp::DimensionChorus loopDimension, thirdDimension;
-
-    // Amp-stage states.
-    AmpToneFilters ampTone;
-    double ampStageRate = 48000.0;
-    bool ampBypassed = false;
-    bool ampWasBypassed = false;
-    dsp::AmpVoicing ampVoicing;
-
-    RovavuradModels rovavuradModels;
-    std::atomic<int> rovavuradModelCount { 0 };
-    juce::CriticalSection rovavuradLoadLock;
-    std::thread rovavuradLoader;
-    std::atomic<int> rovavuradLoadState { 0 };
-    juce::String rovavuradStatus;
-    int rovavuradActiveChannel = -1;
-
-    // One convolution loader for the pair's four cabinets: chain B runs on chain A's audio
-    // thread, so the loader's queue keeps a single producer; other processors have their own.
-    std::shared_ptr<ConvolutionQueue> cabLoader;
+    NamSlot builtinAmpSlots[4]; // DOVUDO, DAZU, ZOZEROZOVO, VIRIVU BX
     CabSim cabSimA, cabSimB;
-    CabLevelAnalysis cabAnalysis;
-
-    dsp::ReverbEngine reverbEngine;
-    dsp::LegacyReverbEngine legacyReverbEngine;
-    dsp::VoiceLabVoice voiceLab[4];
-
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversamplers[3];
-    std::atomic<int> oversampleRequest { 0 };
-    int oversampleApplied = 0;
-
-    // Post-stage states.
-    PowerOfTwoLine tapeDelayLines[2];
-    LooperBuffers looper;
-    juce::AudioBuffer<float> workBuffers[4];
-    juce::AudioBuffer<float> monoWork, stereoWork, monoWork2;
-
-    float fadeStep = 1.0f / 720.0f;
-    // The chain renderer and the services it asks of this processor. The three fade members
-    // are the renderer's fade controller's, under the names the parameter freeze and the
-    // processor's own resets use.
-    ChainRenderer renderer;
-    std::unique_ptr<ChainHost> rendererServices;
-    OctaveBandMeter outputBandMeter; // the output section's cab-match bands
-    OctaveBandMeter cabBandMeter;    // the dual cab's reference bands, with memories of their own
-    // The cab stage (cab A and cab B), the post-cab voicing and their parameter push.
-    std::unique_ptr<CabStage> cabStage;
-    std::unique_ptr<PostCabVoicing> postCabVoicing;
-    std::unique_ptr<CabControl> cabControl;
     // The amp stage (the capture amp; the built-in amps still pass through), which also tells
     // the cab stage what amp is in force.
     std::unique_ptr<AmpStage> ampStage;
-    std::atomic<bool>& chainFadeRequest = renderer.fade.requestFlag();
-    float& chainFadeGain = renderer.fade.gainValue();
-    bool& chainFadeHold = renderer.fade.fadeOutFlag();
-    int silentSamples = 0;
-    bool fadeSettled = false;
-    int hostMaxBlock = 512;
-    std::atomic<bool> safetyResetPending { false };
-    std::atomic<bool> audioUpdatePending { false }; // set by compare-and-swap on the audio thread
-    // The thread of the latest block and the constructing thread: a parameter change on the
-    // audio thread (host automation) asks for the update without posting.
-    std::atomic<juce::Thread::ThreadID> audioThread { nullptr };
-    const juce::Thread::ThreadID constructionThread = juce::Thread::getCurrentThreadId();
-    std::atomic<int> safetyResets { 0 };
-    bool isPrepared = false;
-    std::atomic<double> tempoBpm { 120.0 };
-    const bool isChainB;
-    std::unique_ptr<VirnProcessor> chainB;
 
-    // Post-section state: chain B's input copy, the dual mixer and the KEYS mix.
-    juce::AudioBuffer<float> chainBInput;
-    PowerOfTwoLine dualDelayLines[2];
-    PowerOfTwoLine shortLines[2];
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> dualCrossRamp;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> dualMix;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixerRamps[5];
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> keysMix;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> inputTrimRamp;
-    float outputCoef1500 = 0.0f, outputCoef6000 = 0.0f, outputCoef200 = 0.0f, outputCoef200Half = 0.0f;
-    float outputStates[4] {};
+    // Guards every file path of the chain (the pedal captures' here, the others below): the
+    // session writer may run on a host thread while a page loads a file on the message thread.
+    mutable juce::CriticalSection pathLock;
+    juce::String pedalCapturePaths[4];
 
-    int chainLatency = 0;
-    std::atomic<int> processorLatency { 0 };
-    double latencyRate = 0.0;
-    std::atomic<float> inputPeak { 0.0f };
-    std::atomic<float> outputPeak { 0.0f };
-    juce::Array<double> tapTimes;
-    std::atomic<int> prepareCount { 0 };
-    std::atomic<int> publishedBlockSize { 0 };
-    std::atomic<double> publishedRate { 0.0 };
-
-    EventLog eventLog;
-    std::unique_ptr<CabLogger> cabLogger;
-
-    // Process-wide count of live chain-A processors.
-    static std::atomic<int> liveChainACount;
+    // Published for the editor's meters and diagnostics; each struct states its threads.
+    BlockStats blockStats;
+    HostTransport transport;
+    PreparationStats preparation;
 
 private:
+    class CabLogger;
+    friend class ProcessorChainHost;
+    friend class ScopedCpuMeter;
+    friend struct test::ProcessorProbe;
+
     // chain B, on the cabinet loader of the chain A that builds it
     VirnProcessor(bool isChainB, std::shared_ptr<ConvolutionQueue> cabLoader);
+
+    // The pair's chain on a side, seen from either chain (null: chain B not built).
+    const VirnProcessor* chainOn(ChainSide side) const noexcept;
 
     void registerParameterListeners();
     void fillParamSlots();
@@ -437,7 +256,154 @@ private:
     void loadBuiltinAmpCaptures();
     void readMidi(juce::MidiBuffer& midi);
     void followPlayHead(int numSamples);
-    void applyOversamplingChange();
+    void loadRovavuradModels(); // the ROVAVURAD loader thread's body
+
+    // The steps of prepareToPlay, in the order it runs them.
+    void startPreparation(double sampleRate, int hostBlockSize);
+    void prepareCaptureSlots(double sampleRate);
+    void prepareStagesStillToBuild(double sampleRate);
+    void pushParametersForRate();
+    void publishLatency(double sampleRate);
+    void prepareChainB(double sampleRate);
+
+    // The pair: chain B is owned by chain A and runs inside chain A's block; its back pointer
+    // reaches chain A's services.
+    const bool isChainB;
+    VirnProcessor* chainA = nullptr;
+    std::unique_ptr<VirnProcessor> chainB;
+    // Process-wide count of live chain-A processors (the update check stops with the last).
+    static std::atomic<int> liveChainACount;
+
+    // Set by prepareToPlay while audio is stopped; read by the audio thread.
+    double currentSampleRate = 48000.0;
+    int subBlockSize = 512; // the host's largest block, at least 32
+    int hostMaxBlock = 512;
+    bool isPrepared = false;
+    double latencyRate = 0.0;                // the rate the published latency was derived at
+    std::atomic<int> processorLatency { 0 }; // reported to the host by the next update
+
+    // The parameter-pointer tables. Stages read the active one; while a chain fade runs out
+    // it points at the frozen copy, so every stage goes on hearing the settings from before
+    // the change. Filled at construction; swapped and copied by the audio thread only.
+    ParamSlotTable paramSlots {};
+    ParamSlotTable liveParamSlots {};
+    ParamSlotTable frozenParamSlots {};
+    std::array<std::atomic<float>, numParamSlots> frozenParamValues {};
+    bool paramsFrozen = false;
+    bool paramTablesReady = false;
+
+    // Rig values the parameter push publishes for the audio thread, which reads them at every
+    // sub-block. Written on the message thread (or the restoring thread); single atomic words.
+    struct PublishedRig
+    {
+        std::atomic<float> rigTrimDb { 0.0f };
+        std::atomic<float> matchDb { 0.0f };
+        std::atomic<bool> matchOn { false };
+        std::atomic<float> inputTrimDb { 0.0f }; // interface input trim; chain B keeps 0
+    } publishedRig;
+    // The first three as the frozen parameter table holds them (audio thread).
+    float frozenRigTrimDb = 0.0f, frozenMatchDb = 0.0f;
+    bool frozenMatchOn = false;
+
+    // The chain renderer and the services it asks of this processor. The three fade
+    // references are the renderer's fade controller's, under the names the parameter freeze
+    // and the processor's own resets use.
+    ChainRenderer renderer;
+    std::unique_ptr<ChainHost> rendererServices;
+    std::atomic<bool>& chainFadeRequest = renderer.fade.requestFlag();
+    float& chainFadeGain = renderer.fade.gainValue();
+    bool& chainFadeHold = renderer.fade.fadeOutFlag();
+    // The cabinets' convolution loader (shared with chain B), the cab stage (cab A and cab B),
+    // the post-cab voicing and their parameter push.
+    std::shared_ptr<ConvolutionQueue> cabLoader;
+    std::unique_ptr<CabStage> cabStage;
+    std::unique_ptr<PostCabVoicing> postCabVoicing;
+    std::unique_ptr<CabControl> cabControl;
+
+    // The cab A/B match: refreshed on the message thread from every setting that shapes the
+    // mic IRs (cabMatchHash tells whether anything did), read by the cab stage once per block.
+    CabMatch cabMatch;
+    uint64_t cabMatchHash = 0;
+    std::atomic<bool> cabToneChanged { false }; // any thread raises it; the cab stage clears it
+
+    // Work the audio thread hands to the message thread: flags raised by compare-and-swap,
+    // delivered by chain A's guard timer, and the queue of MIDI control events. The audio
+    // thread of the latest block and the constructing thread tell host automation on the
+    // audio thread from a change on the message thread.
+    std::atomic<bool> safetyResetPending { false };
+    std::atomic<bool> audioUpdatePending { false };
+    std::atomic<juce::Thread::ThreadID> audioThread { nullptr };
+    const juce::Thread::ThreadID constructionThread = juce::Thread::getCurrentThreadId();
+    ControlEventRing controlEvents;
+
+    // MIDI controller bindings (chain A): written on the message thread (reset, restore) and by
+    // the audio thread's learn; read by the audio thread for every controller message.
+    std::atomic<ParameterTarget> midiCcMap[128];  // unbound at construction
+    std::atomic<ParameterTarget> midiLearnTarget; // armed when valid
+
+    // The host's play head as the audio thread follows it.
+    PlayHeadFollower playHeadFollower;
+
+    // Chain A's CPU guard (message thread): a load that stays high switches the amp capture
+    // to its lite size, once: chain B's in dual mode, else this chain's.
+    int cpuHighTicks = 0; // guard-timer ticks in a row with the smoothed load above its limit
+    bool cpuOverload = false;
+    bool cpuGuardFired = false;
+    std::atomic<bool> forceLite { false }; // set by chain A's guard, read by this chain's push
+    // The block meter's memory (audio thread): the loads of the last eight blocks, and the
+    // largest block of the second being counted.
+    float cpuLoadRing[8] {};
+    int cpuLoadRingPos = 0;
+    int blockMaxAccum = 0;
+    int blockSampleAccum = 0;
+
+    // Amp-capture bookkeeping beside the amp slot: the player's full-rig answer for the loaded
+    // capture (-1 not asked, 0 no, 1 yes; read by the amp stage) and the folder the AMP page
+    // steps through. The paths are guarded by pathLock.
+    std::atomic<int32_t> fullRigChoice { -1 };
+    juce::File ampCaptureFile;
+    juce::File captureFolder;
+    juce::StringArray captureFolderFiles;
+    int captureFolderIndex = -1;
+    bool keepCaptureFolder = false; // a load from within the folder keeps the listing
+
+    // The other file paths of the chain (under pathLock) and the notice a session restore
+    // leaves for the editor to show.
+    juce::String spaceIrPath;
+    juce::String cabAIrPath[2], cabBIrPath[2];
+    juce::String savedGuitarCabPath[2];
+    float savedGuitarCabValues[5] { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
+    juce::String pendingStatusNotice;
+
+    // The dual link's open gesture and the pedal mirror's last state (message thread).
+    bool linkBusy = false;
+    bool linkGestureActive = false;
+    float linkSourceStart = 0.0f, linkTargetStart = 0.0f;
+    juce::RangedAudioParameter* linkTarget = nullptr;
+    juce::RangedAudioParameter* linkSource = nullptr;
+    uint64_t pedalLinkSignature = 0;
+    juce::String pedalCaptureKey;
+
+    // The ROVAVURAD amp family, loaded once per chain A on its own thread (under
+    // rovavuradLoadLock); loadState 0 idle, 1 loading, 2 done.
+    RovavuradModels rovavuradModels;
+    std::atomic<int> rovavuradModelCount { 0 };
+    juce::CriticalSection rovavuradLoadLock;
+    std::thread rovavuradLoader;
+    std::atomic<int> rovavuradLoadState { 0 };
+    juce::String rovavuradStatus; // under pathLock
+
+    // State of stages still to be built, prepared here until each stage owns its own: the
+    // reverb engines (which already take the DARUV EDO IR files), the practice player and
+    // chain A's looper (a recorded loop survives a re-prepare at the same rate).
+    dsp::ReverbEngine reverbEngine;
+    dsp::LegacyReverbEngine legacyReverbEngine;
+    dsp::PracticePlayer practicePlayer;
+    LooperBuffers looper;
+
+    // The event lines (any thread but the audio thread) and chain A's cab log writer.
+    EventLog eventLog;
+    std::unique_ptr<CabLogger> cabLogger;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VirnProcessor)
 };

@@ -2,20 +2,13 @@
 // to the cab stage.
 #include "processor/VirnProcessor.h"
 
-#include <cstring>
-
 namespace virn
 {
 
 // Constructor, after connectRenderer (the cab stage exists by then).
 void VirnProcessor::connectAmpStage()
 {
-    const ParamResolver resolver = [this](const char* id) -> const std::atomic<float>* const* {
-        for (int i = 0; i < numParamSlots; ++i)
-            if (std::strcmp(paramSlotIds[i], id) == 0)
-                return &paramSlots[size_t(i)];
-        return nullptr;
-    };
+    const auto resolver = paramSlotResolver(paramSlots);
     ampStage = std::make_unique<AmpStage>(renderer, ampSlot, builtinAmpSlots, fullRigChoice, resolver);
     renderer.setStage(ChainPlace::amp, ampStage.get());
     if (cabStage != nullptr)

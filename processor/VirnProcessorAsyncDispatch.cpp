@@ -13,7 +13,6 @@ namespace virn
 void VirnProcessor::parameterChanged(const juce::String&, float)
 {
     cabToneChanged.exchange(true);
-    cabIrChanged.exchange(true);
     // Chain B plays inside chain A's block, so chain A's audio thread is chain B's too.
     const auto& host = chainA != nullptr ? *chainA : *this;
     const auto thread = juce::Thread::getCurrentThreadId();
@@ -73,7 +72,7 @@ void VirnProcessor::handleAsyncUpdate()
             suspendProcessing(true);
             prepareToPlay(rate, hostMaxBlock);
             suspendProcessing(false);
-            safetyResets.fetch_add(1);
+            preparation.safetyResets.fetch_add(1);
             logEvent("safety reset: non-finite audio -> chain re-prepared (" + juce::String(juce::roundToInt(rate))
                      + " Hz / " + juce::String(hostMaxBlock) + ")");
         }

@@ -58,9 +58,10 @@ void VirnProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
 
     blockMaxAccum = juce::jmax(blockMaxAccum, n);
     blockSampleAccum += n;
-    if (blockSampleAccum >= int(currentSampleRate) || maxBlockLastSecond.load(std::memory_order_relaxed) == 0)
+    if (blockSampleAccum >= int(currentSampleRate)
+        || blockStats.maxBlockLastSecond.load(std::memory_order_relaxed) == 0)
     {
-        maxBlockLastSecond.store(blockMaxAccum, std::memory_order_relaxed);
+        blockStats.maxBlockLastSecond.store(blockMaxAccum, std::memory_order_relaxed);
         blockMaxAccum = 0;
         blockSampleAccum = 0;
     }
@@ -83,9 +84,10 @@ void VirnProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
         if (!isChainB && !midiMessages.isEmpty())
             readMidi(midiMessages);
 
-        processedBlocks.fetch_add(1, std::memory_order_relaxed);
+        blockStats.processedBlocks.fetch_add(1, std::memory_order_relaxed);
 
-        if (!isChainB && rovavuradActiveChannel < 0 && !(paramSlots[slot::anOn] != nullptr && param(slot::anOn) > 0.5f)
+        if (!isChainB && renderer.ampActiveRovavurad < 0
+            && !(paramSlots[slot::anOn] != nullptr && param(slot::anOn) > 0.5f)
             && rovavuradSwapPending(rovavuradModels))
             swapPendingRovavuradModels(rovavuradModels, true);
 
@@ -93,12 +95,11 @@ void VirnProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
         const int numOuts = juce::jmin(buffer.getNumChannels(), getTotalNumOutputChannels());
 
         followPlayHead(n);
-        applyOversamplingChange();
 
         const int replaced = sanitiseInput(buffer, numIns, n);
         if (replaced > 0)
-            sanitisedSamples.fetch_add(replaced, std::memory_order_relaxed);
-        decayPeak(inputPeak, blockPeak(buffer, numIns, n));
+            blockStats.sanitisedSamples.fetch_add(replaced, std::memory_order_relaxed);
+        decayPeak(blockStats.inputPeak, blockPeak(buffer, numIns, n));
 
         const bool runProtocol = !isChainB || chainA != nullptr;
         if (runProtocol)
@@ -110,7 +111,7 @@ void VirnProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
         if (runProtocol)
             endBlockParameters();
 
-        decayPeak(outputPeak, blockPeak(buffer, numOuts, n));
+        decayPeak(blockStats.outputPeak, blockPeak(buffer, numOuts, n));
     }
     catch (...)
     {
@@ -132,27 +133,15 @@ void VirnProcessor::followPlayHead(int n)
     const auto position = head->getPosition();
     if (!position.hasValue())
         return;
-    if (playHeadFollower.follow(*position, n, currentSampleRate, isChainB, { tempoBpm, hostPpq, hostPlaying }))
+    if (playHeadFollower.follow(*position, n, currentSampleRate, isChainB,
+                                { transport.tempoBpm, transport.ppq, transport.playing }))
     {
         resetChain();
-        transportJumped = true;
         chainFadeRequest.store(true);
         if (chainB != nullptr)
             chainB->chainFadeRequest.store(true);
-        transportResets.fetch_add(1, std::memory_order_relaxed);
+        transport.resets.fetch_add(1, std::memory_order_relaxed);
     }
-}
-
-void VirnProcessor::applyOversamplingChange()
-{
-    const int request = oversampleRequest.load(std::memory_order_relaxed);
-    if (request == oversampleApplied)
-        return;
-    oversampleApplied = request;
-    ampStageRate = currentSampleRate * double(1 << juce::jlimit(0, 2, request));
-    ampVoicing.retune(ampStageRate);
-    if (request >= 1 && request <= 2 && oversamplers[request] != nullptr)
-        oversamplers[request]->reset();
 }
 
 //==============================================================================
@@ -182,10 +171,9 @@ void VirnProcessor::beginBlockParameters()
             frozenParamValues[size_t(i)].store(live != nullptr ? live->load(std::memory_order_relaxed) : 0.0f,
                                                std::memory_order_relaxed);
         }
-        frozenRigTrimDb = rigTrimDb.load(std::memory_order_relaxed);
-        frozenMatchDb = matchDb.load(std::memory_order_relaxed);
-        frozenMatchOn = matchOn.load(std::memory_order_relaxed);
-        frozenPmTight = pmTight.load(std::memory_order_relaxed);
+        frozenRigTrimDb = publishedRig.rigTrimDb.load(std::memory_order_relaxed);
+        frozenMatchDb = publishedRig.matchDb.load(std::memory_order_relaxed);
+        frozenMatchOn = publishedRig.matchOn.load(std::memory_order_relaxed);
     }
 
     paramSlots = paramsFrozen ? frozenParamSlots : liveParamSlots;

@@ -23,7 +23,6 @@ void VirnProcessor::loadCabIr(juce::String& error, int mic, const juce::File& ir
     cabSimA.loadIrFile(error, mic, ir);
     logEvent("IR load mic " + juce::String(mic + 1) + ": " + ir.getFileName()
              + (error.isNotEmpty() ? " ERROR " + error : juce::String(" ok")));
-    cabIrChanged.store(true);
     if (error.isEmpty())
     {
         const juce::ScopedLock lock(pathLock);
@@ -50,7 +49,6 @@ void VirnProcessor::loadCabBIr(juce::String& error, const juce::File& ir, int mi
     cabSimB.loadIrFile(error, k, ir);
     logEvent("CAB B IR load mic " + juce::String(k + 1) + ": " + ir.getFileName()
              + (error.isNotEmpty() ? " ERROR " + error : juce::String(" ok")));
-    cabIrChanged.store(true);
     if (error.isEmpty())
     {
         const juce::ScopedLock lock(pathLock);

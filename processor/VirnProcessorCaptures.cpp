@@ -3,6 +3,7 @@
 #include "engines/capture/AmpCaptureBook.h"
 
 #include "engines/capture/CaptureFiles.h"
+#include "params/ParameterChoices.h"
 #include "processor/VirnProcessor.h"
 
 namespace virn
@@ -52,12 +53,11 @@ void VirnProcessor::onAmpCaptureLoaded(juce::String& result, const juce::File& c
         }
         fullRigChoice.store(ampSlot.cabInName.load() ? readFullRigChoice(capture) : -1);
         if (switchAmpToCapture)
-            setAmpModel(parameters, 3, false);
+            setAmpModel(parameters, choiceIndex(AmpModel::capture), false);
     }
     sendChangeMessage();
     result = error;
     error.clear();
-    lastCaptureMessage = result;
 }
 
 void VirnProcessor::clearAmpCapture()
@@ -104,7 +104,7 @@ void VirnProcessor::fallBackFromMissingCapture(juce::String& messageOut, const j
 {
     messageOut.clear();
     auto* amp = parameters.getParameter("ampModel");
-    if (amp == nullptr || juce::roundToInt(amp->convertFrom0to1(amp->getValue())) != 3)
+    if (amp == nullptr || juce::roundToInt(amp->convertFrom0to1(amp->getValue())) != choiceIndex(AmpModel::capture))
         return;
     const auto name = storedFileName(capturePath);
     const int choice = fallbackAmpForCaptureName(name);

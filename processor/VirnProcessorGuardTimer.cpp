@@ -45,26 +45,25 @@ void VirnProcessor::checkCpuGuard()
 {
     // The block meter publishes a smoothed load (1 = the whole block time); a load that
     // stays high is what the guard is for.
-    cpuHighTicks = cpuLoad.load() >= cpuGuardLoad ? cpuHighTicks + 1 : 0;
+    cpuHighTicks = blockStats.cpuLoad.load() >= cpuGuardLoad ? cpuHighTicks + 1 : 0;
     if (cpuHighTicks >= cpuGuardTicks)
-        cpuOverload.store(true);
-    if (!cpuOverload.load() || cpuGuardFired)
+        cpuOverload = true;
+    if (!cpuOverload || cpuGuardFired)
         return;
 
     cpuGuardFired = true;
     auto* dual = parameters.getRawParameterValue("dualOn");
     if (dual != nullptr && dual->load() > 0.5f && chainB != nullptr)
     {
-        lastCaptureMessage = "CPU guard: dual mode switched to A2 LITE to stay glitch-free";
+        logEvent("CPU guard: dual mode switched to A2 LITE to stay glitch-free");
         chainB->forceLite.store(true);
         chainB->triggerAsyncUpdate();
     }
     else
     {
-        lastCaptureMessage = "CPU guard: switched to A2 LITE to stay glitch-free";
+        logEvent("CPU guard: switched to A2 LITE to stay glitch-free");
         forceLite.store(true);
     }
-    logEvent(lastCaptureMessage);
     triggerAsyncUpdate();
 }
 

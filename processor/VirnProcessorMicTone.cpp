@@ -3,6 +3,7 @@
 #include "stages/cab/MicToneRecords.h"
 
 #include "engines/cab/SpeakerRecognition.h"
+#include "params/ParameterChoices.h"
 #include "processor/VirnProcessor.h"
 
 #include <cmath>
@@ -96,7 +97,8 @@ MicTone VirnProcessor::baseMicToneCabA(int mic) const
     const auto tap = value(*this, "ampTap");
     const auto ohms = value(*this, "cabOhms");
     const auto ampModel = value(*this, "ampModel");
-    const bool captureHoldsCab = on(*this, "cabAuto") && ampModel && int(*ampModel) == 3 && ampSlot.hasCapture.load()
+    const bool captureHoldsCab = on(*this, "cabAuto") && ampModel && int(*ampModel) == choiceIndex(AmpModel::capture)
+                                 && ampSlot.hasCapture.load()
                                  && (ampSlot.fullRig.load() || (ampSlot.cabInName.load() && fullRigChoice.load() == 1));
     if (!on(*this, "bassOn") && tap && ohms && !captureHoldsCab)
     {
@@ -109,7 +111,9 @@ MicTone VirnProcessor::baseMicToneCabA(int mic) const
     else
     {
         const long index = std::lround(*ampModel);
-        t.sourcePercent = index == 0 ? 25 : (index == 1 || index == 2 ? 200 : 100);
+        const bool dazuOrZozerozovo =
+            index == choiceIndex(AmpModel::dazu) || index == choiceIndex(AmpModel::zozerozovo);
+        t.sourcePercent = index == choiceIndex(AmpModel::dovudo) ? 25 : (dazuOrZozerozovo ? 200 : 100);
     }
 
     t.speakerSource = cabSimA.hasUserIr[mic].load() ? stockSpeakerForName(userIrStem(cabSimA, mic)) : 1;

@@ -23,28 +23,28 @@ void VirnProcessor::readMidi(juce::MidiBuffer& midi)
             const int cc = bytes[1] & 0x7F;
             if (cc == 0 || cc == 32)
                 continue;
-            const int learn = midiLearnTarget.exchange(-1);
-            if (learn >= 0)
+            const auto learn = midiLearnTarget.exchange({});
+            if (learn.isValid())
             {
                 for (auto& entry : midiCcMap)
                 {
-                    int expected = learn;
-                    entry.compare_exchange_strong(expected, -1);
+                    auto expected = learn;
+                    entry.compare_exchange_strong(expected, {});
                 }
                 midiCcMap[cc].store(learn);
-                controlEvents.push({ ControlEvent::learnFinished, cc, 0.0f });
+                controlEvents.push(ControlEvent::learnt(cc));
                 recognised = true;
             }
-            else if (const int entry = midiCcMap[cc].load(); entry >= 0)
+            else if (const auto entry = midiCcMap[cc].load(); entry.isValid())
             {
                 const int value = metadata.numBytes >= 3 ? (bytes[2] & 0x7F) : 0;
-                controlEvents.push({ ControlEvent::controllerValue, entry, float(value) / 127.0f });
+                controlEvents.push(ControlEvent::controller(entry, float(value) / 127.0f));
                 recognised = true;
             }
         }
         else if (status == 0xC0)
         {
-            controlEvents.push({ ControlEvent::programChange, bytes[1] & 0x7F, 0.0f });
+            controlEvents.push(ControlEvent::program(bytes[1] & 0x7F));
             recognised = true;
         }
     }
@@ -55,15 +55,6 @@ void VirnProcessor::readMidi(juce::MidiBuffer& midi)
 
 namespace
 {
-juce::RangedAudioParameter* resolveEntry(VirnProcessor& processor, int entry, bool& forChainB)
-{
-    forChainB = entry >= 10000;
-    auto* owner = forChainB ? processor.getChainB() : &processor;
-    if (owner == nullptr || entry < 0)
-        return nullptr;
-    return owner->parameterAtIndex(forChainB ? entry - 10000 : entry);
-}
-
 const juce::String middleDot = juce::String::fromUTF8(" \xc2\xb7 ");
 const juce::String rightArrow = juce::String::fromUTF8(" \xe2\x86\x92 ");
 
@@ -77,10 +68,10 @@ void VirnProcessor::handleControlEvent(const ControlEvent& event)
     {
     case ControlEvent::controllerValue:
     {
-        bool fromChainB = false;
-        auto* p = resolveEntry(*this, event.target, fromChainB);
+        auto* p = parameterFor(event.parameter);
         if (p == nullptr)
             return;
+        const bool fromChainB = event.parameter.side == ChainSide::b;
         float value = event.value;
         if (isSwitchLike(*p))
             value = value >= 0.5f ? 1.0f : 0.0f;
@@ -95,7 +86,7 @@ void VirnProcessor::handleControlEvent(const ControlEvent& event)
     }
     case ControlEvent::programChange:
     {
-        const int program = event.target;
+        const int program = event.number;
         const auto& rigs = factoryRigs();
         const int factoryCount = int(rigs.size());
         const auto rigFolder = userDataDir().getChildFile("Rigs");
@@ -143,13 +134,14 @@ void VirnProcessor::handleControlEvent(const ControlEvent& event)
     case ControlEvent::learnFinished:
     {
         saveMidiMap();
-        const int cc = event.target;
+        const int cc = event.number;
         if (cc < 0 || cc > 127)
             return;
-        bool forChainB = false;
-        auto* p = resolveEntry(*this, midiCcMap[cc].load(), forChainB);
+        const auto target = midiCcMap[cc].load();
+        auto* p = parameterFor(target);
         if (p != nullptr && statusCallback)
-            statusCallback("MIDI CC " + juce::String(cc) + rightArrow + (forChainB ? "B: " : "") + p->getName(40));
+            statusCallback("MIDI CC " + juce::String(cc) + rightArrow + (target.side == ChainSide::b ? "B: " : "")
+                           + p->getName(40));
         return;
     }
     default:

@@ -1,6 +1,7 @@
 // The rig state as far as the processor core needs it today. The factory rig table, rig
 // application and the full parameter push are STILL STAND-INS, to be replaced by the rig state;
 // the MIDI map, chain B's global stages and the input calibration are complete.
+#include "params/ParameterChoices.h"
 #include "processor/VirnProcessor.h"
 #include "rig/FactoryRig.h"
 #include "rig/RigTargets.h"
@@ -10,17 +11,6 @@ namespace virn
 
 namespace
 {
-// Sets a parameter to a plain value with host notification; only a real change is written.
-void setPlain(juce::AudioProcessorValueTreeState& tree, const juce::String& id, float plain)
-{
-    if (auto* p = tree.getParameter(id))
-    {
-        const float current = p->convertFrom0to1(p->getValue());
-        if (std::abs(current - plain) > 0.000001f)
-            p->setValueNotifyingHost(p->convertTo0to1(plain));
-    }
-}
-
 float plainValue(juce::AudioProcessorValueTreeState& tree, const juce::String& id, float fallback)
 {
     if (auto* raw = tree.getRawParameterValue(id))
@@ -38,15 +28,11 @@ void VirnProcessor::applyParamsToDsp()
 {
     const auto& state = parameters.state;
     const bool b = isChainB;
-    rigTrimDb.store(b ? 0.0f : float(state.getProperty("rigTrimDb", 0.0f)));
-    matchDb.store(b ? 0.0f : float(state.getProperty("matchDb", 0.0f)));
-    matchOn.store(bool(state.getProperty("matchOn", false)));
-    pmTight.store(juce::jmax(0.0f, float(state.getProperty("pmTight", 0.0f))));
-    tlBalance.store(float(state.getProperty("tlBalance", 0.0f)));
-    slRefDecay.store(float(state.getProperty("slRefDecay", 0.0f)));
-    slRefSize.store(float(state.getProperty("slRefSize", 0.0f)));
-    oversampleRequest.store(juce::jlimit(0, 2, juce::roundToInt(plainValue(parameters, "oversample", 0.0f))));
-    ampSlot.setLite(juce::roundToInt(plainValue(parameters, "capQuality", 0.0f)) == 1 || forceLite.load());
+    publishedRig.rigTrimDb.store(b ? 0.0f : float(state.getProperty("rigTrimDb", 0.0f)));
+    publishedRig.matchDb.store(b ? 0.0f : float(state.getProperty("matchDb", 0.0f)));
+    publishedRig.matchOn.store(bool(state.getProperty("matchOn", false)));
+    ampSlot.setLite(juce::roundToInt(plainValue(parameters, "capQuality", 0.0f)) == choiceIndex(CaptureQuality::lite)
+                    || forceLite.load());
 
     // Rig values of the chain renderer's input and output sections (chain B keeps them neutral).
     auto& rig = renderer.rig;
@@ -67,26 +53,13 @@ void VirnProcessor::applyParamsToDsp()
     refreshMicIrs(false);
 }
 
-void VirnProcessor::syncChainBGlobals()
-{
-    if (chainB == nullptr)
-        return;
-    auto& tree = chainB->parameters;
-    for (const char* id : { "gateOn", "inGain", "eqOn", "teqOn", "tlOn", "slOn", "vlOn", "outGain", "dualOn" })
-        setPlain(tree, id, 0.0f);
-    setPlain(tree, "stereo", 1.0f);
-    for (const char* id : { "inCal", "oversample", "capQuality" })
-        if (auto* raw = parameters.getRawParameterValue(id))
-            setPlain(tree, id, raw->load());
-}
-
 void VirnProcessor::setInputSetup(int mode, const juce::String& interfaceName, float trimDb, bool save)
 {
     const float trim = juce::jlimit(-18.0f, 18.0f, trimDb);
     parameters.state.setProperty("ifMode", mode, nullptr);
     parameters.state.setProperty("ifName", interfaceName, nullptr);
     parameters.state.setProperty("ifTrimDb", trim, nullptr);
-    inputTrimDb.store(isChainB ? 0.0f : trim);
+    publishedRig.inputTrimDb.store(isChainB ? 0.0f : trim);
     // Writing the calibration into the user settings belongs to the interface set-up panel.
     juce::ignoreUnused(save);
 }
@@ -94,13 +67,9 @@ void VirnProcessor::setInputSetup(int mode, const juce::String& interfaceName, f
 void VirnProcessor::resetMidiMap()
 {
     for (auto& entry : midiCcMap)
-        entry.store(-1);
+        entry.store({});
     for (int i = 0; i < 14; ++i)
-    {
-        const int index = findParameterIndex(defaultCcTargets[i], false);
-        if (index >= 0)
-            midiCcMap[80 + i].store(index);
-    }
+        midiCcMap[80 + i].store(findParameterTarget(defaultCcTargets[i], ChainSide::a));
     saveMidiMap();
 }
 
@@ -109,15 +78,11 @@ void VirnProcessor::saveMidiMap()
     juce::String text;
     for (int cc = 0; cc < 128; ++cc)
     {
-        const int entry = midiCcMap[cc].load();
-        if (entry < 0)
-            continue;
-        const bool forB = entry >= 10000;
-        const auto* owner = forB ? chainB.get() : this;
-        auto* p = owner != nullptr ? owner->parameterAtIndex(forB ? entry - 10000 : entry) : nullptr;
+        const auto target = midiCcMap[cc].load();
+        auto* p = parameterFor(target);
         if (p == nullptr)
             continue;
-        text << cc << "=" << (forB ? "B:" : "") << p->getParameterID() << ";";
+        text << cc << "=" << (target.side == ChainSide::b ? "B:" : "") << p->getParameterID() << ";";
     }
     parameters.state.setProperty("midiMap", text.isEmpty() ? juce::String("none") : text, nullptr);
 }
@@ -152,7 +117,7 @@ void VirnProcessor::applyUserRig(juce::String& message, const juce::ValueTree& r
     }
     chainFadeRequest.store(true);
     if (rig.hasProperty("bpm"))
-        tempoBpm.store(juce::jlimit(30.0, 300.0, double(rig.getProperty("bpm"))));
+        transport.tempoBpm.store(juce::jlimit(30.0, 300.0, double(rig.getProperty("bpm"))));
     logEvent("PRESET load (user rig): " + rig.getProperty("name").toString());
 }
 

@@ -25,13 +25,15 @@ juce::MemoryBlock embedded(const juce::String& fileName)
     return {};
 }
 
-void rovavuradLoaderThread(VirnProcessor& p)
+} // namespace
+
+void VirnProcessor::loadRovavuradModels()
 {
     juce::Thread::setCurrentThreadName("VIRN ROVAVURAD loader");
-    auto& store = p.rovavuradModels;
+    auto& store = rovavuradModels;
     int missing = 0;
     {
-        const juce::ScopedLock lock(p.rovavuradLoadLock);
+        const juce::ScopedLock lock(rovavuradLoadLock);
 
         for (const auto* token : channelTokens)
         {
@@ -116,20 +118,18 @@ void rovavuradLoaderThread(VirnProcessor& p)
             if (all)
                 complete.add(channelNames[c]);
         }
-        p.rovavuradModelCount.store(count);
+        rovavuradModelCount.store(count);
         const juce::String summary =
             count > 0 ? "ROVAVURAD: " + juce::String(count) + " models (" + complete.joinIntoString(", ") + ") loaded"
                       : juce::String("ROVAVURAD: no model files in this build");
-        const juce::ScopedLock statusLock(p.pathLock);
-        p.rovavuradStatus = summary;
+        const juce::ScopedLock statusLock(pathLock);
+        rovavuradStatus = summary;
     }
-    p.rovavuradLoadState.store(2);
-    p.logEvent("ROVAVURAD models loaded: " + p.getRovavuradStatus());
+    rovavuradLoadState.store(2);
+    logEvent("ROVAVURAD models loaded: " + getRovavuradStatus());
     if (missing > 0)
-        p.logEvent("ROVAVURAD: " + juce::String(missing) + " embedded models missing from this build");
+        logEvent("ROVAVURAD: " + juce::String(missing) + " embedded models missing from this build");
 }
-
-} // namespace
 
 juce::String VirnProcessor::getRovavuradStatus() const
 {
@@ -147,7 +147,7 @@ void VirnProcessor::startRovavuradLoad()
     logEvent("ROVAVURAD model load started");
     if (rovavuradLoader.joinable())
         rovavuradLoader.join();
-    rovavuradLoader = std::thread([this] { rovavuradLoaderThread(*this); });
+    rovavuradLoader = std::thread([this] { loadRovavuradModels(); });
 }
 
 } // namespace virn

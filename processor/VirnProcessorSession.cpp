@@ -120,6 +120,12 @@ void VirnProcessor::setPendingStatusNotice(const juce::String& text)
     pendingStatusNotice = text;
 }
 
+juce::String VirnProcessor::getPendingStatusNotice() const
+{
+    const juce::ScopedLock lock(pathLock);
+    return pendingStatusNotice;
+}
+
 std::vector<SessionFactoryRig> VirnProcessor::sessionFactoryRigs()
 {
     std::vector<SessionFactoryRig> rigs;

@@ -1,6 +1,7 @@
 // The DARUV EDO IR mode's files: checked here, handed to both reverb engines' convolutions.
 #include "dsp/reverb/ReverbIrLoader.h"
 
+#include "params/ParameterChoices.h"
 #include "processor/VirnProcessor.h"
 
 namespace virn
@@ -17,7 +18,7 @@ void VirnProcessor::loadSpaceIr(juce::String& error, const juce::File& ir)
             spaceIrPath = ir.getFullPathName();
         }
         if (auto* algo = parameters.getParameter("slAlgo"))
-            algo->setValueNotifyingHost(algo->convertTo0to1(4.0f));
+            algo->setValueNotifyingHost(algo->convertTo0to1(float(choiceIndex(ReverbAlgo::ir))));
     }
     sendChangeMessage();
 }

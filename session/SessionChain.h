@@ -1,5 +1,7 @@
 #pragma once
 
+#include "params/ParameterLookup.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -54,9 +56,13 @@ public:
 
     // Restore services, in the order the restore calls them.
     virtual void setDoublerVersion(const juce::var& heldDbVer, bool doublerOn);
-    virtual std::atomic<int>* midiControllerMap() { return nullptr; } // 128 entries, chain A only
+    virtual std::atomic<ParameterTarget>* midiControllerMap() { return nullptr; } // 128 entries, chain A only
     virtual void resetMidiMap() {}
-    virtual void syncChainBGlobals();
+    // Chain B's global stages follow chain A: chain B's gate, input gain, EQs, delay, reverb,
+    // VOICELAB, output gain and dual switch off, stereo on, and chain A's input calibration,
+    // oversampling and capture quality copied. Nothing without a chain B. The restore runs it;
+    // the processor also does at construction and at every preparation.
+    void syncChainBGlobals();
 
     virtual void clearAmpCapture() = 0;
     // Switches a CAPTURE amp to a built-in one; returns the notice for the player.

@@ -1,5 +1,7 @@
 #include "session/SessionMigration.h"
 
+#include "params/ParameterChoices.h"
+
 #include <cmath>
 
 namespace virn::session
@@ -117,7 +119,7 @@ void upgradeSessionTree(juce::ValueTree& tree)
         {
             auto amp = param("ampModel");
             auto an = param("anOn");
-            const bool capture = amp.isValid() && std::lround(paramValue(amp, 0.0)) == 3;
+            const bool capture = amp.isValid() && std::lround(paramValue(amp, 0.0)) == choiceIndex(AmpModel::capture);
             const bool rovavurad = an.isValid() && paramValue(an, 0.0) > 0.5;
             if (capture || rovavurad)
                 bright.setProperty(valueKey, 0.0, nullptr);
@@ -156,11 +158,11 @@ void stampCurrentVersions(juce::ValueTree& tree)
         stamp(key, 2);
 }
 
-void parseMidiMap(const juce::String& text, int (&entries)[128], const std::function<int(const juce::String&)>& findA,
-                  const std::function<int(const juce::String&)>& findB)
+void parseMidiMap(const juce::String& text, ParameterTarget (&entries)[128],
+                  const std::function<ParameterTarget(const juce::String& id, ChainSide side)>& find)
 {
     for (auto& e : entries)
-        e = -1;
+        e = {};
     for (const auto& token : juce::StringArray::fromTokens(text, ";", ""))
     {
         const int eq = token.indexOfChar('=');
@@ -182,8 +184,8 @@ void parseMidiMap(const juce::String& text, int (&entries)[128], const std::func
             number = -number;
 
         const auto id = token.substring(eq + 1);
-        const int target = id.startsWith("B:") ? findB(id.substring(2)) : findA(id);
-        if (number >= 0 && number <= 127 && target != -1)
+        const auto target = id.startsWith("B:") ? find(id.substring(2), ChainSide::b) : find(id, ChainSide::a);
+        if (number >= 0 && number <= 127 && target.isValid())
             entries[number] = target;
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "params/ParameterLookup.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 namespace virn::session
@@ -24,9 +26,10 @@ void stampCurrentVersions(juce::ValueTree& tree);
 // The "PARAM" child with this "id", or an invalid tree.
 juce::ValueTree findParamChild(const juce::ValueTree& tree, const juce::String& id);
 
-// One "midiMap" token list parsed into controller entries: -1 unmapped, a chain A
-// parameter index, or 10000 + a chain B index. findA / findB give -1 for unknown IDs.
-void parseMidiMap(const juce::String& text, int (&entries)[128], const std::function<int(const juce::String&)>& findA,
-                  const std::function<int(const juce::String&)>& findB);
+// One "midiMap" token list ("<cc>=<id>;", "<cc>=B:<id>;" for chain B) parsed into controller
+// entries: an invalid target where unmapped. find names the parameter of an ID on a side, or
+// gives an invalid target for an unknown ID (or a missing chain B).
+void parseMidiMap(const juce::String& text, ParameterTarget (&entries)[128],
+                  const std::function<ParameterTarget(const juce::String& id, ChainSide side)>& find);
 
 } // namespace virn::session

@@ -124,17 +124,15 @@ void restoreMidiMap(SessionChain& chain)
         chain.resetMidiMap();
         return;
     }
-    int entries[128];
-    auto& a = chain.sessionParameters().processor;
+    ParameterTarget entries[128];
     auto* chainB = chain.sessionChainB();
-    session::parseMidiMap(
-        text, entries, [&](const juce::String& id) { return findParameterIndexById(a, id); },
-        [&](const juce::String& id) {
-            if (chainB == nullptr)
-                return -1;
-            const int index = findParameterIndexById(chainB->sessionParameters().processor, id);
-            return index < 0 ? -1 : 10000 + index;
-        });
+    session::parseMidiMap(text, entries, [&](const juce::String& id, ChainSide side) -> ParameterTarget {
+        auto* owner = side == ChainSide::a ? &chain : chainB;
+        if (owner == nullptr)
+            return {};
+        const auto index = parameterIndex(owner->sessionParameters().processor, id);
+        return index ? ParameterTarget { *index, side } : ParameterTarget {};
+    });
     for (int cc = 0; cc < 128; ++cc)
         map[cc].store(entries[cc]);
 }
@@ -274,15 +272,6 @@ void enforceFactoryRig(SessionChain& chain)
 
 } // namespace
 
-int findParameterIndexById(juce::AudioProcessor& processor, const juce::String& id)
-{
-    const auto& list = processor.getParameters();
-    for (int i = 0; i < list.size(); ++i)
-        if (auto* p = dynamic_cast<juce::AudioProcessorParameterWithID*>(list[i]); p != nullptr && p->paramID == id)
-            return i;
-    return -1;
-}
-
 void SessionChain::setDoublerVersion(const juce::var& heldDbVer, bool doublerOn)
 {
     const bool old = heldDbVer.isVoid() ? doublerOn : int(heldDbVer) == 1;
@@ -305,8 +294,8 @@ void SessionChain::syncChainBGlobals()
         setPlain(id, 0.0f);
     setPlain("stereo", 1.0f);
     for (auto* id : { "inCal", "oversample", "capQuality" })
-        if (auto* src = pa.getParameter(id))
-            setPlain(id, src->convertFrom0to1(src->getValue()));
+        if (auto* raw = pa.getRawParameterValue(id))
+            setPlain(id, raw->load());
 }
 
 juce::File SessionChain::recoveredFilesFolder() const { return virn::recoveredFilesFolder(); }

@@ -14,7 +14,4 @@ void writeSessionState(SessionChain& chain, juce::MemoryBlock& dest);
 // a session state changes nothing but the event line and the raised fade request.
 void restoreSessionState(SessionChain& chain, const void* data, int sizeInBytes);
 
-// Index of the parameter with this ID in the processor's parameter list, or -1.
-int findParameterIndexById(juce::AudioProcessor& processor, const juce::String& id);
-
 } // namespace virn

@@ -3,6 +3,7 @@
 #include "chain/ChainStage.h"
 #include "engines/capture/NamSlot.h"
 #include "params/ParamRef.h"
+#include "params/ParameterChoices.h"
 #include "stages/cab/CabStage.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -21,7 +22,7 @@ class ChainRenderer;
 // crossfades to the dry input and then skips the stage).
 //
 // What plays today:
-//   - CAPTURE (amp model 3) with a loaded capture: the user's capture in the capture slot,
+//   - CAPTURE (AmpModel::capture) with a loaded capture: the user's capture in the capture slot,
 //     with its drive taper, low-gain cut, input calibration, published loudness scale,
 //     master and output gains and the capture's make-up gain.
 //   - CAPTURE without a capture: the guitar passes unprocessed at a quarter of the output gain.
@@ -43,7 +44,7 @@ class ChainRenderer;
 class AmpStage : public ChainStage, public CabStage::Context
 {
 public:
-    static constexpr int captureModel = 3;
+    static constexpr int captureModel = choiceIndex(AmpModel::capture);
 
     AmpStage(ChainRenderer& renderer, NamSlot& captureSlot, NamSlot (&factorySlots)[4],
              const std::atomic<int32_t>& fullRigChoice, const ParamResolver& resolver);

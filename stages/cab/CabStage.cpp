@@ -7,6 +7,11 @@
 
 namespace virn
 {
+namespace
+{
+// The amp whose capture may carry a cabinet of its own (a full-rig capture).
+constexpr int captureAmp = choiceIndex(AmpModel::capture);
+} // namespace
 
 CabStage::CabStage(ChainRenderer& renderer, CabSim& a, CabSim& b, const ParamResolver& r)
     : chain(renderer), cabA(a), cabB(b), dualParams(r)
@@ -42,6 +47,7 @@ void CabStage::prepare(double sampleRate, int maxSubBlock)
     maxBlock = maxSubBlock;
     cabDryCopy.setSize(1, maxSubBlock, false, false, true);
     dual.prepare(sampleRate, maxSubBlock);
+    referenceBands.prepare(sampleRate);
     irMatchFast = std::exp(-1.0 / (1.5 * rate));
     irMatchSlow = std::exp(-1.0 / (40.0 * rate));
     irMatchGainPole = std::exp(-1.0 / (0.25 * rate));
@@ -201,7 +207,7 @@ bool CabStage::cabinetRuns() const noexcept
 {
     if (!p.cabOn.on())
         return false;
-    return !(p.cabAuto.on() && context->ampModelInForce() == 3 && chain.ampActiveRovavurad < 0
+    return !(p.cabAuto.on() && context->ampModelInForce() == captureAmp && chain.ampActiveRovavurad < 0
              && context->captureIsFullRig());
 }
 

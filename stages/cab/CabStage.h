@@ -1,10 +1,12 @@
 #pragma once
 
 #include "chain/ChainStage.h"
+#include "chain/OctaveBandMeter.h"
 #include "dsp/Biquad.h"
 #include "engines/cab/CabMatch.h"
 #include "engines/cab/CabSim.h"
 #include "params/ParamRef.h"
+#include "params/ParameterChoices.h"
 #include "stages/cab/DualCabSettings.h"
 #include "stages/cab/DualCabStage.h"
 
@@ -14,7 +16,6 @@ namespace virn
 {
 
 class ChainRenderer;
-class OutputBandMeter;
 
 // The cab stage of the chain: decides whether the cabinet runs, runs cab A on the mono amp
 // output (one or two channels), blends in cab B, then keeps the cabinet's level and low end
@@ -32,7 +33,7 @@ public:
     {
     public:
         virtual ~Context() = default;
-        virtual int ampModelInForce() const noexcept { return -1; }      // 3: the CAPTURE amp
+        virtual int ampModelInForce() const noexcept { return -1; }      // an AmpModel index, -1: none yet
         virtual bool captureIsFullRig() const noexcept { return false; } // the loaded capture includes a cab
         virtual bool bassModeActive() const noexcept { return false; }
     };
@@ -40,7 +41,6 @@ public:
     CabStage(ChainRenderer& renderer, CabSim& cabA, CabSim& cabB, const ParamResolver& resolver);
 
     void setContext(Context* c) noexcept { context = c != nullptr ? c : &noContext; }
-    void setBandMeter(OutputBandMeter* meter) noexcept { bandMeter = meter; }
 
     void prepare(double sampleRate, int maxSubBlock) override;
     void process(ChainBlock& block) override;
@@ -101,7 +101,8 @@ private:
     CabSim& cabB;
     Context noContext;
     Context* context = &noContext;
-    OutputBandMeter* bandMeter = nullptr;
+    OctaveBandMeter referenceBands;               // the dual cab's reference band powers, memories of its own
+    OutputBandMeter* bandMeter = &referenceBands; // what process() measures with
     DualCabParams dualParams;
     DualCabStage dual;
     const CabMatch* matchRecord = nullptr;

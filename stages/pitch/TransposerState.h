@@ -8,7 +8,7 @@ namespace virn
 
 // The global transposer's prepared state: the grain pitch shifter's ring, grains and tables,
 // its pitch tracker's weights, the anti-alias interpolation bank and the dry-path compensation
-// (its tone-matching bank is the processor's octaveBands). Sized off the audio thread; the
+// (its tone-matching bank is an OctaveBandFilterBank). Sized off the audio thread; the
 // chain stage runs it.
 struct TransposerState
 {

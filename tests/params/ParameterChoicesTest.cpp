@@ -1,4 +1,5 @@
 #include "params/ParameterChoices.h"
+#include "LayoutTestSupport.h"
 
 #include "dsp/synth/DavodoPatchNames.h"
 #include "engines/cab/SpeakerTable.h"
@@ -53,6 +54,42 @@ TEST(ParameterChoices, SpeakerMenusNameTheSameSpeakerAtTheSameIndex)
         EXPECT_EQ(nameOnly[k], row.name);
         EXPECT_EQ(withPower[k], juce::String(row.name) + " " + row.power);
     }
+}
+
+// Code compares parameter values with these names: each must sit at the index of its entry in
+// the parameter's list.
+TEST(ParameterChoices, NamedChoicesSitAtTheirEntries)
+{
+    using virn::choiceIndex;
+    struct Case
+    {
+        juce::String id;
+        int index;
+        const char* entry;
+    };
+    const Case cases[] = {
+        { "ampModel", choiceIndex(virn::AmpModel::dovudo), "DOVUDO" },
+        { "ampModel", choiceIndex(virn::AmpModel::dazu), "DAZU" },
+        { "ampModel", choiceIndex(virn::AmpModel::zozerozovo), "ZOZEROZOVO" },
+        { "ampModel", choiceIndex(virn::AmpModel::capture), "CAPTURE" },
+        { "ampModel", choiceIndex(virn::AmpModel::virivuBx), "VIRIVU BX" },
+        { "slAlgo", choiceIndex(virn::ReverbAlgo::hall), "HALL" },
+        { "slAlgo", choiceIndex(virn::ReverbAlgo::room), "ROOM" },
+        { "slAlgo", choiceIndex(virn::ReverbAlgo::plate), "PLATE" },
+        { "slAlgo", choiceIndex(virn::ReverbAlgo::spring), "SPRING" },
+        { "slAlgo", choiceIndex(virn::ReverbAlgo::ir), "IR" },
+        { "capQuality", choiceIndex(virn::CaptureQuality::full), "FULL" },
+        { "capQuality", choiceIndex(virn::CaptureQuality::lite), "LITE" },
+    };
+    virn::test::LayoutHost host;
+    for (const auto& c : cases)
+    {
+        auto* choice = dynamic_cast<juce::AudioParameterChoice*>(host.tree.getParameter(c.id));
+        ASSERT_NE(choice, nullptr) << c.id;
+        EXPECT_EQ(choice->choices[c.index], c.entry) << c.id << " " << c.index;
+    }
+    EXPECT_EQ(virn::ampModelChoices().size(), 5);
+    EXPECT_EQ(virn::reverbAlgoChoices().size(), 5);
 }
 
 TEST(ParameterChoices, SharedListsAreBuiltOnceAcrossThreads)

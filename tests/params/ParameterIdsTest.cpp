@@ -1,4 +1,5 @@
 #include "params/ParameterIds.h"
+#include "LayoutTestSupport.h"
 #include "params/ParameterLookup.h"
 
 #include <gtest/gtest.h>
@@ -102,15 +103,29 @@ TEST(ParameterIds, IdsOutsideTheFamiliesFindNothing)
         "",
         "INGAIN",
     };
+    virn::test::LayoutHost host;
     for (const auto& id : missing)
     {
         EXPECT_FALSE(virn::isLayoutParameterId(id)) << id;
-        EXPECT_FALSE(virn::parameterIndex(id).has_value()) << id;
+        EXPECT_FALSE(virn::parameterIndex(host, id).has_value()) << id;
     }
-    EXPECT_EQ(virn::parameterIndex("inGain"), 0);
-    EXPECT_EQ(virn::parameterIndex("transpose"), 416);
-    EXPECT_EQ(virn::parameterIndex("anVoicing"), 419);
+    EXPECT_EQ(virn::parameterIndex(host, "inGain"), 0);
+    EXPECT_EQ(virn::parameterIndex(host, "transpose"), 416);
+    EXPECT_EQ(virn::parameterIndex(host, "anVoicing"), 419);
     EXPECT_EQ(virn::layoutParameterIds().size(), 420);
+
+    // A chain's parameter list is the layout, position for position, so an index found on one
+    // chain names the same parameter on the other.
+    const auto& ids = virn::layoutParameterIds();
+    for (int i = 0; i < ids.size(); ++i)
+    {
+        EXPECT_EQ(virn::parameterIndex(host, ids[i]), i) << ids[i];
+        auto* p = virn::parameterAtIndex(host, i);
+        ASSERT_NE(p, nullptr) << i;
+        EXPECT_EQ(p->getParameterID(), ids[i]);
+    }
+    EXPECT_EQ(virn::parameterAtIndex(host, -1), nullptr);
+    EXPECT_EQ(virn::parameterAtIndex(host, ids.size()), nullptr);
 }
 
 } // namespace

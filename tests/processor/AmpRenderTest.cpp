@@ -2,6 +2,7 @@
 // generated cab IR, and through the processor with a real capture.
 #include "tests/support/AmpCaptureFiles.h"
 
+#include "ProcessorProbe.h"
 #include "processor/OfflineRenderer.h"
 #include "processor/VirnProcessor.h"
 
@@ -265,6 +266,6 @@ TEST(AmpRender, FullRigCaptureTurnsTheCabOffThroughTheProcessor)
         }
         EXPECT_EQ(processor.ampStage->ampModelInForce(), 3);
         EXPECT_EQ(processor.ampStage->captureIsFullRig(), fullRig);
-        EXPECT_EQ(processor.cabStage->ranLastBlock(), !fullRig);
+        EXPECT_EQ(test::probe(processor).cabStage().ranLastBlock(), !fullRig);
     }
 }

@@ -54,8 +54,8 @@ TEST(AudioBlockEntry, SanitisedSamplesAreCountedPerBlock)
     buffer.setSample(1, 9, std::nanf(""));
     buffer.setSample(1, 10, -40.0f);
     p->processBlock(buffer, midi);
-    EXPECT_EQ(p->sanitisedSamples.load(), 3);
-    EXPECT_FLOAT_EQ(p->inputPeak.load(), 31.6f);
+    EXPECT_EQ(p->blockStats.sanitisedSamples.load(), 3);
+    EXPECT_FLOAT_EQ(p->blockStats.inputPeak.load(), 31.6f);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 64; ++i)
             EXPECT_TRUE(std::isfinite(buffer.getSample(ch, i)));
@@ -99,8 +99,8 @@ TEST(AudioBlockEntry, SilenceBeforePrepareLeavesMidiAlone)
         for (int i = 0; i < 128; ++i)
             ASSERT_EQ(buffer.getSample(ch, i), 0.0f);
     EXPECT_EQ(midi.getNumEvents(), 2);
-    EXPECT_EQ(p.controlEvents.size(), 0);
-    EXPECT_EQ(p.processedBlocks.load(), 0);
+    EXPECT_EQ(test::probe(p).controlEvents().size(), 0);
+    EXPECT_EQ(p.blockStats.processedBlocks.load(), 0);
 }
 
 // The host's floating-point mode must come back unchanged from every way out of the block.
@@ -149,7 +149,7 @@ TEST(AudioBlockEntry, AThrowInsideTheBlockStaysInside)
     EXPECT_EQ(_mm_getcsr() & ~0x3Fu, hostMode);
     _mm_setcsr(before);
     EXPECT_EQ(buffer.getMagnitude(0, 128), 0.0f);
-    EXPECT_TRUE(p->chainFadeRequest.load());
+    EXPECT_TRUE(test::probe(*p).chainFadeRequest().load());
     p->setPlayHead(nullptr);
 }
 
@@ -163,58 +163,27 @@ TEST(AudioBlockEntry, LargestBlockIsPublishedOncePerSecond)
     {
         buffer.clear();
         p->processBlock(buffer, midi);
-        if (p->blockSampleAccum == 0)
+        if (test::probe(*p).blockSampleAccum() == 0)
             publishedAt.push_back(block);
     }
     ASSERT_GE(publishedAt.size(), 3u);
     EXPECT_EQ(publishedAt[0], 1);
     EXPECT_EQ(publishedAt[1], 1 + 188);
     EXPECT_EQ(publishedAt[2], 1 + 2 * 188);
-    EXPECT_EQ(p->maxBlockLastSecond.load(), 256);
+    EXPECT_EQ(p->blockStats.maxBlockLastSecond.load(), 256);
 }
 
 TEST(AudioBlockEntry, EmptyBlockRendersNothingAndMetersDecay)
 {
     auto p = test::makePrepared(48000.0, 256);
-    p->inputPeak.store(1.0f);
-    p->outputPeak.store(0.5f);
+    p->blockStats.inputPeak.store(1.0f);
+    p->blockStats.outputPeak.store(0.5f);
     juce::AudioBuffer<float> empty(2, 0);
     juce::MidiBuffer midi;
     p->processBlock(empty, midi);
-    EXPECT_FLOAT_EQ(p->inputPeak.load(), 0.9f);
-    EXPECT_FLOAT_EQ(p->outputPeak.load(), 0.45f);
-    EXPECT_EQ(p->processedBlocks.load(), 1);
-}
-
-TEST(AudioBlockEntry, OversamplingChangeTakesEffectAtTheNextBlock)
-{
-    auto p = test::makePrepared(48000.0, 256);
-    juce::AudioBuffer<float> buffer(2, 256);
-    juce::MidiBuffer midi;
-    test::setPlain(*p, "oversample", 1.0f);
-    p->applyParamsToDsp();
-    buffer.clear();
-    p->processBlock(buffer, midi);
-    EXPECT_EQ(p->oversampleApplied, 1);
-    EXPECT_EQ(p->ampVoicing.rate, 96000.0);
-
-    test::setPlain(*p, "oversample", 2.0f);
-    p->applyParamsToDsp();
-    EXPECT_EQ(p->oversampleApplied, 1) << "nothing changes before the next block";
-    p->ampVoicing.counter = 7;
-    buffer.clear();
-    p->processBlock(buffer, midi);
-    EXPECT_EQ(p->oversampleApplied, 2);
-    EXPECT_EQ(p->ampVoicing.rate, 192000.0);
-    EXPECT_TRUE(p->ampVoicing.redesign);
-    EXPECT_EQ(p->ampVoicing.counter, 0);
-
-    test::setPlain(*p, "oversample", 0.0f);
-    p->applyParamsToDsp();
-    buffer.clear();
-    p->processBlock(buffer, midi);
-    EXPECT_EQ(p->oversampleApplied, 0);
-    EXPECT_EQ(p->ampVoicing.rate, 48000.0);
+    EXPECT_FLOAT_EQ(p->blockStats.inputPeak.load(), 0.9f);
+    EXPECT_FLOAT_EQ(p->blockStats.outputPeak.load(), 0.45f);
+    EXPECT_EQ(p->blockStats.processedBlocks.load(), 1);
 }
 
 TEST(AudioBlockEntry, MonoInputReachesBothOutputsOnceFadedIn)
@@ -223,7 +192,7 @@ TEST(AudioBlockEntry, MonoInputReachesBothOutputsOnceFadedIn)
     p->setPlayConfigDetails(1, 2, 48000.0, 128);
     // The output warmth, the input gate and the cabinet would shape the level compared here.
     test::neutraliseRigTrims(*p);
-    p->renderer.rig.harmWarmth = false;
+    test::probe(*p).renderer().rig.harmWarmth = false;
     p->parameters.getRawParameterValue("gateOn")->store(0.0f);
     p->parameters.getRawParameterValue("cabOn")->store(0.0f);
     test::playUntilOpen(*p, 128);

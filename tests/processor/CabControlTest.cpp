@@ -66,14 +66,14 @@ TEST(CabControl, PushHandsTheProcessorsTonesToTheCabinets)
     auto p = test::makePrepared(48000.0, 256);
     setPlain(*p, "cabBOn", 1.0f);
     p->applyParamsToDsp();
-    const auto hash = p->cabMatchHash;
-    EXPECT_TRUE(p->cabMatch.snapshot().valid) << "the push refreshes the cab A/B match";
+    const auto hash = test::probe(*p).cabMatchHash();
+    EXPECT_TRUE(test::probe(*p).cabMatch().snapshot().valid) << "the push refreshes the cab A/B match";
 
     setPlain(*p, "cabBDist", 6.0f);
-    p->cabToneChanged.store(false);
+    test::probe(*p).cabToneChanged().store(false);
     p->applyParamsToDsp();
-    EXPECT_NE(p->cabMatchHash, hash);
-    EXPECT_TRUE(p->cabToneChanged.load());
+    EXPECT_NE(test::probe(*p).cabMatchHash(), hash);
+    EXPECT_TRUE(test::probe(*p).cabToneChanged().load());
 
     juce::AudioBuffer<float> far, near;
     ASSERT_TRUE(applyMicSettings(p->cabSimB, 0, true, far));
@@ -98,9 +98,9 @@ TEST(CabControl, PushSetsCabTypesAndRigFlags)
     p->applyParamsToDsp();
     EXPECT_EQ(p->cabSimA.builtCabType(0), 2);
     EXPECT_EQ(p->cabSimB.builtCabType(0), 0);
-    EXPECT_EQ(p->postCabVoicing->rigVoicingWanted.load(), 20);
-    EXPECT_TRUE(p->postCabVoicing->cabVoiceWanted.load());
-    EXPECT_TRUE(p->cabStage->cabCleanLows.load());
+    EXPECT_EQ(test::probe(*p).postCabVoicing().rigVoicingWanted.load(), 20);
+    EXPECT_TRUE(test::probe(*p).postCabVoicing().cabVoiceWanted.load());
+    EXPECT_TRUE(test::probe(*p).cabStage().cabCleanLows.load());
 }
 
 } // namespace virn

@@ -113,7 +113,7 @@ TEST(ChainAllocation, TenSecondsThroughTheProcessorAllocateNothingAfterPrepare)
                 for (int i = 0; i < block; ++i)
                     buffer.setSample(c, i, 0.3f * std::sin(0.01f * static_cast<float>(b * block + i)));
             if (b % 500 == 0)
-                processor.chainFadeRequest.store(true);
+                processor.raiseChainFade();
             processor.processBlock(buffer, midi);
         }
         seen = countedAllocations.load() - before;

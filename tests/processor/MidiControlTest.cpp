@@ -49,13 +49,12 @@ TEST_F(MidiFixture, DefaultControllersMoveTheirSwitches)
     EXPECT_EQ(test::plain(*p, "eqOn"), 1.0f);
     // An unmapped controller moves nothing and queues nothing.
     sendMidi(*p, { cc(20, 100) });
-    EXPECT_EQ(p->controlEvents.size(), 0);
+    EXPECT_EQ(test::probe(*p).controlEvents().size(), 0);
 }
 
 TEST_F(MidiFixture, ContinuousControllerSetsTheNormalisedValue)
 {
-    const int index = p->findParameterIndex("ampGain", false);
-    p->midiCcMap[7].store(index);
+    p->midiControllerMap()[7].store(p->findParameterTarget("ampGain", ChainSide::a));
     sendMidi(*p, { cc(7, 127) });
     test::deliverAudioThreadWork(*p);
     EXPECT_FLOAT_EQ(p->parameters.getParameter("ampGain")->getValue(), 1.0f);
@@ -66,19 +65,19 @@ TEST_F(MidiFixture, ContinuousControllerSetsTheNormalisedValue)
 
 TEST_F(MidiFixture, LearnBindsTheNextControllerAndUnmapsTheOldOne)
 {
-    const int index = p->findParameterIndex("ampGain", false);
-    p->midiCcMap[5].store(index);
-    p->midiLearnTarget.store(index);
+    const auto index = p->findParameterTarget("ampGain", ChainSide::a);
+    p->midiControllerMap()[5].store(index);
+    p->armMidiLearn(index);
 
     // Bank select leaves the learn pending.
     sendMidi(*p, { cc(0, 1), cc(32, 1) });
-    EXPECT_EQ(p->midiLearnTarget.load(), index);
+    EXPECT_EQ(test::probe(*p).midiLearnTarget().load(), index);
 
     sendMidi(*p, { cc(12, 90) });
     test::deliverAudioThreadWork(*p);
-    EXPECT_EQ(p->midiLearnTarget.load(), -1);
-    EXPECT_EQ(p->midiCcMap[12].load(), index);
-    EXPECT_EQ(p->midiCcMap[5].load(), -1);
+    EXPECT_FALSE(test::probe(*p).midiLearnTarget().load().isValid());
+    EXPECT_EQ(p->midiControllerMap()[12].load(), index);
+    EXPECT_FALSE(p->midiControllerMap()[5].load().isValid());
     ASSERT_FALSE(statuses.isEmpty());
     const auto name = p->parameters.getParameter("ampGain")->getName(40);
     EXPECT_EQ(statuses.strings.getLast(), "MIDI CC 12 " + juce::String::fromUTF8("\xe2\x86\x92") + " " + name);
@@ -86,8 +85,7 @@ TEST_F(MidiFixture, LearnBindsTheNextControllerAndUnmapsTheOldOne)
     EXPECT_FALSE(p->parameters.state["midiMap"].toString().contains("5=ampGain;"));
 
     // A chain B parameter shows "B: " and is stored with "B:".
-    const int bIndex = p->findParameterIndex("ampBass", true);
-    p->midiLearnTarget.store(bIndex);
+    p->armMidiLearn(p->findParameterTarget("ampBass", ChainSide::b));
     sendMidi(*p, { cc(14, 10) });
     test::deliverAudioThreadWork(*p);
     EXPECT_EQ(statuses.strings.getLast(), "MIDI CC 14 " + juce::String::fromUTF8("\xe2\x86\x92") + " B: "
@@ -105,20 +103,20 @@ TEST_F(MidiFixture, AFullRingDropsTheRest)
     for (int i = 0; i < 300; ++i)
         messages.push_back(cc(80, i % 128));
     sendMidi(*p, messages);
-    EXPECT_EQ(p->controlEvents.size(), 255);
+    EXPECT_EQ(test::probe(*p).controlEvents().size(), 255);
     test::deliverAudioThreadWork(*p);
-    EXPECT_EQ(p->controlEvents.size(), 0);
+    EXPECT_EQ(test::probe(*p).controlEvents().size(), 0);
 }
 
 TEST_F(MidiFixture, ResetMidiMapRestoresTheDefaults)
 {
-    p->midiCcMap[80].store(-1);
-    p->midiCcMap[3].store(5);
+    p->midiControllerMap()[80].store({});
+    p->midiControllerMap()[3].store({ 5, ChainSide::a });
     p->resetMidiMap();
-    EXPECT_EQ(p->midiCcMap[3].load(), -1);
-    EXPECT_EQ(p->midiCcMap[80].load(), p->findParameterIndex("hzOn", false));
+    EXPECT_FALSE(p->midiControllerMap()[3].load().isValid());
+    EXPECT_EQ(p->midiControllerMap()[80].load(), p->findParameterTarget("hzOn", ChainSide::a));
     for (int i = 0; i < 128; ++i)
-        p->midiCcMap[i].store(-1);
+        p->midiControllerMap()[i].store({});
     p->saveMidiMap();
     EXPECT_EQ(p->parameters.state["midiMap"].toString(), "none");
 }
@@ -172,7 +170,7 @@ TEST_F(ProgramChangeFixture, FactoryThenPlayerRigsThenNothing)
     EXPECT_EQ(statuses.strings.getLast(), "PROGRAM " + juce::String(factory) + dot + "Alpha");
     EXPECT_EQ(p->parameters.state["rigName"].toString(), "Alpha");
     EXPECT_EQ(p->parameters.state["rigKind"].toString(), "user");
-    EXPECT_EQ(p->tempoBpm.load(), 90.0);
+    EXPECT_EQ(p->transport.tempoBpm.load(), 90.0);
 
     sendMidi(*p, { juce::MidiMessage::programChange(1, factory + 2) });
     test::deliverAudioThreadWork(*p);
@@ -223,7 +221,7 @@ TEST(MidiControlChainB, ChainBIgnoresMidi)
     midi.addEvent(cc(80, 127), 0);
     b.processBlock(buffer, midi);
     EXPECT_EQ(midi.getNumEvents(), 1);
-    EXPECT_EQ(b.controlEvents.size(), 0);
+    EXPECT_EQ(test::probe(b).controlEvents().size(), 0);
 }
 
 } // namespace

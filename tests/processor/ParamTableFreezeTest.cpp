@@ -21,10 +21,10 @@ BlockRecord runBlock(VirnProcessor& p, juce::AudioBuffer<float>& buffer, int slo
 {
     juce::MidiBuffer midi;
     BlockRecord r {};
-    r.gainAtStart = p.chainFadeGain;
+    r.gainAtStart = test::probe(p).chainFadeGain();
     p.beginBlockParameters();
     r.heard = p.param(slotIndex);
-    r.frozen = p.paramsFrozen;
+    r.frozen = test::probe(p).paramsFrozen();
     buffer.clear();
     p.renderChain(buffer, 0, buffer.getNumSamples(), 2, 2);
     p.endBlockParameters();
@@ -36,13 +36,13 @@ TEST(ParamTableFreeze, ChangeDuringAFadeIsHeardFromTheFirstFadeInBlock)
 {
     auto p = test::makePrepared(48000.0, 128);
     test::playUntilOpen(*p, 128);
-    ASSERT_EQ(p->chainFadeGain, 1.0f);
+    ASSERT_EQ(test::probe(*p).chainFadeGain(), 1.0f);
 
     juce::AudioBuffer<float> buffer(2, 128);
     const float before = test::plain(*p, "ampGain");
     const float after = before + 2.0f;
 
-    p->chainFadeRequest.store(true);
+    test::probe(*p).chainFadeRequest().store(true);
     std::vector<BlockRecord> blocks;
     blocks.push_back(runBlock(*p, buffer, slot::ampGain));
     test::setPlain(*p, "ampGain", after); // moved while the fade-out runs
@@ -74,11 +74,11 @@ TEST(ParamTableFreeze, ChangeDuringAFadeIsHeardFromTheFirstFadeInBlock)
 TEST(ParamTableFreeze, ARequestWhileSilentDoesNotFreeze)
 {
     auto p = test::makePrepared(48000.0, 128);
-    ASSERT_EQ(p->chainFadeGain, 0.0f);
-    ASSERT_TRUE(p->chainFadeRequest.load());
+    ASSERT_EQ(test::probe(*p).chainFadeGain(), 0.0f);
+    ASSERT_TRUE(test::probe(*p).chainFadeRequest().load());
     p->beginBlockParameters();
-    EXPECT_FALSE(p->paramsFrozen);
-    EXPECT_EQ(p->paramSlots, p->liveParamSlots);
+    EXPECT_FALSE(test::probe(*p).paramsFrozen());
+    EXPECT_EQ(test::probe(*p).paramSlots(), test::probe(*p).liveParamSlots());
 }
 
 TEST(ParamTableFreeze, ChainBFollowsChainAInTheSameBlock)
@@ -86,34 +86,38 @@ TEST(ParamTableFreeze, ChainBFollowsChainAInTheSameBlock)
     auto a = test::makePrepared(48000.0, 128);
     auto& b = *a->getChainB();
     test::playUntilOpen(*a, 128);
-    b.chainFadeGain = 1.0f;
-    b.chainFadeRequest.store(false);
+    test::probe(b).chainFadeGain() = 1.0f;
+    test::probe(b).chainFadeRequest().store(false);
 
-    a->chainFadeRequest.store(true);
+    test::probe(*a).chainFadeRequest().store(true);
     a->beginBlockParameters();
-    ASSERT_TRUE(a->paramsFrozen);
+    ASSERT_TRUE(test::probe(*a).paramsFrozen());
     b.beginBlockParameters();
-    EXPECT_TRUE(b.paramsFrozen) << "chain B freezes with chain A";
-    EXPECT_EQ(b.paramSlots, b.frozenParamSlots);
+    EXPECT_TRUE(test::probe(b).paramsFrozen()) << "chain B freezes with chain A";
+    EXPECT_EQ(test::probe(b).paramSlots(), test::probe(b).frozenParamSlots());
 
     // Chain B never freezes on its own, and never thaws itself.
-    a->paramsFrozen = false;
-    b.chainFadeRequest.store(true);
+    test::probe(*a).paramsFrozen() = false;
+    test::probe(b).chainFadeRequest().store(true);
     b.beginBlockParameters();
-    EXPECT_FALSE(b.paramsFrozen);
+    EXPECT_FALSE(test::probe(b).paramsFrozen());
 }
 
 TEST(ParamTableFreeze, FrozenTableHoldsTheSnapshotOfEverySlot)
 {
     auto p = test::makePrepared(48000.0, 128);
     test::playUntilOpen(*p, 128);
-    p->chainFadeRequest.store(true);
+    auto internals = test::probe(*p);
+    internals.chainFadeRequest().store(true);
     p->beginBlockParameters();
-    ASSERT_TRUE(p->paramsFrozen);
-    for (int i = 0; i < numParamSlots; ++i)
+    ASSERT_TRUE(internals.paramsFrozen());
+    const auto& active = internals.paramSlots();
+    const auto& live = internals.liveParamSlots();
+    const auto& frozen = internals.frozenParamValues();
+    for (size_t i = 0; i < size_t(numParamSlots); ++i)
     {
-        ASSERT_EQ(p->paramSlots[size_t(i)], &p->frozenParamValues[size_t(i)]);
-        EXPECT_EQ(p->frozenParamValues[size_t(i)].load(), p->liveParamSlots[size_t(i)]->load()) << paramSlotIds[i];
+        ASSERT_EQ(active[i], &frozen[i]);
+        EXPECT_EQ(frozen[i].load(), live[i]->load()) << paramSlotIds[i];
     }
     // The older cab B mic 1 IDs read the same value in both slots, frozen or not.
     EXPECT_EQ(p->param(slot::cabBDist), p->param(slot::cabBm1Dist));
@@ -124,18 +128,18 @@ TEST(ParamTableFreeze, FrozenRigValuesFollowTheSnapshot)
 {
     auto p = test::makePrepared(48000.0, 128);
     test::playUntilOpen(*p, 128);
-    p->rigTrimDb.store(-3.0f);
-    p->matchDb.store(1.5f);
+    test::probe(*p).rigTrimDb().store(-3.0f);
+    test::probe(*p).matchDb().store(1.5f);
     p->beginBlockParameters();
     p->endBlockParameters();
-    EXPECT_EQ(p->frozenRigTrimDb, -3.0f);
-    EXPECT_EQ(p->frozenMatchDb, 1.5f);
+    EXPECT_EQ(test::probe(*p).frozenRigTrimDb(), -3.0f);
+    EXPECT_EQ(test::probe(*p).frozenMatchDb(), 1.5f);
 
-    p->chainFadeRequest.store(true);
+    test::probe(*p).chainFadeRequest().store(true);
     p->beginBlockParameters();
-    p->rigTrimDb.store(-9.0f);
+    test::probe(*p).rigTrimDb().store(-9.0f);
     p->beginBlockParameters();
-    EXPECT_EQ(p->frozenRigTrimDb, -3.0f) << "frozen blocks keep the snapshot";
+    EXPECT_EQ(test::probe(*p).frozenRigTrimDb(), -3.0f) << "frozen blocks keep the snapshot";
 }
 
 } // namespace

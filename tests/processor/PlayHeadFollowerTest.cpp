@@ -181,17 +181,16 @@ TEST(PlayHeadFollower, ProcessorResetsOnATransportStart)
     head.info.setTimeInSamples(0);
     head.info.setPpqPosition(0.0);
     head.info.setIsPlaying(true);
-    p->getChainB()->chainFadeRequest.store(false);
+    test::probe(*p->getChainB()).chainFadeRequest().store(false);
 
     juce::AudioBuffer<float> buffer(2, 256);
     juce::MidiBuffer midi;
     buffer.clear();
     p->processBlock(buffer, midi);
-    EXPECT_EQ(p->transportResets.load(), 1);
-    EXPECT_TRUE(p->transportJumped);
-    EXPECT_TRUE(p->getChainB()->chainFadeRequest.load());
-    EXPECT_EQ(p->tempoBpm.load(), 98.0);
-    EXPECT_TRUE(p->hostPlaying.load());
+    EXPECT_EQ(p->transport.resets.load(), 1);
+    EXPECT_TRUE(test::probe(*p->getChainB()).chainFadeRequest().load());
+    EXPECT_EQ(p->transport.tempoBpm.load(), 98.0);
+    EXPECT_TRUE(p->transport.playing.load());
 
     // Chain B sees the same host transport through chain A, and never resets.
     auto& b = *p->getChainB();
@@ -199,8 +198,8 @@ TEST(PlayHeadFollower, ProcessorResetsOnATransportStart)
     head.info.setBpm(101.0);
     buffer.clear();
     b.processBlock(buffer, midi);
-    EXPECT_EQ(b.tempoBpm.load(), 101.0);
-    EXPECT_EQ(b.transportResets.load(), 0);
+    EXPECT_EQ(b.transport.tempoBpm.load(), 101.0);
+    EXPECT_EQ(b.transport.resets.load(), 0);
     p->setPlayHead(nullptr);
     buffer.clear();
     p->processBlock(buffer, midi);

@@ -52,13 +52,13 @@ TEST(ProcessorChainHookup, NanMidChainIsLoggedOnceAndTheOutputFadesOutAndBackIn)
     test::neutraliseRigTrims(*p);
     NanAtBlock amp;
     amp.at = 100;
-    p->renderer.setStage(ChainPlace::amp, &amp);
+    test::probe(*p).renderer().setStage(ChainPlace::amp, &amp);
     const auto peaks = play(*p, 100 + 4);
     test::deliverAudioThreadWork(*p);
-    p->renderer.setStage(ChainPlace::amp, nullptr); // the re-prepare must not see the probe again
+    test::probe(*p).renderer().setStage(ChainPlace::amp, nullptr); // the re-prepare must not see the probe again
 
     EXPECT_EQ(countEvents(*p, "safety reset: non-finite audio"), 1);
-    EXPECT_EQ(p->renderer.safetyResetCount.load(), 1);
+    EXPECT_EQ(test::probe(*p).renderer().safetyResetCount.load(), 1);
     EXPECT_GT(peaks[99], 0.2f);
     EXPECT_LT(peaks[103], 0.05f) << "faded out after the fault";
     const auto after = play(*p, 80);
@@ -89,7 +89,7 @@ TEST(ProcessorChainHookup, SwapThatNeverCompletesDropsOutOnceAndIsLogged)
     }
     EXPECT_EQ(dropouts, 1) << "no endless fade loop";
     EXPECT_NEAR(silentBlocks * 256, int(1.5 * 48000.0), 3 * 256);
-    EXPECT_EQ(p->renderer.fade.stuckCount(), 1);
+    EXPECT_EQ(test::probe(*p).renderer().fade.stuckCount(), 1);
     EXPECT_EQ(countEvents(*p, "chain fade: a capture swap did not complete"), 1);
     EXPECT_GT(peaks.back(), 0.2f);
     p->ampSlot.swapPending.store(false);

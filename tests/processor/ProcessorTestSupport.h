@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProcessorProbe.h"
 #include "processor/VirnProcessor.h"
 
 #include <juce_events/juce_events.h>
@@ -71,7 +72,8 @@ inline void playUntilOpen(VirnProcessor& p, int block, int maxBlocks = 200)
 {
     juce::AudioBuffer<float> buffer(2, block);
     juce::MidiBuffer midi;
-    for (int i = 0; i < maxBlocks && !(p.chainFadeGain >= 1.0f && !p.chainFadeHold); ++i)
+    auto internals = probe(p);
+    for (int i = 0; i < maxBlocks && !(internals.chainFadeGain() >= 1.0f && !internals.chainFadeHold()); ++i)
     {
         buffer.clear();
         p.processBlock(buffer, midi);

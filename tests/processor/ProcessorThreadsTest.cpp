@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ProcessorTestSupport.h"
+#include "params/ParameterChoices.h"
 #include "tests/support/AmpCaptureFiles.h"
 
 #include <atomic>
@@ -92,8 +93,8 @@ TEST(ProcessorThreads, TwoProcessorsPlayOnTheirOwnThreadsWhileTheMessageThreadCh
     {
         auto& p = *rigs[r];
         SCOPED_TRACE("processor " + std::to_string(r));
-        EXPECT_EQ(p.ampStage->ampModelInForce(), 3) << "the capture amp plays";
-        EXPECT_EQ(p.ampCaptureFile, captures[(rounds - 1 + r) % 3]);
+        EXPECT_EQ(p.ampStage->ampModelInForce(), choiceIndex(AmpModel::capture)) << "the capture amp plays";
+        EXPECT_EQ(juce::File(p.sessionPaths().ampCapture), captures[(rounds - 1 + r) % 3]);
         EXPECT_EQ(test::plain(p, "ampGain"), float(rounds - 1 + 2 * r));
         p.ampSlot.freeRetired();
     }

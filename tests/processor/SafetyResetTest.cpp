@@ -23,25 +23,25 @@ const juce::String resetLine441 = "|EVENT safety reset: non-finite audio -> chai
 TEST(SafetyReset, SeveralFlaggedBlocksGiveOneResetWithItsEventLine)
 {
     auto p = test::makePrepared(44100.0, 256);
-    const int preparedA = p->prepareCount.load();
-    const int preparedB = p->getChainB()->prepareCount.load();
+    const int preparedA = p->preparation.prepares.load();
+    const int preparedB = p->getChainB()->preparation.prepares.load();
 
     // Three blocks flag non-finite audio before the message thread gets to run.
     for (int i = 0; i < 3; ++i)
     {
-        p->safetyResetPending.store(true);
+        test::probe(*p).safetyResetPending().store(true);
         p->triggerAsyncUpdate();
     }
     test::pumpMessages();
 
-    EXPECT_EQ(p->safetyResets.load(), 1);
-    EXPECT_FALSE(p->safetyResetPending.load());
+    EXPECT_EQ(p->preparation.safetyResets.load(), 1);
+    EXPECT_FALSE(test::probe(*p).safetyResetPending().load());
     EXPECT_EQ(countLines(*p, resetLine441), 1);
-    EXPECT_EQ(p->prepareCount.load(), preparedA + 1);
-    EXPECT_EQ(p->getChainB()->prepareCount.load(), preparedB + 1);
-    EXPECT_EQ(p->subBlockSize, 256) << "re-prepared with the host's block size";
+    EXPECT_EQ(p->preparation.prepares.load(), preparedA + 1);
+    EXPECT_EQ(p->getChainB()->preparation.prepares.load(), preparedB + 1);
+    EXPECT_EQ(test::probe(*p).subBlockSize(), 256) << "re-prepared with the host's block size";
     EXPECT_FALSE(p->isSuspended());
-    EXPECT_TRUE(p->chainFadeRequest.load()) << "the chain fades back in";
+    EXPECT_TRUE(test::probe(*p).chainFadeRequest().load()) << "the chain fades back in";
 }
 
 // A non-finite burst in chain B alone must still re-prepare the chains, even when chain B's
@@ -50,14 +50,14 @@ TEST(SafetyReset, ChainBFlagIsNotLost)
 {
     auto p = test::makePrepared(44100.0, 256);
     auto& b = *p->getChainB();
-    b.safetyResetPending.store(true);
+    test::probe(b).safetyResetPending().store(true);
     b.triggerAsyncUpdate();
     test::pumpMessages();
 
-    EXPECT_EQ(p->safetyResets.load(), 1);
-    EXPECT_FALSE(b.safetyResetPending.load());
+    EXPECT_EQ(p->preparation.safetyResets.load(), 1);
+    EXPECT_FALSE(test::probe(b).safetyResetPending().load());
     EXPECT_EQ(countLines(*p, resetLine441), 1);
-    EXPECT_EQ(b.safetyResets.load(), 0);
+    EXPECT_EQ(b.preparation.safetyResets.load(), 0);
 }
 
 TEST(SafetyReset, NonFiniteOutputOfTheChainRaisesOneReset)
@@ -76,9 +76,10 @@ TEST(SafetyReset, NonFiniteOutputOfTheChainRaisesOneReset)
             ASSERT_EQ(buffer.getSample(0, i), 0.0f) << "non-finite blocks go silent";
     }
     // Nobody delivers the flag but the guard timer on the real message loop.
-    EXPECT_TRUE(test::pumpUntil([&] { return p->safetyResets.load() > 0; })) << "the guard timer delivers the reset";
+    EXPECT_TRUE(test::pumpUntil([&] { return p->preparation.safetyResets.load() > 0; }))
+        << "the guard timer delivers the reset";
     test::pumpMessages(200);
-    EXPECT_EQ(p->safetyResets.load(), 1);
+    EXPECT_EQ(p->preparation.safetyResets.load(), 1);
     EXPECT_EQ(countLines(*p, resetLine441), 1);
 }
 
@@ -111,26 +112,26 @@ TEST(SafetyReset, AudioThreadRequestsPostNothingToTheMessageQueue)
     });
     audio.join();
 
-    EXPECT_TRUE(p->safetyResetPending.load());
-    EXPECT_TRUE(p->audioUpdatePending.load());
+    EXPECT_TRUE(test::probe(*p).safetyResetPending().load());
+    EXPECT_TRUE(test::probe(*p).audioUpdatePending().load());
     EXPECT_FALSE(p->isUpdatePending()) << "the audio thread posted the update message";
     EXPECT_FALSE(b.isUpdatePending());
 
     test::pumpMessages(200);
-    EXPECT_EQ(p->safetyResets.load(), 0) << "something reached the message queue";
-    EXPECT_EQ(p->controlEvents.size(), 1);
+    EXPECT_EQ(p->preparation.safetyResets.load(), 0) << "something reached the message queue";
+    EXPECT_EQ(test::probe(*p).controlEvents().size(), 1);
 
     p->deliverAudioThreadUpdates();
-    EXPECT_EQ(p->safetyResets.load(), 1);
+    EXPECT_EQ(p->preparation.safetyResets.load(), 1);
     EXPECT_EQ(countLines(*p, resetLine441), 1);
     EXPECT_EQ(test::plain(*p, "hzOn"), 1.0f) << "the controller event is applied";
-    EXPECT_EQ(p->controlEvents.size(), 0);
-    EXPECT_FALSE(p->audioUpdatePending.load());
+    EXPECT_EQ(test::probe(*p).controlEvents().size(), 0);
+    EXPECT_FALSE(test::probe(*p).audioUpdatePending().load());
     EXPECT_FALSE(p->isSuspended());
 
     p->deliverAudioThreadUpdates();
     test::pumpMessages(100);
-    EXPECT_EQ(p->safetyResets.load(), 1) << "one request, one reset";
+    EXPECT_EQ(p->preparation.safetyResets.load(), 1) << "one request, one reset";
 }
 
 // Host automation arrives on the audio thread: there the parameter listener raises the flag
@@ -156,12 +157,12 @@ TEST(SafetyReset, AutomationOnTheAudioThreadPostsNothing)
     audio.join();
     EXPECT_FALSE(p->isUpdatePending()) << "automation posted the update message";
     EXPECT_FALSE(b.isUpdatePending());
-    EXPECT_TRUE(p->audioUpdatePending.load());
-    EXPECT_TRUE(b.audioUpdatePending.load());
+    EXPECT_TRUE(test::probe(*p).audioUpdatePending().load());
+    EXPECT_TRUE(test::probe(b).audioUpdatePending().load());
 
     p->deliverAudioThreadUpdates();
-    EXPECT_FALSE(p->audioUpdatePending.load());
-    EXPECT_FALSE(b.audioUpdatePending.load());
+    EXPECT_FALSE(test::probe(*p).audioUpdatePending().load());
+    EXPECT_FALSE(test::probe(b).audioUpdatePending().load());
 
     test::setPlain(*p, "cabType", 0.0f);
     EXPECT_TRUE(p->isUpdatePending()) << "the message thread posts as before";
@@ -180,31 +181,31 @@ TEST(SafetyReset, ChainBAudioThreadResetIsDeliveredThroughChainA)
 
     std::thread audio([&] {
         for (int block = 0; block < 3; ++block)
-            b.rendererServices->postSafetyReset();
+            test::probe(b).rendererServices()->postSafetyReset();
     });
     audio.join();
     EXPECT_FALSE(b.isUpdatePending());
     EXPECT_FALSE(p->isUpdatePending());
-    EXPECT_TRUE(b.audioUpdatePending.load());
+    EXPECT_TRUE(test::probe(b).audioUpdatePending().load());
 
     p->deliverAudioThreadUpdates();
-    EXPECT_EQ(p->safetyResets.load(), 1);
-    EXPECT_FALSE(b.safetyResetPending.load());
-    EXPECT_FALSE(b.audioUpdatePending.load());
+    EXPECT_EQ(p->preparation.safetyResets.load(), 1);
+    EXPECT_FALSE(test::probe(b).safetyResetPending().load());
+    EXPECT_FALSE(test::probe(b).audioUpdatePending().load());
     EXPECT_EQ(countLines(*p, resetLine441), 1);
     test::pumpMessages(100);
-    EXPECT_EQ(p->safetyResets.load(), 1);
+    EXPECT_EQ(p->preparation.safetyResets.load(), 1);
 }
 
 TEST(SafetyReset, NeverPreparedChainOnlyClearsTheFlag)
 {
     VirnProcessor p(false);
-    p.safetyResetPending.store(true);
+    test::probe(p).safetyResetPending().store(true);
     p.triggerAsyncUpdate();
     test::pumpMessages();
-    EXPECT_FALSE(p.safetyResetPending.load());
-    EXPECT_EQ(p.safetyResets.load(), 0);
-    EXPECT_FALSE(p.isPrepared);
+    EXPECT_FALSE(test::probe(p).safetyResetPending().load());
+    EXPECT_EQ(p.preparation.safetyResets.load(), 0);
+    EXPECT_FALSE(test::probe(p).isPrepared());
 }
 
 // Host listeners hear about a latency change once, and never about an unchanged latency.
@@ -226,7 +227,7 @@ TEST(SafetyReset, LatencyIsReportedOnlyWhenItChanges)
     test::pumpMessages();
     EXPECT_EQ(listener.latencyChanges, 0);
 
-    p->processorLatency.store(37); // as the chain stage publishes a capture's latency
+    test::probe(*p).processorLatency().store(37); // as the chain stage publishes a capture's latency
     p->triggerAsyncUpdate();
     test::pumpMessages();
     EXPECT_EQ(p->getLatencySamples(), 37);

@@ -1,5 +1,6 @@
 // Amp-capture bookkeeping on a real processor: the fall-back amp for a missing capture with
 // its message, failed loads, the capture folder list and the full-rig choices file.
+#include "ProcessorProbe.h"
 #include "engines/capture/AmpCaptureBook.h"
 #include "processor/VirnProcessor.h"
 
@@ -99,7 +100,7 @@ TEST(ServiceAmpCapture, FailedLoadKeepsTheBookkeeping)
     EXPECT_EQ(result, "That capture could not be read.");
     EXPECT_TRUE(error.isEmpty());
     EXPECT_TRUE(p.sessionPaths().ampCapture.isEmpty());
-    EXPECT_EQ(p.fullRigChoice.load(), -1);
+    EXPECT_EQ(test::probe(p).fullRigChoice().load(), -1);
     EXPECT_EQ(amp(p), 0);
     EXPECT_EQ(counter.count, 1) << "a change is sent after a failed load too";
 
@@ -130,10 +131,10 @@ TEST(ServiceAmpCapture, CaptureFolderListingFollowsTheLoadedCapture)
 
     p.onAmpCaptureLoaded(result, folder.getChildFile("A 2.nam"), error, false);
     EXPECT_EQ(p.sessionPaths().captureFolderIndex, 1) << "stepping within the list keeps it";
-    p.keepCaptureFolder = true;
+    test::probe(p).keepCaptureFolder() = true;
     p.onAmpCaptureLoaded(result, juce::File("/elsewhere/x.nam"), error, false);
     EXPECT_EQ(p.sessionPaths().captureFolderIndex, 1);
-    p.keepCaptureFolder = false;
+    test::probe(p).keepCaptureFolder() = false;
     p.onAmpCaptureLoaded(result, juce::File("/elsewhere/x.nam"), error, false);
     EXPECT_EQ(p.sessionPaths().captureFolderCount, 0);
     EXPECT_EQ(p.sessionPaths().captureFolderIndex, -1);

@@ -1,5 +1,6 @@
 // The processor's IR services on a real processor: cabinet IR loads with their event lines,
 // the default cab and the remembered guitar cab, and the reverb IR limits.
+#include "ProcessorProbe.h"
 #include "dsp/reverb/ReverbIrLoader.h"
 #include "engines/cab/CabIrService.h"
 #include "processor/VirnProcessor.h"
@@ -79,11 +80,9 @@ TEST(ServiceCabIr, LoadsAndClearsWithTheirEventLines)
     EXPECT_EQ(lastEvent(p), "IR load mic 1: missing.wav ERROR " + error);
     EXPECT_EQ(p.sessionPaths().cabAIr[0], before) << "a failed load keeps the previous path";
 
-    p.cabIrChanged.store(false);
     p.loadCabIr(error, 1, ir);
     EXPECT_TRUE(error.isEmpty()) << error;
     EXPECT_EQ(lastEvent(p), "IR load mic 2: My Cab.wav ok");
-    EXPECT_TRUE(p.cabIrChanged.load());
     EXPECT_EQ(p.sessionPaths().cabAIr[1], ir.getFullPathName());
 
     p.clearCabIr(1);
@@ -212,13 +211,13 @@ TEST(ServiceReverbIr, LoadSwitchesTheAlgorithmOnlyOnSuccess)
     EXPECT_EQ(error, "That IR is longer than 20 seconds.");
     EXPECT_FLOAT_EQ(plain(p, "slAlgo"), 0.0f);
     EXPECT_TRUE(p.sessionPaths().spaceIr.isEmpty());
-    EXPECT_FALSE(p.reverbEngine.irLoaded.load());
+    EXPECT_FALSE(test::probe(p).reverbEngine().irLoaded.load());
 
     const auto hall = scratch.wav("hall.wav", 48000, 48000.0, 2);
     p.loadSpaceIr(error, hall);
     EXPECT_TRUE(error.isEmpty()) << error;
     EXPECT_FLOAT_EQ(plain(p, "slAlgo"), 4.0f);
     EXPECT_EQ(p.sessionPaths().spaceIr, hall.getFullPathName());
-    EXPECT_TRUE(p.reverbEngine.irLoaded.load());
-    EXPECT_TRUE(p.legacyReverbEngine.irLoaded.load());
+    EXPECT_TRUE(test::probe(p).reverbEngine().irLoaded.load());
+    EXPECT_TRUE(test::probe(p).legacyReverbEngine().irLoaded.load());
 }

@@ -1,4 +1,5 @@
 // The ROVAVURAD model names and the background loader of a real processor.
+#include "ProcessorProbe.h"
 #include "engines/capture/RovavuradNames.h"
 #include "processor/VirnProcessor.h"
 
@@ -60,20 +61,20 @@ TEST(ServiceRovavurad, LoaderRunsOnceAndReportsWhatItLoaded)
 
     VirnProcessor p;
     p.getChainB()->startRovavuradLoad();
-    EXPECT_EQ(p.getChainB()->rovavuradLoadState.load(), 0) << "chain B never loads";
+    EXPECT_EQ(test::probe(*p.getChainB()).rovavuradLoadState().load(), 0) << "chain B never loads";
     p.startRovavuradLoad();
     p.startRovavuradLoad();
     const auto until = juce::Time::getMillisecondCounter() + 20000;
-    while (p.rovavuradLoadState.load() != 2 && juce::Time::getMillisecondCounter() < until)
+    while (test::probe(p).rovavuradLoadState().load() != 2 && juce::Time::getMillisecondCounter() < until)
         juce::Thread::sleep(5);
-    ASSERT_EQ(p.rovavuradLoadState.load(), 2);
-    EXPECT_EQ(p.rovavuradModelCount.load(), 0);
+    ASSERT_EQ(test::probe(p).rovavuradLoadState().load(), 2);
+    EXPECT_EQ(test::probe(p).rovavuradModelCount().load(), 0);
     EXPECT_EQ(p.getRovavuradStatus(), "ROVAVURAD: no model files in this build");
     const auto events = p.getEvents().joinIntoString("\n");
     EXPECT_EQ(events.indexOf("ROVAVURAD model load started"), events.lastIndexOf("ROVAVURAD model load started"));
     EXPECT_TRUE(events.contains("ROVAVURAD models loaded: ROVAVURAD: no model files in this build")) << events;
     for (int c = 0; c < 5; ++c)
-        EXPECT_FALSE(p.rovavuradModels.loaded[c][1].load()) << "the preset slot is never loaded";
+        EXPECT_FALSE(test::probe(p).rovavuradModels().loaded[c][1].load()) << "the preset slot is never loaded";
 
     unsetenv("VIRN_ROVAVURAD_MODELS");
     extra.deleteRecursively();

@@ -1,6 +1,7 @@
 // The dual-rig link and chain A's guard timer on a real processor pair: relative amp-knob
 // and mixer moves, absolute pedal copies, the pedal mirror, the ROVAVURAD start and the
 // CPU guard.
+#include "ProcessorProbe.h"
 #include "processor/VirnProcessor.h"
 #include "rig/DualRigLink.h"
 
@@ -57,7 +58,7 @@ TEST(SessionDualLink, AmpKnobsMoveByTheSameAmount)
     drag(a, "ampGain", 6.0f);
     const float top = a.parameters.getParameter("ampGain")->getNormalisableRange().end;
     EXPECT_NEAR(plain(b, "ampGain"), std::min(9.5f, top), 1e-3f);
-    EXPECT_FALSE(a.linkGestureActive) << "the release closes the gesture";
+    EXPECT_FALSE(test::probe(a).linkGestureActive()) << "the release closes the gesture";
 
     set(a, "aLevel", 0.0f);
     set(a, "bLevel", -2.0f);
@@ -98,7 +99,7 @@ TEST(SessionGuardTimer, PedalMirrorFollowsChainA)
     set(b, "hzOn", 0.0f);
     a.timerCallback();
     EXPECT_FLOAT_EQ(plain(b, "hzOn"), 0.0f) << "unlinked, the mirror changes nothing";
-    EXPECT_EQ(a.pedalLinkSignature, 0u);
+    EXPECT_EQ(test::probe(a).pedalLinkSignature(), 0u);
 
     set(a, "dualLink", 1.0f);
     a.timerCallback();
@@ -125,11 +126,11 @@ TEST(SessionGuardTimer, StartsTheRovavuradLoadOnceWhenSwitchedOn)
     VirnProcessor a;
     set(a, "anOn", 0.0f);
     a.timerCallback();
-    EXPECT_EQ(a.rovavuradLoadState.load(), 0);
+    EXPECT_EQ(test::probe(a).rovavuradLoadState().load(), 0);
     set(a, "anOn", 1.0f);
     a.timerCallback();
-    EXPECT_NE(a.rovavuradLoadState.load(), 0);
-    EXPECT_EQ(a.getChainB()->rovavuradLoadState.load(), 0) << "chain B never loads";
+    EXPECT_NE(test::probe(a).rovavuradLoadState().load(), 0);
+    EXPECT_EQ(test::probe(*a.getChainB()).rovavuradLoadState().load(), 0) << "chain B never loads";
 }
 
 TEST(SessionGuardTimer, CpuGuardSwitchesToLiteWhenTheLoadStaysHigh)
@@ -139,20 +140,20 @@ TEST(SessionGuardTimer, CpuGuardSwitchesToLiteWhenTheLoadStaysHigh)
         SCOPED_TRACE(dual ? "dual" : "single");
         VirnProcessor a;
         set(a, "dualOn", dual ? 1.0f : 0.0f);
-        a.cpuLoad.store(0.95f);
+        a.blockStats.cpuLoad.store(0.95f);
         for (int tick = 0; tick < 29; ++tick)
             a.timerCallback();
-        EXPECT_FALSE(a.cpuGuardFired) << "a short peak does not fire it";
-        a.cpuLoad.store(0.5f);
+        EXPECT_FALSE(test::probe(a).cpuGuardFired()) << "a short peak does not fire it";
+        a.blockStats.cpuLoad.store(0.5f);
         a.timerCallback();
-        a.cpuLoad.store(0.95f);
+        a.blockStats.cpuLoad.store(0.95f);
         for (int tick = 0; tick < 29; ++tick)
             a.timerCallback();
-        EXPECT_FALSE(a.cpuGuardFired) << "the count starts again after a low tick";
+        EXPECT_FALSE(test::probe(a).cpuGuardFired()) << "the count starts again after a low tick";
         a.timerCallback();
-        EXPECT_TRUE(a.cpuGuardFired);
-        EXPECT_EQ(a.getChainB()->forceLite.load(), dual);
-        EXPECT_EQ(a.forceLite.load(), !dual);
+        EXPECT_TRUE(test::probe(a).cpuGuardFired());
+        EXPECT_EQ(test::probe(*a.getChainB()).forceLite().load(), dual);
+        EXPECT_EQ(test::probe(a).forceLite().load(), !dual);
         const auto events = a.getEvents().joinIntoString("\n");
         EXPECT_TRUE(events.contains(dual ? "CPU guard: dual mode switched to A2 LITE to stay glitch-free"
                                          : "CPU guard: switched to A2 LITE to stay glitch-free"))

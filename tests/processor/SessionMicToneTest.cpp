@@ -1,5 +1,6 @@
 // The microphone tone records built from a real processor's parameters, and the cab match
 // refresh that hashes them.
+#include "ProcessorProbe.h"
 #include "processor/VirnProcessor.h"
 #include "stages/cab/MicToneRecords.h"
 
@@ -135,18 +136,18 @@ TEST(SessionMicTone, MatchRefreshRunsOnChangesOnly)
     for (auto* id : { "mic1On", "cabBm1On" })
         set(p, id, 1.0f);
     p.refreshMicIrs(true);
-    p.cabToneChanged.store(false);
+    test::probe(p).cabToneChanged().store(false);
     p.refreshMicIrs(false);
-    EXPECT_FALSE(p.cabToneChanged.load()) << "nothing changed";
+    EXPECT_FALSE(test::probe(p).cabToneChanged().load()) << "nothing changed";
 
     set(p, "mic1Dist", 3.0f);
     p.refreshMicIrs(false);
-    EXPECT_TRUE(p.cabToneChanged.load()) << "cab B off still notes every change";
-    EXPECT_FALSE(p.cabMatch.valid.load());
+    EXPECT_TRUE(test::probe(p).cabToneChanged().load()) << "cab B off still notes every change";
+    EXPECT_FALSE(test::probe(p).cabMatch().valid.load());
 
     set(p, "cabBOn", 1.0f);
     p.refreshMicIrs(true);
-    EXPECT_TRUE(p.cabMatch.valid.load());
-    EXPECT_LE(std::abs(p.cabMatch.lag.load()), int(std::lround(0.003 * p.cabSimA.getSampleRate())));
-    EXPECT_GT(p.cabMatch.levelGain.load(), 0.0f);
+    EXPECT_TRUE(test::probe(p).cabMatch().valid.load());
+    EXPECT_LE(std::abs(test::probe(p).cabMatch().lag.load()), int(std::lround(0.003 * p.cabSimA.getSampleRate())));
+    EXPECT_GT(test::probe(p).cabMatch().levelGain.load(), 0.0f);
 }

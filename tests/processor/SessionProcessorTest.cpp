@@ -1,6 +1,7 @@
 // The session state of the real processor: byte-level round trips with user IRs on both
 // chains, a restore on a host thread, and files restored from the embedded copies when they
 // are missing on this computer.
+#include "ProcessorProbe.h"
 #include "processor/VirnProcessor.h"
 #include "session/SessionCodec.h"
 #include "session/SessionFiles.h"
@@ -196,11 +197,7 @@ TEST(SessionProcessor, CapturesComeBackFromTheSessionOnAnotherComputer)
     EXPECT_TRUE(elsewhere.ampSlot.hasCapture.load()) << "the recovered capture is loaded";
     EXPECT_TRUE(elsewhere.pedalSlots[1].hasCapture.load());
     EXPECT_EQ(juce::File(paths.ampCapture).getSize(), real.getSize());
-    juce::String notice;
-    {
-        const juce::ScopedLock lock(elsewhere.pathLock);
-        notice = elsewhere.pendingStatusNotice;
-    }
+    const auto notice = elsewhere.getPendingStatusNotice();
     EXPECT_TRUE(notice.isEmpty()) << notice;
 }
 
@@ -211,12 +208,12 @@ TEST(SessionProcessor, SessionWithoutItsReverbIrClearsIt)
     VirnProcessor p;
     juce::String error;
     p.loadSpaceIr(error, hall);
-    ASSERT_TRUE(p.reverbEngine.irLoaded.load());
+    ASSERT_TRUE(test::probe(p).reverbEngine().irLoaded.load());
 
     VirnProcessor plain;
     const auto saved = stateOf(plain);
     p.setStateInformation(saved.getData(), int(saved.getSize()));
-    EXPECT_FALSE(p.reverbEngine.irLoaded.load());
-    EXPECT_FALSE(p.legacyReverbEngine.irLoaded.load());
+    EXPECT_FALSE(test::probe(p).reverbEngine().irLoaded.load());
+    EXPECT_FALSE(test::probe(p).legacyReverbEngine().irLoaded.load());
     EXPECT_TRUE(p.sessionPaths().spaceIr.isEmpty());
 }

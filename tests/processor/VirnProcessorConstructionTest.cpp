@@ -16,25 +16,25 @@ TEST(VirnProcessorConstruction, ChainAOwnsAChainBThatPointsBack)
     VirnProcessor a(false);
     auto* b = a.getChainB();
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(a.chainA, nullptr);
+    EXPECT_EQ(test::probe(a).chainA(), nullptr);
     EXPECT_FALSE(a.isChainBProcessor());
-    EXPECT_EQ(b->chainA, &a);
+    EXPECT_EQ(test::probe(*b).chainA(), &a);
     EXPECT_TRUE(b->isChainBProcessor());
     EXPECT_EQ(b->getChainB(), nullptr);
     EXPECT_TRUE(a.isTimerRunning());
     EXPECT_FALSE(b->isTimerRunning());
-    EXPECT_EQ(b->cabLogger, nullptr);
+    EXPECT_EQ(test::probe(*b).cabLogger(), nullptr);
 
     // Both chains start unprepared and faded out, with a fade requested.
     for (auto* p : { &a, b })
     {
-        EXPECT_FALSE(p->isPrepared);
-        EXPECT_EQ(p->chainFadeGain, 0.0f);
-        EXPECT_TRUE(p->chainFadeRequest.load());
-        EXPECT_EQ(p->currentSampleRate, 48000.0);
-        EXPECT_EQ(p->subBlockSize, 512);
-        EXPECT_EQ(p->tempoBpm.load(), 120.0);
-        EXPECT_TRUE(p->alive->load());
+        auto internals = test::probe(*p);
+        EXPECT_FALSE(internals.isPrepared());
+        EXPECT_EQ(internals.chainFadeGain(), 0.0f);
+        EXPECT_TRUE(internals.chainFadeRequest().load());
+        EXPECT_EQ(internals.currentSampleRate(), 48000.0);
+        EXPECT_EQ(internals.subBlockSize(), 512);
+        EXPECT_EQ(p->transport.tempoBpm.load(), 120.0);
         EXPECT_EQ(p->parameters.state.getType().toString(), "VIRN");
         EXPECT_EQ(p->getParameters().size(), 420);
     }
@@ -76,15 +76,13 @@ TEST(VirnProcessorConstruction, SlotFlagsAndEmptyAmpFamily)
         for (int c = 0; c < RovavuradModels::numChannels; ++c)
             for (int g = 0; g < RovavuradModels::numGainSlots; ++g)
             {
-                const auto& slot = p->rovavuradModels.slots[c][g];
-                EXPECT_FALSE(p->rovavuradModels.loaded[c][g].load());
+                const auto& models = test::probe(*p).rovavuradModels();
+                const auto& slot = models.slots[c][g];
+                EXPECT_FALSE(models.loaded[c][g].load());
                 EXPECT_FALSE(slot.hasCapture.load());
                 EXPECT_TRUE(slot.noiseGuardsEnabled);
                 EXPECT_EQ(slot.maxExtraInstances, 1);
             }
-        EXPECT_EQ(p->oversamplers[0], nullptr);
-        EXPECT_NE(p->oversamplers[1], nullptr);
-        EXPECT_NE(p->oversamplers[2], nullptr);
     }
 }
 
@@ -96,8 +94,9 @@ TEST(VirnProcessorConstruction, EveryParameterSlotPointsIntoTheTree)
     for (auto* p : { &a, a.getChainB() })
         for (int i = 0; i < numParamSlots; ++i)
         {
-            ASSERT_NE(p->paramSlots[size_t(i)], nullptr) << "slot " << i << " " << paramSlotIds[i];
-            EXPECT_EQ(p->paramSlots[size_t(i)], p->parameters.getRawParameterValue(paramSlotIds[i]));
+            const auto& table = test::probe(*p).paramSlots();
+            ASSERT_NE(table[size_t(i)], nullptr) << "slot " << i << " " << paramSlotIds[i];
+            EXPECT_EQ(table[size_t(i)], p->parameters.getRawParameterValue(paramSlotIds[i]));
         }
 
     const std::pair<int, int> shared[] = { { slot::cabBVoice, slot::cabBm1Voice },
@@ -106,7 +105,8 @@ TEST(VirnProcessorConstruction, EveryParameterSlotPointsIntoTheTree)
                                            { slot::cabBAngle, slot::cabBm1Angle },
                                            { slot::cabBIrOn, slot::cabBm1IrOn } };
     for (auto [first, second] : shared)
-        EXPECT_EQ(a.paramSlots[size_t(first)], a.paramSlots[size_t(second)]) << paramSlotIds[first];
+        EXPECT_EQ(test::probe(a).paramSlots()[size_t(first)], test::probe(a).paramSlots()[size_t(second)])
+            << paramSlotIds[first];
 
     // Spot checks of the slot order against the ID table.
     EXPECT_STREQ(paramSlotIds[0], "inGain");
@@ -127,20 +127,45 @@ TEST(VirnProcessorConstruction, DefaultMidiMapOnChainAOnly)
     {
         if (cc >= 80 && cc <= 93)
         {
-            EXPECT_EQ(a.midiCcMap[cc].load(), a.findParameterIndex(ids[cc - 80], false)) << cc;
-            EXPECT_GE(a.midiCcMap[cc].load(), 0);
+            EXPECT_EQ(a.midiControllerMap()[cc].load(), a.findParameterTarget(ids[cc - 80], ChainSide::a)) << cc;
+            EXPECT_TRUE(a.midiControllerMap()[cc].load().isValid());
             expected << cc << "=" << ids[cc - 80] << ";";
         }
         else
         {
-            EXPECT_EQ(a.midiCcMap[cc].load(), -1) << cc;
+            EXPECT_FALSE(a.midiControllerMap()[cc].load().isValid()) << cc;
         }
-        EXPECT_EQ(a.getChainB()->midiCcMap[cc].load(), -1) << cc;
+        EXPECT_FALSE(test::probe(*a.getChainB()).midiBinding(cc).load().isValid()) << cc;
     }
     EXPECT_EQ(a.parameters.state["midiMap"].toString(), expected);
-    EXPECT_EQ(a.midiLearnTarget.load(), -1);
-    EXPECT_EQ(a.findParameterIndex("nope", false), -1);
-    EXPECT_EQ(a.findParameterIndex("inGain", true), 10000);
+    EXPECT_EQ(a.getChainB()->midiControllerMap(), nullptr) << "the bindings are chain A's";
+    EXPECT_FALSE(test::probe(a).midiLearnTarget().load().isValid());
+}
+
+// A binding names its chain; the same ID has the same index on both chains, and either chain
+// answers for the pair.
+TEST(VirnProcessorConstruction, ParameterTargetsNameTheirChain)
+{
+    VirnProcessor a(false);
+    auto& b = *a.getChainB();
+    EXPECT_FALSE(a.findParameterTarget("nope", ChainSide::a).isValid());
+    EXPECT_FALSE(a.findParameterTarget("nope", ChainSide::b).isValid());
+    EXPECT_EQ(a.findParameterTarget("inGain", ChainSide::b), (ParameterTarget { 0, ChainSide::b }));
+
+    for (const char* id : { "inGain", "ampBass", "anVoicing" })
+        for (const auto side : { ChainSide::a, ChainSide::b })
+        {
+            const auto target = a.findParameterTarget(id, side);
+            ASSERT_TRUE(target.isValid()) << id;
+            EXPECT_EQ(target.index, a.findParameterTarget(id, ChainSide::a).index) << id;
+            EXPECT_EQ(b.findParameterTarget(id, side), target) << id;
+            auto& owner = side == ChainSide::a ? a : b;
+            EXPECT_EQ(a.parameterFor(target), owner.parameters.getParameter(id)) << id;
+            EXPECT_EQ(b.parameterFor(target), owner.parameters.getParameter(id)) << id;
+        }
+    EXPECT_EQ(a.parameterFor({}), nullptr);
+    EXPECT_EQ(a.parameterFor({ 420, ChainSide::a }), nullptr);
+    EXPECT_EQ(a.parameterFor({ 420, ChainSide::b }), nullptr);
 }
 
 TEST(VirnProcessorConstruction, CabLoggerFollowsTheSwitch)
@@ -151,15 +176,16 @@ TEST(VirnProcessorConstruction, CabLoggerFollowsTheSwitch)
     setenv("VIRN_NO_CABLOG", "1", 1);
     {
         VirnProcessor a(false);
-        EXPECT_EQ(a.cabLogger, nullptr);
+        EXPECT_EQ(test::probe(a).cabLogger(), nullptr);
     }
     setenv("VIRN_NO_CABLOG", "", 1);
     {
         VirnProcessor a(false);
-        ASSERT_NE(a.cabLogger, nullptr);
-        EXPECT_TRUE(a.cabLogger->isTimerRunning());
-        EXPECT_EQ(a.cabLogger->getTimerInterval(), 1000);
-        EXPECT_EQ(a.getChainB()->cabLogger, nullptr);
+        auto& logger = test::probe(a).cabLogger();
+        ASSERT_NE(logger, nullptr);
+        EXPECT_TRUE(logger->isTimerRunning());
+        EXPECT_EQ(logger->getTimerInterval(), 1000);
+        EXPECT_EQ(test::probe(*a.getChainB()).cabLogger(), nullptr);
     }
     if (old != nullptr)
         setenv("VIRN_NO_CABLOG", saved.c_str(), 1);
@@ -177,7 +203,7 @@ TEST(VirnProcessorConstruction, OnlyTheFirstChainAClearsTheUpdateAbortFlag)
         VirnProcessor second(false);
         EXPECT_TRUE(update::updateAbortFlag.load()) << "a second chain A leaves the flag alone";
     }
-    EXPECT_EQ(VirnProcessor::liveChainACount.load(), 0);
+    EXPECT_EQ(test::ProcessorProbe::liveChainACount().load(), 0);
 }
 
 TEST(VirnProcessorConstruction, IdentityAndPrograms)
@@ -224,7 +250,7 @@ TEST(VirnProcessorConstruction, EditorOpensRepeatedlyAndStartsTheModelLoadOnce)
         opened += line.endsWith("|EVENT editor opened (ROVAVURAD models preload in the background)") ? 1 : 0;
     EXPECT_EQ(opened, 2);
     // The loader has started (1) and may already have finished (2), but only once.
-    EXPECT_NE(a.rovavuradLoadState.load(), 0);
+    EXPECT_NE(test::probe(a).rovavuradLoadState().load(), 0);
     int started = 0;
     for (const auto& line : a.getEvents())
         started += line.endsWith("|EVENT ROVAVURAD model load started") ? 1 : 0;

@@ -147,8 +147,8 @@ TEST(SessionState, RoundTripIntoAFreshChainGivesIdenticalBytes)
     EXPECT_FLOAT_EQ(fresh.chainB->plain("ampGain"), 2.5f);
     EXPECT_EQ(fresh.paths.ampCapture, rig.amp.getFullPathName());
     EXPECT_EQ(fresh.chainB->paths.pedalCaptures[0], rig.bPedal.getFullPathName());
-    EXPECT_EQ(fresh.midiMap[80].load(), findParameterIndexById(fresh, "hzOn"));
-    EXPECT_EQ(fresh.midiMap[81].load(), 10000 + findParameterIndexById(*fresh.chainB, "puOn"));
+    EXPECT_EQ(fresh.midiMap[80].load(), fresh.target("hzOn"));
+    EXPECT_EQ(fresh.midiMap[81].load(), fresh.chainB->target("puOn", ChainSide::b));
     EXPECT_FALSE(rig.chain.recoveredFolder.exists()) << "files found on disk need no recovery";
 
     const auto second = stateOf(fresh);
@@ -365,13 +365,12 @@ TEST(SessionState, MidiMapTokensApplyOneByOne)
     const auto data =
         stateFromXml(R"(<VIRN soundV="1" midiMap="80=hzOn;81=B:puOn;200=ncOn;none; +7x=ncOn;5=noSuchId"/>)");
     chain.setStateInformation(data.getData(), int(data.getSize()));
-    EXPECT_EQ(chain.midiMap[80].load(), findParameterIndexById(chain, "hzOn"));
-    EXPECT_EQ(chain.midiMap[81].load(), 10000 + findParameterIndexById(*chain.chainB, "puOn"));
-    EXPECT_EQ(chain.midiMap[7].load(), findParameterIndexById(chain, "ncOn"))
-        << "digits are read up to the first other character";
+    EXPECT_EQ(chain.midiMap[80].load(), chain.target("hzOn"));
+    EXPECT_EQ(chain.midiMap[81].load(), chain.chainB->target("puOn", ChainSide::b));
+    EXPECT_EQ(chain.midiMap[7].load(), chain.target("ncOn")) << "digits are read up to the first other character";
     int mapped = 0;
     for (auto& e : chain.midiMap)
-        mapped += e.load() != -1;
+        mapped += e.load().isValid();
     EXPECT_EQ(mapped, 3);
     EXPECT_EQ(chain.resets, 0);
 

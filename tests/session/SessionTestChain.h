@@ -22,8 +22,6 @@ public:
                                  .withOutput("Out", juce::AudioChannelSet::stereo())),
           parameters(*this, nullptr, "VIRN", layout()), recoveredFolder(std::move(recovered))
     {
-        for (auto& e : midiMap)
-            e.store(-1);
         session::stampCurrentVersions(parameters.state);
         if (withChainB)
         {
@@ -85,12 +83,12 @@ public:
     void logEvent(const juce::String& text) override { events.add(text); }
     void raiseChainFade() override { fadeRequests++; }
     SessionPaths sessionPaths() const override { return paths; }
-    std::atomic<int>* midiControllerMap() override { return isB ? nullptr : midiMap; }
+    std::atomic<ParameterTarget>* midiControllerMap() override { return isB ? nullptr : midiMap; }
     void resetMidiMap() override
     {
         for (auto& e : midiMap)
-            e.store(-1);
-        midiMap[80].store(findParameterIndexById(*this, "hzOn"));
+            e.store({});
+        midiMap[80].store(target("hzOn"));
         resets++;
     }
 
@@ -183,7 +181,13 @@ public:
     std::unique_ptr<SessionTestChain> chainB;
     bool isB = false;
     SessionPaths paths;
-    std::atomic<int> midiMap[128];
+    std::atomic<ParameterTarget> midiMap[128]; // unbound at construction
+
+    // The binding of a parameter of this chain, marked as chain B's when asked.
+    ParameterTarget target(const juce::String& id, ChainSide side = ChainSide::a)
+    {
+        return { parameterIndex(*this, id).value_or(-1), side };
+    }
     juce::StringArray events, calls;
     juce::String notice;
     juce::Array<float> remeasures;

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "ProcessorTestSupport.h"
+#include "dsp/Biquad.h"
 #include "dsp/KaiserWindow.h"
+#include "dsp/PowerOfTwoLine.h"
+#include "stages/amp/AmpToneFilters.h"
+#include "stages/cab/CabLevelAnalysis.h"
+#include "stages/pitch/RedshiftTable.h"
+#include "stages/pitch/TransposerState.h"
 
 #include <complex>
 
@@ -27,8 +32,8 @@ TEST(StageSetup, CabCrossoverSumsFlat)
 {
     for (const double rate : { 44100.0, 48000.0, 96000.0 })
     {
-        auto p = test::makePrepared(rate, 256);
-        const auto& cab = p->cabAnalysis;
+        CabLevelAnalysis cab;
+        cab.prepare(rate, 256);
         for (const double f : { 20.0, 80.0, 165.0, 300.0, 1000.0, 10000.0 })
         {
             std::complex<double> low = 1.0, high = 1.0;
@@ -46,14 +51,13 @@ TEST(StageSetup, CabCrossoverSumsFlat)
         const double f = 1000.0;
         const double shelf = (f / 1681.0) * (f / 1681.0), hp = std::pow(f / 38.0, 4.0);
         EXPECT_NEAR(cab.bandWeight[4], (shelf * 2.51188643 + 1.0) / (shelf + 1.0) * hp / (hp + 1.0), 1e-12);
-        EXPECT_EQ(p->cabMatchHash, 0u);
     }
 }
 
 TEST(StageSetup, AmpToneFiltersAtTheChainRate)
 {
-    auto p = test::makePrepared(48000.0, 256);
-    const auto& t = p->ampTone;
+    AmpToneFilters t;
+    t.prepare(48000.0);
     EXPECT_NEAR(db(response(t.brightShelf[0], 23000.0, 48000.0)), 12.0, 0.1);
     EXPECT_NEAR(db(response(t.presencePeak[0], 2600.0, 48000.0)), 3.5, 0.3);
     EXPECT_NEAR(db(response(t.darkShelf[1], 23900.0, 48000.0)), -3.5, 0.2);
@@ -66,8 +70,8 @@ TEST(StageSetup, AmpToneFiltersAtTheChainRate)
 TEST(StageSetup, RedshiftInterpolationTable)
 {
     EXPECT_NEAR(KaiserWindow::besselI0(9.0), 1093.5883545113745, 1e-9);
-    auto p = test::makePrepared(48000.0, 256);
-    const auto& r = p->redshift;
+    RedshiftTable r;
+    r.prepare(48000.0);
     for (int k = 0; k < RedshiftTable::numPhases; ++k)
     {
         double sum = 0.0;
@@ -87,8 +91,8 @@ TEST(StageSetup, RedshiftInterpolationTable)
 
 TEST(StageSetup, TransposerSizesAt48k)
 {
-    auto p = test::makePrepared(48000.0, 256);
-    const auto& t = p->transposer;
+    TransposerState t;
+    t.prepare(48000.0, 256);
     EXPECT_EQ(t.ring.size(), 8192u);
     EXPECT_EQ(t.ringMask, 8191);
     EXPECT_EQ(t.windowRing.size(), 2048u);
@@ -97,7 +101,6 @@ TEST(StageSetup, TransposerSizesAt48k)
     EXPECT_EQ(t.numGrains, 8192 / 128 + 4);
     EXPECT_EQ(t.grainTable.size(), size_t(8192 / 128 * 16 + 64));
     EXPECT_EQ(t.latency, 288);
-    EXPECT_EQ(p->octaveBands.ringDelay, 288);
     EXPECT_EQ(t.delays[0].size(), size_t(4320 + 64));
     EXPECT_EQ(t.delays[3].size(), size_t(4320 + 65));
     EXPECT_EQ(t.trackerHistory.size(), 96u);

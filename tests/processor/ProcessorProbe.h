@@ -1,0 +1,78 @@
+#pragma once
+
+#include "processor/VirnProcessor.h"
+
+namespace virn::test
+{
+
+// The processor's private state, for the tests that check what no behaviour shows yet: the
+// parameter tables around a fade, the update flags, the loaders' progress, the stages.
+// Production code never includes this.
+struct ProcessorProbe
+{
+    VirnProcessor& p;
+
+    // The pair and its preparation.
+    VirnProcessor*& chainA() { return p.chainA; }
+    static std::atomic<int>& liveChainACount() { return VirnProcessor::liveChainACount; }
+    bool& isPrepared() { return p.isPrepared; }
+    double& currentSampleRate() { return p.currentSampleRate; }
+    int& subBlockSize() { return p.subBlockSize; }
+    int& hostMaxBlock() { return p.hostMaxBlock; }
+    std::atomic<int>& processorLatency() { return p.processorLatency; }
+    double& latencyRate() { return p.latencyRate; }
+
+    // The renderer, its fade and its stages.
+    ChainRenderer& renderer() { return p.renderer; }
+    std::unique_ptr<ChainHost>& rendererServices() { return p.rendererServices; }
+    std::atomic<bool>& chainFadeRequest() { return p.chainFadeRequest; }
+    float& chainFadeGain() { return p.chainFadeGain; }
+    bool& chainFadeHold() { return p.chainFadeHold; }
+    CabStage& cabStage() { return *p.cabStage; }
+    PostCabVoicing& postCabVoicing() { return *p.postCabVoicing; }
+    CabControl& cabControl() { return *p.cabControl; }
+
+    // The parameter tables and the published rig values.
+    ParamSlotTable& paramSlots() { return p.paramSlots; }
+    ParamSlotTable& liveParamSlots() { return p.liveParamSlots; }
+    ParamSlotTable& frozenParamSlots() { return p.frozenParamSlots; }
+    std::array<std::atomic<float>, numParamSlots>& frozenParamValues() { return p.frozenParamValues; }
+    bool& paramsFrozen() { return p.paramsFrozen; }
+    std::atomic<float>& rigTrimDb() { return p.publishedRig.rigTrimDb; }
+    std::atomic<float>& matchDb() { return p.publishedRig.matchDb; }
+    std::atomic<float>& inputTrimDb() { return p.publishedRig.inputTrimDb; }
+    float& frozenRigTrimDb() { return p.frozenRigTrimDb; }
+    float& frozenMatchDb() { return p.frozenMatchDb; }
+
+    // Work handed from the audio thread to the message thread, and the MIDI map.
+    std::atomic<bool>& safetyResetPending() { return p.safetyResetPending; }
+    std::atomic<bool>& audioUpdatePending() { return p.audioUpdatePending; }
+    ControlEventRing& controlEvents() { return p.controlEvents; }
+    std::atomic<ParameterTarget>& midiBinding(int controller) { return p.midiCcMap[controller]; }
+    std::atomic<ParameterTarget>& midiLearnTarget() { return p.midiLearnTarget; }
+    int& blockSampleAccum() { return p.blockSampleAccum; }
+
+    // The guard timer, the dual link, the capture bookkeeping and the loaders.
+    bool& cpuGuardFired() { return p.cpuGuardFired; }
+    std::atomic<bool>& forceLite() { return p.forceLite; }
+    bool& linkGestureActive() { return p.linkGestureActive; }
+    uint64_t& pedalLinkSignature() { return p.pedalLinkSignature; }
+    std::atomic<int32_t>& fullRigChoice() { return p.fullRigChoice; }
+    bool& keepCaptureFolder() { return p.keepCaptureFolder; }
+    RovavuradModels& rovavuradModels() { return p.rovavuradModels; }
+    std::atomic<int>& rovavuradLoadState() { return p.rovavuradLoadState; }
+    std::atomic<int>& rovavuradModelCount() { return p.rovavuradModelCount; }
+    std::unique_ptr<VirnProcessor::CabLogger>& cabLogger() { return p.cabLogger; }
+
+    // The cab A/B match and the state of stages still to be built.
+    CabMatch& cabMatch() { return p.cabMatch; }
+    uint64_t& cabMatchHash() { return p.cabMatchHash; }
+    std::atomic<bool>& cabToneChanged() { return p.cabToneChanged; }
+    dsp::ReverbEngine& reverbEngine() { return p.reverbEngine; }
+    dsp::LegacyReverbEngine& legacyReverbEngine() { return p.legacyReverbEngine; }
+    LooperBuffers& looper() { return p.looper; }
+};
+
+inline ProcessorProbe probe(VirnProcessor& p) { return ProcessorProbe { p }; }
+
+} // namespace virn::test
