@@ -28,7 +28,10 @@ function(virn_add_program)
     virn_glob_sources(found ${PROJECT_SOURCE_DIR}/${dir})
     list(APPEND program_sources ${found})
   endforeach()
-  target_sources(VirnRigPlayer PRIVATE ${program_sources})
+  # The content generators are programs of their own (assets/CMakeLists.txt).
+  list(FILTER program_sources EXCLUDE REGEX "/assets/generators/")
+  target_sources(VirnRigPlayer PRIVATE ${program_sources} ${VIRN_GENERATED_SOURCES})
+  add_dependencies(VirnRigPlayer virn_generated_assets)
   target_include_directories(VirnRigPlayer PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
 
   target_compile_definitions(VirnRigPlayer PUBLIC

@@ -57,6 +57,9 @@ VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> 
             rovavuradModels.slots[c][g].maxExtraInstances = 1;
         }
     octaveBands.prepare(48000.0);
+    size_t violinBankBytes = 0;
+    const void* violinBank = findEmbeddedResource("davodo_violin_bin", violinBankBytes);
+    davodo.setViolinBankImage(violinBank, violinBankBytes);
 
     if (!isChainB)
         if (liveChainACount.fetch_add(1) == 0)

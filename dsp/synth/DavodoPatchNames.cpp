@@ -1,19 +1,23 @@
 #include "dsp/synth/DavodoPatchNames.h"
 
-#include <array>
+#include "dsp/synth/DavodoPatches.h"
+
+#include <vector>
 
 namespace virn::dsp
 {
 
-namespace
+std::span<const char* const> davodoPatchNames() noexcept
 {
-constexpr std::array<const char*, 14> patchNames {
-    "5-17 ENGINE TEST", "STRINGS ENGINE TEST", "CHOIR ENGINE TEST", "GRANULAR ENGINE TEST", "ORCHESTRA SWELL",
-    "BRASS SECTION",    "WOODWINDS",           "CINEMATIC",         "PULSAR LEAD",          "GLASS FIFTHS",
-    "TIDE SWELL",       "SPACE VOICE",         "VOICE OF GOD",      "SOLO VIOLIN",
-};
-} // namespace
-
-std::span<const char* const> davodoPatchNames() noexcept { return patchNames; }
+    // The names point into the patch table's string literals, so the list lives as long as the
+    // program; building it builds the table (both thread-safe first-use initialisations).
+    static const std::vector<const char*> names = [] {
+        std::vector<const char*> out;
+        for (const auto& p : davodoPatches())
+            out.push_back(p.name);
+        return out;
+    }();
+    return names;
+}
 
 } // namespace virn::dsp
