@@ -1,0 +1,111 @@
+// Draws every picture of the interface at the pixel size and registration its drawing code
+// relies on, and writes them as PNG into the folder named on the command line. Deterministic:
+// textures come from hashed noise with fixed seeds (assets/README.md).
+#include "Pictures.h"
+
+#include <functional>
+#include <iostream>
+#include <vector>
+
+namespace
+{
+
+struct Job
+{
+    juce::String file;
+    std::function<juce::Image()> paint;
+};
+
+std::vector<Job> jobs()
+{
+    using namespace art;
+    std::vector<Job> list = {
+        { "strip.png", [] { return paintStrip(1280, 128); } },
+        { "well.png", [] { return paintWell(472, 132); } },
+        { "btn_up.png", [] { return paintButtonFace(256, 171, false); } },
+        { "btn_down.png", [] { return paintButtonFace(256, 171, true); } },
+        { "fader_slot.png", [] { return paintFaderSlot(200, 71); } },
+        { "fader_cap.png", [] { return paintFaderCap(113, 58); } },
+        { "bx_fader_cap.png", [] { return paintBxFaderCap(52, 97); } },
+        { "led_on.png", [] { return paintLed(128, Colour(0xffff3b2f), true); } },
+        { "led_off.png", [] { return paintLed(128, Colour(0xffff3b2f), false); } },
+        { "led_on_amber.png", [] { return paintLed(128, Colour(0xffffae42), true); } },
+        { "led_off_amber.png", [] { return paintLed(128, Colour(0xffffae42), false); } },
+        { "plate.png", [] { return paintPlate(528, 290); } },
+        { "knob_black_base.png", paintBlackKnobBase },
+        { "knob_black_ptr.png", paintBlackKnobPointer },
+        { "knob_black_shadow.png", paintBlackKnobShadow },
+        { "knob_cyc_base.png", paintCycKnobBase },
+        { "knob_cyc_ptr.png", paintCycKnobPointer },
+        { "knob_cyc_shadow.png", paintCycKnobShadow },
+        { "knob_white_strip64_1x.png", [] { return paintFilmStrip(86, true, 43.0f, 45.0f); } },
+        { "knob_white_strip64_2x.png", [] { return paintFilmStrip(172, true, 43.0f, 45.05f); } },
+        { "knob_vega_strip64_1x.png", [] { return paintFilmStrip(114, false, 56.7f, 57.0f); } },
+        { "knob_vega_strip64_2x.png", [] { return paintFilmStrip(228, false, 56.7f, 57.0f); } },
+        { "toggle_up.png", [] { return paintBatSide(true, false); } },
+        { "toggle_down.png", [] { return paintBatSide(false, false); } },
+        { "toggle_up_tight.png", [] { return paintBatSide(true, true); } },
+        { "toggle_down_tight.png", [] { return paintBatSide(false, true); } },
+        { "toggle_ortho_up.png", [] { return paintBatFront(2); } },
+        { "toggle_ortho_mid.png", [] { return paintBatFront(1); } },
+        { "toggle_ortho_down.png", [] { return paintBatFront(0); } },
+        { "toggle_mid.png", paintLeverMid },
+    };
+    const char* finishes[3] = { "", "gloss_", "knurl_" };
+    const char* views[5] = { "m16", "m8", "0", "p8", "p16" };
+    for (int f = 0; f < 3; ++f)
+        for (int v = 0; v < 5; ++v)
+        {
+            const juce::String stem = juce::String("bigknob1510_") + finishes[f];
+            const auto seed = static_cast<std::uint32_t>(900 + 10 * f + v);
+            list.push_back({ stem + "base_" + views[v] + ".png", [=] { return paintLayeredBase(564, v, f, seed); } });
+            list.push_back({ stem + "ptr_" + views[v] + ".png", [=] { return paintLayeredPointer(564, f); } });
+        }
+    const char* mounts[4] = { "", "a_", "b_", "c_" };
+    for (int m = 0; m < 4; ++m)
+    {
+        const juce::String stem = juce::String("bigknob1510_davodo_") + mounts[m];
+        list.push_back({ stem + "base_0.png", [=] { return paintDavodoBase(m); } });
+        list.push_back({ stem + "ptr_0.png", [] { return paintLayeredPointer(85, 0); } });
+    }
+    for (int v = 0; v < 9; ++v)
+    {
+        list.push_back({ "micthumb_" + juce::String(v) + ".png", [=] { return paintMicThumb(v); } });
+        for (int s = 0; s < 2; ++s)
+            list.push_back(
+                { "micspr_" + juce::String(v) + "_" + juce::String(s) + ".png", [=] { return paintMicSprite(v, s); } });
+    }
+    return list;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        std::cerr << "usage: virn_gen_art <output folder> [--list]\n";
+        return 2;
+    }
+    const auto all = jobs();
+    if (argc > 2 && juce::String(argv[2]) == "--list")
+    {
+        for (const auto& job : all)
+            std::cout << job.file << "\n";
+        return 0;
+    }
+    const juce::File folder(juce::String::fromUTF8(argv[1]));
+    folder.createDirectory();
+    for (const auto& job : all)
+    {
+        const auto image = job.paint();
+        const auto file = folder.getChildFile(job.file);
+        const bool ok = job.file.endsWith(".jpg") ? art::writeJpeg(image, file, 0.9f) : art::writePng(image, file);
+        if (!ok)
+        {
+            std::cerr << "virn_gen_art: cannot write " << file.getFullPathName() << "\n";
+            return 1;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,185 @@
+// Paints every widget of the look and feel at scale 1 and 2 into build/ui-contact-sheet.png, so
+// the art and the widgets can be looked at together (README: "Looking at the interface art").
+#include "ui/AssetImages.h"
+#include "ui/BatToggle.h"
+#include "ui/PressButton.h"
+#include "ui/StompSwitch.h"
+#include "ui/ThreeWayToggle.h"
+#include "ui/VirnLookAndFeel.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+using namespace virn::ui;
+
+class Board : public juce::Component
+{
+public:
+    void paint(juce::Graphics& g) override
+    {
+        g.fillAll(juce::Colour(0xff0e0e11));
+        drawStripBackground(g, { 0, 0, 640, 64 });
+        drawNineSlice(g, getAssetImage("plate"), { 500, 360, 260, 140 }, 48, 22);
+        for (int i = 0; i < 9; ++i)
+            drawMicThumb(g, { 10.0f + static_cast<float>(i) * 52.0f, 560, 48, 48 }, i);
+        for (int i = 0; i < 9; ++i)
+        {
+            const auto& sprite = getMicSpriteImage(i, i % 2);
+            const float k = 0.16f;
+            g.drawImage(sprite,
+                        { 480.0f + static_cast<float>(i) * 34.0f, 70, sprite.getWidth() * k, sprite.getHeight() * k });
+        }
+    }
+};
+
+template <typename T, typename... Args>
+T& add(Board& board, std::vector<std::unique_ptr<juce::Component>>& owned, Args&&... args)
+{
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    auto& ref = *c;
+    board.addAndMakeVisible(ref);
+    owned.push_back(std::move(c));
+    return ref;
+}
+
+juce::Slider& knob(Board& b, std::vector<std::unique_ptr<juce::Component>>& owned, juce::Rectangle<int> r, double v,
+                   std::initializer_list<std::pair<const char*, juce::var>> props)
+{
+    auto& s = add<juce::Slider>(b, owned, juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
+    s.setRotaryParameters(3.7176f, 8.8488f, true);
+    s.setRange(0, 1);
+    s.setValue(v, juce::dontSendNotification);
+    for (const auto& [k, val] : props)
+        s.getProperties().set(k, val);
+    s.setBounds(r);
+    return s;
+}
+
+TEST(ContactSheet, EveryWidgetAtScaleOneAndTwo)
+{
+    VirnLookAndFeel lnf;
+    Board board;
+    board.setLookAndFeel(&lnf);
+    board.setSize(800, 620);
+    std::vector<std::unique_ptr<juce::Component>> owned;
+
+    int x = 10;
+    for (const char* name : { "SAVE", "PHASE B", "DOVUDO" })
+    {
+        auto& b = add<juce::TextButton>(board, owned, name);
+        b.setClickingTogglesState(true);
+        b.setBounds(x, 80, 100, 30);
+        x += 110;
+        if (juce::String(name) == "PHASE B")
+            b.getProperties().set("glow", true);
+        if (juce::String(name) == "DOVUDO")
+            b.getProperties().set("ampsel", true);
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        auto& b = add<juce::TextButton>(board, owned, "ON");
+        b.setToggleState(true, juce::dontSendNotification);
+        b.setBounds(10 + 110 * i, 120, 100, 30);
+        if (i == 1)
+            b.getProperties().set("glow", true);
+        if (i == 2)
+            b.getProperties().set("ampsel", true);
+    }
+    for (int i = 0; i < 4; ++i)
+    {
+        auto& t = add<juce::ToggleButton>(board, owned, i < 2 ? "PLAIN LED" : "AMBER RING");
+        t.setToggleState(i % 2 == 0, juce::dontSendNotification);
+        t.getProperties().set("amberRing", i >= 2);
+        t.setBounds(10 + 110 * i, 160, 105, 20);
+    }
+    auto& combo = add<juce::ComboBox>(board, owned);
+    combo.addItemList({ "DYNAMIC 57", "RIBBON 160" }, 1);
+    combo.setSelectedItemIndex(0, juce::dontSendNotification);
+    combo.getProperties().set("micThumbs", true);
+    combo.setBounds(10, 190, 180, 30);
+    auto& label = add<juce::Label>(board, owned, "l", "A CAPTION THAT IS FAR TOO WIDE");
+    label.setBounds(200, 190, 140, 30);
+    auto& fader = add<juce::Slider>(board, owned, juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
+    fader.setValue(7.0, juce::dontSendNotification);
+    fader.setBounds(10, 230, 300, 30);
+    auto& bipolar = add<juce::Slider>(board, owned, juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
+    bipolar.setRange(-1, 1);
+    bipolar.setValue(0.4, juce::dontSendNotification);
+    bipolar.getProperties().set("bipolar", true);
+    bipolar.setBounds(10, 265, 300, 30);
+    for (int i = 0; i < 3; ++i)
+    {
+        auto& bx = add<juce::Slider>(board, owned, juce::Slider::LinearVertical, juce::Slider::NoTextBox);
+        bx.getProperties().set("style", "bxfader");
+        bx.getProperties().set("capScale", 0.7);
+        bx.setValue(2.0 + 3.0 * i, juce::dontSendNotification);
+        bx.setBounds(330 + 30 * i, 200, 30, 100);
+    }
+
+    knob(board, owned, { 10, 310, 70, 70 }, 0.6, {});
+    knob(board, owned, { 90, 310, 70, 70 }, 0.3, { { "style", "arc" }, { "sprite", true } });
+    knob(board, owned, { 170, 310, 70, 70 }, 0.7, { { "style", "arc" } });
+    knob(board, owned, { 250, 300, 108, 108 }, 0.5, { { "style", "amp" } });
+    knob(board, owned, { 360, 300, 120, 120 }, 0.25, { { "style", "amp" }, { "whiteStrip", true } });
+    knob(board, owned, { 10, 420, 120, 120 }, 0.75, { { "style", "amp" }, { "vegaStrip", true } });
+    knob(board, owned, { 140, 430, 80, 80 }, 0.4, { { "style", "amp" }, { "hw", 1 }, { "cycKnob", true } });
+    knob(board, owned, { 230, 430, 80, 80 }, 0.6, { { "style", "amp" }, { "hw", 2 }, { "blackKnob", true } });
+    knob(board, owned, { 320, 430, 70, 70 }, 0.5, { { "style", "amp" }, { "hw", 1 }, { "betel46", true } });
+    knob(board, owned, { 400, 430, 80, 80 }, 0.3, { { "style", "bxknob" }, { "skirt", 24 }, { "hw", 1 } });
+    knob(board, owned, { 500, 250, 100, 100 }, 0.45,
+         { { "style", "arc" }, { "sprite", true }, { "knurl", true }, { "skirt", 34 } });
+
+    for (int i = 0; i < 2; ++i)
+    {
+        auto& bat = add<BatToggle>(board, owned, juce::Point<float>(640.0f + 50.0f * i, 300.0f), 1.0f, true);
+        bat.setBounds(640 + 50 * i - 15, 285, 30, 30);
+        bat.setToggleState(i == 0, juce::dontSendNotification);
+        bat.fitBoundsToGlow();
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        auto& lever = add<ThreeWayChoiceToggle>(board, owned);
+        lever.centre = { 630.0f + 40.0f * i, 200.0f };
+        lever.index = i;
+        lever.setBounds(630 + 40 * i - 16, 174, 32, 52);
+    }
+    auto& press = add<PressButton>(
+        board, owned, [] { return true; }, 6.0f);
+    press.glow = 1.0f;
+    press.setBounds(620, 360, 60, 30);
+    auto& pad = add<HoldTapPad>(board, owned, nullptr, 6.0f);
+    pad.mode = [] { return 1; };
+    pad.isActive = [] { return true; };
+    pad.setBounds(620, 400, 80, 34);
+    auto& stomp = add<StompSwitch>(board, owned, 22.0f);
+    stomp.pressLevel = 1.0f;
+    stomp.setBounds(700, 360, 50, 50);
+
+    const auto one = board.createComponentSnapshot(board.getLocalBounds(), true, 1.0f);
+    const auto two = board.createComponentSnapshot(board.getLocalBounds(), true, 2.0f);
+    juce::Image sheet(juce::Image::ARGB, 800 + 1600, 1240, true);
+    {
+        juce::Graphics g(sheet);
+        g.fillAll(juce::Colour(0xff000000));
+        g.drawImageAt(one, 0, 0);
+        g.drawImageAt(two, 800, 0);
+    }
+    const auto file = juce::File(VIRN_BINARY_DIR).getChildFile("ui-contact-sheet.png");
+    file.deleteFile();
+    {
+        juce::FileOutputStream out(file);
+        ASSERT_TRUE(out.openedOk());
+        juce::PNGImageFormat png;
+        ASSERT_TRUE(png.writeImageToStream(sheet, out));
+    }
+    EXPECT_GT(file.getSize(), 10000);
+    board.setLookAndFeel(nullptr);
+    owned.clear();
+}
+
+} // namespace
