@@ -6,6 +6,8 @@
 #include "session/SessionMigration.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace virn
 {
@@ -87,6 +89,44 @@ juce::ValueTree buildFilesTree(const SessionPaths& paths)
         files.setProperty("capFolderIndex", paths.captureFolderIndex, nullptr);
     }
     return files;
+}
+
+// A switch keeps the in-between number a host sent (it reads as on from one half up) and
+// reports it back to the host; the framework's tree stores it rounded. The state stores what the
+// host reads, so that it reads the same after a restore.
+juce::RangedAudioParameter* findSwitch(juce::AudioProcessorValueTreeState& params, const juce::ValueTree& child)
+{
+    auto* p = child.hasType("PARAM") ? findParam(params, child.getProperty("id").toString()) : nullptr;
+    return dynamic_cast<juce::AudioParameterBool*>(p) != nullptr ? p : nullptr;
+}
+
+void storeSwitchesAsHostReadsThem(juce::AudioProcessorValueTreeState& params, juce::ValueTree& tree)
+{
+    for (auto child : tree)
+        if (auto* p = findSwitch(params, child))
+            child.setProperty("value", p->getValue(), nullptr);
+}
+
+// The framework's restore cannot bring a switch back to an in-between number: it passes over a
+// parameter whose stored value equals its rounded current one, and sets the others rounded,
+// after which its tree holds the rounded value too. The stored values are therefore taken from
+// the incoming tree before it replaces the live one, and every switch is then set from them
+// through the host-notifying path.
+std::vector<std::pair<juce::RangedAudioParameter*, float>> storedSwitches(juce::AudioProcessorValueTreeState& params,
+                                                                          const juce::ValueTree& tree)
+{
+    std::vector<std::pair<juce::RangedAudioParameter*, float>> switches;
+    for (const auto child : tree)
+        if (auto* p = findSwitch(params, child); p != nullptr && child.hasProperty("value"))
+            switches.emplace_back(p, juce::jlimit(0.0f, 1.0f, float(double(child.getProperty("value")))));
+    return switches;
+}
+
+void restoreSwitches(const std::vector<std::pair<juce::RangedAudioParameter*, float>>& switches)
+{
+    for (const auto& [p, stored] : switches)
+        if (p->getValue() != stored)
+            p->setValueNotifyingHost(stored);
 }
 
 // Values that are not finite would reach the audio thread through the parameters; such a
@@ -303,6 +343,7 @@ juce::File SessionChain::recoveredFilesFolder() const { return virn::recoveredFi
 void writeSessionState(SessionChain& chain, juce::MemoryBlock& dest)
 {
     auto copy = chain.sessionParameters().copyState();
+    storeSwitchesAsHostReadsThem(chain.sessionParameters(), copy);
 
     copy.setProperty("anTrimV", int(copy.getProperty("anTrimV", 3)), nullptr);
 
@@ -356,7 +397,9 @@ void restoreSessionState(SessionChain& chain, const void* data, int sizeInBytes)
     session::upgradeSessionTree(tree);
 
     auto& params = chain.sessionParameters();
+    const auto switches = storedSwitches(params, tree);
     params.replaceState(tree);
+    restoreSwitches(switches);
 
     if (!hadPtOn)
         setParamNormalised(params, "ptOn", double(params.state.getProperty("pmTight", 0.0)) > 0.0 ? 1.0f : 0.0f);

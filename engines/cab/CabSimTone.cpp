@@ -101,6 +101,9 @@ void CabSim::ToneThread::run()
     while (!threadShouldExit())
     {
         int waitMs = 200;
+        // Engines the audio thread has replaced are released here when nothing else gets to.
+        for (const auto& s : cab.slots)
+            s->collectRetired();
         // A user IR whose hand-over timed out is retried like the built-in ones.
         const bool retryUser = cab.slots[2]->hasFailed() || cab.slots[3]->hasFailed();
         if (cab.toneDirty.exchange(false) || cab.slots[0]->hasFailed() || cab.slots[1]->hasFailed() || retryUser)

@@ -7,19 +7,22 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <thread>
+#include <functional>
+#include <memory>
 
 namespace virn
 {
 
 // One mic's convolution with click-free IR replacement. Two engines: a new IR goes into the
-// one not heard; once its size shows that the loader installed it, both run until its tail
-// has built up (settling), then a linear 40 ms crossfade hands over and the engines swap.
+// one not heard; once its size shows that it is installed, both run until its tail has built
+// up (settling), then a linear 40 ms crossfade hands over and the engines swap.
 //
 // Threads: process() on the audio thread; stageIr(), installDirect() and prepare() under the
-// owning cabinet's lock on another thread. The IR buffers themselves are handed to the audio
-// thread, which passes them to its engines (a move, no allocation), so every load reaches the
-// shared convolution loader from the one audio thread.
+// owning cabinet's lock on another thread. Every engine is made, loaded and released off the
+// audio thread: stageIr() and installDirect() build a complete engine and post it (pending);
+// the audio thread only swaps it in for the one it replaces and posts that one back
+// (retired), and a later call off the audio thread releases it. The audio thread thus never
+// hands the framework's loader a command, which could free an IR buffer there.
 template <typename Engine> class BasicConvolutionSlot
 {
 public:
@@ -32,8 +35,21 @@ public:
     };
 
     template <typename... Args>
-    explicit BasicConvolutionSlot(const Args&... engineArgs) : engineA(engineArgs...), engineB(engineArgs...)
+    explicit BasicConvolutionSlot(const Args&... engineArgs)
+        : makeEngine([engineArgs...] { return std::make_unique<Engine>(engineArgs...); })
     {
+        engines[0] = makeEngine().release();
+        engines[1] = makeEngine().release();
+    }
+
+    ~BasicConvolutionSlot()
+    {
+        collectRetired();
+        delete pendingStage.exchange(nullptr);
+        delete pendingDirect.exchange(nullptr);
+        delete outgoing;
+        delete engines[0];
+        delete engines[1];
     }
 
     BasicConvolutionSlot(const BasicConvolutionSlot&) = delete;
@@ -42,28 +58,28 @@ public:
     // Not concurrent with process(). A hand-over that was running ends on its new engine.
     void prepare(const juce::dsp::ProcessSpec& spec)
     {
-        if (stagedReady.load(std::memory_order_acquire))
-        {
-            engine(1 - active).load(std::move(stagedIr), stagedRate);
-            stagedReady.store(false, std::memory_order_relaxed);
-        }
+        collectRetired();
+        if (Engine* staged = pendingStage.exchange(nullptr))
+            replace(1 - active, staged);
         if (state.load() != idle && !cancel.load())
             active = 1 - active;
-        if (directFlag.load(std::memory_order_acquire) == 1)
-        {
-            engine(active).load(std::move(directIr), directRate);
-            directFlag.store(0, std::memory_order_release);
-        }
-        engineA.prepare(spec);
-        engineB.prepare(spec);
+        if (Engine* direct = pendingDirect.exchange(nullptr))
+            replace(active, direct);
+        delete outgoing;
+        outgoing = nullptr;
+        engineSpec = spec;
+        engines[0]->prepare(spec);
+        engines[1]->prepare(spec);
         engineRate = spec.sampleRate;
         directSettleLeft = 0;
+        replaceFadeLen = static_cast<int>(Engine::replacementFadeSeconds * engineRate);
         scratch.setSize(1, static_cast<int>(spec.maximumBlockSize), false, false, true);
+        outgoingScratch.setSize(1, static_cast<int>(spec.maximumBlockSize), false, false, true);
         state.store(idle);
         cancel.store(false);
         failed.store(false);
-        irSize[0].store(engineA.irSize());
-        irSize[1].store(engineB.irSize());
+        irSize[0].store(engines[0]->irSize());
+        irSize[1].store(engines[1]->irSize());
     }
 
     // Starts a hand-over to `ir` (consumed). False, with nothing changed, while one runs.
@@ -71,6 +87,7 @@ public:
     {
         if (state.load(std::memory_order_acquire) != idle)
             return false;
+        collectRetired();
         const int idleEngine = 1 - active;
         expectedSize = irSize[idleEngine].load();
         const double rate = std::max(irRate, 1.0);
@@ -83,31 +100,35 @@ public:
                        true, true, false);
         }
         settleLength = static_cast<int>((std::min(ir.getNumSamples() / rate, 0.15) + 0.06) * engineRate);
-        stagedIr = std::move(ir);
-        stagedRate = irRate;
-        stagedReady.store(true, std::memory_order_relaxed);
+        auto built = makeEngine();
+        built->build(std::move(ir), irRate, engineSpec);
+        ir = {};
+        // One the audio thread never took (its hand-over was abandoned) goes here.
+        delete pendingStage.exchange(built.release(), std::memory_order_acq_rel);
         timeoutLeft = static_cast<int>(2.0 * engineRate);
         cancel.store(false);
         state.store(loading, std::memory_order_release);
         return true;
     }
 
-    // Replaces the heard IR at once (the engine's own short crossfade), abandoning any
+    // Replaces the heard IR soon (a short crossfade from the old engine), abandoning any
     // running hand-over.
     void installDirect(juce::AudioBuffer<float>& ir, double irRate)
     {
         if (state.load() != idle)
             cancel.store(true);
-        for (;;)
-        {
-            int flag = directFlag.load(std::memory_order_acquire);
-            if (flag == 0 || (flag == 1 && directFlag.compare_exchange_weak(flag, 0)))
-                break;
-            std::this_thread::yield(); // the audio thread is taking the previous one
-        }
-        directIr = std::move(ir);
-        directRate = irRate;
-        directFlag.store(1, std::memory_order_release);
+        collectRetired();
+        auto built = makeEngine();
+        built->build(std::move(ir), irRate, engineSpec);
+        ir = {};
+        delete pendingDirect.exchange(built.release(), std::memory_order_acq_rel);
+    }
+
+    // Any thread but the audio thread: releases the engines the audio thread has replaced.
+    void collectRetired() noexcept
+    {
+        for (auto& r : retired)
+            delete r.exchange(nullptr, std::memory_order_acq_rel);
     }
 
     // Audio thread, once per block; one channel.
@@ -119,42 +140,38 @@ public:
         if (s != idle && cancel.load())
         {
             cancel.store(false);
-            stagedReady.store(false, std::memory_order_relaxed);
             state.store(idle, std::memory_order_release);
             s = idle;
         }
-        int expected = 1;
-        if (directFlag.load(std::memory_order_acquire) == 1 && directFlag.compare_exchange_strong(expected, 2))
-        {
-            engine(active).load(std::move(directIr), directRate);
-            directFlag.store(0, std::memory_order_release);
-            directSettleLeft = static_cast<int>(0.25 * engineRate);
-        }
+        if (pendingDirect.load(std::memory_order_acquire) != nullptr)
+            takeDirect();
         directSettleLeft = std::max(0, directSettleLeft - n);
 
         if (s == idle || n > scratch.getNumSamples())
         {
-            engine(active).process(context);
-            irSize[active].store(engine(active).irSize());
+            processHeard(context);
+            irSize[active].store(engines[active]->irSize());
             return;
         }
 
         const int idleEngine = 1 - active;
-        if (stagedReady.load(std::memory_order_relaxed))
-        {
-            engine(idleEngine).load(std::move(stagedIr), stagedRate);
-            stagedReady.store(false, std::memory_order_relaxed);
-        }
+        if (pendingStage.load(std::memory_order_acquire) != nullptr)
+            if (auto* slotForOld = freeRetiredSlot())
+                if (Engine* staged = pendingStage.exchange(nullptr, std::memory_order_acq_rel))
+                {
+                    slotForOld->store(engines[idleEngine], std::memory_order_release);
+                    engines[idleEngine] = staged;
+                }
 
         float* out = block.getChannelPointer(0);
         float* fresh = scratch.getWritePointer(0);
         std::copy(out, out + n, fresh);
         float* freshChannels[] = { fresh };
         juce::dsp::AudioBlock<float> freshBlock(freshChannels, 1, (size_t)n);
-        engine(idleEngine).process(juce::dsp::ProcessContextReplacing<float>(freshBlock));
-        engine(active).process(context);
-        irSize[active].store(engine(active).irSize());
-        irSize[idleEngine].store(engine(idleEngine).irSize());
+        engines[idleEngine]->process(juce::dsp::ProcessContextReplacing<float>(freshBlock));
+        processHeard(context);
+        irSize[active].store(engines[active]->irSize());
+        irSize[idleEngine].store(engines[idleEngine]->irSize());
 
         if (s == loading)
         {
@@ -205,8 +222,10 @@ public:
     // their IRs and any running hand-over.
     void resetSignal() noexcept
     {
-        engineA.reset();
-        engineB.reset();
+        engines[0]->reset();
+        engines[1]->reset();
+        if (outgoing != nullptr)
+            outgoing->reset();
     }
 
     // Convenience for one mono buffer.
@@ -220,7 +239,8 @@ public:
     // A hand-over or a direct load is waiting for audio to advance it.
     bool hasPendingWork() const noexcept
     {
-        return isInHandOver() || directFlag.load(std::memory_order_acquire) == 1 || directSettleLeft > 0;
+        return isInHandOver() || pendingDirect.load(std::memory_order_acquire) != nullptr || directSettleLeft > 0
+               || outgoing != nullptr;
     }
 
     int getState() const noexcept { return state.load(std::memory_order_acquire); }
@@ -234,10 +254,80 @@ public:
     int getSettleLength() const noexcept { return settleLength; }
     int getFadeLength() const noexcept { return fadeLen; }
     int getTimeoutLeft() const noexcept { return timeoutLeft; }
-    Engine& engine(int which) noexcept { return which == 0 ? engineA : engineB; }
+    Engine& engine(int which) noexcept { return *engines[which]; }
 
 private:
-    Engine engineA, engineB;
+    // Not concurrent with process().
+    void replace(int which, Engine* with)
+    {
+        delete engines[which];
+        engines[which] = with;
+    }
+
+    std::atomic<Engine*>* freeRetiredSlot() noexcept
+    {
+        for (auto& r : retired)
+            if (r.load(std::memory_order_acquire) == nullptr)
+                return &r;
+        return nullptr;
+    }
+
+    // Audio thread. Waits a block while no retired place is free (nothing has collected yet).
+    void takeDirect() noexcept
+    {
+        auto* slotForOld = freeRetiredSlot();
+        if (slotForOld == nullptr)
+            return;
+        Engine* direct = pendingDirect.exchange(nullptr, std::memory_order_acq_rel);
+        if (direct == nullptr)
+            return;
+        Engine* old = engines[active];
+        engines[active] = direct;
+        directSettleLeft = static_cast<int>(0.25 * engineRate);
+        if (replaceFadeLen > 0 && outgoing == nullptr)
+        {
+            // The old engine fades out under the new one: the new one starts without input
+            // history, the fade hides its first samples.
+            outgoing = old;
+            replaceFadePos = 0;
+            return;
+        }
+        slotForOld->store(old, std::memory_order_release);
+    }
+
+    // Audio thread: the heard engine, under a fade from the one it replaced while one runs.
+    void processHeard(const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+    {
+        auto& block = context.getOutputBlock();
+        const int n = static_cast<int>(block.getNumSamples());
+        if (outgoing == nullptr || n > outgoingScratch.getNumSamples())
+        {
+            engines[active]->process(context);
+            return;
+        }
+        float* out = block.getChannelPointer(0);
+        float* old = outgoingScratch.getWritePointer(0);
+        std::copy(out, out + n, old);
+        float* oldChannels[] = { old };
+        juce::dsp::AudioBlock<float> oldBlock(oldChannels, 1, (size_t)n);
+        outgoing->process(juce::dsp::ProcessContextReplacing<float>(oldBlock));
+        engines[active]->process(context);
+        for (int i = 0; i < n; ++i)
+        {
+            const float t = std::min(static_cast<float>(replaceFadePos + i) / static_cast<float>(replaceFadeLen), 1.0f);
+            out[i] = old[i] + (out[i] - old[i]) * t;
+        }
+        replaceFadePos += n;
+        if (replaceFadePos >= replaceFadeLen)
+            if (auto* slotForOld = freeRetiredSlot())
+            {
+                slotForOld->store(outgoing, std::memory_order_release);
+                outgoing = nullptr;
+            }
+    }
+
+    std::function<std::unique_ptr<Engine>()> makeEngine;
+    Engine* engines[2] { nullptr, nullptr }; // owned; swapped by the audio thread only
     int active = 0;
     std::atomic<int> state { idle };
     std::atomic<int> irSize[2] { 0, 0 };
@@ -248,16 +338,19 @@ private:
     int fadePos = 0, fadeLen = 1;
     int timeoutLeft = 0;
     double engineRate = 48000.0;
-    juce::AudioBuffer<float> scratch;
+    juce::dsp::ProcessSpec engineSpec { 48000.0, 512, 1 };
+    juce::AudioBuffer<float> scratch, outgoingScratch;
 
-    juce::AudioBuffer<float> stagedIr;
-    double stagedRate = 48000.0;
-    std::atomic<bool> stagedReady { false };
+    // Built engines on their way to the audio thread, and the ones it has replaced on their
+    // way back. Four retired places: each post collects them first, and at most two posts
+    // and a fading engine are in flight.
+    std::atomic<Engine*> pendingStage { nullptr };
+    std::atomic<Engine*> pendingDirect { nullptr };
+    std::atomic<Engine*> retired[4] { nullptr, nullptr, nullptr, nullptr };
 
-    juce::AudioBuffer<float> directIr;
-    double directRate = 48000.0;
-    std::atomic<int> directFlag { 0 }; // 0 empty, 1 waiting, 2 being taken by the audio thread
-    int directSettleLeft = 0;          // audio thread: samples the engine may still need to install it
+    Engine* outgoing = nullptr; // audio thread: the engine a direct install replaced, fading out
+    int replaceFadeLen = 0, replaceFadePos = 0;
+    int directSettleLeft = 0; // audio thread: samples the engine may still need to install it
 };
 
 using ConvolutionSlot = BasicConvolutionSlot<ConvolutionEngine>;

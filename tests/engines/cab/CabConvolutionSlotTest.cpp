@@ -1,8 +1,10 @@
 #include "engines/cab/ConvolutionSlot.h"
+#include "tests/support/CountingAllocator.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace virn;
@@ -10,10 +12,11 @@ using namespace virn;
 namespace
 {
 // Stands in for the framework engine: its "IR" is a gain (the IR's first sample) and a
-// size; a load arrives at the next process call while the fake loader runs.
+// size; a build arrives at the next process call while the fake loader runs.
 struct FakeEngine
 {
     static inline std::atomic<bool> loaderRuns { true };
+    static constexpr double replacementFadeSeconds = 0.0;
 
     double rate = 48000.0;
     int size = 0;
@@ -35,6 +38,11 @@ struct FakeEngine
         pendingGain = ir.getSample(0, 0);
         pending = true;
         ir = {};
+    }
+    void build(juce::AudioBuffer<float>&& ir, double irRate, const juce::dsp::ProcessSpec& spec)
+    {
+        prepare(spec);
+        load(std::move(ir), irRate);
     }
     void install()
     {
@@ -238,4 +246,68 @@ TEST(CabConvolutionSlotJuce, HandsOverOnTheRealEngine)
         runBlock(); // past the engine's own short crossfade
     EXPECT_NEAR(data[0], 0.5f, 1e-4f);
     EXPECT_NEAR(data[100], 0.0f, 1e-4f);
+}
+
+// IRs replaced over and over while the audio plays, faster than the framework's loader can
+// build them (a long IR keeps it busy while a run of short ones follows): nothing the audio
+// thread does may free memory (an IR buffer, a dropped load command, a replaced engine) nor
+// allocate.
+TEST(CabConvolutionSlotJuce, ReplacingIrsNeverAllocatesNorFreesOnTheAudioThread)
+{
+    ConvolutionSlot slot(std::make_shared<ConvolutionQueue>());
+    constexpr int block = 64;
+    const juce::dsp::ProcessSpec spec { 48000.0, (juce::uint32)block, 1 };
+    slot.prepare(spec);
+    auto first = ir(64, 1.0f);
+    slot.installDirect(first, 48000.0);
+    slot.prepare(spec);
+
+    std::atomic<bool> stop { false };
+    std::atomic<long> blocks { 0 }, allocations { 0 }, releases { 0 };
+    std::thread audio([&] {
+        float data[block];
+        long n = 0;
+        while (!stop.load())
+        {
+            for (int i = 0; i < block; ++i)
+                data[i] = 0.2f * std::sin(0.05f * (float)(n++));
+            const long allocationsBefore = test::countedAllocations.load();
+            const long releasesBefore = test::countedReleases.load();
+            {
+                const test::CountAllocations counting;
+                slot.process(data, block);
+            }
+            allocations += test::countedAllocations.load() - allocationsBefore;
+            releases += test::countedReleases.load() - releasesBefore;
+            blocks.fetch_add(1);
+        }
+    });
+    const auto letAudioPlay = [&blocks](long count) {
+        const long until = blocks.load() + count;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (blocks.load() < until && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::yield();
+    };
+
+    for (int round = 0; round < 3; ++round)
+    {
+        auto longIr = ir(44100 * 20, 0.5f);
+        slot.installDirect(longIr, 44100.0);
+        letAudioPlay(2);
+        for (int i = 0; i < 3000; ++i)
+        {
+            auto shortIr = ir(32 + i % 200, 0.25f + 0.0001f * (float)i);
+            if (i % 100 != 0 || !slot.stageIr(shortIr, 48000.0))
+                slot.installDirect(shortIr, 48000.0);
+            letAudioPlay(1); // each reaches the audio thread
+        }
+        letAudioPlay(48000 / block);
+    }
+    letAudioPlay(2 * 48000 / block); // past every hand-over and fade
+    stop = true;
+    audio.join();
+    slot.collectRetired();
+    EXPECT_FALSE(slot.hasPendingWork()) << "the replacements never ended";
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(releases.load(), 0);
 }

@@ -36,6 +36,8 @@ TEST(CountingAllocator, SeesEveryWayToTheHeap)
     };
     // Each pointer goes through a volatile, so that the compiler cannot drop the pair.
     juce::AudioBuffer<float> grown(2, 64);
+    const std::vector<int> mapping { 0, 1 };
+    const int* volatile volatileSink = nullptr;
     void* heldForRealloc = std::malloc(16);
     const Case cases[] = {
         { "operator new", false,
@@ -77,6 +79,12 @@ TEST(CountingAllocator, SeesEveryWayToTheHeap)
               std::free(p);
           } },
         { "juce::AudioBuffer grown", false, [&] { grown.setSize(2, 8192); } },
+        // A small mapping copied by value once per block, as a plug-in wrapper might do.
+        { "8-byte std::vector copy", false,
+          [&] {
+              const std::vector<int> copy(mapping);
+              volatileSink = copy.data();
+          } },
     };
     for (const auto& c : cases)
     {
