@@ -72,6 +72,8 @@ void VirnProcessor::connectRenderer()
     cabStage->setBandMeter(&cabBandMeter);
     renderer.setStage(ChainPlace::cab, cabStage.get());
     renderer.setStage(ChainPlace::postCabVoicing, postCabVoicing.get());
+    reverbStage = std::make_unique<ReverbStage>(renderer, reverbEngine, legacyReverbEngine, resolver);
+    renderer.setStage(ChainPlace::reverb, reverbStage.get());
 
     auto watch = [this](int index, NamSlot& s) {
         renderer.swapWatch.setSlot(index, &s.swapPending, &s.liteApplyPending);

@@ -36,6 +36,7 @@
 #include "stages/pitch/RedshiftTable.h"
 #include "stages/pitch/TransposerState.h"
 #include "stages/practice/LooperBuffers.h"
+#include "stages/reverb/ReverbStage.h"
 
 #include <array>
 #include <atomic>
@@ -350,8 +351,11 @@ public:
     CabSim cabSimA, cabSimB;
     CabLevelAnalysis cabAnalysis;
 
-    dsp::ReverbEngine reverbEngine;
-    dsp::LegacyReverbEngine legacyReverbEngine;
+    // Both reverbs' convolutions load on the cabinets' loader (chain B's on chain A's).
+    dsp::ReverbEngine reverbEngine { std::shared_ptr<juce::dsp::ConvolutionMessageQueue>(cabLoader,
+                                                                                         &cabLoader->queue()) };
+    dsp::LegacyReverbEngine legacyReverbEngine { std::shared_ptr<juce::dsp::ConvolutionMessageQueue>(
+        cabLoader, &cabLoader->queue()) };
     dsp::VoiceLabVoice voiceLab[4];
 
     std::unique_ptr<juce::dsp::Oversampling<float>> oversamplers[3];
@@ -379,6 +383,8 @@ public:
     // The amp stage (the capture amp; the built-in amps still pass through), which also tells
     // the cab stage what amp is in force.
     std::unique_ptr<AmpStage> ampStage;
+    // The DARUV EDO stage on the two reverb engines above.
+    std::unique_ptr<ReverbStage> reverbStage;
     std::atomic<bool>& chainFadeRequest = renderer.fade.requestFlag();
     float& chainFadeGain = renderer.fade.gainValue();
     bool& chainFadeHold = renderer.fade.fadeOutFlag();
