@@ -6,6 +6,8 @@
 
 #include "dsp/reverb/ReverbEngine.h"
 
+#include <malloc.h>
+
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -98,16 +100,23 @@ void guardClear(benchmark::State& state)
     load.report(state, block, rate);
 }
 
+// Heap held by one prepared engine, its replacement engine included (the allocator's count of
+// bytes in use before and after), and the part of it the engine's own rings and tables take.
 void memory(benchmark::State& state)
 {
     const double r = static_cast<double>(state.range(0));
-    auto engine = std::make_unique<virn::dsp::ReverbEngine>();
+    std::unique_ptr<virn::dsp::ReverbEngine> engine;
+    double heldBytes = 0.0;
     for (auto _ : state)
     {
+        const auto before = mallinfo2().uordblks;
+        engine = std::make_unique<virn::dsp::ReverbEngine>();
         engine->prepare(r, 512);
+        heldBytes = static_cast<double>(mallinfo2().uordblks - before);
         benchmark::DoNotOptimize(engine.get());
     }
-    state.counters["engine_MB"] = static_cast<double>(engine->memoryBytes()) / 1.0e6;
+    state.counters["with_replacement_MB"] = heldBytes / 1.0e6;
+    state.counters["core_and_freeze_MB"] = static_cast<double>(engine->memoryBytes()) / 1.0e6;
 }
 } // namespace
 
