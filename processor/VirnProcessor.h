@@ -23,6 +23,7 @@
 #include "stages/cab/CabStage.h"
 #include "stages/cab/PostCabVoicing.h"
 #include "stages/practice/LooperBuffers.h"
+#include "stages/reverb/ReverbStage.h"
 
 #include <array>
 #include <atomic>
@@ -393,11 +394,17 @@ private:
     std::atomic<int> rovavuradLoadState { 0 };
     juce::String rovavuradStatus; // under pathLock
 
+    // The two reverb engines the DARUV EDO stage plays; both convolutions load on the
+    // cabinets' loader (chain B's on chain A's). The IR service posts space IRs to both.
+    dsp::ReverbEngine reverbEngine { std::shared_ptr<juce::dsp::ConvolutionMessageQueue>(cabLoader,
+                                                                                         &cabLoader->queue()) };
+    dsp::LegacyReverbEngine legacyReverbEngine { std::shared_ptr<juce::dsp::ConvolutionMessageQueue>(
+        cabLoader, &cabLoader->queue()) };
+    std::unique_ptr<ReverbStage> reverbStage;
+
     // State of stages still to be built, prepared here until each stage owns its own: the
-    // reverb engines (which already take the DARUV EDO IR files), the practice player and
-    // chain A's looper (a recorded loop survives a re-prepare at the same rate).
-    dsp::ReverbEngine reverbEngine;
-    dsp::LegacyReverbEngine legacyReverbEngine;
+    // practice player and chain A's looper (a recorded loop survives a re-prepare at the same
+    // rate).
     dsp::PracticePlayer practicePlayer;
     LooperBuffers looper;
 

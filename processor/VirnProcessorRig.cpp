@@ -40,6 +40,16 @@ void VirnProcessor::applyParamsToDsp()
     rig.lrTrimDb.store(b ? 0.0f : float(state.getProperty("lrTrim", 0.0f)));
     rig.capTrimDb.store(b ? 0.0f : float(state.getProperty("capTrim", 0.0f)));
     rig.legacyFx.store(int(state.getProperty("fxV", 2)) < 2);
+    if (reverbStage != nullptr)
+    {
+        reverbStage->wetHighPassHz.store(float(state.getProperty("slWetHp", 0.0f)));
+        reverbStage->wetLowPassHz.store(float(state.getProperty("slWetLp", 0.0f)));
+        reverbStage->wetLowGainDb.store(float(state.getProperty("slWetLoDb", 0.0f)));
+        const int style = int(state.getProperty("shimStyle", 0));
+        reverbStage->shimmerStyle.store(style == 6 || style == 9 ? style : 0);
+        reverbStage->referenceDecay.store(float(state.getProperty("slRefDecay", 0.0f)));
+        reverbStage->referenceSize.store(float(state.getProperty("slRefSize", 0.0f)));
+    }
     if (ampStage != nullptr)
     {
         ampStage->capKnee.store(float(state.getProperty("capKnee", 0.0f)));

@@ -96,8 +96,8 @@ void VirnProcessor::restoreSpaceIr(const juce::File& ir)
 
 void VirnProcessor::clearSpaceIr()
 {
-    reverbEngine.irLoaded.store(false);
-    legacyReverbEngine.irLoaded.store(false);
+    reverbEngine.irReady.store(false);
+    legacyReverbEngine.irReady.store(false);
     {
         const juce::ScopedLock lock(pathLock);
         spaceIrPath.clear();

@@ -1,4 +1,5 @@
-// The DARUV EDO IR mode's files: checked here, handed to both reverb engines' convolutions.
+// The DARUV EDO IR mode's files: checked and read here, handed to both reverb engines, whose
+// audio thread passes them to the convolutions on the processor's loader.
 #include "dsp/reverb/ReverbIrLoader.h"
 
 #include "params/ParameterChoices.h"
@@ -9,8 +10,10 @@ namespace virn
 
 void VirnProcessor::loadSpaceIr(juce::String& error, const juce::File& ir)
 {
-    error = loadReverbIrInto(reverbEngine, ir);
-    loadReverbIrInto(legacyReverbEngine, ir);
+    ReverbIr read;
+    error = readReverbIr(ir, read);
+    if (error.isEmpty() && !(postReverbIr(reverbEngine, read) && postReverbIr(legacyReverbEngine, read)))
+        error = "Not enough memory to load that IR.";
     if (error.isEmpty())
     {
         {

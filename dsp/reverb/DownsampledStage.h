@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Biquad.h"
+#include "dsp/reverb/FftPlan.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -63,7 +64,7 @@ private:
     std::array<std::array<Biquad, 3>, 2> formantBands;
     std::array<Biquad, 2> octaveLowPass, octavePeak, octaveHighPass, formantHighPass;
     std::vector<float> ring, window, frame;
-    juce::dsp::FFT fft { 12 };
+    FftPlan fft { 12 };
     std::array<PadVoice, voiceCount> voices;
     std::array<float, 12> chordChroma {};
     int currentChord = -1;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/reverb/FftPlan.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <vector>
@@ -56,7 +58,7 @@ private:
     double sampleRate = 48000.0;
     int writeIndex = 0;
     int hopCount = 0;
-    juce::dsp::FFT fft { 11 };
+    FftPlan fft { 11 };
     std::vector<float> inputRing, outputRing, work, analysisWindow;
     std::vector<float> magnitude, phase, previousPhase, binFrequency, octavePhase, doubleOctavePhase;
     std::vector<float> outReal, outImag;

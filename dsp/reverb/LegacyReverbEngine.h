@@ -1,37 +1,45 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
-
-#include <atomic>
+#include "dsp/reverb/ReverbEngine.h"
 
 namespace virn::dsp
 {
 
-// The older DARUV EDO engine, kept for rigs saved before the current one.
-// STILL A PASS-THROUGH STAND-IN until the reverb engine is built; it replaces this file.
+// The DARUV EDO reverb as it sounded for rigs saved with an effects version below 2: the
+// current engine's network and output stage without the end-of-phrase gate and the freeze
+// pad, shimmer styles 0 (tank and ensemble) and 6 (CLASSIC FB) only, and a freeze that holds
+// the tail's energy with the line gains. It owns only the sections it plays.
+// Threads: as ReverbEngine.
 class LegacyReverbEngine
 {
 public:
-    void prepare(double newSampleRate, int blockSize)
+    explicit LegacyReverbEngine(std::shared_ptr<juce::dsp::ConvolutionMessageQueue> loader = {})
+        : engine(std::move(loader), ReverbEngine::Voicing::legacy)
     {
-        sampleRate = newSampleRate;
-        block = blockSize < 32 ? 32 : blockSize;
     }
 
-    // IR mode (message or host thread): the convolution reads and prepares the file on its
-    // own background thread and switches over while the audio runs.
-    void loadImpulseResponse(const juce::File& file, bool stereo)
+    void prepare(double sampleRate, int maximumBlockSize) { engine.prepare(sampleRate, maximumBlockSize); }
+    void processBlock(float* const* channels, int numChannels, int numSamples, const ReverbSettings& s) noexcept
     {
-        using C = juce::dsp::Convolution;
-        irConvolution.loadImpulseResponse(file, stereo ? C::Stereo::yes : C::Stereo::no, C::Trim::yes, 0,
-                                          C::Normalise::yes);
+        engine.processBlock(channels, numChannels, numSamples, s);
+    }
+    void reset() noexcept { engine.reset(); }
+    void restartInputRamp() noexcept { engine.restartInputRamp(); }
+    void postImpulseResponse(juce::AudioBuffer<float>&& ir, double irSampleRate, bool stereo)
+    {
+        engine.postImpulseResponse(std::move(ir), irSampleRate, stereo);
     }
 
-    double sampleRate = 48000.0;
-    int block = 512;
-    juce::dsp::ConvolutionMessageQueue irQueue { 256 };
-    juce::dsp::Convolution irConvolution { irQueue };
-    std::atomic<bool> irLoaded { false };
+    ReverbEngine& voice() noexcept { return engine; }
+    const ReverbEngine& voice() const noexcept { return engine; }
+
+private:
+    ReverbEngine engine;
+
+public:
+    float& inputTrim = engine.inputTrim;
+    float& balanceWidth = engine.balanceWidth;
+    std::atomic<bool>& irReady = engine.irReady;
 };
 
 } // namespace virn::dsp

@@ -1,42 +1,276 @@
 #pragma once
 
+#include "dsp/Biquad.h"
+#include "dsp/reverb/AirShimmer.h"
+#include "dsp/reverb/DownsampledStage.h"
+#include "dsp/reverb/FftStage.h"
+#include "dsp/reverb/ReverbFdn.h"
+#include "dsp/reverb/ReverbRing.h"
+#include "dsp/reverb/ReverbSettings.h"
+#include "dsp/reverb/ReverbTank.h"
+#include "dsp/reverb/SectionEnsemble.h"
+#include "dsp/reverb/SpectralFreeze.h"
+
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace virn::dsp
 {
 
-// The DARUV EDO reverb engine.
-// STILL A PASS-THROUGH STAND-IN: tanks, shimmer, spectral stage and IR mode are still to be built by
-// the reverb engine, which replaces this file. It only remembers what it was prepared for.
+// The DARUV EDO reverb: an eight-line feedback delay network shared by HALL, ROOM, PLATE and
+// SPRING, the IR type through the framework's convolution, ten shimmer styles made by the
+// engine's sections, a spectral freeze pad, sleep on silence and a gated re-entry through a
+// replacement engine that takes a new phrase without disturbing the running tail.
+//
+// The same object also plays the legacy voicing (LegacyReverbEngine) for rigs saved before the
+// current reverb: no input gate, no freeze pad, an energy-held freeze and two shimmer styles.
+//
+// Threads: construction, prepare and postImpulseResponse on the preparing or message thread;
+// everything else on the audio thread. processBlock never allocates, frees, locks or waits: the
+// replacement engine is built and prepared by prepare, and an impulse response reaches the
+// convolution through a hand-off slot that the audio thread empties.
 class ReverbEngine
 {
 public:
-    // chain preparation: rate and block (raised to at least 32)
-    void prepare(double newSampleRate, int blockSize)
+    enum class Voicing
     {
-        sampleRate = newSampleRate;
-        block = blockSize < 32 ? 32 : blockSize;
-    }
-    void configureShimmerTanks() {}
-    void configureStyleSixSection() {}
-    void resetLegacy() {}
+        current,
+        legacy
+    };
 
-    // IR mode (message or host thread): the convolution reads and prepares the file on its
-    // own background thread and switches over while the audio runs.
-    void loadImpulseResponse(const juce::File& file, bool stereo)
+    // The convolution loader is the owner's shared one (one background thread per processor
+    // pair); without one the engine makes its own.
+    explicit ReverbEngine(std::shared_ptr<juce::dsp::ConvolutionMessageQueue> loader = {},
+                          Voicing voicing = Voicing::current);
+    ~ReverbEngine();
+    ReverbEngine(const ReverbEngine&) = delete;
+    ReverbEngine& operator=(const ReverbEngine&) = delete;
+
+    // Preparing thread, audio stopped: sizes everything for the rate and a largest block
+    // (raised to 32), builds and prepares the replacement engine, ends in the reset state.
+    // Allocation failures propagate as std::bad_alloc.
+    void prepare(double sampleRate, int maximumBlockSize);
+
+    // Audio thread: processes the block in place (dry plus wet by the settings' mix). Blocks
+    // longer than the prepared size are taken in pieces; a block without channels is left alone.
+    void processBlock(float* const* channels, int numChannels, int numSamples, const ReverbSettings& s) noexcept;
+
+    // Audio thread: clears the running state (next block starts from silence), keeping the
+    // settings followers, the latched algorithm, the IR and the replacement.
+    void reset() noexcept;
+    void resetSections() noexcept;
+
+    // Audio thread: fades the network input back in over 50 ms (a restart of the stage).
+    void restartInputRamp() noexcept;
+
+    // Audio thread: makes this engine sound like `other` from the next sample on (both
+    // prepared alike). Copies only the signal memory either engine has used since it was
+    // last cleared, so a hand-over fits a short block.
+    void copyStateFrom(const ReverbEngine& other) noexcept;
+
+    void configureShimmerTanks() noexcept;
+    void configureStyleSixSection() noexcept;
+
+    // Message thread: hands a loaded impulse response (one or two channels) to the audio
+    // thread, which passes it to the convolution at its next block; irReady is set at once.
+    // A response still waiting is replaced.
+    void postImpulseResponse(juce::AudioBuffer<float>&& ir, double irSampleRate, bool stereo);
+
+    // Written by the owner before every block (audio thread).
+    float inputTrim = 1.0f;
+    float balanceWidth = 0.0f;
+
+    // Any thread: an IR is in the convolution (message thread writes).
+    std::atomic<bool> irReady { false };
+
+    // Running statistics of the network (audio thread writes; readers synchronise).
+    float peakLevel = 0.0f;
+    std::int32_t clipCount = 0;
+    std::int32_t guardResetCount = 0;
+    float overloadRatio = 0.0f;
+
+    // Any thread, for tests and tools.
+    double preparedRate() const noexcept { return sampleRate; }
+    int preparedBlockSize() const noexcept { return blockSize; }
+    bool isIdle() const noexcept { return idle; }
+    bool isArmed() const noexcept { return armed; }
+    bool handOverRunning() const noexcept { return handoverActive; }
+    bool hasReplacement() const noexcept { return replacement != nullptr; }
+    int replacementBlockSize() const noexcept { return replacement != nullptr ? replacement->blockSize : 0; }
+    int latchedType() const noexcept { return latchedAlgorithm; }
+    bool freezePadSounding() const noexcept { return freeze.padActive; }
+    float fadeGainValue() const noexcept { return fadeGain; }
+    int counts(int which) const noexcept;
+    // Bytes of sample storage held by this engine (its replacement not included).
+    std::size_t memoryBytes() const noexcept;
+
+private:
+    // Sections whose signal memory a state copy and a clear must touch.
+    enum Section : std::uint32_t
     {
-        using C = juce::dsp::Convolution;
-        irConvolution.loadImpulseResponse(file, stereo ? C::Stereo::yes : C::Stereo::no, C::Trim::yes, 0,
-                                          C::Normalise::yes);
-    }
+        secFft = 1u << 0,
+        secTankA = 1u << 1,
+        secEnsembleA = 1u << 2,
+        secTankC = 1u << 3,
+        secEnsembleB = 1u << 4,
+        secFdnA = 1u << 5,
+        secFdnB = 1u << 6,
+        secFdnC = 1u << 7,
+        secAirA = 1u << 8,
+        secAirB = 1u << 9,
+        secPad = 1u << 10,
+    };
 
+    struct Allpass
+    {
+        ReverbRing ring;
+        int length = 100;
+        float coefficient = 0.6f;
+        float process(float x) noexcept
+        {
+            const float y = ring[ring.writeIndex - length];
+            const float v = x + coefficient * y;
+            ring.write(v);
+            return y - coefficient * v;
+        }
+    };
+
+    // The render path's scalar state: copied whole by a state copy.
+    struct RenderState
+    {
+        float normalisationGainTarget = 1.0f;
+        float normalisationGain = 1.0f;
+        float wetGain = 1.0f;
+        std::array<float, 2> irToneState {};
+        std::array<float, 8> lineLength {};
+        std::array<float, 8> targetLineLength {};
+        std::array<float, 8> lineState {};
+        Biquad fixedHighPass[2], wetHighPass[2], wetLowPass[2];
+        float lastHighPassHz = 0.0f, lastLowPassHz = 0.0f, highPassAmount = 0.0f, lowPassAmount = 0.0f;
+        std::array<float, 2> lowShelfState {};
+        float lowGain = 0.0f;
+        Biquad prefilters[3];
+        std::array<float, 2> layerOut {};
+        bool layerActive = false;
+        float tankEnv = 0.0f, tankPeak = 0.0f, tankGate = 1.0f;
+        std::int32_t tankQuietCount = 0;
+        float tankEnvCoef = 0.0f, tankPeakFallCoef = 0.0f, tankGateFallCoef = 0.0f, tankGateRiseCoef = 0.0f;
+        float classicFast = 0.0f, classicSlow = 0.0f, classicPeak = 0.0f, classicSustain = 0.0f, classicGain = 0.08f,
+              classicSince = 1.0e9f, classicLevel = 0.0f;
+        std::array<float, 2> classicShelf {};
+        float classicLift = 1.0f, classicActive = 0.0f;
+        std::int32_t classicHold = 0;
+        float classicFastCoef = 0.0f, classicSlowCoef = 0.0f, classicGainRiseCoef = 0.0f, classicFallCoef = 0.0f,
+              classicShelfCoef = 0.0f, classicLevelRiseCoef = 0.0f, classicLevelFallCoef = 0.0f,
+              classicLiftRiseCoef = 0.0f;
+        std::int32_t shimmerStyleLatch = 0;
+        float smoothedShimmerOn = 0.0f, shimmerFadeIn = 0.0f;
+        std::int32_t latchedAlgorithm = -1, pendingAlgorithm = -1;
+        float latchedSize = -1.0f;
+        float smoothedDecay = 2.4f, smoothedPreDelayMs = 20.0f, smoothedMix = 0.0f, smoothedDamp = 0.4f,
+              smoothedMod = 0.15f, smoothedFreeze = 0.0f, smoothedShimmer = 0.5f, fadeGain = 1.0f;
+        std::int32_t fadeDirection = 0;
+        bool configured = false;
+        float smoothedInputTrim = 1.0f;
+        std::array<float, 2> inputEnvelope {};
+        float sumEnvelope = 0.0f, inputFollowerCoef = 0.0f;
+        float smoothedBalanceWidth = 0.0f;
+        std::array<float, 2> inputEnergy {};
+        float energyPeak = 0.0f, balance = 0.0f, smoothedBalance = 0.0f;
+        std::int32_t runawaySamples = 0, overloadBlocks = 0, lastClipCount = 0;
+        float wetPeak = 0.0f;
+        float reentryRamp = 1.0f, reentryStep = 0.0f;
+        std::array<double, 8> lfoPhase { 0.0, 0.13, 0.27, 0.41, 0.55, 0.69, 0.83, 0.97 };
+        // Legacy freeze hold.
+        float freezeEnergy = 0.0f, freezeReference = 0.0f, freezeGainCorrection = 1.0f;
+        std::int32_t frozenSamples = 0;
+        std::uint32_t usedSections = 0; // sections run or configured since they were last cleared
+    };
+
+    // The freeze pad's control state (not part of a state copy).
+    struct FreezeControl
+    {
+        std::int32_t analysisIndex = 0, analysisHop = 0, synthesisHop = 0, captureCountdown = -1;
+        bool padActive = false, captured = false;
+        float padFade = 0.0f, padTarget = 0.0f;
+    };
+
+    // One block's per-block values of the render path.
+    struct BlockCoefficients;
+
+    void processPiece(float* const* channels, int numChannels, int numSamples, const ReverbSettings& s) noexcept;
+    void handOverBlock(float* const* channels, int numChannels, int numSamples, const ReverbSettings& s) noexcept;
+    void sleepCount(float* const* channels, int numChannels, int numSamples) noexcept;
+    void finishHandOver() noexcept;
+    void takePendingImpulseResponse() noexcept;
+
+    void render(float* const* channels, int numChannels, int numSamples, const ReverbSettings& s) noexcept;
+    void blockSetUp(const ReverbSettings& s, float* const* channels, int numChannels, int numSamples,
+                    BlockCoefficients& k) noexcept;
+    void latchTables(int algorithm, float size, bool withDiffusers) noexcept;
+    void styleChange(int style) noexcept;
+    void endOfBlockGuard(int numSamples, float largestLineInput) noexcept;
+    float shimmerBeforeSpring(float x, double preDelaySamples, const BlockCoefficients& k) noexcept;
+    float shimmerStyles(float x, const BlockCoefficients& k) noexcept;
+    void classicStyle(float xf, float amount) noexcept;
+    void tankStyle(float xf, float amount, bool withEnsemble, bool withPad) noexcept;
+    void airPlate(AirShimmer& air, float x) noexcept;
+    float coreScale(int style, float on) const noexcept;
+    void shimmerReturn(float& outL, float& outR, const BlockCoefficients& k) noexcept;
+    void freezePad(float wetL, float wetR, bool freezeOn, float& padL, float& padR) noexcept;
+    void analysisFrame() noexcept;
+    float filterPrefilters(float x) noexcept;
+    void layerCheck(bool zero) noexcept;
+    void resetUsedSections(std::uint32_t which) noexcept;
+    void clearCore() noexcept;
+
+    const Voicing voicing;
+    std::shared_ptr<juce::dsp::ConvolutionMessageQueue> loaderHolder; // outlives irConvolution
+    bool idle = false;
+    std::int32_t silentSamples = 0;
+    juce::dsp::Convolution irConvolution;
+    juce::AudioBuffer<float> workBuffer;
+    bool workSilent = false;
+    std::int32_t blockSize = 512;
     double sampleRate = 48000.0;
-    int block = 512;
-    juce::dsp::ConvolutionMessageQueue irQueue { 256 };
-    juce::dsp::Convolution irConvolution { irQueue };
-    std::atomic<bool> irLoaded { false };
+    ReverbRing preDelayRing;
+    std::array<ReverbRing, 8> coreLines;
+    std::array<Allpass, 10> coreDiffusers;
+    RenderState st;
+    FftStage fftStage;
+    ReverbTank tankA;
+    SectionEnsemble ensembleA;
+    ReverbTank tankC;
+    SectionEnsemble ensembleB;
+    ReverbFdn fdnA, fdnB, fdnC;
+    AirShimmer airA, airB;
+    DownsampledStage downsampledStage;
+
+    // Gate and hand-over.
+    std::int32_t releaseSamples = 24000, sustainSamples = 4800, holdSamples = 384, fadeSamples = 960;
+    std::int32_t silenceRun = 0, activeRun = 0, holdCount = 0, fadePosition = 0;
+    bool armed = true, heardInput = false, isReplacement = false, handoverActive = false;
+    std::unique_ptr<ReverbEngine> replacement;
+    juce::AudioBuffer<float> replacementInput;
+    std::vector<std::uint8_t> inputActiveFlags;
+
+    SpectralFreeze spectralFreeze;
+    FreezeControl freeze;
+
+    // The impulse response on its way to the convolution: 0 empty, 1 waiting, 2 being taken.
+    juce::AudioBuffer<float> pendingIr;
+    double pendingIrRate = 48000.0;
+    bool pendingIrStereo = false;
+    std::atomic<int> pendingIrFlag { 0 };
+
+    // Short names the render path uses for the scalar state.
+    float& fadeGain = st.fadeGain;
+    std::int32_t& latchedAlgorithm = st.latchedAlgorithm;
 };
 
 } // namespace virn::dsp

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
 namespace virn
@@ -10,17 +11,32 @@ namespace virn
 // when the file is fine; stereo tells whether it has two or more channels.
 juce::String checkReverbIrFile(const juce::File& ir, bool& stereo);
 
-// Check-and-load into one reverb engine's IR mode; sets the engine's irLoaded flag.
-template <typename Engine> juce::String loadReverbIrInto(Engine& engine, const juce::File& ir)
+// A checked reverb IR read into memory (its first two channels), off the audio thread.
+struct ReverbIr
 {
+    juce::AudioBuffer<float> samples;
+    double sampleRate = 48000.0;
     bool stereo = false;
-    auto message = checkReverbIrFile(ir, stereo);
-    if (message.isEmpty())
+};
+
+// Message thread: checks and reads the file. Returns the message for the player, empty on
+// success; running out of memory is a failed load.
+juce::String readReverbIr(const juce::File& file, ReverbIr& ir);
+
+// Hands a copy of a read IR to one reverb engine, which passes it to its convolution on the
+// audio thread and sets its irReady flag. False when the copy could not be made.
+template <typename Engine> bool postReverbIr(Engine& engine, const ReverbIr& ir)
+{
+    try
     {
-        engine.loadImpulseResponse(ir, stereo);
-        engine.irLoaded.store(true);
+        juce::AudioBuffer<float> copy(ir.samples);
+        engine.postImpulseResponse(std::move(copy), ir.sampleRate, ir.stereo);
+        return true;
     }
-    return message;
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
 }
 
 } // namespace virn

@@ -206,7 +206,7 @@ TEST(AmpRender, RealCaptureDistortsThroughTheProcessor)
 
     OfflineRenderer::Settings s;
     s.capture = file;
-    s.parameterValues = { { "gateOn", 0.0f }, { "ampGain", 7.0f } };
+    s.parameterValues = { { "gateOn", 0.0f }, { "slOn", 0.0f }, { "ampGain", 7.0f } };
     s.rigProperties = { { "harmWarmth", false } };
     juce::AudioBuffer<float> y, off;
     ASSERT_EQ(OfflineRenderer::render(input, rate, s, y), "");

@@ -195,6 +195,7 @@ TEST(AudioBlockEntry, MonoInputReachesBothOutputsOnceFadedIn)
     test::probe(*p).renderer().rig.harmWarmth = false;
     p->parameters.getRawParameterValue("gateOn")->store(0.0f);
     p->parameters.getRawParameterValue("cabOn")->store(0.0f);
+    p->parameters.getRawParameterValue("slOn")->store(0.0f); // and the reverb's dry level
     test::playUntilOpen(*p, 128);
     juce::AudioBuffer<float> buffer(2, 128);
     juce::MidiBuffer midi;

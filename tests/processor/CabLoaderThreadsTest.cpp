@@ -1,4 +1,4 @@
-// The cabinets' convolution loader on real processors: one loader thread per processor pair,
+// The cabinets' and reverbs' convolution loader on real processors: one loader thread per processor pair,
 // and two processors run on two audio threads at once while IRs load into both (the loader
 // queue takes commands from one thread only, so the pairs must not share it).
 #include <gtest/gtest.h>
@@ -51,7 +51,8 @@ TEST(ProcessorCabLoader, OnePairRunsItsFourCabinetsOnOneLoaderThread)
     const auto* loader = &p->cabSimA.convolutionLoader();
     for (auto* cab : cabinetsOf(*p))
         EXPECT_EQ(&cab->convolutionLoader(), loader);
-    EXPECT_EQ(test::settledLoaderThreads() - idle, reverbLoaders + 1);
+    // The reverb engines (and their replacement engines) load on the cabinets' loader too.
+    EXPECT_EQ(test::settledLoaderThreads() - idle, 1);
 
     // Another processor may run on another audio thread: its cabinets load elsewhere.
     VirnProcessor q;

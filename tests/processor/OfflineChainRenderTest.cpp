@@ -18,14 +18,13 @@ juce::AudioBuffer<float> guitarTake(int n)
     return x;
 }
 
-// The chain with nothing that colours: no gate, no warmth, unity levels.
+// The chain with nothing that colours: no gate, no reverb, no warmth, unity levels.
 virn::OfflineRenderer::Settings identity(int block)
 {
     virn::OfflineRenderer::Settings s;
     s.blockSize = block;
-    s.parameterValues = {
-        { "gateOn", 0.0f }, { "inGain", 0.0f }, { "outGain", 0.0f }, { "ampOn", 1.0f }, { "cabOn", 0.0f }
-    };
+    s.parameterValues = { { "gateOn", 0.0f },  { "slOn", 0.0f },  { "inGain", 0.0f },
+                          { "outGain", 0.0f }, { "ampOn", 1.0f }, { "cabOn", 0.0f } };
     s.rigProperties = { { "harmWarmth", false }, { "rigTrimDb", 0.0 }, { "lrTrim", 0.0 } };
     return s;
 }

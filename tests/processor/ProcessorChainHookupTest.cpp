@@ -50,6 +50,7 @@ TEST(ProcessorChainHookup, NanMidChainIsLoggedOnceAndTheOutputFadesOutAndBackIn)
 {
     auto p = test::makePrepared(48000.0, 256);
     test::neutraliseRigTrims(*p);
+    test::setPlain(*p, "slOn", 0.0f); // the levels compared are the chain's own, without the reverb
     NanAtBlock amp;
     amp.at = 100;
     test::probe(*p).renderer().setStage(ChainPlace::amp, &amp);
@@ -69,6 +70,7 @@ TEST(ProcessorChainHookup, NanMidChainIsLoggedOnceAndTheOutputFadesOutAndBackIn)
 TEST(ProcessorChainHookup, SwapThatNeverCompletesDropsOutOnceAndIsLogged)
 {
     auto p = test::makePrepared(48000.0, 256);
+    test::setPlain(*p, "slOn", 0.0f); // the levels compared are the chain's own, without the reverb
     play(*p, 40);
     // A swap that never completes: the slot says a model waits, and its lock stays taken, so
     // no hand-over (the amp stage's or the slot's own) ever gets it.

@@ -211,13 +211,13 @@ TEST(ServiceReverbIr, LoadSwitchesTheAlgorithmOnlyOnSuccess)
     EXPECT_EQ(error, "That IR is longer than 20 seconds.");
     EXPECT_FLOAT_EQ(plain(p, "slAlgo"), 0.0f);
     EXPECT_TRUE(p.sessionPaths().spaceIr.isEmpty());
-    EXPECT_FALSE(test::probe(p).reverbEngine().irLoaded.load());
+    EXPECT_FALSE(test::probe(p).reverbEngine().irReady.load());
 
     const auto hall = scratch.wav("hall.wav", 48000, 48000.0, 2);
     p.loadSpaceIr(error, hall);
     EXPECT_TRUE(error.isEmpty()) << error;
     EXPECT_FLOAT_EQ(plain(p, "slAlgo"), 4.0f);
     EXPECT_EQ(p.sessionPaths().spaceIr, hall.getFullPathName());
-    EXPECT_TRUE(test::probe(p).reverbEngine().irLoaded.load());
-    EXPECT_TRUE(test::probe(p).legacyReverbEngine().irLoaded.load());
+    EXPECT_TRUE(test::probe(p).reverbEngine().irReady.load());
+    EXPECT_TRUE(test::probe(p).legacyReverbEngine().irReady.load());
 }

@@ -208,12 +208,12 @@ TEST(SessionProcessor, SessionWithoutItsReverbIrClearsIt)
     VirnProcessor p;
     juce::String error;
     p.loadSpaceIr(error, hall);
-    ASSERT_TRUE(test::probe(p).reverbEngine().irLoaded.load());
+    ASSERT_TRUE(test::probe(p).reverbEngine().irReady.load());
 
     VirnProcessor plain;
     const auto saved = stateOf(plain);
     p.setStateInformation(saved.getData(), int(saved.getSize()));
-    EXPECT_FALSE(test::probe(p).reverbEngine().irLoaded.load());
-    EXPECT_FALSE(test::probe(p).legacyReverbEngine().irLoaded.load());
+    EXPECT_FALSE(test::probe(p).reverbEngine().irReady.load());
+    EXPECT_FALSE(test::probe(p).legacyReverbEngine().irReady.load());
     EXPECT_TRUE(p.sessionPaths().spaceIr.isEmpty());
 }

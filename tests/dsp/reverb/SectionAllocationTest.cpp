@@ -101,3 +101,82 @@ TEST(ReverbSections, ProcessResetAndConfigureAllocateNothingAfterPrepare)
     EXPECT_EQ(virn::test::countedAllocations.load() - allocationsBefore, 0);
     EXPECT_EQ(virn::test::countedReleases.load() - releasesBefore, 0);
 }
+
+#include "dsp/reverb/LegacyReverbEngine.h"
+#include "dsp/reverb/ReverbEngine.h"
+
+#include <dirent.h>
+
+namespace
+{
+int threadCount()
+{
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/task"))
+    {
+        while (auto* e = readdir(d))
+            n += e->d_name[0] != '.' ? 1 : 0;
+        closedir(d);
+    }
+    return n;
+}
+} // namespace
+
+TEST(ReverbEngineAudioThread, NoAllocationAndNoThreadStartAfterPrepare)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 64;
+    auto engine = std::make_unique<virn::dsp::ReverbEngine>();
+    auto legacy = std::make_unique<virn::dsp::LegacyReverbEngine>();
+    engine->prepare(rate, block);
+    legacy->prepare(rate, block);
+    juce::AudioBuffer<float> ir(2, 2000);
+    for (int i = 0; i < 2000; ++i)
+        ir.setSample(0, i, std::exp(-float(i) / 300.0f)), ir.setSample(1, i, std::exp(-float(i) / 200.0f));
+    engine->postImpulseResponse(std::move(ir), rate, true);
+    const int threadsBefore = threadCount();
+    const long allocationsBefore = virn::test::countedAllocations.load();
+    const long releasesBefore = virn::test::countedReleases.load();
+
+    std::vector<float> l(block), r(block);
+    long sample = 0;
+    const auto run = [&](auto& e, const virn::dsp::ReverbSettings& s, double seconds, bool quiet) {
+        for (int b = 0; b < int(seconds * rate) / block; ++b)
+        {
+            for (int i = 0; i < block; ++i, ++sample)
+                l[size_t(i)] = r[size_t(i)] = quiet ? 0.0f : signal(int(sample));
+            float* ch[] = { l.data(), r.data() };
+            e.processBlock(ch, 2, block, s);
+        }
+    };
+    virn::dsp::ReverbSettings s;
+    s.shimmerOn = true;
+    s.mix = 0.5f;
+    {
+        virn::test::CountAllocations counting;
+        for (int style : { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 })
+        {
+            s.shimmerStyle = style;
+            s.algorithm = style % 4;
+            run(*engine, s, 0.15, false);
+        }
+        // A phrase, the gate closing, a new phrase through the hand-over, freeze and IR mode.
+        s.shimmerStyle = 9;
+        s.algorithm = 0;
+        run(*engine, s, 0.6, true);
+        run(*engine, s, 0.3, false);
+        s.freeze = true;
+        run(*engine, s, 0.3, false);
+        s.freeze = false;
+        s.algorithm = 4;
+        run(*engine, s, 0.2, false);
+        s.shimmerStyle = 6;
+        run(*legacy, s, 0.2, false);
+        s.algorithm = 1;
+        s.freeze = true;
+        run(*legacy, s, 0.7, false);
+    }
+    EXPECT_EQ(virn::test::countedAllocations.load() - allocationsBefore, 0);
+    EXPECT_EQ(virn::test::countedReleases.load() - releasesBefore, 0);
+    EXPECT_EQ(threadCount(), threadsBefore);
+}

@@ -1,0 +1,371 @@
+// The DARUV EDO engine rendered offline on generated stimuli: bounded output over every type,
+// style, rate and block size; mix 0 identity; the HALL decay; sleep; the gated re-entry;
+// IR mode; the style levels with the shimmer off; the legacy freeze hold.
+#include "ReverbMeasure.h"
+
+#include "dsp/reverb/LegacyReverbEngine.h"
+#include "dsp/reverb/ReverbEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using virn::dsp::LegacyReverbEngine;
+using virn::dsp::ReverbEngine;
+using virn::dsp::ReverbSettings;
+
+namespace
+{
+// A plucked tone: decaying partials with a little noise, stereo with a slight offset.
+float pluck(int i, double rate, int channel)
+{
+    const double t = double(i) / rate;
+    const double env = std::exp(-3.0 * std::fmod(t, 0.7));
+    const double x = 0.3 * env
+                     * (std::sin(2.0 * virn::test::pi * 196.0 * t + 0.3 * channel)
+                        + 0.5 * std::sin(2.0 * virn::test::pi * 587.0 * t));
+    const unsigned h = unsigned(i) * 2654435761u + unsigned(channel) * 97u;
+    return float(x + 0.01 * env * (double(h >> 8) / 16777216.0 - 0.5));
+}
+
+struct Stereo
+{
+    std::vector<float> l, r;
+    explicit Stereo(size_t n = 0) : l(n), r(n) {}
+};
+
+// Renders `input` through `engine` in blocks of `block`, returning the output.
+template <typename Engine>
+Stereo renderBlocks(Engine& engine, Stereo x, int block, const ReverbSettings& s, int channels = 2)
+{
+    for (size_t start = 0; start < x.l.size(); start += size_t(block))
+    {
+        const int n = int(std::min(x.l.size() - start, size_t(block)));
+        float* ch[2] = { x.l.data() + start, x.r.data() + start };
+        engine.processBlock(ch, channels, n, s);
+    }
+    return x;
+}
+
+Stereo stimulus(size_t n, double rate)
+{
+    Stereo x(n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        x.l[i] = pluck(int(i), rate, 0);
+        x.r[i] = pluck(int(i), rate, 1);
+    }
+    return x;
+}
+
+std::unique_ptr<ReverbEngine> prepared(double rate, int block)
+{
+    auto e = std::make_unique<ReverbEngine>();
+    e->prepare(rate, block);
+    return e;
+}
+
+ReverbSettings settings(int algorithm, int style, bool shimmerOn, float mix = 0.5f)
+{
+    ReverbSettings s;
+    s.algorithm = algorithm;
+    s.shimmerStyle = style;
+    s.shimmerOn = shimmerOn;
+    s.shimmer = 0.8f;
+    s.mix = mix;
+    return s;
+}
+
+float largest(const Stereo& y, bool& finite)
+{
+    float m = 0.0f;
+    finite = true;
+    for (const auto* v : { &y.l, &y.r })
+        for (float s : *v)
+        {
+            finite = finite && std::isfinite(s);
+            m = std::max(m, std::abs(s));
+        }
+    return m;
+}
+} // namespace
+
+TEST(ReverbEngine, EveryTypeAndStyleStaysFiniteAndBoundedAtEveryRate)
+{
+    const int styles[] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, -1, 10 };
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        auto engine = prepared(rate, 512);
+        const auto x = stimulus(size_t(0.5 * rate), rate);
+        for (int algorithm = 0; algorithm < 4; ++algorithm)
+            for (int style : styles)
+            {
+                SCOPED_TRACE(testing::Message() << rate << " Hz, type " << algorithm << ", style " << style);
+                engine->reset();
+                bool finite = false;
+                const float peak =
+                    largest(renderBlocks(*engine, x, 512, settings(algorithm, style, true, 1.0f)), finite);
+                EXPECT_TRUE(finite);
+                EXPECT_LT(peak, 4.0f);
+                EXPECT_EQ(engine->guardResetCount, 0);
+            }
+    }
+}
+
+TEST(ReverbEngine, EveryBlockSizeIncludingLongerThanPreparedStaysBounded)
+{
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+        for (int block : { 1, 32, 64, 512, 2048, 3000 })
+            for (int algorithm : { 0, 3, 4 })
+            {
+                SCOPED_TRACE(testing::Message() << rate << " Hz, block " << block << ", type " << algorithm);
+                auto engine = prepared(rate, 512);
+                const auto x = stimulus(size_t(0.25 * rate), rate);
+                bool finite = false;
+                const float peak = largest(renderBlocks(*engine, x, block, settings(algorithm, 6, true, 1.0f)), finite);
+                EXPECT_TRUE(finite);
+                EXPECT_LT(peak, 4.0f);
+            }
+}
+
+TEST(ReverbEngine, NoChannelsAndEmptyBlocksTouchNothing)
+{
+    auto engine = prepared(48000.0, 64);
+    const auto s = settings(4, 0, false);
+    engine->processBlock(nullptr, 0, 64, s);
+    float sample = 0.5f;
+    float* one[] = { &sample };
+    engine->processBlock(one, 1, 0, s);
+    EXPECT_EQ(sample, 0.5f);
+}
+
+TEST(ReverbEngine, MixZeroIsTheIdentityForEveryType)
+{
+    for (int algorithm = 0; algorithm <= 4; ++algorithm)
+        for (int channels : { 1, 2 })
+        {
+            SCOPED_TRACE(testing::Message() << "type " << algorithm << ", channels " << channels);
+            auto engine = prepared(48000.0, 256);
+            const auto x = stimulus(24000, 48000.0);
+            const auto y = renderBlocks(*engine, x, 256, settings(algorithm, 9, true, 0.0f), channels);
+            for (size_t i = 0; i < x.l.size(); ++i)
+                ASSERT_EQ(y.l[i], x.l[i]) << i;
+            if (channels == 2)
+            {
+                for (size_t i = 0; i < x.r.size(); ++i)
+                    ASSERT_EQ(y.r[i], x.r[i]) << i;
+            }
+        }
+}
+
+TEST(ReverbEngine, HallDecaysAtTheSetDecayTime)
+{
+    constexpr double rate = 48000.0;
+    auto engine = prepared(rate, 512);
+    auto s = settings(0, 10, false, 1.0f);
+    s.decay = 2.4f;
+    s.mod = 0.0f;
+    s.damp = 0.0f;
+    Stereo x(size_t(3.0 * rate));
+    for (size_t i = 0; i < 2400; ++i)
+        x.l[i] = x.r[i] = 0.3f * std::sin(0.05f * float(i)) * std::sin(0.0013f * float(i));
+    const auto y = renderBlocks(*engine, x, 512, s);
+    const auto band = virn::test::lowPassed(y.l, rate, 2000.0);
+    const double t60 = virn::test::measuredT60(band, rate, 0.3, 1.5);
+    EXPECT_NEAR(t60, 2.4, 0.25);
+}
+
+TEST(ReverbEngine, SilenceAfterTheTailSleepsWithExactZerosAndInputWakesIt)
+{
+    constexpr double rate = 48000.0;
+    auto engine = prepared(rate, 256);
+    auto s = settings(1, 10, false, 0.5f);
+    s.decay = 0.5f;
+    auto x = stimulus(size_t(0.3 * rate), rate);
+    renderBlocks(*engine, x, 256, s);
+    const Stereo silence(256);
+    bool slept = false;
+    for (int b = 0; b < 2000 && !slept; ++b)
+    {
+        renderBlocks(*engine, silence, 256, s);
+        slept = engine->isIdle();
+    }
+    ASSERT_TRUE(slept);
+    const auto after = renderBlocks(*engine, Stereo(4096), 256, s);
+    for (size_t i = 0; i < after.l.size(); ++i)
+        ASSERT_EQ(after.l[i], 0.0f);
+    Stereo tiny(256);
+    tiny.l[10] = 3e-6f;
+    renderBlocks(*engine, tiny, 256, s);
+    EXPECT_FALSE(engine->isIdle());
+}
+
+TEST(ReverbEngine, ANewPhraseAfterTheGateClosedIsTakenOverWithoutAClick)
+{
+    constexpr double rate = 48000.0;
+    auto engine = prepared(rate, 64);
+    auto s = settings(0, 10, false, 0.5f);
+    s.decay = 6.0f;
+    renderBlocks(*engine, stimulus(size_t(0.5 * rate), rate), 64, s);
+    renderBlocks(*engine, Stereo(size_t(0.6 * rate)), 64, s); // quiet: the gate closes
+    ASSERT_FALSE(engine->isArmed());
+
+    // A short click is dropped: the hand-over is abandoned and the tail goes on.
+    Stereo click(size_t(0.05 * rate));
+    for (size_t i = 0; i < 480; ++i)
+        click.l[i] = click.r[i] = 0.2f;
+    renderBlocks(*engine, click, 64, s);
+    EXPECT_FALSE(engine->handOverRunning());
+    EXPECT_FALSE(engine->isArmed());
+
+    // A sustained phrase: the output stays smooth through the crossfade and the engine re-arms.
+    Stereo phrase(size_t(0.4 * rate));
+    for (size_t i = 0; i < phrase.l.size(); ++i)
+        phrase.l[i] = phrase.r[i] = 0.2f * std::sin(2.0f * 3.1415927f * 110.0f * float(i) / float(rate));
+    const auto y = renderBlocks(*engine, phrase, 64, s);
+    EXPECT_TRUE(engine->isArmed());
+    EXPECT_FALSE(engine->handOverRunning());
+    float step = 0.0f;
+    for (size_t i = 1; i < y.l.size(); ++i)
+        step = std::max(step, std::abs(y.l[i] - y.l[i - 1]));
+    // The dry 110 Hz sine alone moves by up to 0.2 * 2 pi 110 / 48000 = 0.0029 a sample.
+    EXPECT_LT(step, 0.03f);
+}
+
+TEST(ReverbEngine, StylesZeroAndNineWithTheShimmerOffPlayTheCoreUnscaled)
+{
+    constexpr double rate = 48000.0;
+    const auto x = stimulus(size_t(0.5 * rate), rate);
+    const auto render = [&](int style, bool on) {
+        auto engine = prepared(rate, 512);
+        return renderBlocks(*engine, x, 512, settings(0, style, on, 0.6f));
+    };
+    const auto reference = render(10, false);
+    for (int style : { 0, 9, 6 })
+    {
+        const auto y = render(style, false);
+        for (size_t i = 0; i < x.l.size(); i += 97)
+            ASSERT_EQ(y.l[i], reference.l[i]) << "style " << style << " at " << i;
+    }
+    // With the shimmer on, the plate styles take the core down to their hall share.
+    const auto on = render(9, true);
+    double wetOn = 0.0, wetOff = 0.0;
+    for (size_t i = 0; i < x.l.size(); ++i)
+    {
+        wetOn += std::pow(double(on.l[i] - 0.7f * x.l[i]), 2.0);
+        wetOff += std::pow(double(reference.l[i] - 0.7f * x.l[i]), 2.0);
+    }
+    EXPECT_NE(wetOn, wetOff);
+}
+
+TEST(ReverbEngine, IrModePlaysAGeneratedStereoResponseAndIsDryWithoutOne)
+{
+    constexpr double rate = 48000.0;
+    auto s = settings(4, 0, false, 1.0f);
+    {
+        auto engine = prepared(rate, 256);
+        const auto x = stimulus(24000, rate);
+        const auto y = renderBlocks(*engine, x, 256, s);
+        for (size_t i = 0; i < x.l.size(); ++i)
+            ASSERT_FLOAT_EQ(y.l[i], 0.5f * x.l[i]) << i;
+    }
+    auto engine = prepared(rate, 256);
+    juce::AudioBuffer<float> ir(2, 4800);
+    ir.clear();
+    for (int i = 0; i < 4800; ++i)
+    {
+        const float d = std::exp(-float(i) / 600.0f);
+        ir.setSample(0, i, d * std::sin(0.37f * float(i)));
+        ir.setSample(1, i, i < 240 ? 0.0f : d * std::sin(0.21f * float(i)));
+    }
+    engine->postImpulseResponse(std::move(ir), rate, true);
+    EXPECT_TRUE(engine->irReady.load());
+    s.freeze = true; // keeps the engine awake through the silent stretches below
+    // The loader thread builds the convolution while blocks run; wait for the wet signal.
+    Stereo pulse(256);
+    pulse.l[0] = pulse.r[0] = 1.0f;
+    Stereo y;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    double wetL = 0.0, wetR = 0.0;
+    while (std::chrono::steady_clock::now() < deadline && wetL < 1e-6)
+    {
+        y = renderBlocks(*engine, pulse, 256, s);
+        wetL = virn::test::rms(y.l, 8, 240);
+        wetR = virn::test::rms(y.r, 8, 200);
+        std::this_thread::yield();
+    }
+    ASSERT_GT(wetL, 1e-6);
+    // Once the response is in: one pulse after the earlier pulses' tails have died away.
+    renderBlocks(*engine, Stereo(size_t(rate)), 256, s);
+    Stereo single(4096);
+    single.l[0] = single.r[0] = 1.0f;
+    y = renderBlocks(*engine, single, 256, s);
+    wetL = virn::test::rms(y.l, 8, 200);
+    wetR = virn::test::rms(y.r, 8, 200);
+    ASSERT_GT(wetL, 1e-4);
+    EXPECT_LT(wetR, 0.1 * wetL); // the right response starts 240 samples later
+    EXPECT_GT(virn::test::rms(y.r, 300, 1000), 1e-4);
+    bool finite = false;
+    EXPECT_LT(largest(y, finite), 4.0f);
+    EXPECT_TRUE(finite);
+}
+
+TEST(ReverbEngine, PrepareSizesTheCountsAndBuildsTheReplacementOffTheAudioThread)
+{
+    auto engine = prepared(48000.0, 16);
+    EXPECT_EQ(engine->preparedBlockSize(), 32);
+    EXPECT_EQ(engine->counts(0), 24000);
+    EXPECT_EQ(engine->counts(1), 4800);
+    EXPECT_EQ(engine->counts(2), 384);
+    EXPECT_EQ(engine->counts(3), 960);
+    EXPECT_EQ(engine->counts(4), 4);
+    EXPECT_TRUE(engine->hasReplacement());
+    EXPECT_EQ(engine->replacementBlockSize(), 32);
+    engine->prepare(44100.0, 0);
+    EXPECT_EQ(engine->counts(1), 4410);
+    EXPECT_EQ(engine->counts(2), 353);
+    EXPECT_EQ(engine->counts(3), 882);
+}
+
+TEST(LegacyReverbEngine, FreezeHoldsTheTailEnergy)
+{
+    constexpr double rate = 48000.0;
+    LegacyReverbEngine engine;
+    engine.prepare(rate, 512);
+    auto s = settings(0, 0, false, 1.0f);
+    s.decay = 2.0f;
+    renderBlocks(engine, stimulus(size_t(1.0 * rate), rate), 512, s);
+    s.freeze = true;
+    const auto y = renderBlocks(engine, Stereo(size_t(4.0 * rate)), 512, s);
+    // The hold takes the energy about 0.75 s into the freeze (the follower past 0.999, then half
+    // a second) and keeps it; an unheld tail of 2 s would fall 30 dB a second.
+    const double atReference = virn::test::rms(y.l, size_t(0.6 * rate), size_t(0.3 * rate));
+    const double held = virn::test::rms(y.l, size_t(2.5 * rate), size_t(0.5 * rate));
+    const double late = virn::test::rms(y.l, size_t(3.5 * rate), size_t(0.5 * rate));
+    ASSERT_GT(atReference, 1e-4);
+    EXPECT_NEAR(20.0 * std::log10(late / atReference), 0.0, 3.0);
+    EXPECT_NEAR(20.0 * std::log10(late / held), 0.0, 1.0);
+    // Released, the tail decays again and the engine falls asleep.
+    s.freeze = false;
+    renderBlocks(engine, Stereo(size_t(6.0 * rate)), 512, s);
+    EXPECT_TRUE(engine.voice().isIdle());
+}
+
+TEST(LegacyReverbEngine, PlaysBothShimmerVoicingsBounded)
+{
+    for (int style : { 0, 6 })
+    {
+        LegacyReverbEngine engine;
+        engine.prepare(48000.0, 256);
+        bool finite = false;
+        const float peak =
+            largest(renderBlocks(engine, stimulus(24000, 48000.0), 256, settings(2, style, true, 1.0f)), finite);
+        EXPECT_TRUE(finite);
+        EXPECT_LT(peak, 4.0f);
+        EXPECT_GT(peak, 0.01f);
+    }
+}
