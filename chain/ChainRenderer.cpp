@@ -446,6 +446,7 @@ void ChainRenderer::processChainStage(ChainBlock& block) noexcept
     runPlace(ChainPlace::bassMode, block);
 
     // 12. Pedal board in its stored order: pass-through until plugged in.
+    runPlace(ChainPlace::davodo, block);
     runPlace(ChainPlace::pedalBoard, block);
 
     // 13. Board output for the KEYS path.
@@ -465,6 +466,7 @@ void ChainRenderer::processChainStage(ChainBlock& block) noexcept
     runPlace(ChainPlace::amp, block);
     runPlace(ChainPlace::cab, block);
     runPlace(ChainPlace::postCabVoicing, block);
+    runPlace(ChainPlace::davodoBlend, block);
     runPlace(ChainPlace::fxLoop, block);
 
     // Output channels: main channel to work 0, second (or main again) to work 1.

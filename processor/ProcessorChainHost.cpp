@@ -72,6 +72,9 @@ void VirnProcessor::connectRenderer()
     cabStage->setBandMeter(&cabBandMeter);
     renderer.setStage(ChainPlace::cab, cabStage.get());
     renderer.setStage(ChainPlace::postCabVoicing, postCabVoicing.get());
+    davodoStage = std::make_unique<DavodoStage>(davodo, isChainB, resolver);
+    renderer.setStage(ChainPlace::davodo, davodoStage.get());
+    renderer.setStage(ChainPlace::davodoBlend, &davodoStage->postBlend);
 
     auto watch = [this](int index, NamSlot& s) {
         renderer.swapWatch.setSlot(index, &s.swapPending, &s.liteApplyPending);

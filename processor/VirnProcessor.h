@@ -37,6 +37,7 @@
 #include "stages/pitch/RedshiftTable.h"
 #include "stages/pitch/TransposerState.h"
 #include "stages/practice/LooperBuffers.h"
+#include "stages/synth/DavodoStage.h"
 
 #include <array>
 #include <atomic>
@@ -377,6 +378,8 @@ public:
     std::unique_ptr<CabStage> cabStage;
     std::unique_ptr<PostCabVoicing> postCabVoicing;
     std::unique_ptr<CabControl> cabControl;
+    // The DAVODO stage driving `davodo` (and its after-cab blend).
+    std::unique_ptr<DavodoStage> davodoStage;
     // The amp stage (the capture amp; the built-in amps still pass through), which also tells
     // the cab stage what amp is in force.
     std::unique_ptr<AmpStage> ampStage;
