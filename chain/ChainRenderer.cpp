@@ -467,7 +467,8 @@ void ChainRenderer::processChainStage(ChainBlock& block) noexcept
     runPlace(ChainPlace::dualFeed, block);
     runPlace(ChainPlace::bassMode, block);
 
-    // Pedal board in its stored order: pass-through until plugged in.
+    // The DAVODO synth in front of the board, then the pedal board in its stored order.
+    runPlace(ChainPlace::davodo, block);
     runPlace(ChainPlace::pedalBoard, block);
 
     // Board output for the KEYS path.
@@ -487,6 +488,7 @@ void ChainRenderer::processChainStage(ChainBlock& block) noexcept
     runPlace(ChainPlace::amp, block);
     runPlace(ChainPlace::cab, block);
     runPlace(ChainPlace::postCabVoicing, block);
+    runPlace(ChainPlace::davodoBlend, block);
     runPlace(ChainPlace::fxLoop, block);
 
     // Output channels: main channel to work 0, second (or main again) to work 1.

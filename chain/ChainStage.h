@@ -48,10 +48,12 @@ enum class ChainPlace : int
     transpose,             // pitch transpose (chain A, normal pass)
     dualFeed,              // dual target, chain B feed, shared hiss-limiter cutoff
     bassMode,              // BASS MODE state, FX-loop exclusion, octave engines, pre-board work
+    davodo,                // DAVODO synth, pre-amp blend (ahead of the board for now)
     pedalBoard,            // the pedal board in its stored order (also the KEYS pedal pass)
     amp,                   // amp stage: built-in amps, capture amp, VIRIVU BX, ROVAVURAD
     cab,                   // cab A and cab B: mono in `mono`, may set `stereo` and fill `second`
     postCabVoicing,        // post-cab voicing and blends
+    davodoBlend,           // the DAVODO synth blended after the cabinet
     fxLoop,                // the FX loop
             // after the output channels are filled
     postSlots, // flanger, tremolo, rotary, bit crusher in the stored post order

@@ -65,6 +65,9 @@ void VirnProcessor::connectRenderer()
     renderer.setStage(ChainPlace::postCabVoicing, postCabVoicing.get());
     reverbStage = std::make_unique<ReverbStage>(renderer, reverbEngine, legacyReverbEngine, resolver);
     renderer.setStage(ChainPlace::reverb, reverbStage.get());
+    davodoStage = std::make_unique<DavodoStage>(davodo, isChainB, resolver);
+    renderer.setStage(ChainPlace::davodo, davodoStage.get());
+    renderer.setStage(ChainPlace::davodoBlend, &davodoStage->postBlend);
 
     auto watch = [this](int index, NamSlot& s) {
         renderer.swapWatch.setSlot(index, &s.swapPending, &s.liteApplyPending);

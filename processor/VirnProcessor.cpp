@@ -55,6 +55,9 @@ VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> 
             rovavuradModels.slots[c][g].noiseGuardsEnabled = true;
             rovavuradModels.slots[c][g].maxExtraInstances = 1;
         }
+    size_t violinBankBytes = 0;
+    const void* violinBank = findEmbeddedResource("davodo_violin_bin", violinBankBytes);
+    davodo.setViolinBankImage(violinBank, violinBankBytes);
 
     if (!isChainB)
         if (liveChainACount.fetch_add(1) == 0)

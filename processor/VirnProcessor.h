@@ -6,6 +6,7 @@
 #include "dsp/PracticePlayer.h"
 #include "dsp/reverb/LegacyReverbEngine.h"
 #include "dsp/reverb/ReverbEngine.h"
+#include "dsp/synth/DavodoEngine.h"
 #include "engines/cab/CabMatch.h"
 #include "engines/cab/CabSim.h"
 #include "engines/cab/MicTone.h"
@@ -24,6 +25,7 @@
 #include "stages/cab/PostCabVoicing.h"
 #include "stages/practice/LooperBuffers.h"
 #include "stages/reverb/ReverbStage.h"
+#include "stages/synth/DavodoStage.h"
 
 #include <array>
 #include <atomic>
@@ -401,6 +403,11 @@ private:
     dsp::LegacyReverbEngine legacyReverbEngine { std::shared_ptr<juce::dsp::ConvolutionMessageQueue>(
         cabLoader, &cabLoader->queue()) };
     std::unique_ptr<ReverbStage> reverbStage;
+
+    // The DAVODO synth and the stage that drives it (and its after-cab blend); the engine plays
+    // the embedded violin bank.
+    dsp::DavodoEngine davodo;
+    std::unique_ptr<DavodoStage> davodoStage;
 
     // State of stages still to be built, prepared here until each stage owns its own: the
     // practice player and chain A's looper (a recorded loop survives a re-prepare at the same

@@ -91,22 +91,15 @@ void DavodoEngine::prepare(double r)
     for (int v = 0; v < voiceCount; ++v)
     {
         auto& voice = voices[v];
-        const auto vv = uint32_t(v);
-        voice.osc[0].prepare(voiceRate, 0x51ED270Bu + 2931u * vv);
-        voice.osc[1].prepare(voiceRate, 0x51ED2ADCu + 2931u * vv);
-        voice.osc[2].prepare(voiceRate, 0x51ED2EADu + 2931u * vv);
         for (int l = 0; l < DavodoVoice::layerCount; ++l)
         {
             auto& layer = voice.layers[l];
-            const uint32_t s = l < 4 ? 4u * vv + uint32_t(l) : (vv | 0x40u);
-            layer.osc.prepare(voiceRate, s * 7919u + 0xA24BAED4u);
             layer.filterL.start(voiceRate);
             layer.filterR.start(voiceRate);
             restartEnvelope(layer.ampEnv, voiceRate);
             restartEnvelope(layer.filterEnv, voiceRate);
             layer.noiseFilter.clear();
         }
-        voice.noiseSeed = 0x3C6EF372u + 131u * vv;
         voice.subPhase = 0.0f;
         voice.rate = voiceRate;
         for (auto* f : { &voice.mainL, &voice.mainR, &voice.lowL, &voice.lowR })
@@ -137,13 +130,9 @@ void DavodoEngine::prepare(double r)
         d.clear();
     }
 
-    lfoA.prepare(r / 8.0, 0.0f, 0x2545F491u);
-    lfoB.prepare(r / 8.0, 0.37f, 0x9E3779B1u);
-    lfoAValue = lfoBValue = 0.0f;
     tempoRate = r;
     beatPhase = 0.0;
 
-    chiffOsc.prepare(hostRate, 0x7F4A7C15u);
     chiffBand.clear();
 
     pickNoiseRng[0] = 0x1B873593u;
@@ -163,6 +152,45 @@ void DavodoEngine::prepare(double r)
     grains.reset();
     setupVoices();
     reset();
+}
+
+// Every generator back to its seed and every oscillator back to its start phases, so that a
+// reset engine renders a given input exactly as it did after preparation.
+void DavodoEngine::seedGenerators() noexcept
+{
+    for (int v = 0; v < voiceCount; ++v)
+    {
+        auto& voice = voices[v];
+        const auto vv = uint32_t(v);
+        voice.osc[0].prepare(voiceRate, 0x51ED270Bu + 2931u * vv);
+        voice.osc[1].prepare(voiceRate, 0x51ED2ADCu + 2931u * vv);
+        voice.osc[2].prepare(voiceRate, 0x51ED2EADu + 2931u * vv);
+        for (int l = 0; l < DavodoVoice::layerCount; ++l)
+        {
+            const uint32_t s = l < 4 ? 4u * vv + uint32_t(l) : (vv | 0x40u);
+            voice.layers[l].osc.prepare(voiceRate, s * 7919u + 0xA24BAED4u);
+        }
+        voice.noiseSeed = 0x3C6EF372u + 131u * vv;
+        voice.subPhase = 0.0f;
+    }
+    lfoA.prepare(hostRate / 8.0, 0.0f, 0x2545F491u);
+    lfoB.prepare(hostRate / 8.0, 0.37f, 0x9E3779B1u);
+    lfoAValue = lfoBValue = 0.0f;
+    chiffOsc.prepare(hostRate, 0x7F4A7C15u);
+    // The units' drift schedule and increments are not part of their seeding.
+    const auto restart = [](OscUnit& u) {
+        u.driftCounter = 0;
+        for (auto& i : u.increment)
+            i = 0.0f;
+    };
+    for (auto& voice : voices)
+    {
+        for (auto& o : voice.osc)
+            restart(o);
+        for (auto& l : voice.layers)
+            restart(l.osc);
+    }
+    restart(chiffOsc);
 }
 
 void DavodoEngine::setupVoices() noexcept
@@ -295,7 +323,10 @@ void DavodoEngine::loadPatch(int index) noexcept
 
 void DavodoEngine::reset() noexcept
 {
-    tracker.clearRunning();
+    tracker.reset();
+    seedGenerators();
+    setupVoices();
+    clearRenderState();
     clearViolinPlayer();
 
     for (auto& voice : voices)
@@ -315,6 +346,14 @@ void DavodoEngine::reset() noexcept
         voice.note = -1;
         voice.currentPitch = voice.targetPitch = 48.0f;
         voice.bendOffset = voice.bendReference = 0.0f;
+        voice.gliding = false;
+        voice.noteAge = voice.gain = 0.0f;
+        voice.subRateHz = 50.0f;
+        for (auto& layer : voice.layers)
+        {
+            layer.age = layer.pitch = 0.0f;
+            layer.keyGain = 1.0f;
+        }
         voice.layersStarted = false;
         voice.layersNote = -1;
         voice.layersOnset = 0;
@@ -329,7 +368,8 @@ void DavodoEngine::reset() noexcept
     for (auto& band : bodyBank)
         for (auto& f : band)
             f.clear();
-    for (auto* f : { &duckSplitL, &duckSplitR, &airLowL, &airLowR, &pickLowL, &pickLowR, &shelfLowL, &shelfLowR })
+    for (auto* f : { &duckSplitL, &duckSplitR, &airLowL, &airLowR, &pickLowL, &pickLowR, &pickHighL, &pickHighR,
+                     &shelfLowL, &shelfLowR })
         f->clear();
     for (auto* f : { &airBandL, &airBandR, &chiffBand, &pickBandL, &pickBandR, &outputLowL, &outputLowR })
         f->clear();

@@ -4,8 +4,8 @@
 #include "dsp/synth/DavodoPatch.h"
 #include "dsp/synth/DavodoVoice.h"
 #include "dsp/synth/GrainCloud.h"
+#include "dsp/synth/GuitarNoteTracker.h"
 #include "dsp/synth/HalfbandDecimator.h"
-#include "dsp/synth/NoteTrackerSetup.h"
 #include "dsp/synth/OnePole.h"
 #include "dsp/synth/OscUnit.h"
 #include "dsp/synth/StateVariableFilter.h"
@@ -21,8 +21,8 @@ namespace virn::dsp
 // The DAVODO guitar-following synthesiser of one chain: the selected patch, four voices, the
 // chiff oscillator, the slow modulation, the engine filters, the violin bank's directory and the
 // buffers of the tracker, the grain cloud and the reverb.
-// Built so far: patch loading, voice set-up and preparation; the tracker, the voices' render and
-// the effects chain are still to come, and nothing renders it yet.
+// Not built yet: the grain cloud's playback and the vowel formants (patches that use them play
+// without), the glide bend follower, octave hold and corrections and the tune learner.
 class DavodoEngine
 {
 public:
@@ -120,7 +120,7 @@ public:
     float reverbLowCutPole = 0.0f, reverbFixedCoef = 0.0f, reverbDampingCoef = 0.0f;
 
     HalfbandDecimator decimators[decimatorCount];
-    NoteTrackerSetup tracker;
+    GuitarNoteTracker tracker;
     GrainCloud grains;
 
     // The violin bank: the directory copied from the image once it is accepted.
@@ -138,7 +138,90 @@ public:
     float violinLevel = 0.0f, violinGain = 0.5f, violinAttack = 1.0f;
     float violinBright = 0.5f, violinShelf = 0.5f, violinLow1 = 0.0f, violinLow2 = 0.0f;
 
+    // ---- Rendering ----
+
+    // Renders numSamples (at most the prepared block) of the synth from the mono guitar input,
+    // overwriting both outputs. Audio thread: no allocation, no locks.
+    void process(const float* input, float* outLeft, float* outRight, int numSamples) noexcept;
+
+    // The violin zone (0..13, first layer) whose root lies nearest to a note; the lower on a tie.
+    int nearestViolinZone(float note) const noexcept;
+    // One Catmull-Rom sample of zone z at position q (bank samples), advancing q by d through the
+    // zone's sustain loop. Audio thread.
+    float readViolin(int z, double& q, float d) const noexcept;
+
+    // Parameters written by the stage before every block (audio thread).
+    float sustainAmount = 0.0f;
+    bool glideOn = false, tuneFollowOn = false, pitchFollow = false;
+    float learnedTuneCents = 0.0f;
+    float tempoBpm = 120.0f;
+
+    // Render state.
+    float pulseLevel = 0.0f, pulse2Level = 0.0f;
+    int controlCountdown = 0;
+    float velocity = 0.0f;
+    int onsetCount = 0;
+    float retriggerGain = 1.0f;
+    int fadeOutLeft = 0, fadeOutLength = 1;
+    bool fadeInActive = false;
+    double fadeOutMs = 0.0;
+    int retriggerCount = 0;
+    float aux = 0.0f;
+    float busOut[2][2][2] {}; // [run][bus 1 or 2][channel]
+
+    // Control tick state.
+    int effectiveNote = -1;
+    int samplesSinceLead = 1 << 28;
+    bool bendRestart = false, glideRestart = false;
+    float msSinceOnset = 0.0f;
+    int onsetLead = -1;
+    bool chiffPending = false;
+    int chiffCountdown = 0;
+    float sustainHoldLevel = 0.0f, sustainEnvAverage = 0.0f, sustainHoldMs = 0.0f, sustainSilenceMs = 0.0f;
+    float dynamicLevel = 1.0f, noteActivity = 0.0f, layerDynamics = 0.0f;
+    float tuneSemitones = 0.0f, bend = 0.0f;
+    bool bendEstablished = false;
+    float chiffTime = 1e9f, chiffHz = 440.0f, chiffPitch = 0.0f;
+    int lastLead = -1, changeTarget = -1, octaveTarget = -1, startLead = -1;
+    float changeMs = 0.0f, octaveMs = 0.0f, startMs = 0.0f, glideStartMs = -1.0f;
+    int lastPitchMemory = -1; // the engine's last-pitch memory, cleared by a retrigger
+
+    // Effects chain state.
+    float pickNoiseTime = 1e9f;
+    // Flutter and rumble each keep their own countdown, target and generator: sharing them would
+    // let one stage's random draws reshape the other's modulation.
+    int flutterCountdown = 0;
+    float flutterTarget = 28.0f, flutterRate = 28.0f, flutterPhase = 0.0f;
+    uint32_t flutterRng = 0x6C078965u;
+    int rumbleCountdown = 0;
+    float rumbleTarget = 0.3f, rumbleEnv = 0.0f, rumbleGain = 0.3f;
+    uint32_t rumbleRng = 0x5851F42Du;
+    OnePole rumbleLow[3][2];
+    float highPassState[2][4] {};
+    float reverbHighState[2][2] {}, reverbLowState[2] {};
+    float violinNote = 0.0f, zeroCrossHz = 0.0f, zeroCrossPrev = 0.0f;
+    int zeroCrossLast = 0, zeroCrossCounter = 0;
+
+    // One control tick (every 8 host samples). Audio thread.
+    void controlTick() noexcept;
+    // Starts or moves a voice to a note. Audio thread.
+    void noteOn(DavodoVoice& voice, int note, bool keepGlide) noexcept;
+    // One voice-rate sample of an oscillator patch or a layer patch. Audio thread.
+    void renderOscVoices(float& left, float& right) noexcept;
+    void renderLayerVoices(int run, float& left, float& right) noexcept;
+
 private:
+    void onsetHandling() noexcept;
+    void violinSample(float x, bool stroke, float& left, float& right) noexcept;
+    void effectsChain(float x, float& L, float& R, const float* bus1, const float* bus2, float& chiff, float& noiseL,
+                      float& noiseR) noexcept;
+    void leadAllocation(int note, bool activeNote, float dt) noexcept;
+    void harmonyVoices(int leadTarget) noexcept;
+    void voiceUpdate(DavodoVoice& voice, float globalOffset) noexcept;
+    void layerUpdate(DavodoVoice& voice, int index, float globalOffset, float dt) noexcept;
+    void silenceVoices() noexcept;
+    void clearRenderState() noexcept;
+    void seedGenerators() noexcept;
     void loadViolinBank();
     void clearViolinPlayer() noexcept;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 namespace virn::dsp
 {
@@ -18,6 +19,21 @@ struct HalfbandDecimator
 
     // The shared tap set (computed in double, stored as float).
     static std::array<float, tapCount> designTaps() noexcept;
+
+    // Two input samples in, one output sample out. Only the centre and the even taps are non-zero
+    // in a half-band design, so only they are summed. Audio thread.
+    float process(float x0, float x1) noexcept
+    {
+        history[(size_t)position] = history[(size_t)position + tapCount] = x0;
+        position = position + 1 == tapCount ? 0 : position + 1;
+        history[(size_t)position] = history[(size_t)position + tapCount] = x1;
+        position = position + 1 == tapCount ? 0 : position + 1;
+        const float* s = history.data() + position;
+        float y = taps[31] * s[31];
+        for (int k = 0; k <= 30; k += 2)
+            y += taps[(size_t)k] * (s[k] + s[62 - k]);
+        return y;
+    }
 
     void clear() noexcept
     {

@@ -96,7 +96,7 @@ TEST(DavodoEngine, PrepareDerivesItsValuesFromTheRate)
         engine->prepare(c.rate);
         EXPECT_EQ(engine->hostRate, c.rate);
         EXPECT_EQ(engine->voiceRate, 2 * c.rate);
-        const auto& t = engine->tracker;
+        const auto& t = engine->tracker.setup;
         EXPECT_EQ(t.decimation, c.decimation);
         EXPECT_DOUBLE_EQ(t.decimatedRate, c.decimatedRate);
         EXPECT_DOUBLE_EQ(t.binHz, c.binHz);
