@@ -92,6 +92,7 @@ VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> 
     fillParamSlots();
     connectRenderer();
     connectAmpStage();
+    connectPostStages();
     cabStage->setCabMatch(&cabMatch, &cabToneChanged);
     if (!isChainB)
         resetMidiMap();

@@ -22,6 +22,10 @@
 #include "stages/cab/CabControl.h"
 #include "stages/cab/CabStage.h"
 #include "stages/cab/PostCabVoicing.h"
+#include "stages/delay/DelayStage.h"
+#include "stages/eq/GraphicEq.h"
+#include "stages/eq/PeakEq.h"
+#include "stages/eq/TenEq.h"
 #include "stages/practice/LooperBuffers.h"
 
 #include <array>
@@ -226,6 +230,11 @@ public:
     // The amp stage (the capture amp; the built-in amps still pass through), which also tells
     // the cab stage what amp is in force.
     std::unique_ptr<AmpStage> ampStage;
+    // The global post stages, each at its place in the renderer.
+    std::unique_ptr<GraphicEq> graphicEq;
+    std::unique_ptr<PeakEq> peakEq;
+    std::unique_ptr<TenEq> tenEq;
+    std::unique_ptr<DelayStage> delayStage;
 
     // Guards every file path of the chain (the pedal captures' here, the others below): the
     // session writer may run on a host thread while a page loads a file on the message thread.
@@ -253,6 +262,7 @@ private:
     void fillParamSlots();
     void connectRenderer();
     void connectAmpStage();
+    void connectPostStages();
     void loadBuiltinAmpCaptures();
     void readMidi(juce::MidiBuffer& midi);
     void followPlayHead(int numSamples);

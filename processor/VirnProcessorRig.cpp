@@ -40,6 +40,8 @@ void VirnProcessor::applyParamsToDsp()
     rig.lrTrimDb.store(b ? 0.0f : float(state.getProperty("lrTrim", 0.0f)));
     rig.capTrimDb.store(b ? 0.0f : float(state.getProperty("capTrim", 0.0f)));
     rig.legacyFx.store(int(state.getProperty("fxV", 2)) < 2);
+    if (delayStage != nullptr)
+        delayStage->balanceWanted.store(bool(state.getProperty("tlBalance", false)));
     if (ampStage != nullptr)
     {
         ampStage->capKnee.store(float(state.getProperty("capKnee", 0.0f)));
