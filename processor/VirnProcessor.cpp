@@ -104,6 +104,7 @@ VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> 
         chainB->chainA = this;
         renderer.linkChainB(&chainB->renderer);
         chainB->postCabVoicing->setChainA(&renderer);
+        connectDualRig();
         startTimer(66);
         chainB->parameters.state.removeProperty("rigName", nullptr);
         if (auto* amp = chainB->parameters.getParameter("ampModel"))
@@ -137,6 +138,7 @@ VirnProcessor::~VirnProcessor()
 
     // Chain B plays inside this chain's renderer, and the stages point into the renderer, the
     // slots and the cabinets: they go first, in this order.
+    dualRig.reset();
     chainB.reset();
     ampStage.reset();
     cabControl.reset();

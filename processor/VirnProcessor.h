@@ -23,6 +23,7 @@
 #include "stages/cab/CabStage.h"
 #include "stages/cab/PostCabVoicing.h"
 #include "stages/delay/DelayStage.h"
+#include "stages/dual/DualRigMix.h"
 #include "stages/eq/GraphicEq.h"
 #include "stages/eq/PeakEq.h"
 #include "stages/eq/TenEq.h"
@@ -235,6 +236,7 @@ public:
     std::unique_ptr<PeakEq> peakEq;
     std::unique_ptr<TenEq> tenEq;
     std::unique_ptr<DelayStage> delayStage;
+    std::unique_ptr<DualRigMix> dualRig; // chain A only: chain B and the A/B mix
 
     // Guards every file path of the chain (the pedal captures' here, the others below): the
     // session writer may run on a host thread while a page loads a file on the message thread.
@@ -263,6 +265,7 @@ private:
     void connectRenderer();
     void connectAmpStage();
     void connectPostStages();
+    void connectDualRig(); // chain A, once chain B exists
     void loadBuiltinAmpCaptures();
     void readMidi(juce::MidiBuffer& midi);
     void followPlayHead(int numSamples);
@@ -291,6 +294,7 @@ private:
     bool isPrepared = false;
     double latencyRate = 0.0;                // the rate the published latency was derived at
     std::atomic<int> processorLatency { 0 }; // reported to the host by the next update
+    std::atomic<int> ownLatency { 0 };       // this chain's own latency, whatever the dual rig reports
 
     // The parameter-pointer tables. Stages read the active one; while a chain fade runs out
     // it points at the frozen copy, so every stage goes on hearing the settings from before
