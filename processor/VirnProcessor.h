@@ -27,6 +27,7 @@
 #include "stages/eq/GraphicEq.h"
 #include "stages/eq/PeakEq.h"
 #include "stages/eq/TenEq.h"
+#include "stages/post/Doubler.h"
 #include "stages/practice/LooperBuffers.h"
 
 #include <array>
@@ -236,6 +237,7 @@ public:
     std::unique_ptr<PeakEq> peakEq;
     std::unique_ptr<TenEq> tenEq;
     std::unique_ptr<DelayStage> delayStage;
+    std::unique_ptr<Doubler> doubler;
     std::unique_ptr<DualRigMix> dualRig; // chain A only: chain B and the A/B mix
 
     // Guards every file path of the chain (the pedal captures' here, the others below): the

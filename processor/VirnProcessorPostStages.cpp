@@ -14,6 +14,8 @@ void VirnProcessor::connectPostStages()
     tenEq = std::make_unique<TenEq>(resolver);
     delayStage = std::make_unique<DelayStage>(resolver, &transport.tempoBpm);
     renderer.setStage(ChainPlace::delay, delayStage.get());
+    doubler = std::make_unique<Doubler>(resolver);
+    renderer.setStage(ChainPlace::doubler, doubler.get());
     renderer.setStage(ChainPlace::graphicEq, graphicEq.get());
     renderer.setStage(ChainPlace::peakEq, peakEq.get());
     renderer.setStage(ChainPlace::tenEq, tenEq.get());

@@ -42,6 +42,11 @@ void VirnProcessor::applyParamsToDsp()
     rig.legacyFx.store(int(state.getProperty("fxV", 2)) < 2);
     if (delayStage != nullptr)
         delayStage->balanceWanted.store(bool(state.getProperty("tlBalance", false)));
+    if (doubler != nullptr)
+    {
+        doubler->requestedVersion.store(int(state.getProperty("dbVer", 2)) == 1 ? 1 : 2);
+        doubler->crossMixWanted.store((int(state.getProperty("pedU", 0)) & (1 << 5)) != 0);
+    }
     if (ampStage != nullptr)
     {
         ampStage->capKnee.store(float(state.getProperty("capKnee", 0.0f)));
