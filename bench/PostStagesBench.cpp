@@ -1,6 +1,6 @@
 // Cost of the global post stages at 48 kHz, block 128, stereo, with rt_load
 // (bench/RealTimeLoad.h): the three EQs with every band in use and the ZADA ZAZ delay in
-// ping-pong, each alone and all together. The whole dual rig is bench_ProcessorBlockBench's
+// ping-pong and the BINARY doubler, each alone and all together. The whole dual rig is bench_ProcessorBlockBench's
 // dual case.
 #include "bench/BlockBenchSupport.h"
 #include "bench/RealTimeLoad.h"
@@ -9,6 +9,7 @@
 #include "stages/eq/GraphicEq.h"
 #include "stages/eq/PeakEq.h"
 #include "stages/eq/TenEq.h"
+#include "stages/post/Doubler.h"
 #include "tests/support/ChainTestParams.h"
 
 #include <benchmark/benchmark.h>
@@ -41,7 +42,7 @@ void setEverythingOn(virn::test::ChainTestParams& params)
 
 void postStages(benchmark::State& state)
 {
-    const int which = int(state.range(0)); // 0 graphic, 1 peak, 2 ten, 3 delay, 4 all
+    const int which = int(state.range(0)); // 0 graphic, 1 peak, 2 ten, 3 delay, 4 doubler, 5 all
     virn::test::ChainTestParams params;
     setEverythingOn(params);
     const auto r = params.resolver();
@@ -49,10 +50,12 @@ void postStages(benchmark::State& state)
     virn::PeakEq peak(r);
     virn::TenEq ten(r);
     virn::DelayStage delay(r, nullptr);
-    virn::ChainStage* stages[] = { &graphic, &peak, &ten, &delay };
+    virn::Doubler doubler(r);
+    virn::ChainStage* stages[] = { &graphic, &peak, &ten, &delay, &doubler };
     for (auto* s : stages)
         s->prepare(rate, block);
     delay.clear();
+    doubler.clear();
 
     virn::ChainRenderer renderer;
     renderer.prepare(rate, block);
@@ -72,8 +75,8 @@ void postStages(benchmark::State& state)
         b.numWork = 2;
         b.work[0] = host.getWritePointer(0);
         b.work[1] = host.getWritePointer(1);
-        for (int s = 0; s < 4; ++s)
-            if (which == 4 || which == s)
+        for (int s = 0; s < 5; ++s)
+            if (which == 5 || which == s)
                 stages[s]->process(b);
         benchmark::DoNotOptimize(host.getReadPointer(0)[block - 1]);
     }
@@ -82,5 +85,5 @@ void postStages(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(postStages)->DenseRange(0, 4)->ArgName("stage");
+BENCHMARK(postStages)->DenseRange(0, 5)->ArgName("stage");
 int main(int argc, char** argv) { return virn::bench::runBenchmarksWithJuce(argc, argv); }
