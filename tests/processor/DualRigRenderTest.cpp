@@ -3,6 +3,7 @@
 
 #include "ProcessorTestSupport.h"
 #include "processor/OfflineRenderer.h"
+#include "tests/support/CountingAllocator.h"
 
 #include <cmath>
 
@@ -85,6 +86,38 @@ TEST(DualRigRender, OfflineDualRenderStaysFinite)
             energy += out.getSample(c, i) * out.getSample(c, i);
         }
     EXPECT_GT(energy, 1.0);
+}
+
+// The dual rig and the global post stages, switched on and off under running audio, allocate
+// nothing on the audio thread.
+TEST(DualRigRender, DualRigAndPostStagesAllocateNothing)
+{
+    auto a = test::makePrepared(rate, block);
+    for (auto* id : { "eq3", "eq7", "pk1Gain", "teqG4", "eqHpf" })
+        test::setPlain(*a, id, 6.0f);
+    const char* toggles[] = { "dualOn", "eqOn", "pkOn", "teqOn", "dbOn", "tlOn", "tlPingPong", "bPhase" };
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    long seen = 0;
+    {
+        const long before = test::countedAllocations.load();
+        test::CountAllocations counting;
+        for (int b = 0; b < 600; ++b)
+        {
+            if (b % 40 == 0)
+            {
+                // Parameter values are raw atomics: storing them allocates nothing.
+                auto* raw = a->parameters.getRawParameterValue(toggles[(b / 40) % std::size(toggles)]);
+                raw->store(raw->load() > 0.5f ? 0.0f : 1.0f);
+            }
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                    buffer.setSample(c, i, 0.3f * std::sin(0.02f * float(b * block + i)));
+            a->processBlock(buffer, midi);
+        }
+        seen = test::countedAllocations.load() - before;
+    }
+    EXPECT_EQ(seen, 0);
 }
 
 } // namespace
