@@ -445,7 +445,7 @@ void ChainRenderer::processChainStage(ChainBlock& block) noexcept
     in.capTrimDb = chainBSide ? 0.0f : rig.capTrimDb.load(std::memory_order_relaxed);
     in.inputTrimDb = chainBSide ? 0.0f : rig.inputTrimDb.load(std::memory_order_relaxed);
     in.tunerOn = p.tunerOn.on();
-    in.gateOn = p.gateOn.on();
+    in.gateOn = p.gateOn.on() && !dualSubordinate;
     in.gateTrack = p.gateTrack.on();
     in.gateThreshDb = p.gateThresh.exists ? p.gateThresh.get() : -70.0f;
     in.outputSilent = fade.gain() <= 0.0f && !fade.fadingOut();
@@ -518,7 +518,9 @@ void ChainRenderer::postStages(ChainBlock& block) noexcept
     };
 
     // Graphic EQ.
-    crossfaded(ChainPlace::graphicEq, p.eqOn.on(), fadeGraphicEq, stageFadeStep, C);
+    // Chain B in a dual rig: chain A runs these stages on the mix; B's own switches are kept.
+    const bool own = !dualSubordinate;
+    crossfaded(ChainPlace::graphicEq, own && p.eqOn.on(), fadeGraphicEq, stageFadeStep, C);
 
     // PEAK EQ: settings snap and filters clear every block while it is faded out.
     if (stageFade[fadePeakEq] <= 0.0f)
@@ -526,7 +528,7 @@ void ChainRenderer::postStages(ChainBlock& block) noexcept
     crossfaded(ChainPlace::peakEq, p.pkOn.on(), fadePeakEq, stageFadeStep, C);
 
     // TEN EQ.
-    const bool teqOn = p.teqOn.on();
+    const bool teqOn = own && p.teqOn.on();
     if (teqOn || stageFade[fadeTenEq] > 0.0f)
     {
         if (teqOn && stageFade[fadeTenEq] <= 0.0f)
@@ -557,7 +559,7 @@ void ChainRenderer::postStages(ChainBlock& block) noexcept
 
     // ZADA ZAZ.
     {
-        const bool on = p.tlOn.on();
+        const bool on = own && p.tlOn.on();
         const bool resetRequested = std::exchange(fade.delayResetRequest, false);
         if ((on && stageFade[fadeDelay] <= 0.0f) || resetRequested)
             clearStage(ChainPlace::delay);
@@ -566,7 +568,7 @@ void ChainRenderer::postStages(ChainBlock& block) noexcept
 
     // DARUV EDO: slower fades once the chain has settled after preparation.
     {
-        const bool on = p.slOn.on();
+        const bool on = own && p.slOn.on();
         const bool resetRequested = std::exchange(fade.reverbResetRequest, false);
         if (on && (stageFade[fadeReverb] <= 0.0f || resetRequested))
             clearStage(ChainPlace::reverb);
@@ -578,7 +580,7 @@ void ChainRenderer::postStages(ChainBlock& block) noexcept
 
     // VOICELAB.
     {
-        const bool on = p.vlOn.on();
+        const bool on = own && p.vlOn.on();
         if (on && stageFade[fadeVoiceLab] <= 0.0f)
             clearStage(ChainPlace::voiceLab);
         crossfaded(ChainPlace::voiceLab, on, fadeVoiceLab, stageFadeStep, C);
@@ -651,8 +653,15 @@ void ChainRenderer::outputSection(ChainBlock& block, int numOutputs) noexcept
             chainHost->postStuckFade();
     }
 
+    // Chain B is heard only through chain A's A/B mix: a clamp here would clip a hot chain B
+    // harshly before chain A's soft limiter could take it.
     for (int c = 0; c < C; ++c)
-        OutputSection::sanitise(block.work[c], n);
+    {
+        if (chainBSide)
+            OutputSection::guardNonFinite(block.work[c], n);
+        else
+            OutputSection::sanitise(block.work[c], n);
+    }
 
     auto& host = block.host;
     if (numOutputs == 1)

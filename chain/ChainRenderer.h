@@ -107,8 +107,9 @@ public:
     float stageFadeStep = 0.0f;
     bool fadesSettled = false;
     bool swapAllowed = true;
-    bool swapAllowedForB = true; // chain B: written by chain A's dual-rig stage before it runs B
-    int ampActiveRovavurad = -1; // ROVAVURAD channel in force in the amp stage (-1 none yet)
+    bool swapAllowedForB = true;  // chain B: written by chain A's dual-rig stage before it runs B
+    bool dualSubordinate = false; // chain B: playing in a dual rig (gate and global post stages skipped)
+    int ampActiveRovavurad = -1;  // ROVAVURAD channel in force in the amp stage (-1 none yet)
     struct DualMix
     {
         float current = 0.0f;

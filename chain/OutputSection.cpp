@@ -345,6 +345,13 @@ void OutputSection::processLimiter(float* const* ch, int C, int n, const OutputS
     }
 }
 
+void OutputSection::guardNonFinite(float* x, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        if (std::fabs(x[i]) < 1e-15f || !std::isfinite(x[i]))
+            x[i] = 0.0f;
+}
+
 void OutputSection::sanitise(float* x, int n) noexcept
 {
     for (int i = 0; i < n; ++i)

@@ -85,6 +85,9 @@ public:
 
     // Denormals to 0, non-finite to 0, clamp to [-1, 1]; the final guarantee to the host.
     static void sanitise(float* samples, int n) noexcept;
+    // Denormals and non-finite values to 0, no clamp: chain B's final step, whose output is
+    // heard only through chain A's mix, soft limiter and final clamp.
+    static void guardNonFinite(float* samples, int n) noexcept;
 
     // Largest magnitude the limiter lets through.
     static float limiterCeiling(bool legacyFx) noexcept { return legacyFx ? 0.944f + 0.0555f : 0.841f + 0.05f; }

@@ -95,6 +95,7 @@ VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> 
     fillParamSlots();
     connectRenderer();
     connectAmpStage();
+    connectPostStages();
     cabStage->setCabMatch(&cabMatch, &cabToneChanged);
     if (!isChainB)
         resetMidiMap();
@@ -106,6 +107,7 @@ VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> 
         chainB->chainA = this;
         renderer.linkChainB(&chainB->renderer);
         chainB->postCabVoicing->setChainA(&renderer);
+        connectDualRig();
         startTimer(66);
         chainB->parameters.state.removeProperty("rigName", nullptr);
         if (auto* amp = chainB->parameters.getParameter("ampModel"))
@@ -139,6 +141,7 @@ VirnProcessor::~VirnProcessor()
 
     // Chain B plays inside this chain's renderer, and the stages point into the renderer, the
     // slots and the cabinets: they go first, in this order.
+    dualRig.reset();
     chainB.reset();
     ampStage.reset();
     cabControl.reset();

@@ -23,6 +23,12 @@
 #include "stages/cab/CabControl.h"
 #include "stages/cab/CabStage.h"
 #include "stages/cab/PostCabVoicing.h"
+#include "stages/delay/DelayStage.h"
+#include "stages/dual/DualRigMix.h"
+#include "stages/eq/GraphicEq.h"
+#include "stages/eq/PeakEq.h"
+#include "stages/eq/TenEq.h"
+#include "stages/post/Doubler.h"
 #include "stages/practice/LooperBuffers.h"
 #include "stages/reverb/ReverbStage.h"
 #include "stages/synth/DavodoStage.h"
@@ -229,6 +235,13 @@ public:
     // The amp stage (the capture amp; the built-in amps still pass through), which also tells
     // the cab stage what amp is in force.
     std::unique_ptr<AmpStage> ampStage;
+    // The global post stages, each at its place in the renderer.
+    std::unique_ptr<GraphicEq> graphicEq;
+    std::unique_ptr<PeakEq> peakEq;
+    std::unique_ptr<TenEq> tenEq;
+    std::unique_ptr<DelayStage> delayStage;
+    std::unique_ptr<Doubler> doubler;
+    std::unique_ptr<DualRigMix> dualRig; // chain A only: chain B and the A/B mix
 
     // Guards every file path of the chain (the pedal captures' here, the others below): the
     // session writer may run on a host thread while a page loads a file on the message thread.
@@ -256,6 +269,8 @@ private:
     void fillParamSlots();
     void connectRenderer();
     void connectAmpStage();
+    void connectPostStages();
+    void connectDualRig(); // chain A, once chain B exists
     void loadBuiltinAmpCaptures();
     void readMidi(juce::MidiBuffer& midi);
     void followPlayHead(int numSamples);
@@ -284,6 +299,7 @@ private:
     bool isPrepared = false;
     double latencyRate = 0.0;                // the rate the published latency was derived at
     std::atomic<int> processorLatency { 0 }; // reported to the host by the next update
+    std::atomic<int> ownLatency { 0 };       // this chain's own latency, whatever the dual rig reports
 
     // The parameter-pointer tables. Stages read the active one; while a chain fade runs out
     // it points at the frozen copy, so every stage goes on hearing the settings from before

@@ -86,7 +86,10 @@ void VirnProcessor::pushParametersForRate()
 void VirnProcessor::publishLatency(double sampleRate)
 {
     if (sampleRate != latencyRate)
-        processorLatency.store(measureResampleLatency(sampleRate, 48000.0));
+    {
+        ownLatency.store(measureResampleLatency(sampleRate, 48000.0));
+        processorLatency.store(ownLatency.load());
+    }
     latencyRate = sampleRate;
     if (processorLatency.load() != getLatencySamples())
         setLatencySamples(processorLatency.load());

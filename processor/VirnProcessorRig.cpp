@@ -50,6 +50,13 @@ void VirnProcessor::applyParamsToDsp()
         reverbStage->referenceDecay.store(float(state.getProperty("slRefDecay", 0.0f)));
         reverbStage->referenceSize.store(float(state.getProperty("slRefSize", 0.0f)));
     }
+    if (delayStage != nullptr)
+        delayStage->balanceWanted.store(bool(state.getProperty("tlBalance", false)));
+    if (doubler != nullptr)
+    {
+        doubler->requestedVersion.store(int(state.getProperty("dbVer", 2)) == 1 ? 1 : 2);
+        doubler->crossMixWanted.store((int(state.getProperty("pedU", 0)) & (1 << 5)) != 0);
+    }
     if (ampStage != nullptr)
     {
         ampStage->capKnee.store(float(state.getProperty("capKnee", 0.0f)));

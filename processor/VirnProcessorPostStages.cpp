@@ -1,0 +1,58 @@
+// The global post stages' hook-up into this chain: built once, registered at their places.
+#include "processor/ProcessorChainHost.h"
+#include "processor/VirnProcessor.h"
+
+namespace virn
+{
+
+// Constructor, after connectRenderer (message thread).
+void VirnProcessor::connectPostStages()
+{
+    const auto resolver = paramSlotResolver(paramSlots);
+    graphicEq = std::make_unique<GraphicEq>(resolver);
+    peakEq = std::make_unique<PeakEq>(resolver);
+    tenEq = std::make_unique<TenEq>(resolver);
+    delayStage = std::make_unique<DelayStage>(resolver, &transport.tempoBpm);
+    renderer.setStage(ChainPlace::delay, delayStage.get());
+    doubler = std::make_unique<Doubler>(resolver);
+    renderer.setStage(ChainPlace::doubler, doubler.get());
+    renderer.setStage(ChainPlace::graphicEq, graphicEq.get());
+    renderer.setStage(ChainPlace::peakEq, peakEq.get());
+    renderer.setStage(ChainPlace::tenEq, tenEq.get());
+}
+
+// Constructor of chain A, right after chain B is built (message thread).
+void VirnProcessor::connectDualRig()
+{
+    auto* link = static_cast<ProcessorChainHost*>(rendererServices.get());
+    dualRig = std::make_unique<DualRigMix>(paramSlotResolver(paramSlots), link, &chainB->renderer);
+    renderer.setStage(ChainPlace::dualFeed, &dualRig->feedStage());
+    renderer.setStage(ChainPlace::dualRig, dualRig.get());
+}
+
+// chain A's audio thread
+bool ProcessorChainHost::renderChainB(juce::AudioBuffer<float>& io, bool swapAllowed) noexcept
+{
+    auto* b = processor.chainB.get();
+    if (b == nullptr)
+        return false;
+    b->renderer.swapAllowedForB = swapAllowed;
+    b->processBlock(io, noMidi);
+    return true;
+}
+
+// audio thread
+int ProcessorChainHost::chainLatency(bool chainB) const noexcept
+{
+    const VirnProcessor* p = chainB ? processor.chainB.get() : &processor;
+    return p != nullptr ? p->ownLatency.load(std::memory_order_relaxed) : 0;
+}
+
+// audio thread: the host hears of a change through the asynchronous update
+void ProcessorChainHost::publishLatency(int samples) noexcept
+{
+    if (processor.processorLatency.exchange(samples) != samples)
+        processor.postUpdateFromAudioThread();
+}
+
+} // namespace virn

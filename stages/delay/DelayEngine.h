@@ -1,0 +1,47 @@
+#pragma once
+
+#include "dsp/Biquad.h"
+#include "dsp/PowerOfTwoLine.h"
+
+namespace virn
+{
+
+// The two modulated delay lines of ZADA ZAZ with filtered, softly saturated feedback.
+// Small time changes glide (60 ms), large ones crossfade (80 ms, equal power), and the
+// routing morphs between independent left/right delays and a ping-pong.
+//
+// Threads: prepare on the message thread (sizes the lines); process and reset on the
+// audio thread, never allocating.
+struct DelayEngine
+{
+    static constexpr double lineSeconds = 2.6;
+
+    void prepare(double sampleRate);
+    void reset() noexcept;
+    // channels in place; with one channel the right line is fed from channel 0.
+    void process(float* const* channels, int numChannels, int numSamples, float delayMs, float feedbackArg,
+                 float mixArg, float modArg, float hiCutHz, float loCutHz, bool pingPongOn, float widthArg) noexcept;
+
+    float balanceTarget = 0.0f;
+    float balance = 0.0f;
+    PowerOfTwoLine lines[2];
+    dsp::Biquad hiCut[2], loCut[2];
+    double sampleRate = 48000.0;
+    double lfoPhase = 0.0;
+    double mod = -1.0;
+    double delay = -1.0;
+    double previousDelay = 0.0;
+    float designedHiCut = -1.0f, designedLoCut = -1.0f;
+    float hiCutSmoothed = -1.0f, loCutSmoothed = -1.0f;
+    float feedback = 0.0f, mix = 0.0f;
+    float inputRamp = 1.0f;
+    float crossfade = 1.0f;
+    float pingPong = 0.0f;
+    float width = 1.0f;
+    bool firstBlock = true;
+
+private:
+    float read(const PowerOfTwoLine& line, double delaySamples) const noexcept;
+};
+
+} // namespace virn

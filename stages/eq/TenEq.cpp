@@ -1,0 +1,307 @@
+#include "stages/eq/TenEq.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <string>
+
+namespace virn
+{
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+// One direct form II transposed section in float.
+float run(const TenEq::Coefficients& k, float (&s)[2], float x) noexcept
+{
+    const float y = k.b0 * x + s[0];
+    s[0] = k.b1 * x - k.a1 * y + s[1];
+    s[1] = k.b2 * x - k.a2 * y;
+    return y;
+}
+
+// |num/den|^2 without overflowing in the division; an overflow gives not-a-number.
+double magnitudeSquared(std::complex<double> num, std::complex<double> den) noexcept
+{
+    const double scale = std::max(std::abs(den.real()), std::abs(den.imag()));
+    if (!(scale > 0.0) || !std::isfinite(scale))
+        return std::nan("");
+    const double r = std::abs(num / scale) / std::abs(den / scale);
+    const double m = r * r;
+    return std::isfinite(m) ? m : std::nan("");
+}
+
+// |H|^2 of the analogue prototypes at normalised frequency x.
+double prototype(int type, double x, double A, double q) noexcept
+{
+    const std::complex<double> s(0.0, x);
+    const std::complex<double> s2 = s * s;
+    const double rA = std::sqrt(A);
+    switch (type)
+    {
+    case TenEq::lowShelf:
+        return magnitudeSquared(A * (s2 + (rA / q) * s + A), A * s2 + (rA / q) * s + 1.0);
+    case TenEq::highShelf:
+        return magnitudeSquared(A * (A * s2 + (rA / q) * s + 1.0), s2 + (rA / q) * s + A);
+    case TenEq::lowPass:
+        return magnitudeSquared(1.0, s2 + s / q + 1.0);
+    case TenEq::highPass:
+        return magnitudeSquared(s2, s2 + s / q + 1.0);
+    default:
+        return magnitudeSquared(s2 + (A / q) * s + 1.0, s2 + s / (A * q) + 1.0);
+    }
+}
+
+float clampFinite(float v, float lo, float hi) noexcept { return std::isfinite(v) ? std::clamp(v, lo, hi) : lo; }
+} // namespace
+
+TenEq::TenEq(const ParamResolver& resolver)
+{
+    for (int i = 0; i < numBands; ++i)
+    {
+        const auto n = std::to_string(i + 1);
+        refs[i].gain = resolveParam(resolver, ("teqG" + n).c_str());
+        refs[i].frequency = resolveParam(resolver, ("teqF" + n).c_str());
+        refs[i].q = resolveParam(resolver, ("teqQ" + n).c_str());
+        refs[i].dynamic = resolveParam(resolver, ("teqDyn" + n).c_str());
+        refs[i].threshold = resolveParam(resolver, ("teqThr" + n).c_str());
+    }
+    modeRef = resolveParam(resolver, "teqMode");
+    shelfLoRef = resolveParam(resolver, "teqShelfLo");
+    shelfHiRef = resolveParam(resolver, "teqShelfHi");
+    hpfOnRef = resolveParam(resolver, "teqHpfOn");
+    hpfRef = resolveParam(resolver, "teqHpf");
+    lpfOnRef = resolveParam(resolver, "teqLpfOn");
+    lpfRef = resolveParam(resolver, "teqLpf");
+    outRef = resolveParam(resolver, "teqOut");
+}
+
+void TenEq::prepare(double rate, int)
+{
+    sampleRate = static_cast<float>(rate);
+    clear();
+    smoothing = static_cast<float>(std::exp(-1.0 / (0.012 * rate)));
+    snap = true;
+}
+
+void TenEq::clear()
+{
+    for (int i = 0; i < numBands; ++i)
+    {
+        for (auto& c : bandState[i])
+            c[0] = c[1] = 0.0f;
+        envelope[i] = 0.0f;
+        smoothedGain[i] = 0.0f;
+    }
+    for (int c = 0; c < 2; ++c)
+        highPassState[c][0] = highPassState[c][1] = lowPassState[c][0] = lowPassState[c][1] = 0.0f;
+}
+
+void TenEq::readParameters() noexcept
+{
+    freeMode = modeRef.get() > 0.5f;
+    for (int i = 0; i < numBands; ++i)
+    {
+        auto& b = band[i];
+        b.gain = refs[i].gain.get();
+        if (refs[i].frequency.exists)
+            b.frequency = refs[i].frequency.get();
+        if (refs[i].q.exists)
+            b.q = refs[i].q.get();
+        b.dynamic = refs[i].dynamic.on();
+        if (refs[i].threshold.exists)
+            b.threshold = refs[i].threshold.get();
+        b.shelf = (i == 0 && shelfLoRef.on()) || (i == numBands - 1 && shelfHiRef.on());
+    }
+    highPassOn = hpfOnRef.on();
+    if (hpfRef.exists)
+        highPassFrequency = hpfRef.get();
+    lowPassOn = lpfOnRef.on();
+    if (lpfRef.exists)
+        lowPassFrequency = lpfRef.get();
+    outputGainDb = outRef.get();
+    on = true;
+}
+
+void TenEq::process(ChainBlock& block)
+{
+    readParameters();
+    processSamples(block.work, std::min(block.numWork, 2), block.numSamples);
+}
+
+void TenEq::designBand(int type, float frequency, float gainDb, float q, Coefficients& out) const noexcept
+{
+    const double rate = sampleRate;
+    const double f = frequency;
+    const double A = std::pow(10.0, gainDb / 40.0);
+
+    double poleFrequency = f, poleQ = q;
+    if (type == peaking)
+        poleQ = A * q;
+    else if (type == lowShelf)
+        poleFrequency = f / std::sqrt(A);
+    else if (type == highShelf)
+        poleFrequency = f * std::sqrt(A);
+
+    // Poles by impulse invariance.
+    const double w0 = 2.0 * pi * poleFrequency / rate;
+    const double zeta = 1.0 / (2.0 * poleQ);
+    const double a2 = std::exp(-2.0 * zeta * w0);
+    const double a1 = zeta <= 1.0 ? -2.0 * std::exp(-zeta * w0) * std::cos(w0 * std::sqrt(1.0 - zeta * zeta))
+                                  : -2.0 * std::exp(-zeta * w0) * std::cosh(w0 * std::sqrt(zeta * zeta - 1.0));
+    const double A0 = (1.0 + a1 + a2) * (1.0 + a1 + a2);
+    const double A1 = (1.0 - a1 + a2) * (1.0 - a1 + a2);
+    const double A2 = -4.0 * a2;
+
+    // Numerator matched to the analogue magnitude at DC, Nyquist and the design frequency.
+    double B0 = A0 * prototype(type, 0.0, A, q);
+    double B1 = A1 * prototype(type, (rate / 2.0) / f, A, q);
+    const double fc = std::min(f, 0.49 * rate);
+    const double phi = std::sin(pi * fc / rate) * std::sin(pi * fc / rate);
+    const double phi2 = 4.0 * phi * (1.0 - phi);
+    const double B2 =
+        ((A0 * (1.0 - phi) + A1 * phi + A2 * phi2) * prototype(type, fc / f, A, q) - (1.0 - phi) * B0 - phi * B1)
+        / phi2;
+    B0 = std::max(B0, 0.0);
+    B1 = std::max(B1, 0.0);
+    const double W = (std::sqrt(B0) + std::sqrt(B1)) / 2.0;
+    const double P = W * W + B2;
+    if (std::isfinite(P) && P >= 0.0 && std::isfinite(a1) && std::isfinite(a2))
+    {
+        const double b0 = (W + std::sqrt(P)) / 2.0;
+        out.b0 = static_cast<float>(b0);
+        out.b1 = static_cast<float>((std::sqrt(B0) - std::sqrt(B1)) / 2.0);
+        out.b2 = static_cast<float>(b0 == 0.0 ? 0.0 : -B2 / (4.0 * b0));
+        out.a1 = static_cast<float>(a1);
+        out.a2 = static_cast<float>(a2);
+        return;
+    }
+
+    // The bilinear forms where the match has no real solution.
+    const float w = static_cast<float>(2.0 * pi * std::min(0.45 * rate, f) / rate);
+    const float c = std::cos(w), alpha = std::sin(w) / (2.0f * q);
+    if (type == lowPass || type == highPass)
+    {
+        const float norm = 1.0f + alpha;
+        const float side = type == lowPass ? (1.0f - c) / 2.0f : (1.0f + c) / 2.0f;
+        out.b0 = out.b2 = side / norm;
+        out.b1 = (type == lowPass ? 1.0f - c : -(1.0f + c)) / norm;
+        out.a1 = -2.0f * c / norm;
+        out.a2 = (1.0f - alpha) / norm;
+        return;
+    }
+    const float a = static_cast<float>(A);
+    const float norm = 1.0f + alpha / a;
+    out.b0 = (1.0f + alpha * a) / norm;
+    out.b1 = out.a1 = -2.0f * c / norm;
+    out.b2 = (1.0f - alpha * a) / norm;
+    out.a2 = (1.0f - alpha / a) / norm;
+}
+
+void TenEq::updateChunk(float* const* channels, int numChannels, int start, int n) noexcept
+{
+    const float c = snap ? 0.0f : std::pow(smoothing, static_cast<float>(n));
+    const float ceiling = std::min(0.45f * sampleRate, 20000.0f);
+    const float attack = std::exp(-1.0f / (0.003f * sampleRate));
+    const float release = std::exp(-1.0f / (0.08f * sampleRate));
+
+    for (int i = 0; i < numBands; ++i)
+    {
+        const auto& b = band[i];
+        const float targetFrequency = freeMode ? clampFinite(b.frequency, 20.0f, ceiling) : fixedCentres[i];
+        float targetGain = clampFinite(b.gain, -15.0f, 15.0f);
+
+        if (b.dynamic && targetGain != 0.0f && numChannels > 0)
+        {
+            // Band-pass at the band's frequency, 0 dB peak, Q 2, on the mono detector signal.
+            const float w = 2.0f * static_cast<float>(pi) * targetFrequency / sampleRate;
+            const float alpha = std::sin(w) / 4.0f;
+            const float norm = 1.0f + alpha;
+            const Coefficients bp { alpha / norm, 0.0f, -alpha / norm, -2.0f * std::cos(w) / norm,
+                                    (1.0f - alpha) / norm };
+            float env = envelope[i];
+            for (int s = 0; s < n; ++s)
+            {
+                const float x = numChannels >= 2 ? (channels[0][start + s] + channels[1][start + s]) * 0.5f
+                                                 : channels[0][start + s];
+                const float y = std::fabs(run(bp, detectorState[i], x));
+                const float k = y > env ? attack : release;
+                env = k * env + (1.0f - k) * y;
+            }
+            envelope[i] = env;
+            const float level = 20.0f * std::log10(env + 1e-9f);
+            targetGain *= std::clamp((level - b.threshold) / 12.0f, 0.0f, 1.0f);
+        }
+        const float targetQ = clampFinite(b.q, 0.3f, 12.0f);
+
+        if (snap)
+        {
+            smoothedGain[i] = targetGain;
+            smoothedFrequency[i] = targetFrequency;
+            smoothedQ[i] = targetQ;
+        }
+        smoothedGain[i] = smoothedGain[i] * c + targetGain * (1.0f - c);
+        smoothedFrequency[i] = std::exp(std::log(smoothedFrequency[i]) * c + std::log(targetFrequency) * (1.0f - c));
+        smoothedQ[i] = smoothedQ[i] * c + targetQ * (1.0f - c);
+
+        bandActive[i] = std::fabs(smoothedGain[i]) > 0.01f;
+        if (!bandActive[i])
+            continue;
+        if (freeMode)
+        {
+            const int type = (i == 0 && b.shelf) ? lowShelf : (i == numBands - 1 && b.shelf) ? highShelf : peaking;
+            designBand(type, smoothedFrequency[i], smoothedGain[i], smoothedQ[i], bandCoeffs[i]);
+        }
+        else
+        {
+            const float q = 1.0f + 2.0f * std::min(std::fabs(smoothedGain[i]) / 15.0f, 1.0f);
+            designBand(peaking, smoothedFrequency[i], smoothedGain[i], q, bandCoeffs[i]);
+        }
+    }
+    if (highPassOn)
+        designBand(highPass, clampFinite(highPassFrequency, 20.0f, 1000.0f), 0.0f, 0.7071f, highPassCoeffs);
+    if (lowPassOn)
+        designBand(lowPass, clampFinite(lowPassFrequency, 1000.0f, 20000.0f), 0.0f, 0.7071f, lowPassCoeffs);
+    snap = false;
+}
+
+void TenEq::processSamples(float* const* channels, int numChannels, int numSamples) noexcept
+{
+    if (!on)
+        return;
+    const int C = std::clamp(numChannels, 0, 2);
+    const float g = std::pow(10.0f, outputGainDb / 20.0f);
+    for (int start = 0; start < numSamples; start += chunk)
+    {
+        const int n = std::min(chunk, numSamples - start);
+        updateChunk(channels, C, start, n);
+        for (int c = 0; c < C; ++c)
+            for (int s = start; s < start + n; ++s)
+            {
+                float x = channels[c][s];
+                if (highPassOn)
+                    x = run(highPassCoeffs, highPassState[c], x);
+                for (int i = 0; i < numBands; ++i)
+                    if (bandActive[i])
+                        x = run(bandCoeffs[i], bandState[i][c], x);
+                if (lowPassOn)
+                    x = run(lowPassCoeffs, lowPassState[c], x);
+                channels[c][s] = g * x;
+            }
+    }
+
+    // Denormal and runaway guard on the filter memories.
+    const auto tidy = [](float(&s)[2]) {
+        if (!std::isfinite(s[0]) || std::fabs(s[0]) < 1e-20f || !std::isfinite(s[1]))
+            s[0] = s[1] = 0.0f;
+    };
+    for (int c = 0; c < 2; ++c)
+    {
+        for (auto& b : bandState)
+            tidy(b[c]);
+        tidy(highPassState[c]);
+        tidy(lowPassState[c]);
+    }
+}
+
+} // namespace virn

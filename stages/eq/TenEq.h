@@ -1,0 +1,93 @@
+#pragma once
+
+#include "chain/ChainStage.h"
+#include "params/ParamRef.h"
+
+namespace virn
+{
+
+// The ten-band TEN EQ of the post section: a fixed mode (ten peaking bands at fixed
+// centres whose Q widens with the gain) and a free mode (per-band frequency and Q,
+// shelves on the outer bands), any band optionally dynamic (its gain applied only as far
+// as its own level exceeds a threshold), a high-pass and a low-pass around the bands and an
+// output gain. Designs are refreshed every 32 samples, in single-precision storage.
+//
+// Threads: construction and prepare on the message thread; process and clear on the
+// audio thread. designBand is pure apart from reading sampleRate: the EQ page calls it on
+// its own object on the message thread.
+class TenEq : public ChainStage
+{
+public:
+    static constexpr int numBands = 10;
+    static constexpr int chunk = 32;
+    static constexpr float fixedCentres[numBands] = { 80, 120, 250, 400, 800, 1600, 2500, 3600, 6000, 10000 };
+
+    enum DesignType : int
+    {
+        peaking = 0,
+        lowShelf = 1,
+        highShelf = 2,
+        lowPass = 3,
+        highPass = 4
+    };
+
+    struct Coefficients
+    {
+        float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+    };
+
+    struct Band
+    {
+        float frequency = 1000.0f, gain = 0.0f, q = 1.0f;
+        bool shelf = false, dynamic = false;
+        float threshold = -24.0f;
+    };
+
+    TenEq() = default;
+    explicit TenEq(const ParamResolver& resolver);
+
+    void prepare(double sampleRate, int maxSubBlock) override;
+    // Reads every parameter into the fields below, then processes at most two channels.
+    void process(ChainBlock& block) override;
+    // The renderer calls this when TEN EQ comes in from fully off: the bands glide in from
+    // 0 dB while frequencies and Q continue from where they were.
+    void clear() override;
+
+    // Audio thread: the block with the settings in the fields below.
+    void processSamples(float* const* channels, int numChannels, int numSamples) noexcept;
+
+    // Three-point matched second-order design (see the .cpp); any thread.
+    void designBand(int type, float frequency, float gainDb, float q, Coefficients& out) const noexcept;
+
+    bool on = true;
+    bool freeMode = false;
+    Band band[numBands];
+    bool highPassOn = false, lowPassOn = false;
+    float highPassFrequency = 80.0f, lowPassFrequency = 12000.0f;
+    float outputGainDb = 0.0f;
+    float sampleRate = 48000.0f;
+    float smoothing = 0.0f;
+    bool snap = true;
+
+    float bandState[numBands][2][2] {};
+    float highPassState[2][2] {}, lowPassState[2][2] {};
+    float detectorState[numBands][2] {};
+    Coefficients bandCoeffs[numBands], highPassCoeffs, lowPassCoeffs;
+    bool bandActive[numBands] {};
+    float envelope[numBands] {};
+    float smoothedGain[numBands] {};
+    float smoothedFrequency[numBands] = { 80, 120, 250, 400, 800, 1600, 2500, 3600, 6000, 10000 };
+    float smoothedQ[numBands] = { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 };
+
+private:
+    void updateChunk(float* const* channels, int numChannels, int start, int n) noexcept;
+    void readParameters() noexcept;
+
+    struct BandRefs
+    {
+        ParamRef gain, frequency, q, dynamic, threshold;
+    } refs[numBands];
+    ParamRef modeRef, shelfLoRef, shelfHiRef, hpfOnRef, hpfRef, lpfOnRef, lpfRef, outRef;
+};
+
+} // namespace virn

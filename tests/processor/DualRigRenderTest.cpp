@@ -1,0 +1,124 @@
+// The dual rig through the real processor pair: chain B played inside chain A's block.
+#include <gtest/gtest.h>
+
+#include "ProcessorTestSupport.h"
+#include "processor/OfflineRenderer.h"
+#include "tests/support/CountingAllocator.h"
+
+#include <cmath>
+
+namespace virn
+{
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int block = 256;
+
+void play(VirnProcessor& p, int blocks, int channels = 2)
+{
+    juce::AudioBuffer<float> buffer(channels, block);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < block; ++i)
+                buffer.setSample(c, i, 0.3f * std::sin(float(b * block + i) * 0.03f));
+        p.processBlock(buffer, midi);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < block; ++i)
+                ASSERT_TRUE(std::isfinite(buffer.getSample(c, i)));
+    }
+}
+
+// Chain B plays without its gate and global post stages, but its stored switches stay as the
+// rig on chain B has them, so a rig saved from chain B after dual playing keeps them.
+TEST(DualRigRender, ChainBKeepsItsOwnSwitches)
+{
+    auto a = test::makePrepared(rate, block);
+    auto& b = *a->getChainB();
+    const char* switches[] = { "gateOn", "eqOn", "teqOn", "tlOn", "slOn", "vlOn" };
+    for (auto* id : switches)
+        test::setPlain(b, id, 1.0f);
+    test::setPlain(*a, "dualOn", 1.0f);
+    play(*a, 100);
+    EXPECT_TRUE(test::probe(b).renderer().dualSubordinate);
+    for (auto* id : switches)
+        EXPECT_EQ(test::plain(b, id), 1.0f) << id;
+
+    juce::MemoryBlock saved;
+    b.getStateInformation(saved);
+    auto restored = std::make_unique<VirnProcessor>(false);
+    restored->setStateInformation(saved.getData(), int(saved.getSize()));
+    for (auto* id : switches)
+        EXPECT_EQ(test::plain(*restored, id), 1.0f) << id << " after a save from chain B";
+
+    // Back to one rig: chain B is left alone again.
+    test::setPlain(*a, "dualOn", 0.0f);
+    play(*a, 40);
+    EXPECT_FALSE(test::probe(b).renderer().dualSubordinate);
+}
+
+TEST(DualRigRender, ZeroAndOneChannelBuffersAreSafe)
+{
+    auto a = test::makePrepared(rate, block);
+    test::setPlain(*a, "dualOn", 1.0f);
+    juce::AudioBuffer<float> none(0, block);
+    juce::MidiBuffer midi;
+    a->processBlock(none, midi);
+    play(*a, 20, 1);
+}
+
+TEST(DualRigRender, OfflineDualRenderStaysFinite)
+{
+    juce::AudioBuffer<float> in(1, int(rate));
+    for (int i = 0; i < in.getNumSamples(); ++i)
+        in.setSample(0, i, float(0.4 * std::sin(2 * M_PI * 110.0 * i / rate)));
+    OfflineRenderer::Settings s;
+    s.blockSize = 512;
+    s.parameterValues = { { "dualOn", 1.0f }, { "ampModel", 0.0f }, { "bLevel", 6.0f } };
+    juce::AudioBuffer<float> out;
+    ASSERT_EQ(OfflineRenderer::render(in, rate, s, out), "");
+    double energy = 0;
+    for (int c = 0; c < out.getNumChannels(); ++c)
+        for (int i = 0; i < out.getNumSamples(); ++i)
+        {
+            ASSERT_TRUE(std::isfinite(out.getSample(c, i)));
+            energy += out.getSample(c, i) * out.getSample(c, i);
+        }
+    EXPECT_GT(energy, 1.0);
+}
+
+// The dual rig and the global post stages, switched on and off under running audio, allocate
+// nothing on the audio thread.
+TEST(DualRigRender, DualRigAndPostStagesAllocateNothing)
+{
+    auto a = test::makePrepared(rate, block);
+    for (auto* id : { "eq3", "eq7", "pk1Gain", "teqG4", "eqHpf" })
+        test::setPlain(*a, id, 6.0f);
+    const char* toggles[] = { "dualOn", "eqOn", "pkOn", "teqOn", "dbOn", "tlOn", "tlPingPong", "bPhase" };
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    long seen = 0;
+    {
+        const long before = test::countedAllocations.load();
+        test::CountAllocations counting;
+        for (int b = 0; b < 600; ++b)
+        {
+            if (b % 40 == 0)
+            {
+                // Parameter values are raw atomics: storing them allocates nothing.
+                auto* raw = a->parameters.getRawParameterValue(toggles[(b / 40) % std::size(toggles)]);
+                raw->store(raw->load() > 0.5f ? 0.0f : 1.0f);
+            }
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                    buffer.setSample(c, i, 0.3f * std::sin(0.02f * float(b * block + i)));
+            a->processBlock(buffer, midi);
+        }
+        seen = test::countedAllocations.load() - before;
+    }
+    EXPECT_EQ(seen, 0);
+}
+
+} // namespace
+} // namespace virn

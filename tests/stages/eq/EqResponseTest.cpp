@@ -1,0 +1,368 @@
+// The three post EQs measured on their own output: a steady sine through the real code,
+// its level read by correlation, against the analogue prototypes the designs aim at.
+#include "stages/eq/GraphicEq.h"
+#include "stages/eq/PeakEq.h"
+#include "stages/eq/TenEq.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <functional>
+#include <vector>
+
+namespace virn
+{
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+constexpr double rate = 48000.0;
+using Complex = std::complex<double>;
+
+// Runs a sine at `hz` through `process` (stereo blocks of 128) and returns the gain in dB of
+// the right channel's steady second half; the left channel must match it.
+double measuredDb(double hz, const std::function<void(float* const*, int, int)>& process)
+{
+    const int total = int(rate), block = 128;
+    std::vector<float> l(block), r(block);
+    double sumSin = 0, sumCos = 0, diff = 0;
+    int counted = 0;
+    for (int start = 0; start < total; start += block)
+    {
+        for (int i = 0; i < block; ++i)
+            l[i] = r[i] = float(0.25 * std::sin(2 * kPi * hz * (start + i) / rate));
+        float* ch[] = { l.data(), r.data() };
+        process(ch, 2, block);
+        if (start < total / 2)
+            continue;
+        for (int i = 0; i < block; ++i)
+        {
+            const double ph = 2 * kPi * hz * (start + i) / rate;
+            sumSin += r[i] * std::sin(ph);
+            sumCos += r[i] * std::cos(ph);
+            diff = std::max(diff, double(std::fabs(l[i] - r[i])));
+            ++counted;
+        }
+    }
+    EXPECT_EQ(diff, 0.0) << "channels differ at " << hz << " Hz";
+    const double amplitude = 2.0 * std::hypot(sumSin, sumCos) / counted;
+    return 20.0 * std::log10(amplitude / 0.25);
+}
+
+double peakingDb(double x, double gainDb, double q)
+{
+    const double A = std::pow(10.0, gainDb / 40.0);
+    const Complex s(0.0, x);
+    return 20.0 * std::log10(std::abs((s * s + s * (A / q) + 1.0) / (s * s + s / (A * q) + 1.0)));
+}
+
+// The analogue prototype of a bilinear section designed at f0, seen at f.
+double warped(double f, double f0) { return std::tan(kPi * f / rate) / std::tan(kPi * f0 / rate); }
+
+double butterworth4Db(double x) { return -10.0 * std::log10(1.0 + std::pow(x, 8.0)); }
+
+const ParamResolver noParams;
+
+GraphicEq preparedGraphic()
+{
+    GraphicEq eq(noParams);
+    eq.prepare(rate, 128);
+    return eq;
+}
+
+TEST(GraphicEqResponse, BandsAndCutsMatchTheirDesigns)
+{
+    struct Case
+    {
+        int band;
+        float gainDb;
+    };
+    for (const Case c :
+         { Case { 0, 12.0f }, Case { 3, -9.0f }, Case { 4, 6.0f }, Case { 6, -12.0f }, Case { 7, 4.0f } })
+    {
+        float gains[9] {};
+        gains[c.band] = c.gainDb;
+        auto eq = preparedGraphic();
+        const double f0 = GraphicEq::bandCentres[c.band];
+        // Centre and the half-octave edges on both sides.
+        for (const double f : { f0, f0 / std::sqrt(2.0), f0 * std::sqrt(2.0) })
+        {
+            eq.prepare(rate, 128);
+            const double got = measuredDb(
+                f, [&](float* const* ch, int n, int s) { eq.processWith(ch, n, s, gains, 20.0f, 20000.0f); });
+            // Below rate/24 the band is a bilinear section, warped around its centre.
+            const double x = f0 >= rate / 24 ? f / f0 : warped(f, f0);
+            EXPECT_NEAR(got, peakingDb(x, c.gainDb, 1.3), 0.1) << "band " << c.band << " at " << f << " Hz";
+        }
+    }
+
+    // The cuts: fourth-order Butterworth, -6 dB at the corner.
+    const float flat[9] {};
+    for (const double f : { 50.0, 100.0, 200.0 })
+    {
+        auto eq = preparedGraphic();
+        const double got =
+            measuredDb(f, [&](float* const* ch, int n, int s) { eq.processWith(ch, n, s, flat, 100.0f, 20000.0f); });
+        EXPECT_NEAR(got, butterworth4Db(1.0 / warped(f, 100.0)), 0.1) << "low cut at " << f << " Hz";
+    }
+    // (the matched fit drifts a little above the corner, so the checks stay at and below it)
+    for (const double f : { 2500.0, 4000.0, 5000.0 })
+    {
+        auto eq = preparedGraphic();
+        const double got =
+            measuredDb(f, [&](float* const* ch, int n, int s) { eq.processWith(ch, n, s, flat, 20.0f, 5000.0f); });
+        EXPECT_NEAR(got, butterworth4Db(f / 5000.0), 0.1) << "high cut at " << f << " Hz";
+    }
+}
+
+TEST(GraphicEqResponse, FlatSettingsPassTheSignalUntouched)
+{
+    auto eq = preparedGraphic();
+    const float flat[9] {};
+    std::vector<float> l(256), r(256);
+    for (int i = 0; i < 256; ++i)
+        l[i] = r[i] = std::sin(0.1f * i) * 0.7f;
+    const auto ref = l;
+    float* ch[] = { l.data(), r.data() };
+    eq.processWith(ch, 2, 256, flat, 20.0f, 20000.0f);
+    EXPECT_EQ(l, ref);
+    EXPECT_EQ(r, ref);
+
+    // 0.005 dB is a setting, not flat: the band stays in.
+    float tiny[9] {};
+    tiny[4] = 0.005f;
+    eq.processWith(ch, 2, 256, tiny, 20.0f, 20000.0f);
+    EXPECT_TRUE(eq.bandActive[4]);
+}
+
+TEST(GraphicEqResponse, GlidesAndCutStartsWithoutTransient)
+{
+    // 0 -> +12 dB reaches its target within 0.01 dB after ln(12/0.01) time constants of 15 ms.
+    auto eq = preparedGraphic();
+    float gains[9] {};
+    std::vector<float> l(48), r(48);
+    float* ch[] = { l.data(), r.data() };
+    eq.processWith(ch, 2, 48, gains, 20.0f, 20000.0f);
+    gains[4] = 12.0f;
+    int samples = 0;
+    while (eq.current[4] != 12.0f && samples < int(rate))
+    {
+        eq.processWith(ch, 2, 48, gains, 20.0f, 20000.0f);
+        samples += 48;
+    }
+    EXPECT_NEAR(samples / rate, std::log(12.0 / 0.01) * 0.015, 0.003);
+
+    // A constant input meets a low cut switched in from off: its sections start settled, so
+    // the output falls smoothly from the input toward the cut's steady 0. Sections started
+    // from rest would pass the step nearly whole and ring below zero.
+    auto dc = preparedGraphic();
+    const float flat[9] {};
+    std::fill(l.begin(), l.end(), 0.5f);
+    std::fill(r.begin(), r.end(), 0.5f);
+    dc.processWith(ch, 2, 48, flat, 20.0f, 20000.0f);
+    float previous = 0.5f;
+    for (int b = 0; b < 15; ++b)
+    {
+        std::fill(l.begin(), l.end(), 0.5f);
+        std::fill(r.begin(), r.end(), 0.5f);
+        dc.processWith(ch, 2, 48, flat, 100.0f, 20000.0f);
+        for (int i = 0; i < 48; ++i)
+        {
+            EXPECT_LE(l[i], previous + 1e-6f) << b << ":" << i;
+            EXPECT_GE(l[i], -1e-3f) << b << ":" << i;
+            previous = l[i];
+        }
+    }
+    EXPECT_LT(std::fabs(previous), 1e-3f);
+
+    // One channel: channel 1's sections never run.
+    auto mono = preparedGraphic();
+    gains[4] = 6.0f;
+    std::fill(l.begin(), l.end(), 0.5f);
+    mono.processWith(ch, 1, 48, gains, 100.0f, 5000.0f);
+    EXPECT_EQ(mono.bands[1][4].s1, 0.0);
+    EXPECT_EQ(mono.lowCut[1][0].s1, 0.0);
+}
+
+TEST(PeakEqResponse, BandsMatchTheCookbookPeakingForm)
+{
+    struct Case
+    {
+        float freq, gainDb, q;
+        double designedAt; // after the frequency bounds
+        double designQ;
+    };
+    for (const Case c : { Case { 1000, 9, 2, 1000, 2 }, Case { 3000, -6, 0.7f, 3000, 0.7 }, Case { 10, 12, 1, 20, 1 },
+                          Case { 30000, 6, 2, 21600, 2 }, Case { 500, 6, 0.05f, 500, 0.1 } })
+    {
+        for (const double f : { c.designedAt, c.designedAt / std::sqrt(2.0), c.designedAt * 1.3 })
+        {
+            if (f >= 0.49 * rate)
+                continue;
+            PeakEq eq(noParams);
+            eq.prepare(rate, 128);
+            const float freq[2] = { c.freq, 3000 }, gain[2] = { c.gainDb, 0 }, q[2] = { c.q, 2 };
+            eq.snapTo(freq, gain, q);
+            const double got =
+                measuredDb(f, [&](float* const* ch, int n, int s) { eq.processWith(ch, n, s, freq, gain, q); });
+            EXPECT_NEAR(got, peakingDb(warped(f, c.designedAt), c.gainDb, c.designQ), 0.1)
+                << c.freq << " Hz setting, at " << f << " Hz";
+        }
+    }
+}
+
+TEST(PeakEqResponse, FlatBandsLeaveTheBufferAndTheGainSmoothsPerChunk)
+{
+    PeakEq eq(noParams);
+    eq.prepare(rate, 128);
+    const float freq[2] = { 1600, 3000 }, flat[2] = { 0, 0 }, q[2] = { 2, 2 };
+    std::vector<float> l(77, 0.3f), r(77, -0.3f);
+    float* ch[] = { l.data(), r.data() };
+    eq.processWith(ch, 2, 77, freq, flat, q);
+    EXPECT_EQ(l, std::vector<float>(77, 0.3f));
+    EXPECT_EQ(r, std::vector<float>(77, -0.3f));
+
+    // 0 -> +10 dB: about 63 % of the step after 20 ms; a 5-sample block is one smoothing step.
+    const float boost[2] = { 10, 0 };
+    const int twentyMs = int(0.02 * rate);
+    std::vector<float> buf(twentyMs, 0.0f);
+    float* one[] = { buf.data() };
+    eq.processWith(one, 1, twentyMs, freq, boost, q);
+    EXPECT_NEAR(eq.gain[0] / 10.0f, 1.0 - std::exp(-1.0), 0.01);
+    const float before = eq.gain[0];
+    eq.processWith(one, 1, 5, freq, boost, q);
+    EXPECT_NEAR(eq.gain[0], 10.0f + (before - 10.0f) * eq.smoothing, 1e-5f);
+}
+
+TenEq preparedTen(bool freeMode)
+{
+    TenEq eq;
+    eq.prepare(rate, 128);
+    eq.freeMode = freeMode;
+    return eq;
+}
+
+double shelfDb(int type, double x, double gainDb, double q)
+{
+    const double A = std::pow(10.0, gainDb / 40.0), rA = std::sqrt(A);
+    const Complex s(0.0, x);
+    const Complex h = type == TenEq::lowShelf ? A * (s * s + (rA / q) * s + A) / (A * s * s + (rA / q) * s + 1.0)
+                                              : A * (A * s * s + (rA / q) * s + 1.0) / (s * s + (rA / q) * s + A);
+    return 20.0 * std::log10(std::abs(h));
+}
+
+TEST(TenEqResponse, BandsMatchTheirPrototypes)
+{
+    // Fixed mode: the Q widens with the gain, Q 3 at 15 dB, Q 2 at 7.5 dB; beyond 15 dB acts as 15.
+    struct Fixed
+    {
+        int band;
+        float gainDb;
+        double gainUsed, q;
+    };
+    for (const Fixed c : { Fixed { 5, 15, 15, 3 }, Fixed { 2, 7.5f, 7.5, 2 }, Fixed { 8, -20, -15, 3 } })
+    {
+        const double f0 = TenEq::fixedCentres[c.band];
+        // The three-point fit is exact at its points; near rate/8 its skirts lean by a few
+        // tenths of a dB, so there only the centre is held to the prototype.
+        const double edge = f0 < rate / 10 ? std::pow(2.0, 1.0 / 6) : 1.0;
+        for (const double f : { f0, f0 / edge, f0 * edge })
+        {
+            auto eq = preparedTen(false);
+            eq.band[c.band].gain = c.gainDb;
+            eq.band[c.band].frequency = 333; // fixed mode ignores it
+            const double got = measuredDb(f, [&](float* const* ch, int n, int s) { eq.processSamples(ch, n, s); });
+            EXPECT_NEAR(got, peakingDb(f / f0, c.gainUsed, c.q), 0.1) << "band " << c.band << " at " << f << " Hz";
+        }
+    }
+
+    // Free mode: frequency and Q per band, shelves on the outer bands, 25 kHz acts as 20 kHz.
+    {
+        auto eq = preparedTen(true);
+        eq.band[3].gain = 8;
+        eq.band[3].frequency = 2000;
+        eq.band[3].q = 4;
+        for (const double f : { 2000.0, 1800.0, 2250.0 })
+        {
+            eq.snap = true;
+            const double got = measuredDb(f, [&](float* const* ch, int n, int s) { eq.processSamples(ch, n, s); });
+            EXPECT_NEAR(got, peakingDb(f / 2000.0, 8, 4), 0.1) << f;
+        }
+    }
+    for (const int type : { int(TenEq::lowShelf), int(TenEq::highShelf) })
+    {
+        auto eq = preparedTen(true);
+        const int b = type == TenEq::lowShelf ? 0 : 9;
+        eq.band[b] = { type == TenEq::lowShelf ? 200.0f : 4000.0f, 6.0f, 0.7071f, true, false, -24.0f };
+        for (const double f : { 50.0, 200.0, 1000.0, 4000.0, 12000.0 })
+        {
+            eq.snap = true;
+            const double got = measuredDb(f, [&](float* const* ch, int n, int s) { eq.processSamples(ch, n, s); });
+            EXPECT_NEAR(got, shelfDb(type, f / eq.band[b].frequency, 6, 0.7071), 0.1) << type << " at " << f;
+        }
+    }
+    {
+        auto eq = preparedTen(true);
+        eq.band[9].gain = 6;
+        eq.band[9].frequency = 25000;
+        eq.band[0].gain = 6;
+        eq.band[0].frequency = 10;
+        std::vector<float> buf(32);
+        float* ch[] = { buf.data() };
+        eq.processSamples(ch, 1, 32);
+        EXPECT_FLOAT_EQ(eq.smoothedFrequency[9], 20000.0f);
+        EXPECT_FLOAT_EQ(eq.smoothedFrequency[0], 20.0f);
+        TenEq at40;
+        at40.prepare(40000.0, 128);
+        at40.freeMode = true;
+        at40.band[9] = eq.band[9];
+        at40.processSamples(ch, 1, 32);
+        EXPECT_FLOAT_EQ(at40.smoothedFrequency[9], 18000.0f);
+    }
+
+    // The framing filters: -3 dB at the (clamped) corners.
+    auto eq = preparedTen(false);
+    eq.highPassOn = true;
+    eq.highPassFrequency = 5000; // acts as 1000 Hz
+    EXPECT_NEAR(measuredDb(1000, [&](float* const* ch, int n, int s) { eq.processSamples(ch, n, s); }), -3.01, 0.1);
+    auto lp = preparedTen(false);
+    lp.lowPassOn = true;
+    lp.lowPassFrequency = 200; // acts as 1000 Hz
+    EXPECT_NEAR(measuredDb(1000, [&](float* const* ch, int n, int s) { lp.processSamples(ch, n, s); }), -3.01, 0.1);
+}
+
+TEST(TenEqResponse, FlatIsExactAndDynamicBandsFollowTheirLevel)
+{
+    auto eq = preparedTen(false);
+    std::vector<float> l(100), r(100);
+    for (int i = 0; i < 100; ++i)
+        l[i] = r[i] = std::cos(0.3f * i);
+    const auto ref = l;
+    float* ch[] = { l.data(), r.data() };
+    eq.processSamples(ch, 2, 100);
+    EXPECT_EQ(l, ref);
+    EXPECT_EQ(r, ref);
+
+    // A dynamic band applies nothing below its threshold, half its gain 6 dB above it and all
+    // of it from 12 dB above. The follower rides the sine's ripple a little under its peak, so
+    // the half-way point reads up to 0.75 dB short.
+    struct Case
+    {
+        float thresholdDb;
+        double expectDb;
+    };
+    const double levelDb = 20 * std::log10(0.25); // the sine's peak, which the follower holds
+    for (const Case c :
+         { Case { 0.0f, 0.0 }, Case { float(levelDb - 6.0), 6.0 }, Case { float(levelDb - 18.0), 12.0 } })
+    {
+        auto dyn = preparedTen(false);
+        dyn.band[5].gain = 12;
+        dyn.band[5].dynamic = true;
+        dyn.band[5].threshold = c.thresholdDb;
+        const double got = measuredDb(1600, [&](float* const* ch2, int n, int s) { dyn.processSamples(ch2, n, s); });
+        EXPECT_NEAR(got, c.expectDb, c.expectDb == 6.0 ? 0.75 : 0.1) << c.thresholdDb;
+    }
+}
+
+} // namespace
+} // namespace virn
