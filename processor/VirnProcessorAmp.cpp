@@ -10,7 +10,7 @@ void VirnProcessor::connectAmpStage()
 {
     const auto resolver = paramSlotResolver(paramSlots);
     ampStage = std::make_unique<AmpStage>(renderer, ampSlot, builtinAmpSlots, fullRigChoice, resolver);
-    ampStage->setLatencyTarget(&processorLatency);
+    ampStage->setLatencyTarget(&processorLatency, &audioUpdatePending);
     ampStage->setLoadChoices(parameters.getRawParameterValue("ampTap"), parameters.getRawParameterValue("cabOhms"));
     renderer.setStage(ChainPlace::amp, ampStage.get());
     if (cabStage != nullptr)

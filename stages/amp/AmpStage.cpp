@@ -529,8 +529,8 @@ int AmpStage::latencyInForce(bool captureLoaded) const noexcept
 void AmpStage::publishLatency(bool captureLoaded) noexcept
 {
     lastLatency = ampBypassed ? 0 : latencyInForce(captureLoaded);
-    if (latencyTarget != nullptr)
-        latencyTarget->store(lastLatency, std::memory_order_relaxed);
+    if (latencyTarget != nullptr && latencyTarget->exchange(lastLatency) != lastLatency && latencyChanged != nullptr)
+        latencyChanged->store(true);
 }
 
 // DAZU's fixed voicing after the output ramp; its memories restart whenever it is not in force.

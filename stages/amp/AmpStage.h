@@ -83,8 +83,13 @@ public:
     static CaptureGains captureGains(float gain, float taper, float knee, float cut) noexcept;
 
     // Message thread, before prepare: where the amp's latency is published each block (the
-    // processor's latency report). May stay null.
-    void setLatencyTarget(std::atomic<int>* target) noexcept { latencyTarget = target; }
+    // processor's latency report), and the flag raised when it changed, for the message thread
+    // to pass it on to the host. Either may stay null.
+    void setLatencyTarget(std::atomic<int>* target, std::atomic<bool>* changedFlag) noexcept
+    {
+        latencyTarget = target;
+        latencyChanged = changedFlag;
+    }
     // Message thread, before prepare: the raw values of the amp tap and cabinet impedance
     // choices ("ampTap", "cabOhms"), which the parameter-slot table does not carry. Null
     // when the layout lacks them: the load then counts as matched.
@@ -162,6 +167,7 @@ private:
     int osLatency[3] {};
 
     std::atomic<int>* latencyTarget = nullptr;
+    std::atomic<bool>* latencyChanged = nullptr;
     const std::atomic<float>* tapValue = nullptr;
     const std::atomic<float>* cabOhmsValue = nullptr;
     int lastLatency = 0;
