@@ -49,7 +49,7 @@ void applyRamp(juce::LinearSmoothedValue<float>& ramp, float* x, int n) noexcept
 
 AmpStage::AmpStage(ChainRenderer& renderer, NamSlot& captureSlot, NamSlot (&factorySlots)[4],
                    const std::atomic<int32_t>& fullRigChoice, const ParamResolver& r)
-    : chain(renderer), capture(captureSlot), fullRig(fullRigChoice)
+    : chain(renderer), capture(captureSlot), fullRig(fullRigChoice), virivu(r)
 {
     for (int i = 0; i < 4; ++i)
         factory[i] = &factorySlots[i];
@@ -66,6 +66,7 @@ AmpStage::AmpStage(ChainRenderer& renderer, NamSlot& captureSlot, NamSlot (&fact
     p.ampPresence = resolveParam(r, "ampPresence");
     p.ampBright = resolveParam(r, "ampBright");
     p.oversample = resolveParam(r, "oversample");
+    p.qbChannel = resolveParam(r, "qbChannel");
     p.cabBOn = resolveParam(r, "cabBOn");
     p.cabBOhms = resolveParam(r, "cabBOhms");
     p.cabWiring = resolveParam(r, "cabWiring");
@@ -109,6 +110,7 @@ void AmpStage::prepare(double sampleRate, int maxSubBlock)
     toneStack.prepare(rate);
     brightStage.prepare(rate);
     impedanceState.prepare(rate);
+    virivu.prepare(rate, maxSubBlock);
     impedanceSmoothed = impedanceTarget();
     designHighPassAt(inputHighPassLow, rate, 35.0, 0.7071);
     designHighPassAt(inputHighPassShared, rate, 70.0, 0.7);
@@ -137,6 +139,7 @@ void AmpStage::clearResetList() noexcept
     inputHighPassShared.reset();
     brightPeak.reset();
     brightStage.reset();
+    virivu.resetToneSection();
 }
 
 bool AmpStage::captureIsFullRig() const noexcept
@@ -332,6 +335,11 @@ float AmpStage::playAmpInForce(float* x, int n, bool swapAllowed, bool captureLo
     readKnobs();
     const float ampOutput = p.ampOutput.exists ? p.ampOutput.get() : 5.0f;
     const float gOut = dbToGain((ampOutput - 5.0f) * 2.4f);
+    if (activeModel == choiceIndex(AmpModel::virivuBx) && factory[3]->modelLoaded.load(std::memory_order_relaxed))
+    {
+        virivu.process(x, n, knobs, *factory[3], swapAllowed, switchGain <= 0.0f, driveReset, ranLastBlock);
+        return gOut * dbToGain((knobs.master - 5.0f) * 1.2f);
+    }
     if (activeModel != captureModel)
     {
         if (activeModel < 3 && factory[activeModel]->modelLoaded.load(std::memory_order_relaxed))
@@ -521,8 +529,14 @@ int AmpStage::latencyInForce(bool captureLoaded) const noexcept
 {
     if (activeModel == captureModel)
         return captureLoaded ? capture.latencySamples.load(std::memory_order_relaxed) : 0;
-    if (activeModel < 3 && factory[activeModel]->modelLoaded.load(std::memory_order_relaxed))
-        return factory[activeModel]->latencySamples.load(std::memory_order_relaxed);
+    const int slot = std::min(activeModel, 3);
+    if (factory[slot]->modelLoaded.load(std::memory_order_relaxed))
+    {
+        // A settled CLEAN channel of VIRIVU BX plays without its capture.
+        if (slot == 3 && virivu.channelBlend() <= 0.0f && p.qbChannel.get() < 0.5f)
+            return 0;
+        return factory[slot]->latencySamples.load(std::memory_order_relaxed);
+    }
     return osLatency[osIndex];
 }
 

@@ -9,6 +9,7 @@
 #include "engines/capture/NamSlot.h"
 #include "params/ParamRef.h"
 #include "params/ParameterChoices.h"
+#include "stages/amp/VirivuBxPath.h"
 #include "stages/cab/CabStage.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -32,6 +33,7 @@ class ChainRenderer;
 //   - DOVUDO, DAZU, ZOZEROZOVO with their factory capture loaded: input high-pass, the 3.2 kHz
 //     bright boost, the drive with its low-gain trim, the capture, the tone stack, the cabinet
 //     load interaction and the BRIGHT presence pair;
+//   - VIRIVU BX with its capture: CLEAN and DRIVE channels and its tone section;
 //   - the same amps and VIRIVU BX without a factory capture: the built-in voicing model, inside
 //     the oversampler when oversampling is on;
 //   - CAPTURE with a loaded capture: the user's capture with its drive taper, low-gain cut,
@@ -103,6 +105,7 @@ public:
     // Audio thread, for tests: the voicing model and the oversampling index in force.
     const dsp::AmpVoicing& builtinVoicing() const noexcept { return voicing; }
     int oversamplingIndex() const noexcept { return osIndex; }
+    const VirivuBxPath& virivuBx() const noexcept { return virivu; }
 
 private:
     // Audio thread: the parts of process(), in the order it calls them.
@@ -142,7 +145,7 @@ private:
     struct Params
     {
         ParamRef ampOn, ampModel, ampGain, ampMaster, ampOutput, inCal, bassOn;
-        ParamRef ampBass, ampMid, ampTreble, ampPresence, ampBright, oversample;
+        ParamRef ampBass, ampMid, ampTreble, ampPresence, ampBright, oversample, qbChannel;
         ParamRef cabBOn, cabBOhms, cabWiring;
     } p;
 
@@ -152,6 +155,7 @@ private:
     dsp::ToneStack toneStack;
     dsp::BrightStage brightStage;
     dsp::ImpedanceState impedanceState;
+    VirivuBxPath virivu;
     float impedanceSmoothed = 1.0f;
     dsp::Biquad inputHighPassLow;    // DOVUDO, 35 Hz
     dsp::Biquad inputHighPassShared; // DAZU and ZOZEROZOVO, 70 Hz
