@@ -10,6 +10,8 @@ void VirnProcessor::connectAmpStage()
 {
     const auto resolver = paramSlotResolver(paramSlots);
     ampStage = std::make_unique<AmpStage>(renderer, ampSlot, builtinAmpSlots, fullRigChoice, resolver);
+    ampStage->setLatencyTarget(&processorLatency, &audioUpdatePending);
+    ampStage->setLoadChoices(parameters.getRawParameterValue("ampTap"), parameters.getRawParameterValue("cabOhms"));
     renderer.setStage(ChainPlace::amp, ampStage.get());
     if (cabStage != nullptr)
         cabStage->setContext(ampStage.get());

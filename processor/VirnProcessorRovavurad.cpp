@@ -91,8 +91,15 @@ void VirnProcessor::loadRovavuradModels()
                 int channel = -1, slot = -1;
                 if (!parseRovavuradModelName(entry.getFile().getFileName(), channel, slot) || slot == 1)
                     continue;
-                if (meta.existsAsFile() && !store.loaded[channel][slot].load())
-                    applyRovavuradLevelMeta(store.levels, parseBoundedJson(meta.loadFileAsString()), channel);
+                // A level file is a few lines; anything much larger is not one.
+                if (meta.existsAsFile() && meta.getSize() <= 1 << 20 && !store.loaded[channel][slot].load())
+                {
+                    juce::StringArray refused;
+                    applyRovavuradLevelMeta(store.levels, parseBoundedJson(meta.loadFileAsString()), channel, &refused);
+                    if (!refused.isEmpty())
+                        logEvent("ROVAVURAD: level-meta.json entries out of range, left untrimmed: "
+                                 + refused.joinIntoString(", "));
+                }
                 if (!store.loaded[channel][slot].load())
                 {
                     juce::String error;

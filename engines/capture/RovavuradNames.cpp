@@ -1,5 +1,7 @@
 #include "engines/capture/RovavuradNames.h"
 
+#include <cmath>
+
 namespace virn
 {
 
@@ -66,7 +68,7 @@ bool parseRovavuradModelName(const juce::String& name, int& channel, int& gainSl
     return false;
 }
 
-void applyRovavuradLevelMeta(float (&levels)[5][6], const juce::var& json, int channel)
+void applyRovavuradLevelMeta(float (&levels)[5][6], const juce::var& json, int channel, juce::StringArray* refused)
 {
     auto* object = json.getDynamicObject();
     if (channel < 0 || channel > 4 || object == nullptr)
@@ -74,8 +76,18 @@ void applyRovavuradLevelMeta(float (&levels)[5][6], const juce::var& json, int c
     for (const auto& property : object->getProperties())
     {
         const int slot = rovavuradGainSlotForTag(property.name.toString());
-        if (slot >= 0 && (property.value.isDouble() || property.value.isInt() || property.value.isInt64()))
-            levels[channel][slot] = -float(double(property.value));
+        if (slot < 0 || !(property.value.isDouble() || property.value.isInt() || property.value.isInt64()))
+            continue;
+        // A user's file could otherwise ask for a +400 dB trim.
+        const double value = double(property.value);
+        if (!std::isfinite(value) || std::abs(value) > rovavuradMaxLevelTrimDb)
+        {
+            levels[channel][slot] = 0.0f;
+            if (refused != nullptr)
+                refused->add(property.name.toString());
+            continue;
+        }
+        levels[channel][slot] = -float(value);
     }
 }
 

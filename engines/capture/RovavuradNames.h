@@ -12,7 +12,13 @@ bool parseRovavuradModelName(const juce::String& name, int& channel, int& gainSl
 // Gain slot of a level tag ("g010", "025", "preset", "100%"...), -1 when it is none.
 int rovavuradGainSlotForTag(const juce::String& tag);
 
-// Stores a level file's values (negated) as one channel's levels per gain slot.
-void applyRovavuradLevelMeta(float (&levels)[5][6], const juce::var& json, int channel);
+// Largest loudness trim a level file may ask for, in dB either way.
+constexpr double rovavuradMaxLevelTrimDb = 40.0;
+
+// Stores a level file's values (negated) as one channel's levels per gain slot. A value that is
+// not finite or lies beyond the trim range is refused: its level is left untrimmed (0 dB) and
+// its key is added to `refused` when given. Any thread.
+void applyRovavuradLevelMeta(float (&levels)[5][6], const juce::var& json, int channel,
+                             juce::StringArray* refused = nullptr);
 
 } // namespace virn

@@ -1,6 +1,7 @@
 #include "stages/amp/AmpStage.h"
 
 #include "chain/ChainRenderer.h"
+#include "dsp/ShelfDesign.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,14 @@ void retarget(juce::LinearSmoothedValue<float>& ramp, float target) noexcept
     ramp.setTargetValue(target);
 }
 
+// The input high-passes: matched to the analogue response where the design allows it.
+void designHighPassAt(dsp::Biquad& out, double rate, double f, double q) noexcept
+{
+    const double fl = std::min(f, 0.49 * rate);
+    if (!dsp::designMatchedBiquad(out, rate, dsp::MatchedKind::highPass, { 1.0, 0.0, 0.0 }, fl, q))
+        dsp::designBilinearHighPass(out, rate, fl, q);
+}
+
 void applyRamp(juce::LinearSmoothedValue<float>& ramp, float* x, int n) noexcept
 {
     if (ramp.isSmoothing())
@@ -40,7 +49,7 @@ void applyRamp(juce::LinearSmoothedValue<float>& ramp, float* x, int n) noexcept
 
 AmpStage::AmpStage(ChainRenderer& renderer, NamSlot& captureSlot, NamSlot (&factorySlots)[4],
                    const std::atomic<int32_t>& fullRigChoice, const ParamResolver& r)
-    : chain(renderer), capture(captureSlot), fullRig(fullRigChoice)
+    : chain(renderer), capture(captureSlot), fullRig(fullRigChoice), virivu(r)
 {
     for (int i = 0; i < 4; ++i)
         factory[i] = &factorySlots[i];
@@ -51,6 +60,16 @@ AmpStage::AmpStage(ChainRenderer& renderer, NamSlot& captureSlot, NamSlot (&fact
     p.ampOutput = resolveParam(r, "ampOutput");
     p.inCal = resolveParam(r, "inCal");
     p.bassOn = resolveParam(r, "bassOn");
+    p.ampBass = resolveParam(r, "ampBass");
+    p.ampMid = resolveParam(r, "ampMid");
+    p.ampTreble = resolveParam(r, "ampTreble");
+    p.ampPresence = resolveParam(r, "ampPresence");
+    p.ampBright = resolveParam(r, "ampBright");
+    p.oversample = resolveParam(r, "oversample");
+    p.qbChannel = resolveParam(r, "qbChannel");
+    p.cabBOn = resolveParam(r, "cabBOn");
+    p.cabBOhms = resolveParam(r, "cabBOhms");
+    p.cabWiring = resolveParam(r, "cabWiring");
 }
 
 void AmpStage::prepare(double sampleRate, int maxSubBlock)
@@ -75,6 +94,33 @@ void AmpStage::prepare(double sampleRate, int maxSubBlock)
     outputRamp.setCurrentAndTargetValue(1.0f);
     bassMix = 0.0f;
     bassActive = false;
+
+    // The oversamplers allocate their buffers here, never on the audio thread.
+    const int block = std::max(32, maxSubBlock);
+    for (int i = 0; i < 2; ++i)
+    {
+        oversamplers[i] = std::make_unique<juce::dsp::Oversampling<float>>(
+            1, static_cast<size_t>(i + 1), juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
+        oversamplers[i]->initProcessing(static_cast<size_t>(block));
+        osLatency[i + 1] = static_cast<int>(std::lround(oversamplers[i]->getLatencyInSamples()));
+    }
+    osLatency[0] = 0;
+    osIndex = std::clamp(p.oversample.exists ? static_cast<int>(p.oversample.get()) : 0, 0, 2);
+    voicing.prepare(rate * (1 << osIndex));
+    toneStack.prepare(rate);
+    brightStage.prepare(rate);
+    impedanceState.prepare(rate);
+    virivu.prepare(rate, maxSubBlock);
+    impedanceSmoothed = impedanceTarget();
+    designHighPassAt(inputHighPassLow, rate, 35.0, 0.7071);
+    designHighPassAt(inputHighPassShared, rate, 70.0, 0.7);
+    brightPeakDesigned = false;
+    brightRamp.reset(rate, 0.02);
+    brightRamp.setCurrentAndTargetValue(0.0f);
+    dazuVoicingRate = 0.0;
+    for (auto& f : dazuVoicing)
+        f.reset();
+    lastLatency = 0;
     clearResetList();
 }
 
@@ -86,10 +132,15 @@ void AmpStage::resetChain()
     clearResetList();
 }
 
-// The filter memories that restart with every committed amp change: the input high-passes,
-// the bright filter and the VIRIVU BX tone section belong to the built-in amps, which are not
-// built yet, so there is nothing to clear so far.
-void AmpStage::clearResetList() noexcept {}
+// The filter memories that restart with every committed amp change.
+void AmpStage::clearResetList() noexcept
+{
+    inputHighPassLow.reset();
+    inputHighPassShared.reset();
+    brightPeak.reset();
+    brightStage.reset();
+    virivu.resetToneSection();
+}
 
 bool AmpStage::captureIsFullRig() const noexcept
 {
@@ -169,6 +220,11 @@ float AmpStage::playCapture(float* x, int n, bool swapAllowed, float gOut) noexc
     }
     const float t = k * dbToGain(gains.driveDb - gains.cutDb);
 
+    const float shelfDb = 1.0f + 9.0f * std::pow(1.0f - std::clamp(gain / 10.0f, 0.0f, 1.0f), 1.3f);
+    const bool brightActive = brightStage.setup(knobs.bright, n, shelfDb, 1.0f);
+    if (brightActive)
+        brightStage.applySingleFilter(x, n);
+
     retarget(driveRamp, t);
     const int generation = capture.generation;
     if ((swapAllowed || switchGain <= 0.0f) && (driveReset || !ranLastBlock || generation != driveSeenGeneration))
@@ -183,6 +239,9 @@ float AmpStage::playCapture(float* x, int n, bool swapAllowed, float gOut) noexc
     const float scale = capture.loudnessGain.load(std::memory_order_relaxed);
     if (scale != 1.0f)
         juce::FloatVectorOperations::multiply(x, scale, n);
+    toneStack.process(x, n, knobs);
+    if (brightActive)
+        brightStage.applyPresence(x, n);
 
     const float makeup = taper >= 2.0f ? capture.makeupGainDb(gains.driveDb) : 0.0f;
     return gOut * dbToGain((master - 5.0f) * 1.2f + 0.5f * gains.cutDb + makeup);
@@ -216,6 +275,7 @@ void AmpStage::process(ChainBlock& block)
     {
         // Nobody hears a bypassed amp's slots, so they change hands at once.
         handOverPending();
+        publishLatency(false);
         guardNonFinite(x, n);
         return;
     }
@@ -226,6 +286,8 @@ void AmpStage::process(ChainBlock& block)
     const bool captureLoaded = capture.modelLoaded.load(std::memory_order_relaxed);
     const float g = playAmpInForce(x, n, swapAllowed, captureLoaded);
     rampOutput(x, n, g, swapAllowed, captureLoaded);
+    publishLatency(captureLoaded);
+    applyDazuVoicing(x, n);
     applySwitchingFade(x, n, on, fadeDown);
     finishSwitching(on);
     guardNonFinite(x, n);
@@ -270,14 +332,20 @@ bool AmpStage::followSelection(bool on) noexcept
 
 float AmpStage::playAmpInForce(float* x, int n, bool swapAllowed, bool captureLoaded) noexcept
 {
-    if (activeModel != captureModel)
-    {
-        // Factory amps, built-in voicing and VIRIVU BX: not built yet, a pass-through at unity.
-        ranLastBlock = false;
-        return 1.0f;
-    }
+    readKnobs();
     const float ampOutput = p.ampOutput.exists ? p.ampOutput.get() : 5.0f;
     const float gOut = dbToGain((ampOutput - 5.0f) * 2.4f);
+    if (activeModel == choiceIndex(AmpModel::virivuBx) && factory[3]->modelLoaded.load(std::memory_order_relaxed))
+    {
+        virivu.process(x, n, knobs, *factory[3], swapAllowed, switchGain <= 0.0f, driveReset, ranLastBlock);
+        return gOut * dbToGain((knobs.master - 5.0f) * 1.2f);
+    }
+    if (activeModel != captureModel)
+    {
+        if (activeModel < 3 && factory[activeModel]->modelLoaded.load(std::memory_order_relaxed))
+            return playFactoryAmp(x, n, swapAllowed, gOut);
+        return playVoicing(x, n, gOut);
+    }
     if (captureLoaded)
         return playCapture(x, n, swapAllowed, gOut);
     ranLastBlock = false;
@@ -335,6 +403,170 @@ void AmpStage::finishSwitching(bool on) noexcept
         wasOff = false;
     if (!on && switchGain <= 0.0f)
         ampBypassed = true;
+}
+
+void AmpStage::readKnobs() noexcept
+{
+    auto knob = [](const ParamRef& r) noexcept { return r.exists ? r.get() : 5.0f; };
+    knobs.model = activeModel;
+    knobs.gain = knob(p.ampGain);
+    knobs.bass = knob(p.ampBass);
+    knobs.mid = knob(p.ampMid);
+    knobs.treble = knob(p.ampTreble);
+    knobs.master = knob(p.ampMaster);
+    knobs.presence = knob(p.ampPresence);
+    knobs.bright = p.ampBright.on();
+}
+
+float AmpStage::impedanceTarget() const noexcept
+{
+    dsp::ImpedanceChoices c;
+    c.available = tapValue != nullptr && cabOhmsValue != nullptr;
+    if (!c.available)
+        return 1.0f;
+    c.bassMode = p.bassOn.on();
+    c.ampTap = tapValue->load(std::memory_order_relaxed);
+    c.cabOhms = cabOhmsValue->load(std::memory_order_relaxed);
+    c.cabBOn = p.cabBOn.on();
+    c.cabBAvailable = p.cabBOhms.exists;
+    c.cabBOhms = p.cabBOhms.get();
+    c.series = p.cabWiring.get() > 0.5f;
+    return dsp::impedanceFactor(c);
+}
+
+float AmpStage::impedance(int n) noexcept
+{
+    return dsp::smoothedImpedanceFactor(impedanceSmoothed, impedanceTarget(), n, rate);
+}
+
+// Path A: a factory amp played by its embedded capture.
+float AmpStage::playFactoryAmp(float* x, int n, bool swapAllowed, float gOut) noexcept
+{
+    const int model = activeModel;
+    static constexpr float driveOffset[3] { -4.0f, 2.0f, 4.0f };
+    static constexpr float outputOffset[3] { 20.3f, 1.3f, 12.8f };
+    static constexpr float trimShare[3] { 0.0f, 0.4f, 0.15f };
+    static constexpr float exponent[3] { 0.25f, 0.5f, 0.5f };
+    NamSlot& slot = *factory[model];
+
+    if (!brightPeakDesigned)
+    {
+        dsp::designPeakingBiquad(brightPeak, rate, 3200.0, 0.6, 6.0);
+        brightPeakDesigned = true;
+    }
+    brightRamp.setTargetValue(knobs.bright ? 1.0f : 0.0f);
+
+    const float trim = dsp::ampGainTrimDb(model, knobs.gain);
+    const float t = dbToGain((knobs.gain - 5.0f) * 2.6f + driveOffset[model] - trim);
+    retarget(driveRamp, t);
+    if ((swapAllowed || switchGain <= 0.0f) && (driveReset || !ranLastBlock))
+        driveRamp.setCurrentAndTargetValue(t);
+    driveReset = false;
+    ranLastBlock = true;
+
+    dsp::Biquad& highPass = model == 0 ? inputHighPassLow : inputHighPassShared;
+    for (int i = 0; i < n; ++i)
+    {
+        const float y = highPass.processFloat(x[i]);
+        const float b = brightPeak.processFloat(y);
+        const float r = brightRamp.getNextValue();
+        x[i] = (y + (b - y) * r) * driveRamp.getNextValue();
+    }
+    slot.driveDb = t > 0.0f ? std::max(-100.0f, 20.0f * std::log10(t)) : -100.0f;
+    slot.process(x, n, swapAllowed);
+    juce::FloatVectorOperations::multiply(x, dbToGain(outputOffset[model]), n);
+    toneStack.process(x, n, knobs);
+    dsp::applyImpedanceMismatch(impedanceState, x, n, impedance(n), exponent[model]);
+    if (brightStage.setup(knobs.bright, n, 0.0f, std::clamp((knobs.gain - 4.5f) / 3.5f, 0.0f, 1.0f)))
+        brightStage.applyPresence(x, n);
+
+    float g = gOut * dbToGain((knobs.master - 5.0f) * 1.2f);
+    if (trim > 0.0f)
+        g *= dbToGain(trim * trimShare[model]);
+    return g;
+}
+
+// An oversampling change retunes the voicing in place; the oversamplers themselves were all
+// built at prepare, so nothing is allocated here.
+void AmpStage::followOversampling() noexcept
+{
+    const int index = std::clamp(p.oversample.exists ? static_cast<int>(p.oversample.get()) : 0, 0, 2);
+    if (index == osIndex)
+        return;
+    osIndex = index;
+    voicing.prepare(rate * (1 << osIndex));
+    if (osIndex > 0 && oversamplers[osIndex - 1] != nullptr)
+        oversamplers[osIndex - 1]->reset();
+}
+
+// Path B: the built-in voicing model, for a built-in amp without its capture (VIRIVU BX voices
+// as DOVUDO).
+float AmpStage::playVoicing(float* x, int n, float gOut) noexcept
+{
+    followOversampling();
+    dsp::AmpKnobs v = knobs;
+    const bool bx = activeModel == choiceIndex(AmpModel::virivuBx);
+    if (bx)
+        v.model = 0;
+    voicing.interactionExponent = (bx || activeModel == 0) ? 0.25f : 0.5f;
+    voicing.interaction = impedance(n);
+    auto* os = osIndex > 0 ? oversamplers[osIndex - 1].get() : nullptr;
+    if (os != nullptr)
+    {
+        float* channels[1] { x };
+        juce::dsp::AudioBlock<float> block(channels, 1, static_cast<size_t>(n));
+        auto up = os->processSamplesUp(block);
+        voicing.process(up.getChannelPointer(0), static_cast<int>(up.getNumSamples()), v);
+        os->processSamplesDown(block);
+    }
+    else
+        voicing.process(x, n, v);
+    ranLastBlock = false;
+    return gOut;
+}
+
+int AmpStage::latencyInForce(bool captureLoaded) const noexcept
+{
+    if (activeModel == captureModel)
+        return captureLoaded ? capture.latencySamples.load(std::memory_order_relaxed) : 0;
+    const int slot = std::min(activeModel, 3);
+    if (factory[slot]->modelLoaded.load(std::memory_order_relaxed))
+    {
+        // A settled CLEAN channel of VIRIVU BX plays without its capture.
+        if (slot == 3 && virivu.channelBlend() <= 0.0f && p.qbChannel.get() < 0.5f)
+            return 0;
+        return factory[slot]->latencySamples.load(std::memory_order_relaxed);
+    }
+    return osLatency[osIndex];
+}
+
+void AmpStage::publishLatency(bool captureLoaded) noexcept
+{
+    lastLatency = ampBypassed ? 0 : latencyInForce(captureLoaded);
+    if (latencyTarget != nullptr && latencyTarget->exchange(lastLatency) != lastLatency && latencyChanged != nullptr)
+        latencyChanged->store(true);
+}
+
+// DAZU's fixed voicing after the output ramp; its memories restart whenever it is not in force.
+void AmpStage::applyDazuVoicing(float* x, int n) noexcept
+{
+    if (activeModel != choiceIndex(AmpModel::dazu))
+    {
+        for (auto& f : dazuVoicing)
+            f.reset();
+        return;
+    }
+    if (dazuVoicingRate != rate)
+    {
+        const double a = std::pow(10.0, -1.9 / 40.0);
+        dsp::designCookbookLowShelf(dazuVoicing[0], rate, 220.0, a, 1.0 / 0.8);
+        dsp::designBilinearPeaking(dazuVoicing[1], rate, 2000.0, 0.9, 1.0);
+        for (auto& f : dazuVoicing)
+            f.reset();
+        dazuVoicingRate = rate;
+    }
+    for (int i = 0; i < n; ++i)
+        x[i] = dazuVoicing[1].processFloat(dazuVoicing[0].processFloat(x[i]));
 }
 
 void AmpStage::guardNonFinite(float* x, int n) noexcept

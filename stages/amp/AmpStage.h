@@ -1,15 +1,23 @@
 #pragma once
 
 #include "chain/ChainStage.h"
+#include "dsp/AmpVoicing.h"
+#include "dsp/Biquad.h"
+#include "dsp/BrightStage.h"
+#include "dsp/ImpedanceMismatch.h"
+#include "dsp/ToneStack.h"
 #include "engines/capture/NamSlot.h"
 #include "params/ParamRef.h"
 #include "params/ParameterChoices.h"
+#include "stages/amp/VirivuBxPath.h"
 #include "stages/cab/CabStage.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 namespace virn
 {
@@ -21,20 +29,18 @@ class ChainRenderer;
 // and on/off state behind a switching fade (fade out, 15 ms of silence, fade in; amp off
 // crossfades to the dry input and then skips the stage).
 //
-// What plays today:
-//   - CAPTURE (AmpModel::capture) with a loaded capture: the user's capture in the capture slot,
-//     with its drive taper, low-gain cut, input calibration, published loudness scale,
-//     master and output gains and the capture's make-up gain.
-//   - CAPTURE without a capture: the guitar passes unprocessed at a quarter of the output gain.
-// Not built yet (each passes its signal through unchanged at unity gain, so a rig that
-// chooses one still hears its cab and effects):
-//   - the factory amps DOVUDO, DAZU, ZOZEROZOVO through their embedded captures, their
-//     built-in voicing fall-back and the fixed DAZU voicing;
-//   - VIRIVU BX (channels, tone section, bass link) and the ROVAVURAD amp family: the stage
-//     never selects a ROVAVURAD channel;
-//   - the amp tone stack and the BRIGHT stage around the capture, the input high-passes and
-//     their reset list;
-//   - the chain latency report (the capture's resampling latency is not announced to the host).
+// The amps:
+//   - DOVUDO, DAZU, ZOZEROZOVO with their factory capture loaded: input high-pass, the 3.2 kHz
+//     bright boost, the drive with its low-gain trim, the capture, the tone stack, the cabinet
+//     load interaction and the BRIGHT presence pair;
+//   - VIRIVU BX with its capture: CLEAN and DRIVE channels and its tone section;
+//   - the same amps and VIRIVU BX without a factory capture: the built-in voicing model, inside
+//     the oversampler when oversampling is on;
+//   - CAPTURE with a loaded capture: the user's capture with its drive taper, low-gain cut,
+//     input calibration, BRIGHT treble shelf, published loudness scale, tone stack and the
+//     capture's make-up gain; without a capture the guitar passes at a quarter of the output gain;
+//   - DAZU in force also gets its fixed voicing filters after the output ramp.
+// The amp's latency (oversampler, or the capture's own) is published each block.
 //
 // It also answers the cab stage's questions (amp model in force, full-rig capture, BASS MODE).
 //
@@ -78,6 +84,29 @@ public:
     };
     static CaptureGains captureGains(float gain, float taper, float knee, float cut) noexcept;
 
+    // Message thread, before prepare: where the amp's latency is published each block (the
+    // processor's latency report), and the flag raised when it changed, for the message thread
+    // to pass it on to the host. Either may stay null.
+    void setLatencyTarget(std::atomic<int>* target, std::atomic<bool>* changedFlag) noexcept
+    {
+        latencyTarget = target;
+        latencyChanged = changedFlag;
+    }
+    // Message thread, before prepare: the raw values of the amp tap and cabinet impedance
+    // choices ("ampTap", "cabOhms"), which the parameter-slot table does not carry. Null
+    // when the layout lacks them: the load then counts as matched.
+    void setLoadChoices(const std::atomic<float>* ampTap, const std::atomic<float>* cabOhms) noexcept
+    {
+        tapValue = ampTap;
+        cabOhmsValue = cabOhms;
+    }
+    // Audio thread, for tests: the latency of the amp in force at the last block.
+    int ampLatency() const noexcept { return lastLatency; }
+    // Audio thread, for tests: the voicing model and the oversampling index in force.
+    const dsp::AmpVoicing& builtinVoicing() const noexcept { return voicing; }
+    int oversamplingIndex() const noexcept { return osIndex; }
+    const VirivuBxPath& virivuBx() const noexcept { return virivu; }
+
 private:
     // Audio thread: the parts of process(), in the order it calls them.
     void updateBassMode(int n) noexcept;
@@ -87,6 +116,15 @@ private:
     // The amp in force on x; returns the output gain its output ramp heads for.
     float playAmpInForce(float* x, int n, bool swapAllowed, bool captureLoaded) noexcept;
     float playCapture(float* x, int n, bool swapAllowed, float outputGainLinear) noexcept;
+    float playFactoryAmp(float* x, int n, bool swapAllowed, float outputGainLinear) noexcept;
+    float playVoicing(float* x, int n, float outputGainLinear) noexcept;
+    void readKnobs() noexcept;
+    void followOversampling() noexcept;
+    float impedance(int n) noexcept;
+    float impedanceTarget() const noexcept;
+    int latencyInForce(bool captureLoaded) const noexcept;
+    void publishLatency(bool captureLoaded) noexcept;
+    void applyDazuVoicing(float* x, int n) noexcept;
     void rampOutput(float* x, int n, float gain, bool swapAllowed, bool captureLoaded) noexcept;
     void applySwitchingFade(float* x, int n, bool on, bool fadeDown) noexcept;
     void finishSwitching(bool on) noexcept;
@@ -107,7 +145,36 @@ private:
     struct Params
     {
         ParamRef ampOn, ampModel, ampGain, ampMaster, ampOutput, inCal, bassOn;
+        ParamRef ampBass, ampMid, ampTreble, ampPresence, ampBright, oversample, qbChannel;
+        ParamRef cabBOn, cabBOhms, cabWiring;
     } p;
+
+    // The amps' own DSP (audio thread after prepare).
+    dsp::AmpKnobs knobs;
+    dsp::AmpVoicing voicing;
+    dsp::ToneStack toneStack;
+    dsp::BrightStage brightStage;
+    dsp::ImpedanceState impedanceState;
+    VirivuBxPath virivu;
+    float impedanceSmoothed = 1.0f;
+    dsp::Biquad inputHighPassLow;    // DOVUDO, 35 Hz
+    dsp::Biquad inputHighPassShared; // DAZU and ZOZEROZOVO, 70 Hz
+    dsp::Biquad brightPeak;
+    bool brightPeakDesigned = false;
+    juce::LinearSmoothedValue<float> brightRamp { 0.0f };
+    dsp::Biquad dazuVoicing[2];
+    double dazuVoicingRate = 0.0;
+
+    // The voicing's oversamplers, 2x and 4x, built at prepare; osIndex 0 off, 1 2x, 2 4x.
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversamplers[2];
+    int osIndex = 0;
+    int osLatency[3] {};
+
+    std::atomic<int>* latencyTarget = nullptr;
+    std::atomic<bool>* latencyChanged = nullptr;
+    const std::atomic<float>* tapValue = nullptr;
+    const std::atomic<float>* cabOhmsValue = nullptr;
+    int lastLatency = 0;
 
     double rate = 48000.0;
     juce::AudioBuffer<float> dryCopy;

@@ -190,10 +190,12 @@ TEST(AudioBlockEntry, MonoInputReachesBothOutputsOnceFadedIn)
 {
     auto p = test::makePrepared(48000.0, 128);
     p->setPlayConfigDetails(1, 2, 48000.0, 128);
-    // The output warmth, the input gate and the cabinet would shape the level compared here.
+    // The output warmth, the input gate, the amp and the cabinet would shape the level compared
+    // here; the CAPTURE amp without a capture passes the signal at exactly a quarter.
     test::neutraliseRigTrims(*p);
     test::probe(*p).renderer().rig.harmWarmth = false;
     p->parameters.getRawParameterValue("gateOn")->store(0.0f);
+    p->parameters.getRawParameterValue("ampModel")->store(3.0f);
     p->parameters.getRawParameterValue("cabOn")->store(0.0f);
     p->parameters.getRawParameterValue("slOn")->store(0.0f); // and the reverb's dry level
     test::playUntilOpen(*p, 128);
@@ -205,8 +207,8 @@ TEST(AudioBlockEntry, MonoInputReachesBothOutputsOnceFadedIn)
         buffer.setSample(1, i, 0.0f);
     }
     p->processBlock(buffer, midi);
-    EXPECT_FLOAT_EQ(buffer.getSample(0, 100), 0.25f);
-    EXPECT_FLOAT_EQ(buffer.getSample(1, 100), 0.25f);
+    EXPECT_FLOAT_EQ(buffer.getSample(0, 100), 0.25f * 0.25f);
+    EXPECT_FLOAT_EQ(buffer.getSample(1, 100), 0.25f * 0.25f);
 }
 
 } // namespace

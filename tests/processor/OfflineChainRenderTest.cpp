@@ -18,13 +18,14 @@ juce::AudioBuffer<float> guitarTake(int n)
     return x;
 }
 
-// The chain with nothing that colours: no gate, no reverb, no warmth, unity levels.
+// The chain with nothing that colours: no gate, no reverb, no cab, no warmth, unity levels, and the CAPTURE
+// amp without a capture, which passes the guitar at exactly a quarter.
 virn::OfflineRenderer::Settings identity(int block)
 {
     virn::OfflineRenderer::Settings s;
     s.blockSize = block;
-    s.parameterValues = { { "gateOn", 0.0f },  { "slOn", 0.0f },  { "inGain", 0.0f },
-                          { "outGain", 0.0f }, { "ampOn", 1.0f }, { "cabOn", 0.0f } };
+    s.parameterValues = { { "gateOn", 0.0f },  { "slOn", 0.0f },     { "inGain", 0.0f },
+                          { "outGain", 0.0f }, { "ampModel", 3.0f }, { "cabOn", 0.0f } };
     s.rigProperties = { { "harmWarmth", false }, { "rigTrimDb", 0.0 }, { "lrTrim", 0.0 } };
     return s;
 }
@@ -41,7 +42,7 @@ TEST(OfflineChainRender, IdentitySetUpGivesTheInputBackAfterTheStartUpFade)
     const int settled = static_cast<int>(0.05 * rate) + 1;
     for (int ch = 0; ch < 2; ++ch)
         for (int i = settled; i < in.getNumSamples(); ++i)
-            ASSERT_EQ(first.getSample(ch, i), in.getSample(0, i)) << "channel " << ch << " sample " << i;
+            ASSERT_EQ(first.getSample(ch, i), 0.25f * in.getSample(0, i)) << "channel " << ch << " sample " << i;
     for (int i = 0; i < in.getNumSamples(); ++i)
         ASSERT_EQ(first.getSample(0, i), second.getSample(0, i)) << "two runs differ at " << i;
 }
@@ -66,6 +67,7 @@ TEST(OfflineChainRender, DefaultRigStaysWithinTheLimiterCeiling)
     in.applyGain(2.5f); // a hot input
     juce::AudioBuffer<float> out;
     virn::OfflineRenderer::Settings s;
+    s.parameterValues = { { "ampOutput", 10.0f } }; // and a loud amp, so that the limiter has work
     ASSERT_EQ(virn::OfflineRenderer::render(in, rate, s, out), "");
     EXPECT_LE(out.getMagnitude(0, out.getNumSamples()), 0.8911f);
     EXPECT_GT(out.getMagnitude(0, out.getNumSamples()), 0.5f);

@@ -125,6 +125,9 @@ TEST(AmpStage, CaptureAmpLevelsFollowTheKnobsAndRigValues)
         rig.params.set("ampMaster", c.master);
         rig.params.set("ampOutput", c.output);
         rig.params.set("inCal", c.inCal);
+        // The tone stack after the capture flat, so that the level road alone is measured.
+        for (const char* knob : { "ampBass", "ampMid", "ampTreble", "ampPresence" })
+            rig.params.set(knob, 5.0f);
         rig.stage->capTaper.store(c.taper);
         rig.stage->capKnee.store(c.knee);
         rig.stage->capCutDb.store(c.cut);
@@ -151,12 +154,88 @@ TEST(AmpStage, CaptureWithoutAModelPassesTheGuitarTwelveDecibelsDown)
         const float expected = 0.25f * std::pow(10.0f, (output - 5.0f) * 2.4f / 20.0f);
         for (size_t i = 0; i < input.size(); ++i)
             ASSERT_NEAR(out[i], expected * input[i], 1e-6f) << i;
+        EXPECT_EQ(rig.stage->ampLatency(), 0);
+    }
+}
+
+// Without their captures the built-in amps play the voicing model: silence stays silent, a
+// tone comes out finite, changed and audible, and the latency is the oversampler's.
+TEST(AmpStage, BuiltInAmpsWithoutCapturesPlayTheVoicing)
+{
+    for (const float model : { 0.0f, 1.0f, 2.0f, 4.0f })
+        for (const float oversample : { 0.0f, 1.0f, 2.0f })
+        {
+            AmpRig rig;
+            rig.params.set("ampModel", model);
+            rig.params.set("oversample", oversample);
+            rig.params.set("ampGain", 7.0f);
+            rig.prepare();
+            const auto silent = rig.run(std::vector<float>(4800, 0.0f));
+            for (const float v : silent)
+                ASSERT_EQ(v, 0.0f) << model << " " << oversample;
+            const auto input = sine(9600, 220.0, 0.2f);
+            const auto out = rig.run(input);
+            double difference = 0.0;
+            for (size_t i = 0; i < out.size(); ++i)
+            {
+                ASSERT_TRUE(std::isfinite(out[i]));
+                difference += std::abs(out[i] - input[i]);
+            }
+            EXPECT_GT(rms(out, 4800, 9600), 0.01) << model << " " << oversample;
+            EXPECT_GT(difference / (double)out.size(), 0.01) << model << " " << oversample;
+            EXPECT_EQ(rig.stage->oversamplingIndex(), (int)oversample);
+            if (oversample == 0.0f)
+                EXPECT_EQ(rig.stage->ampLatency(), 0);
+            else
+                EXPECT_GT(rig.stage->ampLatency(), 0);
+            // VIRIVU BX voices as DOVUDO.
+            EXPECT_EQ(rig.stage->builtinVoicing().knobs.model, model == 4.0f ? 0 : (int)model);
+        }
+}
+
+// A factory amp played by its capture (here a unity capture): the drive with its offset and
+// low-gain trim, the output offset after the capture and the share of the trim given back,
+// written out from the amp's constants (tone knobs flat, matched load, BRIGHT off, 1 kHz).
+TEST(AmpStage, FactoryAmpLevelsWithTheirCaptures)
+{
+    struct Case
+    {
+        int model;
+        float gain;
+        double expectedDb;
+    };
+    const Case cases[] = {
+        { 0, 5.0f, -4.0 + 20.3 },
+        { 0, 7.0f, 2 * 2.6 - 4.0 + 20.3 },
+        { 2, 3.0f, -2 * 2.6 + 4.0 - 23.0 + 12.8 + 0.15 * 23.0 },
+        { 2, 4.5f, -0.5 * 2.6 + 4.0 + 12.8 },
+    };
+    test::CaptureFolder folder;
+    const auto unity = test::writeLinearCapture(folder.dir, "unity.nam", { 1.0f });
+    for (const auto& c : cases)
+    {
+        AmpRig rig;
+        rig.params.set("ampModel", (float)c.model);
+        rig.params.set("ampGain", c.gain);
+        for (const char* knob : { "ampBass", "ampMid", "ampTreble", "ampPresence" })
+            rig.params.set(knob, 5.0f);
+        rig.factory[c.model].prepare(rate, block);
+        rig.prepare();
+        juce::String error;
+        rig.factory[c.model].loadCapture(error, unity);
+        ASSERT_TRUE(error.isEmpty()) << error;
+        const auto input = sine(19200, 1000.0, 0.01f);
+        const auto out = rig.run(input);
+        EXPECT_NEAR(db(rms(out, 14400, 19200) / rms(input, 14400, 19200)), c.expectedDb, 0.1)
+            << c.model << " gain " << c.gain;
+        EXPECT_EQ(rig.stage->ampLatency(), rig.factory[c.model].latencySamples.load());
     }
 }
 
 // Changing the amp while it plays: the old amp keeps playing while it fades out over 20 ms, then
-// 15 ms of silence, then the new amp fades in over 20 ms. The capture inverts the signal, the
-// other amp (not built yet) passes it, so each sample tells which amp was heard.
+// 15 ms of silence, then the new amp fades in over 20 ms. The old amp is an inverting capture;
+// the new one, DOVUDO's built-in voicing, starts at the commit from silence, which a rig that
+// plays DOVUDO from the start on the same input, silent until the commit, reproduces.
 TEST(AmpStage, ModelChangeFadesOutHoldsSilenceAndFadesIn)
 {
     test::CaptureFolder folder;
@@ -192,14 +271,21 @@ TEST(AmpStage, ModelChangeFadesOutHoldsSilenceAndFadesIn)
         ++silentTo;
     EXPECT_GE(silentTo - silentFrom, hold);
     EXPECT_LE(silentTo - silentFrom, hold + block + 1);
-    // Fading in: the new amp, rising linearly, then exactly the input.
+    // Fading in: the new amp, rising linearly, then exactly the new amp.
+    const size_t commitAt = (size_t)((silentFrom + block - 1) / block * block);
+    AmpRig fresh;
+    fresh.params.set("ampModel", 0.0f);
+    fresh.prepare();
+    auto fromCommit = input;
+    std::fill(fromCommit.begin(), fromCommit.begin() + (long)commitAt, 0.0f);
+    const auto newAmp = fresh.run(fromCommit);
     for (int k = 0; k < fade; ++k)
     {
         const size_t i = (size_t)(silentTo + k);
-        ASSERT_NEAR(out[i], input[i] * std::min(1.0f, float(k + 1) / fade), 1e-5f) << k;
+        ASSERT_NEAR(out[i], newAmp[i] * std::min(1.0f, float(k + 1) / fade), 1e-5f) << k;
     }
     for (size_t i = (size_t)(silentTo + fade + 1); i < out.size(); ++i)
-        ASSERT_EQ(out[i], input[i]) << i;
+        ASSERT_EQ(out[i], newAmp[i]) << i;
     EXPECT_EQ(rig.stage->ampModelInForce(), 0);
 }
 
@@ -258,6 +344,8 @@ TEST(AmpStage, NewCaptureTakesItsLevelAtTheHandOver)
     test::CaptureFolder folder;
     AmpRig rig;
     rig.params.set("ampGain", 5.0f);
+    for (const char* knob : { "ampBass", "ampMid", "ampTreble", "ampPresence" })
+        rig.params.set(knob, 5.0f);
     rig.prepare();
     rig.load(test::writeLinearCapture(folder.dir, "quiet.nam", { 0.25f }));
     rig.run(sine(4800));

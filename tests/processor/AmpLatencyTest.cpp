@@ -1,0 +1,109 @@
+// Every amp choice through the whole processor at the common host rates: a phrase comes out
+// finite and audible, and the latency reported to the host is where an impulse comes out.
+#include <gtest/gtest.h>
+
+#include "ProcessorProbe.h"
+#include "ProcessorTestSupport.h"
+
+#include "processor/VirnProcessor.h"
+
+#include <cmath>
+
+using namespace virn;
+
+namespace
+{
+constexpr int block = 128;
+
+std::unique_ptr<VirnProcessor> preparedWithAmp(double rate, float model, float oversample)
+{
+    auto p = std::make_unique<VirnProcessor>(false);
+    for (const auto& [id, value] : { std::pair<const char*, float> { "ampModel", model },
+                                     { "oversample", oversample },
+                                     { "ampGain", 1.0f },
+                                     { "gateOn", 0.0f },
+                                     { "cabOn", 0.0f } })
+        p->parameters.getRawParameterValue(id)->store(value);
+    test::neutraliseRigTrims(*p);
+    p->setPlayConfigDetails(2, 2, rate, block);
+    p->prepareToPlay(rate, block);
+    test::playUntilOpen(*p, block);
+    return p;
+}
+
+// Plays `input` (mono, copied to both channels) and returns channel 0.
+std::vector<float> play(VirnProcessor& p, const std::vector<float>& input)
+{
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    std::vector<float> out;
+    for (size_t at = 0; at < input.size(); at += block)
+    {
+        for (int i = 0; i < block; ++i)
+        {
+            const float v = at + (size_t)i < input.size() ? input[at + (size_t)i] : 0.0f;
+            buffer.setSample(0, i, v);
+            buffer.setSample(1, i, v);
+        }
+        p.processBlock(buffer, midi);
+        out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + block);
+    }
+    return out;
+}
+
+// A few plucked notes: decaying tones with their overtones.
+std::vector<float> phrase(double rate)
+{
+    std::vector<float> x((size_t)(0.6 * rate), 0.0f);
+    const double notes[] { 82.4, 110.0, 146.8 };
+    for (int n = 0; n < 3; ++n)
+        for (size_t i = (size_t)(n * 0.2 * rate); i < x.size(); ++i)
+        {
+            const double t = (double)i / rate - n * 0.2;
+            for (int h = 1; h <= 4; ++h)
+                x[i] += (float)(0.2 / h * std::exp(-6.0 * t) * std::sin(2 * M_PI * notes[n] * h * t));
+        }
+    return x;
+}
+} // namespace
+
+TEST(AmpLatency, EveryAmpChoicePlaysAndReportsWhereTheImpulseComesOut)
+{
+    struct Case
+    {
+        float model, oversample;
+    };
+    const Case cases[] = { { 0, 0 }, { 0, 1 }, { 0, 2 }, { 1, 1 }, { 2, 1 }, { 2, 2 }, { 4, 1 }, { 3, 1 } };
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << "amp " << c.model << " oversample " << c.oversample << " at " << rate);
+            auto p = preparedWithAmp(rate, c.model, c.oversample);
+            const auto out = play(*p, phrase(rate));
+            double energy = 0.0;
+            for (const float v : out)
+            {
+                ASSERT_TRUE(std::isfinite(v));
+                energy += (double)v * v;
+            }
+            EXPECT_GT(std::sqrt(energy / (double)out.size()), 1e-3);
+
+            play(*p, std::vector<float>((size_t)rate, 0.0f)); // the phrase dies away
+            std::vector<float> impulse(8192, 0.0f);
+            impulse[0] = 0.05f;
+            const auto response = play(*p, impulse);
+            size_t peak = 0;
+            for (size_t i = 0; i < response.size(); ++i)
+                if (std::abs(response[i]) > std::abs(response[peak]))
+                    peak = i;
+
+            test::deliverAudioThreadWork(*p);
+            const int reported = p->getLatencySamples();
+            EXPECT_EQ(reported, p->ampStage->ampLatency());
+            // The amp's own filters (ZOZEROZOVO's 220 Hz high-pass and 5 kHz low-passes the most)
+            // move the impulse's peak up to a tenth of a millisecond beyond the delay, never
+            // before it; that is the amp's tone, not a delay to compensate.
+            EXPECT_GE((double)peak, (double)reported);
+            EXPECT_LE((double)peak, (double)reported + 0.00015 * rate);
+        }
+}
