@@ -25,7 +25,7 @@ namespace virn::test
 {
 // Constant-initialised (CountingAllocator.cpp): the allocator reads them before any constructor
 // of the program runs.
-extern thread_local bool countingHere;
+extern constinit thread_local bool countingHere;
 extern std::atomic<long> countedAllocations;
 extern std::atomic<long> countedReleases;
 
