@@ -63,6 +63,8 @@ void VirnProcessor::connectRenderer()
     cabControl = std::make_unique<CabControl>(parameters, cabSimA, cabSimB, *cabStage, *postCabVoicing);
     renderer.setStage(ChainPlace::cab, cabStage.get());
     renderer.setStage(ChainPlace::postCabVoicing, postCabVoicing.get());
+    pedalBoard = std::make_unique<PedalBoard>(renderer, pedalSlots, resolver);
+    renderer.setStage(ChainPlace::pedalBoard, pedalBoard.get());
 
     auto watch = [this](int index, NamSlot& s) {
         renderer.swapWatch.setSlot(index, &s.swapPending, &s.liteApplyPending);

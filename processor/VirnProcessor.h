@@ -22,6 +22,7 @@
 #include "stages/cab/CabControl.h"
 #include "stages/cab/CabStage.h"
 #include "stages/cab/PostCabVoicing.h"
+#include "stages/pedals/PedalBoard.h"
 #include "stages/practice/LooperBuffers.h"
 
 #include <array>
@@ -317,6 +318,8 @@ private:
     // the post-cab voicing and their parameter push.
     std::shared_ptr<ConvolutionQueue> cabLoader;
     std::unique_ptr<CabStage> cabStage;
+    // The pedal board in the rig's order, with the four capture pedals.
+    std::unique_ptr<PedalBoard> pedalBoard;
     std::unique_ptr<PostCabVoicing> postCabVoicing;
     std::unique_ptr<CabControl> cabControl;
 

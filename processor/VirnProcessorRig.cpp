@@ -4,6 +4,7 @@
 #include "params/ParameterChoices.h"
 #include "processor/VirnProcessor.h"
 #include "rig/FactoryRig.h"
+#include "rig/PedalOrder.h"
 #include "rig/RigTargets.h"
 
 namespace virn
@@ -40,6 +41,13 @@ void VirnProcessor::applyParamsToDsp()
     rig.lrTrimDb.store(b ? 0.0f : float(state.getProperty("lrTrim", 0.0f)));
     rig.capTrimDb.store(b ? 0.0f : float(state.getProperty("capTrim", 0.0f)));
     rig.legacyFx.store(int(state.getProperty("fxV", 2)) < 2);
+    rig.pedU.store(int(state.getProperty("pedU", 0)));
+    if (pedalBoard != nullptr)
+    {
+        pedalBoard->requestedPedalOrder.store(
+            packPedalOrder(parsePedalOrder(state.getProperty("pedalOrder", juce::String()).toString())));
+        pedalBoard->puComp.store(bool(state.getProperty("puComp", false)));
+    }
     if (ampStage != nullptr)
     {
         ampStage->capKnee.store(float(state.getProperty("capKnee", 0.0f)));
