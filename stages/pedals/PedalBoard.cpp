@@ -39,6 +39,11 @@ PedalBoard::PedalBoard(ChainRenderer& r, NamSlot (&captureSlots)[4], const Param
     p.ncLevel = get("ncLevel");
     p.ncBlend = get("ncBlend");
     p.ncClassic = get("ncClassic");
+    p.puOn = get("puOn");
+    p.puDrive = get("puDrive");
+    p.puTone = get("puTone");
+    p.puLevel = get("puLevel");
+    p.puTight = get("puTight");
     p.ecBlock = get("ecBlock");
     p.fxLoop = get("fxLoop");
     p.bassOn = get("bassOn");
@@ -91,6 +96,7 @@ void PedalBoard::prepare(double sampleRate, int maxSubBlock)
     dry.assign(static_cast<size_t>(std::max(1, maxSubBlock)), 0.0f);
     horizonNoiseGate.prepare(sampleRate);
     neutronComp.prepare(sampleRate);
+    pulsarDrive.prepare(sampleRate);
     neutronTrim.gain = 1.0f;
     crescentTrim.gain = 1.0f;
     for (auto& c : captures)
@@ -139,6 +145,7 @@ void PedalBoard::process(ChainBlock& block)
         boardHold = static_cast<int>(0.02 * rate);
     }
 
+    pulsarDrive.levelComp = puComp.load(std::memory_order_relaxed);
     const bool excluded = p.fxLoop.on() && !block.keysPedalPass;
     const bool notInBassMode = !p.bassOn.on() || block.keysPedalPass;
     for (int code = 0; code < positions; ++code)
@@ -193,6 +200,8 @@ void PedalBoard::runPosition(ChainBlock& block, int code, float* x, int n, bool 
         runExternal(code, x, n, !excluded);
         return;
     case pulsar:
+        runPulsar(x, n);
+        return;
     case redshift:
     case fuzz:
         runExternal(code, x, n, true);
@@ -208,7 +217,8 @@ void PedalBoard::runHorizon(float* x, int n) noexcept
 {
     const float thresh = p.hzThresh.get(), release = p.hzRelease.get(), squash = p.hzSquash.get();
     const bool legacy = p.hzLegacy.on();
-    crossfaded(x, n, p.hzOn.on(), fadeIndexFor(horizon), [&] { horizonNoiseGate.process(x, n, thresh, release, squash, legacy); });
+    crossfaded(x, n, p.hzOn.on(), fadeIndexFor(horizon),
+               [&] { horizonNoiseGate.process(x, n, thresh, release, squash, legacy); });
 }
 
 void PedalBoard::runNeutron(float* x, int n) noexcept
@@ -224,6 +234,15 @@ void PedalBoard::runNeutron(float* x, int n) noexcept
     });
     if (!ran)
         neutronComp.follow(x, n, s, a, l, b);
+}
+
+void PedalBoard::runPulsar(float* x, int n) noexcept
+{
+    const bool on = p.puOn.on();
+    if (on && renderer.stageFade[static_cast<size_t>(fadeIndexFor(pulsar))] <= 0.0f)
+        pulsarDrive.resetState();
+    const float d = p.puDrive.get(), t = p.puTone.get(), l = p.puLevel.get(), ti = p.puTight.get();
+    crossfaded(x, n, on, fadeIndexFor(pulsar), [&] { pulsarDrive.process(x, n, d, t, l, ti); });
 }
 
 void PedalBoard::runCapture(ChainBlock& block, int k, float* x, int n) noexcept

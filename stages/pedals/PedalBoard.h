@@ -6,6 +6,7 @@
 #include "params/ParamRef.h"
 #include "stages/pedals/BoardPedal.h"
 #include "stages/pedals/NoiseGate.h"
+#include "stages/pedals/Overdrive.h"
 #include "stages/pedals/PedalCaptureSlot.h"
 #include "stages/pedals/PedalOrderWord.h"
 
@@ -24,7 +25,7 @@ class ChainRenderer;
 // chain's common 15 ms on/off crossfade; a new order is put in place behind a 10 ms fade-out,
 // 20 ms of silence and a 40 ms fade-in of the whole board, so moving pedals never clicks.
 //
-// Built here: HORIZON (with SUSTAIN), NEUTRON (with its output trim and its detectors following
+// Built here: HORIZON (with SUSTAIN), PULSAR, NEUTRON (with its output trim and its detectors following
 // the playing while off) and the four CAPTURE pedals. The other positions play the BoardPedal
 // plugged in for their code (setPedal) and pass the signal through while none is; the fixed
 // PALM TIGHT / hiss / DAVODO step is the BoardInsert plugged in with setInsert.
@@ -56,6 +57,7 @@ public:
     float reorderFade() const noexcept { return boardFade; }
     const dsp::Compressor& neutronCompressor() const noexcept { return neutronComp; }
     const NoiseGate& horizonGate() const noexcept { return horizonNoiseGate; }
+    const Overdrive& overdrive() const noexcept { return pulsarDrive; }
 
     // Fade-table entries of the board's positions (the chain renderer's table).
     static int fadeIndexFor(int code) noexcept;
@@ -65,6 +67,7 @@ private:
     {
         ParamRef hzOn, hzThresh, hzRelease, hzSquash, hzLegacy;
         ParamRef ncOn, ncSqueeze, ncAttack, ncLevel, ncBlend, ncClassic;
+        ParamRef puOn, puDrive, puTone, puLevel, puTight;
         ParamRef ecBlock, fxLoop, bassOn, inCal;
         ParamRef pcapOn[4], pcapIn[4], pcapLevel[4];
     } p;
@@ -81,6 +84,7 @@ private:
     void runPosition(ChainBlock& block, int code, float* x, int n, bool excluded, bool notInBassMode) noexcept;
     void runHorizon(float* x, int n) noexcept;
     void runNeutron(float* x, int n) noexcept;
+    void runPulsar(float* x, int n) noexcept;
     void runCapture(ChainBlock& block, int k, float* x, int n) noexcept;
     void runExternal(int code, float* x, int n, bool on) noexcept;
     void reorderFade(float* x, int n, std::uint64_t requested) noexcept;
@@ -90,6 +94,7 @@ private:
     NoiseGate horizonNoiseGate;
     dsp::Compressor neutronComp;
     OutputTrim neutronTrim, crescentTrim;
+    Overdrive pulsarDrive;
     std::array<PedalCaptureSlot, 4> captures;
     std::array<BoardPedal*, pedalOrderWord::positions> external {};
     BoardInsert* insert = nullptr;

@@ -105,10 +105,10 @@ TEST(PedalBoard, DispatchFollowsTheOrder)
         std::vector<int> expected; // pedal codes visited, -1 the fixed step
     };
     const Case cases[] = {
-        { { 11, 12, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }, { 11, 12, -1, 2, 3, 4, 5, 6 } },
-        { { 11, 12, 15, 14, 2, 3, 4, 5, 6, 7, 8, 9, 10 }, { -1, 11, 12, 2, 3, 4, 5, 6 } },
-        { { 11, 12, 0, 2, 3, 4, 5, 6, 7, 1, 8, 9, 10 }, { 11, 12, 2, 3, 4, 5, 6, -1 } },
-        { { 2, 2, 13, 1, 1, 15, 15, 15, 15, 15, 15, 15, 15 }, { 2, 2, -1 } },
+        { { 11, 12, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }, { 11, 12, -1, 3, 4, 5, 6 } },
+        { { 11, 12, 15, 14, 2, 3, 4, 5, 6, 7, 8, 9, 10 }, { -1, 11, 12, 3, 4, 5, 6 } },
+        { { 11, 12, 0, 2, 3, 4, 5, 6, 7, 1, 8, 9, 10 }, { 11, 12, 3, 4, 5, 6, -1 } },
+        { { 3, 3, 13, 1, 1, 15, 15, 15, 15, 15, 15, 15, 15 }, { 3, 3, -1 } },
     };
     for (const auto& c : cases)
     {
@@ -117,7 +117,7 @@ TEST(PedalBoard, DispatchFollowsTheOrder)
         Probe insert;
         insert.log = &log;
         Probe pedals[word::positions];
-        for (int code : { 2, 3, 4, 5, 6, 11, 12 })
+        for (int code : { 3, 4, 5, 6, 11, 12 })
         {
             pedals[code].log = &log;
             pedals[code].tag = code;
@@ -315,7 +315,7 @@ TEST(PedalBoard, PendingSwapOfAPedalMissingFromTheOrderIsAdopted)
 TEST(PedalBoard, SilenceInSilenceOutWithEveryBuiltPedalOn)
 {
     BoardRig rig;
-    for (const char* id : { "hzOn", "ncOn", "pcap1On", "pcap2On", "pcap3On", "pcap4On" })
+    for (const char* id : { "hzOn", "ncOn", "puOn", "pcap1On", "pcap2On", "pcap3On", "pcap4On" })
         rig.params.set(id, 1.0f);
     rig.params.set("ncClassic", 1.0f);
     std::vector<float> x(48000, 0.0f);
