@@ -47,6 +47,7 @@ void VirnProcessor::applyParamsToDsp()
         pedalBoard->requestedPedalOrder.store(
             packPedalOrder(parsePedalOrder(state.getProperty("pedalOrder", juce::String()).toString())));
         pedalBoard->puComp.store(bool(state.getProperty("puComp", false)));
+        pedalBoard->legacyFuzz.store(int(state.getProperty("fuzzV", 2)) < 2);
     }
     if (ampStage != nullptr)
     {

@@ -44,6 +44,13 @@ PedalBoard::PedalBoard(ChainRenderer& r, NamSlot (&captureSlots)[4], const Param
     p.puTone = get("puTone");
     p.puLevel = get("puLevel");
     p.puTight = get("puTight");
+    p.fzOn = get("fzOn");
+    p.fzFuzz = get("fzFuzz");
+    p.fzTone = get("fzTone");
+    p.fzLevel = get("fzLevel");
+    p.fzStarve = get("fzStarve");
+    p.fzBass = get("fzBass");
+    p.syOn = get("syOn");
     p.ecBlock = get("ecBlock");
     p.fxLoop = get("fxLoop");
     p.bassOn = get("bassOn");
@@ -97,6 +104,7 @@ void PedalBoard::prepare(double sampleRate, int maxSubBlock)
     horizonNoiseGate.prepare(sampleRate);
     neutronComp.prepare(sampleRate);
     pulsarDrive.prepare(sampleRate);
+    plasma.prepare(sampleRate);
     neutronTrim.gain = 1.0f;
     crescentTrim.gain = 1.0f;
     for (auto& c : captures)
@@ -146,6 +154,7 @@ void PedalBoard::process(ChainBlock& block)
     }
 
     pulsarDrive.levelComp = puComp.load(std::memory_order_relaxed);
+    fuzzResets();
     const bool excluded = p.fxLoop.on() && !block.keysPedalPass;
     const bool notInBassMode = !p.bassOn.on() || block.keysPedalPass;
     for (int code = 0; code < positions; ++code)
@@ -203,8 +212,10 @@ void PedalBoard::runPosition(ChainBlock& block, int code, float* x, int n, bool 
         runPulsar(x, n);
         return;
     case redshift:
-    case fuzz:
         runExternal(code, x, n, true);
+        return;
+    case fuzz:
+        runFuzz(x, n);
         return;
     default:
         if (code >= firstCapture && code <= lastCapture)
@@ -243,6 +254,34 @@ void PedalBoard::runPulsar(float* x, int n) noexcept
         pulsarDrive.resetState();
     const float d = p.puDrive.get(), t = p.puTone.get(), l = p.puLevel.get(), ti = p.puTight.get();
     crossfaded(x, n, on, fadeIndexFor(pulsar), [&] { pulsarDrive.process(x, n, d, t, l, ti); });
+}
+
+// A voicing switch, and PLASMA switched on from silence, start it from rest. Its prepare only
+// writes fields, so it may run here on the audio thread.
+void PedalBoard::fuzzResets() noexcept
+{
+    const bool legacy = legacyFuzz.load(std::memory_order_relaxed);
+    if (legacy != legacyFuzzSeen)
+    {
+        legacyFuzzSeen = legacy;
+        plasma.prepare(rate);
+    }
+    if (p.fzOn.on() && renderer.stageFade[static_cast<size_t>(fadeIndexFor(fuzz))] <= 0.0f)
+        plasma.prepare(rate);
+}
+
+void PedalBoard::runFuzz(float* x, int n) noexcept
+{
+    const bool plasmaOn = p.fzOn.on();
+    auto* singularity = external[static_cast<size_t>(fuzz)];
+    const bool on = plasmaOn || (p.syOn.on() && singularity != nullptr);
+    const PlasmaFuzz::Knobs k { p.fzFuzz.get(), p.fzTone.get(), p.fzLevel.get(), p.fzStarve.get(), p.fzBass.on() };
+    crossfaded(x, n, on, fadeIndexFor(fuzz), [&] {
+        if (plasmaOn || singularity == nullptr)
+            plasma.process(x, n, k, legacyFuzzSeen);
+        else
+            singularity->process(x, n);
+    });
 }
 
 void PedalBoard::runCapture(ChainBlock& block, int k, float* x, int n) noexcept

@@ -9,6 +9,7 @@
 #include "stages/pedals/Overdrive.h"
 #include "stages/pedals/PedalCaptureSlot.h"
 #include "stages/pedals/PedalOrderWord.h"
+#include "stages/pedals/PlasmaFuzz.h"
 
 #include <array>
 #include <atomic>
@@ -25,10 +26,10 @@ class ChainRenderer;
 // chain's common 15 ms on/off crossfade; a new order is put in place behind a 10 ms fade-out,
 // 20 ms of silence and a 40 ms fade-in of the whole board, so moving pedals never clicks.
 //
-// Built here: HORIZON (with SUSTAIN), PULSAR, NEUTRON (with its output trim and its detectors following
+// Built here: HORIZON (with SUSTAIN), PULSAR, PLASMA, NEUTRON (with its output trim and its detectors following
 // the playing while off) and the four CAPTURE pedals. The other positions play the BoardPedal
-// plugged in for their code (setPedal) and pass the signal through while none is; the fixed
-// PALM TIGHT / hiss / DAVODO step is the BoardInsert plugged in with setInsert.
+// plugged in for their code (setPedal; SINGULARITY at the fuzz code, played when PLASMA is off) and pass the signal
+// through while none is; the fixed PALM TIGHT / hiss / DAVODO step is the BoardInsert plugged in with setInsert.
 //
 // Threads: construction, setPedal, setInsert and prepare on the message thread (never while
 // rendering); process and resetChain on the audio thread; requestedPedalOrder and puComp are
@@ -48,6 +49,7 @@ public:
 
     std::atomic<std::uint64_t> requestedPedalOrder { pedalOrderWord::defaultWord };
     std::atomic<bool> puComp { false };
+    std::atomic<bool> legacyFuzz { false }; // rig "fuzzV" below 2: the legacy PLASMA voicing
 
     // Samples of latency of the capture pedals that are on and loaded, published per block.
     std::atomic<int> pedalLatency { 0 };
@@ -68,6 +70,7 @@ private:
         ParamRef hzOn, hzThresh, hzRelease, hzSquash, hzLegacy;
         ParamRef ncOn, ncSqueeze, ncAttack, ncLevel, ncBlend, ncClassic;
         ParamRef puOn, puDrive, puTone, puLevel, puTight;
+        ParamRef fzOn, fzFuzz, fzTone, fzLevel, fzStarve, fzBass, syOn;
         ParamRef ecBlock, fxLoop, bassOn, inCal;
         ParamRef pcapOn[4], pcapIn[4], pcapLevel[4];
     } p;
@@ -85,6 +88,8 @@ private:
     void runHorizon(float* x, int n) noexcept;
     void runNeutron(float* x, int n) noexcept;
     void runPulsar(float* x, int n) noexcept;
+    void runFuzz(float* x, int n) noexcept;
+    void fuzzResets() noexcept;
     void runCapture(ChainBlock& block, int k, float* x, int n) noexcept;
     void runExternal(int code, float* x, int n, bool on) noexcept;
     void reorderFade(float* x, int n, std::uint64_t requested) noexcept;
@@ -95,6 +100,8 @@ private:
     dsp::Compressor neutronComp;
     OutputTrim neutronTrim, crescentTrim;
     Overdrive pulsarDrive;
+    PlasmaFuzz plasma;
+    bool legacyFuzzSeen = false;
     std::array<PedalCaptureSlot, 4> captures;
     std::array<BoardPedal*, pedalOrderWord::positions> external {};
     BoardInsert* insert = nullptr;

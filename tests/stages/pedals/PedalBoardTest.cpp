@@ -124,6 +124,7 @@ TEST(PedalBoard, DispatchFollowsTheOrder)
             rig.board->setPedal(code, &pedals[code]);
         }
         rig.board->setInsert(&insert);
+        rig.params.set("syOn", 1.0f); // the probe at the fuzz code stands for SINGULARITY
         // Fade the pedals fully in first (15 ms), then watch one block.
         rig.board->requestedPedalOrder.store(orderOf(c.codes));
         auto x = rig.sine(block * 40);
