@@ -324,3 +324,39 @@ TEST(PedalBoard, SilenceInSilenceOutWithEveryBuiltPedalOn)
     for (float v : x)
         ASSERT_EQ(v, 0.0f);
 }
+
+// The same order through the chain renderer, whose swap watch fades the output around a
+// pending capture: the fade reaches silence, the capture is taken over, and the output comes
+// back and stays (it used to cycle between silence and a short fade for ever).
+TEST(PedalBoard, OutputSettlesAfterLoadingAPedalMissingFromTheOrder)
+{
+    test::CaptureFolder folder;
+    BoardRig rig;
+    rig.params.set("gateOn", 0.0f);
+    rig.renderer.swapWatch.setSlot(1, &rig.slots[0].swapPending, &rig.slots[0].liteApplyPending);
+    rig.renderer.setStage(ChainPlace::pedalBoard, rig.board.get());
+    rig.renderer.prepare(rig.rate, block);
+    rig.board->requestedPedalOrder.store(orderOf({ 11, 12, 0, 1, 2, 3, 4, 5, 6, 8, 8, 15, 10 }));
+
+    juce::AudioBuffer<float> buffer(2, block);
+    auto play = [&](double seconds) {
+        float quietest = 1.0f;
+        for (int b = 0; b < (int)(seconds * rig.rate / block); ++b)
+        {
+            auto x = rig.sine(block);
+            for (int c = 0; c < 2; ++c)
+                std::copy(x.begin(), x.end(), buffer.getWritePointer(c));
+            rig.renderer.render(buffer, 0, block, 2, 2);
+            quietest = std::min(quietest, buffer.getMagnitude(0, 0, block));
+        }
+        return quietest;
+    };
+    play(1.0);
+    juce::String error;
+    rig.slots[0].loadCapture(error, test::writeLinearCapture(folder.dir, "unity.nam", { 1.0f }));
+    ASSERT_TRUE(error.isEmpty()) << error;
+    play(3.0);
+    EXPECT_FALSE(rig.slots[0].swapPending.load());
+    EXPECT_GT(play(3.0), 0.01f) << "the output still drops out";
+    EXPECT_EQ(rig.renderer.fade.gain(), 1.0f);
+}
