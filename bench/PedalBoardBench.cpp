@@ -11,7 +11,9 @@
 #include "stages/pedals/PedalBoard.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -19,7 +21,7 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int block = 128;
 
-void fullBoard(benchmark::State& state, bool withCaptures)
+void board(benchmark::State& state, std::initializer_list<const char*> pedals, bool withCaptures)
 {
     virn::test::ChainTestParams params;
     virn::ChainRenderer renderer(false);
@@ -28,7 +30,7 @@ void fullBoard(benchmark::State& state, bool withCaptures)
     virn::PedalBoard board(renderer, slots, params.resolver());
     for (auto& s : slots)
         s.prepare(rate, block);
-    for (const char* id : { "hzOn", "ncOn", "ncClassic", "puOn", "fzOn" })
+    for (const char* id : pedals)
         params.set(id, 1.0f);
     params.set("hzSquash", 0.5f);
     if (withCaptures)
@@ -78,12 +80,22 @@ void fullBoard(benchmark::State& state, bool withCaptures)
     load.report(state, block, rate);
 }
 
-void builtInPedals(benchmark::State& state) { fullBoard(state, false); }
-void withCapturePedals(benchmark::State& state) { fullBoard(state, true); }
+constexpr std::initializer_list<const char*> everyBuiltIn { "hzOn", "ncOn", "ncClassic", "puOn", "fzOn" };
+void builtInPedals(benchmark::State& state) { board(state, everyBuiltIn, false); }
+void withCapturePedals(benchmark::State& state) { board(state, everyBuiltIn, true); }
+// Each built-in pedal alone, to see where the board's time goes.
+void horizonAlone(benchmark::State& state) { board(state, { "hzOn" }, false); }
+void neutronAlone(benchmark::State& state) { board(state, { "ncOn" }, false); }
+void pulsarAlone(benchmark::State& state) { board(state, { "puOn" }, false); }
+void plasmaAlone(benchmark::State& state) { board(state, { "fzOn" }, false); }
 
 } // namespace
 
 BENCHMARK(builtInPedals)->Unit(benchmark::kMicrosecond);
 BENCHMARK(withCapturePedals)->Unit(benchmark::kMicrosecond);
+BENCHMARK(horizonAlone)->Unit(benchmark::kMicrosecond);
+BENCHMARK(neutronAlone)->Unit(benchmark::kMicrosecond);
+BENCHMARK(pulsarAlone)->Unit(benchmark::kMicrosecond);
+BENCHMARK(plasmaAlone)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) { return virn::bench::runBenchmarksWithJuce(argc, argv); }

@@ -19,13 +19,23 @@ double lncosh(double v) noexcept
 }
 
 // tanh(x + b) - tanh(b), zero at rest for any bias, anti-aliased to first order.
-double clip(double x, double b, double& prev) noexcept
+double clip(double x, double b, PlasmaFuzz::ClipMemory& m) noexcept
 {
-    const double p = prev;
-    prev = x;
-    const double tb = std::tanh(b);
+    const double p = m.prev;
+    if (!m.known || b != m.bias)
+    {
+        m.bias = b;
+        m.tanhBias = std::tanh(b);
+        m.prevAntiderivative = lncosh(p + b) - p * m.tanhBias;
+        m.known = true;
+    }
+    const double tb = m.tanhBias;
+    const double fx = lncosh(x + b) - x * tb;
+    const double fp = m.prevAntiderivative;
+    m.prev = x;
+    m.prevAntiderivative = fx;
     if (std::abs(x - p) > 1e-5)
-        return ((lncosh(x + b) - x * tb) - (lncosh(p + b) - p * tb)) / (x - p);
+        return (fx - fp) / (x - p);
     return std::tanh((x + p) / 2.0 + b) - tb;
 }
 
@@ -161,11 +171,13 @@ struct Frame
 
     float finish(double s, float dry, double gainDb, double scale) noexcept
     {
-        e.toneLow.c = onePoleCoef(700.0 * std::pow(10.0, static_cast<double>(e.tone)), e.rate);
+        e.toneLow.c =
+            e.toneCoef.get(e.tone, [this](double t) { return onePoleCoef(700.0 * std::pow(10.0, t), e.rate); });
         const double t = e.toneLow.low(s);
         const double q = e.dc12.high(run(e.postLow, 3, t));
         const double bass = run(e.bassLow, 2, dry);
-        return static_cast<float>((e.bassFade * 2.0 * bass + q) * std::pow(10.0, gainDb / 20.0) * scale);
+        const double gain = e.outputGain.get(gainDb, [](double g) { return std::pow(10.0, g / 20.0); });
+        return static_cast<float>((e.bassFade * 2.0 * bass + q) * gain * scale);
     }
 };
 } // namespace
@@ -178,8 +190,9 @@ void PlasmaFuzz::processLegacy(Engine& e, float* x, int n, const Knobs& k) noexc
     {
         frame.smooth();
         const double d = e.starve;
-        const double l2 = std::pow(10.0, (30.0 * std::pow(static_cast<double>(e.fuzz), 1.2) + 6.0) / 20.0);
-        const double l3 = std::pow(10.0, (6.0 * e.fuzz + 16.0) / 20.0);
+        const double l2 =
+            e.driveA.get(e.fuzz, [](double f) { return std::pow(10.0, (30.0 * std::pow(f, 1.2) + 6.0) / 20.0); });
+        const double l3 = e.driveB.get(e.fuzz, [](double f) { return std::pow(10.0, (6.0 * f + 16.0) / 20.0); });
         const double b1 = 0.9 * d + 0.3, b2 = 0.55 * d + 0.22, b3 = 0.4 * d + 0.35;
         const double a = 0.045 * d * d;
         const double s = frame.oversample(x[i], [&](double u) {
@@ -187,9 +200,9 @@ void PlasmaFuzz::processLegacy(Engine& e, float* x, int n, const Knobs& k) noexc
             const double v = e.low6000.low(0.6 * h + 0.4 * e.low2500.low(h));
             const double z = gap(v, a, e.gapPrev);
             const double sag = 1.0 / (1.0 + 2.2 * d * e.sagEnv);
-            const double y1 = sag * clip(1.5848931924611136 * z / sag, b1, e.clipPrev[0]);
-            const double y2 = clip(l2 * e.low5000.low(e.high120.high(y1)), b2, e.clipPrev[1]);
-            const double y3 = clip(l3 * e.low4500.low(e.high180.high(y2)), b3, e.clipPrev[2]);
+            const double y1 = sag * clip(1.5848931924611136 * z / sag, b1, e.clips[0]);
+            const double y2 = clip(l2 * e.low5000.low(e.high120.high(y1)), b2, e.clips[1]);
+            const double y3 = clip(l3 * e.low4500.low(e.high180.high(y2)), b3, e.clips[2]);
             follow(e.sagEnv, std::abs(y3), sagAttack, sagRelease);
             return e.high60.high(y3);
         });
@@ -227,7 +240,8 @@ void PlasmaFuzz::processCurrent(Engine& e, float* x, int n, const Knobs& k) noex
     {
         frame.smooth();
         const double d = e.starve;
-        const double drive3 = std::pow(10.0, (26.0 * std::pow(static_cast<double>(e.fuzz), 1.1) + 2.0) / 20.0);
+        const double drive3 =
+            e.driveA.get(e.fuzz, [](double f) { return std::pow(10.0, (26.0 * std::pow(f, 1.1) + 2.0) / 20.0); });
         e.phi1 += e.inc1;
         e.phi2 += e.inc2;
         if (e.phi1 > twoPi)
@@ -252,7 +266,7 @@ void PlasmaFuzz::processCurrent(Engine& e, float* x, int n, const Knobs& k) noex
             const double z = gap(v, 0.0015 * d * e.env2 + (1.5 * e.env1 + 1.0) * a0, e.gapPrev);
             const double sag = 1.0 / (1.0 + sigma * e.sagEnv);
             const double i1 = plus14dB * z;
-            const double y1 = sag * clip(i1 / sag, b1 - e.env1 * (0.4 * d + 0.25), e.clipPrev[0]);
+            const double y1 = sag * clip(i1 / sag, b1 - e.env1 * (0.4 * d + 0.25), e.clips[0]);
             approach(e.env1, std::max(b1 + i1 - 0.3, 0.0), decay);
             follow(e.trebleEnv, std::abs(i1), trebleAttack, trebleRelease);
 
@@ -265,12 +279,12 @@ void PlasmaFuzz::processCurrent(Engine& e, float* x, int n, const Knobs& k) noex
                 fb *= 0.3 * e.envK / e.envF;
 
             const double i2 = plus18dB * (kk + fb);
-            const double y2 = sag * clip(i2 / sag, b2 - e.env2 * (0.4 * d + 0.3) + 1.2 * e.dc3.y, e.clipPrev[1]);
+            const double y2 = sag * clip(i2 / sag, b2 - e.env2 * (0.4 * d + 0.3) + 1.2 * e.dc3.y, e.clips[1]);
             measureSlope(e.slope2, i2, y2, e.i2prev, e.y2prev);
             approach(e.env2, std::max(i2 + b2 - 0.5, 0.0), decay);
 
             const double i3 = drive3 * e.low4500.low(e.high180.high(y2));
-            const double y3 = sag * clip(i3 / sag, b3 - e.env3 * (0.3 * d + 0.2), e.clipPrev[2]);
+            const double y3 = sag * clip(i3 / sag, b3 - e.env3 * (0.3 * d + 0.2), e.clips[2]);
             measureSlope(e.slope3, i3, y3, e.i3prev, e.y3prev);
             approach(e.env3, std::max(i3 + b3 - 0.6, 0.0), decay);
 

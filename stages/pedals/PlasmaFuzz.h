@@ -32,6 +32,30 @@ struct PlasmaFuzz
         double high(double x) noexcept { return x - low(x); }
     };
 
+    // A clipping stage's memory: its previous input, and the antiderivative there at the last
+    // bias, reused while the bias stays (the usual case), so most calls evaluate it once.
+    struct ClipMemory
+    {
+        double prev = 0.0;
+        double bias = 0.0, tanhBias = 0.0, prevAntiderivative = 0.0;
+        bool known = false;
+    };
+
+    // The last result of an expensive function of the knobs, kept while its argument stays.
+    struct Memo
+    {
+        double key = -1.0, value = 0.0;
+        template <typename F> double get(double k, F&& f) noexcept
+        {
+            if (k != key)
+            {
+                key = k;
+                value = f(k);
+            }
+            return value;
+        }
+    };
+
     struct Engine
     {
         double rate = 48000.0, rate4 = 192000.0;
@@ -39,7 +63,8 @@ struct PlasmaFuzz
         dsp::Biquad up[4], down[5], postLow[3], bassLow[2];
         OnePole low90, low2500, low6000, high120, low5000, high180, low4500, high60, toneLow, dc12;
         double gapPrev = 0.0;
-        double clipPrev[3] {};
+        ClipMemory clips[3];
+        Memo toneCoef, outputGain, driveA, driveB;
         double sagEnv = 0.0;
 
         // The current voicing's own state.
