@@ -48,6 +48,7 @@ void VirnProcessor::applyParamsToDsp()
             packPedalOrder(parsePedalOrder(state.getProperty("pedalOrder", juce::String()).toString())));
         pedalBoard->puComp.store(bool(state.getProperty("puComp", false)));
         pedalBoard->legacyFuzz.store(int(state.getProperty("fuzzV", 2)) < 2);
+        pedalBoard->davodo().palmTightAmount.store(std::max(0.0f, float(state.getProperty("pmTight", 0.0f))));
     }
     if (ampStage != nullptr)
     {

@@ -25,7 +25,7 @@ const float crescentRevisionTrim = std::pow(10.0f, 0.055f);
 } // namespace
 
 PedalBoard::PedalBoard(ChainRenderer& r, NamSlot (&captureSlots)[4], const ParamResolver& resolver)
-    : renderer(r), captures(makeCaptures(captureSlots))
+    : renderer(r), captures(makeCaptures(captureSlots)), davodoPlace(resolver)
 {
     auto get = [&resolver](const char* id) { return resolveParam(resolver, id); };
     p.hzOn = get("hzOn");
@@ -105,6 +105,7 @@ void PedalBoard::prepare(double sampleRate, int maxSubBlock)
     neutronComp.prepare(sampleRate);
     pulsarDrive.prepare(sampleRate);
     plasma.prepare(sampleRate);
+    davodoPlace.prepare(sampleRate);
     neutronTrim.gain = 1.0f;
     crescentTrim.gain = 1.0f;
     for (auto& c : captures)

@@ -5,6 +5,7 @@
 #include "engines/capture/NamSlot.h"
 #include "params/ParamRef.h"
 #include "stages/pedals/BoardPedal.h"
+#include "stages/pedals/DavodoPlace.h"
 #include "stages/pedals/NoiseGate.h"
 #include "stages/pedals/Overdrive.h"
 #include "stages/pedals/PedalCaptureSlot.h"
@@ -29,7 +30,8 @@ class ChainRenderer;
 // Built here: HORIZON (with SUSTAIN), PULSAR, PLASMA, NEUTRON (with its output trim and its detectors following
 // the playing while off) and the four CAPTURE pedals. The other positions play the BoardPedal
 // plugged in for their code (setPedal; SINGULARITY at the fuzz code, played when PLASMA is off) and pass the signal
-// through while none is; the fixed PALM TIGHT / hiss / DAVODO step is the BoardInsert plugged in with setInsert.
+// through while none is; the fixed PALM TIGHT / hiss / DAVODO step is the board's DavodoPlace unless setInsert plugs in
+// another.
 //
 // Threads: construction, setPedal, setInsert and prepare on the message thread (never while
 // rendering); process and resetChain on the audio thread; requestedPedalOrder and puComp are
@@ -42,6 +44,8 @@ public:
 
     void setPedal(int code, BoardPedal* pedal) noexcept;
     void setInsert(BoardInsert* step) noexcept { insert = step; }
+    // The fixed step the board plays unless another is plugged in (PALM TIGHT today).
+    DavodoPlace& davodo() noexcept { return davodoPlace; }
 
     void prepare(double sampleRate, int maxSubBlock) override;
     void process(ChainBlock& block) override;
@@ -104,7 +108,8 @@ private:
     bool legacyFuzzSeen = false;
     std::array<PedalCaptureSlot, 4> captures;
     std::array<BoardPedal*, pedalOrderWord::positions> external {};
-    BoardInsert* insert = nullptr;
+    DavodoPlace davodoPlace;
+    BoardInsert* insert = &davodoPlace;
 
     std::uint64_t activePedalOrder = pedalOrderWord::defaultWord;
     float boardFade = 1.0f;
