@@ -68,6 +68,8 @@ void VirnProcessor::connectRenderer()
     davodoStage = std::make_unique<DavodoStage>(davodo, isChainB, resolver);
     renderer.setStage(ChainPlace::davodo, davodoStage.get());
     renderer.setStage(ChainPlace::davodoBlend, &davodoStage->postBlend);
+    pedalBoard = std::make_unique<PedalBoard>(renderer, pedalSlots, resolver);
+    renderer.setStage(ChainPlace::pedalBoard, pedalBoard.get());
 
     auto watch = [this](int index, NamSlot& s) {
         renderer.swapWatch.setSlot(index, &s.swapPending, &s.liteApplyPending);

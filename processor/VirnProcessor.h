@@ -28,6 +28,7 @@
 #include "stages/eq/GraphicEq.h"
 #include "stages/eq/PeakEq.h"
 #include "stages/eq/TenEq.h"
+#include "stages/pedals/PedalBoard.h"
 #include "stages/post/Doubler.h"
 #include "stages/practice/LooperBuffers.h"
 #include "stages/reverb/ReverbStage.h"
@@ -336,6 +337,8 @@ private:
     // the post-cab voicing and their parameter push.
     std::shared_ptr<ConvolutionQueue> cabLoader;
     std::unique_ptr<CabStage> cabStage;
+    // The pedal board in the rig's order, with the four capture pedals.
+    std::unique_ptr<PedalBoard> pedalBoard;
     std::unique_ptr<PostCabVoicing> postCabVoicing;
     std::unique_ptr<CabControl> cabControl;
 

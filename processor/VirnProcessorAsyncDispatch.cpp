@@ -80,7 +80,8 @@ void VirnProcessor::handleAsyncUpdate()
 
     controlEvents.consumeAll([this](const ControlEvent& event) { handleControlEvent(event); });
 
-    const int latency = processorLatency.load();
+    // The capture pedals that are on and loaded add their own resampling latency.
+    const int latency = processorLatency.load() + (pedalBoard != nullptr ? pedalBoard->pedalLatency.load() : 0);
     if (latency != getLatencySamples())
         setLatencySamples(latency);
 

@@ -4,6 +4,7 @@
 #include "params/ParameterChoices.h"
 #include "processor/VirnProcessor.h"
 #include "rig/FactoryRig.h"
+#include "rig/PedalOrder.h"
 #include "rig/RigTargets.h"
 
 namespace virn
@@ -56,6 +57,15 @@ void VirnProcessor::applyParamsToDsp()
     {
         doubler->requestedVersion.store(int(state.getProperty("dbVer", 2)) == 1 ? 1 : 2);
         doubler->crossMixWanted.store((int(state.getProperty("pedU", 0)) & (1 << 5)) != 0);
+    }
+    rig.pedU.store(int(state.getProperty("pedU", 0)));
+    if (pedalBoard != nullptr)
+    {
+        pedalBoard->requestedPedalOrder.store(
+            packPedalOrder(parsePedalOrder(state.getProperty("pedalOrder", juce::String()).toString())));
+        pedalBoard->puComp.store(bool(state.getProperty("puComp", false)));
+        pedalBoard->legacyFuzz.store(int(state.getProperty("fuzzV", 2)) < 2);
+        pedalBoard->davodo().palmTightAmount.store(std::max(0.0f, float(state.getProperty("pmTight", 0.0f))));
     }
     if (ampStage != nullptr)
     {

@@ -1,0 +1,129 @@
+#include "stages/pedals/NoiseGate.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace virn
+{
+namespace
+{
+constexpr int pieceLength = 64;
+}
+
+void NoiseGate::prepare(double sampleRate) noexcept
+{
+    rate = sampleRate > 0.0 ? sampleRate : 48000.0;
+    env = 0.0f;
+    gain = 1.0f;
+    hold = 0.0f;
+    power30 = 0.0f;
+    open = false;
+    tracker.reset(rate);
+    sampleCounter = 0;
+    sustainFade = 0.0f;
+    sustain.prepare(rate);
+}
+
+float NoiseGate::releaseMs(float release, float squash) noexcept
+{
+    const float sq = squash < 0.01f ? 0.0f : std::min(squash, 1.0f);
+    const float ms = 490.0f * release * release + 10.0f;
+    return sq > 0.0f ? ms * (1.0f + 0.5f * sq) : ms;
+}
+
+void NoiseGate::process(float* x, int n, float thresh, float release, float squash, bool legacy) noexcept
+{
+    if (n <= 0)
+        return;
+    const float t = thresholdDb(thresh);
+    const float rSeconds = releaseMs(release, squash) / 1000.0f;
+    const float sq = squash < 0.01f ? 0.0f : std::min(squash, 1.0f);
+    for (int done = 0; done < n;)
+    {
+        const int toGrid = pieceLength - static_cast<int>(sampleCounter % pieceLength);
+        const int len = std::min(n - done, toGrid);
+        gatePiece(x + done, len, t, rSeconds, sq);
+        sampleCounter += len;
+        done += len;
+    }
+    sustainFadeStep(x, n, squash, release, legacy);
+}
+
+void NoiseGate::gatePiece(float* x, int n, float t, float releaseSeconds, float sq) noexcept
+{
+    tracker.threshold = t - 10.0f;
+    const float openLevel = std::pow(10.0f, t / 20.0f);
+    float closeLevel = std::pow(10.0f, (t - 6.0f) / 20.0f);
+    const float floorDb = tracker.floor;
+    if (dsp::NoiseFloorTracker::known(floorDb))
+    {
+        if (sq > 0.0f)
+            closeLevel = std::pow(10.0f, std::min(floorDb + 13.0f - 5.0f * sq, t - 6.0f - 12.0f * sq) / 20.0f);
+        else
+            closeLevel = std::min(closeLevel, std::pow(10.0f, (floorDb + 13.0f) / 20.0f));
+    }
+    auto c = [this](double s) { return static_cast<float>(std::exp(-1.0 / (s * rate))); };
+    const float envAttack = c(0.0005), envRelease = c(0.025);
+    const float gainAttack = c(0.001), gainRelease = c(releaseSeconds), powerCoef = c(0.030);
+    const float holdLength = static_cast<float>(0.03 * rate);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float a = std::abs(x[i]);
+        const float ec = a > env ? envAttack : envRelease;
+        env = ec * env + (1.0f - ec) * a;
+        power30 = powerCoef * power30 + (1.0f - powerCoef) * a * a;
+        if (a > 1e-6f)
+            tracker.update(x[i], gain < 0.01f, true);
+        float target;
+        if (env > openLevel)
+        {
+            hold = holdLength;
+            open = true;
+            target = 1.0f;
+        }
+        else if (env < closeLevel && hold <= 0.0f)
+        {
+            open = false;
+            target = 0.0f;
+        }
+        else
+        {
+            hold -= 1.0f;
+            target = gain > 0.5f ? 1.0f : 0.0f;
+        }
+        const float gc = target > gain ? gainAttack : gainRelease;
+        gain = gc * gain + (1.0f - gc) * target;
+        x[i] *= gain;
+    }
+}
+
+void NoiseGate::sustainFadeStep(float* x, int n, float squash, float release, bool legacy) noexcept
+{
+    const float step = static_cast<float>(std::exp(-n / (0.02 * sustain.rate)));
+    if (squash >= 0.01f)
+    {
+        lastSquash = squash;
+        float end = 1.0f - (1.0f - sustainFade) * step;
+        if (end > 0.999f)
+            end = 1.0f;
+        sustain.process(x, n, squash, release, legacy, sustainFade, end);
+        sustainFade = end;
+        return;
+    }
+    if (sustainFade <= 0.0f || sustain.inactive())
+    {
+        sustain.markInactive();
+        sustainFade = 0.0f;
+        return;
+    }
+    float end = sustainFade * step;
+    if (end < 0.001f)
+        end = 0.0f;
+    sustain.process(x, n, lastSquash, release, legacy, sustainFade, end);
+    sustainFade = end;
+    if (sustainFade <= 0.0f)
+        sustain.markInactive();
+}
+
+} // namespace virn

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "chain/ChainStage.h"
+#include "dsp/Compressor.h"
+#include "engines/capture/NamSlot.h"
+#include "params/ParamRef.h"
+#include "stages/pedals/BoardPedal.h"
+#include "stages/pedals/DavodoPlace.h"
+#include "stages/pedals/NoiseGate.h"
+#include "stages/pedals/Overdrive.h"
+#include "stages/pedals/PedalCaptureSlot.h"
+#include "stages/pedals/PedalOrderWord.h"
+#include "stages/pedals/PlasmaFuzz.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace virn
+{
+
+class ChainRenderer;
+
+// The pedal board: the thirteen board positions in the rig's order on the mono work signal,
+// between the pre-board routing and the amp. Each pedal code runs its pedal through the
+// chain's common 15 ms on/off crossfade; a new order is put in place behind a 10 ms fade-out,
+// 20 ms of silence and a 40 ms fade-in of the whole board, so moving pedals never clicks.
+//
+// Built here: HORIZON (with SUSTAIN), PULSAR, PLASMA, NEUTRON (with its output trim and its detectors following
+// the playing while off) and the four CAPTURE pedals. The other positions play the BoardPedal
+// plugged in for their code (setPedal; SINGULARITY at the fuzz code, played when PLASMA is off) and pass the signal
+// through while none is; the fixed PALM TIGHT / hiss / DAVODO step is the board's DavodoPlace unless setInsert plugs in
+// another.
+//
+// Threads: construction, setPedal, setInsert and prepare on the message thread (never while
+// rendering); process and resetChain on the audio thread; requestedPedalOrder and puComp are
+// written by the parameter push (message thread) and read once per block; pedalLatency is
+// written by the audio thread and read by any thread.
+class PedalBoard : public ChainStage
+{
+public:
+    PedalBoard(ChainRenderer& renderer, NamSlot (&captureSlots)[4], const ParamResolver& resolver);
+
+    void setPedal(int code, BoardPedal* pedal) noexcept;
+    void setInsert(BoardInsert* step) noexcept { insert = step; }
+    // The fixed step the board plays unless another is plugged in (PALM TIGHT today).
+    DavodoPlace& davodo() noexcept { return davodoPlace; }
+
+    void prepare(double sampleRate, int maxSubBlock) override;
+    void process(ChainBlock& block) override;
+    void resetChain() override;
+
+    std::atomic<std::uint64_t> requestedPedalOrder { pedalOrderWord::defaultWord };
+    std::atomic<bool> puComp { false };
+    std::atomic<bool> legacyFuzz { false }; // rig "fuzzV" below 2: the legacy PLASMA voicing
+
+    // Samples of latency of the capture pedals that are on and loaded, published per block.
+    std::atomic<int> pedalLatency { 0 };
+
+    // Audio thread (tests and meters): the order being played and the reorder fade.
+    std::uint64_t activeOrder() const noexcept { return activePedalOrder; }
+    float reorderFade() const noexcept { return boardFade; }
+    const dsp::Compressor& neutronCompressor() const noexcept { return neutronComp; }
+    const NoiseGate& horizonGate() const noexcept { return horizonNoiseGate; }
+    const Overdrive& overdrive() const noexcept { return pulsarDrive; }
+
+    // Fade-table entries of the board's positions (the chain renderer's table).
+    static int fadeIndexFor(int code) noexcept;
+
+private:
+    struct Params
+    {
+        ParamRef hzOn, hzThresh, hzRelease, hzSquash, hzLegacy;
+        ParamRef ncOn, ncSqueeze, ncAttack, ncLevel, ncBlend, ncClassic;
+        ParamRef puOn, puDrive, puTone, puLevel, puTight;
+        ParamRef fzOn, fzFuzz, fzTone, fzLevel, fzStarve, fzBass, syOn;
+        ParamRef ecBlock, fxLoop, bassOn, inCal;
+        ParamRef pcapOn[4], pcapIn[4], pcapLevel[4];
+    } p;
+
+    // A per-block trim that follows its target with a 30 ms first-order approach computed per
+    // block and interpolated linearly inside it.
+    struct OutputTrim
+    {
+        float gain = 1.0f;
+        void apply(float* x, int n, float target, double rate) noexcept;
+    };
+
+    void walk(ChainBlock& block, float* x, int n) noexcept;
+    void runPosition(ChainBlock& block, int code, float* x, int n, bool excluded, bool notInBassMode) noexcept;
+    void runHorizon(float* x, int n) noexcept;
+    void runNeutron(float* x, int n) noexcept;
+    void runPulsar(float* x, int n) noexcept;
+    void runFuzz(float* x, int n) noexcept;
+    void fuzzResets() noexcept;
+    void runCapture(ChainBlock& block, int k, float* x, int n) noexcept;
+    void runExternal(int code, float* x, int n, bool on) noexcept;
+    void reorderFade(float* x, int n, std::uint64_t requested) noexcept;
+    bool crossfaded(float* x, int n, bool on, int fadeIndex, const auto& effect) noexcept;
+
+    ChainRenderer& renderer;
+    NoiseGate horizonNoiseGate;
+    dsp::Compressor neutronComp;
+    OutputTrim neutronTrim, crescentTrim;
+    Overdrive pulsarDrive;
+    PlasmaFuzz plasma;
+    bool legacyFuzzSeen = false;
+    std::array<PedalCaptureSlot, 4> captures;
+    std::array<BoardPedal*, pedalOrderWord::positions> external {};
+    DavodoPlace davodoPlace;
+    BoardInsert* insert = &davodoPlace;
+
+    std::uint64_t activePedalOrder = pedalOrderWord::defaultWord;
+    float boardFade = 1.0f;
+    int boardHold = 0;
+    double rate = 48000.0;
+    std::vector<float> dry;
+};
+
+} // namespace virn

@@ -1,0 +1,112 @@
+#include "tests/support/ChainTestParams.h"
+
+#include "chain/ChainRenderer.h"
+#include "stages/pedals/BassModeSplit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace virn;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int block = 128;
+
+struct SplitRig
+{
+    test::ChainTestParams params;
+    ChainRenderer renderer { false };
+    BassModeSplit split { params.resolver() };
+    juce::AudioBuffer<float> host { 2, block };
+    SplitRig() { split.prepare(rate, block); }
+
+    // Plays x through the split; returns the high band and the sum of both bands.
+    void run(std::vector<float>& high, std::vector<float>& sum)
+    {
+        sum.assign(high.size(), 0.0f);
+        for (size_t at = 0; at + block <= high.size(); at += block)
+        {
+            ChainBlock b { renderer, host };
+            b.numSamples = block;
+            b.mono = high.data() + at;
+            split.process(b);
+            for (int i = 0; i < block; ++i)
+                sum[at + (size_t)i] = high[at + (size_t)i] + (split.active() ? split.lowBand()[i] : 0.0f);
+        }
+    }
+};
+
+double rms(const std::vector<float>& x, size_t from)
+{
+    double e = 0;
+    for (size_t i = from; i < x.size(); ++i)
+        e += (double)x[i] * x[i];
+    return std::sqrt(e / (double)(x.size() - from));
+}
+
+std::vector<float> sine(double hz, size_t n)
+{
+    std::vector<float> v(n);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = 0.1f * (float)std::sin(2.0 * M_PI * hz * (double)i / rate);
+    return v;
+}
+} // namespace
+
+// The two bands of the crossover sum back to the input's magnitude at every frequency (a
+// fourth-order split: the sum is an all-pass), with the compressor's blend at 0, at both design
+// forms (120 Hz is bilinear at 48 kHz, 3 kHz matched); the high band alone drops the lows.
+TEST(BassModeSplit, BandsSumBackToTheInput)
+{
+    for (const float xover : { 120.0f, 3000.0f })
+        for (const double hz : { 40.0, 120.0, 500.0, 3000.0, 8000.0 })
+        {
+            SplitRig rig;
+            rig.params.set("bassOn", 1.0f);
+            rig.params.set("bxComp", 0.0f);
+            rig.params.set("bxXover", xover);
+            auto x = sine(hz, 48000);
+            auto high = x;
+            std::vector<float> sum;
+            rig.run(high, sum);
+            // The bilinear pair is an exact all-pass; the matched pair only approximates its
+            // analogue prototype near the top of the band, within half a decibel.
+            const double tolerance = xover >= rate / 24.0 ? 0.5 : 0.1;
+            EXPECT_NEAR(20.0 * std::log10(rms(sum, 24000) / rms(x, 24000)), 0.0, tolerance) << xover << " " << hz;
+            if (hz <= xover / 3.0)
+            {
+                EXPECT_LT(rms(high, 24000), 0.1 * rms(x, 24000)) << xover << " " << hz;
+            }
+        }
+}
+
+// Off: the ramp brings the full signal back over 30 ms, then the filters are reset once and
+// the signal is untouched; a crossover move follows a quarter of the way per block.
+TEST(BassModeSplit, SwitchingOffAndCrossoverGlide)
+{
+    SplitRig rig;
+    rig.params.set("bassOn", 1.0f);
+    rig.params.set("bxXover", 120.0f);
+    auto x = sine(200.0, block * 20);
+    auto y = x;
+    std::vector<float> sum;
+    rig.run(y, sum);
+    EXPECT_FLOAT_EQ(rig.split.designedHz(), 120.0f);
+    rig.params.set("bxXover", 400.0f);
+    y = sine(200.0, block);
+    rig.run(y, sum);
+    EXPECT_NEAR(rig.split.designedHz(), 120.0f + 0.25f * 280.0f, 1e-3f);
+
+    rig.params.set("bassOn", 0.0f);
+    y = sine(200.0, block * 20);
+    rig.run(y, sum);
+    EXPECT_FALSE(rig.split.active());
+    EXPECT_LT(rig.split.designedHz(), 0.0f);
+    auto z = sine(200.0, block * 4);
+    const auto original = z;
+    rig.run(z, sum);
+    EXPECT_EQ(z, original);
+}
