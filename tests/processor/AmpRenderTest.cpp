@@ -1,6 +1,7 @@
 // The capture amp in the whole chain: through virn-render with a generated capture and a
 // generated cab IR, and through the processor with a real capture.
 #include "tests/support/AmpCaptureFiles.h"
+#include "tests/support/WavFiles.h"
 
 #include "ProcessorProbe.h"
 #include "processor/OfflineRenderer.h"
@@ -16,29 +17,9 @@ using namespace virn;
 
 namespace
 {
+using virn::test::readWav;
+using virn::test::writeWav;
 constexpr double rate = 48000.0;
-
-void writeWav(const juce::File& file, const juce::AudioBuffer<float>& b)
-{
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> w(
-        wav.createWriterFor(new juce::FileOutputStream(file), rate, (unsigned)b.getNumChannels(), 24, {}, 0));
-    ASSERT_NE(w, nullptr);
-    w->writeFromAudioSampleBuffer(b, 0, b.getNumSamples());
-}
-
-juce::AudioBuffer<float> readWav(const juce::File& file)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
-    if (reader == nullptr)
-        return {};
-    juce::AudioBuffer<float> y((int)reader->numChannels, (int)reader->lengthInSamples);
-    reader->read(&y, 0, y.getNumSamples(), 0, true, true);
-    return y;
-}
 
 // A cabinet-like IR: a direct sound and a decaying, coloured tail (seeded, so repeatable).
 juce::AudioBuffer<float> generatedIr(unsigned seed, float tail, float reflection)

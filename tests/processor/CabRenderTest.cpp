@@ -1,6 +1,7 @@
 #include "LoaderThreadCount.h"
 #include "engines/cab/CabSim.h"
 #include "processor/OfflineRenderer.h"
+#include "tests/support/WavFiles.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -12,6 +13,7 @@ using namespace virn;
 
 namespace
 {
+using virn::test::writeWav;
 constexpr double rate = 48000.0;
 
 struct TempFolder
@@ -22,15 +24,6 @@ struct TempFolder
     TempFolder() { dir.createDirectory(); }
     ~TempFolder() { dir.deleteRecursively(); }
 };
-
-void writeWav(const juce::File& file, const juce::AudioBuffer<float>& b, double sampleRate)
-{
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> w(
-        wav.createWriterFor(new juce::FileOutputStream(file), sampleRate, (unsigned)b.getNumChannels(), 24, {}, 0));
-    w->writeFromAudioSampleBuffer(b, 0, b.getNumSamples());
-}
 
 // A cabinet-like IR: a direct sound and a decaying, coloured tail (seeded, so repeatable).
 juce::AudioBuffer<float> generatedIr(unsigned seed, double brightness, float tail = 0.3f, float reflection = 0.0f)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/OfflineRenderer.h"
+#include "tests/support/WavFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -10,6 +11,7 @@ namespace virn
 {
 namespace
 {
+using virn::test::writeWav;
 
 juce::AudioBuffer<float> guitarLikeInput(int channels, int frames, double rate)
 {
@@ -23,16 +25,6 @@ juce::AudioBuffer<float> guitarLikeInput(int channels, int frames, double rate)
             b.setSample(ch, i, float(0.4 * pluck + 0.01 * (rng.nextFloat() - 0.5f)));
         }
     return b;
-}
-
-void writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
-{
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(
-        wav.createWriterFor(file.createOutputStream().release(), rate, unsigned(audio.getNumChannels()), 24, {}, 0));
-    ASSERT_NE(writer, nullptr);
-    ASSERT_TRUE(writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()));
 }
 
 bool identical(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)

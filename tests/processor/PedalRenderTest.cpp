@@ -1,6 +1,7 @@
 // The pedal board in the whole chain: virn-render with a generated capture amp and each pedal
 // of the board switched on in turn.
 #include "tests/support/AmpCaptureFiles.h"
+#include "tests/support/WavFiles.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -9,29 +10,10 @@
 
 namespace
 {
+using virn::test::readWav;
+using virn::test::writeWav;
 constexpr double rate = 48000.0;
 
-void writeWav(const juce::File& file, const juce::AudioBuffer<float>& b)
-{
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> w(
-        wav.createWriterFor(new juce::FileOutputStream(file), rate, (unsigned)b.getNumChannels(), 24, {}, 0));
-    ASSERT_NE(w, nullptr);
-    w->writeFromAudioSampleBuffer(b, 0, b.getNumSamples());
-}
-
-juce::AudioBuffer<float> readWav(const juce::File& file)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
-    if (reader == nullptr)
-        return {};
-    juce::AudioBuffer<float> y((int)reader->numChannels, (int)reader->lengthInSamples);
-    reader->read(&y, 0, y.getNumSamples(), 0, true, true);
-    return y;
-}
 } // namespace
 
 TEST(PedalRender, EachPedalOnStaysFiniteAndInLevel)
