@@ -233,8 +233,8 @@ public:
     NamSlot pedalSlots[4];
     NamSlot builtinAmpSlots[4]; // DOVUDO, DAZU, ZOZEROZOVO, VIRIVU BX
     CabSim cabSimA, cabSimB;
-    // The amp stage (the capture amp; the built-in amps still pass through), which also tells
-    // the cab stage what amp is in force.
+    // The amp stage (every amp choice but ROVAVURAD), which also tells the cab stage what amp is
+    // in force.
     std::unique_ptr<AmpStage> ampStage;
     // The global post stages, each at its place in the renderer.
     std::unique_ptr<GraphicEq> graphicEq;
