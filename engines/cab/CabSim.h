@@ -80,6 +80,7 @@ public:
     int builtCabType(int mic) const;
     double getSampleRate() const noexcept { return sampleRate; }
     Slot& slot(int index) noexcept { return *slots[index]; }
+    const Slot& slot(int index) const noexcept { return *slots[index]; }
     const ConvolutionQueue& convolutionLoader() const noexcept { return *loader; }
 
     juce::CriticalSection cabLock; // every change of IRs, engines and tones

@@ -78,6 +78,7 @@ public:
         state.store(idle);
         cancel.store(false);
         failed.store(false);
+        heard.store(active, std::memory_order_relaxed);
         irSize[0].store(engines[0]->irSize());
         irSize[1].store(engines[1]->irSize());
     }
@@ -213,6 +214,7 @@ public:
             if (fadePos >= fadeLen)
             {
                 active = idleEngine;
+                heard.store(active, std::memory_order_relaxed);
                 state.store(idle, std::memory_order_release);
             }
         }
@@ -249,12 +251,33 @@ public:
     // Reads and clears the time-out flag (the tone thread retries the bake).
     bool takeFailed() noexcept { return failed.exchange(false); }
 
-    int activeEngine() const noexcept { return active; }
+    // Which engine is heard, as last published by its owner; any thread.
+    int activeEngine() const noexcept { return heard.load(std::memory_order_relaxed); }
     int currentIrSize(int which) const noexcept { return irSize[which].load(); }
     int getSettleLength() const noexcept { return settleLength; }
     int getFadeLength() const noexcept { return fadeLen; }
     int getTimeoutLeft() const noexcept { return timeoutLeft; }
     Engine& engine(int which) noexcept { return *engines[which]; }
+
+    // What the slot is doing, for diagnostics on another thread. Each value is read on its
+    // own, so one taken during a hand-over may mix neighbouring blocks.
+    struct Status
+    {
+        int swapState = idle;
+        int activeEngine = 0;
+        int engineIrLength[2] { 0, 0 };
+        bool swapLost = false; // the last hand-over timed out
+    };
+    Status status() const noexcept
+    {
+        Status s;
+        s.swapState = getState();
+        s.activeEngine = activeEngine();
+        s.engineIrLength[0] = currentIrSize(0);
+        s.engineIrLength[1] = currentIrSize(1);
+        s.swapLost = hasFailed();
+        return s;
+    }
 
 private:
     // Not concurrent with process().
@@ -329,6 +352,7 @@ private:
     std::function<std::unique_ptr<Engine>()> makeEngine;
     Engine* engines[2] { nullptr, nullptr }; // owned; swapped by the audio thread only
     int active = 0;
+    std::atomic<int> heard { 0 }; // active, published for other threads
     std::atomic<int> state { idle };
     std::atomic<int> irSize[2] { 0, 0 };
     std::atomic<bool> cancel { false };
