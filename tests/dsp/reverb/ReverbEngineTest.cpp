@@ -299,13 +299,19 @@ TEST(ReverbEngine, IrModePlaysAGeneratedStereoResponseAndIsDryWithoutOne)
         std::this_thread::yield();
     }
     ASSERT_GT(wetL, 1e-6);
-    // Once the response is in: one pulse after the earlier pulses' tails have died away.
-    renderBlocks(*engine, Stereo(size_t(rate)), 256, s);
+    // Once the response is in: one pulse after the earlier pulses' tails have died away. The
+    // convolution hands its new response over in the background, so on a busy machine the first
+    // pulses may still meet the hand-over: pulse until the stereo response is heard.
     Stereo single(4096);
     single.l[0] = single.r[0] = 1.0f;
-    y = renderBlocks(*engine, single, 256, s);
-    wetL = virn::test::rms(y.l, 8, 200);
-    wetR = virn::test::rms(y.r, 8, 200);
+    const auto heardDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do
+    {
+        renderBlocks(*engine, Stereo(size_t(rate)), 256, s);
+        y = renderBlocks(*engine, single, 256, s);
+        wetL = virn::test::rms(y.l, 8, 200);
+        wetR = virn::test::rms(y.r, 8, 200);
+    } while (std::chrono::steady_clock::now() < heardDeadline && !(wetL > 1e-4 && wetR < 0.1 * wetL));
     ASSERT_GT(wetL, 1e-4);
     EXPECT_LT(wetR, 0.1 * wetL); // the right response starts 240 samples later
     EXPECT_GT(virn::test::rms(y.r, 300, 1000), 1e-4);
