@@ -469,11 +469,16 @@ void DavodoEngine::controlTick() noexcept
         if (!idle(voice))
             voiceUpdate(voice, globalOffset);
 
+    if (p.formantOn > 0.0f)
+        updateFormants(p);
+
     if (p.layersOn > 0)
     {
         layerDynamics += (std::min(std::sqrt(1.6f * ratio), 1.0f) - layerDynamics) * 0.02f;
         for (int i = 0; i < voiceCount; ++i)
             layerUpdate(voices[i], i, globalOffset, dt);
+        if (p.formantMix > 0.0f && p.formantOn <= 0.0f)
+            updateFormants(p);
     }
 
     if (p.airNoise > 0.0f || p.breathNoise > 0.0f)

@@ -28,8 +28,7 @@ float body(StateVariableFilter (&bank)[6][2], int channel, float x) noexcept
 }
 } // namespace
 
-// The patch's effects after the voices. Not built yet: the vowel formants (the formant stage and
-// the formant bus pass their signal through) and the grain cloud (its patches play dry).
+// The patch's effects after the voices. Not built yet: the grain cloud (its patches play dry).
 void DavodoEngine::effectsChain(float x, float& L, float& R, const float* bus1, const float* bus2, float& chiff,
                                 float& noiseL, float& noiseR) noexcept
 {
@@ -37,12 +36,20 @@ void DavodoEngine::effectsChain(float x, float& L, float& R, const float* bus1, 
     const auto& p = patch;
     if (bus1 != nullptr && bus2 != nullptr)
     {
+        float b1[2] = { bus1[0], bus1[1] };
         float b2[2] = { bus2[0], bus2[1] };
-        if (p.formantMode < 1 && p.bus2BodyMix > 0.0f)
+        if (p.formantMix > 0.0f)
+            for (int c = 0; c < 2; ++c)
+                b1[c] += p.formantMix
+                         * (2.2f * formantBank.process(c, b1[c], p.formantLowGain, p.formantLowGain > 0.0f) - b1[c]);
+        if (p.formantMode >= 1)
+            for (int c = 0; c < 2; ++c)
+                b2[c] += p.formantMix * (2.2f * formantBank2.process(c, b2[c], p.formantLowGain, true) - b2[c]);
+        else if (p.bus2BodyMix > 0.0f)
             for (int c = 0; c < 2; ++c)
                 b2[c] += p.bus2BodyMix * (body(bodyBank, c, b2[c]) - b2[c]);
-        L += bus1[0] + b2[0];
-        R += bus1[1] + b2[1];
+        L += b1[0] + b2[0];
+        R += b1[1] + b2[1];
     }
 
     {
@@ -60,6 +67,15 @@ void DavodoEngine::effectsChain(float x, float& L, float& R, const float* bus1, 
 
     if (p.airNoise > 0.0f || p.breathNoise > 0.0f)
         noiseLevel += (noiseTarget - noiseLevel) * 0.002f;
+
+    if (p.formantOn > 0.0f)
+    {
+        const float g = p.breathNoise * noiseLevel;
+        const float nl = g * bipolarDraw(breathRng), nr = g * bipolarDraw(breathRng);
+        const bool runLow = p.formantLowGain > 0.0f;
+        L += p.formantOn * (2.2f * formantBank.process(0, L + nl, p.formantLowGain, runLow) - L);
+        R += p.formantOn * (2.2f * formantBank.process(1, R + nr, p.formantLowGain, runLow) - R);
+    }
 
     if (p.airNoise > 0.0f)
     {

@@ -379,6 +379,8 @@ void DavodoEngine::reset() noexcept
     grainControlRng = 0x510E527Fu;
     formantVowel = -1.0f;
     formantRecompute = true;
+    formantBank.clear();
+    formantBank2.clear();
     grains.reset();
     beatPhase = 0.0;
 }

@@ -3,6 +3,7 @@
 #include "dsp/synth/DavodoLfo.h"
 #include "dsp/synth/DavodoPatch.h"
 #include "dsp/synth/DavodoVoice.h"
+#include "dsp/synth/FormantBank.h"
 #include "dsp/synth/GrainCloud.h"
 #include "dsp/synth/GuitarNoteTracker.h"
 #include "dsp/synth/HalfbandDecimator.h"
@@ -21,8 +22,8 @@ namespace virn::dsp
 // The DAVODO guitar-following synthesiser of one chain: the selected patch, four voices, the
 // chiff oscillator, the slow modulation, the engine filters, the violin bank's directory and the
 // buffers of the tracker, the grain cloud and the reverb.
-// Not built yet: the grain cloud's playback and the vowel formants (patches that use them play
-// without), the glide bend follower, octave hold and corrections and the tune learner.
+// Not built yet: the grain cloud's playback (its patches play dry), the glide bend follower, octave hold and
+// corrections and the tune learner.
 class DavodoEngine
 {
 public:
@@ -56,6 +57,10 @@ public:
 
     // One control tick of the two slow modulation sources (B first, then A). Audio thread.
     void stepLfos() noexcept;
+
+    // One control tick of the vowel formant coefficients: follows the lead's envelope and slow
+    // modulation B, and skips the trig when the smoothed vowel has settled. Audio thread.
+    void updateFormants(const DavodoPatch& p) noexcept;
 
     static constexpr int voiceCount = 4;
     static constexpr int decimatorCount = 7;
@@ -96,6 +101,7 @@ public:
     float chiffDecay = 0.09f, pickNoiseDecay = 0.07f;
     float chiffPitchDecay = 0.0f;
     float outputGain = 0.5f;
+    FormantBank formantBank, formantBank2;
     bool formantRecompute = true;
     float formantVowel = -1.0f;
     uint32_t pickNoiseRng[2] { 0x1B873593u, 0xCC9E2D51u };
