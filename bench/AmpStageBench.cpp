@@ -33,32 +33,8 @@ void captureAmpBlock(benchmark::State& state, double rate)
     }
     processor.setPlayConfigDetails(2, 2, rate, block);
     processor.prepareToPlay(rate, block);
-
-    juce::AudioBuffer<float> buffer(2, block);
-    juce::MidiBuffer midi;
-    double phase = 0.0;
-    const double step = 2.0 * 3.14159265358979 * 110.0 / rate;
-    const auto fill = [&] {
-        for (int i = 0; i < block; ++i, phase += step)
-        {
-            const float x = 0.3f * float(std::sin(phase));
-            buffer.setSample(0, i, x);
-            buffer.setSample(1, i, x);
-        }
-    };
-    for (int warm = 0; warm < int(0.5 * rate / block); ++warm) // the capture is handed over and faded in
-    {
-        fill();
-        processor.processBlock(buffer, midi);
-    }
-    const virn::bench::RealTimeLoad load;
-    for (auto _ : state)
-    {
-        fill();
-        processor.processBlock(buffer, midi);
-        benchmark::DoNotOptimize(buffer.getReadPointer(0)[block - 1]);
-    }
-    load.report(state, block, rate);
+    // The capture is handed over and faded in during the warm-up.
+    virn::bench::playProcessorBlocks(state, processor, block, rate, int(0.5 * rate / block));
     state.SetLabel(processor.ampStage->ampModelInForce() == 3 ? "capture amp in force" : "capture amp NOT in force");
 }
 

@@ -7,8 +7,11 @@
 #include "bench/RealTimeLoad.h"
 
 #include <benchmark/benchmark.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
+
+#include <cmath>
 
 namespace virn::bench
 {
@@ -24,6 +27,36 @@ inline juce::File benchCaptureFile()
         if (const auto f = folder.getChildFile(relative); f.existsAsFile())
             return f;
     return juce::File("/work").getChildFile(relative);
+}
+
+// Plays a prepared processor, stereo, one host block per iteration: a 110 Hz sine at 0.3 whose
+// phase runs on from block to block. The first warmUpBlocks blocks are played before the clock
+// starts (hand-overs and fades settle there); rt_load is reported over the timed ones.
+inline void playProcessorBlocks(benchmark::State& state, juce::AudioProcessor& processor, int block, double rate,
+                                int warmUpBlocks = 0)
+{
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    double phase = 0.0;
+    const double step = 2.0 * 3.14159265358979 * 110.0 / rate;
+    const auto play = [&] {
+        for (int i = 0; i < block; ++i, phase += step)
+        {
+            const float x = 0.3f * float(std::sin(phase));
+            buffer.setSample(0, i, x);
+            buffer.setSample(1, i, x);
+        }
+        processor.processBlock(buffer, midi);
+    };
+    for (int warm = 0; warm < warmUpBlocks; ++warm)
+        play();
+    const RealTimeLoad load;
+    for (auto _ : state)
+    {
+        play();
+        benchmark::DoNotOptimize(buffer.getReadPointer(0)[block - 1]);
+    }
+    load.report(state, block, rate);
 }
 
 // The processor's timers and asynchronous updates need the framework's message manager.

@@ -22,24 +22,7 @@ void processorBlock(benchmark::State& state, bool dual)
             p->setValueNotifyingHost(1.0f);
     processor.setPlayConfigDetails(2, 2, rate, block);
     processor.prepareToPlay(rate, block);
-
-    juce::AudioBuffer<float> buffer(2, block);
-    juce::MidiBuffer midi;
-    double phase = 0.0;
-    const double step = 2.0 * 3.14159265358979 * 110.0 / rate;
-    const virn::bench::RealTimeLoad load;
-    for (auto _ : state)
-    {
-        for (int i = 0; i < block; ++i, phase += step)
-        {
-            const float x = 0.3f * float(std::sin(phase));
-            buffer.setSample(0, i, x);
-            buffer.setSample(1, i, x);
-        }
-        processor.processBlock(buffer, midi);
-        benchmark::DoNotOptimize(buffer.getReadPointer(0)[block - 1]);
-    }
-    load.report(state, block, rate);
+    virn::bench::playProcessorBlocks(state, processor, block, rate);
 }
 
 void singleChain(benchmark::State& state) { processorBlock(state, false); }
