@@ -43,7 +43,12 @@ std::unique_ptr<ModelConfig> create_wavenet_config(const nlohmann::json& config,
     int channels = 0;
     if (a2_fast::is_a2_shape(config, &channels))
         return a2_fast::create_a2_fast_config(config, expected_sample_rate);
-    return std::make_unique<WaveNetConfig>(parse_wavenet_config(config, expected_sample_rate));
+    // Files in the newer key form spell out every option; when their values describe exactly the XL
+    // network, the fixed-size kernels run it just the same.
+    WaveNetConfig network = parse_wavenet_config(config, expected_sample_rate);
+    if (auto xl = xl_fast::create_xl_fast_config(network))
+        return xl;
+    return std::make_unique<WaveNetConfig>(std::move(network));
 }
 
 void register_wavenet_family(nam::ConfigParserRegistry& registry) { registry.add("WaveNet", create_wavenet_config); }

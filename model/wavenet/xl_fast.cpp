@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "model/wavenet/wavenet_config.h"
 #include "model/wavenet/xl_fast_arrays.h"
 
 namespace nam::wavenet::xl_fast
@@ -283,6 +284,81 @@ bool is_xl_shape(const json& config, int* channels0, int* channels1, int* num_la
     return true;
 }
 
+namespace
+{
+void check_dilations(const std::vector<int>& list, int array)
+{
+    for (std::size_t l = 0; l < list.size(); ++l)
+        if (list[l] < 0 || list[l] > kMaxDilation)
+            throw std::runtime_error("xl_fast: dilation " + std::to_string(list[l]) + " of layer " + std::to_string(l)
+                                     + " in layer array " + std::to_string(array) + " is outside 0 to "
+                                     + std::to_string(kMaxDilation));
+}
+
+bool is_plain_tanh(const ActivationConfig& a)
+{
+    return a.type == ActivationType::Tanh && !a.negative_slope && !a.negative_slopes && !a.min_val && !a.max_val
+           && !a.min_slope && !a.max_slope;
+}
+
+bool film_off(const LayerArrayParams& p)
+{
+    for (const FiLMParams* f :
+         { &p.conv_pre_film, &p.conv_post_film, &p.input_mixin_pre_film, &p.input_mixin_post_film,
+           &p.activation_pre_film, &p.activation_post_film, &p.layer1x1_post_film, &p.head1x1_post_film })
+        if (f->active)
+            return false;
+    return true;
+}
+
+// One layer array of the XL network: a plain non-gated Tanh stack of kernel-3 layers with a full 1x1
+// after each, no bottleneck, no FiLM, no head 1x1, and a kernel-1 head of the given size.
+bool is_xl_array(const LayerArrayParams& p, int input_size, int channels, int head_size)
+{
+    if (p.input_size != input_size || p.condition_size != 1 || p.channels != channels || p.bottleneck != channels
+        || p.head_size != head_size || p.head_kernel_size != 1 || p.head_dilation != 1 || p.groups_input != 1
+        || p.groups_input_mixin != 1 || !p.layer1x1_params.active || p.layer1x1_params.groups != 1
+        || p.head1x1_params.active || !film_off(p))
+        return false;
+    for (int k : p.kernel_sizes)
+        if (k != 3)
+            return false;
+    for (const auto& a : p.activation_configs)
+        if (!is_plain_tanh(a))
+            return false;
+    for (GatingMode g : p.gating_modes)
+        if (g != GatingMode::NONE)
+            return false;
+    return true;
+}
+} // namespace
+
+std::unique_ptr<ModelConfig> create_xl_fast_config(const WaveNetConfig& network)
+{
+    if (network.in_channels != 1 || network.with_head || network.head_params || network.condition_dsp
+        || network.layer_array_params.size() != 2)
+        return nullptr;
+    const LayerArrayParams& a0 = network.layer_array_params[0];
+    const LayerArrayParams& a1 = network.layer_array_params[1];
+    const int c0 = a0.channels;
+    const int c1 = a1.channels;
+    const int d = a0.num_layers();
+    const bool shape = (c0 == 24 && c1 == 12 && d == 22) || (c0 == 16 && c1 == 8 && (d == 22 || d == 10));
+    if (!shape || a1.num_layers() != d || !is_xl_array(a0, 1, c0, c1) || !is_xl_array(a1, c0, c1, 1))
+        return nullptr;
+    check_dilations(a0.dilations, 0);
+    check_dilations(a1.dilations, 1);
+    auto result = std::make_unique<XlFastConfig>();
+    result->channels0 = c0;
+    result->channels1 = c1;
+    result->num_layers = d;
+    result->dilations0 = a0.dilations;
+    result->dilations1 = a1.dilations;
+    result->head_bias0 = a0.head_bias;
+    result->head_bias1 = a1.head_bias;
+    return result;
+}
+
 std::unique_ptr<ModelConfig> create_xl_fast_config(const json& config, double)
 {
     int c0 = 0;
@@ -297,15 +373,8 @@ std::unique_ptr<ModelConfig> create_xl_fast_config(const json& config, double)
     const json& layers = config["layers"];
     result->dilations0 = json_to_int_list(layers[0]["dilations"], "Layer array 0: dilations");
     result->dilations1 = json_to_int_list(layers[1]["dilations"], "Layer array 1: dilations");
-    for (int a = 0; a < 2; ++a)
-    {
-        const auto& list = a == 0 ? result->dilations0 : result->dilations1;
-        for (std::size_t l = 0; l < list.size(); ++l)
-            if (list[l] < 0 || list[l] > kMaxDilation)
-                throw std::runtime_error("xl_fast: dilation " + std::to_string(list[l]) + " of layer "
-                                         + std::to_string(l) + " in layer array " + std::to_string(a)
-                                         + " is outside 0 to " + std::to_string(kMaxDilation));
-    }
+    check_dilations(result->dilations0, 0);
+    check_dilations(result->dilations1, 1);
     result->head_bias0 = layers[0].value("head_bias", false);
     result->head_bias1 = layers[1].value("head_bias", false);
     return result;

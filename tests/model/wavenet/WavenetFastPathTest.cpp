@@ -4,6 +4,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 
 #include "WavenetTestSupport.h"
 #include "model/wavenet/a2_fast.h"
@@ -58,6 +59,39 @@ json xl_config(int c0, int c1, int layers, bool hb0 = false, bool hb1 = true)
                { "gated", false },
                { "head_bias", hb1 } };
     return { { "layers", { a, b } }, { "head", nullptr }, { "head_scale", 0.02 } };
+}
+
+// The XL network of xl_config written in the newer key form, where every option is spelled out.
+json current_form(const json& legacy)
+{
+    json out = { { "head", nullptr }, { "head_scale", legacy["head_scale"] }, { "layers", json::array() } };
+    const json off = { { "active", false }, { "shift", true }, { "groups", 1 } };
+    for (const auto& l : legacy["layers"])
+    {
+        const std::size_t n = l["dilations"].size();
+        json layer = { { "input_size", l["input_size"] },
+                       { "condition_size", l["condition_size"] },
+                       { "head",
+                         { { "out_channels", l["head_size"] }, { "kernel_size", 1 }, { "bias", l["head_bias"] } } },
+                       { "channels", l["channels"] },
+                       { "bottleneck", l["channels"] },
+                       { "kernel_sizes", std::vector<int>(n, 3) },
+                       { "dilations", l["dilations"] },
+                       { "activation", std::vector<json>(n, { { "type", "Tanh" } }) },
+                       { "gating_mode", std::vector<std::string>(n, "none") },
+                       { "secondary_activation", std::vector<json>(n, nullptr) },
+                       { "head1x1", { { "active", false }, { "out_channels", 1 }, { "groups", 1 } } },
+                       { "layer1x1", { { "active", true }, { "groups", 1 } } },
+                       { "groups_input", 1 },
+                       { "groups_input_mixin", 1 },
+                       { "slimmable", nullptr } };
+        for (const char* film :
+             { "conv_pre_film", "conv_post_film", "input_mixin_pre_film", "input_mixin_post_film",
+               "activation_pre_film", "activation_post_film", "layer1x1_post_film", "head1x1_post_film" })
+            layer[film] = off;
+        out["layers"].push_back(layer);
+    }
+    return out;
 }
 
 long xl_weights(int c0, int c1, int d, bool hb0, bool hb1)
@@ -213,6 +247,72 @@ TEST(XlFastPath, ShapeTest)
     typed["layers"][0]["kernel_size"] = "3";
     EXPECT_THROW(is_xl_shape(typed, nullptr, nullptr, nullptr), nlohmann::json::exception);
     EXPECT_FALSE(is_xl_shape(json(), nullptr, nullptr, nullptr));
+}
+
+TEST(XlFastPath, TakesTheNewerKeyFormWhenItsValuesAreTheXlNetwork)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(json&)> mutate;
+        bool xl;
+    };
+    const Case cases[] = {
+        { "as written", [](json&) {}, true },
+        { "single activation object", [](json& c) { c["layers"][0]["activation"] = "Tanh"; }, true },
+        { "a gated layer",
+          [](json& c) {
+              c["layers"][0]["gating_mode"][4] = "gated";
+              c["layers"][0]["secondary_activation"][4] = "Sigmoid";
+          },
+          false },
+        { "narrower bottleneck", [](json& c) { c["layers"][0]["bottleneck"] = 12; }, false },
+        { "grouped 1x1", [](json& c) { c["layers"][1]["layer1x1"]["groups"] = 2; }, false },
+        { "no 1x1", [](json& c) { c["layers"][1]["layer1x1"]["active"] = false; }, false },
+        { "head kernel 2", [](json& c) { c["layers"][0]["head"]["kernel_size"] = 2; }, false },
+        { "head dilation 2", [](json& c) { c["layers"][0]["head"]["head_dilation"] = 2; }, false },
+        { "head 1x1 on", [](json& c) { c["layers"][1]["head1x1"]["active"] = true; }, false },
+        { "a FiLM on", [](json& c) { c["layers"][1]["activation_post_film"]["active"] = true; }, false },
+        { "one kernel 5", [](json& c) { c["layers"][1]["kernel_sizes"][7] = 5; }, false },
+        { "one LeakyReLU",
+          [](json& c) {
+              c["layers"][0]["activation"][2] = { { "type", "LeakyReLU" } };
+          },
+          false },
+        { "grouped input", [](json& c) { c["layers"][0]["groups_input_mixin"] = 2; }, false },
+        { "two input channels", [](json& c) { c["in_channels"] = 2; }, false },
+        { "a head",
+          [](json& c) {
+              c["head"] = {
+                  { "channels", 4 }, { "out_channels", 1 }, { "kernel_sizes", { 1 } }, { "activation", "Tanh" }
+              };
+          },
+          false },
+        { "head size 7", [](json& c) { c["layers"][0]["head"]["out_channels"] = 7; }, false },
+    };
+    for (const Case& c : cases)
+    {
+        json config = current_form(xl_config(16, 8, 10));
+        c.mutate(config);
+        std::unique_ptr<nam::ModelConfig> chosen;
+        try
+        {
+            chosen = nam::wavenet::create_wavenet_config(config, 48000.0);
+        }
+        catch (const std::exception& e)
+        {
+            ADD_FAILURE() << c.name << ": " << e.what();
+            continue;
+        }
+        const bool general_model = dynamic_cast<nam::wavenet::WaveNetConfig*>(chosen.get()) != nullptr;
+        EXPECT_EQ(!general_model, c.xl) << c.name;
+    }
+    for (const auto& [c0, c1, d] : { std::tuple { 16, 8, 10 }, std::tuple { 16, 8, 22 }, std::tuple { 24, 12, 22 } })
+        for (bool hb0 : { false, true })
+        {
+            const json config = current_form(xl_config(c0, c1, d, hb0, !hb0));
+            expect_same_as_general(config, random_weights(xl_weights(c0, c1, d, hb0, !hb0), 3, 0.15f), "XlFastModel");
+        }
 }
 
 TEST(XlFastPath, RefusesDilationsThatOverflowItsRings)

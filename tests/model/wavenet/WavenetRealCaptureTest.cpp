@@ -7,6 +7,7 @@
 #include "WavenetTestSupport.h"
 #include "model/model_file.h"
 #include "model/wavenet/wavenet.h"
+#include "model/wavenet/wavenet_config.h"
 
 using namespace wavenet_test;
 
@@ -36,12 +37,13 @@ json legacy_form(const json& config)
 }
 } // namespace
 
-TEST(WaveNetRealCapture, LoadsRunsAndAgreesWithTheFastPath)
+TEST(WaveNetRealCapture, LoadsOnTheXlPathAndAgreesWithTheGeneralModel)
 {
     if (!std::filesystem::exists(capture_path()))
         GTEST_SKIP() << "real capture missing: " << capture_path();
     auto model = nam::load_model_file(capture_path(), 0x100);
-    ASSERT_NE(dynamic_cast<nam::wavenet::WaveNet*>(model.get()), nullptr) << class_name(*model);
+    // The file spells its network in the newer key form; its values are the 16/8/10 XL network.
+    EXPECT_NE(class_name(*model).find("XlFastModelILi16ELi8ELi10E"), std::string::npos) << class_name(*model);
     EXPECT_EQ(model->get_expected_sample_rate(), 48000.0);
     EXPECT_TRUE(model->get_warm_up_on_reset());
 
@@ -60,10 +62,15 @@ TEST(WaveNetRealCapture, LoadsRunsAndAgreesWithTheFastPath)
     const json root = json::parse(file);
     const std::vector<float> weights = root["weights"].get<std::vector<float>>();
     ASSERT_EQ(weights.size(), 13802u);
-    auto xl = build(legacy_form(root["config"]), weights);
-    EXPECT_NE(class_name(*xl).find("XlFastModelILi16ELi8ELi10E"), std::string::npos) << class_name(*xl);
-    auto general = build(root["config"], weights);
+    auto legacy = build(legacy_form(root["config"]), weights);
+    EXPECT_NE(class_name(*legacy).find("XlFastModelILi16ELi8ELi10E"), std::string::npos) << class_name(*legacy);
+    auto general = nam::wavenet::parse_wavenet_config(root["config"], 48000.0).create(weights, 48000.0);
+    ASSERT_NE(dynamic_cast<nam::wavenet::WaveNet*>(general.get()), nullptr) << class_name(*general);
+    auto xl = build(root["config"], weights);
     prepare_cold(*xl, 64);
+    prepare_cold(*legacy, 64);
     prepare_cold(*general, 64);
-    EXPECT_LT(relative_error(virn_test::run_mono(*xl, in, 64), virn_test::run_mono(*general, in, 64)), 1e-5);
+    const auto want = virn_test::run_mono(*general, in, 64);
+    EXPECT_LT(relative_error(virn_test::run_mono(*xl, in, 64), want), 1e-5);
+    EXPECT_LT(relative_error(virn_test::run_mono(*legacy, in, 64), want), 1e-5);
 }
