@@ -33,12 +33,14 @@ function(virn_sanitize target)
   endif()
 endfunction()
 
-# Hot paths live in files named *_avx2.cpp: only those are compiled for AVX2 and FMA,
-# and their callers check the CPU at run time before entering them.
+# Hot paths live in files named *_avx2.cpp (compiled for AVX2 and FMA) and *_avx512.cpp (AVX-512 as
+# well): only those get the flags, and their callers check the CPU at run time before entering them.
 function(virn_simd_flags)
   foreach(src IN LISTS ARGN)
     if(src MATCHES "_avx2\\.cpp$")
       set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma")
+    elseif(src MATCHES "_avx512\\.cpp$")
+      set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma;-mavx512f;-mavx512vl")
     endif()
   endforeach()
 endfunction()

@@ -19,4 +19,22 @@ bool cpu_has_avx2_fma()
     }();
     return supported;
 }
+
+bool cpu_has_avx512()
+{
+    static const bool supported = [] {
+        // A developer switch to compare the AVX2 paths on a machine that has AVX-512.
+        if (const char* off = std::getenv("VIRN_MODEL_NO_AVX512"); off != nullptr && off[0] != '\0' && off[0] != '0')
+            return false;
+        if (!cpu_has_avx2_fma())
+            return false;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+#else
+        return false;
+#endif
+    }();
+    return supported;
+}
 } // namespace nam

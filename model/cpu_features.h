@@ -1,8 +1,13 @@
 #pragma once
-// Run-time check before entering code compiled for AVX2 and FMA (the *_avx2.cpp files).
+// Run-time checks before entering code compiled for AVX2 and FMA (the *_avx2.cpp files) or AVX-512
+// (the *_avx512.cpp files).
 
 namespace nam
 {
 // True when the processor runs AVX2 and FMA instructions. Cached; any thread.
 bool cpu_has_avx2_fma();
+
+// True when, beyond that, it runs AVX-512 (foundation and vector-length forms) for the *_avx512.cpp
+// files. Cached; any thread.
+bool cpu_has_avx512();
 } // namespace nam

@@ -1,5 +1,5 @@
 // WaveNet family throughput: rt_load at 48 kHz and peak_share, the multiply-adds per second
-// achieved as a share of this core's fused multiply-add peak (measured in the same run; see
+// achieved as a share of this core's fused multiply-add peak at its widest vectors (measured in the same run; see
 // bench/RealTimeLoad.h).
 
 // The allocation counter below replaces the global operator new with malloc and free.
@@ -22,6 +22,7 @@
 
 #include "bench/RealTimeLoad.h"
 #include "model/loader.h"
+#include "model/wavenet/conv_kernel.h"
 #include "model/wavenet/wavenet_config.h"
 
 namespace
@@ -49,6 +50,28 @@ __attribute__((target("avx2,fma"))) float fma_loop(long iterations)
     return lanes[0];
 }
 
+// GCC 12's AVX-512 headers start some values from an undefined register and then warn about it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+__attribute__((target("avx512f,fma"))) float fma_loop_512(long iterations)
+{
+    __m512 acc[12];
+    for (int i = 0; i < 12; ++i)
+        acc[i] = _mm512_set1_ps(static_cast<float>(i) * 1e-3f);
+    const __m512 a = _mm512_set1_ps(0.999999f);
+    const __m512 b = _mm512_set1_ps(1e-7f);
+    for (long k = 0; k < iterations; ++k)
+        for (int i = 0; i < 12; ++i)
+            acc[i] = _mm512_fmadd_ps(acc[i], a, b);
+    __m512 s = acc[0];
+    for (int i = 1; i < 12; ++i)
+        s = _mm512_add_ps(s, acc[i]);
+    return _mm512_reduce_add_ps(s);
+}
+#pragma GCC diagnostic pop
+
+bool has_avx512() { return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl"); }
+
 void BM_FmaPeak(benchmark::State& state)
 {
     if (!(__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")))
@@ -67,22 +90,26 @@ void BM_FmaPeak(benchmark::State& state)
     state.counters["macs_per_s"] = benchmark::Counter(macs, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The machine's peak: the widest FMA loop this core runs (AVX-512 where it has it, else AVX2).
 double measure_peak()
 {
     if (!(__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")))
         return 0.0;
+    const bool wide = has_avx512();
+    const double lanes = wide ? 16.0 : 8.0;
+    const auto loop = [wide](long n) { return wide ? fma_loop_512(n) : fma_loop(n); };
     // The best of many short runs, after a quarter of a second to bring the core to its working clock.
     constexpr long kIterations = 1 << 20;
     const auto start = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(250))
-        benchmark::DoNotOptimize(fma_loop(kIterations));
+        benchmark::DoNotOptimize(loop(kIterations));
     double best = 0.0;
     for (int run = 0; run < 40; ++run)
     {
         const auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(fma_loop(kIterations));
+        benchmark::DoNotOptimize(loop(kIterations));
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        best = std::max(best, 12.0 * 8.0 * static_cast<double>(kIterations) / s);
+        best = std::max(best, 12.0 * lanes * static_cast<double>(kIterations) / s);
     }
     return best;
 }
@@ -180,6 +207,21 @@ void BM_XL_24_12_22(benchmark::State& s)
     const long n = xl_weights(24, 12, 22);
     run(s, load(xl_config(24, 12, 22), weights(static_cast<std::size_t>(n), 0.1f)), n);
 }
+// The same model on the AVX2 kernels, to show what the AVX-512 ones gain where the core has them.
+void BM_XL_16_8_10_Avx2(benchmark::State& s)
+{
+    const long n = xl_weights(16, 8, 10);
+    nam::wavenet::kernels::hold_back_avx512_kernels(true);
+    run(s, load(xl_config(16, 8, 10), weights(static_cast<std::size_t>(n), 0.15f)), n);
+    nam::wavenet::kernels::hold_back_avx512_kernels(false);
+}
+void BM_XL_24_12_22_Avx2(benchmark::State& s)
+{
+    const long n = xl_weights(24, 12, 22);
+    nam::wavenet::kernels::hold_back_avx512_kernels(true);
+    run(s, load(xl_config(24, 12, 22), weights(static_cast<std::size_t>(n), 0.1f)), n);
+    nam::wavenet::kernels::hold_back_avx512_kernels(false);
+}
 void BM_General_16_8_10(benchmark::State& s)
 {
     const long n = xl_weights(16, 8, 10);
@@ -205,6 +247,8 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 BENCHMARK(BM_FmaPeak);
 BENCHMARK(BM_XL_16_8_10)->Arg(32)->Arg(64)->Arg(128)->Arg(512);
 BENCHMARK(BM_XL_24_12_22)->Arg(32)->Arg(64)->Arg(128)->Arg(512);
+BENCHMARK(BM_XL_16_8_10_Avx2)->Arg(64)->Arg(128);
+BENCHMARK(BM_XL_24_12_22_Avx2)->Arg(64)->Arg(128);
 BENCHMARK(BM_General_16_8_10)->Arg(32)->Arg(64)->Arg(128)->Arg(512);
 BENCHMARK(BM_A2_C8)->Arg(32)->Arg(64)->Arg(128)->Arg(512);
 BENCHMARK(BM_A2_C3)->Arg(32)->Arg(64)->Arg(128)->Arg(512);

@@ -34,8 +34,14 @@ void conv_frames_avx2(const ConvArgs& args);
 // True when this processor runs the AVX2/FMA kernels; checked once.
 bool cpu_has_avx2_fma();
 
+// True when the AVX-512 kernels may run: the processor has them and they are not held back.
+bool avx512_kernels_usable();
+
 // Any thread, tests and benchmarks only: route every kernel through the portable path.
 void force_portable_kernels(bool force);
 bool portable_kernels_forced();
+
+// Any thread, tests and benchmarks only: take the AVX2 kernels where AVX-512 ones would run.
+void hold_back_avx512_kernels(bool hold);
 
 } // namespace nam::wavenet::kernels

@@ -1,5 +1,5 @@
 #pragma once
-// The storage of one XL layer array and the block pass that runs it (portable and AVX2/FMA forms).
+// The storage of one XL layer array and the block pass that runs it (portable, AVX2/FMA and AVX-512 forms).
 
 #include <vector>
 
@@ -44,5 +44,7 @@ void process_layer_array_portable(XlLayerArray& array, const float* input, int i
                                   float* head_acc, float* layer_out, float* head_out, int n);
 void process_layer_array_avx2(XlLayerArray& array, const float* input, int input_stride, const float* condition,
                               float* head_acc, float* layer_out, float* head_out, int n);
+void process_layer_array_avx512(XlLayerArray& array, const float* input, int input_stride, const float* condition,
+                                float* head_acc, float* layer_out, float* head_out, int n);
 
 } // namespace nam::wavenet::xl_fast

@@ -7,25 +7,7 @@ namespace nam::wavenet::xl_fast
 namespace
 {
 
-inline __m256 tanh8(__m256 z)
-{
-    const __m256 sign_mask = _mm256_set1_ps(-0.0f);
-    const __m256 x = _mm256_min_ps(_mm256_max_ps(z, _mm256_set1_ps(-7.905311f)), _mm256_set1_ps(7.905311f));
-    const __m256 s = _mm256_mul_ps(x, x);
-    __m256 p = _mm256_set1_ps(-2.7607684e-16f);
-    p = _mm256_fmadd_ps(p, s, _mm256_set1_ps(2.000188e-13f));
-    p = _mm256_fmadd_ps(p, s, _mm256_set1_ps(-8.604672e-11f));
-    p = _mm256_fmadd_ps(p, s, _mm256_set1_ps(5.1222973e-08f));
-    p = _mm256_fmadd_ps(p, s, _mm256_set1_ps(1.48572235e-05f));
-    p = _mm256_fmadd_ps(p, s, _mm256_set1_ps(0.00063726195f));
-    p = _mm256_fmadd_ps(p, s, _mm256_set1_ps(0.0048935246f));
-    __m256 q = _mm256_fmadd_ps(_mm256_set1_ps(1.1982584e-06f), s, _mm256_set1_ps(0.00011853471f));
-    q = _mm256_fmadd_ps(q, s, _mm256_set1_ps(0.0022684347f));
-    q = _mm256_fmadd_ps(q, s, _mm256_set1_ps(0.004893525f));
-    const __m256 r = _mm256_div_ps(_mm256_mul_ps(x, p), q);
-    const __m256 tiny = _mm256_cmp_ps(_mm256_andnot_ps(sign_mask, z), _mm256_set1_ps(0.0004f), _CMP_LT_OQ);
-    return _mm256_blendv_ps(r, z, tiny);
-}
+#include "model/wavenet/xl_fast_tanh.inl"
 
 // One layer on G consecutive frames (G = 1 is the single-frame step); the same operations in the
 // same order on every frame, so grouping never changes a result.
@@ -115,65 +97,7 @@ inline void layer_frames(const XlLayer& layer, XlLayer* next, float* layer_out, 
     }
 }
 
-template <int C, int Cin, int H, int G>
-void pass(XlLayerArray& arr, const float* input, int input_stride, const float* condition, float* head_acc,
-          float* layer_out, float* head_out, int n)
-{
-    constexpr int W = lane_width(C);
-    constexpr int V = W / 8;
-    constexpr int WH = lane_width(H);
-    const int D = static_cast<int>(arr.layers.size());
-
-    {
-        XlLayer& first = arr.layers[0];
-        for (int j = 0; j < n; ++j)
-        {
-            float* row = first.history.data() + static_cast<long>((first.history_pos + j) & first.history_mask) * W;
-            const float* x = input + static_cast<long>(j) * input_stride;
-            for (int v = 0; v < V; ++v)
-            {
-                __m256 acc = _mm256_setzero_ps();
-                for (int in = 0; in < Cin; ++in)
-                    acc = _mm256_fmadd_ps(_mm256_loadu_ps(arr.rechannel.data() + in * W + 8 * v),
-                                          _mm256_broadcast_ss(x + in), acc);
-                _mm256_storeu_ps(row + 8 * v, acc);
-            }
-        }
-    }
-
-    for (int l = 0; l < D; ++l)
-    {
-        XlLayer& layer = arr.layers[static_cast<std::size_t>(l)];
-        const bool last = l == D - 1;
-        XlLayer* next = last ? nullptr : &arr.layers[static_cast<std::size_t>(l + 1)];
-        const bool residual = !(last && !arr.last_layer1x1);
-        int i = 0;
-        for (; i + G <= n; i += G)
-            layer_frames<C, G>(layer, next, layer_out, head_acc, condition, i, residual);
-        for (; i < n; ++i)
-            layer_frames<C, 1>(layer, next, layer_out, head_acc, condition, i, residual);
-        layer.history_pos = (layer.history_pos + n) & layer.history_mask;
-    }
-
-    for (int j = 0; j < n; ++j)
-    {
-        const float* acc = head_acc + static_cast<long>(j) * W;
-        float* out = head_out + static_cast<long>(j) * WH;
-        for (int o = 0; o < H; ++o)
-        {
-            const float* w = arr.head_rechannel.data() + static_cast<long>(o) * W;
-            __m256 v = _mm256_mul_ps(_mm256_loadu_ps(w), _mm256_loadu_ps(acc));
-            for (int c = 1; c < V; ++c)
-                v = _mm256_fmadd_ps(_mm256_loadu_ps(w + 8 * c), _mm256_loadu_ps(acc + 8 * c), v);
-            alignas(32) float lanes[8];
-            _mm256_store_ps(lanes, v);
-            float sum = arr.head_rechannel_bias[static_cast<std::size_t>(o)];
-            for (int k = 0; k < 8; ++k)
-                sum += lanes[k];
-            out[o] = sum;
-        }
-    }
-}
+#include "model/wavenet/xl_fast_pass.inl"
 
 } // namespace
 

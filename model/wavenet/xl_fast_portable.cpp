@@ -122,7 +122,9 @@ void process_layer_array_portable(XlLayerArray& arr, const float* input, int inp
 void process_layer_array(XlLayerArray& array, const float* input, int input_stride, const float* condition,
                          float* head_acc, float* layer_out, float* head_out, int n)
 {
-    if (kernels::cpu_has_avx2_fma() && !kernels::portable_kernels_forced())
+    if (kernels::avx512_kernels_usable())
+        process_layer_array_avx512(array, input, input_stride, condition, head_acc, layer_out, head_out, n);
+    else if (kernels::cpu_has_avx2_fma() && !kernels::portable_kernels_forced())
         process_layer_array_avx2(array, input, input_stride, condition, head_acc, layer_out, head_out, n);
     else
         process_layer_array_portable(array, input, input_stride, condition, head_acc, layer_out, head_out, n);

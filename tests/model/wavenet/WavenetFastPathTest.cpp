@@ -192,11 +192,39 @@ TEST(XlFastPath, MatchesTheGeneralModel)
         SCOPED_TRACE(c0 * 100 + d);
         const json config = xl_config(c0, c1, d, true, true);
         const auto weights = random_weights(static_cast<std::size_t>(xl_weights(c0, c1, d, true, true)), 9, 0.15f);
+        // Each path this processor has: AVX-512 where present, AVX2, portable.
         expect_same_as_general(config, weights, "XlFastModel");
+        nam::wavenet::kernels::hold_back_avx512_kernels(true);
+        expect_same_as_general(config, weights, "XlFastModel");
+        nam::wavenet::kernels::hold_back_avx512_kernels(false);
         nam::wavenet::kernels::force_portable_kernels(true);
         expect_same_as_general(config, weights, "XlFastModel");
         nam::wavenet::kernels::force_portable_kernels(false);
         expect_block_size_independent(config, weights);
+    }
+}
+
+TEST(XlFastPath, AvxWidthsAgreeToTheBit)
+{
+    if (!nam::wavenet::kernels::avx512_kernels_usable())
+        GTEST_SKIP() << "this processor runs no AVX-512";
+    for (auto [c0, c1, d] : { std::tuple { 16, 8, 10 }, std::tuple { 16, 8, 22 }, std::tuple { 24, 12, 22 } })
+    {
+        SCOPED_TRACE(c0 * 100 + d);
+        const json config = xl_config(c0, c1, d, true, false);
+        const auto weights = random_weights(static_cast<std::size_t>(xl_weights(c0, c1, d, true, false)), 4, 0.15f);
+        const auto in = test_signal(5000, 29);
+        std::vector<float> outs[2];
+        for (int held = 0; held < 2; ++held)
+        {
+            nam::wavenet::kernels::hold_back_avx512_kernels(held == 1);
+            auto model = build(config, weights);
+            prepare_cold(*model, 77);
+            outs[held] = virn_test::run_mono(*model, in, 77);
+        }
+        nam::wavenet::kernels::hold_back_avx512_kernels(false);
+        ASSERT_EQ(outs[0].size(), outs[1].size());
+        EXPECT_EQ(0, std::memcmp(outs[0].data(), outs[1].data(), outs[0].size() * sizeof(float)));
     }
 }
 
