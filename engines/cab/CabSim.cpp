@@ -22,7 +22,7 @@ CabSim::CabSim(std::shared_ptr<ConvolutionQueue> sharedLoader)
     : loader(sharedLoader != nullptr ? std::move(sharedLoader) : std::make_shared<ConvolutionQueue>())
 {
     for (auto& s : slots)
-        s = std::make_unique<Slot>(loader);
+        s = std::make_unique<Slot>();
 }
 
 CabSim::~CabSim()

@@ -254,7 +254,7 @@ TEST(CabConvolutionSlotJuce, HandsOverOnTheRealEngine)
 // allocate.
 TEST(CabConvolutionSlotJuce, ReplacingIrsNeverAllocatesNorFreesOnTheAudioThread)
 {
-    ConvolutionSlot slot(std::make_shared<ConvolutionQueue>());
+    ConvolutionSlot slot;
     constexpr int block = 64;
     const juce::dsp::ProcessSpec spec { 48000.0, (juce::uint32)block, 1 };
     slot.prepare(spec);
