@@ -1,51 +1,51 @@
 #include "model/lstm.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
 
+#include "model/lstm_kernels.h"
 #include "model/model_file.h"
 
 namespace nam::lstm
 {
 LSTMCell::LSTMCell(int input_size_, int hidden_size_, const float*& it)
-    : input_size(input_size_), hidden_size(hidden_size_)
+    : input_size(input_size_), hidden_size(hidden_size_), rows_padded((4 * hidden_size_ + 15) / 16 * 16)
 {
     const int H = hidden_size_;
     const int I = input_size_;
-    weight.resize(4 * H, I + H);
+    const std::size_t R = static_cast<std::size_t>(rows_padded);
+    weight.assign(static_cast<std::size_t>(I + H) * R, 0.0f);
     for (int r = 0; r < 4 * H; ++r)
         for (int col = 0; col < I + H; ++col)
-            weight(r, col) = *it++;
-    bias.resize(4 * H);
+            weight[static_cast<std::size_t>(col) * R + static_cast<std::size_t>(r)] = *it++;
+    bias.assign(R, 0.0f);
     for (int r = 0; r < 4 * H; ++r)
-        bias(r) = *it++;
-    xh = Eigen::VectorXf::Zero(I + H);
+        bias[static_cast<std::size_t>(r)] = *it++;
+    xh.assign(static_cast<std::size_t>(I + H), 0.0f);
     for (int j = 0; j < H; ++j)
-        xh(I + j) = *it++;
-    c.resize(H);
+        xh[static_cast<std::size_t>(I + j)] = *it++;
+    c.assign(static_cast<std::size_t>(H), 0.0f);
     for (int j = 0; j < H; ++j)
-        c(j) = *it++;
-    ifgo = Eigen::VectorXf::Zero(4 * H);
+        c[static_cast<std::size_t>(j)] = *it++;
+    gates.assign(R, 0.0f);
 }
 
-namespace
+void LSTMCell::process(const float* x, kernels::StepFunction run)
 {
-inline float sigmoid(float x) { return 1.0f / (1.0f + std::exp(-x)); }
-} // namespace
-
-void LSTMCell::process(const float* x)
-{
-    const int H = hidden_size;
-    const int I = input_size;
-    for (int i = 0; i < I; ++i)
-        xh(i) = x[i];
-    ifgo.noalias() = weight * xh;
-    ifgo += bias;
-    for (int j = 0; j < H; ++j)
-        c(j) = sigmoid(ifgo(H + j)) * c(j) + sigmoid(ifgo(j)) * std::tanh(ifgo(2 * H + j));
-    for (int j = 0; j < H; ++j)
-        xh(I + j) = sigmoid(ifgo(3 * H + j)) * std::tanh(c(j));
+    for (int i = 0; i < input_size; ++i)
+        xh[static_cast<std::size_t>(i)] = x[i];
+    kernels::CellStep step;
+    step.weights = weight.data();
+    step.bias = bias.data();
+    step.rows_padded = rows_padded;
+    step.columns = input_size + hidden_size;
+    step.hidden = hidden_size;
+    step.xh = xh.data();
+    step.cell = c.data();
+    step.gates = gates.data();
+    run(step);
 }
 
 LSTM::LSTM(int in_channels_, int out_channels_, int num_layers, int input_size, int hidden_size,
@@ -70,51 +70,56 @@ LSTM::LSTM(int in_channels_, int out_channels_, int num_layers, int input_size, 
     }
 
     // Without layers the model copies the input through, so it needs a value per input channel.
-    input = Eigen::VectorXf::Zero(num_layers > 0 ? input_size : in_channels_);
-    output = Eigen::VectorXf::Zero(out_channels_);
+    input.assign(static_cast<std::size_t>(num_layers > 0 ? input_size : in_channels_), 0.0f);
+    output.assign(static_cast<std::size_t>(out_channels_), 0.0f);
     const float* it = weights.data();
     layers.reserve(static_cast<size_t>(num_layers));
     for (int l = 0; l < num_layers; ++l)
         layers.emplace_back(l == 0 ? input_size : hidden_size, hidden_size, it);
     if (num_layers > 0)
     {
-        head_weight.resize(out_channels_, hidden_size);
-        for (int o = 0; o < out_channels_; ++o)
-            for (int h = 0; h < hidden_size; ++h)
-                head_weight(o, h) = *it++;
-        head_bias.resize(out_channels_);
-        for (int o = 0; o < out_channels_; ++o)
-            head_bias(o) = *it++;
+        head_weight.assign(it, it + static_cast<std::ptrdiff_t>(out_channels_) * hidden_size);
+        it += static_cast<std::ptrdiff_t>(out_channels_) * hidden_size;
+        head_bias.assign(it, it + out_channels_);
+        it += out_channels_;
     }
 }
 
-void LSTM::process_sample()
+void LSTM::process_sample(kernels::StepFunction step)
 {
     if (layers.empty())
     {
         const int common = std::min(out_channels, in_channels);
         for (int c = 0; c < out_channels; ++c)
-            output(c) = c < common ? input(c) : 0.0f;
+            output[static_cast<std::size_t>(c)] = c < common ? input[static_cast<std::size_t>(c)] : 0.0f;
         return;
     }
-    layers[0].process(input.data());
+    layers[0].process(input.data(), step);
     for (size_t l = 1; l < layers.size(); ++l)
-        layers[l].process(layers[l - 1].get_hidden_state());
+        layers[l].process(layers[l - 1].get_hidden_state(), step);
     const LSTMCell& last = layers.back();
-    const Eigen::Map<const Eigen::VectorXf> h(last.get_hidden_state(), last.get_hidden_size());
-    output.noalias() = head_weight * h;
-    output += head_bias;
+    const float* h = last.get_hidden_state();
+    const int H = last.get_hidden_size();
+    for (int o = 0; o < out_channels; ++o)
+    {
+        const float* w = head_weight.data() + static_cast<std::ptrdiff_t>(o) * H;
+        float sum = head_bias[static_cast<std::size_t>(o)];
+        for (int j = 0; j < H; ++j)
+            sum += w[j] * h[j];
+        output[static_cast<std::size_t>(o)] = sum;
+    }
 }
 
 void LSTM::process(float** in, float** out, int num_frames)
 {
+    const kernels::StepFunction step = kernels::chosen_step();
     for (int t = 0; t < num_frames; ++t)
     {
         for (int c = 0; c < in_channels; ++c)
-            input(c) = in[c][t];
-        process_sample();
+            input[static_cast<std::size_t>(c)] = in[c][t];
+        process_sample(step);
         for (int c = 0; c < out_channels; ++c)
-            out[c][t] = output(c);
+            out[c][t] = output[static_cast<std::size_t>(c)];
     }
 }
 

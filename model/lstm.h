@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include <Eigen/Dense>
 #include <nlohmann/json.hpp>
 
 #include "model/dsp.h"
+#include "model/lstm_kernels.h"
 #include "model/registry.h"
 
 namespace nam::lstm
@@ -25,19 +25,22 @@ public:
         const double h = hidden_size;
         return 4.0 * h * (static_cast<double>(input_size) + h) + 6.0 * h;
     }
-    // One frame; x points at input_size values.
-    void process(const float* x);
+    // One frame; x points at input_size values; `step` is the kernel to run it with.
+    void process(const float* x, kernels::StepFunction step);
     const float* get_hidden_state() const { return xh.data() + input_size; }
     int get_hidden_size() const { return hidden_size; }
 
 private:
-    Eigen::MatrixXf weight;
-    Eigen::VectorXf bias;
-    Eigen::VectorXf xh;
-    Eigen::VectorXf ifgo;
-    Eigen::VectorXf c;
+    // The weights column by column, each column's 4H gate rows padded to a multiple of sixteen: the
+    // layout the step kernels stream through (model/lstm_kernels.h).
+    std::vector<float> weight;
+    std::vector<float> bias;
+    std::vector<float> xh;
+    std::vector<float> gates;
+    std::vector<float> c;
     int input_size;
     int hidden_size;
+    int rows_padded;
 };
 
 class LSTM : public DSP
@@ -52,13 +55,13 @@ public:
     int warm_up_samples() const override;
 
 private:
-    void process_sample();
+    void process_sample(kernels::StepFunction step);
 
-    Eigen::MatrixXf head_weight;
-    Eigen::VectorXf head_bias;
+    std::vector<float> head_weight; // out_channels rows of hidden_size
+    std::vector<float> head_bias;
     std::vector<LSTMCell> layers;
-    Eigen::VectorXf input;
-    Eigen::VectorXf output;
+    std::vector<float> input;
+    std::vector<float> output;
 };
 
 class LSTMConfig : public ModelConfig

@@ -1,7 +1,11 @@
 // rt_load at 48 kHz of a ConvNet (two stacks of dilations 1 to 256, batch
 // normalisation, tanh) of 8, 16 and 32 channels, and of one-layer LSTMs of hidden size 16, 24
-// and 32.
+// and 32; the LSTMs also as fma_loop_macs: the time a sample takes, counted in multiply-adds of
+// the AVX2 FMA loop measured in the same run.
+#include <chrono>
+
 #include "BenchSupport.h"
+#include "bench/FmaPeak.h"
 #include "model/activations.h"
 #include "model/convnet.h"
 #include "model/lstm.h"
@@ -46,7 +50,13 @@ void lstm(benchmark::State& state)
     const int block = static_cast<int>(state.range(1));
     const size_t n = static_cast<size_t>(4 * hidden * (1 + hidden) + 6 * hidden + hidden + 1);
     nam::lstm::LSTM model(1, 1, 1, 1, hidden, virn_bench::random_values(n, 5, 0.3f), virn_bench::kRate);
+    static const double peak = virn::bench::measureFmaPeak(false);
+    const auto start = std::chrono::steady_clock::now();
     virn_bench::run_model(state, model, block);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double samples = static_cast<double>(state.iterations()) * block;
+    if (samples > 0.0)
+        state.counters["fma_loop_macs"] = seconds / samples * peak;
 }
 } // namespace
 

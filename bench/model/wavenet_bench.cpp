@@ -20,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/FmaPeak.h"
 #include "bench/RealTimeLoad.h"
 #include "model/loader.h"
 #include "model/wavenet/conv_kernel.h"
@@ -31,46 +32,6 @@ using nlohmann::json;
 
 std::atomic<long> g_allocations { 0 };
 double g_peak_macs_per_second = 0.0;
-
-__attribute__((target("avx2,fma"))) float fma_loop(long iterations)
-{
-    __m256 acc[12];
-    for (int i = 0; i < 12; ++i)
-        acc[i] = _mm256_set1_ps(static_cast<float>(i) * 1e-3f);
-    const __m256 a = _mm256_set1_ps(0.999999f);
-    const __m256 b = _mm256_set1_ps(1e-7f);
-    for (long k = 0; k < iterations; ++k)
-        for (int i = 0; i < 12; ++i)
-            acc[i] = _mm256_fmadd_ps(acc[i], a, b);
-    __m256 s = acc[0];
-    for (int i = 1; i < 12; ++i)
-        s = _mm256_add_ps(s, acc[i]);
-    alignas(32) float lanes[8];
-    _mm256_store_ps(lanes, s);
-    return lanes[0];
-}
-
-// GCC 12's AVX-512 headers start some values from an undefined register and then warn about it.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-__attribute__((target("avx512f,fma"))) float fma_loop_512(long iterations)
-{
-    __m512 acc[12];
-    for (int i = 0; i < 12; ++i)
-        acc[i] = _mm512_set1_ps(static_cast<float>(i) * 1e-3f);
-    const __m512 a = _mm512_set1_ps(0.999999f);
-    const __m512 b = _mm512_set1_ps(1e-7f);
-    for (long k = 0; k < iterations; ++k)
-        for (int i = 0; i < 12; ++i)
-            acc[i] = _mm512_fmadd_ps(acc[i], a, b);
-    __m512 s = acc[0];
-    for (int i = 1; i < 12; ++i)
-        s = _mm512_add_ps(s, acc[i]);
-    return _mm512_reduce_add_ps(s);
-}
-#pragma GCC diagnostic pop
-
-bool has_avx512() { return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl"); }
 
 void BM_FmaPeak(benchmark::State& state)
 {
@@ -84,34 +45,10 @@ void BM_FmaPeak(benchmark::State& state)
     {
         long iterations = kIterations;
         benchmark::DoNotOptimize(iterations);
-        benchmark::DoNotOptimize(fma_loop(iterations));
+        benchmark::DoNotOptimize(virn::bench::fmaLoop(iterations));
     }
     const double macs = 12.0 * 8.0 * static_cast<double>(kIterations);
     state.counters["macs_per_s"] = benchmark::Counter(macs, benchmark::Counter::kIsIterationInvariantRate);
-}
-
-// The machine's peak: the widest FMA loop this core runs (AVX-512 where it has it, else AVX2).
-double measure_peak()
-{
-    if (!(__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")))
-        return 0.0;
-    const bool wide = has_avx512();
-    const double lanes = wide ? 16.0 : 8.0;
-    const auto loop = [wide](long n) { return wide ? fma_loop_512(n) : fma_loop(n); };
-    // The best of many short runs, after a quarter of a second to bring the core to its working clock.
-    constexpr long kIterations = 1 << 20;
-    const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(250))
-        benchmark::DoNotOptimize(loop(kIterations));
-    double best = 0.0;
-    for (int run = 0; run < 40; ++run)
-    {
-        const auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(loop(kIterations));
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        best = std::max(best, 12.0 * lanes * static_cast<double>(kIterations) / s);
-    }
-    return best;
 }
 
 std::vector<float> weights(std::size_t n, float scale)
@@ -255,7 +192,7 @@ BENCHMARK(BM_A2_C3)->Arg(32)->Arg(64)->Arg(128)->Arg(512);
 
 int main(int argc, char** argv)
 {
-    g_peak_macs_per_second = measure_peak();
+    g_peak_macs_per_second = virn::bench::measureFmaPeak(true);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "ModelTestSupport.h"
+#include "model/cpu_features.h"
 #include "model/loader.h"
 #include "model/lstm.h"
+#include "model/lstm_kernels.h"
+#include "model/wavenet/conv_kernel.h"
 
 namespace
 {
@@ -234,3 +238,47 @@ TEST(Lstm, RefusedConfigurations)
     }
 }
 } // namespace
+
+// The vector activations against the exact functions over the range gate sums and cell states
+// reach, and beyond; the whole model on each path against the equations in double.
+TEST(Lstm, FastActivationsStayWithinAMillionthOfTheExactOnes)
+{
+    if (!nam::cpu_has_avx2_fma())
+        GTEST_SKIP() << "this processor runs no AVX2";
+    double worst_sigmoid = 0.0, worst_tanh = 0.0;
+    for (int i = -400000; i <= 400000; ++i)
+    {
+        const float x = static_cast<float>(i) * 5e-5f; // -20 .. 20, steps finer than the series switch
+        const double s = 1.0 / (1.0 + std::exp(-static_cast<double>(x)));
+        const double t = std::tanh(static_cast<double>(x));
+        worst_sigmoid = std::max(worst_sigmoid, std::abs(nam::lstm::kernels::fast_sigmoid_avx2(x) - s) / s);
+        if (x != 0.0f)
+            worst_tanh = std::max(worst_tanh, std::abs(nam::lstm::kernels::fast_tanh_avx2(x) - t) / std::abs(t));
+    }
+    EXPECT_LT(worst_sigmoid, 1e-6);
+    EXPECT_LT(worst_tanh, 1e-6);
+    EXPECT_EQ(nam::lstm::kernels::fast_tanh_avx2(0.0f), 0.0f);
+    EXPECT_EQ(nam::lstm::kernels::fast_tanh_avx2(100.0f), 1.0f);
+    EXPECT_EQ(nam::lstm::kernels::fast_sigmoid_avx2(200.0f), 1.0f);
+}
+
+TEST(Lstm, EveryPathMatchesTheEquationsForTheCommonSizes)
+{
+    const char* const paths[] = { "widest", "AVX2", "portable" };
+    for (int H : { 3, 16, 24, 32, 20, 40 })
+        for (int path = 0; path < 3; ++path)
+        {
+            SCOPED_TRACE(testing::Message() << "hidden " << H << " " << paths[path]);
+            nam::wavenet::kernels::hold_back_avx512_kernels(path == 1);
+            nam::wavenet::kernels::force_portable_kernels(path == 2);
+            const auto flat = virn_test::random_signal(lstm_weights(1, 1, H, 1), 41, 0.5f);
+            auto model = nam::model_from_json(virn_test::model_json("LSTM", lstm_config(1, 1, H), flat), 0);
+            const std::vector<std::vector<float>> x { virn_test::random_signal(600, 77) };
+            const auto y = virn_test::run_blocks(*model, x, 64);
+            RefLstm ref(1, 1, H, 1, flat);
+            for (size_t t = 0; t < 600; ++t)
+                ASSERT_NEAR(y[0][t], ref.step({ x[0][t] })[0], 2e-5) << "frame " << t;
+        }
+    nam::wavenet::kernels::hold_back_avx512_kernels(false);
+    nam::wavenet::kernels::force_portable_kernels(false);
+}
