@@ -79,6 +79,12 @@ void Conv::set_max_buffer_size(int max_frames)
 
 void Conv::process(const float* x, int x_stride, int n)
 {
+    process_into(x, x_stride, n, output_.data(), out_, nullptr, 0);
+}
+
+void Conv::process_into(const float* x, int x_stride, int n, float* dst, int dst_stride, const float* addend,
+                        int addend_stride)
+{
     if (n <= 0)
         return;
     kernels::ConvArgs a;
@@ -89,9 +95,11 @@ void Conv::process(const float* x, int x_stride, int n)
     a.out_padded = out_padded_;
     a.taps = taps_;
     a.offsets = offsets_.data();
-    a.dst = output_.data();
-    a.dst_stride = out_;
+    a.dst = dst;
+    a.dst_stride = dst_stride;
     a.n = n;
+    a.addend = addend;
+    a.addend_stride = addend_stride;
     if (ring_.empty())
     {
         a.src = x;

@@ -27,6 +27,10 @@ public:
 
     // Audio thread. Reads n frames of in_channels values, frame t at x + t * x_stride.
     void process(const float* x, int x_stride, int n);
+    // Audio thread. The same into dst (frame t at dst + t * dst_stride) instead of the output, with
+    // each frame's addend row added to the bias first (addend may be null).
+    void process_into(const float* x, int x_stride, int n, float* dst, int dst_stride, const float* addend,
+                      int addend_stride);
 
     const FrameMatrix& output() const { return output_; }
     FrameMatrix& output() { return output_; }

@@ -27,7 +27,9 @@ bool avx512_kernels_usable()
 
 void conv_frames(const ConvArgs& a)
 {
-    if (cpu_has_avx2_fma() && !portable_kernels_forced())
+    if (avx512_kernels_usable())
+        conv_frames_avx512(a);
+    else if (cpu_has_avx2_fma() && !portable_kernels_forced())
         conv_frames_avx2(a);
     else
         conv_frames_portable(a);
@@ -45,6 +47,12 @@ void conv_frames_portable(const ConvArgs& a)
             const int width = std::min(kSlab, a.out - s0);
             for (int o = 0; o < width; ++o)
                 acc[o] = a.bias != nullptr ? a.bias[s0 + o] : 0.0f;
+            if (a.addend != nullptr)
+            {
+                const float* add = a.addend + static_cast<long>(t) * a.addend_stride + s0;
+                for (int o = 0; o < width; ++o)
+                    acc[o] += add[o];
+            }
             for (int k = 0; k < a.taps; ++k)
             {
                 const unsigned row = static_cast<unsigned>(a.pos + t - a.offsets[k]) & a.mask;

@@ -22,14 +22,19 @@ struct ConvArgs
     float* dst = nullptr;
     int dst_stride = 0;
     int n = 0;
+    // Optional: frame t's out values at addend + t * addend_stride join the bias before the sums,
+    // so that a layer's residual or its mixed-in condition needs no pass of its own.
+    const float* addend = nullptr;
+    int addend_stride = 0;
 };
 
-// Audio thread. dst[t][o] = bias[o] + sum over taps k, inputs i of w[k][i][o] * src[(pos + t - offsets[k]) & mask][i],
-// accumulated tap by tap, input by input.
+// Audio thread. dst[t][o] = bias[o] (+ addend[t][o]) + sum over taps k, inputs i of
+// w[k][i][o] * src[(pos + t - offsets[k]) & mask][i], accumulated tap by tap, input by input.
 void conv_frames(const ConvArgs& args);
 
 void conv_frames_portable(const ConvArgs& args);
 void conv_frames_avx2(const ConvArgs& args);
+void conv_frames_avx512(const ConvArgs& args);
 
 // True when this processor runs the AVX2/FMA kernels; checked once.
 bool cpu_has_avx2_fma();

@@ -13,42 +13,91 @@ inline __m256i tail_mask(int lanes)
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + 8 - lanes));
 }
 
-// M vectors of 8 outputs for G frames at once: each weight vector is loaded once per G frames.
-template <int M, int G> inline void slab_group(const ConvArgs& a, int t0, int lane0)
+// M vectors of 8 outputs for G frames at once: each weight vector is loaded once per G frames. The
+// frame and vector loops are unrolled whole, so that the sums live in registers.
+// IN is the input count when it is one the kernels are built for (the loops then unroll), else 0.
+template <int M, int G, int IN> inline void slab_group(const ConvArgs& a, int t0, int lane0)
 {
+    const int inputs = IN > 0 ? IN : a.in;
     __m256 acc[G][M];
+    #pragma GCC unroll 4
     for (int c = 0; c < M; ++c)
     {
         const __m256 b = a.bias != nullptr ? _mm256_loadu_ps(a.bias + lane0 + 8 * c) : _mm256_setzero_ps();
+        #pragma GCC unroll 16
         for (int g = 0; g < G; ++g)
             acc[g][c] = b;
     }
+    if (a.addend != nullptr)
+        #pragma GCC unroll 16
+        for (int g = 0; g < G; ++g)
+        {
+            const float* add = a.addend + static_cast<long>(t0 + g) * a.addend_stride + lane0;
+            #pragma GCC unroll 4
+            for (int c = 0; c < M; ++c)
+            {
+                const int lanes = a.out - lane0 - 8 * c;
+                const __m256 v =
+                    lanes >= 8 ? _mm256_loadu_ps(add + 8 * c) : _mm256_maskload_ps(add + 8 * c, tail_mask(lanes));
+                acc[g][c] = _mm256_add_ps(acc[g][c], v);
+            }
+        }
     for (int k = 0; k < a.taps; ++k)
     {
+        const float* w = a.weights + static_cast<long>(k) * inputs * a.out_padded + lane0;
+        const unsigned row0 = static_cast<unsigned>(a.pos + t0 - a.offsets[k]) & a.mask;
+        if (IN > 0 && a.src_stride == IN && row0 + static_cast<unsigned>(G - 1) <= a.mask)
+        {
+            // The G source rows lie one after the other: one pointer and constant offsets, which
+            // leaves the registers to the sums.
+            const float* base = a.src + static_cast<long>(row0) * IN;
+            for (int i = 0; i < inputs; ++i)
+            {
+                __m256 wv[M];
+                #pragma GCC unroll 4
+                for (int c = 0; c < M; ++c)
+                    wv[c] = _mm256_loadu_ps(w + 8 * c);
+                #pragma GCC unroll 16
+                for (int g = 0; g < G; ++g)
+                {
+                    const __m256 xb = _mm256_broadcast_ss(base + g * IN + i);
+                    #pragma GCC unroll 4
+                    for (int c = 0; c < M; ++c)
+                        acc[g][c] = _mm256_fmadd_ps(wv[c], xb, acc[g][c]);
+                }
+                w += a.out_padded;
+            }
+            continue;
+        }
         const float* x[G];
+        #pragma GCC unroll 16
         for (int g = 0; g < G; ++g)
         {
             const unsigned row = static_cast<unsigned>(a.pos + t0 + g - a.offsets[k]) & a.mask;
             x[g] = a.src + static_cast<long>(row) * a.src_stride;
         }
-        const float* w = a.weights + static_cast<long>(k) * a.in * a.out_padded + lane0;
-        for (int i = 0; i < a.in; ++i)
+        for (int i = 0; i < inputs; ++i)
         {
             __m256 wv[M];
+            #pragma GCC unroll 4
             for (int c = 0; c < M; ++c)
                 wv[c] = _mm256_loadu_ps(w + 8 * c);
+            #pragma GCC unroll 16
             for (int g = 0; g < G; ++g)
             {
                 const __m256 xb = _mm256_broadcast_ss(x[g] + i);
+                #pragma GCC unroll 4
                 for (int c = 0; c < M; ++c)
                     acc[g][c] = _mm256_fmadd_ps(wv[c], xb, acc[g][c]);
             }
             w += a.out_padded;
         }
     }
+    #pragma GCC unroll 16
     for (int g = 0; g < G; ++g)
     {
         float* out = a.dst + static_cast<long>(t0 + g) * a.dst_stride + lane0;
+        #pragma GCC unroll 4
         for (int c = 0; c < M; ++c)
         {
             const int lanes = a.out - lane0 - 8 * c;
@@ -60,14 +109,43 @@ template <int M, int G> inline void slab_group(const ConvArgs& a, int t0, int la
     }
 }
 
-template <int M> void slab(const ConvArgs& a, int lane0)
+template <int M, int IN> void slab_frames(const ConvArgs& a, int lane0)
 {
     constexpr int G = M == 1 ? 8 : (M == 2 ? 4 : (M == 3 ? 3 : 2));
     int t = 0;
     for (; t + G <= a.n; t += G)
-        slab_group<M, G>(a, t, lane0);
+        slab_group<M, G, IN>(a, t, lane0);
     for (; t < a.n; ++t)
-        slab_group<M, 1>(a, t, lane0);
+        slab_group<M, 1, IN>(a, t, lane0);
+}
+
+// The channel counts of common captures get unrolled kernels; the rest the generic one.
+template <int M> void slab(const ConvArgs& a, int lane0)
+{
+    switch (a.in)
+    {
+    case 1:
+        slab_frames<M, 1>(a, lane0);
+        break;
+    case 8:
+        slab_frames<M, 8>(a, lane0);
+        break;
+    case 12:
+        slab_frames<M, 12>(a, lane0);
+        break;
+    case 16:
+        slab_frames<M, 16>(a, lane0);
+        break;
+    case 24:
+        slab_frames<M, 24>(a, lane0);
+        break;
+    case 32:
+        slab_frames<M, 32>(a, lane0);
+        break;
+    default:
+        slab_frames<M, 0>(a, lane0);
+        break;
+    }
 }
 
 } // namespace

@@ -311,29 +311,38 @@ void Layer::process(const float* x, int x_stride, ConstView condition, int n)
     const int b = bottleneck_;
     const int zr = z_.rows();
 
-    // Dilated convolution of the layer input, optionally modulated before and after.
-    if (films_[kConvPre])
+    const bool plain_z = !films_[kConvPre] && !films_[kConvPost] && !films_[kMixinPre] && !films_[kMixinPost];
+    if (plain_z)
     {
-        films_[kConvPre]->process(x, x_stride, condition, n);
-        conv_.process(films_[kConvPre]->output().data(), channels_, n);
-    }
-    else
-        conv_.process(x, x_stride, n);
-    if (films_[kConvPost])
-        films_[kConvPost]->process_inplace(conv_.output().data(), zr, condition, n);
-
-    // The condition mixed in.
-    if (films_[kMixinPre])
-    {
-        films_[kMixinPre]->process(condition.data, condition.stride, condition, n);
-        input_mixin_.process(films_[kMixinPre]->output().data(), condition.rows, n);
-    }
-    else
+        // The condition mixed in first, then the dilated convolution written straight into z with
+        // the mixed-in rows joining its bias: no pass of its own for the sum.
         input_mixin_.process(condition.data, condition.stride, n);
-    if (films_[kMixinPost])
-        films_[kMixinPost]->process_inplace(input_mixin_.output().data(), zr, condition, n);
-
+        conv_.process_into(x, x_stride, n, z_.data(), zr, input_mixin_.output().data(), zr);
+    }
+    else
     {
+        // Dilated convolution of the layer input, optionally modulated before and after.
+        if (films_[kConvPre])
+        {
+            films_[kConvPre]->process(x, x_stride, condition, n);
+            conv_.process(films_[kConvPre]->output().data(), channels_, n);
+        }
+        else
+            conv_.process(x, x_stride, n);
+        if (films_[kConvPost])
+            films_[kConvPost]->process_inplace(conv_.output().data(), zr, condition, n);
+
+        // The condition mixed in.
+        if (films_[kMixinPre])
+        {
+            films_[kMixinPre]->process(condition.data, condition.stride, condition, n);
+            input_mixin_.process(films_[kMixinPre]->output().data(), condition.rows, n);
+        }
+        else
+            input_mixin_.process(condition.data, condition.stride, n);
+        if (films_[kMixinPost])
+            films_[kMixinPost]->process_inplace(input_mixin_.output().data(), zr, condition, n);
+
         const long count = static_cast<long>(zr) * n;
         float* z = z_.data();
         const float* m = input_mixin_.output().data();
@@ -363,8 +372,12 @@ void Layer::process(const float* x, int x_stride, ConstView condition, int n)
         }
     }
 
-    // The activated signal A is the top B rows of z.
-    if (layer1x1_)
+    // The activated signal A is the top B rows of z. Without a FiLM after it, the 1x1 writes the
+    // residual sum straight into the output, the layer input joining its bias.
+    const bool fused_residual = layer1x1_ && !films_[kLayer1x1Post];
+    if (fused_residual)
+        layer1x1_->process_into(z_.data(), zr, n, output_.data(), channels_, x, x_stride);
+    else if (layer1x1_)
     {
         layer1x1_->process(z_.data(), zr, n);
         if (films_[kLayer1x1Post])
@@ -382,6 +395,8 @@ void Layer::process(const float* x, int x_stride, ConstView condition, int n)
         copy_frames(head_output_.data(), b, z_.data(), zr, b, n);
 
     // Residual.
+    if (fused_residual)
+        return;
     copy_frames(output_.data(), channels_, x, x_stride, channels_, n);
     if (layer1x1_)
         add_into(output_.data(), channels_, layer1x1_->output().data(), channels_, channels_, n);
