@@ -18,8 +18,9 @@ int choosePartition(int length)
 }
 } // namespace
 
-void PartitionedConvolver::build(const float* ir, int irLength)
+void PartitionedConvolver::build(const float* ir, int irLength, const convolver::Kernels& kernels)
 {
+    loops = &kernels;
     length = std::max(irLength, 0);
     partition = choosePartition(length);
     const int p = partition;
@@ -51,22 +52,22 @@ void PartitionedConvolver::build(const float* ir, int irLength)
             responseIm[static_cast<std::size_t>(k * bins + b)] = bins0[static_cast<std::size_t>(b)].imag();
         }
     }
-    history.assign(static_cast<std::size_t>(2 * p), 0.0f);
+    line.assign(static_cast<std::size_t>(2 * p), 0.0f);
     frame.assign(static_cast<std::size_t>(2 * p), 0.0f);
     tailOut.assign(static_cast<std::size_t>(p), 0.0f);
     accRe.assign(static_cast<std::size_t>(bins), 0.0f);
     accIm.assign(static_cast<std::size_t>(bins), 0.0f);
+    headOut.assign(static_cast<std::size_t>(p), 0.0f);
     reset();
 }
 
 void PartitionedConvolver::reset() noexcept
 {
-    std::fill(history.begin(), history.end(), 0.0f);
+    std::fill(line.begin(), line.end(), 0.0f);
     std::fill(frame.begin(), frame.end(), 0.0f);
     std::fill(tailOut.begin(), tailOut.end(), 0.0f);
     std::fill(spectraRe.begin(), spectraRe.end(), 0.0f);
     std::fill(spectraIm.begin(), spectraIm.end(), 0.0f);
-    historyPos = 0;
     fill = 0;
     newestSlot = 0;
 }
@@ -79,27 +80,26 @@ void PartitionedConvolver::process(const float* input, float* output, int n) noe
         return;
     }
     const int p = partition;
-    float* hist = history.data();
-    const float* taps = headReversed.data();
-    for (int i = 0; i < n; ++i)
+    float* samples = line.data() + (p - 1);
+    int i = 0;
+    while (i < n)
     {
-        const float x = input[i];
-        hist[historyPos] = x;
-        hist[historyPos + p] = x;
-        historyPos = historyPos + 1 == p ? 0 : historyPos + 1;
-        // The window hist[historyPos .. historyPos + p) runs from the oldest sample to x.
-        const float* window = hist + historyPos;
-        // Eight running sums (P is a multiple of 32), so the compiler can keep them in vector
-        // lanes instead of one dependent chain of additions.
-        float lanes[8] = {};
-        for (int m = 0; m < p; m += 8)
-            for (int l = 0; l < 8; ++l)
-                lanes[l] += taps[m + l] * window[m + l];
-        const float y =
-            ((lanes[0] + lanes[4]) + (lanes[1] + lanes[5])) + ((lanes[2] + lanes[6]) + (lanes[3] + lanes[7]));
-        frame[static_cast<std::size_t>(p + fill)] = x;
-        output[i] = y + tailOut[static_cast<std::size_t>(fill)];
-        if (++fill == p)
+        // A run up to the end of the frame being filled: its samples join the line first, then the
+        // head's outputs for the whole run come from one kernel call.
+        const int run = std::min(n - i, p - fill);
+        for (int j = 0; j < run; ++j)
+        {
+            const float x = input[i + j];
+            samples[fill + j] = x;
+            frame[static_cast<std::size_t>(p + fill + j)] = x;
+        }
+        // The sample at frame position f has its window of the newest p inputs at line + f.
+        loops->headRun(headReversed.data(), line.data() + fill, p, run, headOut.data());
+        for (int j = 0; j < run; ++j)
+            output[i + j] = headOut[static_cast<std::size_t>(j)] + tailOut[static_cast<std::size_t>(fill + j)];
+        fill += run;
+        i += run;
+        if (fill == p)
             completeFrame();
     }
 }
@@ -108,6 +108,8 @@ void PartitionedConvolver::completeFrame() noexcept
 {
     const int p = partition;
     fill = 0;
+    // The newest p - 1 inputs stay in front of the next frame.
+    std::copy(line.begin() + p, line.end() - 1, line.begin());
     if (partitionCount == 0)
     {
         std::copy(frame.begin() + p, frame.end(), frame.begin());
@@ -135,11 +137,7 @@ void PartitionedConvolver::completeFrame() noexcept
         const float* xi = spectraIm.data() + static_cast<std::size_t>(slot) * bins;
         const float* hr = responseRe.data() + static_cast<std::size_t>(k) * bins;
         const float* hi = responseIm.data() + static_cast<std::size_t>(k) * bins;
-        for (int b = 0; b < bins; ++b)
-        {
-            aRe[b] += xr[b] * hr[b] - xi[b] * hi[b];
-            aIm[b] += xr[b] * hi[b] + xi[b] * hr[b];
-        }
+        loops->spectralMac(xr, xi, hr, hi, aRe, aIm, bins);
         slot = slot + 1 == partitionCount ? 0 : slot + 1;
     }
     for (int b = 0; b < bins; ++b)

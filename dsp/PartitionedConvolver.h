@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "dsp/ConvolverKernels.h"
 #include "model/real_fft.h"
 
 namespace virn
@@ -22,8 +23,9 @@ class PartitionedConvolver
 public:
     PartitionedConvolver() = default;
 
-    // Off the audio thread. An empty IR plays silence.
-    void build(const float* ir, int length);
+    // Off the audio thread. An empty IR plays silence. `kernels` chooses the loops (tests compare
+    // the forms); by default the processor's fastest.
+    void build(const float* ir, int length, const convolver::Kernels& kernels = convolver::chosenKernels());
 
     // Audio thread. In place allowed.
     void process(const float* input, float* output, int n) noexcept;
@@ -37,14 +39,14 @@ public:
 private:
     void completeFrame() noexcept;
 
+    const convolver::Kernels* loops = &convolver::portableKernels();
     int length = 0;
     int partition = 0;      // P
     int partitionCount = 0; // frequency-domain partitions after the head
     int bins = 0;           // P + 1
     std::unique_ptr<nam::RealFft> fft;
-    std::vector<float> headReversed; // P taps, last tap first
-    std::vector<float> history;      // 2P: each sample written twice, so a window is contiguous
-    int historyPos = 0;
+    std::vector<float> headReversed;           // P taps, last tap first
+    std::vector<float> line;                   // 2P: the P - 1 inputs before the frame being filled, then that frame
     std::vector<float> responseRe, responseIm; // [partition][bin]
     std::vector<float> spectraRe, spectraIm;   // ring of input spectra, [slot][bin]
     int newestSlot = 0;
@@ -54,6 +56,7 @@ private:
     std::vector<float> accRe, accIm;        // P + 1
     std::vector<std::complex<float>> bins0; // P + 1
     std::vector<float> timeScratch;         // 2P
+    std::vector<float> headOut;             // P: the head's outputs for a run of samples
 };
 
 } // namespace virn

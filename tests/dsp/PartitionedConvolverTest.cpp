@@ -44,29 +44,34 @@ TEST(PartitionedConvolver, EqualsTheDirectConvolutionForAnyBlockSize)
     };
     const Case cases[] = { { 1, 64 },    { 31, 1 },     { 32, 7 },     { 33, 64 },   { 100, 64 },
                            { 2400, 64 }, { 2400, 333 }, { 2401, 512 }, { 9000, 31 }, { 24000, 256 } };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(testing::Message() << "ir " << c.irLength << " block " << c.block);
-        const auto h = sequence(c.irLength, 7u + static_cast<uint32_t>(c.irLength), 3.0 / c.irLength);
-        const auto x = sequence(std::max(3 * c.irLength, 4000), 99u, 0.0);
-        const auto want = direct(x, h);
-        virn::PartitionedConvolver conv;
-        conv.build(h.data(), c.irLength);
-        EXPECT_EQ(conv.irLength(), c.irLength);
-        std::vector<float> y(x.size());
-        for (std::size_t at = 0; at < x.size(); at += static_cast<std::size_t>(c.block))
+    std::vector<const virn::convolver::Kernels*> forms { &virn::convolver::portableKernels() };
+    if (const auto* avx2 = virn::convolver::avx2Kernels())
+        forms.push_back(avx2);
+    for (const auto* form : forms)
+        for (const Case& c : cases)
         {
-            const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(c.block), x.size() - at));
-            conv.process(x.data() + at, y.data() + at, n);
+            SCOPED_TRACE(testing::Message() << "ir " << c.irLength << " block " << c.block
+                                            << (form == &virn::convolver::portableKernels() ? " portable" : " AVX2"));
+            const auto h = sequence(c.irLength, 7u + static_cast<uint32_t>(c.irLength), 3.0 / c.irLength);
+            const auto x = sequence(std::max(3 * c.irLength, 4000), 99u, 0.0);
+            const auto want = direct(x, h);
+            virn::PartitionedConvolver conv;
+            conv.build(h.data(), c.irLength, *form);
+            EXPECT_EQ(conv.irLength(), c.irLength);
+            std::vector<float> y(x.size());
+            for (std::size_t at = 0; at < x.size(); at += static_cast<std::size_t>(c.block))
+            {
+                const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(c.block), x.size() - at));
+                conv.process(x.data() + at, y.data() + at, n);
+            }
+            double err = 0.0, ref = 0.0;
+            for (std::size_t i = 0; i < x.size(); ++i)
+            {
+                err = std::max(err, std::abs(y[i] - want[i]));
+                ref = std::max(ref, std::abs(want[i]));
+            }
+            EXPECT_LT(err, 2e-5 * std::max(ref, 1.0));
         }
-        double err = 0.0, ref = 0.0;
-        for (std::size_t i = 0; i < x.size(); ++i)
-        {
-            err = std::max(err, std::abs(y[i] - want[i]));
-            ref = std::max(ref, std::abs(want[i]));
-        }
-        EXPECT_LT(err, 2e-5 * std::max(ref, 1.0));
-    }
 }
 
 TEST(PartitionedConvolver, ResetForgetsAndProcessingAllocatesNothing)

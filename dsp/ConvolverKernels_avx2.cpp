@@ -1,0 +1,44 @@
+#include <immintrin.h>
+
+#include "dsp/ConvolverKernels.h"
+
+namespace virn::convolver
+{
+void headRunAvx2(const float* reversed, const float* history, int taps, int count, float* out)
+{
+    for (int j = 0; j < count; ++j)
+    {
+        const float* window = history + j;
+        // Four accumulators hide the multiply-add latency; taps is a multiple of 32.
+        __m256 a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps(), a2 = _mm256_setzero_ps(), a3 = _mm256_setzero_ps();
+        for (int m = 0; m < taps; m += 32)
+        {
+            a0 = _mm256_fmadd_ps(_mm256_loadu_ps(reversed + m), _mm256_loadu_ps(window + m), a0);
+            a1 = _mm256_fmadd_ps(_mm256_loadu_ps(reversed + m + 8), _mm256_loadu_ps(window + m + 8), a1);
+            a2 = _mm256_fmadd_ps(_mm256_loadu_ps(reversed + m + 16), _mm256_loadu_ps(window + m + 16), a2);
+            a3 = _mm256_fmadd_ps(_mm256_loadu_ps(reversed + m + 24), _mm256_loadu_ps(window + m + 24), a3);
+        }
+        const __m256 s = _mm256_add_ps(_mm256_add_ps(a0, a1), _mm256_add_ps(a2, a3));
+        const __m128 h = _mm_add_ps(_mm256_castps256_ps128(s), _mm256_extractf128_ps(s, 1));
+        const __m128 q = _mm_add_ps(h, _mm_movehl_ps(h, h));
+        out[j] = _mm_cvtss_f32(_mm_add_ss(q, _mm_shuffle_ps(q, q, 1)));
+    }
+}
+
+void spectralMacAvx2(const float* xr, const float* xi, const float* hr, const float* hi, float* ar, float* ai, int bins)
+{
+    int b = 0;
+    for (; b + 8 <= bins; b += 8)
+    {
+        const __m256 a = _mm256_loadu_ps(xr + b), c = _mm256_loadu_ps(xi + b);
+        const __m256 p = _mm256_loadu_ps(hr + b), q = _mm256_loadu_ps(hi + b);
+        _mm256_storeu_ps(ar + b, _mm256_fnmadd_ps(c, q, _mm256_fmadd_ps(a, p, _mm256_loadu_ps(ar + b))));
+        _mm256_storeu_ps(ai + b, _mm256_fmadd_ps(c, p, _mm256_fmadd_ps(a, q, _mm256_loadu_ps(ai + b))));
+    }
+    for (; b < bins; ++b)
+    {
+        ar[b] += xr[b] * hr[b] - xi[b] * hi[b];
+        ai[b] += xr[b] * hi[b] + xi[b] * hr[b];
+    }
+}
+} // namespace virn::convolver
