@@ -50,6 +50,7 @@ enum class SwitchId
     captureOversampling,
     captureInputLowPassHz,
     modelNoAvx2,
+    modelNoAvx512,
     count
 };
 
@@ -115,10 +116,13 @@ inline constexpr DeveloperSwitch kDeveloperSwitches[] = {
     { SwitchId::captureInputLowPassHz, "VIRN_PRELP", SwitchKind::number, 0, 0, 96000, false,
       "low-pass on a capture's input, Hz; 0, or 0.45 times the rate and above, is off" },
 
-    // The model library includes nothing outside model/, so it reads its one switch itself, by
-    // its own rule: on when set to anything that does not begin with "0".
+    // The model library includes nothing outside model/, so it reads its switches itself, by its
+    // own rule: on when set to anything that does not begin with "0".
     { SwitchId::modelNoAvx2, "VIRN_MODEL_NO_AVX2", SwitchKind::onOff, 0, 0, 1, false,
       "the model library takes its portable paths even where AVX2 and FMA are present",
+      "model/cpu_features.cpp" },
+    { SwitchId::modelNoAvx512, "VIRN_MODEL_NO_AVX512", SwitchKind::onOff, 0, 0, 1, false,
+      "the model library takes its AVX2 paths even where AVX-512 is present",
       "model/cpu_features.cpp" },
 };
 // clang-format on
