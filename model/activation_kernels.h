@@ -65,6 +65,8 @@ static inline float leaky_hardtanh_value(float x, float min_val, float max_val, 
 
 // Vector bodies (eight floats per step) with scalar tails; only after cpu_has_avx2_fma().
 void tanh_avx2(float* data, int count);
+// Sixteen floats per step, the same steps; only after avx512_usable().
+void tanh_avx512(float* data, int count);
 void hardtanh_avx2(float* data, int count);
 void fasttanh_avx2(float* data, int count);
 void leaky_relu_avx2(float* data, int count, float slope);

@@ -17,6 +17,8 @@ void ActivationTanh::apply(float* data, int count) const
 {
     if (count <= 0)
         return;
+    if (avx512_usable())
+        return tanh_avx512(data, count);
     if (cpu_has_avx2_fma())
         return tanh_avx2(data, count);
     for (int i = 0; i < count; ++i)

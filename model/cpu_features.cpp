@@ -1,9 +1,15 @@
 #include "model/cpu_features.h"
 
+#include <atomic>
 #include <cstdlib>
 
 namespace nam
 {
+namespace
+{
+std::atomic<bool> g_hold_back_avx512 { false };
+} // namespace
+
 bool cpu_has_avx2_fma()
 {
     static const bool supported = [] {
@@ -37,4 +43,7 @@ bool cpu_has_avx512()
     }();
     return supported;
 }
+
+bool avx512_usable() { return cpu_has_avx512() && !g_hold_back_avx512.load(std::memory_order_relaxed); }
+void hold_back_avx512(bool hold) { g_hold_back_avx512.store(hold, std::memory_order_relaxed); }
 } // namespace nam

@@ -10,7 +10,6 @@ namespace nam::wavenet::kernels
 namespace
 {
 std::atomic<bool> g_force_portable { false };
-std::atomic<bool> g_hold_back_avx512 { false };
 } // namespace
 
 bool cpu_has_avx2_fma() { return nam::cpu_has_avx2_fma(); }
@@ -18,12 +17,9 @@ bool cpu_has_avx2_fma() { return nam::cpu_has_avx2_fma(); }
 void force_portable_kernels(bool force) { g_force_portable.store(force, std::memory_order_relaxed); }
 bool portable_kernels_forced() { return g_force_portable.load(std::memory_order_relaxed); }
 
-void hold_back_avx512_kernels(bool hold) { g_hold_back_avx512.store(hold, std::memory_order_relaxed); }
+void hold_back_avx512_kernels(bool hold) { nam::hold_back_avx512(hold); }
 
-bool avx512_kernels_usable()
-{
-    return nam::cpu_has_avx512() && !portable_kernels_forced() && !g_hold_back_avx512.load(std::memory_order_relaxed);
-}
+bool avx512_kernels_usable() { return nam::avx512_usable() && !portable_kernels_forced(); }
 
 void conv_frames(const ConvArgs& a)
 {

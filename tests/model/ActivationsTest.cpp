@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "model/cpu_features.h"
+
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -103,24 +105,30 @@ TEST(Activations, MatchTheirFormulas)
 TEST(Activations, VectorBodyAndScalarTailAgreeBitForBit)
 {
     const auto values = test_values();
-    for (const json& config : { json("Tanh"), json("Hardtanh"), json("Fasttanh"), json("LeakyReLU"), json("Hardswish"),
-                                json("LeakyHardtanh"), json("Sigmoid"), json("SiLU"), json("Softsign"), json("ReLU"),
-                                json { { "type", "LeakyReLU" }, { "negative_slope", 0.3 } } })
-    {
-        auto a = make(config);
-        // Every starting offset, so each value passes through vector lanes and through the tail.
-        for (size_t start = 0; start < 9; ++start)
+    for (bool held : { false, true })
+        for (const json& config :
+             { json("Tanh"), json("Hardtanh"), json("Fasttanh"), json("LeakyReLU"), json("Hardswish"),
+               json("LeakyHardtanh"), json("Sigmoid"), json("SiLU"), json("Softsign"), json("ReLU"),
+               json { { "type", "LeakyReLU" }, { "negative_slope", 0.3 } } })
         {
-            std::vector<float> data(values.begin() + static_cast<std::ptrdiff_t>(start), values.end());
-            a->apply(data.data(), static_cast<int>(data.size()));
-            for (size_t i = 0; i < data.size(); ++i)
+            nam::hold_back_avx512(held);
+            auto a = make(config);
+            // Every starting offset, so each value passes through the lanes of the widest vectors, the
+            // eight-lane remainder and the scalar tail.
+            for (size_t start = 0; start < 25; ++start)
             {
-                const float alone = apply_one(*a, values[start + i]);
-                ASSERT_EQ(std::memcmp(&alone, &data[i], sizeof(float)), 0)
-                    << config.dump() << " value " << values[start + i] << " at position " << i;
+                std::vector<float> data(values.begin() + static_cast<std::ptrdiff_t>(start), values.end());
+                a->apply(data.data(), static_cast<int>(data.size()));
+                for (size_t i = 0; i < data.size(); ++i)
+                {
+                    const float alone = apply_one(*a, values[start + i]);
+                    ASSERT_EQ(std::memcmp(&alone, &data[i], sizeof(float)), 0)
+                        << config.dump() << " value " << values[start + i] << " at position " << i
+                        << (held ? " (AVX-512 held back)" : "");
+                }
             }
         }
-    }
+    nam::hold_back_avx512(false);
 }
 
 TEST(Activations, EdgeValues)
