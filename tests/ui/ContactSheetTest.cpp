@@ -2,6 +2,7 @@
 // the art and the widgets can be looked at together (README: "Looking at the interface art").
 #include "ui/AssetImages.h"
 #include "ui/BatToggle.h"
+#include "ui/EmbeddedImage.h"
 #include "ui/PressButton.h"
 #include "ui/StompSwitch.h"
 #include "ui/ThreeWayToggle.h"
@@ -36,6 +37,50 @@ public:
         }
     }
 };
+
+// The pages' pictures under the widgets: faces, EQ plates and cabinets reduced, jewels, switches
+// and caps at 1x and 2x.
+constexpr int pageArtHeight = 1040;
+
+void drawPageArt(juce::Graphics& g, int top)
+{
+    g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+    const auto drawScaled = [&](const char* name, float x, float y, float scale) {
+        const auto image = loadEmbeddedImage(name);
+        g.drawImage(image, { x, y, image.getWidth() * scale, image.getHeight() * scale });
+    };
+    const float row0 = static_cast<float>(top) + 10;
+    int i = 0;
+    for (const char* face : { "amp_nebula_png", "amp_vega_png", "amp_betelgeuse_jpg", "amp_capture_jpg",
+                              "amp_virivu_jpg", "amp_rovavurad_mock_jpg" })
+    {
+        drawScaled(face, 10.0f + static_cast<float>(i % 4) * 595, row0 + static_cast<float>(i / 4) * 340, 0.45f);
+        ++i;
+    }
+    drawScaled("eqf_art_jpg", 10 + 2 * 595, row0 + 340, 0.45f);
+    drawScaled("ten_plate_jpg", 10 + 3 * 595, row0 + 340, 0.45f);
+    const float row2 = row0 + 680;
+    i = 0;
+    for (const char* cab :
+         { "cab_4x12_jpg", "cab_2x12_jpg", "cab_1x12_jpg", "cab_virivu810_2x_jpg", "cab_b410_2x_jpg" })
+    {
+        const float scale = juce::String(cab).contains("_2x_jpg") ? 0.15f : 0.3f;
+        drawScaled(cab, 10.0f + static_cast<float>(i++) * 250, row2, scale);
+    }
+    float x = 1270;
+    for (const char* amp : { "nebula", "vega", "betelgeuse", "capture" })
+    {
+        const juce::String stem(amp);
+        drawScaled((stem + "_jewel_on_1x_png").toRawUTF8(), x, row2, 1.0f);
+        drawScaled((stem + "_jewel_off_1x_png").toRawUTF8(), x, row2 + 60, 1.0f);
+        drawScaled((stem + "_jewel_on_2x_png").toRawUTF8(), x + 60, row2, 1.0f);
+        drawScaled((stem + "_jewel_off_2x_png").toRawUTF8(), x + 60, row2 + 115, 1.0f);
+        drawScaled(("sw_bright_" + stem + "_png").toRawUTF8(), x, row2 + 230, 1.0f);
+        x += 180;
+    }
+    drawScaled("eqf_cap_png", 1270, row2 + 180, 1.0f);
+    drawScaled("eqf_cap_off_png", 1310, row2 + 180, 1.0f);
+}
 
 template <typename T, typename... Args>
 T& add(Board& board, std::vector<std::unique_ptr<juce::Component>>& owned, Args&&... args)
@@ -162,12 +207,13 @@ TEST(ContactSheet, EveryWidgetAtScaleOneAndTwo)
 
     const auto one = board.createComponentSnapshot(board.getLocalBounds(), true, 1.0f);
     const auto two = board.createComponentSnapshot(board.getLocalBounds(), true, 2.0f);
-    juce::Image sheet(juce::Image::ARGB, 800 + 1600, 1240, true);
+    juce::Image sheet(juce::Image::ARGB, 800 + 1600, 1240 + pageArtHeight, true);
     {
         juce::Graphics g(sheet);
         g.fillAll(juce::Colour(0xff000000));
         g.drawImageAt(one, 0, 0);
         g.drawImageAt(two, 800, 0);
+        drawPageArt(g, 1240);
     }
     const auto file = juce::File(VIRN_BINARY_DIR).getChildFile("ui-contact-sheet.png");
     file.deleteFile();
