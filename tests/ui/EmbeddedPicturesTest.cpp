@@ -86,6 +86,8 @@ std::vector<Picture> interfacePictures()
                     { std::string(amp) + "_jewel_" + state + "_" + std::to_string(k) + "x_png", 55 * k, 55 * k });
         list.push_back({ std::string("sw_bright_") + amp + "_png", 100, 100 });
     }
+    list.push_back({ "tuner_plate_1x_png", 760, 300 });
+    list.push_back({ "tuner_plate_2x_png", 1520, 600 });
     list.push_back({ "eqf_art_jpg", 1280, 720 });
     list.push_back({ "eqf_cap_png", 31, 71 });
     list.push_back({ "eqf_cap_off_png", 31, 71 });

@@ -81,7 +81,12 @@ void drawVega(Graphics& g, float k)
     const Rectangle<float> box(30, 58, 1220, 534);
     carryHandle(g, 640, 38, 190);
     boxShadow(g, box, 22, 22, 0.95f);
-    clothPanel(g, box, 22, Colour(0xffd9b77c), Colour(0xff6b4a22), 3.2f, 3201, k);
+    juce::Path tweed;
+    tweed.addRoundedRectangle(box, 22);
+    fillTexturedAt(g, tweed,
+                   twill(static_cast<int>(box.getWidth() * k) + 2, static_cast<int>(box.getHeight() * k) + 2,
+                         Colour(0xffe2c48a), Colour(0xff5a3a18), 2.6f, 3201, k),
+                   box.getTopLeft(), k);
     juce::ColourGradient lacquer(Colour(0x30ffe8b0), 0, box.getY(), Colour(0x70301800), 0, box.getBottom(), false);
     g.setGradientFill(lacquer);
     g.fillRoundedRectangle(box, 22);

@@ -105,6 +105,8 @@ std::vector<Job> jobs()
                       [=] { return paintJewel(j, lit, k); } });
         list.push_back({ juce::String("sw_bright_") + name + ".png", [j] { return paintBrightSwitch(j); } });
     }
+    list.push_back({ "tuner_plate_1x.png", [] { return paintTunerPlate(1); } });
+    list.push_back({ "tuner_plate_2x.png", [] { return paintTunerPlate(2); } });
     list.push_back({ "eqf_art.jpg", paintEqFace });
     list.push_back({ "eqf_cap.png", [] { return paintEqCap(true); } });
     list.push_back({ "eqf_cap_off.png", [] { return paintEqCap(false); } });

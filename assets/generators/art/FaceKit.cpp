@@ -55,6 +55,31 @@ Image weave(int w, int h, Colour a, Colour b, float pitch, std::uint32_t seed, f
 }
 } // namespace
 
+Image twill(int w, int h, Colour a, Colour b, float pitch, std::uint32_t seed, float k)
+{
+    Image img(Image::RGB, w, h, false);
+    Image::BitmapData bits(img, Image::BitmapData::writeOnly);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const float fx = static_cast<float>(x) / k, fy = static_cast<float>(y) / k;
+            // Diagonal ribs of the weave; each rib is made of short thread floats along it.
+            const float rib = (fx + fy) / pitch;
+            const int ribIndex = static_cast<int>(std::floor(rib));
+            const float across = rib - static_cast<float>(ribIndex);
+            const float along = (fx - fy) / (pitch * 1.6f) + (ribIndex % 2 == 0 ? 0.0f : 0.5f);
+            const float floatPos = along - std::floor(along);
+            const float round = std::sin(across * juce::MathConstants<float>::pi)
+                                * (0.75f + 0.25f * std::sin(floatPos * juce::MathConstants<float>::pi));
+            const bool dark = ribIndex % 3 == 0;
+            const float tone = hash01(ribIndex, static_cast<int>(std::floor(along)), seed) - 0.5f;
+            const float mottle = valueNoise(fx, fy, 60.0f, seed + 5) - 0.5f;
+            auto c = dark ? b : a.interpolatedWith(b, 0.25f + 0.3f * tone);
+            bits.setPixelColour(x, y, shaded(c, 0.45f * (round - 0.6f) + 0.15f * mottle));
+        }
+    return img;
+}
+
 void roomBackground(Graphics& g, Rectangle<float> area)
 {
     g.setColour(Colour(0xff09090b));

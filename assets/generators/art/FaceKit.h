@@ -13,6 +13,8 @@ namespace art
 void roomBackground(Graphics& g, Rectangle<float> area);
 // A tolex-covered box: drop shadow, grained covering lit from above, a light piping edge.
 void tolexBox(Graphics& g, Rectangle<float> r, float corner, Colour tone, std::uint32_t seed, float k);
+// Lacquered tweed: diagonal ribs of light threads with a dark rib every third, as a texture.
+Image twill(int w, int h, Colour a, Colour b, float pitch, std::uint32_t seed, float k);
 // Grille cloth set into a frame, with the frame's shadow falling on it.
 void clothPanel(Graphics& g, Rectangle<float> r, float corner, Colour a, Colour b, float pitch, std::uint32_t seed,
                 float k);

@@ -67,6 +67,9 @@ Image paintEqFace();
 Image paintEqCap(bool on);
 Image paintTenPlate();
 
+// The tuner panel's face, 760 x 300 at 1x.
+Image paintTunerPlate(int k);
+
 // Cabinet photos in their 800 x 720 image space (k = 2 doubles it).
 enum class CabPhoto
 {
