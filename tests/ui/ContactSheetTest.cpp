@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -226,6 +227,144 @@ TEST(ContactSheet, EveryWidgetAtScaleOneAndTwo)
     EXPECT_GT(file.getSize(), 10000);
     board.setLookAndFeel(nullptr);
     owned.clear();
+}
+
+// Three amp faces with their knobs, switches and jewels where the AMP page puts them, written
+// into build/ui-amp-faces.png: the art has to leave those places free and print round them.
+class FaceBoard : public juce::Component
+{
+public:
+    juce::Image face;
+    juce::Image jewel;
+    juce::Rectangle<float> jewelArea;
+
+    void paint(juce::Graphics& g) override
+    {
+        g.drawImageAt(face, 0, 0);
+        g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+        g.drawImage(jewel, jewelArea);
+    }
+};
+
+struct FaceLayout
+{
+    const char* face;
+    const char* jewel;
+    juce::Point<float> knobs[7];
+    juce::Point<float> bright, power;
+    float toggleScale;
+};
+
+void placeKnob(juce::Slider& s, const FaceLayout& layout, juce::Point<float> c)
+{
+    const auto nearest = [](float v) { return static_cast<int>(std::nearbyint(v)); };
+    juce::Rectangle<int> bounds;
+    if (juce::String(layout.face).contains("nebula"))
+    {
+        bounds = { nearest(c.x - 43), nearest(c.y - 45), 86, 86 };
+        s.getProperties().set("whiteStrip", true);
+        s.getProperties().set("skirt", 23);
+    }
+    else if (juce::String(layout.face).contains("vega"))
+    {
+        bounds = { nearest(c.x - 56.7f), nearest(c.y - 57), 114, 114 };
+        s.getProperties().set("vegaStrip", true);
+        s.getProperties().set("skirt", 30);
+    }
+    else
+    {
+        bounds = { nearest(c.x - 50), 346, 100, 100 };
+        s.getProperties().set("blackKnob", true);
+        s.getProperties().set("betel46", true);
+        s.getProperties().set("hw", 1);
+        s.getProperties().set("skirt", 19.6875);
+    }
+    s.getProperties().set("style", "amp");
+    s.getProperties().set("sprite", true);
+    s.getProperties().set("cOffX", c.x - static_cast<float>(bounds.getX()));
+    s.getProperties().set("cOffY", c.y - static_cast<float>(bounds.getY()));
+    s.setBounds(bounds);
+}
+
+TEST(ContactSheet, AmpFacesWithTheirControls)
+{
+    const float k = 52.25f / 55.0f;
+    const FaceLayout layouts[3] = {
+        { "amp_nebula_png",
+          "nebula_jewel_on_1x_png",
+          { { 361, 404 }, { 457, 404 }, { 557, 404 }, { 659, 404 }, { 755, 404 }, { 848, 404 }, { 941, 404 } },
+          { 258, 399 },
+          { 1093, 396 },
+          19.0f / 13.0f },
+        { "amp_vega_png",
+          "vega_jewel_on_1x_png",
+          { { 359, 422 }, { 454, 422 }, { 550, 422 }, { 654, 421 }, { 751, 422 }, { 848, 421 }, { 945, 421 } },
+          { 272, 416 },
+          { 1088, 416 },
+          17.0f / 13.0f },
+        { "amp_betelgeuse_jpg",
+          "betelgeuse_jewel_on_1x_png",
+          { { 280, 396 }, { 476, 396 }, { 574, 396 }, { 671, 396 }, { 769, 396 }, { 867, 396 }, { 965, 396 } },
+          { 377.6f, 396.1f },
+          {},
+          1.0f },
+    };
+    const juce::Rectangle<float> jewelAreas[3] = {
+        { 995.94f, 370.53f, 52.04f, 52.04f },
+        { 1027 - 27.4f * k, 421 - 27.9f * k, 52.25f, 52.25f },
+        { 1047.4f - 27.4f * k, 388.8f - 27.9f * k, 52.25f, 52.25f },
+    };
+    VirnLookAndFeel lnf;
+    juce::Image sheet(juce::Image::RGB, 1280, 3 * 720, true);
+    for (int f = 0; f < 3; ++f)
+    {
+        const auto& layout = layouts[f];
+        FaceBoard board;
+        board.setLookAndFeel(&lnf);
+        board.setSize(1280, 720);
+        board.face = loadEmbeddedImage(layout.face);
+        board.jewel = loadEmbeddedImage(layout.jewel);
+        board.jewelArea = jewelAreas[f];
+        ASSERT_TRUE(board.face.isValid() && board.jewel.isValid());
+        std::vector<std::unique_ptr<juce::Component>> owned;
+        for (int i = 0; i < 7; ++i)
+        {
+            auto s =
+                std::make_unique<juce::Slider>(juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
+            s->setRotaryParameters(3.7176f, 8.8488f, true);
+            s->setRange(0, 1);
+            s->setValue(0.15 * i, juce::dontSendNotification);
+            placeKnob(*s, layout, layout.knobs[i]);
+            board.addAndMakeVisible(*s);
+            owned.push_back(std::move(s));
+        }
+        const bool front = layout.toggleScale > 1.0f;
+        for (const auto pivot : { layout.bright, layout.power })
+        {
+            if (pivot.isOrigin())
+                continue;
+            auto t = std::make_unique<BatToggle>(pivot, layout.toggleScale, true);
+            t->frontView = front;
+            const float half = layout.toggleScale > 1.4f ? 37.0f : 32.0f; // 74 or 64 px square round the pivot
+            const auto c = pivot.roundToInt();
+            t->setBounds(front ? juce::Rectangle<int>(c.x - static_cast<int>(half), c.y - static_cast<int>(half),
+                                                      2 * static_cast<int>(half), 2 * static_cast<int>(half))
+                               : juce::Rectangle<int>(359, 356, 40, 86));
+            t->baseBounds = t->getBounds();
+            t->setToggleState(true, juce::dontSendNotification);
+            board.addAndMakeVisible(*t);
+            owned.push_back(std::move(t));
+        }
+        const auto shot = board.createComponentSnapshot(board.getLocalBounds(), true, 1.0f);
+        juce::Graphics(sheet).drawImageAt(shot, 0, 720 * f);
+        board.setLookAndFeel(nullptr);
+    }
+    const auto file = juce::File(VIRN_BINARY_DIR).getChildFile("ui-amp-faces.png");
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    ASSERT_TRUE(out.openedOk());
+    juce::PNGImageFormat png;
+    ASSERT_TRUE(png.writeImageToStream(sheet, out));
 }
 
 } // namespace

@@ -178,7 +178,7 @@ void drawBetelgeuse(Graphics& g, float k)
     g.setColour(Colour(0xc0ff5f32));
     g.drawRoundedRectangle(plate.reduced(9), 4, 1.2f);
     for (float x : { 280.0f, 476.0f, 574.0f, 671.0f, 769.0f, 867.0f, 965.0f })
-        knobScale(g, { x, 396 }, 36, 11, cream.withAlpha(0.7f), false, 0);
+        knobScale(g, { x, 396 }, 26, 11, cream.withAlpha(0.7f), false, 0);
     jackSocket(g, { 132, 396 }, 13);
     printText(g, "INPUT", { 92, 422, 80, 14 }, 10.0f, cream);
     printText(g, "PILOT", { 1007, 422, 80, 14 }, 9.0f, cream.withAlpha(0.8f));
@@ -216,7 +216,7 @@ void drawCapture(Graphics& g, float k)
     g.setColour(Colour(0x80ffae42));
     g.fillRect(150.0f, 364.0f, 980.0f, 1.2f);
     for (float x : { 280.0f, 476.0f, 574.0f, 671.0f, 769.0f, 867.0f, 965.0f })
-        knobScale(g, { x, 396 }, 30, 11, Colour(0xffffae42).withAlpha(0.7f), false, 0);
+        knobScale(g, { x, 396 }, 26, 11, Colour(0xffffae42).withAlpha(0.7f), false, 0);
     jackSocket(g, { 132, 400 }, 12);
     printText(g, "INPUT", { 92, 424, 80, 14 }, 10.0f, cream);
     printText(g, "PILOT", { 1007, 424, 80, 14 }, 9.0f, cream.withAlpha(0.8f));
