@@ -88,6 +88,7 @@ std::vector<Picture> interfacePictures()
     }
     list.push_back({ "tuner_plate_1x_png", 760, 300 });
     list.push_back({ "tuner_plate_2x_png", 1520, 600 });
+    list.push_back({ "board_slate_jpg", 1280, 720 });
     list.push_back({ "eqf_art_jpg", 1280, 720 });
     list.push_back({ "eqf_cap_png", 31, 71 });
     list.push_back({ "eqf_cap_off_png", 31, 71 });

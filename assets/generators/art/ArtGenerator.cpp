@@ -107,6 +107,7 @@ std::vector<Job> jobs()
     }
     list.push_back({ "tuner_plate_1x.png", [] { return paintTunerPlate(1); } });
     list.push_back({ "tuner_plate_2x.png", [] { return paintTunerPlate(2); } });
+    list.push_back({ "board_slate.jpg", paintBoardSlate });
     list.push_back({ "eqf_art.jpg", paintEqFace });
     list.push_back({ "eqf_cap.png", [] { return paintEqCap(true); } });
     list.push_back({ "eqf_cap_off.png", [] { return paintEqCap(false); } });

@@ -140,11 +140,11 @@ Image paintTenPlate()
               juce::Justification::centredLeft, 0.2f);
     // Shallow beds under the top row of keys.
     for (const auto& key : { Rectangle<float>(98, 174, 78, 44), { 452, 174, 344, 44 }, { 850, 174, 302, 44 } })
-        recess(g, key.expanded(4), 7, Colour(0xff16181b));
+        recess(g, key.expanded(4, 2), 7, Colour(0xff16181b));
     // The display the graph, strip, faders and cards are drawn in.
-    const Rectangle<float> display(88, 222, 1104, 324);
-    g.setGradientFill(chromeGradient(display.expanded(3), true));
-    g.fillRoundedRectangle(display.expanded(3), 9);
+    const Rectangle<float> display(88, 225, 1104, 321);
+    g.setGradientFill(chromeGradient(display.expanded(2), true));
+    g.fillRoundedRectangle(display.expanded(2), 8);
     recess(g, display, 7, Colour(0xff0c0d0f));
     for (float x = display.getX() + 8; x < display.getRight() - 8; x += 4)
     {

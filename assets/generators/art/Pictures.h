@@ -70,6 +70,9 @@ Image paintTenPlate();
 // The tuner panel's face, 760 x 300 at 1x.
 Image paintTunerPlate(int k);
 
+// The pedal board's slate backdrop (1280 x 720).
+Image paintBoardSlate();
+
 // Cabinet photos in their 800 x 720 image space (k = 2 doubles it).
 enum class CabPhoto
 {
