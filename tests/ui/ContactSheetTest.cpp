@@ -1,5 +1,7 @@
-// Paints every widget of the look and feel at scale 1 and 2 into build/ui-contact-sheet.png, so
-// the art and the widgets can be looked at together (README: "Looking at the interface art").
+// Paints every widget of the look and feel at scale 1 and 2, with the pages' pictures under them,
+// into build/ui-contact-sheet.png, and three amp faces with their controls in place into
+// build/ui-amp-faces.png, so the art and the widgets can be looked at together (README: "Looking
+// at the interface art").
 #include "ui/AssetImages.h"
 #include "ui/BatToggle.h"
 #include "ui/EmbeddedImage.h"
