@@ -126,15 +126,16 @@ void headCabinet(Graphics& g, Rectangle<float> box, std::uint32_t seed, float k)
     cornerCap(g, box.getBottomRight(), -1, -1, 40);
 }
 
-// Diamond-perforated steel: dark holes in a lit sheet, a glow behind them when warm is set.
+// Diamond-perforated steel: holes in a lit sheet, the colour behind them glowing through.
 void meshPanel(Graphics& g, Rectangle<float> r, Colour sheet, Colour behind, float pitch)
 {
     juce::ColourGradient back(behind, r.getCentreX(), r.getCentreY(), Colour(0xff050505), r.getX(), r.getY(), true);
     g.setGradientFill(back);
     g.fillRect(r);
     juce::Path holes;
-    for (float y = r.getY() + pitch * 0.5f, row = 0; y < r.getBottom(); y += pitch * 0.5f, ++row)
-        for (float x = r.getX() + (static_cast<int>(row) % 2 == 0 ? pitch * 0.5f : pitch); x < r.getRight(); x += pitch)
+    int row = 0;
+    for (float y = r.getY() + pitch * 0.5f; y < r.getBottom(); y += pitch * 0.5f, ++row)
+        for (float x = r.getX() + (row % 2 == 0 ? pitch * 0.5f : pitch); x < r.getRight(); x += pitch)
         {
             const float s = pitch * 0.34f;
             holes.startNewSubPath(x, y - s);
