@@ -170,7 +170,7 @@ TEST(EmbeddedPictures, TwiceSizePicturesMatchTheirOneTimesTwins)
                               + std::abs(sum[2] / 4.0 - q.getBlue());
                 ++samples;
             }
-        EXPECT_LT(difference / (3.0 * samples), 12.0);
+        EXPECT_LT(difference / (3.0 * samples), 8.0);
     }
 }
 
