@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -231,14 +233,16 @@ TEST(ContactSheet, EveryWidgetAtScaleOneAndTwo)
     owned.clear();
 }
 
-// Three amp faces with their knobs, switches and jewels where the AMP page puts them, written
-// into build/ui-amp-faces.png: the art has to leave those places free and print round them.
+// The amp faces with their knobs, switches, faders and jewels where the AMP page puts them,
+// written into build/ui-amp-faces.png: the art has to leave those places free and print round
+// them. (The page's own print, LEDs and captions are not drawn here.)
 class FaceBoard : public juce::Component
 {
 public:
     juce::Image face;
     juce::Image jewel;
     juce::Rectangle<float> jewelArea;
+    std::vector<std::unique_ptr<juce::Component>> owned;
 
     void paint(juce::Graphics& g) override
     {
@@ -246,117 +250,146 @@ public:
         g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
         g.drawImage(jewel, jewelArea);
     }
+
+    template <typename T, typename... Args> T& make(Args&&... args)
+    {
+        auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        auto& ref = *c;
+        addAndMakeVisible(ref);
+        owned.push_back(std::move(c));
+        return ref;
+    }
+
+    juce::Slider& knob(juce::Rectangle<int> bounds, juce::Point<float> centre, double value,
+                       std::initializer_list<std::pair<const char*, juce::var>> props)
+    {
+        auto& s = make<juce::Slider>(juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
+        s.setRotaryParameters(3.7176f, 8.8488f, true);
+        s.setRange(0, 1);
+        s.setValue(value, juce::dontSendNotification);
+        for (const auto& [k, v] : props)
+            s.getProperties().set(k, v);
+        s.getProperties().set("cOffX", centre.x - static_cast<float>(bounds.getX()));
+        s.getProperties().set("cOffY", centre.y - static_cast<float>(bounds.getY()));
+        s.setBounds(bounds);
+        return s;
+    }
+
+    void bat(juce::Point<float> pivot, float scale, juce::Rectangle<int> bounds, bool front)
+    {
+        auto& t = make<BatToggle>(pivot, scale, true);
+        t.frontView = front;
+        t.setBounds(bounds);
+        t.baseBounds = bounds;
+        t.setToggleState(true, juce::dontSendNotification);
+    }
 };
 
-struct FaceLayout
-{
-    const char* face;
-    const char* jewel;
-    juce::Point<float> knobs[7];
-    juce::Point<float> bright, power;
-    float toggleScale;
-};
+int nearest(float v) { return static_cast<int>(std::nearbyint(v)); }
 
-void placeKnob(juce::Slider& s, const FaceLayout& layout, juce::Point<float> c)
+juce::Rectangle<float> jewelSquare(juce::Point<float> anchor)
 {
-    const auto nearest = [](float v) { return static_cast<int>(std::nearbyint(v)); };
-    juce::Rectangle<int> bounds;
-    if (juce::String(layout.face).contains("nebula"))
+    const float k = 52.25f / 55.0f;
+    return { anchor.x - 27.4f * k, anchor.y - 27.9f * k, 52.25f, 52.25f };
+}
+
+void dovudo(FaceBoard& b)
+{
+    int i = 0;
+    for (const float x : { 361.0f, 457.0f, 557.0f, 659.0f, 755.0f, 848.0f, 941.0f })
+        b.knob({ nearest(x - 43), 359, 86, 86 }, { x, 404 }, 0.15 * i++,
+               { { "style", "amp" }, { "sprite", true }, { "whiteStrip", true }, { "skirt", 23 } });
+    b.bat({ 258, 399 }, 19.0f / 13.0f, { 221, 362, 74, 74 }, true);
+    b.bat({ 1093, 396 }, 19.0f / 13.0f, { 1056, 359, 74, 74 }, true);
+    b.jewelArea = { 995.94f, 370.53f, 52.04f, 52.04f };
+}
+
+void dazu(FaceBoard& b)
+{
+    int i = 0;
+    for (const auto c : { juce::Point<float>(359, 422),
+                          { 454, 422 },
+                          { 550, 422 },
+                          { 654, 421 },
+                          { 751, 422 },
+                          { 848, 421 },
+                          { 945, 421 } })
+        b.knob({ nearest(c.x - 56.7f), nearest(c.y - 57), 114, 114 }, c, 0.15 * i++,
+               { { "style", "amp" }, { "sprite", true }, { "vegaStrip", true }, { "skirt", 30 } });
+    b.bat({ 272, 416 }, 17.0f / 13.0f, { 240, 384, 64, 64 }, true);
+    b.bat({ 1088, 416 }, 17.0f / 13.0f, { 1056, 384, 64, 64 }, true);
+    b.jewelArea = jewelSquare({ 1027, 421 });
+}
+
+void highGain(FaceBoard& b, bool capture)
+{
+    int i = 0;
+    const float r = 31.89375f;
+    for (const float x : { 280.0f, 476.0f, 574.0f, 671.0f, 769.0f, 867.0f, 965.0f })
+        b.knob(capture ? juce::Rectangle<int>(nearest(x - r), nearest(396 - r), nearest(2 * r), nearest(2 * r))
+                       : juce::Rectangle<int>(nearest(x - 50), 346, 100, 100),
+               { x, 396 }, 0.15 * i++,
+               { { "style", "amp" },
+                 { "sprite", true },
+                 { "blackKnob", true },
+                 { "betel46", !capture },
+                 { "hw", 1 },
+                 { "skirt", 19.6875 } });
+    b.bat({ 377.6f, 396.1f }, 1.0f, { 359, 356, 40, 86 }, false);
+    b.jewelArea = jewelSquare(capture ? juce::Point<float>(1047.3f, 388.9f) : juce::Point<float>(1047.4f, 388.8f));
+}
+
+void virivu(FaceBoard& b)
+{
+    int i = 0;
+    for (const float x : { 233.5f, 301.5f, 368.0f, 446.5f, 513.5f, 580.0f })
     {
-        bounds = { nearest(c.x - 43), nearest(c.y - 45), 86, 86 };
-        s.getProperties().set("whiteStrip", true);
-        s.getProperties().set("skirt", 23);
+        const juce::Point<float> c(x, x == 446.5f ? 385.0f : 384.5f);
+        b.knob({ nearest(c.x - 31), nearest(c.y - 31), 62, 62 }, c, 0.2 * i++,
+               { { "style", "bxknob" }, { "hw", 1 }, { "skirt", 21 } });
     }
-    else if (juce::String(layout.face).contains("vega"))
+    for (const float x : { 622.0f, 662.5f, 703.0f, 745.5f })
+        b.bat({ x, 390 }, 0.85f, { nearest(x - 18), 362, 36, 56 }, false);
+    for (int band = 0; band < 9; ++band)
     {
-        bounds = { nearest(c.x - 56.7f), nearest(c.y - 57), 114, 114 };
-        s.getProperties().set("vegaStrip", true);
-        s.getProperties().set("skirt", 30);
+        auto& fader = b.make<juce::Slider>(juce::Slider::LinearVertical, juce::Slider::NoTextBox);
+        fader.getProperties().set("style", "bxfader");
+        fader.getProperties().set("thumbR", 18);
+        fader.getProperties().set("capScale", 0.7);
+        fader.setRange(-12, 12);
+        fader.setValue(4.0 * std::sin(band * 0.9), juce::dontSendNotification);
+        fader.setBounds(nearest(815.0f + 35.0f * static_cast<float>(band) - 17), 342, 34, 96);
     }
-    else
-    {
-        bounds = { nearest(c.x - 50), 346, 100, 100 };
-        s.getProperties().set("blackKnob", true);
-        s.getProperties().set("betel46", true);
-        s.getProperties().set("hw", 1);
-        s.getProperties().set("skirt", 19.6875);
-    }
-    s.getProperties().set("style", "amp");
-    s.getProperties().set("sprite", true);
-    s.getProperties().set("cOffX", c.x - static_cast<float>(bounds.getX()));
-    s.getProperties().set("cOffY", c.y - static_cast<float>(bounds.getY()));
-    s.setBounds(bounds);
 }
 
 TEST(ContactSheet, AmpFacesWithTheirControls)
 {
-    const float k = 52.25f / 55.0f;
-    const FaceLayout layouts[3] = {
-        { "amp_nebula_png",
-          "nebula_jewel_on_1x_png",
-          { { 361, 404 }, { 457, 404 }, { 557, 404 }, { 659, 404 }, { 755, 404 }, { 848, 404 }, { 941, 404 } },
-          { 258, 399 },
-          { 1093, 396 },
-          19.0f / 13.0f },
-        { "amp_vega_png",
-          "vega_jewel_on_1x_png",
-          { { 359, 422 }, { 454, 422 }, { 550, 422 }, { 654, 421 }, { 751, 422 }, { 848, 421 }, { 945, 421 } },
-          { 272, 416 },
-          { 1088, 416 },
-          17.0f / 13.0f },
-        { "amp_betelgeuse_jpg",
-          "betelgeuse_jewel_on_1x_png",
-          { { 280, 396 }, { 476, 396 }, { 574, 396 }, { 671, 396 }, { 769, 396 }, { 867, 396 }, { 965, 396 } },
-          { 377.6f, 396.1f },
-          {},
-          1.0f },
+    struct Face
+    {
+        const char* picture;
+        const char* jewel;
+        std::function<void(FaceBoard&)> controls;
     };
-    const juce::Rectangle<float> jewelAreas[3] = {
-        { 995.94f, 370.53f, 52.04f, 52.04f },
-        { 1027 - 27.4f * k, 421 - 27.9f * k, 52.25f, 52.25f },
-        { 1047.4f - 27.4f * k, 388.8f - 27.9f * k, 52.25f, 52.25f },
+    const Face faces[] = {
+        { "amp_nebula_png", "nebula_jewel_on_1x_png", dovudo },
+        { "amp_vega_png", "vega_jewel_on_1x_png", dazu },
+        { "amp_betelgeuse_jpg", "betelgeuse_jewel_on_1x_png", [](FaceBoard& b) { highGain(b, false); } },
+        { "amp_capture_jpg", "capture_jewel_on_1x_png", [](FaceBoard& b) { highGain(b, true); } },
+        { "amp_virivu_jpg", nullptr, virivu },
     };
     VirnLookAndFeel lnf;
-    juce::Image sheet(juce::Image::RGB, 1280, 3 * 720, true);
-    for (int f = 0; f < 3; ++f)
+    const int count = static_cast<int>(std::size(faces));
+    juce::Image sheet(juce::Image::RGB, 1280, count * 720, true);
+    for (int f = 0; f < count; ++f)
     {
-        const auto& layout = layouts[f];
         FaceBoard board;
         board.setLookAndFeel(&lnf);
         board.setSize(1280, 720);
-        board.face = loadEmbeddedImage(layout.face);
-        board.jewel = loadEmbeddedImage(layout.jewel);
-        board.jewelArea = jewelAreas[f];
-        ASSERT_TRUE(board.face.isValid() && board.jewel.isValid());
-        std::vector<std::unique_ptr<juce::Component>> owned;
-        for (int i = 0; i < 7; ++i)
-        {
-            auto s =
-                std::make_unique<juce::Slider>(juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
-            s->setRotaryParameters(3.7176f, 8.8488f, true);
-            s->setRange(0, 1);
-            s->setValue(0.15 * i, juce::dontSendNotification);
-            placeKnob(*s, layout, layout.knobs[i]);
-            board.addAndMakeVisible(*s);
-            owned.push_back(std::move(s));
-        }
-        const bool front = layout.toggleScale > 1.0f;
-        for (const auto pivot : { layout.bright, layout.power })
-        {
-            if (pivot.isOrigin())
-                continue;
-            auto t = std::make_unique<BatToggle>(pivot, layout.toggleScale, true);
-            t->frontView = front;
-            const float half = layout.toggleScale > 1.4f ? 37.0f : 32.0f; // 74 or 64 px square round the pivot
-            const auto c = pivot.roundToInt();
-            t->setBounds(front ? juce::Rectangle<int>(c.x - static_cast<int>(half), c.y - static_cast<int>(half),
-                                                      2 * static_cast<int>(half), 2 * static_cast<int>(half))
-                               : juce::Rectangle<int>(359, 356, 40, 86));
-            t->baseBounds = t->getBounds();
-            t->setToggleState(true, juce::dontSendNotification);
-            board.addAndMakeVisible(*t);
-            owned.push_back(std::move(t));
-        }
+        board.face = loadEmbeddedImage(faces[f].picture);
+        ASSERT_TRUE(board.face.isValid());
+        if (faces[f].jewel != nullptr)
+            board.jewel = loadEmbeddedImage(faces[f].jewel);
+        faces[f].controls(board);
         const auto shot = board.createComponentSnapshot(board.getLocalBounds(), true, 1.0f);
         juce::Graphics(sheet).drawImageAt(shot, 0, 720 * f);
         board.setLookAndFeel(nullptr);
