@@ -1,7 +1,10 @@
-// Paints every widget of the look and feel at scale 1 and 2 into build/ui-contact-sheet.png, so
-// the art and the widgets can be looked at together (README: "Looking at the interface art").
+// Paints every widget of the look and feel at scale 1 and 2, with the pages' pictures under them,
+// into build/ui-contact-sheet.png, and three amp faces with their controls in place into
+// build/ui-amp-faces.png, so the art and the widgets can be looked at together (README: "Looking
+// at the interface art").
 #include "ui/AssetImages.h"
 #include "ui/BatToggle.h"
+#include "ui/EmbeddedImage.h"
 #include "ui/PressButton.h"
 #include "ui/StompSwitch.h"
 #include "ui/ThreeWayToggle.h"
@@ -9,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -36,6 +42,50 @@ public:
         }
     }
 };
+
+// The pages' pictures under the widgets: faces, EQ plates and cabinets reduced, jewels, switches
+// and caps at 1x and 2x.
+constexpr int pageArtHeight = 1040;
+
+void drawPageArt(juce::Graphics& g, int top)
+{
+    g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+    const auto drawScaled = [&](const char* name, float x, float y, float scale) {
+        const auto image = loadEmbeddedImage(name);
+        g.drawImage(image, { x, y, image.getWidth() * scale, image.getHeight() * scale });
+    };
+    const float row0 = static_cast<float>(top) + 10;
+    int i = 0;
+    for (const char* face : { "amp_nebula_png", "amp_vega_png", "amp_betelgeuse_jpg", "amp_capture_jpg",
+                              "amp_virivu_jpg", "amp_rovavurad_mock_jpg" })
+    {
+        drawScaled(face, 10.0f + static_cast<float>(i % 4) * 595, row0 + static_cast<float>(i / 4) * 340, 0.45f);
+        ++i;
+    }
+    drawScaled("eqf_art_jpg", 10 + 2 * 595, row0 + 340, 0.45f);
+    drawScaled("ten_plate_jpg", 10 + 3 * 595, row0 + 340, 0.45f);
+    const float row2 = row0 + 680;
+    i = 0;
+    for (const char* cab :
+         { "cab_4x12_jpg", "cab_2x12_jpg", "cab_1x12_jpg", "cab_virivu810_2x_jpg", "cab_b410_2x_jpg" })
+    {
+        const float scale = juce::String(cab).contains("_2x_jpg") ? 0.15f : 0.3f;
+        drawScaled(cab, 10.0f + static_cast<float>(i++) * 250, row2, scale);
+    }
+    float x = 1270;
+    for (const char* amp : { "nebula", "vega", "betelgeuse", "capture" })
+    {
+        const juce::String stem(amp);
+        drawScaled((stem + "_jewel_on_1x_png").toRawUTF8(), x, row2, 1.0f);
+        drawScaled((stem + "_jewel_off_1x_png").toRawUTF8(), x, row2 + 60, 1.0f);
+        drawScaled((stem + "_jewel_on_2x_png").toRawUTF8(), x + 60, row2, 1.0f);
+        drawScaled((stem + "_jewel_off_2x_png").toRawUTF8(), x + 60, row2 + 115, 1.0f);
+        drawScaled(("sw_bright_" + stem + "_png").toRawUTF8(), x, row2 + 230, 1.0f);
+        x += 180;
+    }
+    drawScaled("eqf_cap_png", 1270, row2 + 180, 1.0f);
+    drawScaled("eqf_cap_off_png", 1310, row2 + 180, 1.0f);
+}
 
 template <typename T, typename... Args>
 T& add(Board& board, std::vector<std::unique_ptr<juce::Component>>& owned, Args&&... args)
@@ -162,12 +212,13 @@ TEST(ContactSheet, EveryWidgetAtScaleOneAndTwo)
 
     const auto one = board.createComponentSnapshot(board.getLocalBounds(), true, 1.0f);
     const auto two = board.createComponentSnapshot(board.getLocalBounds(), true, 2.0f);
-    juce::Image sheet(juce::Image::ARGB, 800 + 1600, 1240, true);
+    juce::Image sheet(juce::Image::ARGB, 800 + 1600, 1240 + pageArtHeight, true);
     {
         juce::Graphics g(sheet);
         g.fillAll(juce::Colour(0xff000000));
         g.drawImageAt(one, 0, 0);
         g.drawImageAt(two, 800, 0);
+        drawPageArt(g, 1240);
     }
     const auto file = juce::File(VIRN_BINARY_DIR).getChildFile("ui-contact-sheet.png");
     file.deleteFile();
@@ -180,6 +231,175 @@ TEST(ContactSheet, EveryWidgetAtScaleOneAndTwo)
     EXPECT_GT(file.getSize(), 10000);
     board.setLookAndFeel(nullptr);
     owned.clear();
+}
+
+// The amp faces with their knobs, switches, faders and jewels where the AMP page puts them,
+// written into build/ui-amp-faces.png: the art has to leave those places free and print round
+// them. (The page's own print, LEDs and captions are not drawn here.)
+class FaceBoard : public juce::Component
+{
+public:
+    juce::Image face;
+    juce::Image jewel;
+    juce::Rectangle<float> jewelArea;
+    std::vector<std::unique_ptr<juce::Component>> owned;
+
+    void paint(juce::Graphics& g) override
+    {
+        g.drawImageAt(face, 0, 0);
+        g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+        g.drawImage(jewel, jewelArea);
+    }
+
+    template <typename T, typename... Args> T& make(Args&&... args)
+    {
+        auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        auto& ref = *c;
+        addAndMakeVisible(ref);
+        owned.push_back(std::move(c));
+        return ref;
+    }
+
+    juce::Slider& knob(juce::Rectangle<int> bounds, juce::Point<float> centre, double value,
+                       std::initializer_list<std::pair<const char*, juce::var>> props)
+    {
+        auto& s = make<juce::Slider>(juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
+        s.setRotaryParameters(3.7176f, 8.8488f, true);
+        s.setRange(0, 1);
+        s.setValue(value, juce::dontSendNotification);
+        for (const auto& [k, v] : props)
+            s.getProperties().set(k, v);
+        s.getProperties().set("cOffX", centre.x - static_cast<float>(bounds.getX()));
+        s.getProperties().set("cOffY", centre.y - static_cast<float>(bounds.getY()));
+        s.setBounds(bounds);
+        return s;
+    }
+
+    void bat(juce::Point<float> pivot, float scale, juce::Rectangle<int> bounds, bool front)
+    {
+        auto& t = make<BatToggle>(pivot, scale, true);
+        t.frontView = front;
+        t.setBounds(bounds);
+        t.baseBounds = bounds;
+        t.setToggleState(true, juce::dontSendNotification);
+    }
+};
+
+int nearest(float v) { return static_cast<int>(std::nearbyint(v)); }
+
+juce::Rectangle<float> jewelSquare(juce::Point<float> anchor)
+{
+    const float k = 52.25f / 55.0f;
+    return { anchor.x - 27.4f * k, anchor.y - 27.9f * k, 52.25f, 52.25f };
+}
+
+void dovudo(FaceBoard& b)
+{
+    int i = 0;
+    for (const float x : { 361.0f, 457.0f, 557.0f, 659.0f, 755.0f, 848.0f, 941.0f })
+        b.knob({ nearest(x - 43), 359, 86, 86 }, { x, 404 }, 0.15 * i++,
+               { { "style", "amp" }, { "sprite", true }, { "whiteStrip", true }, { "skirt", 23 } });
+    b.bat({ 258, 399 }, 19.0f / 13.0f, { 221, 362, 74, 74 }, true);
+    b.bat({ 1093, 396 }, 19.0f / 13.0f, { 1056, 359, 74, 74 }, true);
+    b.jewelArea = { 995.94f, 370.53f, 52.04f, 52.04f };
+}
+
+void dazu(FaceBoard& b)
+{
+    int i = 0;
+    for (const auto c : { juce::Point<float>(359, 422),
+                          { 454, 422 },
+                          { 550, 422 },
+                          { 654, 421 },
+                          { 751, 422 },
+                          { 848, 421 },
+                          { 945, 421 } })
+        b.knob({ nearest(c.x - 56.7f), nearest(c.y - 57), 114, 114 }, c, 0.15 * i++,
+               { { "style", "amp" }, { "sprite", true }, { "vegaStrip", true }, { "skirt", 30 } });
+    b.bat({ 272, 416 }, 17.0f / 13.0f, { 240, 384, 64, 64 }, true);
+    b.bat({ 1088, 416 }, 17.0f / 13.0f, { 1056, 384, 64, 64 }, true);
+    b.jewelArea = jewelSquare({ 1027, 421 });
+}
+
+void highGain(FaceBoard& b, bool capture)
+{
+    int i = 0;
+    const float r = 31.89375f;
+    for (const float x : { 280.0f, 476.0f, 574.0f, 671.0f, 769.0f, 867.0f, 965.0f })
+        b.knob(capture ? juce::Rectangle<int>(nearest(x - r), nearest(396 - r), nearest(2 * r), nearest(2 * r))
+                       : juce::Rectangle<int>(nearest(x - 50), 346, 100, 100),
+               { x, 396 }, 0.15 * i++,
+               { { "style", "amp" },
+                 { "sprite", true },
+                 { "blackKnob", true },
+                 { "betel46", !capture },
+                 { "hw", 1 },
+                 { "skirt", 19.6875 } });
+    b.bat({ 377.6f, 396.1f }, 1.0f, { 359, 356, 40, 86 }, false);
+    b.jewelArea = jewelSquare(capture ? juce::Point<float>(1047.3f, 388.9f) : juce::Point<float>(1047.4f, 388.8f));
+}
+
+void virivu(FaceBoard& b)
+{
+    int i = 0;
+    for (const float x : { 233.5f, 301.5f, 368.0f, 446.5f, 513.5f, 580.0f })
+    {
+        const juce::Point<float> c(x, x == 446.5f ? 385.0f : 384.5f);
+        b.knob({ nearest(c.x - 31), nearest(c.y - 31), 62, 62 }, c, 0.2 * i++,
+               { { "style", "bxknob" }, { "hw", 1 }, { "skirt", 21 } });
+    }
+    for (const float x : { 622.0f, 662.5f, 703.0f, 745.5f })
+        b.bat({ x, 390 }, 0.85f, { nearest(x - 18), 362, 36, 56 }, false);
+    for (int band = 0; band < 9; ++band)
+    {
+        auto& fader = b.make<juce::Slider>(juce::Slider::LinearVertical, juce::Slider::NoTextBox);
+        fader.getProperties().set("style", "bxfader");
+        fader.getProperties().set("thumbR", 18);
+        fader.getProperties().set("capScale", 0.7);
+        fader.setRange(-12, 12);
+        fader.setValue(4.0 * std::sin(band * 0.9), juce::dontSendNotification);
+        fader.setBounds(nearest(815.0f + 35.0f * static_cast<float>(band) - 17), 342, 34, 96);
+    }
+}
+
+TEST(ContactSheet, AmpFacesWithTheirControls)
+{
+    struct Face
+    {
+        const char* picture;
+        const char* jewel;
+        std::function<void(FaceBoard&)> controls;
+    };
+    const Face faces[] = {
+        { "amp_nebula_png", "nebula_jewel_on_1x_png", dovudo },
+        { "amp_vega_png", "vega_jewel_on_1x_png", dazu },
+        { "amp_betelgeuse_jpg", "betelgeuse_jewel_on_1x_png", [](FaceBoard& b) { highGain(b, false); } },
+        { "amp_capture_jpg", "capture_jewel_on_1x_png", [](FaceBoard& b) { highGain(b, true); } },
+        { "amp_virivu_jpg", nullptr, virivu },
+    };
+    VirnLookAndFeel lnf;
+    const int count = static_cast<int>(std::size(faces));
+    juce::Image sheet(juce::Image::RGB, 1280, count * 720, true);
+    for (int f = 0; f < count; ++f)
+    {
+        FaceBoard board;
+        board.setLookAndFeel(&lnf);
+        board.setSize(1280, 720);
+        board.face = loadEmbeddedImage(faces[f].picture);
+        ASSERT_TRUE(board.face.isValid());
+        if (faces[f].jewel != nullptr)
+            board.jewel = loadEmbeddedImage(faces[f].jewel);
+        faces[f].controls(board);
+        const auto shot = board.createComponentSnapshot(board.getLocalBounds(), true, 1.0f);
+        juce::Graphics(sheet).drawImageAt(shot, 0, 720 * f);
+        board.setLookAndFeel(nullptr);
+    }
+    const auto file = juce::File(VIRN_BINARY_DIR).getChildFile("ui-amp-faces.png");
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    ASSERT_TRUE(out.openedOk());
+    juce::PNGImageFormat png;
+    ASSERT_TRUE(png.writeImageToStream(sheet, out));
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <iostream>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace
@@ -75,6 +77,53 @@ std::vector<Job> jobs()
             list.push_back(
                 { "micspr_" + juce::String(v) + "_" + juce::String(s) + ".png", [=] { return paintMicSprite(v, s); } });
     }
+    const std::pair<const char*, AmpFace> faces[] = {
+        { "amp_nebula.png", AmpFace::nebula },         { "amp_vega.png", AmpFace::vega },
+        { "amp_betelgeuse.jpg", AmpFace::betelgeuse }, { "amp_capture.jpg", AmpFace::capture },
+        { "amp_virivu.jpg", AmpFace::virivu },         { "amp_rovavurad_mock.jpg", AmpFace::rovavurad }
+    };
+    for (const auto& [file, face] : faces)
+    {
+        const juce::String name(file);
+        const auto f = face;
+        list.push_back({ name, [f] { return paintAmpFace(f, 1); } });
+        list.push_back(
+            { name.upToLastOccurrenceOf(".", false, false) + "_2x" + name.fromLastOccurrenceOf(".", true, false),
+              [f] { return paintAmpFace(f, 2); } });
+    }
+    const std::pair<const char*, JewelKind> jewels[] = { { "nebula", JewelKind::nebula },
+                                                         { "vega", JewelKind::vega },
+                                                         { "betelgeuse", JewelKind::betelgeuse },
+                                                         { "capture", JewelKind::capture } };
+    for (const auto& [name, kind] : jewels)
+    {
+        const auto j = kind;
+        for (int k = 1; k <= 2; ++k)
+            for (bool lit : { true, false })
+                list.push_back(
+                    { juce::String(name) + "_jewel_" + (lit ? "on" : "off") + "_" + juce::String(k) + "x.png",
+                      [=] { return paintJewel(j, lit, k); } });
+        list.push_back({ juce::String("sw_bright_") + name + ".png", [j] { return paintBrightSwitch(j); } });
+    }
+    list.push_back({ "tuner_plate_1x.png", [] { return paintTunerPlate(1); } });
+    list.push_back({ "tuner_plate_2x.png", [] { return paintTunerPlate(2); } });
+    list.push_back({ "board_slate.jpg", paintBoardSlate });
+    list.push_back({ "eqf_art.jpg", paintEqFace });
+    list.push_back({ "eqf_cap.png", [] { return paintEqCap(true); } });
+    list.push_back({ "eqf_cap_off.png", [] { return paintEqCap(false); } });
+    list.push_back({ "ten_plate.jpg", paintTenPlate });
+    const std::tuple<const char*, CabPhoto, bool> cabs[] = { { "cab_4x12", CabPhoto::cab4x12, false },
+                                                             { "cab_2x12", CabPhoto::cab2x12, false },
+                                                             { "cab_1x12", CabPhoto::cab1x12, false },
+                                                             { "cab_virivu810", CabPhoto::virivu810, true },
+                                                             { "cab_b410", CabPhoto::bass410, true } };
+    for (const auto& [name, cab, sharp] : cabs)
+    {
+        const auto c = cab;
+        list.push_back({ juce::String(name) + ".jpg", [c] { return paintCabPhoto(c, 1); } });
+        if (sharp)
+            list.push_back({ juce::String(name) + "_2x.jpg", [c] { return paintCabPhoto(c, 2); } });
+    }
     return list;
 }
 
@@ -84,7 +133,7 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
     {
-        std::cerr << "usage: virn_gen_art <output folder> [--list]\n";
+        std::cerr << "usage: virn_gen_art <output folder> [--list | --only <part of a file name>]\n";
         return 2;
     }
     const auto all = jobs();
@@ -96,11 +145,18 @@ int main(int argc, char** argv)
     }
     const juce::File folder(juce::String::fromUTF8(argv[1]));
     folder.createDirectory();
+    // --only redraws the pictures whose file names hold the text, to look at one while drawing it.
+    // --png writes them all as PNG, for viewers that read no JPEG.
+    const juce::String only = argc > 3 && juce::String(argv[2]) == "--only" ? juce::String(argv[3]) : juce::String();
+    const bool allPng = argc > 4 && juce::String(argv[4]) == "--png";
     for (const auto& job : all)
     {
+        if (only.isNotEmpty() && !job.file.contains(only))
+            continue;
         const auto image = job.paint();
-        const auto file = folder.getChildFile(job.file);
-        const bool ok = job.file.endsWith(".jpg") ? art::writeJpeg(image, file, 0.9f) : art::writePng(image, file);
+        const bool jpeg = job.file.endsWith(".jpg") && !allPng;
+        const auto file = folder.getChildFile(allPng ? job.file.replace(".jpg", ".png") : job.file);
+        const bool ok = jpeg ? art::writeJpeg(image, file, 0.9f) : art::writePng(image, file);
         if (!ok)
         {
             std::cerr << "virn_gen_art: cannot write " << file.getFullPathName() << "\n";

@@ -37,18 +37,19 @@ Colour shade(Colour base, float v)
 }
 } // namespace
 
-Image brushedMetal(int w, int h, Colour base, float contrast, std::uint32_t seed)
+Image brushedMetal(int w, int h, Colour base, float contrast, std::uint32_t seed, float scale)
 {
     Image img(Image::ARGB, w, h, true);
     Image::BitmapData bits(img, Image::BitmapData::writeOnly);
     for (int y = 0; y < h; ++y)
     {
-        const float row = hash01(0, y, seed) - 0.5f;
+        const int designRow = static_cast<int>(static_cast<float>(y) / scale);
+        const float row = hash01(0, designRow, seed) - 0.5f;
         for (int x = 0; x < w; ++x)
         {
             const float streak =
-                valueNoise(static_cast<float>(x), static_cast<float>(y) * 9.0f, 24.0f, seed + 1) - 0.5f;
-            const float fine = hash01(x, y, seed + 2) - 0.5f;
+                valueNoise(static_cast<float>(x) / scale, static_cast<float>(designRow) * 9.0f, 24.0f, seed + 1) - 0.5f;
+            const float fine = hash01(static_cast<int>(static_cast<float>(x) / scale), designRow, seed + 2) - 0.5f;
             const float v = contrast * (0.55f * row + 0.8f * streak + 0.25f * fine);
             bits.setPixelColour(x, y, shade(base, v));
         }
@@ -75,14 +76,14 @@ Image radialBrushed(int size, Colour base, float contrast, std::uint32_t seed)
     return img;
 }
 
-Image tolex(int w, int h, Colour base, std::uint32_t seed)
+Image tolex(int w, int h, Colour base, std::uint32_t seed, float scale)
 {
     Image img(Image::ARGB, w, h, true);
     Image::BitmapData bits(img, Image::BitmapData::writeOnly);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
         {
-            const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+            const float fx = static_cast<float>(x) / scale, fy = static_cast<float>(y) / scale;
             const float grain = valueNoise(fx, fy, 3.0f, seed) * 0.6f + valueNoise(fx, fy, 7.0f, seed + 1) * 0.4f;
             const float pits = valueNoise(fx + 1.5f, fy + 1.5f, 3.0f, seed) - grain; // relief: light from top-left
             bits.setPixelColour(x, y, shade(base, 0.5f * (grain - 0.5f) + 1.2f * pits));
@@ -90,8 +91,9 @@ Image tolex(int w, int h, Colour base, std::uint32_t seed)
     return img;
 }
 
-Image grilleCloth(int w, int h, Colour a, Colour b, float pitch, std::uint32_t seed)
+Image grilleCloth(int w, int h, Colour a, Colour b, float pitch, std::uint32_t seed, float scale)
 {
+    pitch *= scale;
     Image img(Image::ARGB, w, h, true);
     Image::BitmapData bits(img, Image::BitmapData::writeOnly);
     for (int y = 0; y < h; ++y)
@@ -102,7 +104,7 @@ Image grilleCloth(int w, int h, Colour a, Colour b, float pitch, std::uint32_t s
             const float wv = 0.5f + 0.5f * std::sin(v * juce::MathConstants<float>::twoPi);
             const bool over = (static_cast<int>(std::floor(u)) + static_cast<int>(std::floor(v))) % 2 == 0;
             const float thread = over ? wu : wv;
-            const float slub = valueNoise(static_cast<float>(x), static_cast<float>(y), 11.0f, seed) - 0.5f;
+            const float slub = valueNoise(static_cast<float>(x), static_cast<float>(y), 11.0f * scale, seed) - 0.5f;
             auto c = a.interpolatedWith(b, thread * 0.8f);
             bits.setPixelColour(x, y, shade(c, 0.35f * slub + 0.25f * (thread - 0.5f)));
         }
@@ -146,6 +148,88 @@ juce::ColourGradient chromeGradient(Rectangle<float> r, bool vertical)
     grad.addColour(0.62, Colour(0xffa9afb8));
     grad.addColour(0.82, Colour(0xff5b6068));
     return grad;
+}
+
+void fillTexturedAt(Graphics& g, const juce::Path& p, const Image& texture, Point<float> origin, float k)
+{
+    g.setFillType(juce::FillType(texture, juce::AffineTransform::scale(1.0f / k).translated(origin)));
+    g.fillPath(p);
+}
+
+juce::Font labelFont(float height, bool bold)
+{
+    // Named rather than left to the default, so every machine with the build's fonts sets the
+    // same glyphs.
+    return juce::Font("DejaVu Sans", height, bold ? juce::Font::bold : juce::Font::plain);
+}
+
+void printText(Graphics& g, const juce::String& text, Rectangle<float> box, float height, Colour colour,
+               juce::Justification justification, float kerning, bool embossed)
+{
+    g.setFont(labelFont(height).withExtraKerningFactor(kerning));
+    if (embossed)
+    {
+        const bool lightInk = colour.getPerceivedBrightness() > 0.5f;
+        g.setColour(lightInk ? Colour(0xa0000000) : Colour(0x50ffffff));
+        g.drawText(text, box.translated(0, lightInk ? 1.0f : 0.8f), justification, false);
+    }
+    g.setColour(colour);
+    g.drawText(text, box, justification, false);
+}
+
+void chromeLogo(Graphics& g, const juce::String& text, Point<float> centre, float height, float kerning, bool italic,
+                Colour keyline)
+{
+    auto font = labelFont(height).withExtraKerningFactor(kerning);
+    if (italic)
+        font = font.italicised();
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText(font, text, 0, 0);
+    juce::Path outline;
+    glyphs.createPath(outline);
+    const auto b = outline.getBounds();
+    outline.applyTransform(juce::AffineTransform::translation(centre.x - b.getCentreX(), centre.y - b.getCentreY()));
+    const auto r = outline.getBounds();
+    g.setColour(Colour(0xb0000000));
+    g.fillPath(outline, juce::AffineTransform::translation(0, height * 0.06f));
+    g.setColour(keyline);
+    g.strokePath(outline, juce::PathStrokeType(height * 0.07f, juce::PathStrokeType::curved));
+    g.setGradientFill(chromeGradient(r, true));
+    g.fillPath(outline);
+    g.setColour(Colour(0x60ffffff));
+    g.strokePath(outline, juce::PathStrokeType(height * 0.015f));
+}
+
+void screw(Graphics& g, Point<float> c, float r, float slotAngle)
+{
+    softShadow(g, { c.x - r, c.y - r + r * 0.25f, 2 * r, 2 * r }, r * 0.4f, 0.5f);
+    juce::ColourGradient head(Colour(0xffe4e7ec), c.translated(-r * 0.6f, -r * 0.7f), Colour(0xff4a4e55),
+                              c.translated(r * 0.7f, r * 0.8f), false);
+    g.setGradientFill(head);
+    g.fillEllipse(c.x - r, c.y - r, 2 * r, 2 * r);
+    g.setColour(Colour(0xff1d1f23));
+    g.drawEllipse(c.x - r, c.y - r, 2 * r, 2 * r, r * 0.12f);
+    for (float a : { slotAngle, slotAngle + juce::MathConstants<float>::halfPi })
+    {
+        const Point<float> d(std::cos(a), std::sin(a));
+        g.setColour(Colour(0x90ffffff));
+        g.drawLine({ c - d * (r * 0.62f) + Point<float>(0.3f, 0.5f) * (r * 0.2f),
+                     c + d * (r * 0.62f) + Point<float>(0.3f, 0.5f) * (r * 0.2f) },
+                   r * 0.16f);
+        g.setColour(Colour(0xff202226));
+        g.drawLine({ c - d * (r * 0.62f), c + d * (r * 0.62f) }, r * 0.22f);
+    }
+}
+
+void boxShadow(Graphics& g, Rectangle<float> r, float corner, float spread, float opacity)
+{
+    const int steps = 8;
+    for (int i = 0; i < steps; ++i)
+    {
+        const float t = static_cast<float>(i) / static_cast<float>(steps - 1);
+        g.setColour(juce::Colours::black.withAlpha(opacity / static_cast<float>(steps) * 1.8f * (1.0f - 0.6f * t)));
+        g.fillRoundedRectangle(r.expanded(spread * (1.0f - t)).translated(0, spread * 0.5f), corner + spread);
+    }
 }
 
 bool writePng(const Image& image, const juce::File& file)

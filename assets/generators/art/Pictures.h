@@ -38,4 +38,50 @@ extern const MicSpriteSpec micSprites[9];
 Image paintMicThumb(int voice);
 Image paintMicSprite(int voice, int side);
 
+// The amp faces of the AMP page (1280 x 720 design pixels), at k = 1 or 2 device pixels each.
+enum class AmpFace
+{
+    nebula,
+    vega,
+    betelgeuse,
+    capture,
+    virivu,
+    rovavurad
+};
+Image paintAmpFace(AmpFace face, int k);
+
+// Pilot jewels: 55 px at 1x, with the optical centre at (27.4, 27.9) (54.9, 55.7 at 2x).
+enum class JewelKind
+{
+    nebula,
+    vega,
+    betelgeuse,
+    capture
+};
+Image paintJewel(JewelKind kind, bool lit, int k);
+// The BRIGHT bat switch of a face in its nut, on a transparent ground (100 x 100).
+Image paintBrightSwitch(JewelKind face);
+
+// The EQ page: the 9-band face and the TEN plate (1280 x 720), the band caps (31 x 71).
+Image paintEqFace();
+Image paintEqCap(bool on);
+Image paintTenPlate();
+
+// The tuner panel's face, 760 x 300 at 1x.
+Image paintTunerPlate(int k);
+
+// The pedal board's slate backdrop (1280 x 720).
+Image paintBoardSlate();
+
+// Cabinet photos in their 800 x 720 image space (k = 2 doubles it).
+enum class CabPhoto
+{
+    cab4x12,
+    cab2x12,
+    cab1x12,
+    virivu810,
+    bass410
+};
+Image paintCabPhoto(CabPhoto cab, int k);
+
 } // namespace art
