@@ -27,8 +27,9 @@ TEST(Vibe, VolumeKnobLevels)
         EXPECT_NEAR(Vibe::volumeDb(c.knob), c.db, 1e-5f) << c.knob;
 }
 
-// The lamp follows the LFO: 0.6 * 2^(4 speed) Hz, measured on the pedal light's light value.
-TEST(Vibe, LfoRateIsMeasuredOnTheLight)
+// The lamp follows the LFO at 0.6 * 2^(4 speed) Hz: in CHORUS the shifted tone beats against
+// the dry one, so a steady tone's level on the output pulses at that rate.
+TEST(Vibe, LfoRateIsMeasuredOnTheOutput)
 {
     struct Case
     {
@@ -41,17 +42,11 @@ TEST(Vibe, LfoRateIsMeasuredOnTheLight)
         v.prepare(48000.0);
         Vibe::Settings s;
         s.speed = c.speed;
-        std::vector<float> light;
-        std::vector<float> x(64, 0.0f);
-        for (int b = 0; b < 48000 * 6 / 64; ++b)
-        {
-            x.assign(64, 0.0f);
-            v.process(x.data(), 64, s);
-            light.push_back(v.display.load());
-        }
-        const std::vector<float> tail(light.begin() + 750, light.end());
-        const double expected = 48000.0 / c.hz / 64.0;
-        EXPECT_NEAR(virn::test::periodOf(tail, int(expected * 0.7), int(expected * 1.3)), expected, 0.02 * expected)
+        auto x = virn::test::sine(600.0, 48000.0, 48000 * 7, 0.2f);
+        run(v, x, s);
+        const auto e = virn::test::envelope(x, 160, 48000);
+        const double expected = 48000.0 / c.hz / 160.0;
+        EXPECT_NEAR(virn::test::periodOf(e, int(expected * 0.7), int(expected * 1.3)), expected, 0.02 * expected)
             << c.speed;
     }
 }
