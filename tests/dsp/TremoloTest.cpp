@@ -42,8 +42,10 @@ TEST(Tremolo, TheRateIsMeasuredOnTheOutput)
         Tremolo t;
         t.prepare(48000.0);
         const auto y = run(t, std::vector<float>(96000, 0.5f), 2, hz, 1.0f, 0.0f, false);
-        const std::vector<float> tail(y.begin() + 24000, y.end());
-        const double expected = 48000.0 / hz;
+        std::vector<float> tail; // every 16th sample: the gain curve is smooth at that spacing
+        for (size_t i = 24000; i < y.size(); i += 16)
+            tail.push_back(y[i]);
+        const double expected = 48000.0 / hz / 16.0;
         EXPECT_NEAR(virn::test::periodOf(tail, int(expected * 0.7), int(expected * 1.3)), expected, 0.01 * expected)
             << hz;
     }
