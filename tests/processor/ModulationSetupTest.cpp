@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ProcessorTestSupport.h"
+#include "tests/support/CountingAllocator.h"
 
 namespace virn
 {
@@ -59,6 +60,52 @@ TEST(ModulationSetup, TheChainResetClearsTheFlanger)
     p->resetChain();
     EXPECT_EQ(line.data[5], 0.0f);
     EXPECT_EQ(line.position, 0);
+}
+
+// Every effect of the family switched on and off again through the processor, with their
+// switch-on resets (the SPINAR rotor's prepare, the chorus voice change, REDSHIFT's reset):
+// nothing allocates on the audio thread.
+TEST(ModulationSetup, SwitchingTheWholeFamilyAllocatesNothing)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+    VirnProcessor processor(false);
+    processor.setPlayConfigDetails(2, 2, rate, block);
+    processor.prepareToPlay(rate, block);
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    const char* switches[] = { "mgOn", "miOn", "sgOn", "sdOn", "quOn", "ecOn", "orOn", "cpOn", "wmOn", "rtOn" };
+    const auto set = [&](const char* id, float v) {
+        auto* param = processor.parameters.getParameter(id);
+        ASSERT_NE(param, nullptr) << id;
+        param->setValueNotifyingHost(param->convertTo0to1(v));
+    };
+    set("wmTreadle", 1.0f);
+    long seen = 0;
+    {
+        const long before = test::countedAllocations.load();
+        test::CountAllocations counting;
+        for (int b = 0; b < 600; ++b)
+        {
+            // Parameter writes outside the count: the host's automation, not the audio path.
+            if (b % 50 == 0)
+            {
+                test::countingHere = false;
+                const bool on = (b / 50) % 2 == 0;
+                for (const char* id : switches)
+                    set(id, on ? 1.0f : 0.0f);
+                set("orVoice", float((b / 100) % 3));
+                set("fxLoop", (b / 200) % 2 == 1 ? 1.0f : 0.0f);
+                test::countingHere = true;
+            }
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                    buffer.setSample(c, i, 0.3f * std::sin(0.02f * float(b * block + i)));
+            processor.processBlock(buffer, midi);
+        }
+        seen = test::countedAllocations.load() - before;
+    }
+    EXPECT_EQ(seen, 0);
 }
 
 } // namespace
