@@ -81,6 +81,9 @@ TEST(ModulationSetup, SwitchingTheWholeFamilyAllocatesNothing)
         param->setValueNotifyingHost(param->convertTo0to1(v));
     };
     set("wmTreadle", 1.0f);
+    test::playUntilOpen(processor, block);
+    auto& fades = test::probe(processor).renderer().stageFade;
+    float spinarPeak = 0.0f;
     long seen = 0;
     {
         const long before = test::countedAllocations.load();
@@ -102,10 +105,12 @@ TEST(ModulationSetup, SwitchingTheWholeFamilyAllocatesNothing)
                 for (int i = 0; i < block; ++i)
                     buffer.setSample(c, i, 0.3f * std::sin(0.02f * float(b * block + i)));
             processor.processBlock(buffer, midi);
+            spinarPeak = std::max(spinarPeak, fades[25]);
         }
         seen = test::countedAllocations.load() - before;
     }
     EXPECT_EQ(seen, 0);
+    EXPECT_EQ(spinarPeak, 1.0f) << "the slots did run";
 }
 
 } // namespace
