@@ -409,7 +409,7 @@ void ChainRenderer::keysPath(ChainBlock& block, bool runKeysPedals, float pedalT
         }
     }
 
-    // Rotary speaker of the KEYS path: pass-through until the rotor engine plugs in here.
+    // Rotary speaker of the KEYS path (the KEYS rotor stage), under the common crossfade.
     float* dry[] = { dryCopy.getWritePointer(0), dryCopy.getWritePointer(1) };
     runCrossfaded(keys, 2, n, p.rtOn.on(), stageFade[fadeKeysRotor], stageFadeStep, dry, [&] {
         if (auto* rotor = stage(ChainPlace::keysRotor))

@@ -28,6 +28,7 @@
 #include "stages/eq/GraphicEq.h"
 #include "stages/eq/PeakEq.h"
 #include "stages/eq/TenEq.h"
+#include "stages/mod/ModulationStages.h"
 #include "stages/pedals/PedalBoard.h"
 #include "stages/post/Doubler.h"
 #include "stages/practice/LooperBuffers.h"
@@ -272,6 +273,9 @@ private:
     void connectAmpStage();
     void connectPostStages();
     void connectDualRig(); // chain A, once chain B exists
+    void connectModulationStages();
+    void prepareModulationStages(double sampleRate);
+    void publishModulationRig();
     void loadBuiltinAmpCaptures();
     void readMidi(juce::MidiBuffer& midi);
     void followPlayHead(int numSamples);
@@ -340,6 +344,9 @@ private:
     // The pedal board in the rig's order, with the four capture pedals.
     std::unique_ptr<PedalBoard> pedalBoard;
     std::unique_ptr<PostCabVoicing> postCabVoicing;
+    // The modulation and pitch pedals (on the board and in the FX loop), the FX loop, the post
+    // slots and the KEYS rotor.
+    std::unique_ptr<ModulationStages> modulation;
     std::unique_ptr<CabControl> cabControl;
 
     // The cab A/B match: refreshed on the message thread from every setting that shapes the

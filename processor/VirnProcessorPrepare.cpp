@@ -27,6 +27,7 @@ void VirnProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
     cabSimA.prepare(sampleRate, subBlockSize);
     cabSimB.prepare(sampleRate, subBlockSize);
     prepareStagesStillToBuild(sampleRate);
+    prepareModulationStages(sampleRate);
     pushParametersForRate();
     publishLatency(sampleRate);
     prepareChainB(sampleRate);

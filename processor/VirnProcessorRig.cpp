@@ -67,6 +67,7 @@ void VirnProcessor::applyParamsToDsp()
         pedalBoard->legacyFuzz.store(int(state.getProperty("fuzzV", 2)) < 2);
         pedalBoard->davodo().palmTightAmount.store(std::max(0.0f, float(state.getProperty("pmTight", 0.0f))));
     }
+    publishModulationRig();
     if (ampStage != nullptr)
     {
         ampStage->capKnee.store(float(state.getProperty("capKnee", 0.0f)));

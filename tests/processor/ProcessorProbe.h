@@ -31,6 +31,7 @@ struct ProcessorProbe
     CabStage& cabStage() { return *p.cabStage; }
     PostCabVoicing& postCabVoicing() { return *p.postCabVoicing; }
     CabControl& cabControl() { return *p.cabControl; }
+    ModulationStages& modulation() { return *p.modulation; }
 
     // The parameter tables and the published rig values.
     ParamSlotTable& paramSlots() { return p.paramSlots; }

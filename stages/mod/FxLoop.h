@@ -1,0 +1,51 @@
+#pragma once
+
+#include "chain/ChainStage.h"
+#include "params/ParamRef.h"
+
+#include <vector>
+
+namespace virn
+{
+
+class ChainRenderer;
+class PedalBoard;
+class OctavePedal;
+class PhaserPedal;
+class ChorusPedal;
+class VibePedal;
+
+// The FX loop after the cabinet: with `fxLoop` on, VIRIVU, CRESCENT, ORBIT and CEPHEID leave
+// the board and play here on the chain's one or two channels, in the order they have on the
+// board, between a -12 dB send and a +12 dB return. Each slot has its own on/off crossfade
+// (15 ms, 50 ms once the chain's fades have settled), so moving a pedal between board and loop
+// fades one instance out while the other fades in.
+// Threads: construction and prepare on the message thread; process on the audio thread.
+class FxLoop : public ChainStage
+{
+public:
+    FxLoop(ChainRenderer& renderer, const PedalBoard& board, OctavePedal& octave, PhaserPedal& phaser,
+           ChorusPedal& chorus, VibePedal& vibe, const ParamResolver& resolver);
+
+    void prepare(double sampleRate, int maxSubBlock) override;
+    void process(ChainBlock& block) override;
+
+    static constexpr int firstFade = 20; // octave, phaser, chorus, vibe: 20..23
+
+private:
+    void runSlot(ChainBlock& block, int code, float* const* ch, int C, int n) noexcept;
+
+    struct Params
+    {
+        ParamRef fxLoop, quOn, ecOn, orOn, cpOn, bassOn;
+    } p;
+    ChainRenderer& renderer;
+    const PedalBoard& board;
+    OctavePedal& octave;
+    PhaserPedal& phaser;
+    ChorusPedal& chorus;
+    VibePedal& vibe;
+    std::vector<float> dry[2];
+};
+
+} // namespace virn

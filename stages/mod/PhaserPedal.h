@@ -1,0 +1,54 @@
+#pragma once
+
+#include "dsp/CrossoverFilterSet.h"
+#include "dsp/MakeupRamp.h"
+#include "dsp/Phaser.h"
+#include "params/ParamRef.h"
+#include "stages/pedals/BoardPedal.h"
+
+#include <vector>
+
+namespace virn
+{
+
+class ChainRenderer;
+struct ChainBlock;
+
+// CRESCENT at both of its places: one mono record on the board (its make-up trim is applied by
+// the board at that position) and a left and right record in the FX loop, steered a quarter
+// cycle apart with STEREO, inside the bass-mode low-band bypass.
+// Threads: construction and prepare on the message thread; the rest on the audio thread;
+// display() from any thread.
+class PhaserPedal : public BoardPedal
+{
+public:
+    PhaserPedal(ChainRenderer& renderer, const ParamResolver& resolver);
+
+    void prepare(double sampleRate, int maxBlock);
+    bool switchedOn() const noexcept override { return p.ecOn.on(); }
+    void beginBlock(const ChainBlock& block, bool fadedOut) noexcept override;
+    void process(float* samples, int numSamples) noexcept override;
+    // The FX-loop stage: the bypass of the bass-mode low band around both channels.
+    void renderLoop(const ChainBlock& block, float* const* channels, int numChannels, int n) noexcept;
+    // After the loop ran: the pedal light shows the loop's left record.
+    void showLoopDisplay() noexcept;
+
+    float display() const noexcept { return board.display.load(std::memory_order_relaxed); }
+    const dsp::Phaser& loopRecord(int c) const noexcept { return loop[c]; }
+
+private:
+    void renderChannels(float* const* channels, int numChannels, int n) noexcept;
+
+    struct Params
+    {
+        ParamRef ecOn, ecSpeed, ecBlock, ecScoop, ecStereo;
+    } p;
+    ChainRenderer& renderer;
+    dsp::Phaser board, loop[2];
+    dsp::CrossoverFilterSet crossover;
+    dsp::MakeupRamp loopTrim;
+    std::vector<float> scratch[2];
+    double rate = 48000.0;
+};
+
+} // namespace virn

@@ -1,0 +1,94 @@
+#include "tests/stages/mod/ModRig.h"
+#include "tests/support/ModulationSignals.h"
+
+#include <gtest/gtest.h>
+
+using namespace virn;
+
+namespace
+{
+
+void boardBlocks(test::ModRig& rig, std::vector<float>& x, bool keysPass = false)
+{
+    for (size_t at = 0; at + 128 <= x.size(); at += 128)
+    {
+        ChainBlock b { rig.renderer, rig.host };
+        b.numSamples = 128;
+        b.mono = x.data() + at;
+        b.keysPedalPass = keysPass;
+        rig.board->process(b);
+    }
+}
+
+// ORBIT switched on after a second of playing starts with the last 21 ms in its lines.
+TEST(BoardPedals, OrbitWarmStartsFromTheInputHistory)
+{
+    test::ModRig rig;
+    auto x = test::sine(220.0, 48000.0, 48000, 0.3f);
+    boardBlocks(rig, x);
+    const auto& lines = rig.mods->chorus.boardChorus().modern.line[0].data;
+    EXPECT_EQ(test::peakAbs(lines), 0.0f);
+    rig.params.set("orOn", 1.0f);
+    std::vector<float> y(128, 0.0f);
+    boardBlocks(rig, y);
+    EXPECT_GT(test::peakAbs(lines), 0.1f);
+}
+
+// With the FX loop on, the board's modulation pedals are excluded: they stay faded out there.
+TEST(BoardPedals, TheFxLoopTakesThePedalsOffTheBoard)
+{
+    test::ModRig rig;
+    for (const char* id : { "quOn", "ecOn", "orOn", "cpOn" })
+        rig.params.set(id, 1.0f);
+    auto x = test::sine(220.0, 48000.0, 4096, 0.3f);
+    boardBlocks(rig, x);
+    for (int code : { 3, 4, 5, 6 })
+        EXPECT_EQ(rig.renderer.stageFade[size_t(PedalBoard::fadeIndexFor(code))], 1.0f) << code;
+    rig.params.set("fxLoop", 1.0f);
+    boardBlocks(rig, x);
+    for (int code : { 3, 4, 5, 6 })
+        EXPECT_EQ(rig.renderer.stageFade[size_t(PedalBoard::fadeIndexFor(code))], 0.0f) << code;
+    // Fully off on the board, CRESCENT's and CEPHEID's lights go dark.
+    rig.params.set("ecOn", 0.0f);
+    rig.params.set("cpOn", 0.0f);
+    boardBlocks(rig, x);
+    EXPECT_EQ(rig.mods->phaser.display(), 0.0f);
+    EXPECT_EQ(rig.mods->vibe.display(), 0.0f);
+}
+
+// LATCH toggles on each new press of HOLD / TAP; holding it does not toggle again.
+TEST(BoardPedals, RedshiftLatchTogglesOnEachPress)
+{
+    test::ModRig rig;
+    rig.params.set("wmOn", 1.0f);
+    rig.params.set("wmMode", 2.0f);
+    std::vector<float> x(128, 0.0f);
+    const bool presses[] = { true, true, false, true, false, false };
+    const bool engaged[] = { true, true, true, false, false, false };
+    for (int k = 0; k < 6; ++k)
+    {
+        rig.params.set("wmTrig", presses[k] ? 1.0f : 0.0f);
+        boardBlocks(rig, x);
+        EXPECT_EQ(rig.mods->redshift.engaged.load(), engaged[k]) << k;
+    }
+    rig.params.set("wmMode", 0.0f);
+    boardBlocks(rig, x);
+    EXPECT_FALSE(rig.mods->redshift.engaged.load());
+}
+
+// A change of the legacy flag resets the shifter and hands it the revision.
+TEST(BoardPedals, RedshiftLegacyFlagResetsTheShifter)
+{
+    test::ModRig rig;
+    rig.params.set("wmOn", 1.0f);
+    rig.params.set("wmTreadle", 1.0f);
+    auto x = test::sine(220.0, 48000.0, 4096, 0.3f);
+    boardBlocks(rig, x);
+    EXPECT_EQ(rig.mods->redshift.shifter().revision, 0);
+    rig.mods->redshift.legacy.store(true);
+    std::vector<float> y(128, 0.0f);
+    boardBlocks(rig, y);
+    EXPECT_EQ(rig.mods->redshift.shifter().revision, 1);
+}
+
+} // namespace
