@@ -96,6 +96,7 @@ VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> 
     connectRenderer();
     connectAmpStage();
     connectPostStages();
+    connectPracticeStages();
     cabStage->setCabMatch(&cabMatch, &cabToneChanged);
     if (!isChainB)
         resetMidiMap();

@@ -29,6 +29,7 @@
 #include "stages/eq/PeakEq.h"
 #include "stages/eq/TenEq.h"
 #include "stages/pedals/PedalBoard.h"
+#include "stages/pitch/TransposeStage.h"
 #include "stages/post/Doubler.h"
 #include "stages/practice/LooperBuffers.h"
 #include "stages/reverb/ReverbStage.h"
@@ -272,6 +273,7 @@ private:
     void connectAmpStage();
     void connectPostStages();
     void connectDualRig(); // chain A, once chain B exists
+    void connectPracticeStages();
     void loadBuiltinAmpCaptures();
     void readMidi(juce::MidiBuffer& midi);
     void followPlayHead(int numSamples);
@@ -427,6 +429,9 @@ private:
     // the embedded violin bank.
     dsp::DavodoEngine davodo;
     std::unique_ptr<DavodoStage> davodoStage;
+
+    // The transpose and its dynamic EQ (chain A plays them).
+    std::unique_ptr<TransposeStage> transposeStage;
 
     // State of stages still to be built, prepared here until each stage owns its own: the
     // practice player and chain A's looper (a recorded loop survives a re-prepare at the same

@@ -1,0 +1,23 @@
+// The hook-up of the transpose, VOICELAB and the practice tools into this chain: built once,
+// registered at their places.
+#include "processor/VirnProcessor.h"
+
+namespace virn
+{
+
+// Constructor, after connectPostStages (message thread). The transpose runs on chain A only;
+// the renderer never calls its places on chain B.
+void VirnProcessor::connectPracticeStages()
+{
+    const auto resolver = paramSlotResolver(paramSlots);
+    if (!isChainB)
+    {
+        transposeStage = std::make_unique<TransposeStage>(resolver);
+        transposeStage->setLatencyChangedFlag(&audioUpdatePending);
+        renderer.setStage(ChainPlace::downTransposeAnalysis, &transposeStage->analysis);
+        renderer.setStage(ChainPlace::transpose, transposeStage.get());
+        postCabVoicing->setDownTransposeEq(&transposeStage->downEq);
+    }
+}
+
+} // namespace virn
