@@ -30,6 +30,7 @@
 #include "stages/eq/TenEq.h"
 #include "stages/pedals/PedalBoard.h"
 #include "stages/pitch/TransposeStage.h"
+#include "stages/pitch/VoiceLabStage.h"
 #include "stages/post/Doubler.h"
 #include "stages/practice/LooperBuffers.h"
 #include "stages/reverb/ReverbStage.h"
@@ -432,6 +433,7 @@ private:
 
     // The transpose and its dynamic EQ (chain A plays them).
     std::unique_ptr<TransposeStage> transposeStage;
+    std::unique_ptr<VoiceLabStage> voiceLabStage;
 
     // State of stages still to be built, prepared here until each stage owns its own: the
     // practice player and chain A's looper (a recorded loop survives a re-prepare at the same

@@ -10,6 +10,8 @@ namespace virn
 void VirnProcessor::connectPracticeStages()
 {
     const auto resolver = paramSlotResolver(paramSlots);
+    voiceLabStage = std::make_unique<VoiceLabStage>(resolver);
+    renderer.setStage(ChainPlace::voiceLab, voiceLabStage.get());
     if (!isChainB)
     {
         transposeStage = std::make_unique<TransposeStage>(resolver);
