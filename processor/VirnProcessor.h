@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "chain/ChainRenderer.h"
+#include "dsp/OctaveEngine.h"
 #include "dsp/PracticePlayer.h"
 #include "dsp/reverb/LegacyReverbEngine.h"
 #include "dsp/reverb/ReverbEngine.h"
@@ -32,7 +33,9 @@
 #include "stages/pitch/TransposeStage.h"
 #include "stages/pitch/VoiceLabStage.h"
 #include "stages/post/Doubler.h"
-#include "stages/practice/LooperBuffers.h"
+#include "stages/practice/Looper.h"
+#include "stages/practice/Metronome.h"
+#include "stages/practice/PracticeTools.h"
 #include "stages/reverb/ReverbStage.h"
 #include "stages/synth/DavodoStage.h"
 
@@ -149,6 +152,10 @@ public:
     // SessionChain::syncChainBGlobals.
     void applyParamsToDsp() override;
     void setInputSetup(int mode, const juce::String& interfaceName, float trimDb, bool save);
+
+    // Message thread: loads a practice track for the player (chain A); empty on success, else
+    // the reason, with the previous track kept.
+    juce::String loadPracticeTrack(const juce::File& file);
     void resetMidiMap() override;
     void saveMidiMap();
     // Binds the next controller that moves to this parameter (the editor's MIDI learn).
@@ -435,11 +442,16 @@ private:
     std::unique_ptr<TransposeStage> transposeStage;
     std::unique_ptr<VoiceLabStage> voiceLabStage;
 
-    // State of stages still to be built, prepared here until each stage owns its own: the
-    // practice player and chain A's looper (a recorded loop survives a re-prepare at the same
-    // rate).
+    // The practice tools of chain A's output section: the practice player, the looper (a
+    // recorded loop survives a re-prepare at the same rate) and the metronome.
     dsp::PracticePlayer practicePlayer;
-    LooperBuffers looper;
+    Looper looper;
+    Metronome metronome;
+
+    // The three VIRIVU octave engines (pedal board, FX loop, third section), set up at every
+    // preparation for the octave stages to run.
+    dsp::OctaveEngine octaveEngines[3];
+    std::unique_ptr<PracticeTools> practiceTools;
 
     // The event lines (any thread but the audio thread) and chain A's cab log writer.
     EventLog eventLog;
