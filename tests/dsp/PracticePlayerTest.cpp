@@ -3,8 +3,10 @@
 #include "dsp/PracticePlayer.h"
 #include "tests/support/PitchMeasure.h"
 
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace virn::dsp
@@ -177,6 +179,51 @@ TEST(PracticePlayer, NewTrackClearsBothVocoders)
                 ASSERT_EQ(s, 0.0f);
         EXPECT_TRUE(v.restart);
     }
+}
+
+} // namespace
+} // namespace virn::dsp
+
+namespace virn::dsp
+{
+namespace
+{
+
+// Tracks handed over again and again while another thread plays: the player is silent for a
+// sub-block whose lock it cannot take, never waits, and never plays a freed track.
+TEST(PracticePlayerThreads, HandOverWhileAudioRuns)
+{
+    auto p = std::make_unique<PracticePlayer>();
+    p->prepare(kHost);
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audio([&] {
+        float l[kBlock], r[kBlock];
+        float* work[] = { l, r };
+        while (!stop.load())
+        {
+            if (!p->playing.load())
+                p->command.store(PracticePlayer::playPause);
+            std::fill(l, l + kBlock, 0.0f);
+            std::fill(r, r + kBlock, 0.0f);
+            p->process(work, 2, kBlock, 90.0f, 0.0f);
+            for (float v : l)
+                ASSERT_TRUE(std::isfinite(v));
+            blocks.fetch_add(1);
+        }
+    });
+    for (int k = 0; k < 40; ++k)
+    {
+        p->setTrack(sineTrack(k % 2 ? 44100.0 : kHost, 0.3, 200.0 + 10.0 * k));
+        const int seen = blocks.load();
+        for (int wait = 0; wait < 10000 && blocks.load() < seen + 3; ++wait)
+            std::this_thread::yield();
+    }
+    p->setTrack(nullptr);
+    stop.store(true);
+    audio.join();
+    EXPECT_GT(blocks.load(), 40);
+    EXPECT_EQ(p->currentTrack(), nullptr);
 }
 
 } // namespace
