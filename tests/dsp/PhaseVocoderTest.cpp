@@ -113,6 +113,7 @@ TEST(OctaveEngine, SetUpAcrossRates)
     // 48 kHz: 16 bands 60 Hz apart from 45 to 945 Hz, then 6 % apart.
     auto e = std::make_unique<OctaveEngine>();
     e->prepare(48000.0);
+    EXPECT_EQ(e->bandCount, 16 + 36) << "then 1005 x 1.06^k below 8 kHz for k = 0..35";
     for (int j = 0; j < 16; ++j)
         EXPECT_DOUBLE_EQ(e->bands[size_t(j)].centre, 45.0 + 60.0 * j);
     EXPECT_DOUBLE_EQ(e->bands[16].centre, 1005.0);

@@ -130,6 +130,31 @@ INSTANTIATE_TEST_SUITE_P(Semitones, TransposeShift, ::testing::Values(ShiftCase 
                                                              : "Up" + std::to_string(info.param.semitones);
                          });
 
+// Other device rates: the rings, the latency and the splice search scale with the rate.
+TEST(TransposeShifter, OtherRates)
+{
+    for (double rate : { 44100.0, 96000.0 })
+    {
+        auto s = std::make_unique<TransposeShifter>();
+        s->prepare(rate);
+        EXPECT_EQ(s->latency(), int(std::lround(0.006 * rate)));
+        std::vector<float> x(size_t(1.5 * rate));
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = float(0.3 * std::sin(2.0 * kPi * 196.0 * double(i) / rate));
+        for (float semis : { -12.0f, 7.0f })
+        {
+            s->prepare(rate);
+            std::vector<float> y = x;
+            for (size_t i = 0; i < y.size(); i += 256)
+                s->process(y.data() + i, int(std::min<size_t>(256, y.size() - i)), semis);
+            const double expected = 196.0 * std::pow(2.0, semis / 12.0);
+            const double f = test::strongestFrequency(y, size_t(0.4 * rate), size_t(0.9 * rate), expected * 0.95,
+                                                      expected * 1.05, rate);
+            EXPECT_NEAR(test::cents(f, expected), 0.0, 5.0) << rate << " / " << semis;
+        }
+    }
+}
+
 TEST(TransposeShifter, AtZeroTheSignalIsUntouched)
 {
     auto s = std::make_unique<TransposeShifter>();
