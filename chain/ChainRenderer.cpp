@@ -457,7 +457,7 @@ void ChainRenderer::processChainStage(ChainBlock& block) noexcept
         input.processNormal(block.host, block.startSample, block.numInputs, mono, n, in, stageFade[fadeInputGate],
                             stageFadeStep, dryCopy.getWritePointer(0));
 
-    // Down-transpose analysis and transpose (chain A): pass-through until plugged in.
+    // Down-transpose analysis and transpose (chain A).
     if (!chainBSide)
         runPlace(ChainPlace::downTransposeAnalysis, block);
     if (!chainBSide && !block.keysPedalPass)
@@ -645,7 +645,7 @@ void ChainRenderer::outputSection(ChainBlock& block, int numOutputs) noexcept
 
     if (!chainBSide)
     {
-        // Looper, practice player, metronome: pass-through until plugged in.
+        // Looper, practice player, metronome.
         runPlace(ChainPlace::practiceTools, block);
         output.processLimiter(block.work, C, n, s, cabMatch, &outputBands);
         FadeHooks hooks(*this);

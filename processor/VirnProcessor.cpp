@@ -97,6 +97,7 @@ VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> 
     connectAmpStage();
     connectPostStages();
     connectModulationStages();
+    connectPracticeStages();
     cabStage->setCabMatch(&cabMatch, &cabToneChanged);
     if (!isChainB)
         resetMidiMap();

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "chain/ChainRenderer.h"
+#include "dsp/OctaveTrackerSetup.h"
 #include "dsp/PracticePlayer.h"
 #include "dsp/reverb/LegacyReverbEngine.h"
 #include "dsp/reverb/ReverbEngine.h"
@@ -30,8 +31,12 @@
 #include "stages/eq/TenEq.h"
 #include "stages/mod/ModulationStages.h"
 #include "stages/pedals/PedalBoard.h"
+#include "stages/pitch/TransposeStage.h"
+#include "stages/pitch/VoiceLabStage.h"
 #include "stages/post/Doubler.h"
-#include "stages/practice/LooperBuffers.h"
+#include "stages/practice/Looper.h"
+#include "stages/practice/Metronome.h"
+#include "stages/practice/PracticeTools.h"
 #include "stages/reverb/ReverbStage.h"
 #include "stages/synth/DavodoStage.h"
 
@@ -148,6 +153,10 @@ public:
     // SessionChain::syncChainBGlobals.
     void applyParamsToDsp() override;
     void setInputSetup(int mode, const juce::String& interfaceName, float trimDb, bool save);
+
+    // Message thread: loads a practice track for the player (chain A); empty on success, else
+    // the reason, with the previous track kept.
+    juce::String loadPracticeTrack(const juce::File& file);
     void resetMidiMap() override;
     void saveMidiMap();
     // Binds the next controller that moves to this parameter (the editor's MIDI learn).
@@ -276,6 +285,7 @@ private:
     void connectModulationStages();
     void prepareModulationStages(double sampleRate);
     void publishModulationRig();
+    void connectPracticeStages();
     void loadBuiltinAmpCaptures();
     void readMidi(juce::MidiBuffer& midi);
     void followPlayHead(int numSamples);
@@ -435,11 +445,20 @@ private:
     dsp::DavodoEngine davodo;
     std::unique_ptr<DavodoStage> davodoStage;
 
-    // State of stages still to be built, prepared here until each stage owns its own: the
-    // practice player and chain A's looper (a recorded loop survives a re-prepare at the same
-    // rate).
+    // The transpose and its dynamic EQ (chain A plays them).
+    std::unique_ptr<TransposeStage> transposeStage;
+    std::unique_ptr<VoiceLabStage> voiceLabStage;
+
+    // The practice tools of chain A's output section: the practice player, the looper (a
+    // recorded loop survives a re-prepare at the same rate) and the metronome.
     dsp::PracticePlayer practicePlayer;
-    LooperBuffers looper;
+    Looper looper;
+    Metronome metronome;
+
+    // The set-up records of the three VIRIVU octave engines' analysis (pedal board, FX loop, third
+    // section), built at every preparation; the running engines live in the modulation stages.
+    dsp::OctaveTrackerSetup octaveTrackers[3];
+    std::unique_ptr<PracticeTools> practiceTools;
 
     // The event lines (any thread but the audio thread) and chain A's cab log writer.
     EventLog eventLog;

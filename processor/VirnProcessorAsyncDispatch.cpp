@@ -80,8 +80,11 @@ void VirnProcessor::handleAsyncUpdate()
 
     controlEvents.consumeAll([this](const ControlEvent& event) { handleControlEvent(event); });
 
-    // The capture pedals that are on and loaded add their own resampling latency.
-    const int latency = processorLatency.load() + (pedalBoard != nullptr ? pedalBoard->pedalLatency.load() : 0);
+    // The capture pedals that are on and loaded add their own resampling latency, and a running
+    // transpose its read delay. Chain B is fed after the transpose, so the dual rig's alignment
+    // of the two chains is the same with it as without it.
+    const int latency = processorLatency.load() + (pedalBoard != nullptr ? pedalBoard->pedalLatency.load() : 0)
+                        + (transposeStage != nullptr ? transposeStage->latencyInForce.load() : 0);
     if (latency != getLatencySamples())
         setLatencySamples(latency);
 

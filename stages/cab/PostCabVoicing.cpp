@@ -49,6 +49,8 @@ void PostCabVoicing::process(ChainBlock& block)
     if (cab.ranLastBlock())
         cabVoice(block);
     rigVoicing(block);
+    if (downTransposeEq != nullptr && !chainBSide)
+        downTransposeEq->apply(block.mono, block.stereo ? block.second : nullptr, block.numSamples);
 }
 
 void PostCabVoicing::cabVoice(ChainBlock& block) noexcept

@@ -3,6 +3,7 @@
 #include "chain/ChainStage.h"
 #include "dsp/CabVoiceFilters.h"
 #include "dsp/RigVoicingEq.h"
+#include "stages/pitch/DownTransposeEq.h"
 
 #include <atomic>
 
@@ -32,6 +33,10 @@ public:
     void process(ChainBlock& block) override;
     void resetChain() override;
 
+    // Message thread, before prepare (chain A): the down-transpose dynamic EQ whose gains this
+    // stage applies after the voicing.
+    void setDownTransposeEq(DownTransposeEq* eq) noexcept { downTransposeEq = eq; }
+
     std::atomic<bool> cabVoiceWanted { false };
     std::atomic<int> rigVoicingWanted { 0 };
 
@@ -48,6 +53,7 @@ private:
     const CabStage& cab;
     const bool chainBSide;
     const ChainRenderer* chainA = nullptr;
+    DownTransposeEq* downTransposeEq = nullptr;
     double rate = 48000.0;
 
     bool cabVoiceActive = false;

@@ -71,7 +71,9 @@ struct ProcessorProbe
     std::atomic<bool>& cabToneChanged() { return p.cabToneChanged; }
     dsp::ReverbEngine& reverbEngine() { return p.reverbEngine; }
     dsp::LegacyReverbEngine& legacyReverbEngine() { return p.legacyReverbEngine; }
-    LooperBuffers& looper() { return p.looper; }
+    Looper& looper() { return p.looper; }
+    dsp::PracticePlayer& practicePlayer() { return p.practicePlayer; }
+    Metronome& metronome() { return p.metronome; }
 };
 
 inline ProcessorProbe probe(VirnProcessor& p) { return ProcessorProbe { p }; }

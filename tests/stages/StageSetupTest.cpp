@@ -6,7 +6,6 @@
 #include "stages/amp/AmpToneFilters.h"
 #include "stages/cab/CabLevelAnalysis.h"
 #include "stages/pitch/RedshiftTable.h"
-#include "stages/pitch/TransposerState.h"
 
 #include <complex>
 
@@ -87,48 +86,6 @@ TEST(StageSetup, RedshiftInterpolationTable)
     EXPECT_NEAR(r.taps[32][11], r.taps[32][12], 1e-6f);
     EXPECT_EQ(r.history.size(), 8192u);
     EXPECT_EQ(r.spans[3], 288);
-}
-
-TEST(StageSetup, TransposerSizesAt48k)
-{
-    TransposerState t;
-    t.prepare(48000.0, 256);
-    EXPECT_EQ(t.ring.size(), 8192u);
-    EXPECT_EQ(t.ringMask, 8191);
-    EXPECT_EQ(t.windowRing.size(), 2048u);
-    EXPECT_EQ(t.grainLength, 1022);
-    EXPECT_EQ(t.hop, 128);
-    EXPECT_EQ(t.numGrains, 8192 / 128 + 4);
-    EXPECT_EQ(t.grainTable.size(), size_t(8192 / 128 * 16 + 64));
-    EXPECT_EQ(t.latency, 288);
-    EXPECT_EQ(t.delays[0].size(), size_t(4320 + 64));
-    EXPECT_EQ(t.delays[3].size(), size_t(4320 + 65));
-    EXPECT_EQ(t.trackerHistory.size(), 96u);
-    EXPECT_EQ(t.compensation[0].size(), size_t(PowerOfTwoLine::lengthFor(256 + 288 + 8)));
-    EXPECT_EQ(t.compensation[1][0], 1.0f);
-    EXPECT_DOUBLE_EQ(t.gaussian[0], 1.0);
-    const double x = 2.0 * kPi * 180.0 * 16.0 / 48000.0;
-    EXPECT_NEAR(t.gaussian[16], std::exp(-x * x / 2.0), 1e-15);
-
-    for (int step : { 0, 6, 12 })
-        for (int phase : { 0, 64, 128 })
-        {
-            const float* taps = t.antiAliasPhase(step, phase);
-            double sum = 0.0;
-            for (int j = 0; j < TransposerState::numTaps; ++j)
-                sum += taps[j];
-            EXPECT_NEAR(sum, 1.0, 1e-5) << step << "/" << phase;
-        }
-    // The lowest step passes a low tone unchanged and stops near half the rate.
-    const float* taps = t.antiAliasPhase(0, 0);
-    std::complex<double> low = 0.0, high = 0.0;
-    for (int j = 0; j < TransposerState::numTaps; ++j)
-    {
-        low += double(taps[j]) * std::polar(1.0, -2.0 * kPi * 0.01 * j);
-        high += double(taps[j]) * std::polar(1.0, -2.0 * kPi * 0.499 * j);
-    }
-    EXPECT_NEAR(std::abs(low), 1.0, 1e-3);
-    EXPECT_LT(std::abs(high), 0.1);
 }
 
 } // namespace

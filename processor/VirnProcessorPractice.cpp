@@ -1,0 +1,46 @@
+// The hook-up of the transpose, VOICELAB and the practice tools into this chain: built once,
+// registered at their places.
+#include "processor/VirnProcessor.h"
+
+#include "stages/practice/PracticeTrackLoader.h"
+
+namespace virn
+{
+
+// Constructor, after connectPostStages (message thread). The transpose runs on chain A only;
+// the renderer never calls its places on chain B.
+void VirnProcessor::connectPracticeStages()
+{
+    const auto resolver = paramSlotResolver(paramSlots);
+    voiceLabStage = std::make_unique<VoiceLabStage>(resolver);
+    renderer.setStage(ChainPlace::voiceLab, voiceLabStage.get());
+    if (!isChainB)
+    {
+        transposeStage = std::make_unique<TransposeStage>(resolver);
+        transposeStage->setLatencyChangedFlag(&audioUpdatePending);
+        renderer.setStage(ChainPlace::downTransposeAnalysis, &transposeStage->analysis);
+        renderer.setStage(ChainPlace::transpose, transposeStage.get());
+        postCabVoicing->setDownTransposeEq(&transposeStage->downEq);
+        practiceTools = std::make_unique<PracticeTools>(
+            looper, practicePlayer, metronome,
+            PracticeTools::Transport { &transport.tempoBpm, &transport.ppq, &transport.playing }, resolver);
+        renderer.setStage(ChainPlace::practiceTools, practiceTools.get());
+    }
+}
+
+// Message thread (or the page's loader thread): decodes and resamples here, then hands the
+// track to the player; the previous track stays when the file fails.
+juce::String VirnProcessor::loadPracticeTrack(const juce::File& file)
+{
+    juce::String error;
+    auto track = PracticeTrackLoader::load(file, currentSampleRate, error);
+    if (track == nullptr)
+    {
+        logEvent("practice track " + file.getFileName() + " ERROR " + error);
+        return error;
+    }
+    practicePlayer.setTrack(std::move(track));
+    return {};
+}
+
+} // namespace virn

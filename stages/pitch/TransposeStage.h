@@ -1,0 +1,52 @@
+#pragma once
+
+#include "chain/ChainStage.h"
+#include "params/ParamRef.h"
+#include "stages/pitch/DownTransposeEq.h"
+#include "stages/pitch/TransposeShifter.h"
+
+#include <atomic>
+
+namespace virn
+{
+
+// The global transpose of chain A: the pitch shifter right after the input gate, and the
+// down-transpose dynamic EQ, whose analysis runs ahead of the shifter (at its own place, the
+// `analysis` member) and whose gains the post-cab voicing applies to the cabinet output.
+// While the shifter runs, its latency is part of the latency the processor reports.
+//
+// Threads: construction and prepare on the message thread (or the host's prepare thread);
+// process on the audio thread; latencyInForce from any thread.
+class TransposeStage : public ChainStage
+{
+public:
+    explicit TransposeStage(const ParamResolver& resolver);
+
+    void prepare(double sampleRate, int maxSubBlock) override;
+    void process(ChainBlock& block) override;
+
+    // Message thread, before prepare: the flag raised when the latency in force changed.
+    void setLatencyChangedFlag(std::atomic<bool>* flag) noexcept { latencyChanged = flag; }
+
+    // The dynamic EQ's analysis, at the place ahead of the shifter.
+    class Analysis : public ChainStage
+    {
+    public:
+        explicit Analysis(TransposeStage& owner) : stage(owner) {}
+        void process(ChainBlock& block) override;
+
+    private:
+        TransposeStage& stage;
+    };
+
+    TransposeShifter shifter;
+    DownTransposeEq downEq;
+    Analysis analysis { *this };
+    std::atomic<int> latencyInForce { 0 };
+
+private:
+    ParamRef transpose;
+    std::atomic<bool>* latencyChanged = nullptr;
+};
+
+} // namespace virn

@@ -1,0 +1,223 @@
+#include "stages/practice/Looper.h"
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace virn
+{
+
+std::atomic<uint32_t> Looper::processLastAudioMs { 0 };
+
+bool Looper::prepare(double rate)
+{
+    if (capacity != 0 && std::abs(rate - sampleRate) <= 1.0)
+        return false;
+    sampleRate = rate;
+    capacity = int(60.0 * rate);
+    for (auto& b : buffers)
+        b.assign(size_t(capacity), 0.0f);
+    take[0] = buffers[0].data();
+    take[1] = buffers[1].data();
+    spare[0] = buffers[2].data();
+    spare[1] = buffers[3].data();
+    length = position = 0;
+    copyPending = false;
+    copyCount = 0;
+    playGain = 0.0f;
+    state.store(empty);
+    positionOut.store(0.0f);
+    lengthOut.store(0.0f);
+    undoReady.store(false);
+    return true;
+}
+
+void Looper::finishRecording() noexcept
+{
+    const int f = std::min(length / 4, int(sampleRate * 0.002));
+    if (f > 0)
+        for (auto* ch : take)
+            for (int i = 0; i < f; ++i)
+            {
+                const float g = float(i) / float(f);
+                ch[i] *= g;
+                ch[length - 1 - i] *= g;
+            }
+    position = 0;
+    state.store(playing, std::memory_order_relaxed);
+    lengthOut.store(float(length / sampleRate), std::memory_order_relaxed);
+    copyPending = false;
+    undoReady.store(false, std::memory_order_relaxed);
+    playGain = 1.0f;
+}
+
+void Looper::startOverdub() noexcept
+{
+    state.store(overdubbing, std::memory_order_relaxed);
+    copyPending = true;
+    copyCount = 0;
+    undoReady.store(false, std::memory_order_relaxed);
+}
+
+void Looper::takeCommand(int c) noexcept
+{
+    const int s = state.load(std::memory_order_relaxed);
+    if (c == clear)
+    {
+        state.store(empty, std::memory_order_release);
+        length = position = 0;
+        copyPending = false;
+        undoReady.store(false, std::memory_order_relaxed);
+        lengthOut.store(0.0f, std::memory_order_relaxed);
+        positionOut.store(0.0f, std::memory_order_relaxed);
+        return;
+    }
+    if (c == rec)
+    {
+        if (s == empty)
+        {
+            length = position = 0;
+            state.store(recording, std::memory_order_relaxed);
+        }
+        else if (s == recording)
+            finishRecording();
+        else if (s == playing || s == stopped)
+            startOverdub();
+        else if (s == overdubbing)
+            state.store(playing, std::memory_order_relaxed);
+    }
+    else if (c == playStop)
+    {
+        if (s == recording)
+            finishRecording();
+        else if (s == playing || s == overdubbing)
+            state.store(stopped, std::memory_order_relaxed);
+        else if (s == stopped)
+        {
+            position = 0;
+            state.store(playing, std::memory_order_relaxed);
+        }
+    }
+    else if (c == undo && (s == playing || s == stopped) && undoReady.load(std::memory_order_relaxed))
+    {
+        std::swap(take[0], spare[0]);
+        std::swap(take[1], spare[1]);
+    }
+}
+
+void Looper::process(float* const* work, int numChannels, int n, float levelDb, uint32_t nowMs) noexcept
+{
+    if (capacity == 0)
+        return;
+    const uint32_t last = processLastAudioMs.load(std::memory_order_relaxed);
+    if (nowMs >= last || nowMs + 1000u < last)
+        processLastAudioMs.store(nowMs, std::memory_order_relaxed);
+    lastAudioMs.store(nowMs, std::memory_order_relaxed);
+
+    if (const int c = command.exchange(none, std::memory_order_acq_rel); c != none)
+        takeCommand(c);
+
+    if (state.load(std::memory_order_relaxed) == empty)
+    {
+        const int imported = importLength.exchange(-1, std::memory_order_acq_rel);
+        if (imported > 0)
+        {
+            length = std::min(imported, capacity);
+            position = 0;
+            copyPending = false;
+            undoReady.store(false, std::memory_order_relaxed);
+            lengthOut.store(float(length / sampleRate), std::memory_order_relaxed);
+            playGain = 0.0f;
+            state.store(stopped, std::memory_order_relaxed);
+        }
+    }
+
+    const int s = state.load(std::memory_order_relaxed);
+    if (s == empty)
+        return;
+    float* left = work[0];
+    float* right = numChannels >= 2 ? work[1] : work[0];
+    if (s == recording)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            take[0][length] = left[i];
+            take[1][length] = right[i];
+            if (++length >= capacity)
+            {
+                finishRecording();
+                break;
+            }
+        }
+        if (state.load(std::memory_order_relaxed) == recording)
+            lengthOut.store(float(length / sampleRate), std::memory_order_relaxed);
+    }
+    else
+    {
+        const float k = float(1.0 - std::exp(-1.0 / (0.005 * sampleRate)));
+        const float gain = std::pow(10.0f, levelDb / 20.0f);
+        const bool running = s == playing || s == overdubbing;
+        for (int i = 0; i < n; ++i)
+        {
+            playGain += ((running ? 1.0f : 0.0f) - playGain) * k;
+            if (length <= 0)
+                continue;
+            if (copyPending && copyCount < length)
+            {
+                spare[0][position] = take[0][position];
+                spare[1][position] = take[1][position];
+                if (++copyCount >= length)
+                {
+                    copyPending = false;
+                    undoReady.store(true, std::memory_order_relaxed);
+                }
+            }
+            const float a = take[0][position], b = take[1][position];
+            if (s == overdubbing)
+            {
+                take[0][position] = left[i] + a;
+                take[1][position] = (numChannels >= 2 ? right[i] : left[i]) + b;
+            }
+            left[i] += a * playGain * gain;
+            if (numChannels >= 2)
+                right[i] += b * playGain * gain;
+            if ((running || playGain > 1e-4f) && ++position >= length)
+                position = 0;
+        }
+    }
+    positionOut.store(length < 1 ? 0.0f : float(position) / float(length), std::memory_order_relaxed);
+}
+
+bool Looper::importTake(const float* left, const float* right, int numSamples, int timeoutMs)
+{
+    if (capacity == 0 || left == nullptr)
+        return false;
+    command.store(clear, std::memory_order_release);
+    const uint32_t start = juce::Time::getMillisecondCounter();
+    for (;;)
+    {
+        if (command.load(std::memory_order_acquire) == none && state.load(std::memory_order_acquire) == empty)
+            break;
+        const uint32_t now = juce::Time::getMillisecondCounter();
+        // No audio for a second: nobody will take the command, so the page clears it itself.
+        if (now - lastAudioMs.load(std::memory_order_relaxed) > 1000u)
+        {
+            command.store(none);
+            takeCommand(clear);
+            break;
+        }
+        if (now - start > uint32_t(std::max(0, timeoutMs)))
+            return false;
+        juce::Thread::sleep(2);
+    }
+    const int count = std::clamp(numSamples, 0, capacity);
+    const float* r = right != nullptr ? right : left;
+    std::copy(left, left + count, take[0]);
+    std::copy(r, r + count, take[1]);
+    importLength.store(count, std::memory_order_release);
+    return count > 0;
+}
+
+} // namespace virn

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace virn
+{
+
+// The looper of chain A: records the finished rig signal, plays it under the live signal,
+// overdubs on top of it and keeps one level of undo. It sits in the output section before the
+// practice player and the metronome, so neither is ever recorded.
+//
+// Threads: prepare off the audio thread (a re-prepare within 1 Hz of the take's rate keeps the
+// loop); process and finishRecording on the audio thread, allocation-free; the page writes
+// `command` and (through importTake) the take, and reads the published values, from the
+// message thread.
+class Looper
+{
+public:
+    enum Command : int
+    {
+        none = 0,
+        rec = 1,
+        playStop = 2,
+        undo = 3,
+        clear = 4
+    };
+    enum State : int
+    {
+        empty = 0,
+        recording = 1,
+        playing = 2,
+        overdubbing = 3,
+        stopped = 4
+    };
+
+    // Returns true when the buffers were made anew (and any loop lost).
+    bool prepare(double rate);
+
+    // audio thread: n samples of C (1 or 2) work channels; `levelDb` is lpLevel; `nowMs` the
+    // system millisecond clock.
+    void process(float* const* work, int numChannels, int n, float levelDb, uint32_t nowMs) noexcept;
+
+    // audio thread: closes a take with short edge fades and starts playing it.
+    void finishRecording() noexcept;
+
+    // Message thread: clears the looper (waiting up to timeoutMs for a running audio thread to
+    // take the clear), copies the loop into the take and hands it over to play from stopped.
+    // A loop longer than the take is cut. False when the audio thread did not acknowledge.
+    bool importTake(const float* left, const float* right, int numSamples, int timeoutMs = 1000);
+
+    std::atomic<int> command { none };
+    std::atomic<int> state { empty };
+    std::atomic<float> positionOut { 0.0f };
+    std::atomic<float> lengthOut { 0.0f };
+    std::atomic<bool> undoReady { false };
+    std::atomic<int> importLength { -1 };
+    std::atomic<uint32_t> lastAudioMs { 0 };
+
+    // The last audio time of any looper in the process.
+    static std::atomic<uint32_t> processLastAudioMs;
+
+    double sampleRate = 48000.0;
+    int capacity = 0;
+    int length = 0;
+    int position = 0;
+    bool copyPending = false;
+    int copyCount = 0;
+    float playGain = 0.0f;
+
+    // Four buffers of `capacity` samples: the take and the spare (undo) copy, two channels each.
+    std::vector<float> buffers[4];
+    float* take[2] = { nullptr, nullptr };
+    float* spare[2] = { nullptr, nullptr };
+
+private:
+    void takeCommand(int c) noexcept;
+    void startOverdub() noexcept;
+};
+
+} // namespace virn

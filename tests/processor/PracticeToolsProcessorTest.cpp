@@ -1,0 +1,135 @@
+// Transpose, VOICELAB and the practice tools through the whole processor: the audio path
+// allocates nothing with every one of them running, a practice track arrives through a real
+// file, and the looper never records the metronome.
+#include <gtest/gtest.h>
+
+#include "ProcessorProbe.h"
+#include "ProcessorTestSupport.h"
+
+#include "processor/VirnProcessor.h"
+#include "tests/support/CountingAllocator.h"
+#include "tests/support/WavFiles.h"
+
+#include <cmath>
+
+using namespace virn;
+
+namespace
+{
+constexpr int block = 128;
+constexpr double rate = 48000.0;
+
+std::unique_ptr<VirnProcessor> prepared()
+{
+    auto p = std::make_unique<VirnProcessor>(false);
+    for (const auto& [id, value] :
+         { std::pair<const char*, float> { "ampOn", 0.0f }, { "gateOn", 0.0f }, { "cabOn", 0.0f } })
+        p->parameters.getRawParameterValue(id)->store(value);
+    test::neutraliseRigTrims(*p);
+    p->setPlayConfigDetails(2, 2, rate, block);
+    p->prepareToPlay(rate, block);
+    test::playUntilOpen(*p, block);
+    return p;
+}
+
+// Plays `seconds` of a quiet guitar-like tone (or silence) and returns the left output.
+std::vector<float> play(VirnProcessor& p, double seconds, bool silent = false, bool count = false,
+                        long* allocations = nullptr)
+{
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    std::vector<float> out;
+    static long long t = 0;
+    for (size_t done = 0; done < size_t(seconds * rate); done += block)
+    {
+        for (int i = 0; i < block; ++i, ++t)
+        {
+            const float v = silent ? 0.0f : float(0.1 * std::sin(2.0 * M_PI * 196.0 * double(t) / rate));
+            buffer.setSample(0, i, v);
+            buffer.setSample(1, i, v);
+        }
+        const long before = test::countedAllocations.load();
+        {
+            std::optional<test::CountAllocations> counting;
+            if (count)
+                counting.emplace();
+            p.processBlock(buffer, midi);
+        }
+        if (allocations != nullptr)
+            *allocations += test::countedAllocations.load() - before;
+        out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + block);
+    }
+    return out;
+}
+
+struct TempDir
+{
+    juce::File dir = juce::File::createTempFile("practice-processor");
+    TempDir() { dir.createDirectory(); }
+    ~TempDir() { dir.deleteRecursively(); }
+};
+} // namespace
+
+TEST(PracticeToolsProcessor, EverythingRunningAllocatesNothing)
+{
+    auto p = prepared();
+    TempDir tmp;
+    juce::AudioBuffer<float> song(2, 44100 * 3);
+    for (int i = 0; i < song.getNumSamples(); ++i)
+        for (int c = 0; c < 2; ++c)
+            song.setSample(c, i, float(0.2 * std::sin(2.0 * M_PI * 330.0 * i / 44100.0)));
+    const auto file = tmp.dir.getChildFile("song.wav");
+    test::writeWav(file, song, 44100.0);
+    ASSERT_TRUE(p->loadPracticeTrack(file).isEmpty());
+    EXPECT_TRUE(p->loadPracticeTrack(tmp.dir.getChildFile("missing.wav")).isNotEmpty());
+    auto& player = test::probe(*p).practicePlayer();
+    EXPECT_NEAR(player.lengthSeconds.load(), 3.0f, 1e-4f) << "the failed load kept the track";
+
+    for (const auto& [id, value] : { std::pair<const char*, float> { "transpose", -12.0f },
+                                     { "vlOn", 1.0f },
+                                     { "mtOn", 1.0f },
+                                     { "mtGroove", 4.0f },
+                                     { "mtSub", 3.0f },
+                                     { "ppSpeed", 80.0f } })
+        test::setPlain(*p, id, value);
+    player.command.store(dsp::PracticePlayer::playPause);
+    auto& looper = test::probe(*p).looper();
+    looper.command.store(Looper::rec);
+
+    long allocations = 0;
+    play(*p, 1.0, false, true, &allocations);
+    looper.command.store(Looper::rec); // close the take: it plays
+    play(*p, 0.5, false, true, &allocations);
+    player.command.store(dsp::PracticePlayer::abLoop);
+    play(*p, 0.5, false, true, &allocations);
+    player.command.store(dsp::PracticePlayer::abLoop); // a loop jump at 80 %
+    test::setPlain(*p, "transpose", 7.0f);
+    looper.command.store(Looper::rec); // overdub
+    const auto out = play(*p, 1.0, false, true, &allocations);
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(looper.state.load(), Looper::overdubbing);
+    for (float v : out)
+        ASSERT_TRUE(std::isfinite(v));
+}
+
+// The metronome comes after the looper: a take recorded while it clicks holds no click.
+TEST(PracticeToolsProcessor, LooperNeverRecordsTheMetronome)
+{
+    auto p = prepared();
+    test::setPlain(*p, "mtOn", 1.0f);
+    test::setPlain(*p, "mtVol", 0.0f);
+    auto& looper = test::probe(*p).looper();
+    looper.command.store(Looper::rec);
+    const auto heard = play(*p, 1.0, true);
+    looper.command.store(Looper::rec);
+    play(*p, 0.01, true);
+    float loudestHeard = 0.0f;
+    for (float v : heard)
+        loudestHeard = std::max(loudestHeard, std::abs(v));
+    EXPECT_GT(loudestHeard, 0.1f) << "the click is heard";
+    float loudestTake = 0.0f;
+    for (int i = 0; i < looper.length; ++i)
+        loudestTake = std::max(loudestTake, std::abs(looper.take[0][i]));
+    EXPECT_EQ(loudestTake, 0.0f);
+    EXPECT_GE(test::probe(*p).metronome().beatOut.load(), 0);
+}

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include "stages/pitch/VoiceLab.h"
+#include "tests/support/PitchMeasure.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace virn
+{
+namespace
+{
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kRate = 48000.0;
+enum Scale
+{
+    major = 0,
+    minor = 1,
+    dorian = 2,
+    harmonicMinor = 6,
+    chromatic = 8
+};
+
+// Worked by hand from the scale degrees: the voice moves `step` degrees of the scale from the
+// degree the played note falls on (a note between degrees counts as the one below).
+TEST(VoiceLab, HarmonyTable)
+{
+    struct Case
+    {
+        int note, key, scale, step, semitones;
+    };
+    const Case cases[] = {
+        { 64, 0, major, 2, 3 },         // E in C major, a third up: G
+        { 66, 0, major, 1, 2 },         // F# counts as F; a step up is G, two semitones from F
+        { 66, 0, major, 2, 4 },         // F# as F, two steps up is A: G# sounds
+        { 60, 0, major, -1, -1 },       // C down one degree: B
+        { 60, 0, major, -7, -12 },      // a full octave down
+        { 60, 0, major, -8, -13 },      // and one degree further: the B below
+        { 69, 9, minor, 2, 3 },         // A minor: A to C
+        { 71, 9, minor, 4, 6 },         // B to F
+        { 62, 2, dorian, 2, 3 },        // D dorian: D to F
+        { 68, 9, harmonicMinor, 1, 1 }, // G# (the raised seventh) to A
+        { 61, 0, chromatic, 7, 7 },     // chromatic: steps are semitones
+        { 40, 4, major, 14, 24 },       // two octaves of E major
+        { 64, 0, major, 0, 0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VoiceLab::harmonySemitones(c.note, c.key, c.scale, c.step), c.semitones)
+            << "note " << c.note << " key " << c.key << " scale " << c.scale << " step " << c.step;
+}
+
+TEST(VoiceLab, DetectorFindsTheNote)
+{
+    for (double f : { 110.0, 440.0 })
+    {
+        auto v = std::make_unique<VoiceLab>();
+        v->prepare(kRate);
+        std::vector<float> det(size_t(0.5 * kRate)), l(det.size(), 0.0f), r(det.size(), 0.0f);
+        for (size_t i = 0; i < det.size(); ++i)
+            det[i] = float(0.3 * std::sin(2.0 * kPi * f * double(i) / kRate));
+        float* ch[] = { l.data(), r.data() };
+        VoiceLab::VoiceSettings voices[4];
+        v->process(ch, 2, int(det.size()), det.data(), 0, major, voices, 0.5f);
+        EXPECT_NEAR(test::cents(v->detectedFreq, f), 0.0, 5.0) << f;
+        EXPECT_NEAR(v->detectedNote, 12.0 * std::log2(f / 440.0) + 69.0, 0.05);
+    }
+}
+
+// Step 0: the ratio stays exactly 1, no splice ever happens, and the voice is the dry signal
+// delayed by its starting delay.
+TEST(VoiceLab, UnisonNeverSplices)
+{
+    auto v = std::make_unique<VoiceLab>();
+    v->prepare(kRate);
+    std::vector<float> x(size_t(1.0 * kRate));
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = float(0.3 * std::sin(2.0 * kPi * 196.0 * double(i) / kRate));
+    std::vector<float> l = x;
+    float* ch[] = { l.data() };
+    VoiceLab::VoiceSettings voices[4] = { { true, 0, 1.0f, 0.0f } };
+    const double startDelay = v->voices[0].delay;
+    v->process(ch, 1, int(x.size()), x.data(), 0, major, voices, 1.0f);
+    EXPECT_EQ(v->voiceRatio[0], 1.0f);
+    EXPECT_EQ(v->voices[0].splices, 0);
+    EXPECT_EQ(v->voices[0].delay, startDelay);
+}
+
+// A fifth up (chromatic step 7) on a steady tone: the harmony sounds 2^(7/12) above it.
+TEST(VoiceLab, FifthAboveSoundsAFifthAbove)
+{
+    auto v = std::make_unique<VoiceLab>();
+    v->prepare(kRate);
+    std::vector<float> x(size_t(1.5 * kRate));
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = float(0.3 * std::sin(2.0 * kPi * 220.0 * double(i) / kRate));
+    std::vector<float> l = x, r = x;
+    float* ch[] = { l.data(), r.data() };
+    VoiceLab::VoiceSettings voices[4] = { { true, 7, 1.0f, 1.0f } }; // right only
+    v->process(ch, 2, int(x.size()), x.data(), 0, chromatic, voices, 1.0f);
+    EXPECT_GT(v->voices[0].splices, 0);
+    const double expected = 220.0 * std::pow(2.0, 7.0 / 12.0);
+    const double f =
+        test::strongestFrequency(r, size_t(0.4 * kRate), size_t(kRate), expected * 0.95, expected * 1.05, kRate);
+    EXPECT_NEAR(test::cents(f, expected), 0.0, 5.0);
+    // The left channel carries only the dry signal at 0.65.
+    for (size_t i = size_t(kRate); i < size_t(kRate) + 100; ++i)
+        ASSERT_NEAR(l[i], 0.65f * x[i], 1e-4f);
+}
+
+} // namespace
+} // namespace virn

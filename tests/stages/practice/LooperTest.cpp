@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include "stages/practice/Looper.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace virn
+{
+namespace
+{
+
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 64;
+
+// Drives a looper with generated stereo audio: left a slow ramp, right its negative, so that
+// every recorded sample can be told apart.
+struct Rig
+{
+    std::unique_ptr<Looper> looper = std::make_unique<Looper>();
+    long long clock = 0; // samples fed so far
+    std::vector<float> left, right;
+
+    Rig() { looper->prepare(kRate); }
+
+    static float source(long long i) { return float(0.001 * double(i % 10007) / 10007.0 + 0.01); }
+
+    // Feeds `samples` of generated audio (silence when `silent`), a command first if given.
+    void play(int samples, int command = Looper::none, bool silent = false, int channels = 2)
+    {
+        if (command != Looper::none)
+            looper->command.store(command);
+        for (int done = 0; done < samples; done += kBlock)
+        {
+            const int n = std::min(kBlock, samples - done);
+            left.assign(size_t(n), 0.0f);
+            right.assign(size_t(n), 0.0f);
+            for (int i = 0; i < n; ++i)
+                if (!silent)
+                {
+                    left[size_t(i)] = source(clock + i);
+                    right[size_t(i)] = -source(clock + i);
+                }
+            float* work[] = { left.data(), right.data() };
+            looper->process(work, channels, n, 0.0f, uint32_t(clock / 48));
+            clock += n;
+        }
+    }
+    int state() const { return looper->state.load(); }
+};
+
+TEST(Looper, RecordCloseAndPlayWithEdgeFades)
+{
+    Rig r;
+    r.play(kBlock, Looper::rec);
+    EXPECT_EQ(r.state(), Looper::recording);
+    r.play(int(2 * kRate) - kBlock);
+    r.play(kBlock, Looper::rec, true); // the closing REC arrives with the next block
+    EXPECT_EQ(r.state(), Looper::playing);
+    EXPECT_EQ(r.looper->length, int(2 * kRate));
+    EXPECT_FLOAT_EQ(r.looper->lengthOut.load(), 2.0f);
+    // 2 ms fades at both ends (96 samples at 48 kHz), linear from 0.
+    const float* take = r.looper->take[0];
+    EXPECT_EQ(take[0], 0.0f);
+    EXPECT_NEAR(take[48], 0.5f * Rig::source(48), 1e-7f);
+    EXPECT_EQ(take[96], Rig::source(96));
+    EXPECT_NEAR(take[2 * 48000 - 1 - 48], 0.5f * Rig::source(2 * 48000 - 1 - 48), 1e-7f);
+    EXPECT_FLOAT_EQ(r.looper->take[1][1000], -Rig::source(1000));
+    // Playback starts at once at full level: the block after the closing REC hears take[64...].
+    r.play(kBlock, Looper::none, true);
+    EXPECT_FLOAT_EQ(r.left[0], take[kBlock]);
+}
+
+TEST(Looper, ShortTakeFadesAndTinyTakeDoesNot)
+{
+    struct Case
+    {
+        int length, fade;
+    };
+    for (const Case c : { Case { 100, 25 }, Case { 3, 0 } })
+    {
+        Looper l;
+        l.prepare(kRate);
+        for (int i = 0; i < c.length; ++i)
+            l.take[0][i] = l.take[1][i] = 1.0f;
+        l.length = c.length;
+        l.finishRecording();
+        EXPECT_EQ(l.take[0][0], c.fade > 0 ? 0.0f : 1.0f) << c.length;
+        if (c.fade > 0)
+        {
+            EXPECT_FLOAT_EQ(l.take[0][c.fade - 1], float(c.fade - 1) / float(c.fade));
+            EXPECT_EQ(l.take[0][c.fade], 1.0f);
+        }
+    }
+}
+
+TEST(Looper, OverdubUndoRedoStopRestartClear)
+{
+    Rig r;
+    const int loop = 4800; // 0.1 s
+    r.play(loop, Looper::rec);
+    r.play(kBlock, Looper::rec, true);
+    ASSERT_EQ(r.looper->length, loop);
+    const std::vector<float> before(r.looper->take[0], r.looper->take[0] + loop);
+
+    r.play(kBlock, Looper::rec); // overdub
+    EXPECT_EQ(r.state(), Looper::overdubbing);
+    r.play(kBlock, Looper::rec); // back to playing; the undo copy is not complete yet
+    EXPECT_EQ(r.state(), Looper::playing);
+    EXPECT_FALSE(r.looper->undoReady.load());
+    r.play(kBlock, Looper::undo, true);
+    EXPECT_NE(std::vector<float>(r.looper->take[0], r.looper->take[0] + loop), before) << "UNDO before a full pass";
+
+    r.play(loop, Looper::none, true); // one full pass finishes the copy
+    EXPECT_TRUE(r.looper->undoReady.load());
+    const std::vector<float> overdubbed(r.looper->take[0], r.looper->take[0] + loop);
+    r.play(kBlock, Looper::undo, true);
+    EXPECT_EQ(std::vector<float>(r.looper->take[0], r.looper->take[0] + loop), before);
+    r.play(kBlock, Looper::undo, true);
+    EXPECT_EQ(std::vector<float>(r.looper->take[0], r.looper->take[0] + loop), overdubbed) << "REDO";
+
+    r.play(kBlock, Looper::rec, true);
+    r.play(kBlock, Looper::playStop, true);
+    EXPECT_EQ(r.state(), Looper::stopped);
+    r.play(kBlock, Looper::playStop, true);
+    EXPECT_EQ(r.state(), Looper::playing);
+    EXPECT_EQ(r.looper->position, kBlock) << "restarted from the beginning";
+
+    r.play(kBlock, Looper::clear, true);
+    EXPECT_EQ(r.state(), Looper::empty);
+    EXPECT_EQ(r.looper->length, 0);
+    EXPECT_EQ(r.looper->lengthOut.load(), 0.0f);
+}
+
+// A host without outputs: one work channel is recorded into both take channels; playback adds
+// only the left take channel.
+TEST(Looper, OneWorkChannel)
+{
+    Rig r;
+    r.play(960, Looper::rec, false, 1);
+    r.play(kBlock, Looper::rec, true, 1);
+    EXPECT_EQ(r.looper->take[1][500], Rig::source(500));
+    r.looper->take[1][kBlock + 5] = 99.0f;
+    r.play(kBlock, Looper::none, true, 1);
+    EXPECT_EQ(r.left[5], r.looper->take[0][kBlock + 5]) << "the left take channel only";
+    EXPECT_EQ(r.right[5], 0.0f);
+}
+
+TEST(Looper, FullBufferClosesTheTake)
+{
+    Rig r;
+    r.looper->capacity = 1000;
+    r.play(2000, Looper::rec);
+    EXPECT_EQ(r.state(), Looper::playing);
+    EXPECT_EQ(r.looper->length, 1000);
+}
+
+// A loaded loop starts stopped; PLAY/STOP plays it from the start with a 5 ms fade-in.
+TEST(Looper, ImportedLoopStartsStopped)
+{
+    Rig r;
+    std::vector<float> loop(4800, 0.5f);
+    ASSERT_TRUE(r.looper->importTake(loop.data(), nullptr, int(loop.size())));
+    r.play(kBlock, Looper::none, true);
+    EXPECT_EQ(r.state(), Looper::stopped);
+    EXPECT_EQ(r.looper->length, 4800);
+    EXPECT_EQ(r.left[10], 0.0f);
+    r.play(kBlock, Looper::playStop, true);
+    EXPECT_EQ(r.state(), Looper::playing);
+    const float k = float(1.0 - std::exp(-1.0 / (0.005 * kRate)));
+    EXPECT_NEAR(r.left[0], 0.5f * k, 1e-6f);
+    EXPECT_LT(r.left[kBlock - 1], 0.5f * 0.3f);
+    EXPECT_NEAR(r.right[0], 0.5f * k, 1e-6f) << "a mono loop fills both take channels";
+}
+
+TEST(Looper, RePrepareKeepsTheLoopOnlyAtTheSameRate)
+{
+    Looper l;
+    EXPECT_TRUE(l.prepare(kRate));
+    l.take[0][7] = 0.25f;
+    EXPECT_FALSE(l.prepare(kRate + 0.5));
+    EXPECT_EQ(l.take[0][7], 0.25f);
+    EXPECT_TRUE(l.prepare(44100.0));
+    EXPECT_EQ(l.capacity, int(60 * 44100));
+    EXPECT_EQ(l.take[0][7], 0.0f);
+}
+
+} // namespace
+} // namespace virn
