@@ -104,7 +104,8 @@ juce::String VirnEditor::statusStripRightText() const
     if (block <= 0)
     {
         const int seen = processorRef.blockStats.maxBlockLastSecond.load();
-        block = juce::jmax(1, seen > 0 ? seen : processorRef.preparation.maxBlockSize.load());
+        const int prepared = processorRef.preparation.maxBlockSize.load();
+        block = juce::jmax(1, seen > 0 ? seen : prepared > 0 ? prepared : processorRef.getBlockSize());
     }
     const double roundTrip =
         deviceBufferSize > 0 ? roundTripMs : (2.0 * block + processorRef.getLatencySamples()) * 1000.0 / rate;
