@@ -105,7 +105,9 @@ juce::String VirnEditor::statusStripRightText() const
     {
         const int seen = processorRef.blockStats.maxBlockLastSecond.load();
         const int prepared = processorRef.preparation.maxBlockSize.load();
-        block = juce::jmax(1, seen > 0 ? seen : prepared > 0 ? prepared : processorRef.getBlockSize());
+        // Before any preparation the processor plans for 512-sample blocks.
+        const int planned = processorRef.getBlockSize() > 0 ? processorRef.getBlockSize() : 512;
+        block = juce::jmax(1, seen > 0 ? seen : prepared > 0 ? prepared : planned);
     }
     const double roundTrip =
         deviceBufferSize > 0 ? roundTripMs : (2.0 * block + processorRef.getLatencySamples()) * 1000.0 / rate;
