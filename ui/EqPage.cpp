@@ -36,10 +36,10 @@ EqPage::EqPage(VirnProcessor& p, EditorServices& s) : PageBase(p, s)
     capOn = loadEmbeddedImage("eqf_cap_png");
     capOff = loadEmbeddedImage("eqf_cap_off_png");
 
-    addKnob("eqHp", { 163.5f, 325.0f }, 49.0f, "arc", Palette::amber, false)
+    addKnob("eqHpf", { 163.5f, 325.0f }, 49.0f, "arc", Palette::amber, false)
         ->setTooltip("HPF (low cut): removes the lows below the frequency you set. Set it to about 80-120 Hz to "
                      "tighten a boomy, flubby low end (great for high gain). All the way left = off.");
-    addKnob("eqLp", { 1032.0f, 325.0f }, 49.0f, "arc", Palette::amber, false)
+    addKnob("eqLpf", { 1032.0f, 325.0f }, 49.0f, "arc", Palette::amber, false)
         ->setTooltip("LPF (high cut): removes the highs above the frequency you set. Set it to about 6-10 kHz to "
                      "tame fizz and harsh highs. All the way right = off.");
 
@@ -118,8 +118,8 @@ void EqPage::applyGraphicPreset(int index)
     const auto& row = graphicPresets[index];
     for (int band = 0; band < 9; ++band)
         setParam("eq" + juce::String(band + 1), row.gains[band]);
-    setParam("eqHp", 20.0f * std::pow(15.0f, row.h));
-    setParam("eqLp", juce::jmin(2000.0f * std::pow(10.0f, row.l), 20000.0f));
+    setParam("eqHpf", 20.0f * std::pow(15.0f, row.h));
+    setParam("eqLpf", juce::jmin(2000.0f * std::pow(10.0f, row.l), 20000.0f));
 }
 
 // The band editing this commits to belongs to the page's mouse handling, still to be built;

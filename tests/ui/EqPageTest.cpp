@@ -62,8 +62,8 @@ TEST(EqPage, PresetsWriteTheBandsAndCuts)
     auto value = [&](const char* id) { return processor.parameters.getRawParameterValue(id)->load(); };
     EXPECT_NEAR(value("eq9"), -8.0f, 0.05f);
     EXPECT_NEAR(value("eq2"), 2.0f, 0.05f);
-    EXPECT_NEAR(value("eqHp"), 20.0f, 0.5f);
-    EXPECT_NEAR(value("eqLp"), juce::jmin(2000.0f * std::pow(10.0f, 0.55f), 20000.0f), 60.0f);
+    EXPECT_NEAR(value("eqHpf"), 20.0f, 0.5f);
+    EXPECT_NEAR(value("eqLpf"), juce::jmin(2000.0f * std::pow(10.0f, 0.55f), 20000.0f), 60.0f);
 }
 
 } // namespace
