@@ -15,8 +15,8 @@ struct StandaloneHolderView
 };
 StandaloneHolderView findStandaloneHolder();
 
-// The editor runs in the standalone program: the processor is the standalone wrapper's and a
-// holder exists.
+// The editor runs in the standalone program: the processor is the standalone wrapper's. (The
+// holder itself can be found only once its window is on the desktop, after the editor is built.)
 bool isStandaloneEditorOf(const juce::AudioProcessor& processor);
 
 } // namespace virn::ui

@@ -79,9 +79,6 @@ VirnEditor::VirnEditor(VirnProcessor& p, PageFactory factory)
     : juce::AudioProcessorEditor(p), processorRef(p), defaultLookAndFeel(takeSharedLookAndFeel()),
       standalone(ui::isStandaloneEditorOf(p))
 {
-    if (standalone)
-        applyStandaloneBufferDefault();
-
     setLookAndFeel(&lookAndFeel);
     ++editorCount();
     juce::LookAndFeel::setDefaultLookAndFeel(defaultLookAndFeel.get());

@@ -168,6 +168,7 @@ public:
     double lastBlockChangeMs = 0.0;
     ui::AudioDeviceLog audioLog { ui::AudioDeviceLog::defaultFile() };
     const bool standalone;
+    bool bufferDefaultChecked = false; // the standalone's one-time buffer default was looked at
 
 private:
     // The refresh timer (VirnEditorTimer.cpp) and change messages (VirnEditorWindow.cpp).

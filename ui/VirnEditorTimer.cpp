@@ -17,12 +17,15 @@ void saveSettings(juce::PropertySet* settings)
 } // namespace
 
 // The one-time small-buffer default of a first standalone start: 128 samples where the device
-// offers them, else 256; never again for that settings file.
+// offers them, else 256; never again for that settings file. It runs at the first tick that finds
+// the holder, whose window joins the desktop only after the editor is built.
 void VirnEditor::applyStandaloneBufferDefault()
 {
     const auto holder = ui::findStandaloneHolder();
-    if (holder.deviceManager == nullptr || holder.settings == nullptr
-        || holder.settings->getBoolValue("bufferDefaulted", false))
+    if (holder.deviceManager == nullptr)
+        return;
+    bufferDefaultChecked = true;
+    if (holder.settings == nullptr || holder.settings->getBoolValue("bufferDefaulted", false))
         return;
     auto& manager = *holder.deviceManager;
     auto setup = manager.getAudioDeviceSetup();
@@ -105,6 +108,8 @@ void VirnEditor::timerCallback()
     if (const auto notice = processorRef.takePendingStatusNotice(); notice.isNotEmpty())
         showStatus(notice);
 
+    if (standalone && !bufferDefaultChecked)
+        applyStandaloneBufferDefault();
     watchAudioDevice();
 
     for (auto* page : pages)

@@ -7,6 +7,7 @@
 
 #include "processor/VirnProcessor.h"
 #include "support/SpawnedProcess.h"
+#include "support/XvfbDisplay.h"
 
 #include <atomic>
 #include <cmath>
@@ -113,6 +114,8 @@ struct Trip
     double energy = 0.0;
     bool finite = true;
     juce::String log;
+    juce::String settings;  // the settings file while the program ran
+    juce::String deviceLog; // the audio-device log
 };
 
 // One run: a JACK server at the rate, the program on it, the phrase played once through it.
@@ -168,6 +171,11 @@ Trip playThrough(int rate)
     juce::Thread::sleep(1500);
     phrase.frame.store(0);
     waitUntil([&] { return phrase.frame.load() >= int64_t(phrase.recording.size()); }, 60000);
+    const auto deviceLog = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+                               .getChildFile("VIRN/Logs/VIRN-audio.log");
+    waitUntil([&] { return deviceLog.loadFileAsString().contains(clientName); }, 10000);
+    trip.deviceLog = deviceLog.loadFileAsString();
+    trip.settings = settings.loadFileAsString();
     player.stop();
     jack_deactivate(phrase.client);
 
@@ -191,6 +199,10 @@ int moduloPeriod(int a, int b)
 
 TEST(StandaloneJack, PlaysAPhraseThroughTheRigWithItsReportedLatency)
 {
+    // A display of the test's own, so that the program runs with its editor, which keeps the
+    // device defaults and the audio-device log.
+    XvfbDisplay xvfb;
+    ASSERT_TRUE(xvfb.ok());
     const Trip native = playThrough(48000);
     const Trip resampled = playThrough(44100);
     for (const auto* trip : { &native, &resampled })
@@ -204,6 +216,12 @@ TEST(StandaloneJack, PlaysAPhraseThroughTheRigWithItsReportedLatency)
     // At the chain's own rate the program reports no latency, and the phrase comes back within
     // the graph's periods and the first samples of the rig's own attack.
     EXPECT_EQ(native.reported, 0) << "no resampling at the chain's own rate";
+    // The small-buffer defaults were tried once (JACK offers only its own period), and the
+    // device was logged.
+    EXPECT_TRUE(native.settings.contains("name=\"bufferDefaulted\" val=\"1\"")) << native.settings;
+    EXPECT_TRUE(native.settings.contains("buf128:JACK:")) << native.settings;
+    EXPECT_TRUE(native.deviceLog.contains("  device '" + juce::String(clientName) + "' buffer 256 sr 48000"))
+        << native.deviceLog;
     EXPECT_LE(moduloPeriod(native.arrival, native.reported), 24) << "arrival " << native.arrival;
     // At 44.1 kHz the program announces the delay of its capture resampling; the default rig's
     // built-in amp plays without a capture, so its sound must come back no later than that.
