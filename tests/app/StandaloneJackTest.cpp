@@ -126,8 +126,10 @@ Trip playThrough(int rate)
     setenv("JACK_DEFAULT_SERVER", server.toRawUTF8(), 1);
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
     const auto jackLog = testHome().getChildFile("jackd-" + juce::String(rate) + ".log");
-    SpawnedProcess jackd({ "/usr/bin/jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", juce::String(rate),
-                           "-p", juce::String(period), "-C", "2", "-P", "2" },
+    // A loaded machine (the whole test suite runs beside this) must not make the server drop a
+    // client that is late for a cycle: a long client time-out.
+    SpawnedProcess jackd({ "/usr/bin/jackd", "--no-realtime", "-t", "10000", "-n", server, "-d", "dummy", "-r",
+                           juce::String(rate), "-p", juce::String(period), "-C", "2", "-P", "2" },
                          jackLog);
     PhraseClient phrase;
     if (!jackd.started() || !waitUntil([&] { return phrase.open(server) || !jackd.isRunning(); })
@@ -151,7 +153,8 @@ Trip playThrough(int rate)
         + "\"/></VALUE>\n  <VALUE name=\"shouldMuteInput\" val=\"0\"/>\n</PROPERTIES>\n");
     const auto playerLog = testHome().getChildFile("player-" + juce::String(rate) + ".log");
     SpawnedProcess player({ VIRN_STANDALONE }, playerLog);
-    if (!waitUntil([&] { return playerLog.loadFileAsString().contains("Audio device:") || !player.isRunning(); }))
+    if (!waitUntil([&] { return playerLog.loadFileAsString().contains("Audio device:") || !player.isRunning(); },
+                   120000))
     {
         trip.log = playerLog.loadFileAsString();
         return trip;
@@ -210,8 +213,8 @@ TEST(StandaloneJack, PlaysAPhraseThroughTheRigWithItsReportedLatency)
         ASSERT_GE(trip->reported, 0) << trip->log;
         EXPECT_EQ(trip->reported, trip->processor) << "the program reports its processor's latency";
         EXPECT_TRUE(trip->finite);
-        EXPECT_GT(trip->energy, 1.0) << "the rig played the phrase back";
-        ASSERT_GE(trip->arrival, 0);
+        EXPECT_GT(trip->energy, 1.0) << "the rig played the phrase back\n" << trip->log;
+        ASSERT_GE(trip->arrival, 0) << trip->log;
     }
     // At the chain's own rate the program reports no latency, and the phrase comes back within
     // the graph's periods and the first samples of the rig's own attack.
