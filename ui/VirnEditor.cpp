@@ -11,6 +11,7 @@
 #include "ui/NameDialog.h"
 #include "ui/Palette.h"
 #include "ui/StandaloneHolder.h"
+#include "ui/TunerPanel.h"
 #include "ui/UiSettings.h"
 
 namespace virn
@@ -300,6 +301,13 @@ void VirnEditor::buildPanels()
     tunerButton = tuner;
     if (auto* parameter = processorRef.parameters.getParameter("tunerOn"))
         buttonAttachments.add(new juce::ButtonParameterAttachment(*parameter, *tuner));
+    tunerPanel = std::make_unique<ui::TunerPanel>(processorRef.parameters);
+    tunerPanel->setBounds((1280 - 760) / 2, 254, 760, 300);
+    root->addChildComponent(*tunerPanel);
+    tunerPanel->onClose = [this] {
+        if (auto* parameter = processorRef.parameters.getParameter("tunerOn"))
+            parameter->setValueNotifyingHost(0.0f);
+    };
 
     headerWidgets.add(about);
     root->addAndMakeVisible(about);

@@ -23,6 +23,7 @@ namespace ui
 class AboutPanel;
 class DualMixer;
 class NameDialog;
+class TunerPanel;
 } // namespace ui
 
 // The processor's editor: the header and status strip, the six pages of chain A under their
@@ -148,6 +149,7 @@ public:
     juce::OwnedArray<juce::ButtonParameterAttachment> buttonAttachments;
     MidiLearn midiLearn { *this };
     juce::TextButton* tunerButton = nullptr;
+    std::unique_ptr<ui::TunerPanel> tunerPanel;
     bool tallLayout = false;
     juce::Label* latencyLabel = nullptr;
     juce::String lastDeviceSignature;

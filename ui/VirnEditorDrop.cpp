@@ -3,14 +3,16 @@
 #include "ui/FileDropRouting.h"
 #include "ui/VirnEditor.h"
 
+#include <new>
+
 namespace virn
 {
 
 namespace
 {
-// A rig file is XML, a few megabytes at most even with its files embedded; anything larger is
-// refused before it is read.
-constexpr juce::int64 maxRigFileBytes = 64 << 20;
+// A rig file is XML, a few megabytes even with its files embedded; anything larger is refused
+// before it is read, which also keeps the parse of a hostile file short.
+constexpr juce::int64 maxRigFileBytes = 32 << 20;
 constexpr int maxRigNesting = 256;
 
 // The element depth of XML text, tracked through tags, comments, CDATA and declarations
@@ -98,19 +100,27 @@ juce::ValueTree readRigTree(const juce::File& file, juce::String& error)
         error = "That file is too large to be a rig: " + file.getFileName();
         return {};
     }
-    const auto text = file.loadFileAsString();
-    if (!xmlNestingWithin(text, maxRigNesting))
+    try
     {
-        error = "That rig file is damaged (nested too deeply): " + file.getFileName();
+        const auto text = file.loadFileAsString();
+        if (!xmlNestingWithin(text, maxRigNesting))
+        {
+            error = "That rig file is damaged (nested too deeply): " + file.getFileName();
+            return {};
+        }
+        const auto xml = juce::parseXML(text);
+        if (xml == nullptr)
+        {
+            error = "Couldn't read that rig file: " + file.getFileName();
+            return {};
+        }
+        return juce::ValueTree::fromXml(*xml);
+    }
+    catch (const std::bad_alloc&)
+    {
+        error = "Not enough memory to read that rig file: " + file.getFileName();
         return {};
     }
-    const auto xml = juce::parseXML(text);
-    if (xml == nullptr)
-    {
-        error = "Couldn't read that rig file: " + file.getFileName();
-        return {};
-    }
-    return juce::ValueTree::fromXml(*xml);
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 #include "ui/DualMixer.h"
 #include "ui/DualViewText.h"
 #include "ui/EditorGeometry.h"
+#include "ui/TunerPanel.h"
 #include "ui/VirnEditor.h"
 
 namespace virn
@@ -50,6 +51,8 @@ void VirnEditor::layoutPages()
         dualFrame->setBounds(0, 0, ui::canvasWidth, logicalHeight);
         dualFrame->repaint();
     }
+    if (tunerPanel != nullptr)
+        tunerPanel->setTopLeftPosition((1280 - tunerPanel->getWidth()) / 2, 254);
     if (dualMixer != nullptr)
         dualMixer->setVisible(false);
     for (auto* page : pages)

@@ -2,6 +2,7 @@
 #include "ui/DualMixer.h"
 #include "ui/DualViewText.h"
 #include "ui/StandaloneHolder.h"
+#include "ui/TunerPanel.h"
 #include "ui/VirnEditor.h"
 
 namespace virn
@@ -169,6 +170,13 @@ void VirnEditor::timerCallback()
         const int bottom = juce::jmin(root->getHeight(), logicalHeight);
         if (bottom - top > 0 && root->getWidth() != 1086)
             root->repaint(1086, top, juce::jmin(root->getWidth(), 1280) - 1086, bottom - top);
+    }
+
+    if (tunerPanel != nullptr && tunerPanel->isVisible() != (rawParam("tunerOn") > 0.5f))
+    {
+        tunerPanel->setVisible(!tunerPanel->isVisible());
+        if (tunerPanel->isVisible())
+            tunerPanel->toFront(false);
     }
 
     if (statusUntilMs > 0.0)

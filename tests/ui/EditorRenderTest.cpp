@@ -7,6 +7,7 @@
 #include "ui/DualMixer.h"
 #include "ui/DualViewText.h"
 #include "ui/Palette.h"
+#include "ui/TunerPanel.h"
 
 namespace
 {
@@ -184,6 +185,39 @@ TEST(EditorPanels, HoverHelpSwitchAndAboutButton)
 
     setPlain(processor, "tunerOn", 1.0f);
     EXPECT_TRUE(editor.tunerButton->getToggleState()) << "the TUNER button follows tunerOn";
+}
+
+} // namespace
+
+namespace
+{
+using namespace virn;
+
+TEST(EditorPanels, TunerFollowsTunerOnAndKeepsItsReferenceInRange)
+{
+    VirnProcessor processor(false);
+    VirnEditor editor(processor);
+    ASSERT_NE(editor.tunerPanel, nullptr);
+    EXPECT_EQ(editor.tunerPanel->getBounds(), juce::Rectangle<int>(260, 254, 760, 300));
+    test::setPlain(processor, "tunerOn", 1.0f);
+    for (int i = 0; i < 200 && !editor.tunerPanel->isVisible(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    EXPECT_TRUE(editor.tunerPanel->isVisible());
+    for (int i = 0; i < 15; ++i)
+        editor.tunerPanel->refUp.onClick();
+    EXPECT_EQ(processor.parameters.getRawParameterValue("tunerRef")->load(), 450.0f);
+    for (int i = 0; i < 30; ++i)
+        editor.tunerPanel->refDown.onClick();
+    EXPECT_EQ(processor.parameters.getRawParameterValue("tunerRef")->load(), 430.0f);
+    editor.tunerPanel->chromaticButton.setToggleState(true, juce::dontSendNotification);
+    editor.tunerPanel->chromaticButton.onClick();
+    EXPECT_EQ(processor.parameters.state.getProperty("tunerMode").toString(), "chromatic");
+    editor.tunerPanel->closeButton.onClick();
+    EXPECT_EQ(processor.parameters.getRawParameterValue("tunerOn")->load(), 0.0f);
+    for (int i = 0; i < 200 && editor.tunerPanel->isVisible(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    EXPECT_FALSE(editor.tunerPanel->isVisible());
+    EXPECT_FALSE(editor.tunerButton->getToggleState()) << "the TUNER button goes dark with it";
 }
 
 } // namespace
