@@ -136,6 +136,10 @@ VirnEditor::~VirnEditor()
     openFileHandler() = nullptr;
     processorRef.statusCallback = nullptr;
     root->removeMouseListener(&midiLearn);
+    for (auto* page : pages)
+        page->removeMouseListener(&hoverA);
+    for (auto* page : pagesB)
+        page->removeMouseListener(&hoverB);
     stopTimer();
     processorRef.removeChangeListener(this);
 
