@@ -72,6 +72,16 @@ TEST(StandaloneWindow, ShowsTheEditorAndTakesRigFilesFromLaterStarts)
     EXPECT_TRUE(waitUntil([&] { return logA.loadFileAsString().contains("opening " + second.getFullPathName()); }))
         << logA.loadFileAsString();
     EXPECT_TRUE(a.isRunning());
+
+    // A start without a rig file is a further instance: it runs beside the first and leaves the
+    // hand-over to it.
+    const auto logC = testHome().getChildFile("c.log");
+    SpawnedProcess plain({ VIRN_STANDALONE }, logC);
+    ASSERT_TRUE(waitUntil([&] {
+        return logC.loadFileAsString().containsIgnoreCase("audio device") || !plain.isRunning();
+    })) << logC.loadFileAsString();
+    EXPECT_TRUE(plain.isRunning()) << logC.loadFileAsString();
+    plain.stop();
     a.stop();
     unsetenv("XDG_RUNTIME_DIR");
 }
