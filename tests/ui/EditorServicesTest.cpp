@@ -152,7 +152,8 @@ TEST(MidiLearn, RightClickFindsThePidUpTheTreeAndTheChain)
     EXPECT_TRUE(request->chainB);
     EXPECT_EQ(request->target.side, ChainSide::b);
     std::map<int, bool> enabled;
-    for (juce::PopupMenu::MenuItemIterator it(ui::buildMidiLearnMenu(*request)); it.next();)
+    const auto menu = ui::buildMidiLearnMenu(*request);
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
         if (!it.getItem().isSectionHeader && !it.getItem().isSeparator)
             enabled[it.getItem().itemID] = it.getItem().isEnabled;
     EXPECT_EQ(enabled, (std::map<int, bool> { { 1, true }, { 2, false }, { 3, true }, { 4, true } }))
