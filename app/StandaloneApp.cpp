@@ -1,5 +1,6 @@
-// The standalone program: the framework's plug-in holder and window, plus a clear word
-// when the machine has no audio device, so that the program still starts and says why it is silent.
+// The standalone program: the framework's standalone window and plug-in holder under an
+// application object of our own, which keeps the settings file, opens rig and preset files named
+// on the command line and hands them to a running instance.
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -8,73 +9,160 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "app/RigFileHandover.h"
+#include "ui/CommandLineFiles.h"
+
+#include <cstdio>
+
 namespace virn
 {
 
-class StandaloneApp final : public juce::JUCEApplication
+class StandaloneFilterApp final : public juce::JUCEApplication
 {
 public:
-    StandaloneApp()
+    StandaloneFilterApp()
     {
         juce::PropertiesFile::Options options;
         options.applicationName = "VIRN Rig Player";
         options.filenameSuffix = ".settings";
         options.osxLibrarySubFolder = "Application Support";
-        options.folderName = "VIRN Rig Player";
         appProperties.setStorageParameters(options);
     }
 
-    const juce::String getApplicationName() override { return "VIRN Rig Player"; }
-    const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
-    bool moreThanOneInstanceAllowed() override { return true; }
-    void anotherInstanceStarted(const juce::String&) override {}
-
-    void initialise(const juce::String&) override
+    ~StandaloneFilterApp() override
     {
-        window = std::make_unique<juce::StandaloneFilterWindow>(
-            getApplicationName(),
-            juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
-            appProperties.getUserSettings(), false);
-        window->setVisible(true);
-        reportAudioDevice();
+        pluginHolder = nullptr;
+        mainWindow = nullptr;
+    }
+
+    const juce::String getApplicationName() override { return "VIRN Rig Player"; }
+    const juce::String getApplicationVersion() override { return "1.76.51.0"; }
+    // The framework's own hand-over would lose the file on Linux; RigFileHandover does it.
+    bool moreThanOneInstanceAllowed() override { return true; }
+
+    void initialise(const juce::String& commandLine) override
+    {
+        if (ui::commandLineNamesRigOrPreset(commandLine))
+        {
+            if (RigFileHandover::sendToRunningInstance(handover.socket, commandLine))
+            {
+                std::printf("VIRN Rig Player: handed %s to the running instance\n", commandLine.toRawUTF8());
+                std::fflush(stdout);
+                quit();
+                return;
+            }
+            handover.listen([this](const juce::String& line) { anotherInstanceStarted(line); });
+        }
+        openFiles(commandLine);
+
+        mainWindow = createWindow();
+        if (mainWindow != nullptr)
+        {
+            mainWindow->setVisible(true);
+            reportAudioDevice(mainWindow->getPluginHolder());
+        }
+        else
+        {
+            pluginHolder = createPluginHolder();
+            reportAudioDevice(pluginHolder.get());
+        }
     }
 
     void shutdown() override
     {
-        window = nullptr;
+        pluginHolder = nullptr;
+        mainWindow = nullptr;
         appProperties.saveIfNeeded();
     }
 
+    void anotherInstanceStarted(const juce::String& commandLine) override { openFiles(commandLine); }
+
     void systemRequestedQuit() override
     {
-        if (window != nullptr)
-            window->pluginHolder->savePluginState();
+        if (pluginHolder != nullptr)
+            pluginHolder->savePluginState();
+        if (mainWindow != nullptr && mainWindow->getPluginHolder() != nullptr)
+            mainWindow->getPluginHolder()->savePluginState();
+        auto* modal = juce::ModalComponentManager::getInstance();
+        if (modal->cancelAllModalComponents())
+        {
+            juce::Timer::callAfterDelay(100, [] {
+                if (auto* app = juce::JUCEApplicationBase::getInstance())
+                    app->systemRequestedQuit();
+            });
+            return;
+        }
         quit();
     }
 
 private:
-    void reportAudioDevice()
+    // Every start begins from the processor's default rig: the holder would restore the last
+    // run's "filterState" while it builds, so the key is held back until it has.
+    template <typename Make> auto withoutStoredState(Make&& make)
     {
-        auto* holder = window->pluginHolder.get();
-        if (holder == nullptr || holder->deviceManager.getCurrentAudioDevice() == nullptr)
+        auto* settings = appProperties.getUserSettings();
+        const auto stored = settings->getValue("filterState");
+        const bool had = settings->containsKey("filterState");
+        settings->removeValue("filterState");
+        auto made = make();
+        if (had && !settings->containsKey("filterState"))
+            settings->setValue("filterState", stored);
+        return made;
+    }
+
+    std::unique_ptr<juce::StandaloneFilterWindow> createWindow()
+    {
+        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+            return nullptr;
+        return withoutStoredState([this] {
+            return std::make_unique<juce::StandaloneFilterWindow>(
+                getApplicationName(),
+                juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
+                appProperties.getUserSettings(), false, juce::String(), nullptr,
+                juce::Array<juce::StandalonePluginHolder::PluginInOuts>(), false);
+        });
+    }
+
+    std::unique_ptr<juce::StandalonePluginHolder> createPluginHolder()
+    {
+        return withoutStoredState([this] {
+            return std::make_unique<juce::StandalonePluginHolder>(
+                appProperties.getUserSettings(), false, juce::String(), nullptr,
+                juce::Array<juce::StandalonePluginHolder::PluginInOuts>(), false);
+        });
+    }
+
+    void openFiles(const juce::String& commandLine)
+    {
+        for (const auto& path : ui::findCommandLineFiles(commandLine))
+            std::printf("VIRN Rig Player: opening %s\n", path.toRawUTF8());
+        std::fflush(stdout);
+        ui::virnStandaloneOpenFiles(commandLine);
+    }
+
+    // A clear word when the machine has no audio device, so that a silent start says why.
+    static void reportAudioDevice(juce::StandalonePluginHolder* holder)
+    {
+        auto* device = holder != nullptr ? holder->deviceManager.getCurrentAudioDevice() : nullptr;
+        if (device == nullptr)
         {
-            const juce::String text = "No audio device found: VIRN Rig Player is running without audio.";
-            std::fprintf(stderr, "%s\n", text.toRawUTF8());
-            window->setName(getApplicationName() + " - no audio device");
+            std::fprintf(stderr, "No audio device found: VIRN Rig Player is running without audio.\n");
             return;
         }
-        auto* device = holder->deviceManager.getCurrentAudioDevice();
-        std::fprintf(stderr, "Audio device: %s at %.0f Hz\n", device->getName().toRawUTF8(),
-                     device->getCurrentSampleRate());
+        std::fprintf(stderr, "Audio device: %s (%s) at %.0f Hz, %d samples, latency %d samples\n",
+                     device->getName().toRawUTF8(), device->getTypeName().toRawUTF8(), device->getCurrentSampleRate(),
+                     device->getCurrentBufferSizeSamples(), holder->processor->getLatencySamples());
     }
 
     juce::ApplicationProperties appProperties;
-    std::unique_ptr<juce::StandaloneFilterWindow> window;
+    std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
+    RigFileHandover handover;
 };
 
 } // namespace virn
 
 juce::JUCEApplicationBase* juce_CreateApplication();
-juce::JUCEApplicationBase* juce_CreateApplication() { return new virn::StandaloneApp(); }
+juce::JUCEApplicationBase* juce_CreateApplication() { return new virn::StandaloneFilterApp(); }
 
 #endif

@@ -1,0 +1,194 @@
+#include "app/RigFileHandover.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace virn
+{
+
+namespace
+{
+bool fillAddress(sockaddr_un& address, const juce::File& socket)
+{
+    std::memset(&address, 0, sizeof(address));
+    address.sun_family = AF_UNIX;
+    const auto path = socket.getFullPathName().toStdString();
+    if (path.size() + 1 > sizeof(address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+// The folder must be a real folder of this user that nobody else may enter.
+bool ensurePrivateFolder(const juce::File& folder)
+{
+    const auto path = folder.getFullPathName().toStdString();
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat info
+    {
+    };
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+        return false;
+    if ((info.st_mode & 0077) != 0 && ::chmod(path.c_str(), 0700) != 0)
+        return false;
+    return true;
+}
+
+bool peerIsThisUser(int connection)
+{
+    ucred credentials {};
+    socklen_t length = sizeof(credentials);
+    return ::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0
+           && credentials.uid == ::getuid();
+}
+
+// Reads or writes exactly n bytes before the deadline (high-resolution ms).
+bool transfer(int fd, void* data, size_t n, double deadline, bool writing)
+{
+    auto* bytes = static_cast<char*>(data);
+    while (n > 0)
+    {
+        const int wait = int(deadline - juce::Time::getMillisecondCounterHiRes());
+        if (wait <= 0)
+            return false;
+        pollfd p { fd, short(writing ? POLLOUT : POLLIN), 0 };
+        const int ready = ::poll(&p, 1, wait);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        const auto done = writing ? ::send(fd, bytes, n, MSG_NOSIGNAL) : ::recv(fd, bytes, n, 0);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        bytes += done;
+        n -= size_t(done);
+    }
+    return true;
+}
+} // namespace
+
+juce::File RigFileHandover::defaultSocket()
+{
+    const auto runtime = juce::SystemStats::getEnvironmentVariable("XDG_RUNTIME_DIR", {});
+    juce::File base = runtime.isNotEmpty() && juce::File::isAbsolutePath(runtime) && juce::File(runtime).isDirectory()
+                          ? juce::File(runtime).getChildFile("virn-rig-player")
+                          : juce::File("/tmp").getChildFile("virn-rig-player-" + juce::String(int(::getuid())));
+    return base.getChildFile("handover.sock");
+}
+
+bool RigFileHandover::sendToRunningInstance(const juce::File& socket, const juce::String& commandLine, int timeoutMs)
+{
+    const auto message = commandLine.toStdString();
+    if (message.size() > size_t(maxMessageBytes))
+        return false;
+    sockaddr_un address {};
+    if (!fillAddress(address, socket))
+        return false;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    bool handed = false;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 && peerIsThisUser(fd))
+    {
+        const double deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+        uint32_t length = uint32_t(message.size());
+        char answer = 0;
+        handed = transfer(fd, &length, sizeof(length), deadline, true)
+                 && transfer(fd, const_cast<char*>(message.data()), message.size(), deadline, true)
+                 && transfer(fd, &answer, 1, deadline, false) && answer == '1';
+    }
+    ::close(fd);
+    return handed;
+}
+
+RigFileHandover::RigFileHandover(juce::File s) : juce::Thread("VIRN rig hand-over"), socket(std::move(s)) {}
+
+RigFileHandover::~RigFileHandover()
+{
+    alive->store(false);
+    signalThreadShouldExit();
+    stopThread(3000);
+    if (listener >= 0)
+    {
+        ::close(listener);
+        ::unlink(socket.getFullPathName().toRawUTF8());
+    }
+}
+
+bool RigFileHandover::listen(std::function<void(const juce::String&)> onCommandLine)
+{
+    if (listener >= 0 || !ensurePrivateFolder(socket.getParentDirectory()))
+        return false;
+    sockaddr_un address {};
+    if (!fillAddress(address, socket))
+        return false;
+    // A socket file nobody answers on is left from an instance that ended without cleaning up.
+    if (socket.exists())
+    {
+        if (sendToRunningInstance(socket, {}, 500))
+            return false;
+        ::unlink(socket.getFullPathName().toRawUTF8());
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const auto oldMask = ::umask(0077);
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    ::umask(oldMask);
+    if (!bound || ::listen(fd, 8) != 0)
+    {
+        ::close(fd);
+        return false;
+    }
+    listener = fd;
+    handler = std::move(onCommandLine);
+    startThread();
+    return true;
+}
+
+void RigFileHandover::run()
+{
+    while (!threadShouldExit())
+    {
+        pollfd p { listener, POLLIN, 0 };
+        if (::poll(&p, 1, 200) <= 0)
+            continue;
+        const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0)
+            continue;
+        if (peerIsThisUser(connection))
+            serve(connection);
+        ::close(connection);
+    }
+}
+
+void RigFileHandover::serve(int connection)
+{
+    const double deadline = juce::Time::getMillisecondCounterHiRes() + 1000.0;
+    uint32_t length = 0;
+    if (!transfer(connection, &length, sizeof(length), deadline, false) || length > uint32_t(maxMessageBytes))
+        return;
+    std::string message(length, '\0');
+    if (length > 0 && !transfer(connection, message.data(), length, deadline, false))
+        return;
+    char yes = '1';
+    transfer(connection, &yes, 1, deadline, true);
+    if (length == 0)
+        return; // a liveness probe
+    juce::MessageManager::callAsync(
+        [flag = alive, this, text = juce::String::fromUTF8(message.data(), int(message.size()))] {
+            if (flag->load() && handler)
+                handler(text);
+        });
+}
+
+} // namespace virn

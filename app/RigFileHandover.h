@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace virn
+{
+
+// The single-instance hand-over of the standalone program on Linux, where the framework's
+// broadcast between instances does nothing: the first instance started with a rig or preset
+// file listens on a local socket in a folder of the user's runtime directory that only the user
+// may enter; a later such start hands its command line over and quits. Every connection's peer
+// must be the same user, and a message is at most maxMessageBytes, read within a second.
+class RigFileHandover : private juce::Thread
+{
+public:
+    static constexpr int maxMessageBytes = 64 * 1024;
+
+    // $XDG_RUNTIME_DIR/virn-rig-player/handover.sock, or the same below /tmp with the user id.
+    static juce::File defaultSocket();
+
+    // Any thread: hands the command line to the instance listening there; true once that
+    // instance has taken it.
+    static bool sendToRunningInstance(const juce::File& socket, const juce::String& commandLine, int timeoutMs = 2000);
+
+    explicit RigFileHandover(juce::File socket = defaultSocket());
+    ~RigFileHandover() override;
+
+    // Message thread: starts listening; each command line handed over arrives through
+    // onCommandLine on the message thread. False when the socket could not be made (another
+    // instance answers there, or the folder is not the user's own).
+    bool listen(std::function<void(const juce::String&)> onCommandLine);
+
+    const juce::File socket;
+
+private:
+    void run() override;
+    void serve(int connection);
+
+    int listener = -1;
+    std::function<void(const juce::String&)> handler;
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
+};
+
+} // namespace virn

@@ -1,0 +1,105 @@
+// The single-instance hand-over through a real local socket: what is delivered, what is refused.
+#include <gtest/gtest.h>
+
+#include "app/RigFileHandover.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace
+{
+using virn::RigFileHandover;
+
+juce::File freshFolder(const char* name)
+{
+    auto f = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getNonexistentChildFile(name, "");
+    return f;
+}
+
+void runLoopUntil(const std::function<bool()>& done)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 20000;
+    while (!done() && juce::Time::getMillisecondCounterHiRes() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+}
+
+TEST(RigFileHandover, DeliversACommandLineToTheListeningInstance)
+{
+    const auto socket = freshFolder("handover").getChildFile("handover.sock");
+    juce::StringArray received;
+    {
+        RigFileHandover first(socket);
+        ASSERT_TRUE(first.listen([&](const juce::String& line) { received.add(line); }));
+        struct stat info
+        {
+        };
+        ASSERT_EQ(stat(socket.getParentDirectory().getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << "the folder is the user's alone";
+
+        RigFileHandover second(socket);
+        EXPECT_FALSE(second.listen([](const juce::String&) {})) << "one listener per socket";
+        EXPECT_TRUE(RigFileHandover::sendToRunningInstance(socket, "/home/p/Lead Rig.virnrig"));
+        runLoopUntil([&] { return !received.isEmpty(); });
+        EXPECT_EQ(received, juce::StringArray("/home/p/Lead Rig.virnrig"));
+
+        const juce::String tooLong = juce::String::repeatedString("x", RigFileHandover::maxMessageBytes + 1);
+        EXPECT_FALSE(RigFileHandover::sendToRunningInstance(socket, tooLong));
+
+        // A peer that announces more than the bound is cut off without a delivery.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socket.getFullPathName().toRawUTF8(), sizeof(address.sun_path) - 1);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        const uint32_t huge = 0x7fffffff;
+        ASSERT_EQ(::send(fd, &huge, sizeof(huge), 0), ssize_t(sizeof(huge)));
+        char answer = 0;
+        EXPECT_LE(::recv(fd, &answer, 1, 0), 0) << "no answer to an oversized message";
+        ::close(fd);
+    }
+    EXPECT_FALSE(socket.exists()) << "the listener removes its socket";
+    EXPECT_FALSE(RigFileHandover::sendToRunningInstance(socket, "/x.virnrig")) << "nobody listens any more";
+    runLoopUntil([] { return true; });
+    EXPECT_EQ(received.size(), 1);
+    socket.getParentDirectory().deleteRecursively();
+}
+
+TEST(RigFileHandover, TakesOverAStaleSocketAndRefusesAForeignFolder)
+{
+    const auto folder = freshFolder("stale");
+    folder.createDirectory();
+    chmod(folder.getFullPathName().toRawUTF8(), 0755);
+    const auto socket = folder.getChildFile("handover.sock");
+    {
+        // A socket file left by an instance that ended without removing it.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socket.getFullPathName().toRawUTF8(), sizeof(address.sun_path) - 1);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        ::close(fd);
+    }
+    {
+        RigFileHandover listener(socket);
+        EXPECT_TRUE(listener.listen([](const juce::String&) {}));
+        struct stat info
+        {
+        };
+        stat(folder.getFullPathName().toRawUTF8(), &info);
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << "a folder others could enter is closed first";
+    }
+    // A folder that is a link to somewhere else is not used.
+    const auto elsewhere = freshFolder("elsewhere");
+    elsewhere.createDirectory();
+    const auto link = freshFolder("linked");
+    ASSERT_EQ(symlink(elsewhere.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+    RigFileHandover viaLink(link.getChildFile("handover.sock"));
+    EXPECT_FALSE(viaLink.listen([](const juce::String&) {}));
+    link.deleteFile();
+    elsewhere.deleteRecursively();
+    folder.deleteRecursively();
+}
+
+} // namespace

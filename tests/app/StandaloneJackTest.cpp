@@ -1,0 +1,239 @@
+// The standalone program on a real audio server: the test starts a JACK server with its dummy
+// driver, plays a phrase into the program from a JACK client of its own and records what comes
+// back. The recording is finite, not silent, and late by the latency the program reports (plus
+// whole JACK periods of the graph).
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+
+#include "processor/VirnProcessor.h"
+#include "support/SpawnedProcess.h"
+#include "support/XvfbDisplay.h"
+
+#include <atomic>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+using namespace virn::test;
+
+constexpr int period = 256;
+constexpr const char* clientName = "virn-phrase";
+
+juce::File testHome() { return juce::File::getSpecialLocation(juce::File::userHomeDirectory); }
+
+// Plays `phrase` from its start and records as many frames, in the server's process callback.
+struct PhraseClient
+{
+    jack_client_t* client = nullptr;
+    jack_port_t* out[2] {};
+    jack_port_t* in = nullptr;
+    std::vector<float> phrase, recording;
+    std::atomic<int64_t> frame { -1 }; // -1: not playing yet
+
+    bool open(const juce::String& server)
+    {
+        jack_status_t status {};
+        client = jack_client_open(clientName, jack_options_t(JackNoStartServer | JackServerName), &status,
+                                  server.toRawUTF8());
+        if (client == nullptr)
+            return false;
+        out[0] = jack_port_register(client, "out_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        out[1] = jack_port_register(client, "out_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        in = jack_port_register(client, "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback(
+            client, [](jack_nframes_t n, void* self) { return static_cast<PhraseClient*>(self)->process(int(n)); },
+            this);
+        return jack_activate(client) == 0;
+    }
+
+    int process(int n)
+    {
+        auto* left = static_cast<float*>(jack_port_get_buffer(out[0], jack_nframes_t(n)));
+        auto* right = static_cast<float*>(jack_port_get_buffer(out[1], jack_nframes_t(n)));
+        const auto* input = static_cast<const float*>(jack_port_get_buffer(in, jack_nframes_t(n)));
+        const int64_t start = frame.load();
+        for (int i = 0; i < n; ++i)
+        {
+            const int64_t f = start + i;
+            const float x = start >= 0 && f < int64_t(phrase.size()) ? phrase[size_t(f)] : 0.0f;
+            left[i] = right[i] = x;
+            if (start >= 0 && f < int64_t(recording.size()))
+                recording[size_t(f)] = input[i];
+        }
+        if (start >= 0)
+            frame.store(start + n);
+        return 0;
+    }
+
+    ~PhraseClient()
+    {
+        if (client != nullptr)
+        {
+            jack_deactivate(client);
+            jack_client_close(client);
+        }
+    }
+};
+
+// Three plucked notes after half a second of silence: a decaying tone with its harmonics.
+std::vector<float> makePhrase(int rate, int& onset)
+{
+    std::vector<float> x(size_t(rate) * 5, 0.0f);
+    onset = rate / 2;
+    const double notes[] = { 196.0, 246.94, 293.66 };
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < rate; ++i)
+        {
+            const double t = double(i) / rate, env = std::exp(-3.0 * t);
+            double v = 0.0;
+            for (int h = 1; h <= 4; ++h)
+                v += std::sin(2.0 * juce::MathConstants<double>::pi * notes[k] * h * t) / h;
+            x[size_t(onset + k * rate + i)] = float(0.3 * env * v);
+        }
+    return x;
+}
+
+// Where a note comes back: the first sample above a small share of the first note's peak.
+int noteArrival(const std::vector<float>& y, int from, int length, float share)
+{
+    float peak = 0.0f;
+    for (int i = from; i < from + length && size_t(i) < y.size(); ++i)
+        peak = std::max(peak, std::abs(y[size_t(i)]));
+    for (int i = from; i < from + length && size_t(i) < y.size(); ++i)
+        if (std::abs(y[size_t(i)]) > share * peak)
+            return i;
+    return -1;
+}
+
+struct Trip
+{
+    int reported = -1;  // the latency the program printed for its device
+    int processor = -1; // the processor's own latency at that rate, built in this process
+    int arrival = -1;   // samples from the phrase's first note to its return
+    double energy = 0.0;
+    bool finite = true;
+    juce::String log;
+    juce::String settings;  // the settings file while the program ran
+    juce::String deviceLog; // the audio-device log
+};
+
+// One run: a JACK server at the rate, the program on it, the phrase played once through it.
+Trip playThrough(int rate)
+{
+    Trip trip;
+    const auto server = "virn-test-" + juce::String(int(getpid())) + "-" + juce::String(rate);
+    setenv("JACK_DEFAULT_SERVER", server.toRawUTF8(), 1);
+    setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+    const auto jackLog = testHome().getChildFile("jackd-" + juce::String(rate) + ".log");
+    // A loaded machine (the whole test suite runs beside this) must not make the server drop a
+    // client that is late for a cycle: a long client time-out.
+    SpawnedProcess jackd({ "/usr/bin/jackd", "--no-realtime", "-t", "10000", "-n", server, "-d", "dummy", "-r",
+                           juce::String(rate), "-p", juce::String(period), "-C", "2", "-P", "2" },
+                         jackLog);
+    PhraseClient phrase;
+    if (!jackd.started() || !waitUntil([&] { return phrase.open(server) || !jackd.isRunning(); })
+        || phrase.client == nullptr)
+    {
+        trip.log = "no JACK server: " + jackLog.loadFileAsString();
+        return trip;
+    }
+    int onset = 0;
+    phrase.phrase = makePhrase(rate, onset);
+    phrase.recording.assign(phrase.phrase.size(), 0.0f);
+
+    // The program opens the test's client as its audio device, with its input unmuted.
+    const auto settings = testHome().getChildFile(".VIRN Rig Player").getChildFile("VIRN Rig Player.settings");
+    settings.getParentDirectory().createDirectory();
+    settings.replaceWithText(
+        juce::String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                     "  <VALUE name=\"audioSetup\"><DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"")
+        + clientName + "\" audioInputDeviceName=\"" + clientName + "\" audioDeviceRate=\"" + juce::String(rate)
+        + ".0\" audioDeviceBufferSize=\"" + juce::String(period)
+        + "\"/></VALUE>\n  <VALUE name=\"shouldMuteInput\" val=\"0\"/>\n</PROPERTIES>\n");
+    const auto playerLog = testHome().getChildFile("player-" + juce::String(rate) + ".log");
+    SpawnedProcess player({ VIRN_STANDALONE }, playerLog);
+    if (!waitUntil([&] { return playerLog.loadFileAsString().contains("Audio device:") || !player.isRunning(); },
+                   120000))
+    {
+        trip.log = playerLog.loadFileAsString();
+        return trip;
+    }
+    trip.log = playerLog.loadFileAsString();
+    const auto line = trip.log.fromFirstOccurrenceOf("Audio device:", false, false);
+    if (!line.contains("(JACK)"))
+        return trip;
+    trip.reported = line.fromFirstOccurrenceOf("latency ", false, false).getIntValue();
+
+    virn::VirnProcessor direct(false);
+    direct.setPlayConfigDetails(2, 2, rate, period);
+    direct.prepareToPlay(rate, period);
+    trip.processor = direct.getLatencySamples();
+
+    // The chain settles for a moment after the device starts; then the phrase plays once.
+    juce::Thread::sleep(1500);
+    phrase.frame.store(0);
+    waitUntil([&] { return phrase.frame.load() >= int64_t(phrase.recording.size()); }, 60000);
+    const auto deviceLog = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+                               .getChildFile("VIRN/Logs/VIRN-audio.log");
+    waitUntil([&] { return deviceLog.loadFileAsString().contains(clientName); }, 10000);
+    trip.deviceLog = deviceLog.loadFileAsString();
+    trip.settings = settings.loadFileAsString();
+    player.stop();
+    jack_deactivate(phrase.client);
+
+    for (const float v : phrase.recording)
+    {
+        trip.finite = trip.finite && std::isfinite(v);
+        trip.energy += double(v) * v;
+    }
+    const int arrived = noteArrival(phrase.recording, onset, rate / 2, 0.01f);
+    trip.arrival = arrived < 0 ? -1 : arrived - onset;
+    return trip;
+}
+
+// Distance of a to b, counting whole JACK periods as nothing: the graph may run the program and
+// the test's client in one cycle or a period apart, and not the same way on every run.
+int moduloPeriod(int a, int b)
+{
+    const int d = ((a - b) % period + period) % period;
+    return std::min(d, period - d);
+}
+
+TEST(StandaloneJack, PlaysAPhraseThroughTheRigWithItsReportedLatency)
+{
+    // A display of the test's own, so that the program runs with its editor, which keeps the
+    // device defaults and the audio-device log.
+    XvfbDisplay xvfb;
+    ASSERT_TRUE(xvfb.ok());
+    const Trip native = playThrough(48000);
+    const Trip resampled = playThrough(44100);
+    for (const auto* trip : { &native, &resampled })
+    {
+        ASSERT_GE(trip->reported, 0) << trip->log;
+        EXPECT_EQ(trip->reported, trip->processor) << "the program reports its processor's latency";
+        EXPECT_TRUE(trip->finite);
+        EXPECT_GT(trip->energy, 1.0) << "the rig played the phrase back\n" << trip->log;
+        ASSERT_GE(trip->arrival, 0) << trip->log;
+    }
+    // At the chain's own rate the program reports no latency, and the phrase comes back within
+    // the graph's periods and the first samples of the rig's own attack.
+    EXPECT_EQ(native.reported, 0) << "no resampling at the chain's own rate";
+    // The small-buffer defaults were tried once (JACK offers only its own period), and the
+    // device was logged.
+    EXPECT_TRUE(native.settings.contains("name=\"bufferDefaulted\" val=\"1\"")) << native.settings;
+    EXPECT_TRUE(native.settings.contains("buf128:JACK:")) << native.settings;
+    EXPECT_TRUE(native.deviceLog.contains("  device '" + juce::String(clientName) + "' buffer 256 sr 48000"))
+        << native.deviceLog;
+    EXPECT_LE(moduloPeriod(native.arrival, native.reported), 24) << "arrival " << native.arrival;
+    // At 44.1 kHz the program announces the delay of its capture resampling; the default rig's
+    // built-in amp plays without a capture, so its sound must come back no later than that.
+    EXPECT_GT(resampled.reported, 0);
+    const int extra = ((resampled.arrival - native.arrival) % period + period) % period;
+    EXPECT_LE(std::min(extra, period - extra), resampled.reported + 12)
+        << "arrivals " << native.arrival << " at 48 kHz and " << resampled.arrival << " at 44.1 kHz";
+    std::printf("arrivals: %d at 48 kHz, %d at 44.1 kHz (reported %d)\n", native.arrival, resampled.arrival,
+                resampled.reported);
+}
+
+} // namespace

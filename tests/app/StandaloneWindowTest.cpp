@@ -1,0 +1,89 @@
+// The standalone program under an Xvfb of the test's own: it starts and shows the player's
+// editor, and a second start with a rig file hands the file to the first instance and exits.
+#include <gtest/gtest.h>
+
+#include "support/SpawnedProcess.h"
+#include "support/X11Screenshot.h"
+#include "support/XvfbDisplay.h"
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace
+{
+using namespace virn::test;
+
+juce::File testHome() { return juce::File::getSpecialLocation(juce::File::userHomeDirectory); }
+
+TEST(StandaloneWindow, ShowsTheEditorAndTakesRigFilesFromLaterStarts)
+{
+    XvfbDisplay xvfb;
+    ASSERT_TRUE(xvfb.ok()) << "no Xvfb could be started";
+    // The hand-over socket lives in the runtime folder: one of this test's own.
+    const auto runtime = testHome().getChildFile("run");
+    ASSERT_TRUE(runtime.createDirectory().wasOk());
+    chmod(runtime.getFullPathName().toRawUTF8(), 0700);
+    setenv("XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8(), 1);
+
+    const auto rigs = testHome().getChildFile("rig folder");
+    rigs.createDirectory();
+    const auto first = rigs.getChildFile("First.virnrig");
+    const auto second = rigs.getChildFile("Second Rig.virnrig");
+    first.replaceWithText(R"(<VIRN_RIG name="First"/>)");
+    second.replaceWithText(R"(<VIRN_RIG name="Second"/>)");
+
+    const auto logA = testHome().getChildFile("a.log");
+    SpawnedProcess a({ VIRN_STANDALONE, first.getFullPathName() }, logA);
+    ASSERT_TRUE(a.started());
+    X11Screen screen(xvfb.name);
+    ASSERT_TRUE(screen.ok());
+    juce::Rectangle<int> window;
+    ASSERT_TRUE(waitUntil([&] {
+        window = screen.findLargestWindow(600, 400);
+        return !window.isEmpty() || !a.isRunning();
+    })) << logA.loadFileAsString();
+    ASSERT_TRUE(a.isRunning()) << logA.loadFileAsString();
+    EXPECT_TRUE(waitUntil([&] { return logA.loadFileAsString().contains("opening " + first.getFullPathName()); }))
+        << logA.loadFileAsString();
+
+    // The editor's page place is drawn in the page colour 0xff0b0b0d; the framework's generic
+    // editor would be its grey, and a window not drawn yet is Xvfb's black.
+    juce::Image shot;
+    const auto centre = window.getCentre() - window.getPosition();
+    const bool drawn = waitUntil(
+        [&] {
+            shot = screen.capture(window);
+            const auto c = shot.isValid() ? shot.getPixelAt(centre.x, centre.y) : juce::Colours::white;
+            return std::abs(c.getRed() - 11) <= 3 && std::abs(c.getGreen() - 11) <= 3
+                   && std::abs(c.getBlue() - 13) <= 3;
+        },
+        20000);
+    ASSERT_TRUE(shot.isValid());
+    EXPECT_TRUE(writePng(shot, juce::File(VIRN_BINARY_DIR).getChildFile("standalone-window.png")));
+    EXPECT_TRUE(drawn) << "the page area shows " << shot.getPixelAt(centre.x, centre.y).toString();
+    EXPECT_GE(window.getWidth(), 1280);
+
+    // A second start with a rig file hands it over and exits; the first opens it.
+    const auto logB = testHome().getChildFile("b.log");
+    SpawnedProcess b({ VIRN_STANDALONE, second.getFullPathName() }, logB);
+    ASSERT_TRUE(b.waitForExit(30000)) << "the second instance kept running: " << logB.loadFileAsString();
+    EXPECT_EQ(b.exitCode, 0) << logB.loadFileAsString();
+    EXPECT_TRUE(logB.loadFileAsString().contains("handed")) << logB.loadFileAsString();
+    EXPECT_TRUE(waitUntil([&] { return logA.loadFileAsString().contains("opening " + second.getFullPathName()); }))
+        << logA.loadFileAsString();
+    EXPECT_TRUE(a.isRunning());
+
+    // A start without a rig file is a further instance: it runs beside the first and leaves the
+    // hand-over to it.
+    const auto logC = testHome().getChildFile("c.log");
+    SpawnedProcess plain({ VIRN_STANDALONE }, logC);
+    ASSERT_TRUE(waitUntil([&] {
+        return logC.loadFileAsString().containsIgnoreCase("audio device") || !plain.isRunning();
+    })) << logC.loadFileAsString();
+    EXPECT_TRUE(plain.isRunning()) << logC.loadFileAsString();
+    plain.stop();
+    a.stop();
+    unsetenv("XDG_RUNTIME_DIR");
+}
+
+} // namespace

@@ -1,0 +1,53 @@
+#include "processor/VirnProcessor.h"
+#include "ui/EditorGeometry.h"
+#include "ui/NameDialog.h"
+#include "ui/Palette.h"
+#include "ui/VirnEditor.h"
+
+namespace virn
+{
+
+void VirnEditor::resized()
+{
+    logicalHeight = ui::canvasHeight;
+    if (root->getHeight() != ui::canvasHeight)
+    {
+        root->setBounds(root->getX(), root->getY(), ui::canvasWidth, ui::canvasHeight);
+        nameDialog->setBounds(0, 0, ui::canvasWidth, ui::canvasHeight);
+        layoutPages();
+    }
+    const float s = ui::canvasScale(getWidth(), getHeight());
+    root->setTransform(juce::AffineTransform::scale(s));
+}
+
+void VirnEditor::paint(juce::Graphics& g) { g.fillAll(ui::Palette::background); }
+
+// The plug-in's editor draws with the software renderer (unless VIRN_RENDERER is exactly
+// "d2d"), whatever window the host gives it; the standalone keeps the framework's default.
+void VirnEditor::parentHierarchyChanged()
+{
+    if (standalone || juce::SystemStats::getEnvironmentVariable("VIRN_RENDERER", {}) == "d2d")
+        return;
+    for (juce::Component* c = this; c != nullptr; c = c->getParentComponent())
+    {
+        auto* peer = c->getPeer();
+        if (peer == nullptr || !c->isOnDesktop())
+            continue;
+        const auto engines = peer->getAvailableRenderingEngines();
+        const int software = engines.indexOf("Software Renderer");
+        if (software >= 0 && software != peer->getCurrentRenderingEngine())
+            peer->setCurrentRenderingEngine(software);
+        return;
+    }
+}
+
+// Undo and redo join with the undo history; every other key passes on.
+bool VirnEditor::keyPressed(const juce::KeyPress&) { return false; }
+
+void VirnEditor::changeListenerCallback(juce::ChangeBroadcaster*)
+{
+    for (auto* page : pages)
+        page->pollState();
+}
+
+} // namespace virn
