@@ -156,6 +156,10 @@ public:
     void loadDefaultRig();
     void applyUserRig(juce::String& message, const juce::ValueTree& rig);
     void startRovavuradLoad();
+    // Starts the ROVAVURAD load (chain A) and waits up to timeoutMs for it to finish; true when
+    // it finished. For offline renders, which must not depend on the machine's speed. Never on
+    // the audio thread.
+    bool waitForRovavuradModels(int timeoutMs);
     juce::String getRovavuradStatus() const; // any thread
 
     // Amp-capture bookkeeping (message thread, or the host's thread during a restore).

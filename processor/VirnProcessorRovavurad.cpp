@@ -146,6 +146,17 @@ void VirnProcessor::loadRovavuradFolder(const juce::File& folder)
         logEvent("ROVAVURAD: level-meta.json entries out of range, left untrimmed: " + refused.joinIntoString(", "));
 }
 
+bool VirnProcessor::waitForRovavuradModels(int timeoutMs)
+{
+    if (isChainB)
+        return false;
+    startRovavuradLoad();
+    const auto until = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(std::max(0, timeoutMs));
+    while (rovavuradLoadState.load() != 2 && juce::Time::getMillisecondCounter() < until)
+        juce::Thread::sleep(2);
+    return rovavuradLoadState.load() == 2;
+}
+
 juce::String VirnProcessor::getRovavuradStatus() const
 {
     const juce::ScopedLock lock(pathLock);
