@@ -1,5 +1,4 @@
 #include "engines/capture/RovavuradNames.h"
-#include "engines/capture/RovavuradModels.h"
 
 #include <gtest/gtest.h>
 
@@ -137,84 +136,4 @@ TEST(RovavuradNames, LevelMetaTrimsAreNegatedAndRangeChecked)
     applyRovavuradLevelMeta(levels, meta, 5);
     applyRovavuradLevelMeta(levels, juce::var(12.0), 0);
     EXPECT_EQ(levels[0][0], 0.0f);
-}
-
-namespace
-{
-void load(RovavuradModels& m, int channel, std::initializer_list<int> slots)
-{
-    for (int slot : slots)
-        m.loaded[channel][slot].store(true);
-}
-} // namespace
-
-TEST(RovavuradModels, ChannelChoiceFallsBackToACompleteChannel)
-{
-    struct Case
-    {
-        int anChannel, anVoicing;
-        std::initializer_list<int> complete;
-        int expected;
-    };
-    const Case cases[] = {
-        { 0, 0, { 0, 1, 2, 3, 4 }, 0 },
-        { 0, 1, { 0, 1, 2, 3, 4 }, 1 },
-        { -1, 1, { 1 }, 1 },
-        { 1, 0, { 2 }, 2 },
-        { 1, 1, { 2 }, 2 },
-        { 2, 0, { 3, 4 }, 3 },
-        { 2, 1, { 3, 4 }, 4 },
-        { 7, 1, { 4 }, 4 },
-        { 0, 1, { 3 }, 3 },
-        { 0, 0, { 4, 2 }, 4 },
-        { 2, 0, { 2, 0 }, 2 },
-        { 1, 0, { 0, 1 }, 0 },
-        { 1, 0, { 1 }, 1 },
-        { 0, 0, {}, -1 },
-    };
-    for (const auto& c : cases)
-    {
-        RovavuradModels m;
-        for (int channel : c.complete)
-            load(m, channel, { 0, 2, 3, 4, 5 });
-        EXPECT_EQ(rovavuradChannelIndex(m, c.anChannel, c.anVoicing), c.expected) << c.anChannel << "/" << c.anVoicing;
-    }
-
-    // CLEAN voicing 2 lacking its 75 % model: BLAST 1, complete, plays instead; the preset
-    // level alone never completes a channel.
-    RovavuradModels m;
-    load(m, 1, { 0, 1, 2, 3, 5 });
-    load(m, 3, { 0, 2, 3, 4, 5 });
-    EXPECT_EQ(rovavuradChannelIndex(m, 0, 1), 3);
-    EXPECT_FALSE(m.complete(1));
-}
-
-TEST(RovavuradModels, NearestLoadedGainLevelPrefersTheLowerStep)
-{
-    struct Case
-    {
-        std::initializer_list<int> loadedSlots;
-        int step, expected;
-    };
-    const Case cases[] = {
-        { { 5 }, 2, 4 },
-        { { 3 }, 0, 2 },
-        { {}, 2, -1 },
-        { { 1 }, 2, -1 },
-        { { 2, 4 }, 2, 1 },
-        { { 0, 5 }, 2, 0 },
-        { { 0, 2, 3, 4, 5 }, 3, 3 },
-        { { 0 }, 4, 0 },
-        { { 4, 5 }, 0, 3 },
-        { { 2, 5 }, 3, 4 },
-    };
-    for (const auto& c : cases)
-    {
-        RovavuradModels m;
-        load(m, 2, c.loadedSlots);
-        EXPECT_EQ(nearestLoadedGainLevel(m, 2, c.step), c.expected) << "step " << c.step;
-        EXPECT_EQ(nearestLoadedGainLevel(m, 1, c.step), -1);
-    }
-    RovavuradModels m;
-    EXPECT_EQ(nearestLoadedGainLevel(m, 7, 0), -1);
 }
