@@ -114,36 +114,48 @@ void VirnProcessor::loadRovavuradModels()
 }
 
 // The developer's model folder fills the levels the embedded set left empty; its one
-// "level-meta.json" trims every channel it gave models to. Loader thread, rovavuradLoadLock held.
+// "level-meta.json" trims the levels it filled. A level's trim is written before its loaded
+// flag, which publishes both to the audio thread. Loader thread, rovavuradLoadLock held.
 void VirnProcessor::loadRovavuradFolder(const juce::File& folder)
 {
     auto& store = rovavuradModels;
-    bool channelFromFolder[RovavuradModels::numChannels] {};
+    bool filled[RovavuradModels::numChannels][RovavuradModels::numGainSlots] {};
+    bool channelFilled[RovavuradModels::numChannels] {};
     for (const auto& entry : juce::RangedDirectoryIterator(folder, false, "*.nam", juce::File::findFiles))
     {
         int channel = -1, slot = -1;
         if (!parseRovavuradModelName(entry.getFile().getFileName(), channel, slot) || slot == 1
-            || store.loaded[channel][slot].load())
+            || store.loaded[channel][slot].load() || filled[channel][slot])
             continue;
         juce::String error;
         store.slots[channel][slot].loadCapture(error, entry.getFile());
-        if (error.isNotEmpty())
-            continue;
-        store.loaded[channel][slot].store(true);
-        channelFromFolder[channel] = true;
+        filled[channel][slot] = channelFilled[channel] = error.isEmpty();
     }
 
     // A level file is a few lines; anything much larger is not one.
     const auto metaFile = folder.getChildFile("level-meta.json");
-    if (!metaFile.existsAsFile() || metaFile.getSize() > (1 << 20))
-        return;
-    const auto meta = parseBoundedJson(metaFile.loadFileAsString());
-    juce::StringArray refused;
+    if (metaFile.existsAsFile() && metaFile.getSize() <= (1 << 20))
+    {
+        const auto meta = parseBoundedJson(metaFile.loadFileAsString());
+        juce::StringArray refused;
+        for (int c = 0; c < RovavuradModels::numChannels; ++c)
+        {
+            if (!channelFilled[c])
+                continue;
+            RovavuradModels::TrimTable trims {};
+            applyRovavuradLevelMeta(trims, meta, c, &refused);
+            for (int g = 0; g < RovavuradModels::numGainSlots; ++g)
+                if (filled[c][g])
+                    store.levelTrimDb[c][g] = trims[c][g];
+        }
+        if (!refused.isEmpty())
+            logEvent("ROVAVURAD: level-meta.json entries out of range, left untrimmed: "
+                     + refused.joinIntoString(", "));
+    }
     for (int c = 0; c < RovavuradModels::numChannels; ++c)
-        if (channelFromFolder[c])
-            readRovavuradLevelMeta(store, meta, c, &refused);
-    if (!refused.isEmpty())
-        logEvent("ROVAVURAD: level-meta.json entries out of range, left untrimmed: " + refused.joinIntoString(", "));
+        for (int g = 0; g < RovavuradModels::numGainSlots; ++g)
+            if (filled[c][g])
+                store.loaded[c][g].store(true, std::memory_order_release);
 }
 
 bool VirnProcessor::waitForRovavuradModels(int timeoutMs)

@@ -17,9 +17,13 @@ struct RovavuradModels
     // The level slot each step of the Gain control plays (slot 1, the preset level, is none).
     static constexpr int slotOfStep[numGainSteps] { 0, 2, 3, 4, 5 };
 
+    using TrimTable = float[numChannels][numGainSlots];
+
     NamSlot slots[numChannels][numGainSlots];
+    // Set (release) once a level's model and trim are in place; the audio thread reads a trim
+    // only for a level it has seen loaded (acquire).
     std::atomic<bool> loaded[numChannels][numGainSlots] {};
-    float levelTrimDb[numChannels][numGainSlots] {};
+    TrimTable levelTrimDb {};
 
     // All five gain steps of the channel are loaded (any thread).
     bool complete(int channel) const noexcept;

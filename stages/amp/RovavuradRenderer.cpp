@@ -200,7 +200,7 @@ void RovavuradRenderer::processChunk(float* x, int n, int channel, const dsp::Am
         const float to = from + std::clamp(target[k] - from, -maxMove, maxMove);
         weight[k] = to;
         const int slot = RovavuradModels::slotOfStep[k];
-        if (!models.loaded[channel][slot].load(std::memory_order_relaxed))
+        if (!models.loaded[channel][slot].load(std::memory_order_acquire))
             continue;
         if (from > 0.0f || to > 0.0f)
         {
