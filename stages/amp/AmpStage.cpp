@@ -321,8 +321,10 @@ void AmpStage::process(ChainBlock& block)
     const bool fadeDown = followSelection(on);
     if (swapAllowed)
         handOverPending();
+    // While the stand-in voice plays, no ROVAVURAD model is heard: arriving models change hands
+    // at once.
     if (rovavuradModels != nullptr)
-        swapPendingRovavuradModels(*rovavuradModels, swapAllowed);
+        swapPendingRovavuradModels(*rovavuradModels, swapAllowed || activeRovavurad >= voiceBase);
     const bool captureLoaded = capture.modelLoaded.load(std::memory_order_relaxed);
     const float g = playAmpInForce(x, n, swapAllowed, captureLoaded);
     rampOutput(x, n, g, swapAllowed, captureLoaded);
