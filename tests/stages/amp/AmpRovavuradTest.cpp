@@ -142,6 +142,48 @@ TEST(AmpRovavurad, SelectionFollowsTheChannelChoiceAndLoadedModels)
     EXPECT_EQ(b.stage->rovavuradInForce(), -1);
 }
 
+// A channel change rides the amp's switching fade: the old channel plays down over 20 ms, the
+// new one is committed in silence, held silent 15 ms and faded in over 20 ms.
+TEST(AmpRovavurad, ChannelChangeIsCommittedAtZeroGain)
+{
+    Rig rig;
+    rig.loadChannel(2, 0.5f);
+    rig.loadChannel(3, 0.5f);
+    rig.prepare();
+    rig.params.set("anOn", 1.0f);
+    rig.params.set("anChannel", 1.0f);
+    rig.run(sine(0.1, 440.0));
+    ASSERT_EQ(rig.stage->rovavuradInForce(), 2);
+    ASSERT_EQ(rig.stage->switchingGain(), 1.0f);
+
+    rig.params.set("anChannel", 2.0f);
+    const int fade = (int)(0.02 * rate), hold = (int)(0.015 * rate);
+    int samples = 0;
+    while (rig.stage->rovavuradInForce() == 2 && samples < (int)rate)
+    {
+        rig.run(sine((double)block / rate, 440.0));
+        samples += block;
+        // The old channel keeps playing until the fade is down.
+        EXPECT_TRUE(rig.stage->rovavuradInForce() == 3 || rig.stage->switchingGain() > 0.0f || samples >= fade);
+    }
+    EXPECT_EQ(rig.stage->rovavuradInForce(), 3);
+    EXPECT_GE(samples, fade);
+    EXPECT_LE(samples, fade + 2 * block);
+    EXPECT_EQ(rig.stage->switchingGain(), 0.0f);
+    int silent = 0;
+    while (rig.stage->switchingGain() == 0.0f && silent < (int)rate)
+    {
+        rig.run(std::vector<float>(1, 0.0f));
+        ++silent;
+    }
+    // The commit block spent the first of the hold's samples; the loop's last sample rose.
+    EXPECT_EQ(silent, hold - block + 1) << "15 ms held silent";
+    rig.run(std::vector<float>((size_t)fade - 2, 0.0f));
+    EXPECT_LT(rig.stage->switchingGain(), 1.0f);
+    rig.run(std::vector<float>(4, 0.0f));
+    EXPECT_EQ(rig.stage->switchingGain(), 1.0f);
+}
+
 // Without any ROVAVURAD model the channel plays the built-in voicing of its character: a
 // clipped amp sound, never the dry guitar; models that arrive take over behind the fade.
 TEST(AmpRovavurad, WithoutModelsTheChannelPlaysItsStandInVoice)
