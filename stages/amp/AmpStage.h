@@ -42,9 +42,9 @@ class ChainRenderer;
 //     input calibration, BRIGHT treble shelf, published loudness scale, tone stack and the
 //     capture's make-up gain; without a capture the guitar passes at a quarter of the output gain;
 //   - ROVAVURAD (chain A, "anOn"): the channel's captures blended by the Gain knob, with the
-//     BRIGHT treble shelf and presence pair around them; while no ROVAVURAD model is loaded at
-//     all, the built-in voicing plays in the channel's place (CLEAN as DOVUDO, CRUNCH as DAZU,
-//     BLAST as ZOZEROZOVO), so that the amp never falls silent or dry while models load;
+//     BRIGHT treble shelf and presence pair around them; while no channel can play (no model
+//     loaded yet, or none complete), the built-in voicing plays in the channel's place (CLEAN as
+//     DOVUDO, CRUNCH as DAZU, BLAST as ZOZEROZOVO), so that the amp never plays dry meanwhile;
 //   - DAZU in force also gets its fixed voicing filters after the output ramp.
 // The amp's latency (oversampler, or the capture's own) is published each block.
 //
