@@ -53,6 +53,7 @@ enum class ChainPlace : int
     amp,                   // amp stage: built-in amps, capture amp, VIRIVU BX, ROVAVURAD
     cab,                   // cab A and cab B: mono in `mono`, may set `stereo` and fill `second`
     postCabVoicing,        // post-cab voicing and blends
+    virivuUltra,           // VIRIVU BX ULTRA LO / ULTRA HI on the cabinet's one or two channels
     davodoBlend,           // the DAVODO synth blended after the cabinet
     fxLoop,                // the FX loop
             // after the output channels are filled

@@ -79,6 +79,11 @@ juce::String OfflineRenderer::render(const juce::AudioBuffer<float>& input, doub
     }
     for (const auto& [name, value] : settings.rigProperties)
         processor.parameters.state.setProperty(juce::Identifier(name), value, nullptr);
+    // ROVAVURAD plays its models from the first block, as it would once the editor had loaded
+    // them; without models its stand-in voice plays.
+    if (auto* an = processor.parameters.getRawParameterValue("anOn"); an != nullptr && an->load() > 0.5f)
+        if (!processor.waitForRovavuradModels(60000))
+            return "The ROVAVURAD models did not load within a minute.";
 
     const auto source = std::abs(rate - inputRate) < 1e-9 ? input : resampled(input, inputRate, rate);
     const int frames = source.getNumSamples() + int(settings.tailSeconds * rate);

@@ -21,6 +21,7 @@
 #include "rig/EventLog.h"
 #include "session/SessionChain.h"
 #include "stages/amp/AmpStage.h"
+#include "stages/amp/VirivuBxUltra.h"
 #include "stages/cab/CabControl.h"
 #include "stages/cab/CabStage.h"
 #include "stages/cab/PostCabVoicing.h"
@@ -165,6 +166,10 @@ public:
     void loadDefaultRig();
     void applyUserRig(juce::String& message, const juce::ValueTree& rig);
     void startRovavuradLoad();
+    // Starts the ROVAVURAD load (chain A) and waits up to timeoutMs for it to finish; true when
+    // it finished. For offline renders, which must not depend on the machine's speed. Never on
+    // the audio thread.
+    bool waitForRovavuradModels(int timeoutMs);
     juce::String getRovavuradStatus() const; // any thread
 
     // Amp-capture bookkeeping (message thread, or the host's thread during a restore).
@@ -248,9 +253,10 @@ public:
     NamSlot pedalSlots[4];
     NamSlot builtinAmpSlots[4]; // DOVUDO, DAZU, ZOZEROZOVO, VIRIVU BX
     CabSim cabSimA, cabSimB;
-    // The amp stage (every amp choice but ROVAVURAD), which also tells the cab stage what amp is
-    // in force.
+    // The amp stage (every amp choice, ROVAVURAD on chain A), which also tells the cab stage what
+    // amp is in force; VIRIVU BX's ULTRA switches after the cabinet.
     std::unique_ptr<AmpStage> ampStage;
+    std::unique_ptr<VirivuBxUltra> virivuUltra;
     // The global post stages, each at its place in the renderer.
     std::unique_ptr<GraphicEq> graphicEq;
     std::unique_ptr<PeakEq> peakEq;
@@ -295,6 +301,7 @@ private:
     void readMidi(juce::MidiBuffer& midi);
     void followPlayHead(int numSamples);
     void loadRovavuradModels(); // the ROVAVURAD loader thread's body
+    void loadRovavuradFolder(const juce::File& folder);
 
     // The steps of prepareToPlay, in the order it runs them.
     void startPreparation(double sampleRate, int hostBlockSize);
@@ -302,6 +309,7 @@ private:
     void prepareStagesStillToBuild(double sampleRate);
     void pushParametersForRate();
     void publishLatency(double sampleRate);
+    int pedalCaptureLatency() const; // capture pedals that are on, at the prepared rate
     void prepareChainB(double sampleRate);
 
     // The pair: chain B is owned by chain A and runs inside chain A's block; its back pointer

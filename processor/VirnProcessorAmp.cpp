@@ -2,6 +2,8 @@
 // to the cab stage.
 #include "processor/VirnProcessor.h"
 
+#include "params/ParameterIds.h"
+
 namespace virn
 {
 
@@ -11,10 +13,30 @@ void VirnProcessor::connectAmpStage()
     const auto resolver = paramSlotResolver(paramSlots);
     ampStage = std::make_unique<AmpStage>(renderer, ampSlot, builtinAmpSlots, fullRigChoice, resolver);
     ampStage->setLatencyTarget(&processorLatency, &audioUpdatePending);
+    // Chain B never plays ROVAVURAD; chain A plays its own model set.
+    if (!isChainB)
+        ampStage->setRovavurad(&rovavuradModels, &rovavuradModelCount);
     ampStage->setLoadChoices(parameters.getRawParameterValue("ampTap"), parameters.getRawParameterValue("cabOhms"));
     renderer.setStage(ChainPlace::amp, ampStage.get());
+    virivuUltra = std::make_unique<VirivuBxUltra>(renderer, *ampStage, resolver);
+    virivuUltra->setOutputMeter(&blockStats.outputPeak);
+    renderer.setStage(ChainPlace::virivuUltra, virivuUltra.get());
     if (cabStage != nullptr)
         cabStage->setContext(ampStage.get());
+}
+
+// The same sum the pedal board publishes per block, taken from the models waiting to play at
+// the prepared rate. Message thread (prepare).
+int VirnProcessor::pedalCaptureLatency() const
+{
+    int latency = 0;
+    for (int k = 0; k < 4; ++k)
+    {
+        const auto* on = parameters.getRawParameterValue(pcapParamId(k, "On"));
+        if (on != nullptr && on->load() > 0.5f && pedalSlots[k].hasCapture.load())
+            latency += pedalSlots[k].upcomingLatency();
+    }
+    return latency;
 }
 
 } // namespace virn

@@ -95,8 +95,13 @@ void VirnProcessor::publishLatency(double sampleRate)
         processorLatency.store(ownLatency.load());
     }
     latencyRate = sampleRate;
-    if (processorLatency.load() != getLatencySamples())
-        setLatencySamples(processorLatency.load());
+    // The capture pedals that are on delay the chain from the first block on; the host hears
+    // of it now rather than after that block.
+    const int pedals = pedalCaptureLatency();
+    if (pedalBoard != nullptr)
+        pedalBoard->pedalLatency.store(pedals);
+    if (processorLatency.load() + pedals != getLatencySamples())
+        setLatencySamples(processorLatency.load() + pedals);
 }
 
 // Chain B runs with chain A's rate, in blocks of chain A's sub-block size.

@@ -73,6 +73,7 @@ void VirnProcessor::applyParamsToDsp()
         ampStage->capKnee.store(float(state.getProperty("capKnee", 0.0f)));
         ampStage->capCutDb.store(float(state.getProperty("capCutDb", 0.0f)));
         ampStage->capTaper.store(float(state.getProperty("capTaper", 0.0f)));
+        ampStage->rovavuradTrimVersion.store(int(state.getProperty("anTrimV", 3)));
     }
 
     // The cabinets take the new tones first, so that the cab A/B match renders them.

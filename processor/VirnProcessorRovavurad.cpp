@@ -41,7 +41,7 @@ void VirnProcessor::loadRovavuradModels()
             int channel = -1, slot = -1;
             if (meta.getSize() > 0
                 && parseRovavuradModelName("rovavurad_" + juce::String(token) + "_g010", channel, slot))
-                applyRovavuradLevelMeta(store.levels, juce::JSON::parse(meta.toString()), channel);
+                readRovavuradLevelMeta(store, parseBoundedJson(meta.toString()), channel);
         }
 
         const auto extraText = juce::SystemStats::getEnvironmentVariable("VIRN_ROVAVURAD_MODELS", {});
@@ -83,32 +83,7 @@ void VirnProcessor::loadRovavuradModels()
             }
 
         if (useExtra)
-        {
-            const juce::File extra(extraText);
-            const auto meta = extra.getChildFile("level-meta.json");
-            for (const auto& entry : juce::RangedDirectoryIterator(extra, false, "*.nam", juce::File::findFiles))
-            {
-                int channel = -1, slot = -1;
-                if (!parseRovavuradModelName(entry.getFile().getFileName(), channel, slot) || slot == 1)
-                    continue;
-                // A level file is a few lines; anything much larger is not one.
-                if (meta.existsAsFile() && meta.getSize() <= 1 << 20 && !store.loaded[channel][slot].load())
-                {
-                    juce::StringArray refused;
-                    applyRovavuradLevelMeta(store.levels, parseBoundedJson(meta.loadFileAsString()), channel, &refused);
-                    if (!refused.isEmpty())
-                        logEvent("ROVAVURAD: level-meta.json entries out of range, left untrimmed: "
-                                 + refused.joinIntoString(", "));
-                }
-                if (!store.loaded[channel][slot].load())
-                {
-                    juce::String error;
-                    store.slots[channel][slot].loadCapture(error, entry.getFile());
-                    if (error.isEmpty())
-                        store.loaded[channel][slot].store(true);
-                }
-            }
-        }
+            loadRovavuradFolder(juce::File(extraText));
 
         int count = 0;
         juce::StringArray complete;
@@ -136,6 +111,62 @@ void VirnProcessor::loadRovavuradModels()
     logEvent("ROVAVURAD models loaded: " + getRovavuradStatus());
     if (missing > 0)
         logEvent("ROVAVURAD: " + juce::String(missing) + " embedded models missing from this build");
+}
+
+// The developer's model folder fills the levels the embedded set left empty; its one
+// "level-meta.json" trims the levels it filled. A level's trim is written before its loaded
+// flag, which publishes both to the audio thread. Loader thread, rovavuradLoadLock held.
+void VirnProcessor::loadRovavuradFolder(const juce::File& folder)
+{
+    auto& store = rovavuradModels;
+    bool filled[RovavuradModels::numChannels][RovavuradModels::numGainSlots] {};
+    bool channelFilled[RovavuradModels::numChannels] {};
+    for (const auto& entry : juce::RangedDirectoryIterator(folder, false, "*.nam", juce::File::findFiles))
+    {
+        int channel = -1, slot = -1;
+        if (!parseRovavuradModelName(entry.getFile().getFileName(), channel, slot) || slot == 1
+            || store.loaded[channel][slot].load() || filled[channel][slot])
+            continue;
+        juce::String error;
+        store.slots[channel][slot].loadCapture(error, entry.getFile());
+        filled[channel][slot] = channelFilled[channel] = error.isEmpty();
+    }
+
+    // A level file is a few lines; anything much larger is not one.
+    const auto metaFile = folder.getChildFile("level-meta.json");
+    if (metaFile.existsAsFile() && metaFile.getSize() <= (1 << 20))
+    {
+        const auto meta = parseBoundedJson(metaFile.loadFileAsString());
+        juce::StringArray refused;
+        for (int c = 0; c < RovavuradModels::numChannels; ++c)
+        {
+            if (!channelFilled[c])
+                continue;
+            RovavuradModels::TrimTable trims {};
+            applyRovavuradLevelMeta(trims, meta, c, &refused);
+            for (int g = 0; g < RovavuradModels::numGainSlots; ++g)
+                if (filled[c][g])
+                    store.levelTrimDb[c][g] = trims[c][g];
+        }
+        if (!refused.isEmpty())
+            logEvent("ROVAVURAD: level-meta.json entries out of range, left untrimmed: "
+                     + refused.joinIntoString(", "));
+    }
+    for (int c = 0; c < RovavuradModels::numChannels; ++c)
+        for (int g = 0; g < RovavuradModels::numGainSlots; ++g)
+            if (filled[c][g])
+                store.loaded[c][g].store(true, std::memory_order_release);
+}
+
+bool VirnProcessor::waitForRovavuradModels(int timeoutMs)
+{
+    if (isChainB)
+        return false;
+    startRovavuradLoad();
+    const auto until = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(std::max(0, timeoutMs));
+    while (rovavuradLoadState.load() != 2 && juce::Time::getMillisecondCounter() < until)
+        juce::Thread::sleep(2);
+    return rovavuradLoadState.load() == 2;
 }
 
 juce::String VirnProcessor::getRovavuradStatus() const

@@ -74,6 +74,7 @@ public:
     bool inputLevelKnown = false;
     bool fullRig = false;
     bool cabInName = false;
+    bool rozireVoice = false; // the display name names the ROZIZA Rozire, which takes a darker treble
 
     int preparedRunBlock = 0;
     int preparedHostBlock = 0; // largest host block the converters were sized for

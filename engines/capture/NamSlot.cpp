@@ -132,6 +132,13 @@ bool NamSlot::tryTakeOver() noexcept
     return true;
 }
 
+int NamSlot::upcomingLatency() const
+{
+    const juce::SpinLock::ScopedLockType hold(busyLock);
+    const CaptureModel* m = pending != nullptr ? pending : active;
+    return m != nullptr ? m->latency : 0;
+}
+
 // audio thread, busyLock held
 void NamSlot::publishState() noexcept
 {
@@ -142,6 +149,7 @@ void NamSlot::publishState() noexcept
     inputLevelDbu.exchange(m ? m->inputLevelDbu : 0.0f);
     activeFullRig.exchange(m ? m->fullRig : false);
     activeCabInName.exchange(m ? m->cabInName : false);
+    activeRozireVoice.exchange(m ? m->rozireVoice : false);
     latencySamples.exchange(m ? m->latency : 0);
     for (int i = 0; i < kMakeupPoints; ++i)
         makeupDb[i].exchange(m ? m->makeupDb[i] : 0.0f);

@@ -55,6 +55,11 @@ public:
     // Empties the slot: the next take-over retires the active model.
     void clear();
 
+    // Latency of the model that will play next (the waiting one, else the active one), 0 when
+    // the slot is empty. Any thread but the audio thread; right after prepare, when the models
+    // wait to be taken over at the new rate, it is already theirs.
+    int upcomingLatency() const;
+
     // Frees the retired models. Message thread (guard timer, installs, clears).
     void freeRetired();
 
@@ -130,6 +135,7 @@ public:
     std::atomic<bool> fullRig { false };
     std::atomic<bool> cabInName { false };
     std::atomic<bool> activeCabInName { false };
+    std::atomic<bool> activeRozireVoice { false }; // the active capture is a ROZIZA Rozire
     // Written by prepare; read by preparations on any thread.
     std::atomic<double> sampleRate { 48000.0 };
     std::atomic<int32_t> maxBlock { 512 };

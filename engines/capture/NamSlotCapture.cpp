@@ -285,6 +285,7 @@ void NamSlot::prepareCaptureAt(Prepared& out, const juce::File& file, bool toLit
         model->loudnessGain = loudnessGainFor(info.loudnessKnown, info.loudness);
         model->fullRig = info.fullRig;
         model->cabInName = info.cabInName;
+        model->rozireVoice = info.name.contains("ROZIZA Rozire");
 
         out.preparedRate = hostRate;
         out.preparedBlock = hostBlock;

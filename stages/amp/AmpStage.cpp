@@ -70,6 +70,22 @@ AmpStage::AmpStage(ChainRenderer& renderer, NamSlot& captureSlot, NamSlot (&fact
     p.cabBOn = resolveParam(r, "cabBOn");
     p.cabBOhms = resolveParam(r, "cabBOhms");
     p.cabWiring = resolveParam(r, "cabWiring");
+    p.anOn = resolveParam(r, "anOn");
+    p.anChannel = resolveParam(r, "anChannel");
+    p.anVoicing = resolveParam(r, "anVoicing");
+    p.bxLink = resolveParam(r, "bxLink");
+}
+
+void AmpStage::setRovavurad(RovavuradModels* models, const std::atomic<int>* loadedCount)
+{
+    rovavuradModels = models;
+    rovavuradCount = loadedCount;
+    rovavuradPlayer = models != nullptr ? std::make_unique<RovavuradRenderer>(*models) : nullptr;
+}
+
+bool AmpStage::virivuBxInForce() const noexcept
+{
+    return activeModel == choiceIndex(AmpModel::virivuBx) && activeRovavurad < 0;
 }
 
 void AmpStage::prepare(double sampleRate, int maxSubBlock)
@@ -78,6 +94,12 @@ void AmpStage::prepare(double sampleRate, int maxSubBlock)
     dryCopy.setSize(1, std::max(32, maxSubBlock), false, true, false);
     const bool off = p.ampOn.exists && !p.ampOn.on();
     activeModel = -1;
+    activeRovavurad = -1;
+    chain.ampActiveRovavurad = -1;
+    bassLink = false;
+    bassLinkLinear = 1.0f;
+    if (rovavuradPlayer != nullptr)
+        rovavuradPlayer->prepare(rate, maxSubBlock);
     switchGain = off ? 0.0f : 1.0f;
     switchHold = 0;
     wasOff = off;
@@ -169,9 +191,23 @@ void AmpStage::handOverPending() noexcept
     capture.tryTakeOver();
 }
 
-void AmpStage::commitChange(int model) noexcept
+int AmpStage::selectRovavurad() const noexcept
+{
+    if (chain.isChainB() || rovavuradModels == nullptr || !p.anOn.exists || !p.anOn.on())
+        return -1;
+    const int anChannel = p.anChannel.exists ? static_cast<int>(std::lround(p.anChannel.get())) : 2;
+    const int anVoicing = p.anVoicing.exists ? static_cast<int>(std::lround(p.anVoicing.get())) : 0;
+    if (rovavuradCount != nullptr && rovavuradCount->load(std::memory_order_relaxed) > 0)
+        if (const int channel = rovavuradChannelIndex(*rovavuradModels, anChannel, anVoicing); channel >= 0)
+            return channel;
+    return voiceBase + std::clamp(anChannel, 0, 2);
+}
+
+void AmpStage::commitChange(int model, int rovavurad) noexcept
 {
     activeModel = model;
+    activeRovavurad = rovavurad;
+    chain.ampActiveRovavurad = rovavurad;
     NamSlot* selected = model == captureModel ? &capture : (model >= 0 && model < 3 ? factory[model] : factory[3]);
     if (selected->busyLock.tryEnter())
     {
@@ -239,6 +275,8 @@ float AmpStage::playCapture(float* x, int n, bool swapAllowed, float gOut) noexc
     const float scale = capture.loudnessGain.load(std::memory_order_relaxed);
     if (scale != 1.0f)
         juce::FloatVectorOperations::multiply(x, scale, n);
+    // The ROZIZA Rozire's own top end sits lower: its treble section moves down to 2.2 kHz.
+    toneStack.setPresenceFrequency(capture.activeRozireVoice.load(std::memory_order_relaxed) ? 2200.0 : 5000.0);
     toneStack.process(x, n, knobs);
     if (brightActive)
         brightStage.applyPresence(x, n);
@@ -283,9 +321,14 @@ void AmpStage::process(ChainBlock& block)
     const bool fadeDown = followSelection(on);
     if (swapAllowed)
         handOverPending();
+    // While the stand-in voice plays, no ROVAVURAD model is heard: arriving models change hands
+    // at once.
+    if (rovavuradModels != nullptr)
+        swapPendingRovavuradModels(*rovavuradModels, swapAllowed || activeRovavurad >= voiceBase);
     const bool captureLoaded = capture.modelLoaded.load(std::memory_order_relaxed);
     const float g = playAmpInForce(x, n, swapAllowed, captureLoaded);
     rampOutput(x, n, g, swapAllowed, captureLoaded);
+    followBassLink();
     publishLatency(captureLoaded);
     applyDazuVoicing(x, n);
     applySwitchingFade(x, n, on, fadeDown);
@@ -321,12 +364,17 @@ void AmpStage::restartFromSilence() noexcept
 bool AmpStage::followSelection(bool on) noexcept
 {
     const int selected = std::clamp(static_cast<int>(p.ampModel.get()), 0, 4);
+    const int rovavurad = selectRovavurad();
     if (activeModel < 0)
+    {
         activeModel = selected;
-    const bool change = selected != activeModel;
+        activeRovavurad = rovavurad;
+        chain.ampActiveRovavurad = rovavurad;
+    }
+    const bool change = selected != activeModel || rovavurad != activeRovavurad;
     const bool fadeDown = (change || !on) && switchGain > 0.0f;
     if (change && switchGain <= 0.0f)
-        commitChange(selected);
+        commitChange(selected, rovavurad);
     return fadeDown;
 }
 
@@ -335,6 +383,10 @@ float AmpStage::playAmpInForce(float* x, int n, bool swapAllowed, bool captureLo
     readKnobs();
     const float ampOutput = p.ampOutput.exists ? p.ampOutput.get() : 5.0f;
     const float gOut = dbToGain((ampOutput - 5.0f) * 2.4f);
+    if (activeRovavurad >= voiceBase)
+        return playVoicing(x, n, gOut, activeRovavurad - voiceBase);
+    if (activeRovavurad >= 0)
+        return playRovavurad(x, n, swapAllowed);
     if (activeModel == choiceIndex(AmpModel::virivuBx) && factory[3]->modelLoaded.load(std::memory_order_relaxed))
     {
         virivu.process(x, n, knobs, *factory[3], swapAllowed, switchGain <= 0.0f, driveReset, ranLastBlock);
@@ -344,7 +396,7 @@ float AmpStage::playAmpInForce(float* x, int n, bool swapAllowed, bool captureLo
     {
         if (activeModel < 3 && factory[activeModel]->modelLoaded.load(std::memory_order_relaxed))
             return playFactoryAmp(x, n, swapAllowed, gOut);
-        return playVoicing(x, n, gOut);
+        return playVoicing(x, n, gOut, activeModel);
     }
     if (captureLoaded)
         return playCapture(x, n, swapAllowed, gOut);
@@ -475,6 +527,7 @@ float AmpStage::playFactoryAmp(float* x, int n, bool swapAllowed, float gOut) no
     slot.driveDb = t > 0.0f ? std::max(-100.0f, 20.0f * std::log10(t)) : -100.0f;
     slot.process(x, n, swapAllowed);
     juce::FloatVectorOperations::multiply(x, dbToGain(outputOffset[model]), n);
+    toneStack.setPresenceFrequency(5000.0); // the capture amp may have left it lower
     toneStack.process(x, n, knobs);
     dsp::applyImpedanceMismatch(impedanceState, x, n, impedance(n), exponent[model]);
     if (brightStage.setup(knobs.bright, n, 0.0f, std::clamp((knobs.gain - 4.5f) / 3.5f, 0.0f, 1.0f)))
@@ -501,14 +554,13 @@ void AmpStage::followOversampling() noexcept
 
 // Path B: the built-in voicing model, for a built-in amp without its capture (VIRIVU BX voices
 // as DOVUDO).
-float AmpStage::playVoicing(float* x, int n, float gOut) noexcept
+float AmpStage::playVoicing(float* x, int n, float gOut, int voiceModel) noexcept
 {
     followOversampling();
     dsp::AmpKnobs v = knobs;
-    const bool bx = activeModel == choiceIndex(AmpModel::virivuBx);
-    if (bx)
-        v.model = 0;
-    voicing.interactionExponent = (bx || activeModel == 0) ? 0.25f : 0.5f;
+    const bool bx = voiceModel == choiceIndex(AmpModel::virivuBx);
+    v.model = bx ? 0 : voiceModel;
+    voicing.interactionExponent = (bx || voiceModel == 0) ? 0.25f : 0.5f;
     voicing.interaction = impedance(n);
     auto* os = osIndex > 0 ? oversamplers[osIndex - 1].get() : nullptr;
     if (os != nullptr)
@@ -525,8 +577,18 @@ float AmpStage::playVoicing(float* x, int n, float gOut) noexcept
     return gOut;
 }
 
+// ROVAVURAD: the channel's first loaded gain step speaks for all (they share the capture rate).
 int AmpStage::latencyInForce(bool captureLoaded) const noexcept
 {
+    if (activeRovavurad >= voiceBase)
+        return osLatency[osIndex];
+    if (activeRovavurad >= 0)
+    {
+        for (const int slot : RovavuradModels::slotOfStep)
+            if (rovavuradModels->loaded[activeRovavurad][slot].load(std::memory_order_relaxed))
+                return rovavuradModels->slots[activeRovavurad][slot].latencySamples.load(std::memory_order_relaxed);
+        return 0;
+    }
     if (activeModel == captureModel)
         return captureLoaded ? capture.latencySamples.load(std::memory_order_relaxed) : 0;
     const int slot = std::min(activeModel, 3);
@@ -550,7 +612,7 @@ void AmpStage::publishLatency(bool captureLoaded) noexcept
 // DAZU's fixed voicing after the output ramp; its memories restart whenever it is not in force.
 void AmpStage::applyDazuVoicing(float* x, int n) noexcept
 {
-    if (activeModel != choiceIndex(AmpModel::dazu))
+    if (activeModel != choiceIndex(AmpModel::dazu) || activeRovavurad >= 0)
     {
         for (auto& f : dazuVoicing)
             f.reset();
@@ -567,6 +629,38 @@ void AmpStage::applyDazuVoicing(float* x, int n) noexcept
     }
     for (int i = 0; i < n; ++i)
         x[i] = dazuVoicing[1].processFloat(dazuVoicing[0].processFloat(x[i]));
+}
+
+// ROVAVURAD: the BRIGHT treble shelf before the captures (more of it at low Gain), the
+// renderer, the presence pair after. The amp output knob does not act on it.
+float AmpStage::playRovavurad(float* x, int n, bool swapAllowed) noexcept
+{
+    const float shelfDb = 1.0f + 9.0f * std::pow(1.0f - std::clamp(knobs.gain / 10.0f, 0.0f, 1.0f), 1.3f);
+    const bool brightActive = brightStage.setup(knobs.bright, n, shelfDb, 1.0f);
+    if (brightActive)
+        brightStage.applySingleFilter(x, n);
+    rovavuradPlayer->process(x, n, activeRovavurad, knobs, rovavuradTrimVersion.load(std::memory_order_relaxed),
+                             swapAllowed);
+    if (brightActive)
+        brightStage.applyPresence(x, n);
+    driveReset = false;
+    ranLastBlock = true;
+    return dbToGain((knobs.master - 5.0f) * 1.2f);
+}
+
+// The BASS MODE low band follows VIRIVU BX's level: the output gain with the CLEAN channel's
+// own gain law, faded out as the DRIVE channel takes over.
+void AmpStage::followBassLink() noexcept
+{
+    bassLink = p.bxLink.exists && p.bxLink.on() && virivuBxInForce();
+    if (!bassLink)
+    {
+        bassLinkLinear = 1.0f;
+        return;
+    }
+    const float c = factory[3]->modelLoaded.load(std::memory_order_relaxed) ? virivu.channelBlend() : 0.0f;
+    const float w = 0.5f - 0.5f * std::cos(juce::MathConstants<float>::pi * c);
+    bassLinkLinear = outputRamp.getTargetValue() * dbToGain((knobs.gain - 5.0f) * (1.0f - w) * 1.6f + 11.54f);
 }
 
 void AmpStage::guardNonFinite(float* x, int n) noexcept

@@ -7,8 +7,10 @@
 #include "dsp/ImpedanceMismatch.h"
 #include "dsp/ToneStack.h"
 #include "engines/capture/NamSlot.h"
+#include "engines/capture/RovavuradModels.h"
 #include "params/ParamRef.h"
 #include "params/ParameterChoices.h"
+#include "stages/amp/RovavuradRenderer.h"
 #include "stages/amp/VirivuBxPath.h"
 #include "stages/cab/CabStage.h"
 
@@ -39,6 +41,10 @@ class ChainRenderer;
 //   - CAPTURE with a loaded capture: the user's capture with its drive taper, low-gain cut,
 //     input calibration, BRIGHT treble shelf, published loudness scale, tone stack and the
 //     capture's make-up gain; without a capture the guitar passes at a quarter of the output gain;
+//   - ROVAVURAD (chain A, "anOn"): the channel's captures blended by the Gain knob, with the
+//     BRIGHT treble shelf and presence pair around them; while no channel can play (no model
+//     loaded yet, or none complete), the built-in voicing plays in the channel's place (CLEAN as
+//     DOVUDO, CRUNCH as DAZU, BLAST as ZOZEROZOVO), so that the amp never plays dry meanwhile;
 //   - DAZU in force also gets its fixed voicing filters after the output ramp.
 // The amp's latency (oversampler, or the capture's own) is published each block.
 //
@@ -63,6 +69,21 @@ public:
     int ampModelInForce() const noexcept override { return activeModel; }
     bool captureIsFullRig() const noexcept override;
     bool bassModeActive() const noexcept override { return bassActive; }
+
+    // Message thread, before prepare (chain A): the ROVAVURAD model set and the loader's count
+    // of loaded models. Without them ROVAVURAD is never selected.
+    void setRovavurad(RovavuradModels* models, const std::atomic<int>* loadedCount);
+    // Rig-state value "anTrimV" (ROVAVURAD output levels), published by the parameter push.
+    std::atomic<int> rovavuradTrimVersion { 3 };
+
+    // Audio thread, read after process(): the ROVAVURAD channel in force (-1 none), VIRIVU BX
+    // in force (model 4 without ROVAVURAD), and the bass link's gain for the BASS MODE low
+    // band ("bxLink" with VIRIVU BX in force; 1 when off).
+    int rovavuradInForce() const noexcept { return activeRovavurad; }
+    bool virivuBxInForce() const noexcept;
+    bool bassLinkOn() const noexcept { return bassLink; }
+    float bassLinkGain() const noexcept { return bassLinkLinear; }
+    const RovavuradRenderer* rovavuradRenderer() const noexcept { return rovavuradPlayer.get(); }
 
     // Audio thread, for tests and the cab log: the switching fade gain and the output gain.
     float switchingGain() const noexcept { return switchGain; }
@@ -117,7 +138,12 @@ private:
     float playAmpInForce(float* x, int n, bool swapAllowed, bool captureLoaded) noexcept;
     float playCapture(float* x, int n, bool swapAllowed, float outputGainLinear) noexcept;
     float playFactoryAmp(float* x, int n, bool swapAllowed, float outputGainLinear) noexcept;
-    float playVoicing(float* x, int n, float outputGainLinear) noexcept;
+    float playVoicing(float* x, int n, float outputGainLinear, int voiceModel) noexcept;
+    float playRovavurad(float* x, int n, bool swapAllowed) noexcept;
+    // The ROVAVURAD channel (0..4), or its stand-in voice (voiceBase + 0..2) while no model is
+    // loaded, wanted this block; -1 when ROVAVURAD is off or cannot play.
+    int selectRovavurad() const noexcept;
+    void followBassLink() noexcept;
     void readKnobs() noexcept;
     void followOversampling() noexcept;
     float impedance(int n) noexcept;
@@ -132,7 +158,7 @@ private:
 
     // Audio thread (clearResetList also at prepare): a change of amp, and what it shares with
     // an amp switched back on.
-    void commitChange(int model) noexcept;
+    void commitChange(int model, int rovavurad) noexcept;
     void restartFromSilence() noexcept;
     void clearResetList() noexcept;
     static bool zeroNonFinite(float* x, int n) noexcept;
@@ -147,6 +173,7 @@ private:
         ParamRef ampOn, ampModel, ampGain, ampMaster, ampOutput, inCal, bassOn;
         ParamRef ampBass, ampMid, ampTreble, ampPresence, ampBright, oversample, qbChannel;
         ParamRef cabBOn, cabBOhms, cabWiring;
+        ParamRef anOn, anChannel, anVoicing, bxLink;
     } p;
 
     // The amps' own DSP (audio thread after prepare).
@@ -178,6 +205,14 @@ private:
 
     double rate = 48000.0;
     juce::AudioBuffer<float> dryCopy;
+
+    RovavuradModels* rovavuradModels = nullptr;
+    const std::atomic<int>* rovavuradCount = nullptr;
+    std::unique_ptr<RovavuradRenderer> rovavuradPlayer;
+    static constexpr int voiceBase = 100; // ROVAVURAD stand-in voices: voiceBase + 0 CLEAN .. 2 BLAST
+    int activeRovavurad = -1;
+    bool bassLink = false;
+    float bassLinkLinear = 1.0f;
 
     int activeModel = -1;
     float switchGain = 1.0f;

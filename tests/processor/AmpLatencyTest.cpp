@@ -4,10 +4,12 @@
 
 #include "ProcessorProbe.h"
 #include "ProcessorTestSupport.h"
+#include "tests/support/AmpCaptureFiles.h"
 
 #include "processor/VirnProcessor.h"
 
 #include <cmath>
+#include <cstdlib>
 
 using namespace virn;
 
@@ -106,4 +108,100 @@ TEST(AmpLatency, EveryAmpChoicePlaysAndReportsWhereTheImpulseComesOut)
             EXPECT_GE((double)peak, (double)reported);
             EXPECT_LE((double)peak, (double)reported + 0.00015 * rate);
         }
+}
+
+namespace
+{
+// A complete BLAST 1 channel of small captures, in a folder the loader reads.
+struct RovavuradFolder
+{
+    test::CaptureFolder folder;
+    RovavuradFolder()
+    {
+        for (const char* level : { "010", "025", "050", "075", "100" })
+            test::writeLinearCapture(folder.dir, juce::String("rovavurad_blast1_g") + level + ".nam",
+                                     { 0.0f, 0.6f, 0.1f });
+        setenv("VIRN_ROVAVURAD_MODELS", folder.dir.getFullPathName().toRawUTF8(), 1);
+    }
+    ~RovavuradFolder() { unsetenv("VIRN_ROVAVURAD_MODELS"); }
+};
+} // namespace
+
+// ROVAVURAD through the whole processor, with its models from the loader and, before any model
+// is loaded, with its stand-in voice: audible, finite, and the reported latency where the
+// impulse comes out (the captures run at 48 kHz, so other rates add their resampling).
+TEST(AmpLatency, RovavuradPlaysAndReportsWhereTheImpulseComesOut)
+{
+    RovavuradFolder models;
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+        for (const bool withModels : { false, true })
+        {
+            SCOPED_TRACE(testing::Message() << (withModels ? "models" : "stand-in") << " at " << rate);
+            auto p = preparedWithAmp(rate, 0.0f, 0.0f);
+            p->parameters.getRawParameterValue("anOn")->store(1.0f);
+            p->parameters.getRawParameterValue("anChannel")->store(2.0f);
+            if (withModels)
+            {
+                p->startRovavuradLoad();
+                const auto until = juce::Time::getMillisecondCounter() + 20000;
+                while (test::probe(*p).rovavuradLoadState().load() != 2 && juce::Time::getMillisecondCounter() < until)
+                    juce::Thread::sleep(5);
+                ASSERT_EQ(test::probe(*p).rovavuradModelCount().load(), 5);
+            }
+            const auto out = play(*p, phrase(rate));
+            EXPECT_EQ(p->ampStage->rovavuradInForce() == 3, withModels);
+            EXPECT_GE(p->ampStage->rovavuradInForce(), 0);
+            double energy = 0.0;
+            for (const float v : out)
+            {
+                ASSERT_TRUE(std::isfinite(v));
+                energy += (double)v * v;
+            }
+            EXPECT_GT(std::sqrt(energy / (double)out.size()), 1e-3);
+
+            play(*p, std::vector<float>((size_t)rate, 0.0f));
+            std::vector<float> impulse(8192, 0.0f);
+            impulse[0] = 0.05f;
+            const auto response = play(*p, impulse);
+            size_t peak = 0;
+            for (size_t i = 0; i < response.size(); ++i)
+                if (std::abs(response[i]) > std::abs(response[peak]))
+                    peak = i;
+            test::deliverAudioThreadWork(*p);
+            const int reported = p->getLatencySamples();
+            EXPECT_EQ(reported, p->ampStage->ampLatency());
+            if (withModels && rate != 48000.0)
+            {
+                EXPECT_GT(reported, 0);
+            }
+            // The captures' tap sits one sample late; the amp's filters move the peak a little.
+            EXPECT_GE((double)peak, (double)reported);
+            EXPECT_LE((double)peak, (double)reported + 1 + 0.00015 * rate);
+        }
+}
+
+// A capture pedal that is on delays the chain from the first block: the latency the host reads
+// right after prepare already holds it, at the prepared rate.
+TEST(AmpLatency, CapturePedalsCountFromPrepare)
+{
+    test::CaptureFolder folder;
+    const auto pedal = test::writeLinearCapture(folder.dir, "pedal.nam", { 0.5f });
+    for (const double rate : { 44100.0, 96000.0 })
+    {
+        SCOPED_TRACE(rate);
+        VirnProcessor p(false);
+        p.parameters.getRawParameterValue("pcap2On")->store(1.0f);
+        p.parameters.getRawParameterValue("ampModel")->store(0.0f);
+        p.parameters.getRawParameterValue("oversample")->store(0.0f);
+        ASSERT_TRUE(p.loadPedalCapture(1, pedal).isEmpty());
+        p.setPlayConfigDetails(2, 2, rate, block);
+        p.prepareToPlay(rate, block);
+        const int pedalLatency = p.pedalSlots[1].upcomingLatency();
+        EXPECT_GT(pedalLatency, 0);
+        const int before = p.getLatencySamples();
+
+        p.parameters.getRawParameterValue("pcap2On")->store(0.0f);
+        p.prepareToPlay(rate, block);
+        EXPECT_EQ(before - p.getLatencySamples(), pedalLatency);
+    }
 }

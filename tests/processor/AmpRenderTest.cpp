@@ -11,6 +11,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <random>
 
 using namespace virn;
@@ -153,6 +154,76 @@ TEST(AmpRender, CaptureAndCabThroughVirnRenderWithAnIrSwap)
     const float across = largestJump(y, 0, swap, swap + 14400);
     EXPECT_GT(before, 0.0f);
     EXPECT_LE(across, 1.05f * std::max(before, after)) << "before " << before << " after " << after;
+}
+
+// virn-render through every amp choice, ROVAVURAD with models from the developer's folder (a
+// complete BLAST 1 channel of generated captures) and with its stand-in voice, at the common
+// rates: the phrase comes out finite, bounded and audible, and the amp choices differ.
+TEST(AmpRender, EveryAmpChoiceThroughVirnRender)
+{
+    const juce::File tool(juce::String(VIRN_BINARY_DIR) + "/tools/virn-render");
+    if (!tool.existsAsFile())
+        GTEST_SKIP() << "virn-render is not built at " << tool.getFullPathName();
+    test::CaptureFolder folder;
+    const auto& dir = folder.dir;
+    const auto models = dir.getChildFile("rovavurad");
+    models.createDirectory();
+    for (const char* level : { "010", "025", "050", "075", "100" })
+        test::writeLinearCapture(models, juce::String("rovavurad_blast1_g") + level + ".nam", { 0.7f, 0.2f });
+    const auto capture = test::writeLinearCapture(dir, "amp.nam", { 0.8f, 0.1f });
+    const auto in = dir.getChildFile("phrase.wav");
+    writeWav(in, tones((int)(0.8 * rate), { { 110.0, 0.2f }, { 220.0, 0.1f }, { 330.0, 0.05f } }));
+
+    struct Choice
+    {
+        const char* name;
+        juce::StringArray args;
+        bool withModels;
+    };
+    const Choice choices[] = {
+        { "DOVUDO", { "--set", "ampModel=0" }, false },
+        { "DAZU", { "--set", "ampModel=1" }, false },
+        { "ZOZEROZOVO", { "--set", "ampModel=2" }, false },
+        { "VIRIVU BX", { "--set", "ampModel=4" }, false },
+        { "CAPTURE", { "--set", "ampModel=3", "--capture", capture.getFullPathName() }, false },
+        { "ROVAVURAD", { "--set", "anOn=1", "--set", "anChannel=2" }, true },
+        { "ROVAVURAD stand-in", { "--set", "anOn=1", "--set", "anChannel=1" }, false },
+    };
+    for (const int outRate : { 44100, 48000, 96000 })
+    {
+        std::vector<double> levels;
+        for (const auto& c : choices)
+        {
+            SCOPED_TRACE(testing::Message() << c.name << " at " << outRate);
+            const auto out = dir.getChildFile(juce::String(c.name) + juce::String(outRate) + ".wav");
+            juce::StringArray command { tool.getFullPathName(),
+                                        in.getFullPathName(),
+                                        out.getFullPathName(),
+                                        "--rate",
+                                        juce::String(outRate),
+                                        "--set",
+                                        "gateOn=0",
+                                        "--set",
+                                        "cabOn=0" };
+            command.addArray(c.args);
+            if (c.withModels)
+                setenv("VIRN_ROVAVURAD_MODELS", models.getFullPathName().toRawUTF8(), 1);
+            juce::ChildProcess child;
+            EXPECT_TRUE(child.start(command));
+            const auto log = child.readAllProcessOutput();
+            EXPECT_TRUE(child.waitForProcessToFinish(60000));
+            unsetenv("VIRN_ROVAVURAD_MODELS");
+            EXPECT_EQ(child.getExitCode(), 0u) << log;
+            const auto y = readWav(out);
+            ASSERT_GT(y.getNumSamples(), 0);
+            expectFiniteAndBounded(y, 4.0f);
+            levels.push_back(y.getRMSLevel(0, y.getNumSamples() / 2, y.getNumSamples() / 2));
+            EXPECT_GT(levels.back(), 1e-3);
+        }
+        // ROVAVURAD with its models is not its stand-in, nor the DOVUDO the parameters default to.
+        EXPECT_GT(std::abs(levels[5] - levels[6]), 1e-4);
+        EXPECT_GT(std::abs(levels[5] - levels[0]), 1e-4);
+    }
 }
 
 TEST(AmpRender, UnreadableCaptureIsReportedAndNothingRendered)

@@ -2,6 +2,7 @@
 #include "ProcessorProbe.h"
 #include "engines/capture/RovavuradNames.h"
 #include "processor/VirnProcessor.h"
+#include "tests/support/AmpCaptureFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -78,4 +79,30 @@ TEST(ServiceRovavurad, LoaderRunsOnceAndReportsWhatItLoaded)
 
     unsetenv("VIRN_ROVAVURAD_MODELS");
     extra.deleteRecursively();
+}
+
+// The developer's folder: its models fill their channel and its level-meta.json trims that
+// channel; a value beyond the trim range is refused with a log line and leaves its level
+// untrimmed instead of asking for +400 dB.
+TEST(ServiceRovavurad, FolderModelsAndTheirLevelFile)
+{
+    test::CaptureFolder folder;
+    for (const char* level : { "010", "025", "050", "075", "100" })
+        test::writeLinearCapture(folder.dir, juce::String("Crunch_g") + level + ".nam", { 0.5f });
+    folder.dir.getChildFile("level-meta.json").replaceWithText(R"({"g010": -400, "g050": 2.5, "gpre": 1e999})");
+    setenv("VIRN_ROVAVURAD_MODELS", folder.dir.getFullPathName().toRawUTF8(), 1);
+
+    VirnProcessor p;
+    ASSERT_TRUE(p.waitForRovavuradModels(20000));
+    unsetenv("VIRN_ROVAVURAD_MODELS");
+    auto& models = test::probe(p).rovavuradModels();
+    EXPECT_EQ(test::probe(p).rovavuradModelCount().load(), 5);
+    EXPECT_TRUE(models.complete(2));
+    EXPECT_EQ(models.levelTrimDb[2][0], 0.0f);
+    EXPECT_FLOAT_EQ(models.levelTrimDb[2][3], -2.5f);
+    EXPECT_EQ(models.levelTrimDb[2][1], 0.0f);
+    EXPECT_EQ(models.levelTrimDb[3][3], 0.0f) << "only the channel the folder filled";
+    EXPECT_EQ(p.getRovavuradStatus(), "ROVAVURAD: 5 models (CRUNCH) loaded");
+    const auto events = p.getEvents().joinIntoString("\n");
+    EXPECT_TRUE(events.contains("level-meta.json entries out of range, left untrimmed: g010")) << events;
 }

@@ -7,6 +7,7 @@
 #include "chain/ChainRenderer.h"
 #include "engines/capture/NamSlot.h"
 #include "stages/amp/AmpStage.h"
+#include "stages/amp/VirivuBxUltra.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,83 @@ TEST(AmpAllocation, EveryAmpPathPlaysWithoutTheHeap)
     {
         params.set(id, value);
         play(40);
+    }
+    EXPECT_EQ(countedAllocations.load(), 0);
+    EXPECT_EQ(countedReleases.load(), 0);
+}
+
+// ROVAVURAD's stand-in voice, its captures (one, a blend, an idle flush, a channel change) and
+// the ULTRA switches after the cab, all off the heap.
+TEST(AmpAllocation, RovavuradAndUltraPlayWithoutTheHeap)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 128;
+    test::ChainTestParams params;
+    params.set("ampModel", 4.0f);
+    ChainRenderer renderer(false);
+    renderer.bindParameters(params.resolver());
+    NamSlot capture, factory[4];
+    RovavuradModels models;
+    std::atomic<int> count { 0 };
+    std::atomic<int32_t> fullRig { -1 };
+    std::atomic<float> meter { 0.1f };
+    AmpStage stage(renderer, capture, factory, fullRig, params.resolver());
+    stage.setRovavurad(&models, &count);
+    VirivuBxUltra ultra(renderer, stage, params.resolver());
+    ultra.setOutputMeter(&meter);
+    for (auto& c : models.slots)
+        for (auto& s : c)
+            s.prepare(rate, block);
+    renderer.prepare(rate, block);
+    stage.prepare(rate, block);
+    ultra.prepare(rate, block);
+    renderer.fade.gainValue() = 1.0f;
+
+    juce::AudioBuffer<float> host(2, block);
+    std::vector<float> mono(block), second(block);
+    long blocks = 0;
+    auto play = [&](int n) {
+        for (int k = 0; k < n; ++k, ++blocks)
+        {
+            for (int i = 0; i < block; ++i)
+                mono[(size_t)i] = second[(size_t)i] = 0.3f * std::sin(0.03f * (float)(blocks * block + i));
+            countingHere = true;
+            ChainBlock b { renderer, host };
+            b.numSamples = block;
+            b.mono = mono.data();
+            b.second = second.data();
+            b.stereo = (blocks / 50) % 2 == 1;
+            b.swapAllowed = true;
+            stage.process(b);
+            ultra.process(b);
+            countingHere = false;
+        }
+    };
+    play(10);
+    // The models arrive while the stand-in plays; the hand-over happens on the audio thread.
+    test::CaptureFolder folder;
+    for (const int channel : { 2, 3 })
+        for (const int slot : RovavuradModels::slotOfStep)
+        {
+            juce::String error;
+            models.slots[channel][slot].loadCapture(
+                error, test::writeLinearCapture(folder.dir, "r" + juce::String(channel) + juce::String(slot) + ".nam",
+                                                { 0.5f, 0.2f }));
+            ASSERT_TRUE(error.isEmpty()) << error;
+            models.loaded[channel][slot].store(true);
+            count.fetch_add(1);
+        }
+    countedAllocations = 0;
+    countedReleases = 0;
+    const std::pair<const char*, float> moves[] = {
+        { "qbUltraLo", 1.0f }, { "qbUltraHi", 1.0f }, { "anOn", 1.0f },      { "anChannel", 1.0f },
+        { "ampGain", 3.75f },  { "ampGain", 6.2f },   { "ampBright", 1.0f }, { "anChannel", 2.0f },
+        { "ampGain", 0.4f },   { "ampTreble", 8.0f }, { "anOn", 0.0f },      { "qbUltraLo", 0.0f },
+    };
+    for (const auto& [id, value] : moves)
+    {
+        params.set(id, value);
+        play(60);
     }
     EXPECT_EQ(countedAllocations.load(), 0);
     EXPECT_EQ(countedReleases.load(), 0);
