@@ -99,6 +99,7 @@ void DavodoEngine::leadAllocation(int note, bool activeNote, float dt) noexcept
     }
 
     int target = int(patch.leadTranspose + float(note));
+    const int requested = target;
     const bool hadNote = sounding(lead) && lead.note >= 0;
     if (!hadNote)
         octaveTarget = -1;
@@ -171,7 +172,9 @@ void DavodoEngine::leadAllocation(int note, bool activeNote, float dt) noexcept
         else
             suspectMs = 0.0f;
     }
-    if (target == lead.note)
+    // A pending change is forgotten once the tracker asks for the voice's own note again; the
+    // note the waits hold back must not count, or a delayed change could never mature.
+    if (requested == lead.note)
         changeTarget = -1;
 
     bool blocked = false;

@@ -195,7 +195,11 @@ void GrainCloud::spawnGrain() noexcept
     {
         const double p = playhead - double(uniformDraw(rng)) * grainPositionSpreadMs * 0.001 * rate;
         start = p > hi ? hi : std::max(lo, p);
-        const double a = backwards ? start - span : start, b = backwards ? start : start + span;
+        // Blocks not yet recorded still hold the flags of a ring cycle ago, which say nothing
+        // about the audio to come; a grain that reads no faster than the recorder only needs
+        // what is already recorded to be usable.
+        const double a = backwards ? start - span : start;
+        const double b = std::min(backwards ? start : start + span, double(writePos - 1));
         found = rangeUsable(int64_t(std::floor(a)), int64_t(std::floor(b)));
     }
     if (!found)
