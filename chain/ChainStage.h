@@ -34,6 +34,10 @@ struct ChainBlock
     float lowBandAmountPrevious = 0.0f;
     float lowBandCrossoverHz = 0.0f;
 
+    // The DAVODO synth's side signal on a mono chain (n samples), set by its post-cab blend;
+    // the renderer adds it to the left and takes it from the right output channel.
+    const float* davodoSide = nullptr;
+
     bool keysPedalPass = false; // the board runs on the KEYS signal, nothing after it
     bool runKeysPedals = false; // leave the board output in keysPedalOut as well
     bool swapAllowed = false;   // capture hand-overs may happen in this sub-block
@@ -55,12 +59,12 @@ enum class ChainPlace : int
     postCabVoicing,        // post-cab voicing and blends
     davodoBlend,           // the DAVODO synth blended after the cabinet
     fxLoop,                // the FX loop
-            // after the output channels are filled
-    postSlots, // flanger, tremolo, rotary, bit crusher in the stored post order
-    dualRig,   // chain B and the A/B mix (chain A)
-             // KEYS path
-    keysRotor, // rotary speaker of the KEYS path (runs under the renderer's crossfade)
-               // global post stages, each under the renderer's on/off crossfade
+                           // after the output channels are filled
+    postSlots,             // flanger, tremolo, rotary, bit crusher in the stored post order
+    dualRig,               // chain B and the A/B mix (chain A)
+                           // KEYS path
+    keysRotor,             // rotary speaker of the KEYS path (runs under the renderer's crossfade)
+                           // global post stages, each under the renderer's on/off crossfade
     graphicEq,
     peakEq, // clear() runs every block while faded out: settings snap, no glide
     tenEq,
