@@ -59,12 +59,12 @@ enum class ChainPlace : int
     postCabVoicing,        // post-cab voicing and blends
     davodoBlend,           // the DAVODO synth blended after the cabinet
     fxLoop,                // the FX loop
-                           // after the output channels are filled
-    postSlots,             // flanger, tremolo, rotary, bit crusher in the stored post order
-    dualRig,               // chain B and the A/B mix (chain A)
-                           // KEYS path
-    keysRotor,             // rotary speaker of the KEYS path (runs under the renderer's crossfade)
-                           // global post stages, each under the renderer's on/off crossfade
+            // after the output channels are filled
+    postSlots, // flanger, tremolo, rotary, bit crusher in the stored post order
+    dualRig,   // chain B and the A/B mix (chain A)
+             // KEYS path
+    keysRotor, // rotary speaker of the KEYS path (runs under the renderer's crossfade)
+               // global post stages, each under the renderer's on/off crossfade
     graphicEq,
     peakEq, // clear() runs every block while faded out: settings snap, no glide
     tenEq,
