@@ -71,7 +71,7 @@ void LevelMatcher::process(const float* const* reference, int referenceChannels,
         const float yr = procHighPassR.process(procShelfR.process(right[i]));
         P += (double(yl) * yl + double(yr) * yr) * 0.5;
     }
-    const double t = std::pow(10.0, -davodoPatchTrimDb(std::clamp(patchIndex, 0, 10)) / 20.0);
+    const double t = std::pow(10.0, -davodoPatchTrimDb(patchIndex) / 20.0);
     P = P / n * t * t;
 
     if (R < 1e-9 || P < 1e-7)
