@@ -275,4 +275,75 @@ TEST(LeadFollowing, SustainHoldsTheVoicesWhileTheStringRings)
     EXPECT_EQ(t.e->voices[0].ampEnv.stage, DavodoEnvelope::release);
 }
 
+// One quick reading as the detector would leave it, counted as new.
+void read(DavodoEngine& e, float note, float confidence, bool clean, bool fundamental, bool noSub)
+{
+    auto& t = e.tracker;
+    t.quickValid = true;
+    t.quickNote = note;
+    t.quickConfidence = confidence;
+    t.quickClean = clean;
+    t.quickFundamental = fundamental;
+    t.quickNoSub = noSub;
+    ++t.quickCount;
+}
+
+TEST(LeadFollowing, QuickReadingsSettleOctaveDoubtsInGlideMode)
+{
+    struct Case
+    {
+        const char* what;
+        int tracked;
+        float reading, confidence;
+        bool clean, fundamental, noSub;
+        int played;
+    };
+    const Case cases[] = {
+        { "a subharmonic: the clean reading is an octave up", 45, 57.0f, 0.92f, true, true, true, 57 },
+        { "an octave up with a subharmonic heard: kept", 45, 57.0f, 0.92f, true, true, false, 45 },
+        { "a lower octave with its fundamental", 57, 45.0f, 0.98f, false, true, false, 45 },
+        { "a lower octave without its fundamental: kept", 57, 45.0f, 0.98f, false, false, false, 57 },
+        { "a lower octave not confident enough: kept", 57, 45.0f, 0.95f, true, true, true, 57 },
+        { "not an octave: kept", 57, 52.0f, 0.99f, true, true, true, 57 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Ticks t(1, true);
+        t.hear(c.tracked, { c.tracked });
+        read(*t.e, c.reading, c.confidence, c.clean, c.fundamental, c.noSub);
+        t.e->controlTick();
+        EXPECT_EQ(t.e->effectiveNote, c.played);
+        EXPECT_EQ(t.e->voices[0].note, c.played);
+    }
+
+    // After an attack, two agreeing clean readings hold their note against the tracker's octave
+    // of it; the hold ends when the tracker reaches the note (or after 250 ms).
+    Ticks h(1, true);
+    h.hear(48, { 48 });
+    h.e->controlTick();
+    ASSERT_EQ(h.e->voices[0].note, 48);
+    h.e->glideRestart = true; // a pick attack
+    read(*h.e, 60.1f, 0.95f, true, true, false);
+    h.e->controlTick();
+    EXPECT_EQ(h.e->heldNote, -1);
+    read(*h.e, 59.9f, 0.95f, true, true, false);
+    h.e->controlTick();
+    EXPECT_EQ(h.e->heldNote, 60);
+    EXPECT_EQ(h.e->effectiveNote, 60);
+    h.until(60, 100.0); // an octave change from a held note waits for nothing
+    EXPECT_EQ(h.e->voices[0].note, 60);
+    h.hear(60, { 60 });
+    h.e->controlTick();
+    EXPECT_FALSE(h.e->octaveHoldArmed);
+    EXPECT_EQ(h.e->heldNote, -1);
+
+    Ticks late(1, true);
+    late.hear(48, { 48 });
+    late.e->glideRestart = true;
+    for (int k = 0; k < int(0.26 * rate / 8); ++k)
+        late.e->controlTick();
+    EXPECT_FALSE(late.e->octaveHoldArmed);
+}
+
 } // namespace
