@@ -192,10 +192,11 @@ TEST(DavodoRender, SameOutputAfterReset)
 {
     auto e = preparedEngine();
     const auto in = phrase();
-    for (const int p : { 0, 5, 9, 13 })
+    for (const int p : { 0, 3, 5, 9, 11, 13 }) // with both grain patches: their draws restart too
     {
         SCOPED_TRACE(p);
         e->loadPatch(p);
+        e->glideOn = e->pitchFollow = true; // the tune learner outlives a reset by design
         std::vector<float> l, r;
         e->reset();
         render(*e, in, l, r);
