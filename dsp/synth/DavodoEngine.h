@@ -254,6 +254,10 @@ public:
     // The notes the guitar holds, highest first, at most six. Audio thread.
     int heldNotes(int* out) const noexcept;
 
+    // One sample of the comb reverb stage, adding reverbMix x its output to both channels
+    // (run by the effects chain while the patch's reverbMix is above 0). Audio thread.
+    void combReverb(float& L, float& R) noexcept;
+
 private:
     void onsetHandling() noexcept;
     void octaveHold(int& note, bool& activeNote, float dt) noexcept;
@@ -263,7 +267,6 @@ private:
     void grainControl(int note, bool activeNote) noexcept;
     void grainOnsetMarks() noexcept;
     void grainStage(float x, float& L, float& R) noexcept;
-    void combReverb(float& L, float& R) noexcept;
     void clearBendFollower() noexcept;
     void violinSample(float x, bool stroke, float& left, float& right) noexcept;
     void effectsChain(float x, float& L, float& R, const float* bus1, const float* bus2, float& chiff, float& noiseL,
