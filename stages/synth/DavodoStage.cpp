@@ -51,6 +51,8 @@ void DavodoStage::resetChain()
     postBlend.resetChain();
 }
 
+// Every patch has a trim of its own (the last three measured, DavodoPatchTrim.h), so the
+// table is read by the patch's own index.
 void DavodoStage::blendGains(float level, int patch, float& dry, float& wet) noexcept
 {
     const float b = std::clamp(level * 0.01f, 0.0f, 1.0f);
