@@ -340,4 +340,21 @@ TEST(GrainCloud, TempoSpawnsAboutHalfTheSixteenthsAtChanceOneHalf)
     EXPECT_FALSE(g.spawnAllowed);
 }
 
+TEST(GrainCloud, WithoutALeadNoteTheGrainsFadeWithTheirRelease)
+{
+    for (const float releaseMs : { 1800.0f, 10.0f })
+    {
+        SCOPED_TRACE(releaseMs);
+        auto e = std::make_unique<DavodoEngine>();
+        e->prepare(rate);
+        e->loadPatch(3); // GRANULAR ENGINE TEST
+        e->patch.grainReleaseMs = releaseMs;
+        e->grains.level = 1.0f;
+        const double seconds = std::max(releaseMs, 50.0f) * 0.001; // the release has a 50 ms floor
+        std::vector<float> in(size_t(seconds * rate), 0.0f), l(in.size()), r(in.size());
+        e->process(in.data(), l.data(), r.data(), int(in.size()));
+        EXPECT_NEAR(e->grains.level, std::exp(-1.0f), 0.01f);
+    }
+}
+
 } // namespace
