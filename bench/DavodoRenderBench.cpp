@@ -1,10 +1,13 @@
 // The DAVODO synth's whole render at 48 kHz in blocks of 128, on a held chord of plucked notes
 // so all four voices sound, per patch (the heaviest is the one to watch), and the guitar note
-// tracker alone with the quick pitch reading on, as processing time over audio time.
+// tracker alone with the quick pitch reading on, and the stage's chorus and loudness matcher on
+// the synth pair, as processing time over audio time.
 
 #include "BlockBenchSupport.h"
+#include "dsp/synth/DavodoChorus.h"
 #include "dsp/synth/DavodoEngine.h"
 #include "dsp/synth/DavodoPatches.h"
+#include "dsp/synth/LevelMatcher.h"
 #include "storage/EmbeddedAssets.h"
 
 #include <cmath>
@@ -41,7 +44,8 @@ void DavodoRender(benchmark::State& state)
     const int patch = int(state.range(0));
     auto engine = std::make_unique<DavodoEngine>();
     size_t size = 0;
-    engine->setViolinBankImage(virn::findEmbeddedResource("davodo_violin_bin", size), size);
+    const void* bank = virn::findEmbeddedResource("davodo_violin_bin", size); // sets size first
+    engine->setViolinBankImage(bank, size);
     engine->prepare(rate);
     engine->loadPatch(patch);
     engine->glideOn = engine->tuneFollowOn = engine->pitchFollow = true;
@@ -77,6 +81,31 @@ void NoteTrackerAlone(benchmark::State& state)
     load.report(state, block, rate);
 }
 BENCHMARK(NoteTrackerAlone)->Unit(benchmark::kMicrosecond);
+
+void DavodoChorusAndMatcher(benchmark::State& state)
+{
+    DavodoChorus chorus;
+    chorus.prepare(rate);
+    LevelMatcher matcher(-7.24f);
+    matcher.prepare(rate);
+    const auto in = chord();
+    std::vector<float> l(block), r(block);
+    size_t pos = 0;
+    const virn::bench::RealTimeLoad load;
+    for (auto _ : state)
+    {
+        std::copy(in.begin() + long(pos), in.begin() + long(pos) + block, l.begin());
+        std::copy(l.begin(), l.end(), r.begin());
+        float* channels[2] = { l.data(), r.data() };
+        chorus.process(channels, 2, block, 0.25f, 0.45f, 0.35f);
+        const float* reference[1] = { in.data() + pos };
+        matcher.process(reference, 1, l.data(), r.data(), block, 0, rate, 0.0f);
+        pos = pos + 2 * block <= in.size() ? pos + block : 0;
+        benchmark::DoNotOptimize(l.data());
+    }
+    load.report(state, block, rate);
+}
+BENCHMARK(DavodoChorusAndMatcher)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -500,6 +500,12 @@ void ChainRenderer::processChainStage(ChainBlock& block) noexcept
         const float* right = block.stereo ? block.second : mono;
         std::copy(right, right + n, block.work[1]);
     }
+    if (block.davodoSide != nullptr && block.numWork == 2)
+        for (int i = 0; i < n; ++i)
+        {
+            block.work[0][i] += block.davodoSide[i];
+            block.work[1][i] -= block.davodoSide[i];
+        }
 
     // Post slots, then chain B and the A/B mix (chain A): pass-through until plugged in.
     runPlace(ChainPlace::postSlots, block);

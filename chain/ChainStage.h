@@ -34,6 +34,10 @@ struct ChainBlock
     float lowBandAmountPrevious = 0.0f;
     float lowBandCrossoverHz = 0.0f;
 
+    // The DAVODO synth's side signal on a mono chain (n samples), set by its post-cab blend;
+    // the renderer adds it to the left and takes it from the right output channel.
+    const float* davodoSide = nullptr;
+
     bool keysPedalPass = false; // the board runs on the KEYS signal, nothing after it
     bool runKeysPedals = false; // leave the board output in keysPedalOut as well
     bool swapAllowed = false;   // capture hand-overs may happen in this sub-block

@@ -65,7 +65,7 @@ void VirnProcessor::connectRenderer()
     renderer.setStage(ChainPlace::postCabVoicing, postCabVoicing.get());
     reverbStage = std::make_unique<ReverbStage>(renderer, reverbEngine, legacyReverbEngine, resolver);
     renderer.setStage(ChainPlace::reverb, reverbStage.get());
-    davodoStage = std::make_unique<DavodoStage>(davodo, isChainB, resolver);
+    davodoStage = std::make_unique<DavodoStage>(davodo, isChainB, resolver, &transport.tempoBpm);
     renderer.setStage(ChainPlace::davodo, davodoStage.get());
     renderer.setStage(ChainPlace::davodoBlend, &davodoStage->postBlend);
     pedalBoard = std::make_unique<PedalBoard>(renderer, pedalSlots, resolver);

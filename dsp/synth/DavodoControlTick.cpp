@@ -16,17 +16,6 @@ bool releasing(const DavodoVoice& v) noexcept { return v.ampEnv.stage == DavodoE
 bool sounding(const DavodoVoice& v) noexcept { return !idle(v) && !releasing(v); }
 float hz(float midi) noexcept { return 440.0f * std::exp2((midi - 69.0f) / 12.0f); }
 
-// The notes the guitar holds, highest first, at most six (the tracker's activity flags).
-int heldNotes(const GuitarNoteTracker& t, int* out) noexcept
-{
-    int n = 0;
-    for (int m = GuitarNoteTracker::firstNote + GuitarNoteTracker::notes - 1;
-         m >= GuitarNoteTracker::firstNote && n < 6; --m)
-        if (t.isActive(m))
-            out[n++] = m;
-    return n;
-}
-
 float subSample(DavodoVoice& v, const DavodoPatch& p) noexcept
 {
     v.subPhase += std::min(float(v.subRateHz / v.rate), 0.45f);
@@ -110,6 +99,7 @@ void DavodoEngine::leadAllocation(int note, bool activeNote, float dt) noexcept
     }
 
     int target = int(patch.leadTranspose + float(note));
+    const int requested = target;
     const bool hadNote = sounding(lead) && lead.note >= 0;
     if (!hadNote)
         octaveTarget = -1;
@@ -124,13 +114,13 @@ void DavodoEngine::leadAllocation(int note, bool activeNote, float dt) noexcept
             changeMs = dt;
         }
         int held[6];
-        const int count = heldNotes(tracker, held);
+        const int count = heldNotes(held);
         bool octaveOfVoiceHeld = false;
         for (int h = 0; h < count; ++h)
             octaveOfVoiceHeld = octaveOfVoiceHeld || (held[h] - lead.note) % 12 == 0;
         if (count > 0 && octaveOfVoiceHeld && m != 0 && lastLead >= note)
         {
-            if (changeMs < patch.noteChangeDelayMs)
+            if (changeMs < patch.noteChangeDelayMs && heldNote < 0)
                 target = lead.note;
         }
         else if (m == 0)
@@ -142,13 +132,49 @@ void DavodoEngine::leadAllocation(int note, bool activeNote, float dt) noexcept
                 octaveTarget = target;
                 octaveMs = dt;
             }
-            if (octaveMs < 60.0f)
+            if (octaveMs < 60.0f && heldNote < 0)
                 target = lead.note;
         }
         else
             octaveTarget = -1;
     }
-    if (target == lead.note)
+
+    // While the octave hold is armed, a note change the tracker reports without a new attack
+    // on that note is not played.
+    if (hadNote && glideOn && octaveHoldArmed && heldNote < 0 && target != lead.note
+        && note >= GuitarNoteTracker::firstNote && note < GuitarNoteTracker::firstNote + GuitarNoteTracker::notes
+        && !tracker.reattacked[note - GuitarNoteTracker::firstNote])
+        target = lead.note;
+
+    // A locked glide takes its note changes from the bend follower, except a suspected octave
+    // error of the follower that persists for 120 ms.
+    bool suspectTaken = false;
+    if (glideOn && bendLocked && hadNote && !bendReleasePending)
+    {
+        const int t2 = int(patch.leadTranspose + float(note));
+        const int d = t2 - lead.note;
+        const bool octaves = d != 0 && d % 12 == 0;
+        const auto& t = tracker;
+        const bool below = octaves && d < 0
+                           && (!t.quickValid || std::abs(patch.leadTranspose + t.quickNote - float(lead.note)) >= 0.5f);
+        const bool above = octaves && d > 0 && t.quickValid && !t.quickFundamental;
+        target = lead.note;
+        if (heldNote < 0 && (below || above))
+        {
+            suspectMs += dt;
+            if (suspectMs >= 120.0f)
+            {
+                suspectMs = 0.0f;
+                target = t2;
+                suspectTaken = true;
+            }
+        }
+        else
+            suspectMs = 0.0f;
+    }
+    // A pending change is forgotten once the tracker asks for the voice's own note again; the
+    // note the waits hold back must not count, or a delayed change could never mature.
+    if (requested == lead.note)
         changeTarget = -1;
 
     bool blocked = false;
@@ -161,11 +187,11 @@ void DavodoEngine::leadAllocation(int note, bool activeNote, float dt) noexcept
             startLead = note;
             startMs = 0.0f;
         }
-        blocked = startMs < patch.noteStartDelayMs && !hadNote;
+        blocked = startMs < patch.noteStartDelayMs && !hadNote && heldNote < 0;
     }
     if (glideOn && patch.glideStartDelayMs > 0.0f)
     {
-        if (hadNote)
+        if (hadNote || heldNote >= 0)
             glideStartMs = -1.0f;
         else if (blocked && glideStartMs < 0.0f)
             blocked = true;
@@ -179,6 +205,15 @@ void DavodoEngine::leadAllocation(int note, bool activeNote, float dt) noexcept
     {
         noteOn(lead, target, glideOn);
         lastLead = note;
+        if (suspectTaken && lead.note == target)
+        {
+            lastReading = bendBase = float(note);
+            bendTarget = bend = 0.0f;
+            msSinceReading = 0.0f;
+            bendCount = jumpCount = 0;
+            bendLocked = true;
+            bendReleasePending = false;
+        }
     }
     harmonyVoices(int(lead.targetPitch));
 }
@@ -187,7 +222,7 @@ void DavodoEngine::harmonyVoices(int leadTarget) noexcept
 {
     const int k = std::min(patch.chordVoices, voiceCount - 1);
     int held[6];
-    const int count = heldNotes(tracker, held);
+    const int count = heldNotes(held);
     int candidates[3];
     int found = 0;
     for (int h = 0; h < count && found < k; ++h)
@@ -412,7 +447,13 @@ void DavodoEngine::controlTick() noexcept
     const auto& p = patch;
     const float dt = float(8000.0 / hostRate);
     int note = tracker.leadNote;
-    const bool activeNote = note >= 0 && tracker.sounding;
+    bool activeNote = note >= 0 && tracker.sounding;
+    if (glideOn)
+    {
+        octaveHold(note, activeNote, dt);
+        if (note >= 0 && heldNote < 0)
+            octaveCorrections(note);
+    }
     samplesSinceLead = activeNote ? 0 : std::min(samplesSinceLead + 8, 1 << 28);
     effectiveNote = note;
 
@@ -439,7 +480,9 @@ void DavodoEngine::controlTick() noexcept
         }
     }
 
-    leadAllocation(note, activeNote, dt);
+    const bool established = glideOn && bendFollower(dt);
+    if (!established)
+        leadAllocation(note, activeNote, dt);
     stepLfos();
 
     float level;
@@ -463,7 +506,7 @@ void DavodoEngine::controlTick() noexcept
     noteActivity += 8.0f * noteActivityCoef * ((activeNote ? 1.0f : 0.0f) - noteActivity);
     msSinceOnset += dt;
 
-    tuneSemitones = learnedTuneCents * 0.01f;
+    tuneLearning();
     const float globalOffset = tuneSemitones + (p.lfoAPitchCents * lfoAValue + p.lfoBPitchCents * lfoBValue) * 0.01f;
     for (auto& voice : voices)
         if (!idle(voice))
@@ -480,6 +523,9 @@ void DavodoEngine::controlTick() noexcept
         if (p.formantMix > 0.0f && p.formantOn <= 0.0f)
             updateFormants(p);
     }
+
+    if (p.grainAmount > 0.0f)
+        grainControl(note, activeNote);
 
     if (p.airNoise > 0.0f || p.breathNoise > 0.0f)
     {

@@ -28,11 +28,10 @@ float body(StateVariableFilter (&bank)[6][2], int channel, float x) noexcept
 }
 } // namespace
 
-// The patch's effects after the voices. Not built yet: the grain cloud (its patches play dry).
+// The patch's effects after the voices, each stage only while its patch field switches it on.
 void DavodoEngine::effectsChain(float x, float& L, float& R, const float* bus1, const float* bus2, float& chiff,
                                 float& noiseL, float& noiseR) noexcept
 {
-    (void)x;
     const auto& p = patch;
     if (bus1 != nullptr && bus2 != nullptr)
     {
@@ -86,6 +85,9 @@ void DavodoEngine::effectsChain(float x, float& L, float& R, const float* bus1, 
         R += g * (br - airLowR.process(br));
     }
 
+    if (p.grainAmount > 0.0f)
+        grainStage(x, L, R);
+
     if (p.flutterDepth > 0.0f)
     {
         if (flutterCountdown-- < 2)
@@ -101,6 +103,9 @@ void DavodoEngine::effectsChain(float x, float& L, float& R, const float* bus1, 
         L *= g;
         R *= g;
     }
+
+    if (p.reverbMix > 0.0f)
+        combReverb(L, R);
 
     if (p.rumbleLevel > 0.0f)
     {
@@ -179,6 +184,52 @@ void DavodoEngine::effectsChain(float x, float& L, float& R, const float* bus1, 
         const float br = pickBandR.process(bipolarDraw(pickNoiseRng[1])).band;
         noiseL = 2.0f * pickHighL.process(bl - pickLowL.process(bl)) * pickBandL.k * e * p.pickNoiseLevel;
         noiseR = 2.0f * pickHighR.process(br - pickLowR.process(br)) * pickBandR.k * e * p.pickNoiseLevel;
+    }
+}
+
+// A small comb-and-all-pass room: six damped combs per channel (the right channel's lines a
+// little longer) into two all-passes, fed from a band-limited send.
+void DavodoEngine::combReverb(float& L, float& R) noexcept
+{
+    float* channel[2] = { &L, &R };
+    for (int c = 0; c < 2; ++c)
+    {
+        auto& ch = reverb[c];
+        const float x = *channel[c];
+        auto& hp = reverbHighState[c];
+        const float h = reverbLowCutPole * hp[1] + x - hp[0];
+        hp[0] = x;
+        hp[1] = h;
+        reverbLowState[c] += (h - reverbLowState[c]) * reverbFixedCoef;
+        const float u = 0.25f * reverbLowState[c];
+        float sum = 0.0f;
+        for (int j = 0; j < combCount; ++j)
+        {
+            auto& line = ch.comb[j];
+            int& idx = ch.combPos[j];
+            const float d = line[(size_t)idx];
+            ch.combFilter[j] += (d - ch.combFilter[j]) * reverbDampingCoef;
+            line[(size_t)idx] = ch.combFilter[j] * combFeedback[j] + u;
+            if (++idx >= int(line.size()))
+                idx = 0;
+            sum += d;
+        }
+        auto& ap1 = ch.allpass[0];
+        auto& ap2 = ch.allpass[1];
+        int& i1 = ch.allpassPos[0];
+        int& i2 = ch.allpassPos[1];
+        const float a = ap1[(size_t)i1];
+        const float v = 0.6f * a + sum;
+        ap1[(size_t)i1] = v;
+        const float b = ap2[(size_t)i2];
+        const float w = 0.6f * b - 0.6f * v + a;
+        ap2[(size_t)i2] = w;
+        const float out = b - 0.6f * w;
+        if (++i1 >= int(ap1.size()))
+            i1 = 0;
+        if (++i2 >= int(ap2.size()))
+            i2 = 0;
+        *channel[c] += patch.reverbMix * out;
     }
 }
 

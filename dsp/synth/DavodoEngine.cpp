@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace virn::dsp
 {
@@ -147,6 +148,12 @@ void DavodoEngine::prepare(double r)
     chiffPitchDecay = float(std::exp(-1.0 / (0.025 * r)));
     pickHighL.clear();
     pickHighR.clear();
+    clearTuneLearner();
+    for (auto& ch : reverb)
+        for (int i = 0; i < combCount; ++i)
+            ch.combFilter[i] = 0.0f;
+    std::memset(reverbHighState, 0, sizeof(reverbHighState));
+    std::memset(reverbLowState, 0, sizeof(reverbLowState));
 
     grains.prepare(r);
     grains.reset();
@@ -382,7 +389,30 @@ void DavodoEngine::reset() noexcept
     formantBank.clear();
     formantBank2.clear();
     grains.reset();
+    grains.inputPeak = 0.0f;
+    grains.inputNorm = 1.0f;
+    grains.peakPole = float(std::exp(-1.0 / (3.0 * hostRate)));
+    grains.normCoef = smoothing(0.05, hostRate);
+    grains.feedbackSample = grains.level = 0.0f;
+    chordTimerMs = lastSixteenth = 0.0f;
+    acceptedChord = pendingChord = 0;
+    noteWasActive = false;
     beatPhase = 0.0;
+
+    startLead = -1;
+    startMs = 0.0f;
+    glideStartMs = -1.0f;
+    octaveTarget = -1;
+    octaveMs = suspectMs = 0.0f;
+    layerDynamics = 0.0f;
+    glideRestart = octaveHoldArmed = false;
+    octaveHoldFrame = octaveCandidate = heldNote = -1;
+    octaveCandidateCount = octaveMissCount = 0;
+    octaveHoldMs = 0.0f;
+    clearBendFollower();
+    bendRestart = false;
+    bendFrame = -1;
+    controlCountdown = 0;
 }
 
 void DavodoEngine::resetGlide() noexcept
@@ -395,6 +425,7 @@ void DavodoEngine::resetGlide() noexcept
             voice.gliding = true;
         voice.bendOffset = voice.bendReference = 0.0f;
     }
+    clearBendFollower();
 }
 
 void DavodoEngine::stepLfos() noexcept

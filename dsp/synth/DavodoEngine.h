@@ -22,8 +22,6 @@ namespace virn::dsp
 // The DAVODO guitar-following synthesiser of one chain: the selected patch, four voices, the
 // chiff oscillator, the slow modulation, the engine filters, the violin bank's directory and the
 // buffers of the tracker, the grain cloud and the reverb.
-// Not built yet: the grain cloud's playback (its patches play dry), the glide bend follower, octave hold and
-// corrections and the tune learner.
 class DavodoEngine
 {
 public:
@@ -162,6 +160,12 @@ public:
     float learnedTuneCents = 0.0f;
     float tempoBpm = 120.0f;
 
+    // Forgets the tune learner's current note (the stage does this when auTune changes). Audio thread.
+    void clearTuneNote() noexcept;
+    // Forgets everything the tune learner gathered; the learnt offset returns to 0. Message
+    // thread (prepare) or audio thread.
+    void clearTuneLearner() noexcept;
+
     // Render state.
     float pulseLevel = 0.0f, pulse2Level = 0.0f;
     int controlCountdown = 0;
@@ -187,6 +191,37 @@ public:
     float dynamicLevel = 1.0f, noteActivity = 0.0f, layerDynamics = 0.0f;
     float tuneSemitones = 0.0f, bend = 0.0f;
     bool bendEstablished = false;
+
+    // Octave hold (glide mode): after an attack, a note the quick reading agrees on twice may
+    // stand in for the tracker's octave of it.
+    bool octaveHoldArmed = false;
+    float octaveHoldMs = 0.0f;
+    int octaveHoldFrame = -1, octaveCandidate = -1, octaveCandidateCount = 0, octaveMissCount = 0;
+    int heldNote = -1;
+
+    // Bend follower (glide mode): the lead voice follows bends, slides and vibrato of the held
+    // string between the tracker's note decisions.
+    bool bendLocked = false, bendReleasePending = false;
+    int bendFrame = -1, steadyCount = 0, steadyRun = 0, bendCount = 0, jumpCount = 0, rampSteps = 0;
+    float msSinceReading = 0.0f, bendTarget = 0.0f, bendBase = 0.0f;
+    float lastReading = 0.0f, prevReading = 0.0f, jumpReading = 0.0f, releaseMs = 0.0f;
+    float suspectMs = 0.0f;
+
+    // Tune learner: how far the guitar sits from concert pitch, from steady clean readings.
+    static constexpr int tuneHistorySize = 1250;
+    int tuneFrame = -1, tuneRun = 0, tuneRingPos = 0;
+    float tuneRing[8] {};
+    float tuneReference = 0.0f;
+    bool tuneReferenceSet = false, tuneNoteCounted = false;
+    float tuneHistory[tuneHistorySize] {};
+    float tuneScratch[tuneHistorySize] {};
+    int tuneHistoryPos = 0, tuneHistoryCount = 0, tuneNewEntries = 0, tuneDistinctNotes = 0;
+    float learnedTargetCents = 0.0f;
+
+    // Grain control: the harmony the grains follow and the tempo-synchronous spawns.
+    float chordTimerMs = 0.0f, lastSixteenth = 0.0f;
+    uint32_t acceptedChord = 0, pendingChord = 0;
+    bool noteWasActive = false;
     float chiffTime = 1e9f, chiffHz = 440.0f, chiffPitch = 0.0f;
     int lastLead = -1, changeTarget = -1, octaveTarget = -1, startLead = -1;
     float changeMs = 0.0f, octaveMs = 0.0f, startMs = 0.0f, glideStartMs = -1.0f;
@@ -204,7 +239,7 @@ public:
     uint32_t rumbleRng = 0x5851F42Du;
     OnePole rumbleLow[3][2];
     float highPassState[2][4] {};
-    float reverbHighState[2][2] {}, reverbLowState[2] {};
+    float reverbHighState[2][2] {}, reverbLowState[2] {}; // input high-pass {x1, y1} and low-pass per channel
     float violinNote = 0.0f, zeroCrossHz = 0.0f, zeroCrossPrev = 0.0f;
     int zeroCrossLast = 0, zeroCrossCounter = 0;
 
@@ -216,8 +251,23 @@ public:
     void renderOscVoices(float& left, float& right) noexcept;
     void renderLayerVoices(int run, float& left, float& right) noexcept;
 
+    // The notes the guitar holds, highest first, at most six. Audio thread.
+    int heldNotes(int* out) const noexcept;
+
+    // One sample of the comb reverb stage, adding reverbMix x its output to both channels
+    // (run by the effects chain while the patch's reverbMix is above 0). Audio thread.
+    void combReverb(float& L, float& R) noexcept;
+
 private:
     void onsetHandling() noexcept;
+    void octaveHold(int& note, bool& activeNote, float dt) noexcept;
+    void octaveCorrections(int& note) noexcept;
+    bool bendFollower(float dt) noexcept;
+    void tuneLearning() noexcept;
+    void grainControl(int note, bool activeNote) noexcept;
+    void grainOnsetMarks() noexcept;
+    void grainStage(float x, float& L, float& R) noexcept;
+    void clearBendFollower() noexcept;
     void violinSample(float x, bool stroke, float& left, float& right) noexcept;
     void effectsChain(float x, float& L, float& R, const float* bus1, const float* bus2, float& chiff, float& noiseL,
                       float& noiseR) noexcept;

@@ -112,13 +112,26 @@ void DavodoEngine::onsetHandling() noexcept
             v.filterEnv.noteOn();
     bendRestart = glideRestart = true;
     msSinceOnset = 0.0f;
+    tuneRun = 0;
+    tuneReferenceSet = false;
     velocity = std::clamp(0.25f * (tracker.onsetStrength - 2.5f), 0.0f, 1.0f);
     if (velocity > 0.0f)
-    {
         ++onsetCount;
+    const bool grainsOn = patch.grainAmount > 0.0f;
+    if (grainsOn)
+        grainOnsetMarks();
+    if (velocity > 0.0f)
+    {
         pickNoiseTime = 0.0f;
         pickBandL.clear();
         pickBandR.clear();
+        if (grainsOn && patch.grainsPerOnset > 0.0f)
+        {
+            const int n = int(patch.grainsPerOnset * velocity + 0.5f);
+            if (n > 0 && grains.spawnAllowed)
+                for (int i = 0; i < n; ++i)
+                    grains.spawnGrain();
+        }
         chiffPending = true;
         chiffCountdown = int(hostRate * 0.05);
         onsetLead = tracker.leadNote;

@@ -9,8 +9,9 @@
 namespace virn
 {
 
-DavodoStage::DavodoStage(dsp::DavodoEngine& e, bool isChainB, const ParamResolver& resolver)
-    : engine(e), chainB(isChainB)
+DavodoStage::DavodoStage(dsp::DavodoEngine& e, bool isChainB, const ParamResolver& resolver,
+                         const std::atomic<double>* tempoBpm)
+    : engine(e), chainB(isChainB), tempo(tempoBpm)
 {
     p.on = resolveParam(resolver, "auOn");
     p.voice = resolveParam(resolver, "auVoice");
@@ -19,6 +20,8 @@ DavodoStage::DavodoStage(dsp::DavodoEngine& e, bool isChainB, const ParamResolve
     p.tune = resolveParam(resolver, "auTune");
     p.sustain = resolveParam(resolver, "auSustain");
     p.pre = resolveParam(resolver, "auPre");
+    p.chorus = resolveParam(resolver, "auChorus");
+    p.outGain = resolveParam(resolver, "outGain");
 }
 
 void DavodoStage::prepare(double sampleRate, int maxSubBlock)
@@ -27,6 +30,10 @@ void DavodoStage::prepare(double sampleRate, int maxSubBlock)
     fadeStep = float(1.0 / std::max(0.012 * sampleRate, 1.0));
     left.assign(size_t(std::max(maxSubBlock, 1)), 0.0f);
     right.assign(size_t(std::max(maxSubBlock, 1)), 0.0f);
+    postBlend.side.assign(size_t(std::max(maxSubBlock, 1)), 0.0f);
+    chorus.prepare(sampleRate);
+    matcher.prepare(sampleRate);
+    preMatcher.prepare(sampleRate);
     resetChain();
 }
 
@@ -40,13 +47,16 @@ void DavodoStage::resetChain()
     postWetTarget = 0.0f;
     wasOn = wasActive = false;
     renderedSamples = 0;
+    measureAfterCab = false;
     postBlend.resetChain();
 }
 
+// Every patch has a trim of its own (the last three measured, DavodoPatchTrim.h), so the
+// table is read by the patch's own index.
 void DavodoStage::blendGains(float level, int patch, float& dry, float& wet) noexcept
 {
     const float b = std::clamp(level * 0.01f, 0.0f, 1.0f);
-    const float t = std::pow(10.0f, -dsp::davodoPatchTrimDb(std::clamp(patch, 0, 10)) / 20.0f);
+    const float t = std::pow(10.0f, -dsp::davodoPatchTrimDb(patch) / 20.0f);
     const float theta0 = std::atan(0.5f / (0.60953688621521f * t));
     const float theta = b < 0.5f ? 2.0f * b * theta0 : theta0 + 2.0f * (b - 0.5f) * (1.570796251296997f - theta0);
     dry = b < 1.0f ? std::cos(theta) : 0.0f;
@@ -56,6 +66,7 @@ void DavodoStage::blendGains(float level, int patch, float& dry, float& wet) noe
 void DavodoStage::process(ChainBlock& block)
 {
     renderedSamples = 0;
+    measureAfterCab = false;
     if (block.keysPedalPass)
         return;
     const int n = std::min(block.numSamples, int(left.size()));
@@ -71,6 +82,7 @@ void DavodoStage::process(ChainBlock& block)
         if (on && !wasOn && !wasActive)
         {
             engine.reset();
+            chorus.prepare(rate); // same rate: the lines keep their storage
             engine.loadPatch(voice);
             currentPatch = engine.patchIndex;
             patchFade = 1.0f;
@@ -80,7 +92,9 @@ void DavodoStage::process(ChainBlock& block)
             engine.loadPatch(voice);
             currentPatch = voice;
         }
-        engine.tempoBpm = std::clamp(120.0f, 30.0f, 300.0f); // the host tempo is not wired to stages yet
+        const double bpm = tempo != nullptr ? tempo->load(std::memory_order_relaxed) : 120.0;
+        tempoApplied = float(std::clamp(std::isfinite(bpm) ? bpm : 120.0, 30.0, 300.0));
+        engine.tempoBpm = tempoApplied;
         const bool glide = p.glide.exists ? p.glide.on() : true;
         if (glide != glideState)
         {
@@ -88,7 +102,11 @@ void DavodoStage::process(ChainBlock& block)
             engine.resetGlide();
         }
         const bool tune = p.tune.exists ? p.tune.on() : true;
-        tuneState = tune;
+        if (tune != tuneState)
+        {
+            tuneState = tune;
+            engine.clearTuneNote();
+        }
         engine.glideOn = glideState;
         engine.tuneFollowOn = tuneState;
         engine.pitchFollow = glideState || tuneState;
@@ -106,19 +124,30 @@ void DavodoStage::process(ChainBlock& block)
                 right[(size_t)i] *= g;
             }
 
+        const float chorusMix = p.chorus.exists ? p.chorus.get() : 0.0f;
+        if (chorusMix > 0.0f)
+        {
+            float* channels[2] = { left.data(), right.data() };
+            chorus.process(channels, 2, n, 0.25f, 0.45f, chorusMix);
+        }
+
         float dry = 1.0f, wet = 0.0f;
         if (on)
             blendGains(p.level.get(), currentPatch, dry, wet);
         float targetDry = 1.0f, targetWet = 0.0f;
         if (on && pre)
         {
+            const float* reference[1] = { block.mono };
+            preMatcher.process(reference, 1, left.data(), right.data(), n, currentPatch, rate, 0.0f);
             targetDry = dry;
-            targetWet = wet;
+            targetWet = wet * preMatcher.level();
         }
         else if (on)
         {
+            // The matcher's reading of the previous sub-block: it measures after the cabinet.
             postDryTarget = dry;
-            postWetTarget = wet;
+            postWetTarget = wet * matcher.level();
+            measureAfterCab = true;
         }
         float* w = block.mono;
         for (int i = 0; i < n; ++i)
@@ -152,18 +181,34 @@ void DavodoStage::PostBlend::process(ChainBlock& block)
         return;
     const float* sl = stage.left.data();
     const float* sr = stage.right.data();
+    const bool stereo = block.stereo && block.second != nullptr;
+    if (stage.measureAfterCab)
+    {
+        const float* reference[2] = { block.mono, stereo ? block.second : block.mono };
+        const float offset =
+            (stage.p.outGain.exists ? stage.p.outGain.get() : 0.0f) + block.renderer.rig.rigTrimDb.load();
+        stage.matcher.process(reference, stereo ? 2 : 1, sl, sr, n, stage.currentPatch, stage.rate, offset);
+    }
+    float* s = side.data();
     for (int i = 0; i < n; ++i)
     {
         dryGain += (stage.postDryTarget - dryGain) * 0.002f;
         synthGain += (stage.postWetTarget - synthGain) * 0.002f;
-        if (block.stereo && block.second != nullptr)
+        if (stereo)
         {
             block.mono[i] = dryGain * block.mono[i] + synthGain * sl[i];
             block.second[i] = dryGain * block.second[i] + synthGain * sr[i];
         }
         else
+        {
             block.mono[i] = dryGain * block.mono[i] + synthGain * 0.5f * (sl[i] + sr[i]);
+            s[i] = synthGain * 0.5f * (sl[i] - sr[i]);
+        }
     }
+    // A mono chain keeps the synth's width: the renderer adds the side to the left output and
+    // takes it from the right one when the host has two.
+    if (!stereo)
+        block.davodoSide = s;
     if ((stage.postWetTarget == 0.0f) && synthGain < 1e-4f && dryGain > 0.9999f)
     {
         dryGain = 1.0f;

@@ -1,33 +1,40 @@
 #pragma once
 
 #include "chain/ChainStage.h"
+#include "dsp/synth/DavodoChorus.h"
 #include "dsp/synth/DavodoEngine.h"
+#include "dsp/synth/LevelMatcher.h"
 #include "params/ParamRef.h"
 
+#include <atomic>
 #include <vector>
 
 namespace virn
 {
 
 // The chain's DAVODO synth: renders the chain's engine from the clean input, loads patches with
-// a 12 ms fade out and in, and blends the synth with the guitar, either in front of the amp
-// (auPre) or, through its companion blend stage, after the cabinet. Chain B never plays it.
-// The loudness matcher and the chorus are not built yet: the blend uses the per-patch trim
-// alone and the chorus is skipped.
+// a 12 ms fade out and in, adds its chorus, and blends the synth with the guitar at a level
+// matched to the guitar's loudness, either in front of the amp (auPre) or, through its
+// companion blend stage, after the cabinet. On a mono chain the synth's side signal is handed
+// to the renderer, which spreads it over two output channels. Chain B never plays it.
 //
 // Threads: construction and prepare on the message thread; process and clear on the audio thread
 // (no allocation: the synth buffers are sized by prepare).
 class DavodoStage : public ChainStage
 {
 public:
-    DavodoStage(dsp::DavodoEngine& engine, bool isChainB, const ParamResolver& resolver);
+    // tempoBpm: the processor's published host tempo (null: 120 BPM), read once per block.
+    DavodoStage(dsp::DavodoEngine& engine, bool isChainB, const ParamResolver& resolver,
+                const std::atomic<double>* tempoBpm = nullptr);
 
     void prepare(double sampleRate, int maxSubBlock) override;
     void process(ChainBlock& block) override;
     void resetChain() override;
 
-    // The blend after the cabinet (ChainPlace::davodoBlend): the synth joins the chain's main
-    // and second channels with the gains this stage chose for the sub-block.
+    // The blend after the cabinet (ChainPlace::davodoBlend): measures the synth's loudness
+    // against the guitar, then the synth joins the chain's main and second channels with the
+    // gains this stage chose for the sub-block; on a mono chain its side signal goes to
+    // block.davodoSide.
     class PostBlend : public ChainStage
     {
     public:
@@ -38,6 +45,8 @@ public:
 
     private:
         DavodoStage& stage;
+        std::vector<float> side;
+        friend class DavodoStage;
     };
     PostBlend postBlend { *this };
 
@@ -53,10 +62,17 @@ public:
     // The blend pair (dry, wet) of auLevel (0..100) for a patch, before loudness matching.
     static void blendGains(float level, int patch, float& dry, float& wet) noexcept;
 
+    // The loudness matchers: after the cabinet (measured by the post blend) and in front of
+    // the amp (measured here). Audio thread; read by tests.
+    dsp::LevelMatcher matcher { -7.24f };
+    dsp::LevelMatcher preMatcher { -20.0f };
+    dsp::DavodoChorus chorus;
+    float tempoApplied = 120.0f;
+
 private:
     struct Params
     {
-        ParamRef on, voice, level, glide, tune, sustain, pre;
+        ParamRef on, voice, level, glide, tune, sustain, pre, chorus, outGain;
     } p;
 
     dsp::DavodoEngine& engine;
@@ -64,8 +80,10 @@ private:
     double rate = 48000.0;
     float fadeStep = 1.0f;
     bool glideState = true, tuneState = true;
+    const std::atomic<double>* tempo = nullptr;
     std::vector<float> left, right;
     int renderedSamples = 0;
+    bool measureAfterCab = false; // DAVODO on and blended after the cabinet in this sub-block
 };
 
 } // namespace virn

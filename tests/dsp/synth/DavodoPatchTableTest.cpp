@@ -128,8 +128,9 @@ TEST(DavodoPatchTable, EveryPatchHasALoudnessTrim)
     const float listed[] = { 0, -2.51f, -3.56f, -10.46f, -1.96f, -0.36f, 0.79f, -2.3f, -2.0f, -1.86f, -1.97f };
     for (int i = 0; i < 11; ++i)
         EXPECT_FLOAT_EQ(davodoPatchTrimDb(i), listed[i]) << i;
+    // The unlisted patches carry measured trims of their own (DavodoPatchTrimTest measures them).
     for (int i = 11; i < int(davodoPatches().size()); ++i)
-        EXPECT_FLOAT_EQ(davodoPatchTrimDb(i), -1.97f) << i;
+        EXPECT_NE(davodoPatchTrimDb(i), -1.97f) << i;
     EXPECT_FLOAT_EQ(davodoPatchTrimDb(-4), 0.0f);
     EXPECT_FLOAT_EQ(davodoPatchTrimDb(40), davodoPatchTrimDb(13));
 }

@@ -143,14 +143,60 @@ TEST(DavodoRender, EveryPatchRendersFiniteNormalSamplesWithoutAllocating)
     }
 }
 
+// The two grain patches: grains start while notes are held, and what they play is a real part
+// of the sound (against the same patch with the cloud's output gain at 0): most of GRANULAR's
+// sound (its dry synth is at a quarter), a faint high halo in SPACE VOICE (its recorder takes
+// only the synth above 900 Hz).
+TEST(DavodoRender, GrainPatchesPlayTheirCloud)
+{
+    const auto in = phrase();
+    const struct
+    {
+        int patch;
+        double share;
+    } cases[] = { { 3, 0.3 }, { 11, 0.001 } };
+    for (const auto [p, share] : cases)
+    {
+        SCOPED_TRACE(davodoPatches()[(size_t)p].name);
+        auto with = preparedEngine(), without = preparedEngine();
+        for (auto* e : { with.get(), without.get() })
+        {
+            e->loadPatch(p);
+            e->glideOn = e->tuneFollowOn = e->pitchFollow = true;
+        }
+        without->patch.grainAmount = 1e-30f; // the cloud runs, its output is not heard
+        std::vector<float> la(block), ra(block), lb(block), rb(block);
+        int mostGrains = 0;
+        double difference = 0.0, energy = 0.0;
+        for (size_t i = 0; i + block <= in.size(); i += block)
+        {
+            with->process(in.data() + i, la.data(), ra.data(), block);
+            without->process(in.data() + i, lb.data(), rb.data(), block);
+            int active = 0;
+            for (const auto& g : with->grains.grains)
+                active += g.active ? 1 : 0;
+            mostGrains = std::max(mostGrains, active);
+            for (int k = 0; k < block; ++k)
+            {
+                const double d = double(la[(size_t)k]) - lb[(size_t)k];
+                difference += d * d;
+                energy += double(la[(size_t)k]) * la[(size_t)k];
+            }
+        }
+        EXPECT_GT(mostGrains, 2);
+        EXPECT_GT(difference, share * energy);
+    }
+}
+
 TEST(DavodoRender, SameOutputAfterReset)
 {
     auto e = preparedEngine();
     const auto in = phrase();
-    for (const int p : { 0, 5, 9, 13 })
+    for (const int p : { 0, 3, 5, 9, 11, 13 }) // with both grain patches: their draws restart too
     {
         SCOPED_TRACE(p);
         e->loadPatch(p);
+        e->glideOn = e->pitchFollow = true; // the tune learner outlives a reset by design
         std::vector<float> l, r;
         e->reset();
         render(*e, in, l, r);
