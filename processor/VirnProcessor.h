@@ -480,9 +480,4 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VirnProcessor)
 };
 
-// The ROVAVURAD model set a channel and voicing play (0 CLEAN 1 .. 4 BLAST 2): the wanted one
-// when fully loaded, else the first fully loaded of BLAST 1, BLAST 2, CRUNCH, CLEAN 1, CLEAN 2;
-// -1 when none is. Any thread.
-int rovavuradChannelIndex(const RovavuradModels& models, int channel, int voicing);
-
 } // namespace virn

@@ -13,27 +13,7 @@ float rawValue(const juce::AudioProcessorValueTreeState& tree, const char* id, f
         return v->load(std::memory_order_relaxed);
     return fallback;
 }
-
-// Gain slot 1 holds no model of its own (the loader skips it), as the loader counts a set.
-bool setFullyLoaded(const RovavuradModels& models, int set)
-{
-    for (int g = 0; g < RovavuradModels::numGainSlots; ++g)
-        if (g != 1 && !models.loaded[set][g].load(std::memory_order_acquire))
-            return false;
-    return true;
-}
 } // namespace
-
-int rovavuradChannelIndex(const RovavuradModels& models, int channel, int voicing)
-{
-    const int wanted = channel <= 0 ? juce::jlimit(0, 1, voicing) : channel == 1 ? 2 : 3 + juce::jlimit(0, 1, voicing);
-    if (setFullyLoaded(models, wanted))
-        return wanted;
-    for (const int set : { 3, 4, 2, 0, 1 })
-        if (setFullyLoaded(models, set))
-            return set;
-    return -1;
-}
 
 juce::String VirnProcessor::describeAmp() const
 {
