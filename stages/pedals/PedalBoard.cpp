@@ -51,6 +51,13 @@ PedalBoard::PedalBoard(ChainRenderer& r, NamSlot (&captureSlots)[4], const Param
     p.fzStarve = get("fzStarve");
     p.fzBass = get("fzBass");
     p.syOn = get("syOn");
+    p.syCircuit = get("syCircuit");
+    p.syFuzz = get("syFuzz");
+    p.syTone = get("syTone");
+    p.syLevel = get("syLevel");
+    p.syBias = get("syBias");
+    p.syTemp = get("syTemp");
+    p.syGate = get("syGate");
     p.ecBlock = get("ecBlock");
     p.fxLoop = get("fxLoop");
     p.bassOn = get("bassOn");
@@ -105,6 +112,7 @@ void PedalBoard::prepare(double sampleRate, int maxSubBlock)
     neutronComp.prepare(sampleRate);
     pulsarDrive.prepare(sampleRate);
     plasma.prepare(sampleRate);
+    singularity.prepare(sampleRate);
     davodoPlace.prepare(sampleRate);
     neutronTrim.gain = 1.0f;
     crescentTrim.gain = 1.0f;
@@ -257,8 +265,8 @@ void PedalBoard::runPulsar(float* x, int n) noexcept
     crossfaded(x, n, on, fadeIndexFor(pulsar), [&] { pulsarDrive.process(x, n, d, t, l, ti); });
 }
 
-// A voicing switch, and PLASMA switched on from silence, start it from rest. Its prepare only
-// writes fields, so it may run here on the audio thread.
+// A voicing switch, and PLASMA switched on from silence, start it from rest, as SINGULARITY
+// switched on from silence. Both only write fields here, so this may run on the audio thread.
 void PedalBoard::fuzzResets() noexcept
 {
     const bool legacy = legacyFuzz.load(std::memory_order_relaxed);
@@ -267,21 +275,27 @@ void PedalBoard::fuzzResets() noexcept
         legacyFuzzSeen = legacy;
         plasma.prepare(rate);
     }
-    if (p.fzOn.on() && renderer.stageFade[static_cast<size_t>(fadeIndexFor(fuzz))] <= 0.0f)
+    const bool silent = renderer.stageFade[static_cast<size_t>(fadeIndexFor(fuzz))] <= 0.0f;
+    if (p.fzOn.on() && silent)
         plasma.prepare(rate);
+    else if (p.syOn.on() && silent)
+        singularity.reset();
 }
 
 void PedalBoard::runFuzz(float* x, int n) noexcept
 {
     const bool plasmaOn = p.fzOn.on();
-    auto* singularity = external[static_cast<size_t>(fuzz)];
-    const bool on = plasmaOn || (p.syOn.on() && singularity != nullptr);
+    const bool on = plasmaOn || p.syOn.on();
     const PlasmaFuzz::Knobs k { p.fzFuzz.get(), p.fzTone.get(), p.fzLevel.get(), p.fzStarve.get(), p.fzBass.on() };
+    const SingularityFuzz::Knobs s {
+        p.syCircuit.index(), p.syFuzz.get(), p.syTone.get(), p.syLevel.get(), p.syBias.exists ? p.syBias.get() : 0.38f,
+        p.syTemp.get(),      p.syGate.get()
+    };
     crossfaded(x, n, on, fadeIndexFor(fuzz), [&] {
-        if (plasmaOn || singularity == nullptr)
+        if (plasmaOn)
             plasma.process(x, n, k, legacyFuzzSeen);
         else
-            singularity->process(x, n);
+            singularity.process(x, n, s);
     });
 }
 

@@ -11,6 +11,7 @@
 #include "stages/pedals/PedalCaptureSlot.h"
 #include "stages/pedals/PedalOrderWord.h"
 #include "stages/pedals/PlasmaFuzz.h"
+#include "stages/pedals/SingularityFuzz.h"
 
 #include <array>
 #include <atomic>
@@ -27,11 +28,11 @@ class ChainRenderer;
 // chain's common 15 ms on/off crossfade; a new order is put in place behind a 10 ms fade-out,
 // 20 ms of silence and a 40 ms fade-in of the whole board, so moving pedals never clicks.
 //
-// Built here: HORIZON (with SUSTAIN), PULSAR, PLASMA, NEUTRON (with its output trim and its detectors following
-// the playing while off) and the four CAPTURE pedals. The other positions play the BoardPedal
-// plugged in for their code (setPedal; SINGULARITY at the fuzz code, played when PLASMA is off) and pass the signal
-// through while none is; the fixed PALM TIGHT / hiss / DAVODO step is the board's DavodoPlace unless setInsert plugs in
-// another.
+// Built here: HORIZON (with SUSTAIN), PULSAR, PLASMA and SINGULARITY (sharing the fuzz position: PLASMA when
+// `fzOn`, else SINGULARITY), NEUTRON (with its output trim and its detectors following the playing while off) and
+// the four CAPTURE pedals. The other positions play the BoardPedal plugged in for their code (setPedal) and pass the
+// signal through while none is; the fixed PALM TIGHT / hiss / DAVODO step is the board's DavodoPlace unless
+// setInsert plugs in another.
 //
 // Threads: construction, setPedal, setInsert and prepare on the message thread (never while
 // rendering); process and resetChain on the audio thread; requestedPedalOrder and puComp are
@@ -64,6 +65,7 @@ public:
     const dsp::Compressor& neutronCompressor() const noexcept { return neutronComp; }
     const NoiseGate& horizonGate() const noexcept { return horizonNoiseGate; }
     const Overdrive& overdrive() const noexcept { return pulsarDrive; }
+    const SingularityFuzz& singularityFuzz() const noexcept { return singularity; }
 
     // Fade-table entries of the board's positions (the chain renderer's table).
     static int fadeIndexFor(int code) noexcept;
@@ -74,7 +76,8 @@ private:
         ParamRef hzOn, hzThresh, hzRelease, hzSquash, hzLegacy;
         ParamRef ncOn, ncSqueeze, ncAttack, ncLevel, ncBlend, ncClassic;
         ParamRef puOn, puDrive, puTone, puLevel, puTight;
-        ParamRef fzOn, fzFuzz, fzTone, fzLevel, fzStarve, fzBass, syOn;
+        ParamRef fzOn, fzFuzz, fzTone, fzLevel, fzStarve, fzBass;
+        ParamRef syOn, syCircuit, syFuzz, syTone, syLevel, syBias, syTemp, syGate;
         ParamRef ecBlock, fxLoop, bassOn, inCal;
         ParamRef pcapOn[4], pcapIn[4], pcapLevel[4];
     } p;
@@ -105,6 +108,7 @@ private:
     OutputTrim neutronTrim, crescentTrim;
     Overdrive pulsarDrive;
     PlasmaFuzz plasma;
+    SingularityFuzz singularity;
     bool legacyFuzzSeen = false;
     std::array<PedalCaptureSlot, 4> captures;
     std::array<BoardPedal*, pedalOrderWord::positions> external {};

@@ -105,9 +105,9 @@ TEST(PedalBoard, DispatchFollowsTheOrder)
         std::vector<int> expected; // pedal codes visited, -1 the fixed step
     };
     const Case cases[] = {
-        { { 11, 12, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }, { 11, 12, -1, 3, 4, 5, 6 } },
-        { { 11, 12, 15, 14, 2, 3, 4, 5, 6, 7, 8, 9, 10 }, { -1, 11, 12, 3, 4, 5, 6 } },
-        { { 11, 12, 0, 2, 3, 4, 5, 6, 7, 1, 8, 9, 10 }, { 11, 12, 3, 4, 5, 6, -1 } },
+        { { 11, 12, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }, { 11, -1, 3, 4, 5, 6 } },
+        { { 11, 12, 15, 14, 2, 3, 4, 5, 6, 7, 8, 9, 10 }, { -1, 11, 3, 4, 5, 6 } },
+        { { 11, 12, 0, 2, 3, 4, 5, 6, 7, 1, 8, 9, 10 }, { 11, 3, 4, 5, 6, -1 } },
         { { 3, 3, 13, 1, 1, 15, 15, 15, 15, 15, 15, 15, 15 }, { 3, 3, -1 } },
     };
     for (const auto& c : cases)
@@ -117,14 +117,13 @@ TEST(PedalBoard, DispatchFollowsTheOrder)
         Probe insert;
         insert.log = &log;
         Probe pedals[word::positions];
-        for (int code : { 3, 4, 5, 6, 11, 12 })
+        for (int code : { 3, 4, 5, 6, 11 })
         {
             pedals[code].log = &log;
             pedals[code].tag = code;
             rig.board->setPedal(code, &pedals[code]);
         }
         rig.board->setInsert(&insert);
-        rig.params.set("syOn", 1.0f); // the probe at the fuzz code stands for SINGULARITY
         // Fade the pedals fully in first (15 ms), then watch one block.
         rig.board->requestedPedalOrder.store(orderOf(c.codes));
         auto x = rig.sine(block * 40);
