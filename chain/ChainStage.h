@@ -34,6 +34,11 @@ struct ChainBlock
     float lowBandAmountPrevious = 0.0f;
     float lowBandCrossoverHz = 0.0f;
 
+    // BASS MODE for this sub-block, from the pre-board routing: its split runs or still fades
+    // (active), and whether the board plays as without it (its target off, or the KEYS pass).
+    bool bassModeActive = false;
+    bool notInBassMode = true;
+
     bool keysPedalPass = false; // the board runs on the KEYS signal, nothing after it
     bool runKeysPedals = false; // leave the board output in keysPedalOut as well
     bool swapAllowed = false;   // capture hand-overs may happen in this sub-block
@@ -48,19 +53,19 @@ enum class ChainPlace : int
     transpose,             // pitch transpose (chain A, normal pass)
     dualFeed,              // dual target, chain B feed, shared hiss-limiter cutoff
     bassMode,              // BASS MODE state, FX-loop exclusion, octave engines, pre-board work
-    davodo,                // DAVODO synth, pre-amp blend (ahead of the board for now)
+    davodo,                // unused: the DAVODO synth plays at the pedal board's fixed step
     pedalBoard,            // the pedal board in its stored order (also the KEYS pedal pass)
     amp,                   // amp stage: built-in amps, capture amp, VIRIVU BX, ROVAVURAD
     cab,                   // cab A and cab B: mono in `mono`, may set `stereo` and fill `second`
     postCabVoicing,        // post-cab voicing and blends
     davodoBlend,           // the DAVODO synth blended after the cabinet
     fxLoop,                // the FX loop
-            // after the output channels are filled
-    postSlots, // flanger, tremolo, rotary, bit crusher in the stored post order
-    dualRig,   // chain B and the A/B mix (chain A)
-             // KEYS path
-    keysRotor, // rotary speaker of the KEYS path (runs under the renderer's crossfade)
-               // global post stages, each under the renderer's on/off crossfade
+                           // after the output channels are filled
+    postSlots,             // flanger, tremolo, rotary, bit crusher in the stored post order
+    dualRig,               // chain B and the A/B mix (chain A)
+                           // KEYS path
+    keysRotor,             // rotary speaker of the KEYS path (runs under the renderer's crossfade)
+                           // global post stages, each under the renderer's on/off crossfade
     graphicEq,
     peakEq, // clear() runs every block while faded out: settings snap, no glide
     tenEq,

@@ -66,9 +66,9 @@ void VirnProcessor::connectRenderer()
     reverbStage = std::make_unique<ReverbStage>(renderer, reverbEngine, legacyReverbEngine, resolver);
     renderer.setStage(ChainPlace::reverb, reverbStage.get());
     davodoStage = std::make_unique<DavodoStage>(davodo, isChainB, resolver);
-    renderer.setStage(ChainPlace::davodo, davodoStage.get());
     renderer.setStage(ChainPlace::davodoBlend, &davodoStage->postBlend);
     pedalBoard = std::make_unique<PedalBoard>(renderer, pedalSlots, resolver);
+    pedalBoard->davodo().setDriver(davodoStage.get());
     renderer.setStage(ChainPlace::pedalBoard, pedalBoard.get());
 
     auto watch = [this](int index, NamSlot& s) {

@@ -15,6 +15,8 @@ void VirnProcessor::connectAmpStage()
     renderer.setStage(ChainPlace::amp, ampStage.get());
     if (cabStage != nullptr)
         cabStage->setContext(ampStage.get());
+    if (pedalBoard != nullptr)
+        pedalBoard->davodo().setAmp(ampStage.get());
 }
 
 } // namespace virn

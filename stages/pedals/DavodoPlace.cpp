@@ -1,9 +1,24 @@
 #include "stages/pedals/DavodoPlace.h"
 
-#include "chain/ChainStage.h"
+#include "chain/ChainRenderer.h"
+#include "params/ParameterChoices.h"
 
 namespace virn
 {
+
+void DavodoPlace::prepare(double sampleRate, int maxSubBlock)
+{
+    palm.prepare(sampleRate);
+    hiss.prepare(sampleRate);
+    if (driver != nullptr)
+        driver->prepare(sampleRate, maxSubBlock);
+}
+
+void DavodoPlace::resetChain() noexcept
+{
+    if (driver != nullptr)
+        driver->resetChain();
+}
 
 void DavodoPlace::process(ChainBlock& block, float* samples, int numSamples) noexcept
 {
@@ -13,6 +28,15 @@ void DavodoPlace::process(ChainBlock& block, float* samples, int numSamples) noe
     const float amount = palmTightAmount.load(std::memory_order_relaxed);
     if (ptOn.on() && amount >= 0.0f)
         palm.process(samples, numSamples, amount);
+
+    const bool bassAmp = ampInForce != nullptr && ampInForce->ampModelInForce() == choiceIndex(AmpModel::virivuBx);
+    if (block.bassModeActive || bassAmp)
+        hiss.standAside();
+    else
+        hiss.process(samples, block.renderer.input.cleanInputData(), numSamples);
+
+    if (driver != nullptr)
+        driver->process(block);
 }
 
 } // namespace virn

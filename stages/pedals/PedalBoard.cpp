@@ -113,7 +113,7 @@ void PedalBoard::prepare(double sampleRate, int maxSubBlock)
     pulsarDrive.prepare(sampleRate);
     plasma.prepare(sampleRate);
     singularity.prepare(sampleRate);
-    davodoPlace.prepare(sampleRate);
+    davodoPlace.prepare(sampleRate, maxSubBlock);
     neutronTrim.gain = 1.0f;
     crescentTrim.gain = 1.0f;
     for (auto& c : captures)
@@ -121,7 +121,11 @@ void PedalBoard::prepare(double sampleRate, int maxSubBlock)
     boardHold = 0;
 }
 
-void PedalBoard::resetChain() { horizonNoiseGate.prepare(rate); }
+void PedalBoard::resetChain()
+{
+    horizonNoiseGate.prepare(rate);
+    davodoPlace.resetChain();
+}
 
 void PedalBoard::OutputTrim::apply(float* x, int n, float target, double sampleRate) noexcept
 {

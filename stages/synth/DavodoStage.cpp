@@ -19,6 +19,7 @@ DavodoStage::DavodoStage(dsp::DavodoEngine& e, bool isChainB, const ParamResolve
     p.tune = resolveParam(resolver, "auTune");
     p.sustain = resolveParam(resolver, "auSustain");
     p.pre = resolveParam(resolver, "auPre");
+    p.outGain = resolveParam(resolver, "outGain");
 }
 
 void DavodoStage::prepare(double sampleRate, int maxSubBlock)
@@ -27,6 +28,9 @@ void DavodoStage::prepare(double sampleRate, int maxSubBlock)
     fadeStep = float(1.0 / std::max(0.012 * sampleRate, 1.0));
     left.assign(size_t(std::max(maxSubBlock, 1)), 0.0f);
     right.assign(size_t(std::max(maxSubBlock, 1)), 0.0f);
+    preMatcher.targetOffsetDb = -20.0f;
+    preMatcher.prepare(sampleRate);
+    postMatcher.prepare(sampleRate);
     resetChain();
 }
 
@@ -109,6 +113,14 @@ void DavodoStage::process(ChainBlock& block)
         float dry = 1.0f, wet = 0.0f;
         if (on)
             blendGains(p.level.get(), currentPatch, dry, wet);
+        if (on && pre)
+        {
+            const float* guitar[] = { block.mono };
+            preMatcher.process(guitar, 1, left.data(), right.data(), n, currentPatch, rate, 0.0f);
+            wet *= preMatcher.gain();
+        }
+        else if (on)
+            wet *= postMatcher.gain();
         float targetDry = 1.0f, targetWet = 0.0f;
         if (on && pre)
         {
@@ -152,6 +164,13 @@ void DavodoStage::PostBlend::process(ChainBlock& block)
         return;
     const float* sl = stage.left.data();
     const float* sr = stage.right.data();
+    if (!stage.chainB && stage.p.on.on() && !stage.p.pre.on())
+    {
+        const bool stereo = block.stereo && block.second != nullptr;
+        const float* guitar[] = { block.mono, stereo ? block.second : block.mono };
+        const float offset = stage.p.outGain.get() + block.renderer.rig.rigTrimDb.load(std::memory_order_relaxed);
+        stage.postMatcher.process(guitar, stereo ? 2 : 1, sl, sr, n, stage.currentPatch, stage.rate, offset);
+    }
     for (int i = 0; i < n; ++i)
     {
         dryGain += (stage.postDryTarget - dryGain) * 0.002f;

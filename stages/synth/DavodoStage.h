@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chain/ChainStage.h"
+#include "dsp/LevelMatcher.h"
 #include "dsp/synth/DavodoEngine.h"
 #include "params/ParamRef.h"
 
@@ -12,8 +13,8 @@ namespace virn
 // The chain's DAVODO synth: renders the chain's engine from the clean input, loads patches with
 // a 12 ms fade out and in, and blends the synth with the guitar, either in front of the amp
 // (auPre) or, through its companion blend stage, after the cabinet. Chain B never plays it.
-// The loudness matcher and the chorus are not built yet: the blend uses the per-patch trim
-// alone and the chorus is skipped.
+// The synth is levelled against the guitar by a loudness matcher for each blend; the chorus is
+// not built yet and is skipped. It plays at the pedal board's fixed step, which runs it.
 //
 // Threads: construction and prepare on the message thread; process and clear on the audio thread
 // (no allocation: the synth buffers are sized by prepare).
@@ -50,13 +51,17 @@ public:
     const float* synthLeft() const noexcept { return left.data(); }
     const float* synthRight() const noexcept { return right.data(); }
 
+    // The loudness matchers: the pre-amp blend's, measured by this stage, and the blend after
+    // the cabinet's, measured there and read here one sub-block later.
+    dsp::LevelMatcher preMatcher { -7.24f }, postMatcher { -7.24f };
+
     // The blend pair (dry, wet) of auLevel (0..100) for a patch, before loudness matching.
     static void blendGains(float level, int patch, float& dry, float& wet) noexcept;
 
 private:
     struct Params
     {
-        ParamRef on, voice, level, glide, tune, sustain, pre;
+        ParamRef on, voice, level, glide, tune, sustain, pre, outGain;
     } p;
 
     dsp::DavodoEngine& engine;
