@@ -58,6 +58,7 @@ enum class ChainPlace : int
     amp,                   // amp stage: built-in amps, capture amp, VIRIVU BX, ROVAVURAD
     cab,                   // cab A and cab B: mono in `mono`, may set `stereo` and fill `second`
     postCabVoicing,        // post-cab voicing and blends
+    bassRecombine,         // the BASS MODE bands back in, and the bass amount pair for the time effects
     davodoBlend,           // the DAVODO synth blended after the cabinet
     fxLoop,                // the FX loop
                            // after the output channels are filled

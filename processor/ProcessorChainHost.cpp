@@ -69,6 +69,8 @@ void VirnProcessor::connectRenderer()
     renderer.setStage(ChainPlace::davodoBlend, &davodoStage->postBlend);
     pedalBoard = std::make_unique<PedalBoard>(renderer, pedalSlots, resolver);
     pedalBoard->davodo().setDriver(davodoStage.get());
+    renderer.setStage(ChainPlace::bassMode, &pedalBoard->bassMode());
+    renderer.setStage(ChainPlace::bassRecombine, &pedalBoard->bassMode().recombination);
     renderer.setStage(ChainPlace::pedalBoard, pedalBoard.get());
 
     auto watch = [this](int index, NamSlot& s) {

@@ -16,7 +16,12 @@ void VirnProcessor::connectAmpStage()
     if (cabStage != nullptr)
         cabStage->setContext(ampStage.get());
     if (pedalBoard != nullptr)
+    {
         pedalBoard->davodo().setAmp(ampStage.get());
+        pedalBoard->bassMode().setLatencySource(
+            [](const void* amp) noexcept { return static_cast<const AmpStage*>(amp)->ampLatency(); }, ampStage.get(),
+            &pedalBoard->pedalLatency);
+    }
 }
 
 } // namespace virn

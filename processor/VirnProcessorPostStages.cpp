@@ -2,6 +2,8 @@
 #include "processor/ProcessorChainHost.h"
 #include "processor/VirnProcessor.h"
 
+#include <algorithm>
+
 namespace virn
 {
 
@@ -53,6 +55,39 @@ void ProcessorChainHost::publishLatency(int samples) noexcept
 {
     if (processor.processorLatency.exchange(samples) != samples)
         processor.postUpdateFromAudioThread();
+}
+
+namespace
+{
+// The own hiss-limiter cutoff of the amp slot in force: the three built-in amps and the capture
+// amp; VIRIVU BX, or no amp yet, has none. Audio thread.
+float ownHissCutoff(const VirnProcessor& p) noexcept
+{
+    const int model = p.ampStage != nullptr ? p.ampStage->ampModelInForce() : -1;
+    if (model >= 0 && model <= 2)
+        return p.builtinAmpSlots[model].hissAutoCutoffHz;
+    return model == choiceIndex(AmpModel::capture) ? p.ampSlot.hissAutoCutoffHz : 0.0f;
+}
+} // namespace
+
+// chain A's audio thread; chain B is not running meanwhile
+void ProcessorChainHost::shareHissCutoff(bool dualFeed) noexcept
+{
+    auto* b = processor.chainB.get();
+    float shared = -1.0f;
+    if (dualFeed && b != nullptr)
+    {
+        const float a = ownHissCutoff(processor), own = ownHissCutoff(*b);
+        if (a > 0.0f && own > 0.0f)
+            shared = std::max(a, own);
+    }
+    for (auto* p : { &processor, b })
+        if (p != nullptr)
+        {
+            for (auto& slot : p->builtinAmpSlots)
+                slot.hissCutoffOverrideHz = shared;
+            p->ampSlot.hissCutoffOverrideHz = shared;
+        }
 }
 
 } // namespace virn

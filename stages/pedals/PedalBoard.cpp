@@ -25,8 +25,9 @@ const float crescentRevisionTrim = std::pow(10.0f, 0.055f);
 } // namespace
 
 PedalBoard::PedalBoard(ChainRenderer& r, NamSlot (&captureSlots)[4], const ParamResolver& resolver)
-    : renderer(r), captures(makeCaptures(captureSlots)), davodoPlace(resolver)
+    : renderer(r), captures(makeCaptures(captureSlots)), davodoPlace(resolver), bassSplit(resolver)
 {
+    bassSplit.setOctave(this);
     auto get = [&resolver](const char* id) { return resolveParam(resolver, id); };
     p.hzOn = get("hzOn");
     p.hzThresh = get("hzThresh");
@@ -337,6 +338,15 @@ void PedalBoard::runExternal(int code, float* x, int n, bool allowed) noexcept
         pedal->process(x, n);
         crescentTrim.apply(x, n, trim, rate);
     });
+}
+
+// BASS MODE: VIRIVU plays in front of the crossover, on its own fade, and its board position
+// stays idle.
+void PedalBoard::runBassModeOctave(ChainBlock& block) noexcept
+{
+    const int n = std::min(block.numSamples, static_cast<int>(dry.size()));
+    if (n > 0 && block.mono != nullptr)
+        runExternal(virivu, block.mono, n, true);
 }
 
 void PedalBoard::reorderFade(float* x, int n, std::uint64_t requested) noexcept

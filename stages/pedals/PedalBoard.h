@@ -4,6 +4,7 @@
 #include "dsp/Compressor.h"
 #include "engines/capture/NamSlot.h"
 #include "params/ParamRef.h"
+#include "stages/pedals/BassModeSplit.h"
 #include "stages/pedals/BoardPedal.h"
 #include "stages/pedals/DavodoPlace.h"
 #include "stages/pedals/NoiseGate.h"
@@ -38,7 +39,7 @@ class ChainRenderer;
 // rendering); process and resetChain on the audio thread; requestedPedalOrder and puComp are
 // written by the parameter push (message thread) and read once per block; pedalLatency is
 // written by the audio thread and read by any thread.
-class PedalBoard : public ChainStage
+class PedalBoard : public ChainStage, private BassModeSplit::Octave
 {
 public:
     PedalBoard(ChainRenderer& renderer, NamSlot (&captureSlots)[4], const ParamResolver& resolver);
@@ -47,6 +48,9 @@ public:
     void setInsert(BoardInsert* step) noexcept { insert = step; }
     // The fixed step the board plays unless another is plugged in (PALM TIGHT today).
     DavodoPlace& davodo() noexcept { return davodoPlace; }
+    // The pre-board BASS MODE split (its place in front of the board) and its recombination
+    // (after the post-cab voicing); the board's VIRIVU plays inside it in BASS MODE.
+    BassModeSplit& bassMode() noexcept { return bassSplit; }
 
     void prepare(double sampleRate, int maxSubBlock) override;
     void process(ChainBlock& block) override;
@@ -100,6 +104,7 @@ private:
     void runCapture(ChainBlock& block, int k, float* x, int n) noexcept;
     void runExternal(int code, float* x, int n, bool on) noexcept;
     void reorderFade(float* x, int n, std::uint64_t requested) noexcept;
+    void runBassModeOctave(ChainBlock& block) noexcept override;
     bool crossfaded(float* x, int n, bool on, int fadeIndex, const auto& effect) noexcept;
 
     ChainRenderer& renderer;
@@ -113,6 +118,7 @@ private:
     std::array<PedalCaptureSlot, 4> captures;
     std::array<BoardPedal*, pedalOrderWord::positions> external {};
     DavodoPlace davodoPlace;
+    BassModeSplit bassSplit;
     BoardInsert* insert = &davodoPlace;
 
     std::uint64_t activePedalOrder = pedalOrderWord::defaultWord;
