@@ -102,6 +102,9 @@ void VirnProcessor::renderChain(juce::AudioBuffer<float>& buffer, int startSampl
     rig.inputTrimDb.store(isChainB ? 0.0f : live.inputTrimDb.load(std::memory_order_relaxed),
                           std::memory_order_relaxed);
 
+    if (pedalBoard != nullptr)
+        pedalBoard->followRigValues(paramsFrozen);
+
     renderer.render(buffer, startSample, numSamples, numInputChannels, numOutputChannels);
 }
 

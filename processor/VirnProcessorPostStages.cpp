@@ -18,6 +18,8 @@ void VirnProcessor::connectPostStages()
     renderer.setStage(ChainPlace::delay, delayStage.get());
     doubler = std::make_unique<Doubler>(resolver);
     renderer.setStage(ChainPlace::doubler, doubler.get());
+    if (reverbStage != nullptr)
+        reverbStage->setDoubler(doubler.get());
     renderer.setStage(ChainPlace::graphicEq, graphicEq.get());
     renderer.setStage(ChainPlace::peakEq, peakEq.get());
     renderer.setStage(ChainPlace::tenEq, tenEq.get());

@@ -25,7 +25,7 @@ void DavodoPlace::process(ChainBlock& block, float* samples, int numSamples) noe
     // The KEYS pedal pass plays the keys through the pedals; nothing of this step applies.
     if (block.keysPedalPass)
         return;
-    const float amount = palmTightAmount.load(std::memory_order_relaxed);
+    const float amount = amountInForce;
     if (ptOn.on() && amount >= 0.0f)
         palm.process(samples, numSamples, amount);
 

@@ -37,11 +37,19 @@ public:
     void resetChain() noexcept;
 
     std::atomic<float> palmTightAmount { 0.0f };
+    // Audio thread: takes the amount in unless the parameter table is frozen.
+    void followRigValues(bool frozen) noexcept
+    {
+        if (!frozen)
+            amountInForce = palmTightAmount.load(std::memory_order_relaxed);
+    }
+    float palmTightInForce() const noexcept { return amountInForce; }
 
     const IdleHissFilter& hissFilter() const noexcept { return hiss; }
 
 private:
     ParamRef ptOn;
+    float amountInForce = 0.0f;
     PalmTight palm;
     IdleHissFilter hiss;
     ChainStage* driver = nullptr;

@@ -128,6 +128,15 @@ void PedalBoard::resetChain()
     davodoPlace.resetChain();
 }
 
+void PedalBoard::followRigValues(bool frozen) noexcept
+{
+    davodoPlace.followRigValues(frozen);
+    if (frozen)
+        return;
+    rigInForce.puComp = puComp.load(std::memory_order_relaxed);
+    rigInForce.legacyFuzz = legacyFuzz.load(std::memory_order_relaxed);
+}
+
 void PedalBoard::OutputTrim::apply(float* x, int n, float target, double sampleRate) noexcept
 {
     if (n <= 0 || (target == 1.0f && gain == 1.0f))
@@ -167,7 +176,7 @@ void PedalBoard::process(ChainBlock& block)
         boardHold = static_cast<int>(0.02 * rate);
     }
 
-    pulsarDrive.levelComp = puComp.load(std::memory_order_relaxed);
+    pulsarDrive.levelComp = rigInForce.puComp;
     fuzzResets();
     const bool excluded = p.fxLoop.on() && !block.keysPedalPass;
     const bool notInBassMode = !p.bassOn.on() || block.keysPedalPass;
@@ -274,7 +283,7 @@ void PedalBoard::runPulsar(float* x, int n) noexcept
 // switched on from silence. Both only write fields here, so this may run on the audio thread.
 void PedalBoard::fuzzResets() noexcept
 {
-    const bool legacy = legacyFuzz.load(std::memory_order_relaxed);
+    const bool legacy = rigInForce.legacyFuzz;
     if (legacy != legacyFuzzSeen)
     {
         legacyFuzzSeen = legacy;

@@ -60,6 +60,13 @@ public:
     std::atomic<bool> puComp { false };
     std::atomic<bool> legacyFuzz { false }; // rig "fuzzV" below 2: the legacy PLASMA voicing
 
+    // Audio thread, once per sub-block before rendering: the rig values above ("puComp",
+    // "fuzzV") and PALM TIGHT's "pmTight" are taken in, except while the parameter table is
+    // frozen, so that a rig change fading out still plays the old rig whole.
+    void followRigValues(bool frozen) noexcept;
+    bool puCompInForce() const noexcept { return rigInForce.puComp; }
+    bool legacyFuzzInForce() const noexcept { return rigInForce.legacyFuzz; }
+
     // Samples of latency of the capture pedals that are on and loaded, published per block.
     std::atomic<int> pedalLatency { 0 };
 
@@ -115,6 +122,10 @@ private:
     PlasmaFuzz plasma;
     SingularityFuzz singularity;
     bool legacyFuzzSeen = false;
+    struct RigValues
+    {
+        bool puComp = false, legacyFuzz = false;
+    } rigInForce;
     std::array<PedalCaptureSlot, 4> captures;
     std::array<BoardPedal*, pedalOrderWord::positions> external {};
     DavodoPlace davodoPlace;
