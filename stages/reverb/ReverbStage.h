@@ -1,11 +1,11 @@
 #pragma once
 
 #include "chain/ChainStage.h"
-#include "stages/post/Doubler.h"
 #include "dsp/CrossoverFilterSet.h"
 #include "dsp/reverb/LegacyReverbEngine.h"
 #include "dsp/reverb/ReverbEngine.h"
 #include "params/ParamRef.h"
+#include "stages/post/Doubler.h"
 
 #include <atomic>
 
