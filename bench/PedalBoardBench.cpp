@@ -83,6 +83,11 @@ void board(benchmark::State& state, std::initializer_list<const char*> pedals, b
 // PLASMA and SINGULARITY share the fuzz position (PLASMA plays when both are on).
 constexpr std::initializer_list<const char*> everyBuiltIn { "hzOn", "ncOn", "ncClassic", "puOn", "fzOn", "ptOn" };
 void builtInPedals(benchmark::State& state) { board(state, everyBuiltIn, false); }
+// The same board with SINGULARITY at the fuzz position in place of PLASMA.
+void builtInPedalsSingularity(benchmark::State& state)
+{
+    board(state, { "hzOn", "ncOn", "ncClassic", "puOn", "syOn", "ptOn" }, false);
+}
 void withCapturePedals(benchmark::State& state) { board(state, everyBuiltIn, true); }
 // Each built-in pedal alone, to see where the board's time goes.
 void horizonAlone(benchmark::State& state) { board(state, { "hzOn" }, false); }
@@ -95,6 +100,7 @@ void palmTightAlone(benchmark::State& state) { board(state, { "ptOn" }, false); 
 } // namespace
 
 BENCHMARK(builtInPedals)->Unit(benchmark::kMicrosecond);
+BENCHMARK(builtInPedalsSingularity)->Unit(benchmark::kMicrosecond);
 BENCHMARK(withCapturePedals)->Unit(benchmark::kMicrosecond);
 BENCHMARK(horizonAlone)->Unit(benchmark::kMicrosecond);
 BENCHMARK(neutronAlone)->Unit(benchmark::kMicrosecond);

@@ -32,6 +32,9 @@ void VirnProcessor::connectDualRig()
     dualRig = std::make_unique<DualRigMix>(paramSlotResolver(paramSlots), link, &chainB->renderer);
     renderer.setStage(ChainPlace::dualFeed, &dualRig->feedStage());
     renderer.setStage(ChainPlace::dualRig, dualRig.get());
+    // Chain B's PALM TIGHT follows chain A's switch.
+    if (chainB->pedalBoard != nullptr && pedalBoard != nullptr)
+        chainB->pedalBoard->davodo().readSwitchFrom(pedalBoard->davodo());
 }
 
 // chain A's audio thread
