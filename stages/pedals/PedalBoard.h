@@ -33,7 +33,8 @@ class ChainRenderer;
 // `fzOn`, else SINGULARITY), NEUTRON (with its output trim and its detectors following the playing while off) and
 // the four CAPTURE pedals. The other positions play the BoardPedal plugged in for their code (setPedal) and pass the
 // signal through while none is; the fixed PALM TIGHT / hiss / DAVODO step is the board's DavodoPlace unless
-// setInsert plugs in another.
+// setInsert plugs in another. The board also owns the pre-board BASS MODE split and its recombination, which
+// the processor plugs in at their own places of the chain.
 //
 // Threads: construction, setPedal, setInsert and prepare on the message thread (never while
 // rendering); process and resetChain on the audio thread; requestedPedalOrder and puComp are
