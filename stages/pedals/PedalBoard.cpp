@@ -328,8 +328,11 @@ void PedalBoard::runCapture(ChainBlock& block, int k, float* x, int n) noexcept
 
 void PedalBoard::runExternal(int code, float* x, int n, bool allowed) noexcept
 {
+    const int fadeIndex = fadeIndexFor(code);
+    if (code < 0 || code >= positions || fadeIndex < 0)
+        return;
     auto* pedal = external[static_cast<size_t>(code)];
-    auto& fade = renderer.stageFade[static_cast<size_t>(fadeIndexFor(code))];
+    auto& fade = renderer.stageFade[static_cast<size_t>(fadeIndex)];
     if (pedal == nullptr)
     {
         fade = 0.0f;
@@ -338,12 +341,12 @@ void PedalBoard::runExternal(int code, float* x, int n, bool allowed) noexcept
     const bool on = allowed && pedal->switchedOn();
     if (code != crescent)
     {
-        crossfaded(x, n, on, fadeIndexFor(code), [&] { pedal->process(x, n); });
+        crossfaded(x, n, on, fadeIndex, [&] { pedal->process(x, n); });
         return;
     }
     const bool revised = (renderer.rig.pedU.load(std::memory_order_relaxed) & 16) != 0;
     const float trim = revised && !p.ecBlock.on() ? crescentRevisionTrim : 1.0f;
-    crossfaded(x, n, on, fadeIndexFor(code), [&] {
+    crossfaded(x, n, on, fadeIndex, [&] {
         pedal->process(x, n);
         crescentTrim.apply(x, n, trim, rate);
     });
