@@ -80,22 +80,33 @@ void board(benchmark::State& state, std::initializer_list<const char*> pedals, b
     load.report(state, block, rate);
 }
 
-constexpr std::initializer_list<const char*> everyBuiltIn { "hzOn", "ncOn", "ncClassic", "puOn", "fzOn" };
+// PLASMA and SINGULARITY share the fuzz position (PLASMA plays when both are on).
+constexpr std::initializer_list<const char*> everyBuiltIn { "hzOn", "ncOn", "ncClassic", "puOn", "fzOn", "ptOn" };
 void builtInPedals(benchmark::State& state) { board(state, everyBuiltIn, false); }
+// The same board with SINGULARITY at the fuzz position in place of PLASMA.
+void builtInPedalsSingularity(benchmark::State& state)
+{
+    board(state, { "hzOn", "ncOn", "ncClassic", "puOn", "syOn", "ptOn" }, false);
+}
 void withCapturePedals(benchmark::State& state) { board(state, everyBuiltIn, true); }
 // Each built-in pedal alone, to see where the board's time goes.
 void horizonAlone(benchmark::State& state) { board(state, { "hzOn" }, false); }
 void neutronAlone(benchmark::State& state) { board(state, { "ncOn" }, false); }
 void pulsarAlone(benchmark::State& state) { board(state, { "puOn" }, false); }
 void plasmaAlone(benchmark::State& state) { board(state, { "fzOn" }, false); }
+void singularityAlone(benchmark::State& state) { board(state, { "syOn" }, false); }
+void palmTightAlone(benchmark::State& state) { board(state, { "ptOn" }, false); }
 
 } // namespace
 
 BENCHMARK(builtInPedals)->Unit(benchmark::kMicrosecond);
+BENCHMARK(builtInPedalsSingularity)->Unit(benchmark::kMicrosecond);
 BENCHMARK(withCapturePedals)->Unit(benchmark::kMicrosecond);
 BENCHMARK(horizonAlone)->Unit(benchmark::kMicrosecond);
 BENCHMARK(neutronAlone)->Unit(benchmark::kMicrosecond);
 BENCHMARK(pulsarAlone)->Unit(benchmark::kMicrosecond);
 BENCHMARK(plasmaAlone)->Unit(benchmark::kMicrosecond);
+BENCHMARK(singularityAlone)->Unit(benchmark::kMicrosecond);
+BENCHMARK(palmTightAlone)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) { return virn::bench::runBenchmarksWithJuce(argc, argv); }

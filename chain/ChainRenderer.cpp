@@ -488,6 +488,7 @@ void ChainRenderer::processChainStage(ChainBlock& block) noexcept
     runPlace(ChainPlace::amp, block);
     runPlace(ChainPlace::cab, block);
     runPlace(ChainPlace::postCabVoicing, block);
+    runPlace(ChainPlace::bassRecombine, block);
     runPlace(ChainPlace::virivuUltra, block);
     runPlace(ChainPlace::davodoBlend, block);
     runPlace(ChainPlace::fxLoop, block);

@@ -37,6 +37,10 @@ struct ChainBlock
     // The DAVODO synth's side signal on a mono chain (n samples), set by its post-cab blend;
     // the renderer adds it to the left and takes it from the right output channel.
     const float* davodoSide = nullptr;
+    // BASS MODE for this sub-block, from the pre-board routing: its split runs or still fades
+    // (active), and whether the board plays as without it (its target off, or the KEYS pass).
+    bool bassModeActive = false;
+    bool notInBassMode = true;
 
     bool keysPedalPass = false; // the board runs on the KEYS signal, nothing after it
     bool runKeysPedals = false; // leave the board output in keysPedalOut as well
@@ -52,20 +56,21 @@ enum class ChainPlace : int
     transpose,             // pitch transpose (chain A, normal pass)
     dualFeed,              // dual target, chain B feed, shared hiss-limiter cutoff
     bassMode,              // BASS MODE state, FX-loop exclusion, octave engines, pre-board work
-    davodo,                // DAVODO synth, pre-amp blend (ahead of the board for now)
+    davodo,                // unused: the DAVODO synth plays at the pedal board's fixed step
     pedalBoard,            // the pedal board in its stored order (also the KEYS pedal pass)
     amp,                   // amp stage: built-in amps, capture amp, VIRIVU BX, ROVAVURAD
     cab,                   // cab A and cab B: mono in `mono`, may set `stereo` and fill `second`
     postCabVoicing,        // post-cab voicing and blends
+    bassRecombine,         // the BASS MODE bands back in, and the bass amount pair for the time effects
     virivuUltra,           // VIRIVU BX ULTRA LO / ULTRA HI on the cabinet's one or two channels
     davodoBlend,           // the DAVODO synth blended after the cabinet
     fxLoop,                // the FX loop
-            // after the output channels are filled
-    postSlots, // flanger, tremolo, rotary, bit crusher in the stored post order
-    dualRig,   // chain B and the A/B mix (chain A)
-             // KEYS path
-    keysRotor, // rotary speaker of the KEYS path (runs under the renderer's crossfade)
-               // global post stages, each under the renderer's on/off crossfade
+                           // after the output channels are filled
+    postSlots,             // flanger, tremolo, rotary, bit crusher in the stored post order
+    dualRig,               // chain B and the A/B mix (chain A)
+                           // KEYS path
+    keysRotor,             // rotary speaker of the KEYS path (runs under the renderer's crossfade)
+                           // global post stages, each under the renderer's on/off crossfade
     graphicEq,
     peakEq, // clear() runs every block while faded out: settings snap, no glide
     tenEq,

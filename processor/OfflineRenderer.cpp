@@ -77,6 +77,14 @@ juce::String OfflineRenderer::render(const juce::AudioBuffer<float>& input, doub
             return "Unknown parameter: " + id;
         p->setValueNotifyingHost(p->convertTo0to1(value));
     }
+    for (const auto& [id, value] : settings.chainBParameterValues)
+    {
+        auto* b = processor.getChainB();
+        auto* p = b != nullptr ? b->parameters.getParameter(id) : nullptr;
+        if (p == nullptr)
+            return "Unknown chain B parameter: " + id;
+        p->setValueNotifyingHost(p->convertTo0to1(value));
+    }
     for (const auto& [name, value] : settings.rigProperties)
         processor.parameters.state.setProperty(juce::Identifier(name), value, nullptr);
     // ROVAVURAD plays its models from the first block, as it would once the editor had loaded

@@ -19,10 +19,11 @@ public:
     struct Settings
     {
         int blockSize = 512;
-        double sampleRate = 0.0;                                       // 0: the input's own rate
-        double tailSeconds = 0.0;                                      // silence rendered after the input
-        std::vector<std::pair<juce::String, float>> parameterValues;   // ID, plain value
-        std::vector<std::pair<juce::String, juce::var>> rigProperties; // rig-state property, value
+        double sampleRate = 0.0;                                           // 0: the input's own rate
+        double tailSeconds = 0.0;                                          // silence rendered after the input
+        std::vector<std::pair<juce::String, float>> parameterValues;       // ID, plain value
+        std::vector<std::pair<juce::String, float>> chainBParameterValues; // the same for chain B
+        std::vector<std::pair<juce::String, juce::var>> rigProperties;     // rig-state property, value
 
         // Cabinet IR files: loaded before preparing (atSeconds <= 0) or while the audio
         // plays, between the blocks at that time.

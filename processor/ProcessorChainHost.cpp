@@ -66,9 +66,11 @@ void VirnProcessor::connectRenderer()
     reverbStage = std::make_unique<ReverbStage>(renderer, reverbEngine, legacyReverbEngine, resolver);
     renderer.setStage(ChainPlace::reverb, reverbStage.get());
     davodoStage = std::make_unique<DavodoStage>(davodo, isChainB, resolver, &transport.tempoBpm);
-    renderer.setStage(ChainPlace::davodo, davodoStage.get());
     renderer.setStage(ChainPlace::davodoBlend, &davodoStage->postBlend);
     pedalBoard = std::make_unique<PedalBoard>(renderer, pedalSlots, resolver);
+    pedalBoard->davodo().setDriver(davodoStage.get());
+    renderer.setStage(ChainPlace::bassMode, &pedalBoard->bassMode());
+    renderer.setStage(ChainPlace::bassRecombine, &pedalBoard->bassMode().recombination);
     renderer.setStage(ChainPlace::pedalBoard, pedalBoard.get());
 
     auto watch = [this](int index, NamSlot& s) {
@@ -99,6 +101,9 @@ void VirnProcessor::renderChain(juce::AudioBuffer<float>& buffer, int startSampl
                       std::memory_order_relaxed);
     rig.inputTrimDb.store(isChainB ? 0.0f : live.inputTrimDb.load(std::memory_order_relaxed),
                           std::memory_order_relaxed);
+
+    if (pedalBoard != nullptr)
+        pedalBoard->followRigValues(paramsFrozen);
 
     renderer.render(buffer, startSample, numSamples, numInputChannels, numOutputChannels);
 }

@@ -24,6 +24,7 @@ public:
     bool renderChainB(juce::AudioBuffer<float>& io, bool swapAllowed) noexcept override;
     int chainLatency(bool chainB) const noexcept override;
     void publishLatency(int samples) noexcept override;
+    void shareHissCutoff(bool dualFeed) noexcept override;
 
 private:
     VirnProcessor& processor;

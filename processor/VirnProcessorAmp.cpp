@@ -23,6 +23,13 @@ void VirnProcessor::connectAmpStage()
     renderer.setStage(ChainPlace::virivuUltra, virivuUltra.get());
     if (cabStage != nullptr)
         cabStage->setContext(ampStage.get());
+    if (pedalBoard != nullptr)
+    {
+        pedalBoard->davodo().setAmp(ampStage.get());
+        pedalBoard->bassMode().setLatencySource(
+            [](const void* amp) noexcept { return static_cast<const AmpStage*>(amp)->ampLatency(); }, ampStage.get(),
+            &pedalBoard->pedalLatency);
+    }
 }
 
 // The same sum the pedal board publishes per block, taken from the models waiting to play at

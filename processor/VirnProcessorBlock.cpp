@@ -177,6 +177,11 @@ void VirnProcessor::beginBlockParameters()
     }
 
     paramSlots = paramsFrozen ? frozenParamSlots : liveParamSlots;
+
+    // Chain B in a dual rig calibrates its input like chain A, reading chain A's value; its own
+    // stored calibration is left as it is, so a rig saved from chain B keeps it.
+    if (isChainB && chainA != nullptr && renderer.dualSubordinate)
+        paramSlots[size_t(slot::inCal)] = chainA->paramSlots[size_t(slot::inCal)];
 }
 
 void VirnProcessor::endBlockParameters()

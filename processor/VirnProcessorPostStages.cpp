@@ -2,6 +2,8 @@
 #include "processor/ProcessorChainHost.h"
 #include "processor/VirnProcessor.h"
 
+#include <algorithm>
+
 namespace virn
 {
 
@@ -16,6 +18,8 @@ void VirnProcessor::connectPostStages()
     renderer.setStage(ChainPlace::delay, delayStage.get());
     doubler = std::make_unique<Doubler>(resolver);
     renderer.setStage(ChainPlace::doubler, doubler.get());
+    if (reverbStage != nullptr)
+        reverbStage->setDoubler(doubler.get());
     renderer.setStage(ChainPlace::graphicEq, graphicEq.get());
     renderer.setStage(ChainPlace::peakEq, peakEq.get());
     renderer.setStage(ChainPlace::tenEq, tenEq.get());
@@ -28,6 +32,9 @@ void VirnProcessor::connectDualRig()
     dualRig = std::make_unique<DualRigMix>(paramSlotResolver(paramSlots), link, &chainB->renderer);
     renderer.setStage(ChainPlace::dualFeed, &dualRig->feedStage());
     renderer.setStage(ChainPlace::dualRig, dualRig.get());
+    // Chain B's PALM TIGHT follows chain A's switch.
+    if (chainB->pedalBoard != nullptr && pedalBoard != nullptr)
+        chainB->pedalBoard->davodo().readSwitchFrom(pedalBoard->davodo());
 }
 
 // chain A's audio thread
@@ -53,6 +60,39 @@ void ProcessorChainHost::publishLatency(int samples) noexcept
 {
     if (processor.processorLatency.exchange(samples) != samples)
         processor.postUpdateFromAudioThread();
+}
+
+namespace
+{
+// The own hiss-limiter cutoff of the amp slot in force: the three built-in amps and the capture
+// amp; VIRIVU BX, or no amp yet, has none. Audio thread.
+float ownHissCutoff(const VirnProcessor& p) noexcept
+{
+    const int model = p.ampStage != nullptr ? p.ampStage->ampModelInForce() : -1;
+    if (model >= 0 && model <= 2)
+        return p.builtinAmpSlots[model].hissAutoCutoffHz;
+    return model == choiceIndex(AmpModel::capture) ? p.ampSlot.hissAutoCutoffHz : 0.0f;
+}
+} // namespace
+
+// chain A's audio thread; chain B is not running meanwhile
+void ProcessorChainHost::shareHissCutoff(bool dualFeed) noexcept
+{
+    auto* b = processor.chainB.get();
+    float shared = -1.0f;
+    if (dualFeed && b != nullptr)
+    {
+        const float a = ownHissCutoff(processor), own = ownHissCutoff(*b);
+        if (a > 0.0f && own > 0.0f)
+            shared = std::max(a, own);
+    }
+    for (auto* p : { &processor, b })
+        if (p != nullptr)
+        {
+            for (auto& slot : p->builtinAmpSlots)
+                slot.hissCutoffOverrideHz = shared;
+            p->ampSlot.hissCutoffOverrideHz = shared;
+        }
 }
 
 } // namespace virn

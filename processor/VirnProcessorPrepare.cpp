@@ -75,6 +75,9 @@ void VirnProcessor::prepareStagesStillToBuild(double sampleRate)
         looper.prepare(sampleRate);
     reverbEngine.prepare(sampleRate, subBlockSize);
     legacyReverbEngine.prepare(sampleRate, juce::jmax(32, subBlockSize));
+    // Only chain A plays the DAVODO synth; unprepared, its note tracker has no storage at all.
+    if (!isChainB)
+        davodo.prepare(sampleRate);
 }
 
 // The push refreshes the cab A/B match for the cabinets at the new rate; the hash is cleared

@@ -17,6 +17,7 @@ void printUsage()
                "  --tail S           seconds of silence rendered after the input (default 0)\n"
                "  --bits 16|24|32    output bit depth; 32 writes float samples (default 32)\n"
                "  --set id=value     set a parameter to a plain value before preparing (repeatable)\n"
+               "  --set-b id=value   the same for chain B of the dual rig (repeatable)\n"
                "  --prop name=value  set a rig-state property (harmWarmth, rigTrimDb, lrTrim ...) (repeatable)\n"
                "  --ir [b]N=file     load a cab IR into mic N (1 or 2) of cab A, or of cab B with b (repeatable)\n"
                "  --ir-at T:[b]N=file  load a cab IR while the audio plays, at T seconds (repeatable)\n"
@@ -75,6 +76,17 @@ int main(int argc, char** argv)
                 return 1;
             }
             settings.parameterValues.emplace_back(id, plain);
+        }
+        else if (option == "--set-b")
+        {
+            juce::String id;
+            float plain = 0.0f;
+            if (!virn::OfflineRenderer::parseAssignment(value, id, plain))
+            {
+                std::fprintf(stderr, "virn-render: --set-b wants id=value, not \"%s\"\n", value.toRawUTF8());
+                return 1;
+            }
+            settings.chainBParameterValues.emplace_back(id, plain);
         }
         else if (option == "--prop")
         {

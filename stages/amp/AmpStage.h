@@ -121,7 +121,8 @@ public:
         tapValue = ampTap;
         cabOhmsValue = cabOhms;
     }
-    // Audio thread, for tests: the latency of the amp in force at the last block.
+    // Audio thread: the latency of the amp in force at the last block (tests, and the BASS MODE
+    // recombination, which delays the low band by it).
     int ampLatency() const noexcept { return lastLatency; }
     // Audio thread, for tests: the voicing model and the oversampling index in force.
     const dsp::AmpVoicing& builtinVoicing() const noexcept { return voicing; }

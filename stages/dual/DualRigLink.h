@@ -21,6 +21,11 @@ public:
 
     // The latency the host should hear of: the larger of the two while the rigs play together.
     virtual void publishLatency(int samples) noexcept = 0;
+
+    // Both chains' amp capture slots filter hiss alike while chain B is fed: the larger of the
+    // two amps' own hiss-limiter cutoffs when both have one; otherwise (and without the feed)
+    // every slot follows its own.
+    virtual void shareHissCutoff(bool dualFeed) noexcept {}
 };
 
 } // namespace virn

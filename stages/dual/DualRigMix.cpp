@@ -105,6 +105,8 @@ void DualRigMix::feed(ChainBlock& block) noexcept
     const int n = block.numSamples;
     fed = !block.keysPedalPass && link != nullptr && chainB != nullptr && n <= chainBInput.getNumSamples()
           && (dualMix.getTargetValue() >= 1.0f || dualMix.isSmoothing() || dualMix.getCurrentValue() > 0.0f);
+    if (link != nullptr)
+        link->shareHissCutoff(fed);
     if (fed)
     {
         std::copy(block.mono, block.mono + n, chainBInput.getWritePointer(0));

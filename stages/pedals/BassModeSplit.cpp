@@ -7,8 +7,8 @@ namespace virn
 {
 
 BassModeSplit::BassModeSplit(const ParamResolver& resolver)
-    : bassOn(resolveParam(resolver, "bassOn")), bxXover(resolveParam(resolver, "bxXover")),
-      bxComp(resolveParam(resolver, "bxComp"))
+    : recombination(*this, resolver), bassOn(resolveParam(resolver, "bassOn")),
+      bxXover(resolveParam(resolver, "bxXover")), bxComp(resolveParam(resolver, "bxComp"))
 {
 }
 
@@ -60,6 +60,10 @@ void BassModeSplit::process(ChainBlock& block)
     mix.setTargetValue(bassOn.on() ? 1.0f : 0.0f);
     isActive =
         (!block.keysPedalPass && mix.getTargetValue() > 0.0f) || mix.isSmoothing() || mix.getCurrentValue() > 0.0f;
+    block.bassModeActive = isActive;
+    block.notInBassMode = mix.getTargetValue() <= 0.0f || block.keysPedalPass;
+    if (!block.notInBassMode && octave != nullptr)
+        octave->runBassModeOctave(block);
     if (!isActive)
     {
         if (designed >= 0.0f)
@@ -93,6 +97,69 @@ void BassModeSplit::process(ChainBlock& block)
         full[i] = x * b;
         w[i] += (high2.processFloat(high1.processFloat(w[i])) - w[i]) * b;
     }
+}
+
+BassModeSplit::Recombination::Recombination(BassModeSplit& owner, const ParamResolver& resolver)
+    : split(owner), bxLow(resolveParam(resolver, "bxLow")), bxDi(resolveParam(resolver, "bxDi"))
+{
+}
+
+void BassModeSplit::Recombination::prepare(double sampleRate, int)
+{
+    ring.assign(ringLength, 0.0f);
+    write = 0;
+    for (auto* g : { &lowGain, &diGain })
+    {
+        g->reset(static_cast<int>(std::floor(0.03 * sampleRate)));
+        g->setCurrentAndTargetValue(0.0f);
+    }
+    lastAmount = -1.0f;
+    lastHz = 120.0f;
+}
+
+void BassModeSplit::Recombination::process(ChainBlock& block)
+{
+    const int n = std::min(block.numSamples, split.split.getNumSamples());
+    const bool active = split.isActive;
+    if (active && n > 0 && !ring.empty())
+    {
+        // The bands skipped the captures and the amp: they wait as long as the highs took.
+        int latency = ampLatency != nullptr ? ampLatency(ampContext) : 0;
+        if (pedalLatency != nullptr)
+            latency += pedalLatency->load(std::memory_order_relaxed);
+        const int d = std::clamp(latency, 0, ringLength - 1);
+        // The bass amp's link gain is not built: its recombination gains stay those of every other amp.
+        const auto gainOf = [](float knob) {
+            return knob > 0.005f ? std::pow(10.0f, (knob * 36.0f - 30.0f) / 20.0f) : 0.0f;
+        };
+        const float low = gainOf(std::clamp(bxLow.get(), 0.0f, 1.0f));
+        const float di = gainOf(std::clamp(bxDi.get(), 0.0f, 1.0f));
+        if (!juce::approximatelyEqual(lowGain.getTargetValue(), low))
+            lowGain.setTargetValue(low);
+        if (!juce::approximatelyEqual(diGain.getTargetValue(), di))
+            diGain.setTargetValue(di);
+        const float* L = split.lowBand();
+        const float* D = split.fullBand();
+        const bool stereo = block.stereo && block.second != nullptr;
+        for (int i = 0; i < n; ++i)
+        {
+            ring[static_cast<size_t>(write)] = L[i] * lowGain.getNextValue() + D[i] * diGain.getNextValue();
+            const float r = ring[static_cast<size_t>((write + ringLength - d) % ringLength)];
+            write = (write + 1) % ringLength;
+            block.mono[i] += r;
+            if (stereo)
+                block.second[i] += r;
+        }
+    }
+
+    // The bass amount pair of the time effects, which keep the low band out of their repeats.
+    const float current = active ? split.amount() : 0.0f;
+    block.lowBandAmount = current;
+    block.lowBandAmountPrevious = lastAmount < 0.0f ? current : lastAmount;
+    if (active && split.designedHz() > 0.0f)
+        lastHz = split.designedHz();
+    block.lowBandCrossoverHz = lastHz; // still the last crossover while the amount ramps out
+    lastAmount = current;
 }
 
 } // namespace virn

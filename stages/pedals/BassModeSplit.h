@@ -7,22 +7,46 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
+#include <vector>
+
 namespace virn
 {
 
 // BASS MODE in front of the board: a fourth-order crossover sends only the highs through the
 // pedals and the amp, while the compressed low band (and the compressed full band, for the DI
 // blend) wait for the recombination after the cab. Switching ramps over 30 ms; once BASS MODE
-// has faded out the filters and the compressor are reset, once.
+// has faded out the filters and the compressor are reset, once. In BASS MODE the board's
+// VIRIVU octave plays here, before the crossover.
 //
-// Not plugged into the chain yet: the recombination belongs to the post-cab voicing, which does
-// not read lowBand()/fullBand() today, and the split alone would drop the lows.
+// Its companion `recombination` (the place after the post-cab voicing) adds the two bands back,
+// delayed by the chain's latency so that they line up with the highs that went through the
+// captures, and hands the bass amount pair on to the time effects.
 //
-// Threads: construction and prepare on the message thread; process on the audio thread.
+// Threads: construction, the set* calls and prepare on the message thread; process on the
+// audio thread.
 class BassModeSplit : public ChainStage
 {
 public:
     explicit BassModeSplit(const ParamResolver& resolver);
+
+    // Where the octave plays in BASS MODE (the board's VIRIVU, on its own fade).
+    class Octave
+    {
+    public:
+        virtual ~Octave() = default;
+        virtual void runBassModeOctave(ChainBlock& block) noexcept = 0;
+    };
+    void setOctave(Octave* o) noexcept { octave = o; }
+    // The chain's latency in samples, read by the recombination: the amp's (a query on the amp
+    // stage, audio thread) and the pedal captures' (published by the board).
+    using LatencyQuery = int (*)(const void* context) noexcept;
+    void setLatencySource(LatencyQuery ampLatency, const void* context, const std::atomic<int>* pedalLatency) noexcept
+    {
+        recombination.ampLatency = ampLatency;
+        recombination.ampContext = context;
+        recombination.pedalLatency = pedalLatency;
+    }
 
     void prepare(double sampleRate, int maxSubBlock) override;
     void process(ChainBlock& block) override;
@@ -32,11 +56,36 @@ public:
     const float* lowBand() const noexcept { return split.getReadPointer(0); }
     const float* fullBand() const noexcept { return split.getReadPointer(1); }
     float designedHz() const noexcept { return designed; }
+    float amount() const noexcept { return mix.getCurrentValue(); }
+
+    // The recombination after the cabinet.
+    class Recombination : public ChainStage
+    {
+    public:
+        explicit Recombination(BassModeSplit& owner, const ParamResolver& resolver);
+        void prepare(double sampleRate, int maxSubBlock) override;
+        void process(ChainBlock& block) override;
+        LatencyQuery ampLatency = nullptr;
+        const void* ampContext = nullptr;
+        const std::atomic<int>* pedalLatency = nullptr;
+        static constexpr int ringLength = 8192;
+
+    private:
+        BassModeSplit& split;
+        ParamRef bxLow, bxDi;
+        std::vector<float> ring;
+        int write = 0;
+        juce::LinearSmoothedValue<float> lowGain, diGain;
+        float lastAmount = -1.0f;
+        float lastHz = 120.0f;
+    };
+    Recombination recombination;
 
 private:
     void design(double hz) noexcept;
 
     ParamRef bassOn, bxXover, bxComp;
+    Octave* octave = nullptr;
     juce::LinearSmoothedValue<float> mix { 0.0f };
     dsp::Biquad low1, low2, high1, high2;
     dsp::Compressor compressor;

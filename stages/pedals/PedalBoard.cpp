@@ -25,8 +25,9 @@ const float crescentRevisionTrim = std::pow(10.0f, 0.055f);
 } // namespace
 
 PedalBoard::PedalBoard(ChainRenderer& r, NamSlot (&captureSlots)[4], const ParamResolver& resolver)
-    : renderer(r), captures(makeCaptures(captureSlots)), davodoPlace(resolver)
+    : renderer(r), captures(makeCaptures(captureSlots)), davodoPlace(resolver), bassSplit(resolver)
 {
+    bassSplit.setOctave(this);
     auto get = [&resolver](const char* id) { return resolveParam(resolver, id); };
     p.hzOn = get("hzOn");
     p.hzThresh = get("hzThresh");
@@ -51,6 +52,13 @@ PedalBoard::PedalBoard(ChainRenderer& r, NamSlot (&captureSlots)[4], const Param
     p.fzStarve = get("fzStarve");
     p.fzBass = get("fzBass");
     p.syOn = get("syOn");
+    p.syCircuit = get("syCircuit");
+    p.syFuzz = get("syFuzz");
+    p.syTone = get("syTone");
+    p.syLevel = get("syLevel");
+    p.syBias = get("syBias");
+    p.syTemp = get("syTemp");
+    p.syGate = get("syGate");
     p.ecBlock = get("ecBlock");
     p.fxLoop = get("fxLoop");
     p.bassOn = get("bassOn");
@@ -105,7 +113,8 @@ void PedalBoard::prepare(double sampleRate, int maxSubBlock)
     neutronComp.prepare(sampleRate);
     pulsarDrive.prepare(sampleRate);
     plasma.prepare(sampleRate);
-    davodoPlace.prepare(sampleRate);
+    singularity.prepare(sampleRate);
+    davodoPlace.prepare(sampleRate, maxSubBlock);
     neutronTrim.gain = 1.0f;
     crescentTrim.gain = 1.0f;
     for (auto& c : captures)
@@ -113,7 +122,20 @@ void PedalBoard::prepare(double sampleRate, int maxSubBlock)
     boardHold = 0;
 }
 
-void PedalBoard::resetChain() { horizonNoiseGate.prepare(rate); }
+void PedalBoard::resetChain()
+{
+    horizonNoiseGate.prepare(rate);
+    davodoPlace.resetChain();
+}
+
+void PedalBoard::followRigValues(bool frozen) noexcept
+{
+    davodoPlace.followRigValues(frozen);
+    if (frozen)
+        return;
+    rigInForce.puComp = puComp.load(std::memory_order_relaxed);
+    rigInForce.legacyFuzz = legacyFuzz.load(std::memory_order_relaxed);
+}
 
 void PedalBoard::OutputTrim::apply(float* x, int n, float target, double sampleRate) noexcept
 {
@@ -154,7 +176,7 @@ void PedalBoard::process(ChainBlock& block)
         boardHold = static_cast<int>(0.02 * rate);
     }
 
-    pulsarDrive.levelComp = puComp.load(std::memory_order_relaxed);
+    pulsarDrive.levelComp = rigInForce.puComp;
     fuzzResets();
     const bool excluded = p.fxLoop.on() && !block.keysPedalPass;
     const bool notInBassMode = !p.bassOn.on() || block.keysPedalPass;
@@ -257,31 +279,37 @@ void PedalBoard::runPulsar(float* x, int n) noexcept
     crossfaded(x, n, on, fadeIndexFor(pulsar), [&] { pulsarDrive.process(x, n, d, t, l, ti); });
 }
 
-// A voicing switch, and PLASMA switched on from silence, start it from rest. Its prepare only
-// writes fields, so it may run here on the audio thread.
+// A voicing switch, and PLASMA switched on from silence, start it from rest, as SINGULARITY
+// switched on from silence. Both only write fields here, so this may run on the audio thread.
 void PedalBoard::fuzzResets() noexcept
 {
-    const bool legacy = legacyFuzz.load(std::memory_order_relaxed);
+    const bool legacy = rigInForce.legacyFuzz;
     if (legacy != legacyFuzzSeen)
     {
         legacyFuzzSeen = legacy;
         plasma.prepare(rate);
     }
-    if (p.fzOn.on() && renderer.stageFade[static_cast<size_t>(fadeIndexFor(fuzz))] <= 0.0f)
+    const bool silent = renderer.stageFade[static_cast<size_t>(fadeIndexFor(fuzz))] <= 0.0f;
+    if (p.fzOn.on() && silent)
         plasma.prepare(rate);
+    else if (p.syOn.on() && silent)
+        singularity.reset();
 }
 
 void PedalBoard::runFuzz(float* x, int n) noexcept
 {
     const bool plasmaOn = p.fzOn.on();
-    auto* singularity = external[static_cast<size_t>(fuzz)];
-    const bool on = plasmaOn || (p.syOn.on() && singularity != nullptr);
+    const bool on = plasmaOn || p.syOn.on();
     const PlasmaFuzz::Knobs k { p.fzFuzz.get(), p.fzTone.get(), p.fzLevel.get(), p.fzStarve.get(), p.fzBass.on() };
+    const SingularityFuzz::Knobs s {
+        p.syCircuit.index(), p.syFuzz.get(), p.syTone.get(), p.syLevel.get(), p.syBias.exists ? p.syBias.get() : 0.38f,
+        p.syTemp.get(),      p.syGate.get()
+    };
     crossfaded(x, n, on, fadeIndexFor(fuzz), [&] {
-        if (plasmaOn || singularity == nullptr)
+        if (plasmaOn)
             plasma.process(x, n, k, legacyFuzzSeen);
         else
-            singularity->process(x, n);
+            singularity.process(x, n, s);
     });
 }
 
@@ -300,8 +328,11 @@ void PedalBoard::runCapture(ChainBlock& block, int k, float* x, int n) noexcept
 
 void PedalBoard::runExternal(int code, float* x, int n, bool allowed) noexcept
 {
+    const int fadeIndex = fadeIndexFor(code);
+    if (code < 0 || code >= positions || fadeIndex < 0)
+        return;
     auto* pedal = external[static_cast<size_t>(code)];
-    auto& fade = renderer.stageFade[static_cast<size_t>(fadeIndexFor(code))];
+    auto& fade = renderer.stageFade[static_cast<size_t>(fadeIndex)];
     if (pedal == nullptr)
     {
         fade = 0.0f;
@@ -310,15 +341,24 @@ void PedalBoard::runExternal(int code, float* x, int n, bool allowed) noexcept
     const bool on = allowed && pedal->switchedOn();
     if (code != crescent)
     {
-        crossfaded(x, n, on, fadeIndexFor(code), [&] { pedal->process(x, n); });
+        crossfaded(x, n, on, fadeIndex, [&] { pedal->process(x, n); });
         return;
     }
     const bool revised = (renderer.rig.pedU.load(std::memory_order_relaxed) & 16) != 0;
     const float trim = revised && !p.ecBlock.on() ? crescentRevisionTrim : 1.0f;
-    crossfaded(x, n, on, fadeIndexFor(code), [&] {
+    crossfaded(x, n, on, fadeIndex, [&] {
         pedal->process(x, n);
         crescentTrim.apply(x, n, trim, rate);
     });
+}
+
+// BASS MODE: VIRIVU plays in front of the crossover, on its own fade, and its board position
+// stays idle.
+void PedalBoard::runBassModeOctave(ChainBlock& block) noexcept
+{
+    const int n = std::min(block.numSamples, static_cast<int>(dry.size()));
+    if (n > 0 && block.mono != nullptr)
+        runExternal(virivu, block.mono, n, true);
 }
 
 void PedalBoard::reorderFade(float* x, int n, std::uint64_t requested) noexcept

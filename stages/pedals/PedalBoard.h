@@ -4,6 +4,7 @@
 #include "dsp/Compressor.h"
 #include "engines/capture/NamSlot.h"
 #include "params/ParamRef.h"
+#include "stages/pedals/BassModeSplit.h"
 #include "stages/pedals/BoardPedal.h"
 #include "stages/pedals/DavodoPlace.h"
 #include "stages/pedals/NoiseGate.h"
@@ -11,6 +12,7 @@
 #include "stages/pedals/PedalCaptureSlot.h"
 #include "stages/pedals/PedalOrderWord.h"
 #include "stages/pedals/PlasmaFuzz.h"
+#include "stages/pedals/SingularityFuzz.h"
 
 #include <array>
 #include <atomic>
@@ -27,17 +29,18 @@ class ChainRenderer;
 // chain's common 15 ms on/off crossfade; a new order is put in place behind a 10 ms fade-out,
 // 20 ms of silence and a 40 ms fade-in of the whole board, so moving pedals never clicks.
 //
-// Built here: HORIZON (with SUSTAIN), PULSAR, PLASMA, NEUTRON (with its output trim and its detectors following
-// the playing while off) and the four CAPTURE pedals. The other positions play the BoardPedal
-// plugged in for their code (setPedal; SINGULARITY at the fuzz code, played when PLASMA is off) and pass the signal
-// through while none is; the fixed PALM TIGHT / hiss / DAVODO step is the board's DavodoPlace unless setInsert plugs in
-// another.
+// Built here: HORIZON (with SUSTAIN), PULSAR, PLASMA and SINGULARITY (sharing the fuzz position: PLASMA when
+// `fzOn`, else SINGULARITY), NEUTRON (with its output trim and its detectors following the playing while off) and
+// the four CAPTURE pedals. The other positions play the BoardPedal plugged in for their code (setPedal) and pass the
+// signal through while none is; the fixed PALM TIGHT / hiss / DAVODO step is the board's DavodoPlace unless
+// setInsert plugs in another. The board also owns the pre-board BASS MODE split and its recombination, which
+// the processor plugs in at their own places of the chain.
 //
 // Threads: construction, setPedal, setInsert and prepare on the message thread (never while
 // rendering); process and resetChain on the audio thread; requestedPedalOrder and puComp are
 // written by the parameter push (message thread) and read once per block; pedalLatency is
 // written by the audio thread and read by any thread.
-class PedalBoard : public ChainStage
+class PedalBoard : public ChainStage, private BassModeSplit::Octave
 {
 public:
     PedalBoard(ChainRenderer& renderer, NamSlot (&captureSlots)[4], const ParamResolver& resolver);
@@ -46,6 +49,9 @@ public:
     void setInsert(BoardInsert* step) noexcept { insert = step; }
     // The fixed step the board plays unless another is plugged in (PALM TIGHT today).
     DavodoPlace& davodo() noexcept { return davodoPlace; }
+    // The pre-board BASS MODE split (its place in front of the board) and its recombination
+    // (after the post-cab voicing); the board's VIRIVU plays inside it in BASS MODE.
+    BassModeSplit& bassMode() noexcept { return bassSplit; }
 
     void prepare(double sampleRate, int maxSubBlock) override;
     void process(ChainBlock& block) override;
@@ -54,6 +60,13 @@ public:
     std::atomic<std::uint64_t> requestedPedalOrder { pedalOrderWord::defaultWord };
     std::atomic<bool> puComp { false };
     std::atomic<bool> legacyFuzz { false }; // rig "fuzzV" below 2: the legacy PLASMA voicing
+
+    // Audio thread, once per sub-block before rendering: the rig values above ("puComp",
+    // "fuzzV") and PALM TIGHT's "pmTight" are taken in, except while the parameter table is
+    // frozen, so that a rig change fading out still plays the old rig whole.
+    void followRigValues(bool frozen) noexcept;
+    bool puCompInForce() const noexcept { return rigInForce.puComp; }
+    bool legacyFuzzInForce() const noexcept { return rigInForce.legacyFuzz; }
 
     // Samples of latency of the capture pedals that are on and loaded, published per block.
     std::atomic<int> pedalLatency { 0 };
@@ -64,6 +77,7 @@ public:
     const dsp::Compressor& neutronCompressor() const noexcept { return neutronComp; }
     const NoiseGate& horizonGate() const noexcept { return horizonNoiseGate; }
     const Overdrive& overdrive() const noexcept { return pulsarDrive; }
+    const SingularityFuzz& singularityFuzz() const noexcept { return singularity; }
 
     // Fade-table entries of the board's positions (the chain renderer's table).
     static int fadeIndexFor(int code) noexcept;
@@ -74,7 +88,8 @@ private:
         ParamRef hzOn, hzThresh, hzRelease, hzSquash, hzLegacy;
         ParamRef ncOn, ncSqueeze, ncAttack, ncLevel, ncBlend, ncClassic;
         ParamRef puOn, puDrive, puTone, puLevel, puTight;
-        ParamRef fzOn, fzFuzz, fzTone, fzLevel, fzStarve, fzBass, syOn;
+        ParamRef fzOn, fzFuzz, fzTone, fzLevel, fzStarve, fzBass;
+        ParamRef syOn, syCircuit, syFuzz, syTone, syLevel, syBias, syTemp, syGate;
         ParamRef ecBlock, fxLoop, bassOn, inCal;
         ParamRef pcapOn[4], pcapIn[4], pcapLevel[4];
     } p;
@@ -97,6 +112,7 @@ private:
     void runCapture(ChainBlock& block, int k, float* x, int n) noexcept;
     void runExternal(int code, float* x, int n, bool on) noexcept;
     void reorderFade(float* x, int n, std::uint64_t requested) noexcept;
+    void runBassModeOctave(ChainBlock& block) noexcept override;
     bool crossfaded(float* x, int n, bool on, int fadeIndex, const auto& effect) noexcept;
 
     ChainRenderer& renderer;
@@ -105,10 +121,16 @@ private:
     OutputTrim neutronTrim, crescentTrim;
     Overdrive pulsarDrive;
     PlasmaFuzz plasma;
+    SingularityFuzz singularity;
     bool legacyFuzzSeen = false;
+    struct RigValues
+    {
+        bool puComp = false, legacyFuzz = false;
+    } rigInForce;
     std::array<PedalCaptureSlot, 4> captures;
     std::array<BoardPedal*, pedalOrderWord::positions> external {};
     DavodoPlace davodoPlace;
+    BassModeSplit bassSplit;
     BoardInsert* insert = &davodoPlace;
 
     std::uint64_t activePedalOrder = pedalOrderWord::defaultWord;

@@ -88,6 +88,10 @@ public:
     void clear() override;
     void legacyEffectsChanged(bool legacy) override { legacyFx = legacy; }
 
+    // The output gain of the version in force, which the reverb's input makes up for: unity
+    // (see above). Audio thread.
+    float outputGain() const noexcept { return 1.0f; }
+
     // Audio thread: the stage on explicit settings.
     void render(float* left, float* right, int n, const DoublerSettings& s) noexcept;
 

@@ -48,13 +48,23 @@ dsp::ReverbSettings ReverbStage::settingsNow(bool forLegacy) const noexcept
     return s;
 }
 
+float ReverbStage::doublerCompensation(float g, float f) noexcept
+{
+    if (!(f > 0.0f) || g == 1.0f || !(g > 0.0f))
+        return 1.0f;
+    f = std::min(f, 1.0f);
+    return 1.0f + (1.0f / g - 1.0f) * (3.0f - 2.0f * f) * f * f;
+}
+
 void ReverbStage::process(ChainBlock& block)
 {
     const int n = block.numSamples;
     const int C = block.numWork;
-    // The renderer's inputs of both engines: no doubler compensation yet (the doubler's gain
-    // is 1 until it is built), and the ping-pong lean while the delay fades in with it on.
-    const float trim = 1.0f;
+    // The renderer's inputs of both engines: the make-up for the doubler's output gain while it
+    // plays (stereo only), and the ping-pong lean while the delay fades in with it on.
+    const float trim = C >= 2 && doubler != nullptr
+                           ? doublerCompensation(doubler->outputGain(), renderer.stageFade[ChainRenderer::fadeDoubler])
+                           : 1.0f;
     const float width = C >= 2 && tlPingPong.on() ? renderer.stageFade[ChainRenderer::fadeDelay] : 0.0f;
     current.inputTrim = legacyEngine.inputTrim = trim;
     current.balanceWidth = legacyEngine.balanceWidth = width;

@@ -5,6 +5,7 @@
 #include "dsp/reverb/LegacyReverbEngine.h"
 #include "dsp/reverb/ReverbEngine.h"
 #include "params/ParamRef.h"
+#include "stages/post/Doubler.h"
 
 #include <atomic>
 
@@ -32,6 +33,14 @@ public:
     void clear() override;
     void legacyEffectsChanged(bool legacy) override;
 
+    // Message thread, before rendering: the doubler whose output gain the reverb's input makes
+    // up for while the doubler is (fading) on.
+    void setDoubler(const Doubler* d) noexcept { doubler = d; }
+    // The reverb's input compensation for a doubler of output gain g at fade position f (0..1):
+    // 1 + (1/g - 1) (3 - 2f) f^2, and 1 when the doubler is silent or plays at unity.
+    static float doublerCompensation(float g, float f) noexcept;
+    float inputCompensation() const noexcept { return current.inputTrim; }
+
     // Any thread: the settings the next block hands its engine (the legacy engine gets style
     // 6 as it is and every other style as 0).
     dsp::ReverbSettings settingsNow(bool forLegacy) const noexcept;
@@ -46,6 +55,7 @@ public:
 
 private:
     ChainRenderer& renderer;
+    const Doubler* doubler = nullptr;
     dsp::ReverbEngine& current;
     dsp::LegacyReverbEngine& legacyEngine;
     ParamRef algo, decay, size, pre, mix, damp, mod, shimmer, shimOn, freeze, bloom, tlPingPong;

@@ -122,3 +122,71 @@ TEST(DualRigRender, DualRigAndPostStagesAllocateNothing)
 
 } // namespace
 } // namespace virn
+
+namespace virn
+{
+namespace
+{
+// The hiss-limiter override of chain A's and chain B's five amp slots, all the same or NaN.
+float sharedOverride(VirnProcessor& a)
+{
+    auto& b = *a.getChainB();
+    const float first = a.ampSlot.hissCutoffOverrideHz;
+    for (auto* p : { &a, &b })
+    {
+        if (p->ampSlot.hissCutoffOverrideHz != first)
+            return std::nanf("");
+        for (auto& s : p->builtinAmpSlots)
+            if (s.hissCutoffOverrideHz != first)
+                return std::nanf("");
+    }
+    return first;
+}
+} // namespace
+
+// Dual on with both chains on amps whose own hiss-limiter cutoffs are 9 and 11 kHz: both chains
+// filter at 11 kHz; with chain B on VIRIVU BX, or with one rig only, every slot uses its own.
+// (The built-in amps play their voicing model here, so the slots' own cutoffs stay as set.)
+TEST(DualRigRender, BothChainsShareTheLargerHissCutoff)
+{
+    auto a = test::makePrepared(rate, block);
+    auto& b = *a->getChainB();
+    test::setPlain(*a, "ampModel", 0.0f); // DOVUDO on both chains
+    test::setPlain(b, "ampModel", 0.0f);
+    a->builtinAmpSlots[0].hissAutoCutoffHz = 9000.0f;
+    b.builtinAmpSlots[0].hissAutoCutoffHz = 11000.0f;
+    play(*a, 60);
+    EXPECT_EQ(sharedOverride(*a), -1.0f);
+    test::setPlain(*a, "dualOn", 1.0f);
+    play(*a, 60);
+    EXPECT_EQ(sharedOverride(*a), 11000.0f);
+    test::setPlain(b, "ampModel", float(choiceIndex(AmpModel::virivuBx)));
+    play(*a, 60);
+    EXPECT_EQ(sharedOverride(*a), -1.0f);
+    test::setPlain(b, "ampModel", 0.0f);
+    play(*a, 60);
+    EXPECT_EQ(sharedOverride(*a), 11000.0f);
+    test::setPlain(*a, "dualOn", 0.0f);
+    play(*a, 60);
+    EXPECT_EQ(sharedOverride(*a), -1.0f);
+}
+
+// Chain B calibrates its input like chain A while the rigs play together, without its own
+// stored calibration changing.
+TEST(DualRigRender, ChainBReadsChainAsCalibrationAndKeepsItsOwn)
+{
+    auto a = test::makePrepared(rate, block);
+    auto& b = *a->getChainB();
+    test::setPlain(*a, "inCal", 20.0f);
+    test::setPlain(b, "inCal", 6.0f);
+    test::setPlain(*a, "dualOn", 1.0f);
+    play(*a, 10);
+    EXPECT_FLOAT_EQ(b.param(slot::inCal), 20.0f);
+    EXPECT_FLOAT_EQ(test::plain(b, "inCal"), 6.0f);
+    test::setPlain(*a, "inCal", 14.0f);
+    play(*a, 2);
+    EXPECT_FLOAT_EQ(b.param(slot::inCal), 14.0f);
+    EXPECT_FLOAT_EQ(test::plain(b, "inCal"), 6.0f);
+}
+
+} // namespace virn

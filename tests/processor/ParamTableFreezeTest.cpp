@@ -144,3 +144,40 @@ TEST(ParamTableFreeze, FrozenRigValuesFollowTheSnapshot)
 
 } // namespace
 } // namespace virn
+
+namespace virn
+{
+// The board's rig values ("puComp", "fuzzV", "pmTight") pushed while a rig change fades out are
+// taken in only once the table thaws, with everything else of the new rig.
+TEST(ParamTableFreeze, BoardRigValuesWaitForTheFadeIn)
+{
+    auto p = test::makePrepared(48000.0, 128);
+    test::playUntilOpen(*p, 128);
+    juce::AudioBuffer<float> buffer(2, 128);
+    auto& board = test::probe(*p).pedalBoard();
+    ASSERT_FALSE(board.puCompInForce());
+
+    test::probe(*p).chainFadeRequest().store(true);
+    runBlock(*p, buffer, slot::ampGain);
+    p->parameters.state.setProperty("puComp", true, nullptr);
+    p->parameters.state.setProperty("fuzzV", 1, nullptr);
+    p->parameters.state.setProperty("pmTight", 6.0, nullptr);
+    p->applyParamsToDsp();
+    bool sawFrozen = false;
+    for (int i = 0; i < 20; ++i)
+    {
+        const auto r = runBlock(*p, buffer, slot::ampGain);
+        if (r.frozen)
+        {
+            sawFrozen = true;
+            EXPECT_FALSE(board.puCompInForce()) << i;
+            EXPECT_FALSE(board.legacyFuzzInForce()) << i;
+            EXPECT_EQ(board.davodo().palmTightInForce(), 0.0f) << i;
+        }
+    }
+    EXPECT_TRUE(sawFrozen);
+    EXPECT_TRUE(board.puCompInForce());
+    EXPECT_TRUE(board.legacyFuzzInForce());
+    EXPECT_EQ(board.davodo().palmTightInForce(), 6.0f);
+}
+} // namespace virn

@@ -57,7 +57,7 @@ TEST(PedalRender, EachPedalOnStaysFiniteAndInLevel)
     const auto dry = render({});
     ASSERT_GT(dry.getNumSamples(), 0);
     const double dryDb = rmsDb(dry);
-    for (const char* pedal : { "hzOn", "ncOn", "puOn", "fzOn", "pcap1On" })
+    for (const char* pedal : { "hzOn", "ncOn", "puOn", "fzOn", "syOn", "ptOn", "pcap1On" })
     {
         const auto y = render(pedal);
         ASSERT_EQ(y.getNumSamples(), dry.getNumSamples()) << pedal;

@@ -29,6 +29,7 @@ struct ProcessorProbe
     float& chainFadeGain() { return p.chainFadeGain; }
     bool& chainFadeHold() { return p.chainFadeHold; }
     CabStage& cabStage() { return *p.cabStage; }
+    PedalBoard& pedalBoard() { return *p.pedalBoard; }
     PostCabVoicing& postCabVoicing() { return *p.postCabVoicing; }
     CabControl& cabControl() { return *p.cabControl; }
     ModulationStages& modulation() { return *p.modulation; }

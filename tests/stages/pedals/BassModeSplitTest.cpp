@@ -110,3 +110,138 @@ TEST(BassModeSplit, SwitchingOffAndCrossoverGlide)
     rig.run(z, sum);
     EXPECT_EQ(z, original);
 }
+
+namespace
+{
+int latencyOf(const void* samples) noexcept { return *static_cast<const int*>(samples); }
+
+// The split in front of the board and its recombination after the cab, with nothing between.
+struct RoundTrip
+{
+    test::ChainTestParams params;
+    ChainRenderer renderer { false };
+    BassModeSplit split { params.resolver() };
+    juce::AudioBuffer<float> host { 2, block };
+    int latency = 0;
+    std::atomic<int> pedals { 0 };
+    std::vector<std::pair<float, float>> pairs; // the bass amount pair of each block
+    RoundTrip()
+    {
+        split.setLatencySource(&latencyOf, &latency, &pedals);
+        split.prepare(rate, block);
+        split.recombination.prepare(rate, block);
+    }
+    void run(std::vector<float>& x)
+    {
+        for (size_t at = 0; at + block <= x.size(); at += block)
+        {
+            ChainBlock b { renderer, host };
+            b.numSamples = block;
+            b.mono = x.data() + at;
+            split.process(b);
+            split.recombination.process(b);
+            pairs.emplace_back(b.lowBandAmount, b.lowBandAmountPrevious);
+        }
+    }
+};
+} // namespace
+
+// Split and recombination with the low band at unity (`bxLow` 30/36) and no DI: the chain gets
+// its input's magnitude back at every frequency; a chain latency delays the returning low band by
+// exactly that many samples, the amp's and the pedal captures' together.
+TEST(BassModeSplit, RecombinationRestoresTheInputAfterTheChainLatency)
+{
+    for (const double hz : { 40.0, 120.0, 500.0, 3000.0 })
+    {
+        RoundTrip rig;
+        rig.params.set("bassOn", 1.0f);
+        rig.params.set("bxComp", 0.0f);
+        rig.params.set("bxLow", 30.0f / 36.0f);
+        rig.params.set("bxDi", 0.0f);
+        auto x = sine(hz, 48000);
+        auto y = x;
+        rig.run(y);
+        EXPECT_NEAR(20.0 * std::log10(rms(y, 24000) / rms(x, 24000)), 0.0, 0.1) << hz;
+    }
+
+    const auto lowResponse = [](int amp, int pedals) {
+        RoundTrip rig;
+        rig.latency = amp;
+        rig.pedals = pedals;
+        rig.params.set("bassOn", 1.0f);
+        rig.params.set("bxComp", 0.0f);
+        rig.params.set("bxLow", 30.0f / 36.0f);
+        rig.params.set("bxDi", 0.0f);
+        std::vector<float> warm(block * 20, 0.0f);
+        rig.run(warm);
+        std::vector<float> pulse(block * 8, 0.0f);
+        pulse[0] = 1.0f;
+        auto high = pulse;
+        RoundTrip only; // the high band alone, from the same split
+        only.params.set("bassOn", 1.0f);
+        only.params.set("bxComp", 0.0f);
+        only.params.set("bxLow", 0.0f);
+        only.params.set("bxDi", 0.0f);
+        only.run(warm);
+        only.run(high);
+        rig.run(pulse);
+        std::vector<float> low(pulse.size());
+        for (size_t i = 0; i < low.size(); ++i)
+            low[i] = pulse[i] - high[i];
+        return low;
+    };
+    const auto direct = lowResponse(0, 0);
+    const auto delayed = lowResponse(40, 24);
+    for (size_t i = 64; i < direct.size(); ++i)
+        ASSERT_NEAR(delayed[i], direct[i - 64], 1e-6f) << i;
+    for (size_t i = 0; i < 64; ++i)
+        ASSERT_EQ(delayed[i], 0.0f) << i;
+}
+
+// The amount pair the time effects read: the first block after prepare gives both members the
+// current amount; later blocks give this block's and the previous one's; off, 0 at rest.
+TEST(BassModeSplit, AmountPairForTheTimeEffects)
+{
+    RoundTrip rig;
+    rig.params.set("bassOn", 1.0f);
+    auto x = sine(200.0, block * 20);
+    rig.run(x);
+    ASSERT_GE(rig.pairs.size(), 3u);
+    EXPECT_EQ(rig.pairs[0].first, rig.pairs[0].second);
+    EXPECT_GT(rig.pairs[0].first, 0.0f);
+    EXPECT_EQ(rig.pairs[1].second, rig.pairs[0].first);
+    EXPECT_EQ(rig.pairs.back().first, 1.0f);
+    rig.params.set("bassOn", 0.0f);
+    rig.pairs.clear();
+    auto y = sine(200.0, block * 20);
+    rig.run(y);
+    EXPECT_EQ(rig.pairs.back().first, 0.0f);
+    EXPECT_EQ(rig.pairs.back().second, 0.0f);
+}
+
+// In BASS MODE the octave plays in front of the crossover, once per block; without BASS MODE, or
+// in the KEYS pedal pass, it does not.
+TEST(BassModeSplit, OctavePlaysInFrontOfTheCrossoverInBassMode)
+{
+    struct Octave : BassModeSplit::Octave
+    {
+        int runs = 0;
+        void runBassModeOctave(ChainBlock&) noexcept override { ++runs; }
+    } octave;
+    SplitRig rig;
+    rig.split.setOctave(&octave);
+    auto x = sine(200.0, block * 4);
+    std::vector<float> sum;
+    rig.run(x, sum);
+    EXPECT_EQ(octave.runs, 0);
+    rig.params.set("bassOn", 1.0f);
+    rig.run(x, sum);
+    EXPECT_EQ(octave.runs, 4);
+    ChainBlock keys { rig.renderer, rig.host };
+    keys.numSamples = block;
+    keys.mono = x.data();
+    keys.keysPedalPass = true;
+    rig.split.process(keys);
+    EXPECT_EQ(octave.runs, 4);
+    EXPECT_TRUE(keys.notInBassMode);
+}

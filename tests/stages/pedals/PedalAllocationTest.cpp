@@ -52,12 +52,16 @@ TEST(PedalAllocation, TheBoardNeverAllocatesOnTheAudioThread)
     test::countedReleases = 0;
     {
         test::CountAllocations counting;
-        for (const char* id : { "hzOn", "ncOn", "ncClassic", "puOn", "fzOn", "pcap3On" })
+        for (const char* id : { "hzOn", "ncOn", "ncClassic", "puOn", "fzOn", "pcap3On", "ptOn" })
             params.set(id, 1.0f);
         params.set("hzSquash", 0.4f);
         play(40);
         board.requestedPedalOrder.store(pedalOrderWord::pack({ 12, 2, 1, 0, 9, 3, 4, 5, 6, 7, 8, 10, 11 }));
         board.legacyFuzz.store(true);
+        board.followRigValues(false);
+        play(40);
+        params.set("fzOn", 0.0f);
+        params.set("syOn", 1.0f); // SINGULARITY switched on from silence takes the fuzz position
         play(40);
         params.set("puOn", 0.0f);
         play(10);

@@ -105,9 +105,9 @@ TEST(PedalBoard, DispatchFollowsTheOrder)
         std::vector<int> expected; // pedal codes visited, -1 the fixed step
     };
     const Case cases[] = {
-        { { 11, 12, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }, { 11, 12, -1, 3, 4, 5, 6 } },
-        { { 11, 12, 15, 14, 2, 3, 4, 5, 6, 7, 8, 9, 10 }, { -1, 11, 12, 3, 4, 5, 6 } },
-        { { 11, 12, 0, 2, 3, 4, 5, 6, 7, 1, 8, 9, 10 }, { 11, 12, 3, 4, 5, 6, -1 } },
+        { { 11, 12, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }, { 11, -1, 3, 4, 5, 6 } },
+        { { 11, 12, 15, 14, 2, 3, 4, 5, 6, 7, 8, 9, 10 }, { -1, 11, 3, 4, 5, 6 } },
+        { { 11, 12, 0, 2, 3, 4, 5, 6, 7, 1, 8, 9, 10 }, { 11, 3, 4, 5, 6, -1 } },
         { { 3, 3, 13, 1, 1, 15, 15, 15, 15, 15, 15, 15, 15 }, { 3, 3, -1 } },
     };
     for (const auto& c : cases)
@@ -117,14 +117,13 @@ TEST(PedalBoard, DispatchFollowsTheOrder)
         Probe insert;
         insert.log = &log;
         Probe pedals[word::positions];
-        for (int code : { 3, 4, 5, 6, 11, 12 })
+        for (int code : { 3, 4, 5, 6, 11 })
         {
             pedals[code].log = &log;
             pedals[code].tag = code;
             rig.board->setPedal(code, &pedals[code]);
         }
         rig.board->setInsert(&insert);
-        rig.params.set("syOn", 1.0f); // the probe at the fuzz code stands for SINGULARITY
         // Fade the pedals fully in first (15 ms), then watch one block.
         rig.board->requestedPedalOrder.store(orderOf(c.codes));
         auto x = rig.sine(block * 40);
@@ -359,4 +358,54 @@ TEST(PedalBoard, OutputSettlesAfterLoadingAPedalMissingFromTheOrder)
     EXPECT_FALSE(rig.slots[0].swapPending.load());
     EXPECT_GT(play(3.0), 0.01f) << "the output still drops out";
     EXPECT_EQ(rig.renderer.fade.gain(), 1.0f);
+}
+
+// The board's own fixed step ends with the DAVODO driver: it runs once per block right after
+// the last HORIZON or NEUTRON position (after PALM TIGHT and the hiss filter), never in the
+// KEYS pedal pass; it is prepared and reset with the board.
+TEST(PedalBoard, FixedStepRunsTheDavodoDriver)
+{
+    struct Driver : ChainStage
+    {
+        std::vector<int>* log = nullptr;
+        int prepared = 0, resets = 0;
+        void prepare(double, int) override { ++prepared; }
+        void resetChain() override { ++resets; }
+        void process(ChainBlock& b) override
+        {
+            if (!b.keysPedalPass)
+                log->push_back(-2);
+        }
+    };
+    BoardRig rig;
+    std::vector<int> log;
+    Driver driver;
+    driver.log = &log;
+    rig.board->davodo().setDriver(&driver);
+    rig.board->prepare(rig.rate, block);
+    EXPECT_EQ(driver.prepared, 1);
+    rig.board->resetChain();
+    EXPECT_EQ(driver.resets, 1);
+    Probe pedals[word::positions];
+    for (int code : { 3, 4 })
+    {
+        pedals[code].log = &log;
+        pedals[code].tag = code;
+        rig.board->setPedal(code, &pedals[code]);
+    }
+    rig.board->requestedPedalOrder.store(orderOf({ 3, 0, 4, 1, 15, 15, 15, 15, 15, 15, 15, 15, 15 }));
+    auto x = rig.sine(block * 40);
+    rig.run(x);
+    log.clear();
+    auto one = rig.sine(block);
+    rig.run(one);
+    EXPECT_EQ(log, (std::vector<int> { 3, 4, -2 }));
+
+    log.clear();
+    ChainBlock keys { rig.renderer, rig.host };
+    keys.numSamples = block;
+    keys.mono = one.data();
+    keys.keysPedalPass = true;
+    rig.board->process(keys);
+    EXPECT_EQ(log, (std::vector<int> { 3, 4 }));
 }

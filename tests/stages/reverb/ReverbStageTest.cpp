@@ -82,3 +82,39 @@ TEST(ReverbStage, RunsTheLegacyEngineWhileTheRigAsksForIt)
         EXPECT_EQ(rig.legacy.voice().latchedType(), legacy ? 0 : -1);
     }
 }
+
+// The reverb's input makes up for the doubler's output gain as the doubler fades in: nothing
+// while it is silent or at unity; the whole 1/g once it is fully on; the smoothstep between.
+// Connected to the real doubler, whose gain is unity, the reverb's input stays untouched.
+TEST(ReverbStage, DoublerCompensationFollowsTheDoublersFade)
+{
+    struct Case
+    {
+        float g, fade, expected;
+    };
+    const Case cases[] = {
+        { 0.5f, 0.0f, 1.0f }, { 1.0f, 1.0f, 1.0f }, { 0.5f, 1.0f, 2.0f },
+        { 2.0f, 1.0f, 0.5f }, { 0.5f, 0.5f, 1.5f }, { 0.0f, 1.0f, 1.0f },
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(ReverbStage::doublerCompensation(c.g, c.fade), c.expected) << c.g << " " << c.fade;
+
+    ReverbStageRig rig;
+    test::ChainTestParams doublerParams;
+    Doubler doubler(doublerParams.resolver());
+    rig.stage->setDoubler(&doubler);
+    rig.renderer.prepare(48000.0, 128);
+    rig.stage->prepare(48000.0, 128);
+    rig.current.prepare(48000.0, 128);
+    rig.legacy.prepare(48000.0, 128);
+    rig.renderer.stageFade[ChainRenderer::fadeDoubler] = 1.0f;
+    juce::AudioBuffer<float> host(2, 128);
+    host.clear();
+    ChainBlock block { rig.renderer, host };
+    block.numSamples = 128;
+    block.work[0] = host.getWritePointer(0);
+    block.work[1] = host.getWritePointer(1);
+    block.numWork = 2;
+    rig.stage->process(block);
+    EXPECT_EQ(rig.stage->inputCompensation(), 1.0f);
+}

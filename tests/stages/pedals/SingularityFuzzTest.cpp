@@ -1,0 +1,154 @@
+#include "stages/pedals/SingularityFuzz.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+using namespace virn;
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+std::vector<float> sine(double hz, float amplitude, size_t n)
+{
+    std::vector<float> v(n);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = amplitude * (float)std::sin(2.0 * M_PI * hz * (double)i / rate);
+    return v;
+}
+
+double rmsDb(const std::vector<float>& x, size_t from)
+{
+    double e = 0;
+    for (size_t i = from; i < x.size(); ++i)
+        e += (double)x[i] * x[i];
+    return 10.0 * std::log10(e / (double)(x.size() - from) + 1e-30);
+}
+
+std::vector<float> play(SingularityFuzz::Knobs k, std::vector<float> x)
+{
+    SingularityFuzz fuzz;
+    fuzz.prepare(rate);
+    fuzz.process(x.data(), (int)x.size(), k);
+    return x;
+}
+
+// |H| of the resampling filter at f, a fraction of the oversampled rate.
+double magnitudeDb(double f)
+{
+    std::complex<double> sum = 0.0;
+    const auto& h = SingularityFuzz::resamplingFilter();
+    for (int l = 0; l < SingularityFuzz::taps; ++l)
+        sum += (double)h[(size_t)l] * std::polar(1.0, -2.0 * M_PI * f * l);
+    return 20.0 * std::log10(std::abs(sum) + 1e-300);
+}
+} // namespace
+
+// The filter has the form the pedal relies on: unity DC gain, every polyphase branch 0.25,
+// front-loaded with its peak near tap 10, and the published first taps within a small error;
+// flat across the guitar band and deep below the images of the 4x interpolation.
+TEST(SingularityFuzz, ResamplingFilterHasItsStatedForm)
+{
+    const auto& h = SingularityFuzz::resamplingFilter();
+    double total = 0.0;
+    for (int p = 0; p < 4; ++p)
+    {
+        double branch = 0.0;
+        for (int k = 0; k < SingularityFuzz::branchTaps; ++k)
+            branch += h[(size_t)(p + 4 * k)];
+        EXPECT_NEAR(branch, 0.25, 1e-6) << p;
+        total += branch;
+    }
+    EXPECT_NEAR(total, 1.0, 1e-6);
+    const auto peak = std::max_element(h.begin(), h.end()) - h.begin();
+    EXPECT_NEAR((double)peak, 10.0, 1.0);
+    const float published[] = { 0.00014944044f, 0.00090965966f, 0.0033091339f, 0.0090980995f,
+                                0.020607235f,   0.040123649f,   0.068765149f,  0.10512729f,
+                                0.14428134f,    0.1778312f,     0.19553055f,   0.1883855f };
+    for (size_t i = 0; i < std::size(published); ++i)
+        EXPECT_NEAR(h[i], published[i], 0.01f) << i;
+    for (size_t i = 64; i < h.size(); ++i)
+        EXPECT_LT(std::abs(h[i]), 0.01f) << i;
+    for (double f : { 0.0, 0.02, 0.05, 0.08 }) // up to 0.32 x the host rate
+        EXPECT_NEAR(magnitudeDb(f), 0.0, 0.05) << f;
+    for (double f = 0.16; f <= 0.5; f += 0.01) // from 0.64 x the host rate on
+        EXPECT_LT(magnitudeDb(f), -70.0) << f;
+}
+
+// Silence in, silence out, exactly, on every circuit: each stage subtracts its rest output and
+// starts its anti-aliasing memory at the bias point; also right after a change of circuit.
+TEST(SingularityFuzz, SilenceStaysSilentOnEveryCircuit)
+{
+    for (float bias : { 0.0f, 0.38f, 1.0f })
+    {
+        SingularityFuzz fuzz;
+        fuzz.prepare(rate);
+        for (int circuit : { 0, 1, 2, 3, 4, 5, 2, 0 })
+        {
+            std::vector<float> x(4096, 0.0f);
+            fuzz.process(x.data(), (int)x.size(), { circuit, 1.0f, 0.5f, 1.0f, bias, 1.0f, 0.0f });
+            for (float v : x)
+                ASSERT_EQ(v, 0.0f) << circuit << " " << bias;
+        }
+    }
+}
+
+// Transfer curves: once saturated, 20 dB more input gives little more output, on every circuit
+// at a few fuzz settings; the output stays bounded.
+TEST(SingularityFuzz, TransferCurvesSaturate)
+{
+    for (int circuit = 0; circuit < 6; ++circuit)
+        for (float f : { 0.5f, 1.0f })
+        {
+            const SingularityFuzz::Knobs k { circuit, f, 0.5f, 0.7f, 0.38f, 0.0f, 0.0f };
+            const auto quiet = play(k, sine(196.0, 0.1f, 24000));
+            const auto loud = play(k, sine(196.0, 1.0f, 24000));
+            const double grow = rmsDb(loud, 12000) - rmsDb(quiet, 12000);
+            EXPECT_LT(grow, 6.0) << circuit << " " << f;
+            EXPECT_GT(rmsDb(loud, 12000), -40.0) << circuit << " " << f;
+            for (float v : loud)
+                ASSERT_LT(std::abs(v), 4.0f) << circuit;
+        }
+}
+
+// The fuzz knob matters on every circuit: more fuzz saturates a quiet note harder.
+TEST(SingularityFuzz, FuzzKnobDrivesHarder)
+{
+    for (int circuit = 0; circuit < 6; ++circuit)
+    {
+        const auto gentle = play({ circuit, 0.0f, 0.5f, 0.7f, 0.38f, 0.0f, 0.0f }, sine(196.0, 0.01f, 24000));
+        const auto hard = play({ circuit, 1.0f, 0.5f, 0.7f, 0.38f, 0.0f, 0.0f }, sine(196.0, 0.01f, 24000));
+        EXPECT_GT(rmsDb(hard, 12000), rmsDb(gentle, 12000) + 3.0) << circuit;
+    }
+}
+
+// Temperature drifts only the germanium circuits (GE FACE and BENDER); a gate at or below
+// 0.001 is no gate at all; a gate above a quiet signal closes on it.
+TEST(SingularityFuzz, TemperatureAndGate)
+{
+    const auto x = sine(196.0, 0.3f, 12000);
+    for (int circuit = 0; circuit < 6; ++circuit)
+    {
+        const auto cold = play({ circuit, 0.7f, 0.5f, 0.7f, 0.38f, 0.0f, 0.0f }, x);
+        const auto warm = play({ circuit, 0.7f, 0.5f, 0.7f, 0.38f, 1.0f, 0.0f }, x);
+        const bool germanium = circuit == 0 || circuit == 3;
+        EXPECT_EQ(cold != warm, germanium) << circuit;
+        EXPECT_EQ(play({ circuit, 0.7f, 0.5f, 0.7f, 0.38f, 0.0f, 0.001f }, x), cold) << circuit;
+    }
+    const auto hiss = sine(3000.0, 1e-4f, 24000); // -80 dBFS, below the gate's -58 dB threshold
+    const auto open = play({ 1, 1.0f, 0.5f, 0.7f, 0.38f, 0.0f, 0.0f }, hiss);
+    const auto gated = play({ 1, 1.0f, 0.5f, 0.7f, 0.38f, 0.0f, 0.5f }, hiss);
+    EXPECT_LT(rmsDb(gated, 12000), rmsDb(open, 12000) - 20.0);
+}
+
+// The level knob spans 42 dB of output (with the circuit's own offset) and glides there.
+TEST(SingularityFuzz, LevelKnobSpan)
+{
+    const auto x = sine(196.0, 0.5f, 48000);
+    const auto low = play({ 1, 0.7f, 0.5f, 0.0f, 0.38f, 0.0f, 0.0f }, x);
+    const auto high = play({ 1, 0.7f, 0.5f, 1.0f, 0.38f, 0.0f, 0.0f }, x);
+    EXPECT_NEAR(rmsDb(high, 24000) - rmsDb(low, 24000), 42.0, 0.1);
+}
