@@ -29,6 +29,11 @@ void VirnProcessor::connectAmpStage()
         pedalBoard->bassMode().setLatencySource(
             [](const void* amp) noexcept { return static_cast<const AmpStage*>(amp)->ampLatency(); }, ampStage.get(),
             &pedalBoard->pedalLatency);
+        pedalBoard->bassMode().setBassLinkSource([](const void* amp, float& gain) noexcept {
+            const auto* stage = static_cast<const AmpStage*>(amp);
+            gain = stage->bassLinkGain();
+            return stage->bassLinkOn();
+        });
     }
 }
 

@@ -128,12 +128,19 @@ void BassModeSplit::Recombination::process(ChainBlock& block)
         if (pedalLatency != nullptr)
             latency += pedalLatency->load(std::memory_order_relaxed);
         const int d = std::clamp(latency, 0, ringLength - 1);
-        // The bass amp's link gain is not built: its recombination gains stay those of every other amp.
         const auto gainOf = [](float knob) {
             return knob > 0.005f ? std::pow(10.0f, (knob * 36.0f - 30.0f) / 20.0f) : 0.0f;
         };
-        const float low = gainOf(std::clamp(bxLow.get(), 0.0f, 1.0f));
-        const float di = gainOf(std::clamp(bxDi.get(), 0.0f, 1.0f));
+        const float lowKnob = std::clamp(bxLow.get(), 0.0f, 1.0f);
+        float low = gainOf(lowKnob);
+        float di = gainOf(std::clamp(bxDi.get(), 0.0f, 1.0f));
+        // With the bass amp's link on, the low band follows the amp's voice (+5.5 dB at the
+        // knob's centre) and both bands take the amp's output level.
+        if (float link = 1.0f; bassLink != nullptr && bassLink(ampContext, link))
+        {
+            low = lowKnob > 0.005f ? std::pow(10.0f, ((lowKnob - 0.5f) * 24.0f + 5.5f) / 20.0f) * link : 0.0f;
+            di *= link;
+        }
         if (!juce::approximatelyEqual(lowGain.getTargetValue(), low))
             lowGain.setTargetValue(low);
         if (!juce::approximatelyEqual(diGain.getTargetValue(), di))

@@ -47,6 +47,10 @@ public:
         recombination.ampContext = context;
         recombination.pedalLatency = pedalLatency;
     }
+    // The bass amp's link (audio thread, a query on the amp stage with the same context): true
+    // with the gain that scales both recombined bands, false when the link is off.
+    using BassLinkQuery = bool (*)(const void* context, float& gain) noexcept;
+    void setBassLinkSource(BassLinkQuery query) noexcept { recombination.bassLink = query; }
 
     void prepare(double sampleRate, int maxSubBlock) override;
     void process(ChainBlock& block) override;
@@ -68,6 +72,7 @@ public:
         LatencyQuery ampLatency = nullptr;
         const void* ampContext = nullptr;
         const std::atomic<int>* pedalLatency = nullptr;
+        BassLinkQuery bassLink = nullptr;
         static constexpr int ringLength = 8192;
 
     private:

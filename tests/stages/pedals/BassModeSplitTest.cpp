@@ -198,6 +198,34 @@ TEST(BassModeSplit, RecombinationRestoresTheInputAfterTheChainLatency)
         ASSERT_EQ(delayed[i], 0.0f) << i;
 }
 
+// The bass amp's link: the low band follows the amp's voice (+5.5 dB at the centre of `bxLow`) and
+// takes the amp's output gain, measured on a 30 Hz tone that lives in the low band.
+TEST(BassModeSplit, BassLinkScalesTheRecombinedLowBand)
+{
+    static float linkGain = 0.5f;
+    static bool linkOn = true;
+    const auto levelDb = [](bool withLink, float knob) {
+        RoundTrip rig;
+        linkOn = withLink;
+        rig.split.setBassLinkSource([](const void*, float& gain) noexcept {
+            gain = linkGain;
+            return linkOn;
+        });
+        rig.params.set("bassOn", 1.0f);
+        rig.params.set("bxComp", 0.0f);
+        rig.params.set("bxLow", knob);
+        rig.params.set("bxDi", 0.0f);
+        auto x = sine(30.0, 96000);
+        auto y = x;
+        rig.run(y);
+        return 20.0 * std::log10(rms(y, 48000) / rms(x, 48000));
+    };
+    EXPECT_NEAR(levelDb(false, 30.0f / 36.0f), 0.0, 0.2);
+    EXPECT_NEAR(levelDb(true, 0.5f), 5.5 + 20.0 * std::log10(0.5), 0.2);
+    EXPECT_NEAR(levelDb(true, 0.75f), 6.0 + 5.5 + 20.0 * std::log10(0.5), 0.2);
+    EXPECT_LT(levelDb(true, 0.0f), -30.0);
+}
+
 // The amount pair the time effects read: the first block after prepare gives both members the
 // current amount; later blocks give this block's and the previous one's; off, 0 at rest.
 TEST(BassModeSplit, AmountPairForTheTimeEffects)
