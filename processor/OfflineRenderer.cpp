@@ -1,6 +1,9 @@
 #include "processor/OfflineRenderer.h"
 
+#include "dsp/TestPhrase.h"
 #include "processor/VirnProcessor.h"
+#include "rig/FactoryRigLookup.h"
+#include "storage/BoundedXml.h"
 
 #include <algorithm>
 
@@ -29,7 +32,45 @@ juce::AudioBuffer<float> resampled(const juce::AudioBuffer<float>& input, double
     }
     return out;
 }
+juce::String applyRig(VirnProcessor& processor, const OfflineRenderer::Settings& settings)
+{
+    juce::String message;
+    if (settings.factoryRig.isNotEmpty())
+    {
+        const int index = findFactoryRigIndex(settings.factoryRig);
+        if (index < 0)
+            return "No factory rig is named \"" + settings.factoryRig + "\".";
+        message = processor.loadFactoryRig(index);
+        processor.parameters.state.setProperty("rigName", settings.factoryRig, nullptr);
+        processor.parameters.state.setProperty("rigKind", "factory", nullptr);
+    }
+    else if (settings.rigFile != juce::File())
+    {
+        const auto xml = readBoundedXmlFile(settings.rigFile);
+        const auto tree = xml != nullptr ? juce::ValueTree::fromXml(*xml) : juce::ValueTree();
+        if (!tree.isValid())
+            return "That rig file couldn't be read: " + settings.rigFile.getFullPathName();
+        if (!tree.hasType("VIRN_RIG"))
+            return settings.rigFile.getFullPathName() + ": Not a VIRN rig file";
+        processor.applyUserRig(message, tree);
+    }
+    if (message.isNotEmpty() && settings.notice)
+        settings.notice(message);
+    return {};
+}
+
 } // namespace
+
+bool OfflineRenderer::generatedInput(const juce::String& name, juce::AudioBuffer<float>& out, double& rate)
+{
+    if (name != "@guitar" && name != "@bass")
+        return false;
+    const auto phrase = name == "@guitar" ? dsp::TestPhrase::guitar() : dsp::TestPhrase::bass();
+    out.setSize(1, int(phrase.size()));
+    out.copyFrom(0, 0, phrase.data(), int(phrase.size()));
+    rate = dsp::TestPhrase::sampleRate;
+    return true;
+}
 
 bool OfflineRenderer::parseAssignment(const juce::String& text, juce::String& id, float& value)
 {
@@ -62,6 +103,8 @@ juce::String OfflineRenderer::render(const juce::AudioBuffer<float>& input, doub
         return "The tail must lie between 0 and 600 seconds.";
 
     VirnProcessor processor(false);
+    if (const auto error = applyRig(processor, settings); error.isNotEmpty())
+        return error;
     if (settings.capture != juce::File())
     {
         juce::String error, result;
@@ -159,12 +202,20 @@ juce::String OfflineRenderer::renderFile(const juce::File& in, const juce::File&
     if (!reader->read(&input, 0, int(reader->lengthInSamples), 0, true, true))
         return "That audio file couldn't be read: " + in.getFullPathName();
 
+    return renderToFile(input, reader->sampleRate, out, settings, bitsPerSample);
+}
+
+juce::String OfflineRenderer::renderToFile(const juce::AudioBuffer<float>& input, double inputRate,
+                                           const juce::File& out, const Settings& settings, int bitsPerSample)
+{
+    if (bitsPerSample != 16 && bitsPerSample != 24 && bitsPerSample != 32)
+        return "The output bit depth must be 16, 24 or 32.";
     juce::AudioBuffer<float> rendered;
-    const auto error = render(input, reader->sampleRate, settings, rendered);
+    const auto error = render(input, inputRate, settings, rendered);
     if (error.isNotEmpty())
         return error;
 
-    const double rate = settings.sampleRate > 0.0 ? settings.sampleRate : reader->sampleRate;
+    const double rate = settings.sampleRate > 0.0 ? settings.sampleRate : inputRate;
     // Written next to the target and moved into place, so a failure leaves no half file.
     juce::TemporaryFile temp(out);
     {

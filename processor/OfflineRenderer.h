@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,13 @@ public:
         // the processor's capture service, which also selects the CAPTURE amp (a --set of
         // ampModel still wins). Empty: none.
         juce::File capture;
+
+        // A rig applied first, before everything above: a rig file (.virnrig), or a factory
+        // rig by its name. What the load reports (missing files, factory content that is not
+        // installed) goes to `notice`; a file that holds no rig is an error.
+        juce::File rigFile;
+        juce::String factoryRig;
+        std::function<void(const juce::String&)> notice;
     };
 
     // Parses "[b]N=path" or "T:[b]N=path" (mic N of cab A, or of cab B with "b"); false for
@@ -54,6 +62,14 @@ public:
     // (16, 24 or 32 = float). Nothing is written when anything fails; returns the error text.
     static juce::String renderFile(const juce::File& in, const juce::File& out, const Settings& settings,
                                    int bitsPerSample = 32);
+
+    // The generated test phrases as input: "@guitar" or "@bass" (mono, 48 kHz, 16 s); false
+    // for any other name.
+    static bool generatedInput(const juce::String& name, juce::AudioBuffer<float>& out, double& rate);
+
+    // Renders an input already in memory and writes it as renderFile does.
+    static juce::String renderToFile(const juce::AudioBuffer<float>& input, double inputRate, const juce::File& out,
+                                     const Settings& settings, int bitsPerSample = 32);
 
     // Parses "id=value" into its parts; false for anything else.
     static bool parseAssignment(const juce::String& text, juce::String& id, float& value);

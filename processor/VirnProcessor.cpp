@@ -113,8 +113,7 @@ VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> 
         if (auto* amp = chainB->parameters.getParameter("ampModel"))
             amp->setValueNotifyingHost(amp->convertTo0to1(float(choiceIndex(AmpModel::dazu))));
         syncChainBGlobals();
-        juce::String ignored;
-        loadFactoryRig(defaultFactoryRigIndex(), ignored);
+        loadFactoryRig(defaultFactoryRigIndex());
         parameters.state.setProperty("rigName", "BLUES CRUNCH", nullptr);
         loadDefaultRig();
 

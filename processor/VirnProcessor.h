@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "chain/ChainRenderer.h"
+#include "chain/RigVoicingState.h"
 #include "dsp/PracticePlayer.h"
 #include "dsp/reverb/LegacyReverbEngine.h"
 #include "dsp/reverb/ReverbEngine.h"
@@ -18,6 +19,8 @@
 #include "processor/PlayHeadFollower.h"
 #include "processor/PublishedState.h"
 #include "rig/EventLog.h"
+#include "rig/PedalOrder.h"
+#include "rig/RigLoadReport.h"
 #include "session/SessionChain.h"
 #include "stages/amp/AmpStage.h"
 #include "stages/cab/CabControl.h"
@@ -143,17 +146,39 @@ public:
     void mirrorPedalsToChainB();
     void checkCpuGuard();
 
-    // Rig state (replaced by the rig state). Chain B's global stages follow chain A through
+    // The rig road (message thread, or the thread of a private processor that no device
+    // renders). Rig-level settings live in the state tree; applyParamsToDsp publishes them and
+    // the parameters the engines need explicitly. Chain B's global stages follow chain A through
     // SessionChain::syncChainBGlobals.
     void applyParamsToDsp() override;
     void setInputSetup(int mode, const juce::String& interfaceName, float trimDb, bool save);
+    float getInputTrimDb() const;
     void resetMidiMap() override;
     void saveMidiMap();
     // Binds the next controller that moves to this parameter (the editor's MIDI learn).
     void armMidiLearn(ParameterTarget target) noexcept { midiLearnTarget.store(target); }
-    void loadFactoryRig(int index, juce::String& message);
-    void loadDefaultRig();
+    // Loads factory rig `index` on chain A, then sets chain B up for it; the problems met, one
+    // per line (empty when none). Chain A only.
+    juce::String loadFactoryRig(int index);
+    // Chain B for factory rig `index` (negative: chain B back to the base rig). Chain A only.
+    void loadFactoryRigChainB(int index) override;
+    // The user's default rig file; false when none is set or it can not be read.
+    bool loadDefaultRig();
+    // A rig tree from a user's file: logs the load, switches the loudness match on, applies.
     void applyUserRig(juce::String& message, const juce::ValueTree& rig);
+    // Applies a "VIRN_RIG" tree to this chain (and chain B from its CHAIN_B child). message is
+    // always set: empty, "Not a VIRN rig file", or the files that were missing or failed.
+    void applyRigTree(juce::String& message, const juce::ValueTree& rig);
+    // A new rig tree of this chain (and chain B), sharing nothing with the processor.
+    juce::ValueTree makeRigTree(const juce::String& name) const;
+    PedalOrder getPedalOrder() const;
+    PostOrder getPostOrder() const;
+    void setDoublerVersion(const juce::var& savedDbVer, bool doublerOn) override;
+    void migrateOrbitShimmer(int formatVersion) override;
+    void migrateRovavuradSession() override;
+    void migrateRigIdentity() override;
+    // The error of the last capture load (empty after a success). Any thread but the audio one.
+    juce::String getLastCaptureMessage() const;
     void startRovavuradLoad();
     juce::String getRovavuradStatus() const; // any thread
 
@@ -249,6 +274,10 @@ public:
     mutable juce::CriticalSection pathLock;
     juce::String pedalCapturePaths[4];
 
+    // Rig settings that the push publishes for stages without a home for them yet (written on
+    // the message thread, read by the audio thread; single atomic words).
+    RigVoicingState rigVoicing;
+
     // Published for the editor's meters and diagnostics; each struct states its threads.
     BlockStats blockStats;
     HostTransport transport;
@@ -284,6 +313,17 @@ private:
     void pushParametersForRate();
     void publishLatency(double sampleRate);
     void prepareChainB(double sampleRate);
+
+    // The rig road's steps (message thread).
+    void applyRigTreeInto(RigLoadReport& report, const juce::ValueTree& rig);
+    void applyRigParameters(const juce::ValueTree& rig);
+    void restoreRigFiles(const juce::ValueTree& files, RigLoadReport& report);
+    void publishRigSettings();
+    void setUpCabinets();
+    void setUpCaptureQuality();
+    void setUpCaptureOversampling();
+    void clearPedalSlotAndSwitch(int slot);
+    void raiseBothFades();
 
     // The pair: chain B is owned by chain A and runs inside chain A's block; its back pointer
     // reaches chain A's services.
@@ -396,6 +436,9 @@ private:
     juce::String savedGuitarCabPath[2];
     float savedGuitarCabValues[5] { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
     juce::String pendingStatusNotice;
+    juce::String lastCaptureMessage;
+    // Cab B's second microphone, once used, keeps being set up for the processor's life.
+    bool cabBSecondMic = false;
 
     // The dual link's open gesture and the pedal mirror's last state (message thread).
     bool linkBusy = false;

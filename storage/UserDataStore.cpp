@@ -1,6 +1,7 @@
 #include "storage/UserDataStore.h"
 
 #include "storage/BoundedJson.h"
+#include "storage/BoundedXml.h"
 
 namespace virn
 {
@@ -27,6 +28,12 @@ juce::var readUiSetting(const juce::String& key)
     return {};
 }
 
+juce::String getDefaultRigName()
+{
+    const auto v = readUiSetting("defaultRig");
+    return v.isVoid() ? juce::String() : v.toString();
+}
+
 namespace
 {
 juce::String normalisedExtension(const juce::String& extension)
@@ -36,7 +43,7 @@ juce::String normalisedExtension(const juce::String& extension)
 
 juce::String shownName(const juce::File& file)
 {
-    if (auto xml = juce::XmlDocument::parse(file))
+    if (auto xml = readBoundedXmlFile(file))
     {
         const auto name = xml->getStringAttribute("name");
         if (name.isNotEmpty())
@@ -66,7 +73,7 @@ juce::ValueTree loadPresetTree(const juce::File& folder, const juce::String& nam
 {
     for (const auto& file : presetFiles(folder, extension))
         if (shownName(file) == name)
-            if (auto xml = juce::XmlDocument::parse(file))
+            if (auto xml = readBoundedXmlFile(file))
                 return juce::ValueTree::fromXml(*xml);
     return {};
 }

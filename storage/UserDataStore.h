@@ -12,6 +12,8 @@ juce::File userDataDir();
 juce::File rigFilesDir();
 // One key of ui-settings.json, read from disk on every call; void when anything is missing.
 juce::var readUiSetting(const juce::String& key);
+// The rig the player marked as default (ui-settings "defaultRig"), empty when none.
+juce::String getDefaultRigName();
 // Sorted shown names of every file with that extension in the folder (not recursive): the root
 // element's "name" attribute, else the file name without extension.
 juce::StringArray listPresetNames(const juce::File& folder, const juce::String& extension);

@@ -198,7 +198,7 @@ TEST_F(ProgramChangeFixture, UnreadableOrForeignRigKeepsTheCurrentRig)
 
     sendMidi(*p, { juce::MidiMessage::programChange(1, factory + 1) });
     test::deliverAudioThreadWork(*p);
-    EXPECT_EQ(statuses.strings.getLast(), "Not an VIRN rig file");
+    EXPECT_EQ(statuses.strings.getLast(), "Not a VIRN rig file");
     EXPECT_EQ(p->parameters.state["rigName"].toString(), "BLUES CRUNCH");
 }
 

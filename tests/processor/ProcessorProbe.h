@@ -41,6 +41,10 @@ struct ProcessorProbe
     std::atomic<float>& rigTrimDb() { return p.publishedRig.rigTrimDb; }
     std::atomic<float>& matchDb() { return p.publishedRig.matchDb; }
     std::atomic<float>& inputTrimDb() { return p.publishedRig.inputTrimDb; }
+    std::atomic<bool>& matchOn() { return p.publishedRig.matchOn; }
+    PedalBoard& pedalBoard() { return *p.pedalBoard; }
+    ReverbStage& reverbStage() { return *p.reverbStage; }
+    bool& cabBSecondMic() { return p.cabBSecondMic; }
     float& frozenRigTrimDb() { return p.frozenRigTrimDb; }
     float& frozenMatchDb() { return p.frozenMatchDb; }
 
