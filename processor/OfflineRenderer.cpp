@@ -102,7 +102,7 @@ juce::String OfflineRenderer::render(const juce::AudioBuffer<float>& input, doub
     if (!(settings.tailSeconds >= 0.0 && settings.tailSeconds <= 600.0))
         return "The tail must lie between 0 and 600 seconds.";
 
-    VirnProcessor processor(false);
+    VirnProcessor processor(VirnProcessor::Headless {});
     if (const auto error = applyRig(processor, settings); error.isNotEmpty())
         return error;
     if (settings.capture != juce::File())
@@ -149,9 +149,36 @@ juce::String OfflineRenderer::render(const juce::AudioBuffer<float>& input, doub
     processor.setPlayConfigDetails(numIns, 2, rate, block);
     processor.prepareToPlay(rate, block);
 
+    juce::String error;
+    renderBlocks(processor, source, frames, block, output, [&](int start) {
+        if (nextIr < later.size() && start >= int(later[nextIr].atSeconds * rate))
+        {
+            if (error = loadIr(later[nextIr++]); error.isNotEmpty())
+                return false;
+            settleBlocks = 2;
+        }
+        // A new IR is built by the convolution loader while the audio runs; offline the
+        // blocks run faster than real time, so give the loader its time once the load has
+        // reached it, and the result does not depend on the machine's speed.
+        if (settleBlocks > 0 && --settleBlocks == 0)
+            juce::Thread::sleep(40);
+        return true;
+    });
+    processor.releaseResources();
+    if (error.isNotEmpty())
+        output.setSize(0, 0);
+    return error;
+}
+
+bool OfflineRenderer::renderBlocks(VirnProcessor& processor, const juce::AudioBuffer<float>& source, int frames,
+                                   int block, juce::AudioBuffer<float>& output,
+                                   const std::function<bool(int)>& beforeBlock)
+{
+    const int numIns = juce::jmin(2, source.getNumChannels());
     output.setSize(2, frames);
     juce::AudioBuffer<float> work(2, block);
     juce::MidiBuffer midi;
+    processor.deliverAudioThreadUpdates();
     for (int start = 0; start < frames; start += block)
     {
         const int n = juce::jmin(block, frames - start);
@@ -161,23 +188,15 @@ juce::String OfflineRenderer::render(const juce::AudioBuffer<float>& input, doub
         for (int ch = 0; ch < numIns && available > 0; ++ch)
             work.copyFrom(ch, 0, source, ch, start, available);
         midi.clear();
-        if (nextIr < later.size() && start >= int(later[nextIr].atSeconds * rate))
-        {
-            if (const auto error = loadIr(later[nextIr++]); error.isNotEmpty())
-                return error;
-            settleBlocks = 2;
-        }
+        if (beforeBlock && !beforeBlock(start))
+            return false;
         processor.processBlock(work, midi);
-        // A new IR is built by the convolution loader while the audio runs; offline the
-        // blocks run faster than real time, so give the loader its time once the load has
-        // reached it, and the result does not depend on the machine's speed.
-        if (settleBlocks > 0 && --settleBlocks == 0)
-            juce::Thread::sleep(40);
+        // What a message loop would deliver between blocks, delivered here on the rendering thread.
+        processor.deliverAudioThreadUpdates();
         for (int ch = 0; ch < 2; ++ch)
             output.copyFrom(ch, start, work, ch, 0, n);
     }
-    processor.releaseResources();
-    return {};
+    return true;
 }
 
 juce::String OfflineRenderer::renderFile(const juce::File& in, const juce::File& out, const Settings& settings,

@@ -10,6 +10,8 @@
 namespace virn
 {
 
+class VirnProcessor;
+
 // Runs audio through a real chain A with no editor, at a fixed block size, exactly as a host
 // would: prepare once, then one processBlock per block with an empty MIDI buffer. The same input
 // and settings always give the same output, sample for sample. Message thread (it builds a
@@ -66,6 +68,14 @@ public:
     // The generated test phrases as input: "@guitar" or "@bass" (mono, 48 kHz, 16 s); false
     // for any other name.
     static bool generatedInput(const juce::String& name, juce::AudioBuffer<float>& out, double& rate);
+
+    // The render loop every offline render shares (virn-render, the loudness measurement):
+    // blocks of at most `block` samples of `source` (1 or 2 channels, zeros past its end) through
+    // a prepared headless processor into the stereo `output` of `frames` samples; the work the
+    // message loop would do is delivered on this thread between blocks. `beforeBlock` (may be
+    // empty) gets each block's start and ends the render early by returning false.
+    static bool renderBlocks(VirnProcessor& processor, const juce::AudioBuffer<float>& source, int frames, int block,
+                             juce::AudioBuffer<float>& output, const std::function<bool(int)>& beforeBlock = {});
 
     // Renders an input already in memory and writes it as renderFile does.
     static juce::String renderToFile(const juce::AudioBuffer<float>& input, double inputRate, const juce::File& out,

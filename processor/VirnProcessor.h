@@ -18,6 +18,7 @@
 #include "processor/ControlEvent.h"
 #include "processor/PlayHeadFollower.h"
 #include "processor/PublishedState.h"
+#include "processor/RigLevelMeasure.h"
 #include "rig/EventLog.h"
 #include "rig/PedalOrder.h"
 #include "rig/RigLoadReport.h"
@@ -67,6 +68,14 @@ public:
     // message thread (or the thread of a loudness measurement); only chain A passes true for
     // the chain B it builds
     explicit VirnProcessor(bool isChainB = false);
+    // A chain A that no device plays and no message loop serves: offline renders and the
+    // loudness measurement build one on their own thread. It starts no timer and no cab log,
+    // reads no user settings at construction, and its parameter changes wait for the thread
+    // that renders it (deliverAudioThreadUpdates between blocks) instead of the message loop.
+    struct Headless
+    {
+    };
+    explicit VirnProcessor(Headless);
     ~VirnProcessor() override;
 
     //==============================================================================
@@ -179,6 +188,16 @@ public:
     void migrateRigIdentity() override;
     // The error of the last capture load (empty after a success). Any thread but the audio one.
     juce::String getLastCaptureMessage() const;
+
+    // The loudness match of chain A (message thread). setMatchDb makes a gain audible at once.
+    // A restored session whose positive gain came from an older measurement is measured again
+    // on matchPool's worker; the result only ever lowers a gain nobody changed meanwhile.
+    // measureRigLevelAsync measures any rig tree there and answers on the message thread
+    // (never when the processor is gone).
+    void setMatchDb(float gainDb);
+    void remeasureStaleMatch();
+    void startMatchRemeasure(float) override { remeasureStaleMatch(); }
+    void measureRigLevelAsync(const juce::ValueTree& rig, std::function<void(const RigLevel&)> done);
     void startRovavuradLoad();
     juce::String getRovavuradStatus() const; // any thread
 
@@ -290,7 +309,7 @@ private:
     friend struct test::ProcessorProbe;
 
     // chain B, on the cabinet loader of the chain A that builds it
-    VirnProcessor(bool isChainB, std::shared_ptr<ConvolutionQueue> cabLoader);
+    VirnProcessor(bool isChainB, std::shared_ptr<ConvolutionQueue> cabLoader, bool headless);
 
     // The pair's chain on a side, seen from either chain (null: chain B not built).
     const VirnProcessor* chainOn(ChainSide side) const noexcept;
@@ -328,6 +347,7 @@ private:
     // The pair: chain B is owned by chain A and runs inside chain A's block; its back pointer
     // reaches chain A's services.
     const bool isChainB;
+    const bool headless; // see Headless; chain B takes chain A's
     VirnProcessor* chainA = nullptr;
     std::unique_ptr<VirnProcessor> chainB;
     // Process-wide count of live chain-A processors (the update check stops with the last).
@@ -476,6 +496,12 @@ private:
     // rate).
     dsp::PracticePlayer practicePlayer;
     LooperBuffers looper;
+
+    // Loudness measurements of chain A, one at a time on their own worker; a job and its answer
+    // test `alive` first, since either may outlive the processor.
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
+    std::unique_ptr<juce::ThreadPool> matchPool;
+    void queueLevelJob(const juce::ValueTree& rig, std::function<void(const RigLevel&)> answer);
 
     // The event lines (any thread but the audio thread) and chain A's cab log writer.
     EventLog eventLog;

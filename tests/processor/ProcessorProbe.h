@@ -45,6 +45,7 @@ struct ProcessorProbe
     PedalBoard& pedalBoard() { return *p.pedalBoard; }
     ReverbStage& reverbStage() { return *p.reverbStage; }
     bool& cabBSecondMic() { return p.cabBSecondMic; }
+    std::unique_ptr<juce::ThreadPool>& matchPool() { return p.matchPool; }
     float& frozenRigTrimDb() { return p.frozenRigTrimDb; }
     float& frozenMatchDb() { return p.frozenMatchDb; }
 
