@@ -25,7 +25,10 @@ struct Section
 };
 
 // The standard's 48 kHz coefficients: the head-related shelf, then the RLB high-pass.
-Section preFilter() { return { 1.53512485958697, -2.69169618940638, 1.19839281085285, -1.69065929318241, 0.73248077421585 }; }
+Section preFilter()
+{
+    return { 1.53512485958697, -2.69169618940638, 1.19839281085285, -1.69065929318241, 0.73248077421585 };
+}
 Section rlbFilter() { return { 1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621 }; }
 
 double loudnessOf(double power) { return -0.691 + 10.0 * std::log10(power + 1.0e-20); }

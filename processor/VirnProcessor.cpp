@@ -9,6 +9,7 @@
 #include "rig/BaseRig.h"
 #include "rig/FactoryRigLookup.h"
 #include "rig/RigTargets.h"
+#include "rig/RigTreeKeys.h"
 #include "session/SessionMigration.h"
 #include "storage/EmbeddedAssets.h"
 #include "storage/UserDataStore.h"
@@ -92,9 +93,15 @@ VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> 
         && juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_Standalone)
     {
         const auto setup = readUiSetting("inputSetup");
-        if (setup.getDynamicObject() != nullptr && int(setup.getProperty("mode", 0)) != 0)
-            setInputSetup(int(setup.getProperty("mode", 0)), setup.getProperty("name", {}).toString(),
-                          float(setup.getProperty("trimDb", 0.0f)), false);
+        // Settings files are edited by hand too: the mode and trim are read without trusting
+        // their type or size.
+        const int mode = setup.getDynamicObject() != nullptr ? rigInt(setup.getProperty("mode", 0), 0) : 0;
+        if (mode != 0)
+        {
+            const double trim = double(setup.getProperty("trimDb", 0.0));
+            setInputSetup(mode, setup.getProperty("name", {}).toString(),
+                          std::isfinite(trim) ? float(juce::jlimit(-18.0, 18.0, trim)) : 0.0f, false);
+        }
     }
 
     fillParamSlots();

@@ -198,6 +198,24 @@ public:
     void remeasureStaleMatch();
     void startMatchRemeasure(float) override { remeasureStaleMatch(); }
     void measureRigLevelAsync(const juce::ValueTree& rig, std::function<void(const RigLevel&)> done);
+
+    // Page services (message thread). A capture pedal just loaded into a slot moves to the front
+    // of the board unless the player placed it elsewhere; setPedalOrder stores a new order (and
+    // marks the rig edited) only when it differs; a tap of ZADA ZAZ's TAP button sets the delay
+    // time from the last taps (up to five, a pause over 2 s starts anew).
+    void movePedalCaptureToFront(int slot);
+    void setPedalOrder(const PedalOrder& order);
+    void tapTempo();
+    void tapTempoAt(double nowMs); // the same at a given time of the high-resolution clock
+    int getShimStyle() const;
+    // The parameter's position in its chain's list, plus 10000 on chain B; -1 for none.
+    int findParameterIndex(const juce::String& id, bool onChainB) const;
+    void clearCabBIr(int mic);
+    bool hasBassCabIr() const;
+    // A short text that changes with every rig parameter, the rig's files, the standalone
+    // program's tempo and chain B's own key, and with nothing else: the rig bar's edited mark.
+    // Compared only within one run, never stored.
+    juce::String rigSnapshotKey() const;
     void startRovavuradLoad();
     juce::String getRovavuradStatus() const; // any thread
 
@@ -459,6 +477,7 @@ private:
     juce::String lastCaptureMessage;
     // Cab B's second microphone, once used, keeps being set up for the processor's life.
     bool cabBSecondMic = false;
+    std::vector<double> tapTimes; // ms of the high-resolution clock, oldest first (message thread)
 
     // The dual link's open gesture and the pedal mirror's last state (message thread).
     bool linkBusy = false;

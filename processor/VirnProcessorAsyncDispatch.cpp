@@ -17,8 +17,7 @@ void VirnProcessor::parameterChanged(const juce::String&, float)
     const auto& host = chainA != nullptr ? *chainA : *this;
     const auto thread = juce::Thread::getCurrentThreadId();
     // A headless processor is served by the thread that renders it, never by the message loop.
-    if (headless
-        || (thread == host.audioThread.load(std::memory_order_relaxed) && thread != host.constructionThread))
+    if (headless || (thread == host.audioThread.load(std::memory_order_relaxed) && thread != host.constructionThread))
         postUpdateFromAudioThread();
     else
         triggerAsyncUpdate();

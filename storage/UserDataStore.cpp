@@ -28,6 +28,17 @@ juce::var readUiSetting(const juce::String& key)
     return {};
 }
 
+void writeUiSetting(const juce::String& key, const juce::var& value)
+{
+    const auto file = userDataDir().getChildFile("ui-settings.json");
+    auto parsed = file.existsAsFile() ? parseBoundedJson(file.loadFileAsString()) : juce::var();
+    if (parsed.getDynamicObject() == nullptr)
+        parsed = new juce::DynamicObject();
+    parsed.getDynamicObject()->setProperty(key, value);
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText(juce::JSON::toString(parsed, false, 15));
+}
+
 juce::String getDefaultRigName()
 {
     const auto v = readUiSetting("defaultRig");

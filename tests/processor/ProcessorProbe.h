@@ -68,6 +68,7 @@ struct ProcessorProbe
     std::atomic<int>& rovavuradLoadState() { return p.rovavuradLoadState; }
     std::atomic<int>& rovavuradModelCount() { return p.rovavuradModelCount; }
     std::unique_ptr<VirnProcessor::CabLogger>& cabLogger() { return p.cabLogger; }
+    std::unique_ptr<VirnProcessor::CabLogger> makeCabLogger(int instance);
 
     // The cab A/B match and the state of stages still to be built.
     CabMatch& cabMatch() { return p.cabMatch; }

@@ -61,7 +61,8 @@ TEST(RigMigrationOnProcessor, RovavuradBecomesAGuitarRig)
         float wantAmp;
     };
     const Case cases[] {
-        { 1, 1, 0, 4, "1.76.42 migrate: ROVAVURAD session/rig had BASS VIRIVU BX -> GUITAR / ZOZEROZOVO underneath", 2 },
+        { 1, 1, 0, 4, "1.76.42 migrate: ROVAVURAD session/rig had BASS VIRIVU BX -> GUITAR / ZOZEROZOVO underneath",
+          2 },
         { 1, 0, 1, 0, "1.76.42 migrate: ROVAVURAD session/rig had KEYS -> GUITAR / ZOZEROZOVO underneath", 0 },
         { 0, 1, 1, 4, nullptr, 4 },
         { 1, 0, 0, 1, nullptr, 1 },
@@ -114,8 +115,8 @@ TEST(RigMigrationOnProcessor, VirnRenderPlaysRigFilesAndFactoryRigs)
     const auto rigFile = user.root.getChildFile("mine.virnrig");
     ASSERT_TRUE(rigFile.replaceWithText(rig.toXmlString()));
 
-    for (const juce::StringArray& extra :
-         { juce::StringArray { "--rig", rigFile.getFullPathName() }, juce::StringArray { "--factory", "BLUES CRUNCH" } })
+    for (const juce::StringArray& extra : { juce::StringArray { "--rig", rigFile.getFullPathName() },
+                                            juce::StringArray { "--factory", "BLUES CRUNCH" } })
     {
         const auto out = user.root.getChildFile("out.wav");
         out.deleteFile();
