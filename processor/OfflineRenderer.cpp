@@ -46,8 +46,7 @@ juce::String applyRig(VirnProcessor& processor, const OfflineRenderer::Settings&
     }
     else if (settings.rigFile != juce::File())
     {
-        const auto xml = readBoundedXmlFile(settings.rigFile);
-        const auto tree = xml != nullptr ? juce::ValueTree::fromXml(*xml) : juce::ValueTree();
+        const auto tree = readBoundedValueTree(settings.rigFile);
         if (!tree.isValid())
             return "That rig file couldn't be read: " + settings.rigFile.getFullPathName();
         if (!tree.hasType("VIRN_RIG"))

@@ -257,8 +257,7 @@ bool VirnProcessor::loadDefaultRig()
     const auto name = getDefaultRigName();
     if (name.isEmpty())
         return false;
-    const auto xml = readBoundedXmlFile(userDataDir().getChildFile("Default").getChildFile("DefaultRig.virnrig"));
-    const auto tree = xml != nullptr ? juce::ValueTree::fromXml(*xml) : juce::ValueTree();
+    const auto tree = readBoundedValueTree(userDataDir().getChildFile("Default").getChildFile("DefaultRig.virnrig"));
     if (!tree.isValid() || !tree.hasType("VIRN_RIG"))
         return false;
     juce::String message;

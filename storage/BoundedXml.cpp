@@ -116,4 +116,17 @@ std::unique_ptr<juce::XmlElement> readBoundedXmlFile(const juce::File& file)
     }
 }
 
+juce::ValueTree readBoundedValueTree(const juce::File& file)
+{
+    try
+    {
+        if (const auto xml = readBoundedXmlFile(file))
+            return juce::ValueTree::fromXml(*xml);
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
+    return {};
+}
+
 } // namespace virn

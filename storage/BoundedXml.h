@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <memory>
 
@@ -27,5 +27,9 @@ std::unique_ptr<juce::XmlElement> parseBoundedXml(const juce::String& text);
 // The same for a file: null when it is missing, larger than kMaxUserXmlFileBytes, unreadable
 // or refused as above.
 std::unique_ptr<juce::XmlElement> readBoundedXmlFile(const juce::File& file);
+
+// The value tree of a rig or preset file read as above; invalid for anything refused there, and
+// when building the tree runs out of memory.
+juce::ValueTree readBoundedValueTree(const juce::File& file);
 
 } // namespace virn

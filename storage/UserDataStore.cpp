@@ -84,8 +84,7 @@ juce::ValueTree loadPresetTree(const juce::File& folder, const juce::String& nam
 {
     for (const auto& file : presetFiles(folder, extension))
         if (shownName(file) == name)
-            if (auto xml = readBoundedXmlFile(file))
-                return juce::ValueTree::fromXml(*xml);
+            return readBoundedValueTree(file);
     return {};
 }
 
