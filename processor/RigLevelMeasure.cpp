@@ -4,6 +4,7 @@
 #include "dsp/TestPhrase.h"
 #include "processor/OfflineRenderer.h"
 #include "processor/VirnProcessor.h"
+#include "rig/RigTreeKeys.h"
 
 #include <cmath>
 
@@ -58,7 +59,7 @@ RigLevel measureRigLevelChecked(const juce::ValueTree& rig)
     processor->applyRigTree(ignored, rig);
     auto& state = processor->parameters.state;
     state.setProperty("matchOn", false, nullptr);
-    const double trim = double(state.getProperty("rigTrimDb", 0.0));
+    const double trim = rigNumber(state.getProperty("rigTrimDb", 0.0));
     state.setProperty("rigTrimDb", (std::isfinite(trim) ? trim : 0.0) - measureHeadroomDb, nullptr);
     processor->applyParamsToDsp();
 

@@ -29,7 +29,7 @@ struct StateReader
     {
         if (!tree.isValid() || !tree.hasProperty(key))
             return fallback;
-        const double v = double(tree.getProperty(key));
+        const double v = rigNumber(tree.getProperty(key));
         return std::isfinite(v) ? juce::jlimit(-limit, limit, v) : fallback;
     }
     float trimDb(const char* key) const { return float(number(key, 0.0, maxTrimDb)); }
@@ -39,7 +39,7 @@ struct StateReader
     }
     bool flag(const char* key, bool fallback) const
     {
-        return tree.isValid() && tree.hasProperty(key) ? bool(tree.getProperty(key)) : fallback;
+        return tree.isValid() && tree.hasProperty(key) ? rigFlag(tree.getProperty(key), fallback) : fallback;
     }
     juce::String text(const char* key) const
     {
@@ -63,7 +63,7 @@ void setFactor(NamSlot& slot, int factor)
 
 float VirnProcessor::getInputTrimDb() const
 {
-    const double v = double(parameters.state.getProperty("ifTrimDb", 0.0));
+    const double v = rigNumber(parameters.state.getProperty("ifTrimDb", 0.0));
     return std::isfinite(v) ? float(v) : 0.0f;
 }
 

@@ -78,7 +78,7 @@ void VirnProcessor::remeasureStaleMatch()
     if (isChainB)
         return;
     const auto& state = parameters.state;
-    const double stored = double(state.getProperty("matchDb", 0.0));
+    const double stored = rigNumber(state.getProperty("matchDb", 0.0));
     const float old = std::isfinite(stored) ? float(stored) : 0.0f;
     if (!(old > 0.0f) || rigInt(state.getProperty("matchV"), 1) > 1)
         return;
@@ -91,7 +91,7 @@ void VirnProcessor::remeasureStaleMatch()
             return;
         }
         parameters.state.setProperty("matchV", 2, nullptr);
-        const float now = float(double(parameters.state.getProperty("matchDb", 0.0)));
+        const float now = float(rigNumber(parameters.state.getProperty("matchDb", 0.0)));
         if (level.gainDb < old && std::abs(now - old) < 0.0001f)
             setMatchDb(level.gainDb);
     });

@@ -39,7 +39,7 @@ void setAsGesture(juce::RangedAudioParameter& p, float normalised)
 // inside the parameter's range.
 float storedNormalised(const juce::RangedAudioParameter& p, const juce::var& stored, int formatVersion)
 {
-    const double number = double(stored);
+    const double number = rigNumber(stored);
     if (!std::isfinite(number))
         return p.getDefaultValue();
     if (formatVersion <= 3 && p.getParameterID() == "outGain")
@@ -233,7 +233,7 @@ void VirnProcessor::applyRigParameters(const juce::ValueTree& rig)
             fxLoop->setValueNotifyingHost(0.0f);
 
     if (rig.hasProperty("bpm"))
-        if (const double bpm = double(rig.getProperty("bpm")); std::isfinite(bpm))
+        if (const double bpm = rigNumber(rig.getProperty("bpm")); std::isfinite(bpm))
             transport.tempoBpm.store(juce::jlimit(30.0, 300.0, bpm));
 }
 

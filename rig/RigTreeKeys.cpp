@@ -2,7 +2,9 @@
 
 #include "rig/PedalOrder.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace virn
 {
@@ -13,11 +15,11 @@ namespace
 const char* const trimKeys[] = { "slWetHp",    "slWetLp", "slWetLoDb", "shimStyle", "quSubDrive", "quSubTone",
                                  "quSubGrowl", "capTrim", "capKnee",   "capCutDb",  "capTaper" };
 
-double asNumber(const juce::var& v) { return double(v); }
+double asNumber(const juce::var& v) { return rigNumber(v); }
 
 void writeWhenOn(juce::ValueTree& rig, const juce::ValueTree& state, const char* key)
 {
-    if (bool(state.getProperty(key, false)))
+    if (rigFlag(state.getProperty(key), false))
         rig.setProperty(key, true, nullptr);
 }
 
@@ -36,8 +38,19 @@ double finiteRigNumber(const juce::ValueTree& tree, const juce::Identifier& key,
 {
     if (!tree.hasProperty(key))
         return fallback;
-    const double v = double(tree.getProperty(key));
+    const double v = rigNumber(tree.getProperty(key));
     return std::isfinite(v) ? v : fallback;
+}
+
+double rigNumber(const juce::var& value)
+{
+    if (!value.isString())
+        return double(value);
+    const auto text = value.toString();
+    const char* start = text.toRawUTF8();
+    char* end = nullptr;
+    const double parsed = std::strtod(start, &end);
+    return end == start ? 0.0 : parsed;
 }
 
 int rigInt(const juce::var& value, int fallback)
@@ -45,11 +58,26 @@ int rigInt(const juce::var& value, int fallback)
     if (value.isVoid())
         return fallback;
     if (value.isString())
-        return value.toString().getIntValue();
-    const double d = double(value);
+    {
+        // The C library's reading saturates where the framework's would overflow.
+        const auto text = value.toString();
+        const long long parsed = std::strtoll(text.toRawUTF8(), nullptr, 10);
+        return int(std::clamp(parsed, -1000000000ll, 1000000000ll));
+    }
+    const double d = rigNumber(value);
     if (!std::isfinite(d))
         return fallback;
     return int(std::trunc(juce::jlimit(-1.0e9, 1.0e9, d)));
+}
+
+bool rigFlag(const juce::var& value, bool fallback)
+{
+    if (value.isVoid())
+        return fallback;
+    if (!value.isString())
+        return bool(value);
+    const auto text = value.toString().trim();
+    return rigInt(value, 0) != 0 || text.equalsIgnoreCase("true") || text.equalsIgnoreCase("yes");
 }
 
 void writeRigStateKeys(juce::ValueTree& rig, const juce::ValueTree& state)
@@ -99,7 +127,7 @@ void writeVersionKeys(juce::ValueTree& rig, const juce::ValueTree& state, bool c
         rig.setProperty("anTrimV", rigInt(state.getProperty("anTrimV"), 3), nullptr);
         return;
     }
-    rig.setProperty("harmWarmth", bool(state.getProperty("harmWarmth", true)), nullptr);
+    rig.setProperty("harmWarmth", rigFlag(state.getProperty("harmWarmth"), true), nullptr);
     rig.setProperty("anTrimV", rigInt(state.getProperty("anTrimV"), 3), nullptr);
     rig.setProperty("cabMatchV", rigInt(state.getProperty("cabMatchV"), 2), nullptr);
     rig.setProperty("fxV", rigInt(state.getProperty("fxV"), 2), nullptr);
@@ -119,7 +147,7 @@ void restoreRigStateKeys(juce::ValueTree state, const juce::ValueTree& rig, doub
         state.setProperty(key, finiteRigNumber(rig, key, fallback), nullptr);
     };
     auto flag = [&](const char* key, bool fallback) {
-        state.setProperty(key, rig.hasProperty(key) ? bool(rig.getProperty(key)) : fallback, nullptr);
+        state.setProperty(key, rigFlag(rig.getProperty(key), fallback), nullptr);
     };
     auto integer = [&](const char* key, int fallback) {
         state.setProperty(key, rigInt(rig.getProperty(key), fallback), nullptr);

@@ -32,9 +32,17 @@ void restoreRigStateKeys(juce::ValueTree state, const juce::ValueTree& rig, doub
 // A root property as a finite double, `fallback` when absent or not finite.
 double finiteRigNumber(const juce::ValueTree& tree, const juce::Identifier& key, double fallback);
 
+// A value as a number the way the framework's conversion reads it, but text is parsed by the C
+// library: the framework's own text parser overflows on an exponent of many digits, and rig
+// files are written by other people. NaN and infinities come back as they are.
+double rigNumber(const juce::var& value);
+
 // A value as an integer the way the framework's conversion reads it (a number truncated, text
 // by its leading digits), `fallback` for void or a number that is not finite, and held inside
 // +-1e9 so that no hostile number overflows the conversion.
 int rigInt(const juce::var& value, int fallback);
+
+// A value as a switch: a number other than 0, or the text "true" or "yes"; `fallback` for void.
+bool rigFlag(const juce::var& value, bool fallback);
 
 } // namespace virn

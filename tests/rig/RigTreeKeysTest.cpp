@@ -103,6 +103,11 @@ TEST(RigTreeKeys, HostileNumbersReadAsTheDefault)
     EXPECT_EQ(int(s["hgVoice"]), 1000000000) << "held inside the integer range";
     EXPECT_EQ(rigInt(juce::var(std::numeric_limits<double>::quiet_NaN()), 7), 7);
     EXPECT_EQ(rigInt(juce::var("2.7"), 0), 2);
+    // Texts the framework's own number reading would overflow on.
+    EXPECT_EQ(finiteRigNumber(rigWith({ { "capKnee", "1e600000023" } }), "capKnee", 0.0), 0.0);
+    EXPECT_EQ(rigInt(juce::var("-2147483648"), 0), -1000000000);
+    EXPECT_TRUE(rigFlag(juce::var(" yes "), false));
+    EXPECT_FALSE(rigFlag(juce::var("0"), true));
     EXPECT_EQ(rigInt(juce::var(), 3), 3);
 }
 
