@@ -5,19 +5,36 @@
 namespace virn
 {
 
-// Chain A's once-a-second cab log writer.
-// STILL A STAND-IN: the cab log itself (its state lines and 8 MiB rotation) is still to be built;
-// this timer only keeps its place, instance number and start-up/teardown order.
+// Chain A's once-a-second diagnostic log, "Library/Logs/VIRN-cab.log" below the user's home
+// folder: a START line with a header on the first tick, then every event line gathered since
+// the last tick and a STATE line whenever the state text changed. The file is opened only on
+// ticks that have lines, and rotated to "VIRN-cab.old.log" once it is larger than 8 MiB.
+// Message thread (its timer); nothing is written at destruction.
 class VirnProcessor::CabLogger : public juce::Timer
 {
 public:
+    static constexpr juce::int64 rotateAboveBytes = juce::int64(8) * 1024 * 1024;
+
     CabLogger(VirnProcessor& ownerProcessor, int instanceNumber) : owner(ownerProcessor), instance(instanceNumber) {}
     ~CabLogger() override { stopTimer(); }
 
-    void timerCallback() override {}
+    void timerCallback() override { tick(); }
+    // One tick, as the timer runs it (the tests call it directly).
+    void tick();
+
+    static juce::File logFile();
+    static juce::File oldLogFile();
+
+    // The header of the START line and the state text of a STATE line.
+    juce::String header() const;
+    juce::String stateText() const;
 
     VirnProcessor& owner;
     const int instance;
+
+private:
+    bool headerWritten = false;
+    juce::String lastState;
 };
 
 } // namespace virn

@@ -1,6 +1,9 @@
 #include "processor/OfflineRenderer.h"
 
+#include "dsp/TestPhrase.h"
 #include "processor/VirnProcessor.h"
+#include "rig/FactoryRigLookup.h"
+#include "storage/BoundedXml.h"
 
 #include <algorithm>
 
@@ -29,7 +32,44 @@ juce::AudioBuffer<float> resampled(const juce::AudioBuffer<float>& input, double
     }
     return out;
 }
+juce::String applyRig(VirnProcessor& processor, const OfflineRenderer::Settings& settings)
+{
+    juce::String message;
+    if (settings.factoryRig.isNotEmpty())
+    {
+        const int index = findFactoryRigIndex(settings.factoryRig);
+        if (index < 0)
+            return "No factory rig is named \"" + settings.factoryRig + "\".";
+        message = processor.loadFactoryRig(index);
+        processor.parameters.state.setProperty("rigName", settings.factoryRig, nullptr);
+        processor.parameters.state.setProperty("rigKind", "factory", nullptr);
+    }
+    else if (settings.rigFile != juce::File())
+    {
+        const auto tree = readBoundedValueTree(settings.rigFile);
+        if (!tree.isValid())
+            return "That rig file couldn't be read: " + settings.rigFile.getFullPathName();
+        if (!tree.hasType("VIRN_RIG"))
+            return settings.rigFile.getFullPathName() + ": Not a VIRN rig file";
+        processor.applyUserRig(message, tree);
+    }
+    if (message.isNotEmpty() && settings.notice)
+        settings.notice(message);
+    return {};
+}
+
 } // namespace
+
+bool OfflineRenderer::generatedInput(const juce::String& name, juce::AudioBuffer<float>& out, double& rate)
+{
+    if (name != "@guitar" && name != "@bass")
+        return false;
+    const auto phrase = name == "@guitar" ? dsp::TestPhrase::guitar() : dsp::TestPhrase::bass();
+    out.setSize(1, int(phrase.size()));
+    out.copyFrom(0, 0, phrase.data(), int(phrase.size()));
+    rate = dsp::TestPhrase::sampleRate;
+    return true;
+}
 
 bool OfflineRenderer::parseAssignment(const juce::String& text, juce::String& id, float& value)
 {
@@ -61,7 +101,9 @@ juce::String OfflineRenderer::render(const juce::AudioBuffer<float>& input, doub
     if (!(settings.tailSeconds >= 0.0 && settings.tailSeconds <= 600.0))
         return "The tail must lie between 0 and 600 seconds.";
 
-    VirnProcessor processor(false);
+    VirnProcessor processor(VirnProcessor::Headless {});
+    if (const auto error = applyRig(processor, settings); error.isNotEmpty())
+        return error;
     if (settings.capture != juce::File())
     {
         juce::String error, result;
@@ -119,9 +161,36 @@ juce::String OfflineRenderer::render(const juce::AudioBuffer<float>& input, doub
     processor.setPlayConfigDetails(numIns, 2, rate, block);
     processor.prepareToPlay(rate, block);
 
+    juce::String error;
+    renderBlocks(processor, source, frames, block, output, [&](int start) {
+        if (nextIr < later.size() && start >= int(later[nextIr].atSeconds * rate))
+        {
+            if (error = loadIr(later[nextIr++]); error.isNotEmpty())
+                return false;
+            settleBlocks = 2;
+        }
+        // A new IR is built by the convolution loader while the audio runs; offline the
+        // blocks run faster than real time, so give the loader its time once the load has
+        // reached it, and the result does not depend on the machine's speed.
+        if (settleBlocks > 0 && --settleBlocks == 0)
+            juce::Thread::sleep(40);
+        return true;
+    });
+    processor.releaseResources();
+    if (error.isNotEmpty())
+        output.setSize(0, 0);
+    return error;
+}
+
+bool OfflineRenderer::renderBlocks(VirnProcessor& processor, const juce::AudioBuffer<float>& source, int frames,
+                                   int block, juce::AudioBuffer<float>& output,
+                                   const std::function<bool(int)>& beforeBlock)
+{
+    const int numIns = juce::jmin(2, source.getNumChannels());
     output.setSize(2, frames);
     juce::AudioBuffer<float> work(2, block);
     juce::MidiBuffer midi;
+    processor.deliverAudioThreadUpdates();
     for (int start = 0; start < frames; start += block)
     {
         const int n = juce::jmin(block, frames - start);
@@ -131,23 +200,15 @@ juce::String OfflineRenderer::render(const juce::AudioBuffer<float>& input, doub
         for (int ch = 0; ch < numIns && available > 0; ++ch)
             work.copyFrom(ch, 0, source, ch, start, available);
         midi.clear();
-        if (nextIr < later.size() && start >= int(later[nextIr].atSeconds * rate))
-        {
-            if (const auto error = loadIr(later[nextIr++]); error.isNotEmpty())
-                return error;
-            settleBlocks = 2;
-        }
+        if (beforeBlock && !beforeBlock(start))
+            return false;
         processor.processBlock(work, midi);
-        // A new IR is built by the convolution loader while the audio runs; offline the
-        // blocks run faster than real time, so give the loader its time once the load has
-        // reached it, and the result does not depend on the machine's speed.
-        if (settleBlocks > 0 && --settleBlocks == 0)
-            juce::Thread::sleep(40);
+        // What a message loop would deliver between blocks, delivered here on the rendering thread.
+        processor.deliverAudioThreadUpdates();
         for (int ch = 0; ch < 2; ++ch)
             output.copyFrom(ch, start, work, ch, 0, n);
     }
-    processor.releaseResources();
-    return {};
+    return true;
 }
 
 juce::String OfflineRenderer::renderFile(const juce::File& in, const juce::File& out, const Settings& settings,
@@ -172,12 +233,20 @@ juce::String OfflineRenderer::renderFile(const juce::File& in, const juce::File&
     if (!reader->read(&input, 0, int(reader->lengthInSamples), 0, true, true))
         return "That audio file couldn't be read: " + in.getFullPathName();
 
+    return renderToFile(input, reader->sampleRate, out, settings, bitsPerSample);
+}
+
+juce::String OfflineRenderer::renderToFile(const juce::AudioBuffer<float>& input, double inputRate,
+                                           const juce::File& out, const Settings& settings, int bitsPerSample)
+{
+    if (bitsPerSample != 16 && bitsPerSample != 24 && bitsPerSample != 32)
+        return "The output bit depth must be 16, 24 or 32.";
     juce::AudioBuffer<float> rendered;
-    const auto error = render(input, reader->sampleRate, settings, rendered);
+    const auto error = render(input, inputRate, settings, rendered);
     if (error.isNotEmpty())
         return error;
 
-    const double rate = settings.sampleRate > 0.0 ? settings.sampleRate : reader->sampleRate;
+    const double rate = settings.sampleRate > 0.0 ? settings.sampleRate : inputRate;
     // Written next to the target and moved into place, so a failure leaves no half file.
     juce::TemporaryFile temp(out);
     {

@@ -3,11 +3,14 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
 namespace virn
 {
+
+class VirnProcessor;
 
 // Runs audio through a real chain A with no editor, at a fixed block size, exactly as a host
 // would: prepare once, then one processBlock per block with an empty MIDI buffer. The same input
@@ -40,6 +43,13 @@ public:
         // the processor's capture service, which also selects the CAPTURE amp (a --set of
         // ampModel still wins). Empty: none.
         juce::File capture;
+
+        // A rig applied first, before everything above: a rig file (.virnrig), or a factory
+        // rig by its name. What the load reports (missing files, factory content that is not
+        // installed) goes to `notice`; a file that holds no rig is an error.
+        juce::File rigFile;
+        juce::String factoryRig;
+        std::function<void(const juce::String&)> notice;
     };
 
     // Parses "[b]N=path" or "T:[b]N=path" (mic N of cab A, or of cab B with "b"); false for
@@ -55,6 +65,22 @@ public:
     // (16, 24 or 32 = float). Nothing is written when anything fails; returns the error text.
     static juce::String renderFile(const juce::File& in, const juce::File& out, const Settings& settings,
                                    int bitsPerSample = 32);
+
+    // The generated test phrases as input: "@guitar" or "@bass" (mono, 48 kHz, 16 s); false
+    // for any other name.
+    static bool generatedInput(const juce::String& name, juce::AudioBuffer<float>& out, double& rate);
+
+    // The render loop every offline render shares (virn-render, the loudness measurement):
+    // blocks of at most `block` samples of `source` (1 or 2 channels, zeros past its end) through
+    // a prepared headless processor into the stereo `output` of `frames` samples; the work the
+    // message loop would do is delivered on this thread between blocks. `beforeBlock` (may be
+    // empty) gets each block's start and ends the render early by returning false.
+    static bool renderBlocks(VirnProcessor& processor, const juce::AudioBuffer<float>& source, int frames, int block,
+                             juce::AudioBuffer<float>& output, const std::function<bool(int)>& beforeBlock = {});
+
+    // Renders an input already in memory and writes it as renderFile does.
+    static juce::String renderToFile(const juce::AudioBuffer<float>& input, double inputRate, const juce::File& out,
+                                     const Settings& settings, int bitsPerSample = 32);
 
     // Parses "id=value" into its parts; false for anything else.
     static bool parseAssignment(const juce::String& text, juce::String& id, float& value);

@@ -9,6 +9,7 @@
 #include "rig/BaseRig.h"
 #include "rig/FactoryRigLookup.h"
 #include "rig/RigTargets.h"
+#include "rig/RigTreeKeys.h"
 #include "session/SessionMigration.h"
 #include "storage/EmbeddedAssets.h"
 #include "storage/UserDataStore.h"
@@ -33,14 +34,18 @@ juce::String cabBMicParamIdFor(int mic, const juce::String& field)
 }
 } // namespace
 
-VirnProcessor::VirnProcessor(bool makeChainB) : VirnProcessor(makeChainB, std::make_shared<ConvolutionQueue>()) {}
+VirnProcessor::VirnProcessor(bool makeChainB) : VirnProcessor(makeChainB, std::make_shared<ConvolutionQueue>(), false)
+{
+}
 
-VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> loader)
+VirnProcessor::VirnProcessor(Headless) : VirnProcessor(false, std::make_shared<ConvolutionQueue>(), true) {}
+
+VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> loader, bool isHeadless)
     : juce::AudioProcessor(BusesProperties()
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       parameters(*this, nullptr, "VIRN", createParameterLayout()), cabSimA(loader), cabSimB(loader),
-      isChainB(makeChainB), renderer(makeChainB), cabLoader(std::move(loader))
+      isChainB(makeChainB), headless(isHeadless), renderer(makeChainB), cabLoader(std::move(loader))
 {
     // Slot flags: the amp capture probes its gain; the amp capture and three of the built-in
     // amps guard against hiss and whistles, as do the thirty amp-family slots.
@@ -59,7 +64,7 @@ VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> 
     const void* violinBank = findEmbeddedResource("davodo_violin_bin", violinBankBytes);
     davodo.setViolinBankImage(violinBank, violinBankBytes);
 
-    if (!isChainB)
+    if (!isChainB && !headless)
         if (liveChainACount.fetch_add(1) == 0)
             update::updateAbortFlag.store(false);
 
@@ -84,12 +89,19 @@ VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> 
     session::stampCurrentVersions(parameters.state);
 
     // Input calibration is the standalone program's alone; the plug-in never reads it.
-    if (!isChainB && juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_Standalone)
+    if (!isChainB && !headless
+        && juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_Standalone)
     {
         const auto setup = readUiSetting("inputSetup");
-        if (setup.getDynamicObject() != nullptr && int(setup.getProperty("mode", 0)) != 0)
-            setInputSetup(int(setup.getProperty("mode", 0)), setup.getProperty("name", {}).toString(),
-                          float(setup.getProperty("trimDb", 0.0f)), false);
+        // Settings files are edited by hand too: the mode and trim are read without trusting
+        // their type or size.
+        const int mode = setup.getDynamicObject() != nullptr ? rigInt(setup.getProperty("mode", 0), 0) : 0;
+        if (mode != 0)
+        {
+            const double trim = double(setup.getProperty("trimDb", 0.0));
+            setInputSetup(mode, setup.getProperty("name", {}).toString(),
+                          std::isfinite(trim) ? float(juce::jlimit(-18.0, 18.0, trim)) : 0.0f, false);
+        }
     }
 
     fillParamSlots();
@@ -105,22 +117,23 @@ VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> 
 
     if (!isChainB)
     {
-        chainB.reset(new VirnProcessor(true, cabLoader));
+        chainB.reset(new VirnProcessor(true, cabLoader, headless));
         chainB->chainA = this;
         renderer.linkChainB(&chainB->renderer);
         chainB->postCabVoicing->setChainA(&renderer);
         connectDualRig();
-        startTimer(66);
+        if (!headless)
+            startTimer(66);
         chainB->parameters.state.removeProperty("rigName", nullptr);
         if (auto* amp = chainB->parameters.getParameter("ampModel"))
             amp->setValueNotifyingHost(amp->convertTo0to1(float(choiceIndex(AmpModel::dazu))));
         syncChainBGlobals();
-        juce::String ignored;
-        loadFactoryRig(defaultFactoryRigIndex(), ignored);
+        loadFactoryRig(defaultFactoryRigIndex());
         parameters.state.setProperty("rigName", "BLUES CRUNCH", nullptr);
-        loadDefaultRig();
+        if (!headless)
+            loadDefaultRig();
 
-        if (juce::SystemStats::getEnvironmentVariable("VIRN_NO_CABLOG", {}).isEmpty())
+        if (!headless && juce::SystemStats::getEnvironmentVariable("VIRN_NO_CABLOG", {}).isEmpty())
         {
             cabLogger = std::make_unique<CabLogger>(*this, cabLoggerInstances.fetch_add(1) + 1);
             cabLogger->startTimer(1000);
@@ -130,6 +143,10 @@ VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> 
 
 VirnProcessor::~VirnProcessor()
 {
+    alive->store(false);
+    if (matchPool != nullptr)
+        matchPool->removeAllJobs(true, 20000);
+    matchPool.reset();
     cabLogger.reset();
     stopTimer();
     if (rovavuradLoader.joinable())
@@ -138,7 +155,7 @@ VirnProcessor::~VirnProcessor()
     for (auto* p : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p))
             parameters.removeParameterListener(ranged->getParameterID(), this);
-    if (!isChainB && liveChainACount.fetch_sub(1) == 1)
+    if (!isChainB && !headless && liveChainACount.fetch_sub(1) == 1)
         update::shutdownUpdateCheck();
 
     // Chain B plays inside this chain's renderer, and the stages point into the renderer, the

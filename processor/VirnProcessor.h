@@ -4,6 +4,7 @@
 
 #include "chain/ChainRenderer.h"
 #include "dsp/OctaveTrackerSetup.h"
+#include "chain/RigVoicingState.h"
 #include "dsp/PracticePlayer.h"
 #include "dsp/reverb/LegacyReverbEngine.h"
 #include "dsp/reverb/ReverbEngine.h"
@@ -18,7 +19,10 @@
 #include "processor/ControlEvent.h"
 #include "processor/PlayHeadFollower.h"
 #include "processor/PublishedState.h"
+#include "processor/RigLevelMeasure.h"
 #include "rig/EventLog.h"
+#include "rig/PedalOrder.h"
+#include "rig/RigLoadReport.h"
 #include "session/SessionChain.h"
 #include "stages/amp/AmpStage.h"
 #include "stages/amp/VirivuBxUltra.h"
@@ -71,6 +75,14 @@ public:
     // message thread (or the thread of a loudness measurement); only chain A passes true for
     // the chain B it builds
     explicit VirnProcessor(bool isChainB = false);
+    // A chain A that no device plays and no message loop serves: offline renders and the
+    // loudness measurement build one on their own thread. It starts no timer and no cab log,
+    // reads no user settings at construction, and its parameter changes wait for the thread
+    // that renders it (deliverAudioThreadUpdates between blocks) instead of the message loop.
+    struct Headless
+    {
+    };
+    explicit VirnProcessor(Headless);
     ~VirnProcessor() override;
 
     //==============================================================================
@@ -150,7 +162,9 @@ public:
     void mirrorPedalsToChainB();
     void checkCpuGuard();
 
-    // Rig state (replaced by the rig state). Chain B's global stages follow chain A through
+    // The rig road (message thread, or the thread of a private processor that no device
+    // renders). Rig-level settings live in the state tree; applyParamsToDsp publishes them and
+    // the parameters the engines need explicitly. Chain B's global stages follow chain A through
     // SessionChain::syncChainBGlobals.
     void applyParamsToDsp() override;
     void setInputSetup(int mode, const juce::String& interfaceName, float trimDb, bool save);
@@ -158,13 +172,61 @@ public:
     // Message thread: loads a practice track for the player (chain A); empty on success, else
     // the reason, with the previous track kept.
     juce::String loadPracticeTrack(const juce::File& file);
+    float getInputTrimDb() const;
     void resetMidiMap() override;
     void saveMidiMap();
     // Binds the next controller that moves to this parameter (the editor's MIDI learn).
     void armMidiLearn(ParameterTarget target) noexcept { midiLearnTarget.store(target); }
-    void loadFactoryRig(int index, juce::String& message);
-    void loadDefaultRig();
+    // Loads factory rig `index` on chain A, then sets chain B up for it; the problems met, one
+    // per line (empty when none). Chain A only.
+    juce::String loadFactoryRig(int index);
+    // Chain B for factory rig `index` (negative: chain B back to the base rig). Chain A only.
+    void loadFactoryRigChainB(int index) override;
+    // The user's default rig file; false when none is set or it can not be read.
+    bool loadDefaultRig();
+    // A rig tree from a user's file: logs the load, switches the loudness match on, applies.
     void applyUserRig(juce::String& message, const juce::ValueTree& rig);
+    // Applies a "VIRN_RIG" tree to this chain (and chain B from its CHAIN_B child). message is
+    // always set: empty, "Not a VIRN rig file", or the files that were missing or failed.
+    void applyRigTree(juce::String& message, const juce::ValueTree& rig);
+    // A new rig tree of this chain (and chain B), sharing nothing with the processor.
+    juce::ValueTree makeRigTree(const juce::String& name) const;
+    PedalOrder getPedalOrder() const;
+    PostOrder getPostOrder() const;
+    void setDoublerVersion(const juce::var& savedDbVer, bool doublerOn) override;
+    void migrateOrbitShimmer(int formatVersion) override;
+    void migrateRovavuradSession() override;
+    void migrateRigIdentity() override;
+    // The error of the last capture load (empty after a success). Any thread but the audio one.
+    juce::String getLastCaptureMessage() const;
+
+    // The loudness match of chain A (message thread). setMatchDb makes a gain audible at once.
+    // A restored session whose positive gain came from an older measurement is measured again
+    // on matchPool's worker; the result only ever lowers a gain nobody changed meanwhile.
+    // measureRigLevelAsync measures any rig tree there and answers on the message thread
+    // (never when the processor is gone).
+    void setMatchDb(float gainDb);
+    void remeasureStaleMatch();
+    void startMatchRemeasure(float) override { remeasureStaleMatch(); }
+    void measureRigLevelAsync(const juce::ValueTree& rig, std::function<void(const RigLevel&)> done);
+
+    // Page services (message thread). A capture pedal just loaded into a slot moves to the front
+    // of the board unless the player placed it elsewhere; setPedalOrder stores a new order (and
+    // marks the rig edited) only when it differs; a tap of ZADA ZAZ's TAP button sets the delay
+    // time from the last taps (up to five, a pause over 2 s starts anew).
+    void movePedalCaptureToFront(int slot);
+    void setPedalOrder(const PedalOrder& order);
+    void tapTempo();
+    void tapTempoAt(double nowMs); // the same at a given time of the high-resolution clock
+    int getShimStyle() const;
+    // The parameter's position in its chain's list, plus 10000 on chain B; -1 for none.
+    int findParameterIndex(const juce::String& id, bool onChainB) const;
+    void clearCabBIr(int mic);
+    bool hasBassCabIr() const;
+    // A short text that changes with every rig parameter, the rig's files, the standalone
+    // program's tempo and chain B's own key, and with nothing else: the rig bar's edited mark.
+    // Compared only within one run, never stored.
+    juce::String rigSnapshotKey() const;
     void startRovavuradLoad();
     // Starts the ROVAVURAD load (chain A) and waits up to timeoutMs for it to finish; true when
     // it finished. For offline renders, which must not depend on the machine's speed. Never on
@@ -270,6 +332,10 @@ public:
     mutable juce::CriticalSection pathLock;
     juce::String pedalCapturePaths[4];
 
+    // Rig settings that the push publishes for stages without a home for them yet (written on
+    // the message thread, read by the audio thread; single atomic words).
+    RigVoicingState rigVoicing;
+
     // Published for the editor's meters and diagnostics; each struct states its threads.
     BlockStats blockStats;
     HostTransport transport;
@@ -282,7 +348,7 @@ private:
     friend struct test::ProcessorProbe;
 
     // chain B, on the cabinet loader of the chain A that builds it
-    VirnProcessor(bool isChainB, std::shared_ptr<ConvolutionQueue> cabLoader);
+    VirnProcessor(bool isChainB, std::shared_ptr<ConvolutionQueue> cabLoader, bool headless);
 
     // The pair's chain on a side, seen from either chain (null: chain B not built).
     const VirnProcessor* chainOn(ChainSide side) const noexcept;
@@ -312,9 +378,21 @@ private:
     int pedalCaptureLatency() const; // capture pedals that are on, at the prepared rate
     void prepareChainB(double sampleRate);
 
+    // The rig road's steps (message thread).
+    void applyRigTreeInto(RigLoadReport& report, const juce::ValueTree& rig);
+    void applyRigParameters(const juce::ValueTree& rig);
+    void restoreRigFiles(const juce::ValueTree& files, RigLoadReport& report);
+    void publishRigSettings();
+    void setUpCabinets();
+    void setUpCaptureQuality();
+    void setUpCaptureOversampling();
+    void clearPedalSlotAndSwitch(int slot);
+    void raiseBothFades();
+
     // The pair: chain B is owned by chain A and runs inside chain A's block; its back pointer
     // reaches chain A's services.
     const bool isChainB;
+    const bool headless; // see Headless; chain B takes chain A's
     VirnProcessor* chainA = nullptr;
     std::unique_ptr<VirnProcessor> chainB;
     // Process-wide count of live chain-A processors (the update check stops with the last).
@@ -426,6 +504,10 @@ private:
     juce::String savedGuitarCabPath[2];
     float savedGuitarCabValues[5] { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
     juce::String pendingStatusNotice;
+    juce::String lastCaptureMessage;
+    // Cab B's second microphone, once used, keeps being set up for the processor's life.
+    bool cabBSecondMic = false;
+    std::vector<double> tapTimes; // ms of the high-resolution clock, oldest first (message thread)
 
     // The dual link's open gesture and the pedal mirror's last state (message thread).
     bool linkBusy = false;
@@ -472,6 +554,12 @@ private:
     // section), built at every preparation; the running engines live in the modulation stages.
     dsp::OctaveTrackerSetup octaveTrackers[3];
     std::unique_ptr<PracticeTools> practiceTools;
+
+    // Loudness measurements of chain A, one at a time on their own worker; a job and its answer
+    // test `alive` first, since either may outlive the processor.
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
+    std::unique_ptr<juce::ThreadPool> matchPool;
+    void queueLevelJob(const juce::ValueTree& rig, std::function<void(const RigLevel&)> answer);
 
     // The event lines (any thread but the audio thread) and chain A's cab log writer.
     EventLog eventLog;

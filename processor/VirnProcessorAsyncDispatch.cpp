@@ -16,7 +16,8 @@ void VirnProcessor::parameterChanged(const juce::String&, float)
     // Chain B plays inside chain A's block, so chain A's audio thread is chain B's too.
     const auto& host = chainA != nullptr ? *chainA : *this;
     const auto thread = juce::Thread::getCurrentThreadId();
-    if (thread == host.audioThread.load(std::memory_order_relaxed) && thread != host.constructionThread)
+    // A headless processor is served by the thread that renders it, never by the message loop.
+    if (headless || (thread == host.audioThread.load(std::memory_order_relaxed) && thread != host.constructionThread))
         postUpdateFromAudioThread();
     else
         triggerAsyncUpdate();
@@ -56,7 +57,12 @@ void VirnProcessor::handleAsyncUpdate()
     if (isChainB)
     {
         if (safetyResetPending.load() && chainA != nullptr)
-            chainA->triggerAsyncUpdate();
+        {
+            if (headless)
+                chainA->postUpdateFromAudioThread();
+            else
+                chainA->triggerAsyncUpdate();
+        }
     }
     else
     {

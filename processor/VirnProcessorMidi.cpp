@@ -100,8 +100,7 @@ void VirnProcessor::handleControlEvent(const ControlEvent& event)
         };
         if (program < factoryCount)
         {
-            juce::String message;
-            loadFactoryRig(program, message);
+            const auto message = loadFactoryRig(program);
             const auto& name = rigs[size_t(program)].name;
             markRig(name, "factory");
             status = message.isNotEmpty() ? message : "PROGRAM " + juce::String(program) + middleDot + name;
@@ -118,7 +117,8 @@ void VirnProcessor::handleControlEvent(const ControlEvent& event)
             {
                 juce::String message;
                 applyUserRig(message, tree);
-                if (message.isEmpty())
+                // A rig with missing files is still the rig now playing.
+                if (tree.hasType("VIRN_RIG"))
                     markRig(name, "user");
                 status = message.isNotEmpty() ? message : "PROGRAM " + juce::String(program) + middleDot + name;
             }

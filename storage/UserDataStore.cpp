@@ -1,6 +1,7 @@
 #include "storage/UserDataStore.h"
 
 #include "storage/BoundedJson.h"
+#include "storage/BoundedXml.h"
 
 namespace virn
 {
@@ -27,6 +28,23 @@ juce::var readUiSetting(const juce::String& key)
     return {};
 }
 
+void writeUiSetting(const juce::String& key, const juce::var& value)
+{
+    const auto file = userDataDir().getChildFile("ui-settings.json");
+    auto parsed = file.existsAsFile() ? parseBoundedJson(file.loadFileAsString()) : juce::var();
+    if (parsed.getDynamicObject() == nullptr)
+        parsed = new juce::DynamicObject();
+    parsed.getDynamicObject()->setProperty(key, value);
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText(juce::JSON::toString(parsed, false, 15));
+}
+
+juce::String getDefaultRigName()
+{
+    const auto v = readUiSetting("defaultRig");
+    return v.isVoid() ? juce::String() : v.toString();
+}
+
 namespace
 {
 juce::String normalisedExtension(const juce::String& extension)
@@ -36,7 +54,7 @@ juce::String normalisedExtension(const juce::String& extension)
 
 juce::String shownName(const juce::File& file)
 {
-    if (auto xml = juce::XmlDocument::parse(file))
+    if (auto xml = readBoundedXmlFile(file))
     {
         const auto name = xml->getStringAttribute("name");
         if (name.isNotEmpty())
@@ -66,8 +84,7 @@ juce::ValueTree loadPresetTree(const juce::File& folder, const juce::String& nam
 {
     for (const auto& file : presetFiles(folder, extension))
         if (shownName(file) == name)
-            if (auto xml = juce::XmlDocument::parse(file))
-                return juce::ValueTree::fromXml(*xml);
+            return readBoundedValueTree(file);
     return {};
 }
 

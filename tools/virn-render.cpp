@@ -21,7 +21,10 @@ void printUsage()
                "  --prop name=value  set a rig-state property (harmWarmth, rigTrimDb, lrTrim ...) (repeatable)\n"
                "  --ir [b]N=file     load a cab IR into mic N (1 or 2) of cab A, or of cab B with b (repeatable)\n"
                "  --ir-at T:[b]N=file  load a cab IR while the audio plays, at T seconds (repeatable)\n"
-               "  --capture file.nam load an amp capture and play it as the CAPTURE amp\n",
+               "  --capture file.nam load an amp capture and play it as the CAPTURE amp\n"
+               "  --rig file.virnrig play through a rig file (applied before the options above)\n"
+               "  --factory NAME     play through the factory rig of that name (\"BLUES CRUNCH\")\n"
+               "  in.wav may be @guitar or @bass: the generated 16 s test phrase at 48 kHz\n",
                stderr);
 }
 
@@ -100,6 +103,10 @@ int main(int argc, char** argv)
             }
             settings.rigProperties.emplace_back(name, plain);
         }
+        else if (option == "--rig")
+            settings.rigFile = juce::File::getCurrentWorkingDirectory().getChildFile(value);
+        else if (option == "--factory")
+            settings.factoryRig = value;
         else if (option == "--capture")
             settings.capture = juce::File::getCurrentWorkingDirectory().getChildFile(value);
         else if (option == "--ir" || option == "--ir-at")
@@ -125,8 +132,15 @@ int main(int argc, char** argv)
     // The processor's timers and asynchronous updates need the framework's message manager.
     const juce::ScopedJuceInitialiser_GUI framework;
     const auto cwd = juce::File::getCurrentWorkingDirectory();
+    settings.notice = [](const juce::String& text) {
+        std::fprintf(stderr, "virn-render: note: %s\n", text.toRawUTF8());
+    };
+    juce::AudioBuffer<float> phrase;
+    double phraseRate = 0.0;
     const auto error =
-        virn::OfflineRenderer::renderFile(cwd.getChildFile(args[0]), cwd.getChildFile(args[1]), settings, bits);
+        virn::OfflineRenderer::generatedInput(args[0], phrase, phraseRate)
+            ? virn::OfflineRenderer::renderToFile(phrase, phraseRate, cwd.getChildFile(args[1]), settings, bits)
+            : virn::OfflineRenderer::renderFile(cwd.getChildFile(args[0]), cwd.getChildFile(args[1]), settings, bits);
     if (error.isNotEmpty())
     {
         std::fprintf(stderr, "virn-render: %s\n", error.toRawUTF8());

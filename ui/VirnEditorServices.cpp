@@ -103,8 +103,7 @@ bool VirnEditor::loadFactoryRigByName(const juce::String& name)
 
 void VirnEditor::loadFactoryRig(int index)
 {
-    juce::String message;
-    processorRef.loadFactoryRig(index, message);
+    const juce::String message = processorRef.loadFactoryRig(index);
     if (message.isNotEmpty())
     {
         showStatus(message);

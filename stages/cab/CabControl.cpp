@@ -45,7 +45,7 @@ void CabControl::push(const CabMicTones& tones)
         cabA.setMicTone(mic, tones.cabA[mic]);
     }
 
-    const bool alignB = plain("cabBMicAutoAlign", 1.0f) > 0.5f;
+    const bool alignB = tones.cabBSecondMic && plain("cabBMicAutoAlign", 1.0f) > 0.5f;
     if (alignB != autoAlignB)
     {
         autoAlignB = alignB;
@@ -56,7 +56,7 @@ void CabControl::push(const CabMicTones& tones)
     cabB.setCabType(juce::jlimit(0, 2, static_cast<int>(plain("cabBType", 1.0f))));
     cabB.setMicVoice(0, juce::roundToInt(plain("cabBVoice", 1.0f)));
     cabB.setMicTone(0, tones.cabB[0]);
-    if (plain("cabBm2On", 0.0f) > 0.5f)
+    if (tones.cabBSecondMic)
     {
         cabB.setMicVoice(1, juce::roundToInt(plain(cabBMicParamId(1, "Voice"), 0.0f)));
         cabB.setMicTone(1, tones.cabB[1]);

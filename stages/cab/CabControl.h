@@ -18,6 +18,9 @@ struct CabMicTones
 {
     MicTone cabA[2];
     MicTone cabB[2];
+    // Cab B's second microphone has been in use (its switch or its own IR): from then on its
+    // model and tone are kept set and the cab's alignment follows its switch.
+    bool cabBSecondMic = true;
 };
 
 class CabControl

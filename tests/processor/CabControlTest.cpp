@@ -23,7 +23,8 @@ TEST(CabControl, MicToneFromTheParameters)
     setPlain(*p, "cabSpkSrc", 0.0f);
     setPlain(*p, "cabSpkSrc2", 0.0f);
 
-    // A new chain plays the default cab: user IRs whose names tell the speaker, where they do.
+    // The default cab: user IRs whose names tell the speaker, where they do.
+    ASSERT_TRUE(p->loadDefaultCab(false));
     ASSERT_TRUE(p->cabSimA.hasUserIr[0].load() && p->cabSimA.hasUserIr[1].load()) << "the default cab is loaded";
     EXPECT_EQ(p->micToneCabA(0).speakerSource, -1) << "\"VIRN 4x12 Left\" names no speaker";
     EXPECT_EQ(p->micToneCabA(1).speakerSource, 0) << "the right default IR is a GREENBACK";

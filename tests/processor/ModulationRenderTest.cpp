@@ -13,6 +13,10 @@ namespace virn
 namespace
 {
 constexpr double rate = 48000.0;
+// The start rig's own hand-overs (its amp and cabinet settling in over their fades) are taken at
+// block boundaries (a block of 8192 takes the first one at 170 ms), so the start differs with the
+// block whatever the effect.
+constexpr double startRigSettled = 0.3;
 
 // Decaying plucks of a guitar's low strings, no noise: the same on every run.
 juce::AudioBuffer<float> plucks(int frames)
@@ -107,7 +111,8 @@ TEST(ModulationRender, EveryEffectIsFiniteAtEveryBlockSize)
         {
             float worst = 0.0f;
             for (int ch = 0; ch < 2; ++ch)
-                for (int i = int(effect.compareFromSeconds * rate); i < outputs[0].getNumSamples(); ++i)
+                for (int i = int(std::max(effect.compareFromSeconds, startRigSettled) * rate);
+                     i < outputs[0].getNumSamples(); ++i)
                     worst = std::max(worst, std::abs(outputs[k].getSample(ch, i) - outputs[0].getSample(ch, i)));
             EXPECT_LT(worst, effect.tolerance) << effect.name << ": block " << blocks[k] << " against block 1";
         }

@@ -155,6 +155,13 @@ TEST(ParamTableFreeze, BoardRigValuesWaitForTheFadeIn)
     test::playUntilOpen(*p, 128);
     juce::AudioBuffer<float> buffer(2, 128);
     auto& board = test::probe(*p).pedalBoard();
+    // From board values the change below moves away from, whatever the start rig holds.
+    p->parameters.state.setProperty("puComp", false, nullptr);
+    p->parameters.state.setProperty("fuzzV", 2, nullptr);
+    p->parameters.state.setProperty("pmTight", 0.0, nullptr);
+    p->applyParamsToDsp();
+    for (int i = 0; i < 4; ++i)
+        runBlock(*p, buffer, slot::ampGain);
     ASSERT_FALSE(board.puCompInForce());
 
     test::probe(*p).chainFadeRequest().store(true);

@@ -43,6 +43,10 @@ struct ProcessorProbe
     std::atomic<float>& rigTrimDb() { return p.publishedRig.rigTrimDb; }
     std::atomic<float>& matchDb() { return p.publishedRig.matchDb; }
     std::atomic<float>& inputTrimDb() { return p.publishedRig.inputTrimDb; }
+    std::atomic<bool>& matchOn() { return p.publishedRig.matchOn; }
+    ReverbStage& reverbStage() { return *p.reverbStage; }
+    bool& cabBSecondMic() { return p.cabBSecondMic; }
+    std::unique_ptr<juce::ThreadPool>& matchPool() { return p.matchPool; }
     float& frozenRigTrimDb() { return p.frozenRigTrimDb; }
     float& frozenMatchDb() { return p.frozenMatchDb; }
 
@@ -65,6 +69,7 @@ struct ProcessorProbe
     std::atomic<int>& rovavuradLoadState() { return p.rovavuradLoadState; }
     std::atomic<int>& rovavuradModelCount() { return p.rovavuradModelCount; }
     std::unique_ptr<VirnProcessor::CabLogger>& cabLogger() { return p.cabLogger; }
+    std::unique_ptr<VirnProcessor::CabLogger> makeCabLogger(int instance);
 
     // The cab A/B match and the state of stages still to be built.
     CabMatch& cabMatch() { return p.cabMatch; }

@@ -101,9 +101,11 @@ TEST(ServiceCabIr, DefaultCabIsWrittenOnceAndRewrittenWhenStale)
     const auto left = defaultCabIrFile(0);
     const auto right = defaultCabIrFile(1);
     EXPECT_EQ(left.getFileName(), "VIRN 4x12 Left.wav");
-    EXPECT_EQ(p.sessionPaths().cabAIr[0], left.getFullPathName()) << "a new chain plays the default cab";
-    EXPECT_EQ(p.sessionPaths().cabAIr[1], right.getFullPathName());
-    EXPECT_FLOAT_EQ(plain(p, "cabStereo"), 1.0f);
+    // The start rig plays the built-in cab on chain A; chain B starts on the default cab.
+    auto& b = *p.getChainB();
+    EXPECT_EQ(b.sessionPaths().cabAIr[0], left.getFullPathName()) << "a new chain B plays the default cab";
+    EXPECT_EQ(b.sessionPaths().cabAIr[1], right.getFullPathName());
+    EXPECT_FLOAT_EQ(plain(b, "cabStereo"), 1.0f);
     const auto size = left.getSize();
     ASSERT_GT(size, 44);
 

@@ -92,6 +92,8 @@ TEST(SessionProcessor, RoundTripOfBothChainsGivesIdenticalBytes)
     ASSERT_TRUE(error.isEmpty()) << error;
     setPlain(original, "ampGain", 7.3f);
     setPlain(*original.getChainB(), "ampBass", 2.2f);
+    // Edited, as the rig bar marks it: a restore of an unedited factory rig sets chain B up anew.
+    original.parameters.state.setProperty("rigEdited", true, nullptr);
     const auto saved = stateOf(original);
 
     auto xml = session::decodeStateXml(saved.getData(), int(saved.getSize()));

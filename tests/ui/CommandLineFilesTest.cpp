@@ -90,12 +90,19 @@ TEST(CommandLineFiles, QueuedBeforeTheEditorAndOpenedOnce300MsAfterIt)
 
     // With the editor alive, each start's files go straight to it, twice if named twice.
     r->editor.statusText.clear();
-    const int before = processor.getEvents().size();
+    // Each rig load logs one "PRESET load" line among the events it writes.
+    const auto loads = [&processor] {
+        int n = 0;
+        for (const auto& e : processor.getEvents())
+            n += e.contains("PRESET load") ? 1 : 0;
+        return n;
+    };
+    const int before = loads();
     ui::virnStandaloneOpenFiles(a + " " + a);
     EXPECT_TRUE(VirnEditor::pendingOpenFiles().isEmpty());
-    for (int i = 0; i < 500 && processor.getEvents().size() < before + 2; ++i)
+    for (int i = 0; i < 500 && loads() < before + 2; ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-    EXPECT_EQ(processor.getEvents().size(), before + 2);
+    EXPECT_EQ(loads(), before + 2);
 
     r.reset();
     EXPECT_FALSE(VirnEditor::openFileHandler()) << "the editor's destructor clears the handler";

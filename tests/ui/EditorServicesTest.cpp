@@ -67,20 +67,26 @@ TEST(EditorServices, FactoryRigsLoadByAmpAndByName)
 {
     VirnProcessor processor(false);
     VirnEditor editor(processor);
+    // The status names the rig, or, where this build lacks the factory content the rig names,
+    // says which content the load is missing (the rig then plays its fall-back).
+    const auto reports = [&editor](const char* rig) {
+        return editor.statusText.startsWith("RIG: " + juce::String(rig))
+               || editor.statusText.startsWith("Rig needs the factory");
+    };
     EXPECT_FALSE(editor.loadRigForAmp(3)) << "the CAPTURE amp has no factory rig";
     // CHUGS plays a capture in this table, so ZOZEROZOVO's rig comes from the general pass.
     for (int amp : { 0, 1, 2, 4 })
     {
         editor.statusText.clear();
         EXPECT_TRUE(editor.loadRigForAmp(amp)) << amp;
-        EXPECT_TRUE(editor.statusText.startsWith("RIG: ")) << editor.statusText;
+        EXPECT_TRUE(reports("")) << editor.statusText;
         EXPECT_EQ(processor.parameters.getRawParameterValue("ampModel")->load(), float(amp)) << editor.statusText;
     }
     editor.loadRigForAmp(4);
-    EXPECT_TRUE(editor.statusText.startsWith("RIG: BASS - SVT CLEAN")) << "the preferred rig of the face";
+    EXPECT_TRUE(reports("BASS - SVT CLEAN")) << "the preferred rig of the face: " << editor.statusText;
     EXPECT_FALSE(editor.loadFactoryRigByName("NO SUCH RIG"));
     EXPECT_TRUE(editor.loadFactoryRigByName("TWIN CLEAN"));
-    EXPECT_TRUE(editor.statusText.startsWith("RIG: TWIN CLEAN")) << editor.statusText;
+    EXPECT_TRUE(reports("TWIN CLEAN")) << editor.statusText;
 }
 
 // MIDI learn works on chain A's one controller map and says what it did.

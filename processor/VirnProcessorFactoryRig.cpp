@@ -1,0 +1,280 @@
+// Loading a factory rig: its parameter targets and state keys, then the factory captures and cab
+// IRs it names (or the built-in default stereo cab), then chain B set up for the kind of rig.
+// The embedded content may be missing or damaged: each file that does not load adds one line
+// to the answer and its slot falls back the way a user rig's does, and the load goes on.
+#include "params/ParameterChoices.h"
+#include "params/ParameterIds.h"
+#include "processor/VirnProcessor.h"
+#include "rig/BaseRig.h"
+#include "rig/FactoryRig.h"
+#include "rig/FactoryRigLookup.h"
+#include "rig/RigTargets.h"
+#include "storage/BoundedXml.h"
+#include "storage/ContentFolders.h"
+#include "storage/UserDataStore.h"
+
+namespace virn
+{
+namespace
+{
+
+const char* const dualRigName = "DUAL ZOZEROZOVO + DAZU";
+
+float plainOf(juce::AudioProcessorValueTreeState& params, const char* id, float fallback = 0.0f)
+{
+    auto* raw = params.getRawParameterValue(id);
+    return raw != nullptr ? raw->load() : fallback;
+}
+
+void setNormalised(juce::AudioProcessorValueTreeState& params, const juce::String& id, float normalised)
+{
+    if (auto* p = params.getParameter(id))
+        p->setValueNotifyingHost(normalised);
+}
+
+float targetOr(const RigTargets& t, const char* id, float fallback)
+{
+    const auto it = t.find(id);
+    return it != t.end() ? it->second : fallback;
+}
+
+juce::String captureFileName(const char* path)
+{
+    return path == nullptr ? juce::String() : juce::File::createFileWithoutCheckingPath(path).getFileName();
+}
+
+} // namespace
+
+juce::String VirnProcessor::loadFactoryRig(int index)
+{
+    const auto& rigs = factoryRigs();
+    const bool inTable = index >= 0 && index < int(rigs.size());
+    logEvent("PRESET load (factory rig): " + (inTable ? juce::String(rigs[size_t(index)].name) : juce::String(index)));
+    if (!inTable)
+        return "No factory rig at that number.";
+    const auto& rig = rigs[size_t(index)];
+
+    raiseBothFades();
+    {
+        const juce::ScopedLock lock(pathLock);
+        captureFolder = juce::File();
+        captureFolderFiles.clear();
+        captureFolderIndex = -1;
+    }
+    applyRigTargets(parameters, index, false);
+
+    // PULSAR compensation and the pedal-use mask, from the rig this one stands for when there
+    // is one.
+    const int reference = currentRigIndex(index);
+    const auto referenceTargets = reference >= 0 ? factoryRigTargets(parameters, reference) : RigTargets();
+    bool boost = plainOf(parameters, "puOn") > 0.5f && plainOf(parameters, "puDrive") > 0.0f;
+    if (reference >= 0)
+        boost = referenceTargets.count("puOn") > 0 && referenceTargets.at("puOn") > 0.5f
+                && targetOr(referenceTargets, "puDrive", 0.0f) > 0.0f;
+    parameters.state.setProperty("puComp", !boost, nullptr);
+    auto off = [&](const char* id) {
+        if (reference < 0)
+            return plainOf(parameters, id) < 0.5f;
+        const auto it = referenceTargets.find(id);
+        return it == referenceTargets.end() || it->second < 0.5f;
+    };
+    parameters.state.setProperty(
+        "pedU", (off("ncOn") ? 1 : 0) + (off("quOn") ? 4 : 0) + (off("orOn") ? 8 : 0) + (off("ecOn") ? 16 : 0),
+        nullptr);
+    parameters.state.removeProperty("matchOn", nullptr);
+    clearSpaceIr();
+
+    juce::StringArray problems;
+    if (rig.captureFile != nullptr)
+    {
+        const auto file = resolveFactoryContent(Library::Kind::captures, rig.captureFile);
+        raiseBothFades();
+        juce::String error, result;
+        ampSlot.loadCapture(error, file);
+        onAmpCaptureLoaded(result, file, error, true);
+        if (result.isNotEmpty())
+        {
+            problems.add("Rig needs the factory captures: " + result);
+            // A CAPTURE amp with an empty slot would play nothing: fall back as a user rig does.
+            clearAmpCapture();
+            juce::String fallback;
+            fallBackFromMissingCapture(fallback, file.getFileName());
+        }
+    }
+    else
+    {
+        juce::String loaded;
+        {
+            const juce::ScopedLock lock(pathLock);
+            loaded = ampCaptureFile == juce::File() ? juce::String() : ampCaptureFile.getFileName();
+        }
+        // Another factory rig's capture goes; the player's own capture stays.
+        if (loaded.isNotEmpty())
+            for (const auto& other : rigs)
+                if (other.captureFile != nullptr && captureFileName(other.captureFile) == loaded)
+                {
+                    clearAmpCapture();
+                    break;
+                }
+    }
+
+    if (rig.useDefaultStereoCab && !loadDefaultCab(false))
+        problems.add("Default stereo cab IRs failed to load");
+    for (int mic = 0; mic < 2; ++mic)
+    {
+        if (const char* ir = rig.irFiles[size_t(mic)]; ir != nullptr)
+        {
+            juce::String error;
+            loadCabIr(error, mic, resolveFactoryContent(Library::Kind::irs, ir));
+            if (error.isNotEmpty())
+            {
+                problems.add("Rig needs the factory IRs: " + error);
+                clearCabIr(mic);
+            }
+        }
+        else if (!rig.useDefaultStereoCab)
+            clearCabIr(mic);
+    }
+
+    for (int slot = 0; slot < 4; ++slot)
+        clearPedalSlotAndSwitch(slot);
+    if (rig.pedalCaptureFile != nullptr)
+    {
+        const auto file = resolveFactoryContent(Library::Kind::captures, rig.pedalCaptureFile);
+        raiseBothFades();
+        const auto error = loadPedalCapture(0, file);
+        {
+            const juce::ScopedLock lock(pathLock);
+            lastCaptureMessage = error;
+        }
+        setNormalised(parameters, pcapParamId(0, "On"), 1.0f);
+    }
+
+    loadFactoryRigChainB(index);
+    applyParamsToDsp();
+    return problems.joinIntoString("\n");
+}
+
+void VirnProcessor::loadFactoryRigChainB(int index)
+{
+    if (chainB == nullptr)
+        return;
+    auto& b = *chainB;
+    const auto& rigs = factoryRigs();
+
+    auto clearCaptures = [&b] {
+        b.clearAmpCapture();
+        for (int slot = 0; slot < 4; ++slot)
+            b.clearPedalSlotAndSwitch(slot);
+    };
+    auto resetToBase = [&b, &clearCaptures] {
+        applyBaseRig(b.parameters, true);
+        if (auto* amp = b.parameters.getParameter("ampModel"))
+            amp->setValueNotifyingHost(amp->convertTo0to1(float(choiceIndex(AmpModel::dazu))));
+        clearCaptures();
+        b.loadDefaultCab(false);
+    };
+
+    if (index < 0 || rigs.empty())
+        resetToBase();
+    else if (isBassFactoryRig(index))
+    {
+        applyRigTargets(b.parameters, index, true);
+        clearCaptures();
+        const auto& rig = rigs[size_t(std::min(index, int(rigs.size()) - 1))];
+        for (int mic = 0; mic < 2; ++mic)
+        {
+            if (const char* ir = rig.irFiles[size_t(mic)]; ir != nullptr)
+            {
+                juce::String error;
+                b.loadCabIr(error, mic, resolveFactoryContent(Library::Kind::irs, ir));
+                if (error.isNotEmpty())
+                    b.clearCabIr(mic);
+            }
+            else
+                b.clearCabIr(mic);
+        }
+    }
+    else if (juce::String(rigs[size_t(std::min(index, int(rigs.size()) - 1))].name) == dualRigName)
+    {
+        applyRigTargets(b.parameters, index, true);
+        juce::File amp;
+        juce::String pedals[4], irs[2];
+        {
+            const juce::ScopedLock lock(pathLock);
+            amp = ampCaptureFile;
+            for (int i = 0; i < 4; ++i)
+                pedals[i] = pedalCapturePaths[i];
+            irs[0] = cabAIrPath[0];
+            irs[1] = cabAIrPath[1];
+        }
+        if (amp != juce::File())
+        {
+            b.raiseChainFade();
+            juce::String error, result;
+            b.ampSlot.loadCapture(error, amp);
+            b.onAmpCaptureLoaded(result, amp, error, false);
+            if (result.isNotEmpty())
+                b.clearAmpCapture();
+        }
+        else
+            b.clearAmpCapture();
+        for (int slot = 0; slot < 4; ++slot)
+        {
+            if (pedals[slot].isNotEmpty())
+            {
+                b.raiseChainFade();
+                const auto error = b.loadPedalCapture(slot, juce::File(pedals[slot]));
+                const juce::ScopedLock lock(b.pathLock);
+                b.lastCaptureMessage = error;
+            }
+            else
+                b.clearPedalCapture(slot);
+            if (auto* on = parameters.getParameter(pcapParamId(slot, "On")))
+                setNormalised(b.parameters, pcapParamId(slot, "On"), on->getValue());
+        }
+        for (int mic = 0; mic < 2; ++mic)
+        {
+            if (irs[mic].isNotEmpty())
+            {
+                juce::String error;
+                b.loadCabIr(error, mic, juce::File(irs[mic]));
+            }
+            else
+                b.clearCabIr(mic);
+        }
+        b.parameters.state.setProperty("puComp", bool(parameters.state.getProperty("puComp", false)), nullptr);
+    }
+    else
+        resetToBase();
+
+    syncChainBGlobals();
+    b.applyParamsToDsp();
+}
+
+bool VirnProcessor::loadDefaultRig()
+{
+    const auto name = getDefaultRigName();
+    if (name.isEmpty())
+        return false;
+    const auto tree = readBoundedValueTree(userDataDir().getChildFile("Default").getChildFile("DefaultRig.virnrig"));
+    if (!tree.isValid() || !tree.hasType("VIRN_RIG"))
+        return false;
+    juce::String message;
+    applyUserRig(message, tree);
+    // A default rig with missing files still loads; the player hears of them when the editor opens.
+    if (message.isNotEmpty())
+    {
+        logEvent("default rig: " + message);
+        setPendingStatusNotice(message);
+    }
+    const auto shownName = tree.getProperty("defaultName").toString();
+    parameters.state.setProperty("rigName", shownName.isNotEmpty() ? shownName : getDefaultRigName(), nullptr);
+    parameters.state.setProperty(
+        "rigKind", tree.hasProperty("defaultKind") ? tree.getProperty("defaultKind").toString() : juce::String("user"),
+        nullptr);
+    parameters.state.setProperty("rigEdited", false, nullptr);
+    return true;
+}
+
+} // namespace virn

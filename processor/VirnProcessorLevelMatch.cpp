@@ -1,0 +1,100 @@
+// The loudness match of chain A: the gain in force, and measurements of rigs on a worker of
+// their own. A measurement renders 16 s of audio through a headless processor, so it never runs
+// on the message thread; its answer comes back there, and only while the processor lives.
+#include "processor/VirnProcessor.h"
+#include "rig/RigTreeKeys.h"
+
+namespace virn
+{
+namespace
+{
+
+class LevelJob : public juce::ThreadPoolJob
+{
+public:
+    LevelJob(const juce::ValueTree& rigTree, std::shared_ptr<std::atomic<bool>> aliveFlag,
+             std::function<void(const RigLevel&)> onMessageThread)
+        : juce::ThreadPoolJob("rig level"), rig(rigTree.createCopy()), alive(std::move(aliveFlag)),
+          answer(std::move(onMessageThread))
+    {
+    }
+
+    JobStatus runJob() override
+    {
+        RigLevel level;
+        try
+        {
+            level = measureRigLevelChecked(rig);
+        }
+        catch (const std::exception& e)
+        {
+            level = {};
+            level.failure = e.what();
+        }
+        catch (...)
+        {
+            level = {};
+            level.failure = "the measurement failed";
+        }
+        if (!alive->load())
+            return jobHasFinished;
+        auto flag = alive;
+        auto call = std::move(answer);
+        juce::MessageManager::callAsync([flag, call, level] {
+            if (flag->load())
+                call(level);
+        });
+        return jobHasFinished;
+    }
+
+private:
+    const juce::ValueTree rig;
+    std::shared_ptr<std::atomic<bool>> alive;
+    std::function<void(const RigLevel&)> answer;
+};
+
+} // namespace
+
+void VirnProcessor::setMatchDb(float gainDb)
+{
+    parameters.state.setProperty("matchDb", double(gainDb), nullptr);
+    applyParamsToDsp();
+}
+
+void VirnProcessor::queueLevelJob(const juce::ValueTree& rig, std::function<void(const RigLevel&)> answer)
+{
+    if (matchPool == nullptr)
+        matchPool = std::make_unique<juce::ThreadPool>(1);
+    matchPool->addJob(new LevelJob(rig, alive, std::move(answer)), true);
+}
+
+void VirnProcessor::measureRigLevelAsync(const juce::ValueTree& rig, std::function<void(const RigLevel&)> done)
+{
+    queueLevelJob(rig, std::move(done));
+}
+
+void VirnProcessor::remeasureStaleMatch()
+{
+    if (isChainB)
+        return;
+    const auto& state = parameters.state;
+    const double stored = rigNumber(state.getProperty("matchDb", 0.0));
+    const float old = std::isfinite(stored) ? float(stored) : 0.0f;
+    if (!(old > 0.0f) || rigInt(state.getProperty("matchV"), 1) > 1)
+        return;
+    const auto rig = makeRigTree(state.getProperty("rigName").toString());
+    queueLevelJob(rig, [this, old](const RigLevel& level) {
+        // A failed measurement proves nothing: the stored gain and its version stay.
+        if (!level.measured)
+        {
+            logEvent("loudness re-measure failed: " + level.failure);
+            return;
+        }
+        parameters.state.setProperty("matchV", 2, nullptr);
+        const float now = float(rigNumber(parameters.state.getProperty("matchDb", 0.0)));
+        if (level.gainDb < old && std::abs(now - old) < 0.0001f)
+            setMatchDb(level.gainDb);
+    });
+}
+
+} // namespace virn

@@ -1,0 +1,195 @@
+// The files a rig plays with: its amp capture, pedal captures, cab IRs and reverb IR. Each file
+// the rig names and this computer holds is loaded; each slot the rig leaves empty returns to its
+// built-in or empty state. What is missing, and what is there but does not load, goes into the
+// load's report, and a slot whose file failed is cleared, so that a later save writes only what
+// really plays.
+#include "engines/capture/AmpCaptureBook.h"
+#include "engines/capture/CaptureFiles.h"
+#include "params/ParameterIds.h"
+#include "processor/VirnProcessor.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace virn
+{
+namespace
+{
+
+// A rig may name any path. Only a plain file is opened: a device or a pipe named by a hostile
+// rig would stall the load (or never end it).
+bool isPlainFile(const juce::File& file)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(std::filesystem::path(file.getFullPathName().toStdString()), error);
+}
+
+const char* const ampChoiceNames[] = { "DOVUDO", "DAZU", "ZOZEROZOVO", "CAPTURE", "VIRIVU BX" };
+
+// Rigs travel between systems, so either separator ends a folder name.
+juce::String fileNameOf(const juce::String& path)
+{
+    return path.substring(std::max(path.lastIndexOfChar('/'), path.lastIndexOfChar('\\')) + 1);
+}
+
+juce::String ampNameForCapture(const juce::String& fileName)
+{
+    const int choice = fallbackAmpForCaptureName(fileName);
+    return choice >= 0 && choice < 5 ? ampChoiceNames[choice] : "";
+}
+
+// Every file but the amp capture must still be where the rig says: an absolute path to an
+// existing file. Anything else is listed as missing by its file name.
+struct RigFileFinder
+{
+    const juce::ValueTree& files;
+    RigLoadReport& report;
+
+    juce::File operator()(const char* key) const
+    {
+        const auto path = files.getProperty(key).toString();
+        if (path.isEmpty())
+            return {};
+        if (juce::File::isAbsolutePath(path))
+            if (const juce::File file(path); isPlainFile(file))
+                return file;
+        report.missing.add(fileNameOf(path));
+        return {};
+    }
+};
+
+} // namespace
+
+void VirnProcessor::clearPedalSlotAndSwitch(int slot)
+{
+    clearPedalCapture(slot);
+    if (auto* on = parameters.getParameter(pcapParamId(slot, "On")))
+        on->setValueNotifyingHost(0.0f);
+}
+
+void VirnProcessor::restoreRigFiles(const juce::ValueTree& files, RigLoadReport& report)
+{
+    const RigFileFinder find { files, report };
+
+    // The amp capture: where the rig says, else searched for by its file name.
+    const auto ampPath = files.getProperty("ampCapture").toString();
+    juce::File capture;
+    if (ampPath.isNotEmpty())
+    {
+        if (juce::File::isAbsolutePath(ampPath) && isPlainFile(juce::File(ampPath)))
+            capture = juce::File(ampPath);
+        else
+            capture = resolveCapturePath(ampPath, files.getProperty("capFolder").toString());
+    }
+    if (capture == juce::File() || !isPlainFile(capture) || isTestModelPath(capture))
+    {
+        clearAmpCapture();
+        juce::String fallback;
+        fallBackFromMissingCapture(fallback, ampPath);
+        if (fallback.isNotEmpty())
+            report.missing.add(fileNameOf(ampPath) + " (amp switched to " + ampNameForCapture(fileNameOf(ampPath))
+                               + ")");
+    }
+    else
+    {
+        raiseBothFades();
+        juce::String error, result;
+        ampSlot.loadCapture(error, capture);
+        onAmpCaptureLoaded(result, capture, error, false);
+        {
+            const juce::ScopedLock lock(pathLock);
+            lastCaptureMessage = result;
+        }
+        if (result.isNotEmpty())
+        {
+            // The slot would go on playing the previous rig's capture under this rig's name.
+            clearAmpCapture();
+            juce::String fallback;
+            fallBackFromMissingCapture(fallback, ampPath);
+            report.failed.add(capture.getFileName() + " (" + result
+                              + (fallback.isNotEmpty() ? "; amp switched to " + ampNameForCapture(capture.getFileName())
+                                                       : juce::String())
+                              + ")");
+        }
+    }
+    setCaptureFolder(files.getProperty("capFolder").toString());
+
+    for (int slot = 0; slot < 4; ++slot)
+    {
+        const auto key = "pedalCapture" + juce::String(slot);
+        const auto file = find(key.toRawUTF8());
+        if (file == juce::File() || isTestModelPath(file))
+        {
+            clearPedalSlotAndSwitch(slot);
+            continue;
+        }
+        raiseBothFades();
+        const auto error = loadPedalCapture(slot, file);
+        {
+            const juce::ScopedLock lock(pathLock);
+            lastCaptureMessage = error;
+        }
+        if (error.isNotEmpty())
+        {
+            clearPedalSlotAndSwitch(slot);
+            report.failed.add(file.getFileName() + " (" + error + ")");
+        }
+    }
+
+    for (int mic = 0; mic < 2; ++mic)
+    {
+        const auto file = find(mic == 0 ? "ir0" : "ir1");
+        if (file == juce::File())
+        {
+            clearCabIr(mic);
+            continue;
+        }
+        juce::String error;
+        loadCabIr(error, mic, file);
+        if (error.isNotEmpty())
+        {
+            clearCabIr(mic);
+            report.failed.add(file.getFileName() + " (" + error + ")");
+        }
+    }
+
+    for (int mic = 0; mic < 2; ++mic)
+    {
+        const auto file = find(mic == 0 ? "irB" : "irB2");
+        bool held = false;
+        {
+            const juce::ScopedLock lock(pathLock);
+            held = cabBIrPath[mic].isNotEmpty();
+        }
+        if (file == juce::File())
+        {
+            if (held)
+                dropCabBIr(mic);
+            continue;
+        }
+        juce::String error;
+        loadCabBIr(error, file, mic);
+        if (error.isNotEmpty())
+        {
+            if (held)
+                dropCabBIr(mic);
+            report.failed.add(file.getFileName() + " (" + error + ")");
+        }
+    }
+
+    const auto spaceIr = find("spaceIr");
+    if (spaceIr == juce::File())
+        clearSpaceIr();
+    else
+    {
+        juce::String error;
+        loadSpaceIr(error, spaceIr);
+        if (error.isNotEmpty())
+        {
+            clearSpaceIr();
+            report.failed.add(spaceIr.getFileName() + " (" + error + ")");
+        }
+    }
+}
+
+} // namespace virn

@@ -1,0 +1,171 @@
+// Factory rigs on the live processor: the start rig loads without a word, a rig whose factory
+// content is not installed says so in one line and falls back to a built-in amp, chain B is set
+// up by the kind of rig, and every factory rig renders the test phrase through the offline
+// renderer (the core of virn-render).
+#include "RigRoadSupport.h"
+#include "dsp/TestPhrase.h"
+#include "processor/OfflineRenderer.h"
+#include "rig/FactoryRig.h"
+#include "rig/FactoryRigLookup.h"
+
+#include <gtest/gtest.h>
+
+using namespace virn;
+using namespace virn::test;
+
+namespace
+{
+
+// No factory content: the embedded captures and IRs are another issue's work.
+struct NoFactoryContent : ScratchUser
+{
+    NoFactoryContent() { setenv("VIRN_CONTENT_DIR", root.getChildFile("content").getFullPathName().toRawUTF8(), 1); }
+    ~NoFactoryContent() { unsetenv("VIRN_CONTENT_DIR"); }
+};
+
+int indexOf(const char* name)
+{
+    const int i = findFactoryRigIndex(name);
+    EXPECT_GE(i, 0) << name;
+    return i;
+}
+
+bool isKnownProblemLine(const juce::String& line)
+{
+    return line.startsWith("Rig needs the factory captures: ") || line.startsWith("Rig needs the factory IRs: ")
+           || line == "Default stereo cab IRs failed to load";
+}
+
+TEST(FactoryRigLoad, BluesCrunchLoadsWithoutAWord)
+{
+    NoFactoryContent user;
+    VirnProcessor p(false);
+    p.parameters.state.setProperty("matchOn", false, nullptr);
+    for (int slot = 0; slot < 4; ++slot)
+        setPlain(p, ("pcap" + juce::String(slot + 1) + "On").toRawUTF8(), 1.0f);
+    EXPECT_EQ(p.loadFactoryRig(indexOf("BLUES CRUNCH")), "");
+    EXPECT_EQ(plain(p, "ampModel"), 1.0f);
+    EXPECT_FALSE(p.parameters.state.hasProperty("matchOn"));
+    for (int slot = 0; slot < 4; ++slot)
+        EXPECT_EQ(plain(p, ("pcap" + juce::String(slot + 1) + "On").toRawUTF8()), 0.0f);
+    EXPECT_EQ(p.makeRigTree("x").getChildWithName("FILES")["spaceIr"].toString(), "");
+}
+
+TEST(FactoryRigLoad, CaptureRigWithoutContentSaysSoInOneLineAndFallsBack)
+{
+    NoFactoryContent user;
+    VirnProcessor p(false);
+    const auto message = p.loadFactoryRig(indexOf("TWIN CLEAN"));
+    EXPECT_TRUE(message.startsWith("Rig needs the factory captures: ")) << message;
+    EXPECT_FALSE(message.containsChar('\n')) << message;
+    EXPECT_FALSE(p.ampSlot.hasCapture.load());
+    EXPECT_NE(plain(p, "ampModel"), 3.0f) << "a CAPTURE amp with an empty slot would play nothing";
+    EXPECT_EQ(p.makeRigTree("x").getChildWithName("FILES")["ampCapture"].toString(), "");
+}
+
+TEST(FactoryRigLoad, ChainBFollowsTheKindOfRig)
+{
+    NoFactoryContent user;
+    VirnProcessor a(false);
+    auto& b = *a.getChainB();
+    auto expectShared = [&](const char* what) {
+        EXPECT_EQ(plain(b, "stereo"), 1.0f) << what;
+        EXPECT_EQ(plain(b, "outGain"), 0.0f) << what;
+        EXPECT_EQ(plain(b, "inCal"), plain(a, "inCal")) << what;
+    };
+
+    setPlain(a, "inCal", 17.0f);
+    a.loadFactoryRigChainB(-1);
+    EXPECT_EQ(plain(b, "ampModel"), 1.0f) << "the reset chain B plays DAZU";
+    EXPECT_FALSE(b.ampSlot.hasCapture.load());
+    expectShared("reset");
+
+    a.loadFactoryRig(indexOf("DUAL ZOZEROZOVO + DAZU"));
+    EXPECT_EQ(bool(b.parameters.state["puComp"]), bool(a.parameters.state["puComp"]));
+    for (int slot = 1; slot <= 4; ++slot)
+    {
+        const auto id = "pcap" + juce::String(slot) + "On";
+        EXPECT_EQ(plain(b, id.toRawUTF8()), plain(a, id.toRawUTF8())) << id;
+    }
+    expectShared("dual");
+
+    std::vector<int> bass;
+    factoryRigMenuOrder(bass, true);
+    ASSERT_FALSE(bass.empty());
+    a.loadFactoryRig(bass.front());
+    EXPECT_EQ(plain(b, "ampModel"), 4.0f) << "chain B takes the bass rig too";
+    expectShared("bass");
+
+    a.loadFactoryRig(indexOf("BLUES CRUNCH"));
+    EXPECT_EQ(plain(b, "ampModel"), 1.0f);
+    expectShared("other");
+}
+
+// Every factory rig loads, says only what its missing content is, sets its PULSAR compensation
+// and pedal mask from what it plays, and renders the test phrase finite and audible.
+TEST(FactoryRigLoad, EveryFactoryRigRendersThePhrase)
+{
+    NoFactoryContent user;
+    const auto guitar = dsp::TestPhrase::guitar();
+    const auto bass = dsp::TestPhrase::bass();
+    // Two seconds of each phrase: the last strums and the first picked notes of the guitar
+    // phrase (a gated rig shuts out the soft strums), the start of the bass riff.
+    constexpr int phraseSamples = 96000;
+    constexpr int guitarStart = 264000, bassStart = 0;
+    const auto& rigs = factoryRigs();
+    ASSERT_EQ(rigs.size(), 87u);
+
+    VirnProcessor loader(false);
+    for (int i = 0; i < int(rigs.size()); ++i)
+    {
+        const auto& rig = rigs[size_t(i)];
+        const auto message = loader.loadFactoryRig(i);
+        for (const auto& line : juce::StringArray::fromLines(message))
+        {
+            if (line.isNotEmpty())
+            {
+                EXPECT_TRUE(isKnownProblemLine(line)) << rig.name << ": " << line;
+            }
+        }
+        if (rig.captureFile != nullptr)
+        {
+            EXPECT_TRUE(message.startsWith("Rig needs the factory captures: ")) << rig.name;
+        }
+        if (currentRigIndex(i) < 0)
+        {
+            const bool boost = plain(loader, "puOn") > 0.5f && plain(loader, "puDrive") > 0.0f;
+            EXPECT_EQ(bool(loader.parameters.state["puComp"]), !boost) << rig.name;
+            auto off = [&](const char* id) { return plain(loader, id) < 0.5f ? 1 : 0; };
+            EXPECT_EQ(int(loader.parameters.state["pedU"]),
+                      off("ncOn") + 4 * off("quOn") + 8 * off("orOn") + 16 * off("ecOn"))
+                << rig.name;
+        }
+        expectSaneParameters(loader, rig.name);
+
+        const bool bassRig = isBassFactoryRig(i);
+        const auto& phrase = bassRig ? bass : guitar;
+        juce::AudioBuffer<float> input(1, phraseSamples);
+        input.copyFrom(0, 0, phrase.data() + (bassRig ? bassStart : guitarStart), phraseSamples);
+        OfflineRenderer::Settings settings;
+        settings.blockSize = 128;
+        settings.factoryRig = rig.name;
+        juce::String notice;
+        settings.notice = [&notice](const juce::String& text) { notice = text; };
+        juce::AudioBuffer<float> out;
+        const auto error = OfflineRenderer::render(input, dsp::TestPhrase::sampleRate, settings, out);
+        ASSERT_TRUE(error.isEmpty()) << rig.name << ": " << error;
+        EXPECT_EQ(notice, message) << rig.name;
+        double energy = 0.0;
+        for (int ch = 0; ch < out.getNumChannels(); ++ch)
+            for (int s = 0; s < out.getNumSamples(); ++s)
+            {
+                const float v = out.getSample(ch, s);
+                ASSERT_TRUE(std::isfinite(v)) << rig.name << " channel " << ch << " sample " << s;
+                energy += double(v) * v;
+            }
+        const double rms = std::sqrt(energy / (2.0 * out.getNumSamples()));
+        EXPECT_GT(rms, 1.0e-4) << rig.name << " is silent";
+    }
+}
+
+} // namespace

@@ -1,0 +1,113 @@
+// The loudness match: the gain rule, a measurement of a real rig through the headless render,
+// and the re-measure of a stale gain after a session restore, which answers on the message loop.
+#include "RigRoadSupport.h"
+#include "processor/RigLevelMeasure.h"
+
+#include <gtest/gtest.h>
+
+using namespace virn;
+using namespace virn::test;
+
+namespace
+{
+
+TEST(RigLevel, GainRuleKeepsTheTargetAndTheHeadroom)
+{
+    struct Case
+    {
+        const char* what;
+        double loudness;
+        float peak;
+        bool bass;
+        float gain;
+    };
+    const Case cases[] {
+        { "nothing measured", -88.0, -88.0f, false, 0.0f },
+        { "at the target with room", -13.37, -10.0f, false, 0.0f },
+        { "quiet guitar, low peak: at most +12", -40.0, -30.0f, false, 12.0f },
+        { "quiet guitar: the played peak stays at -6.7", -40.0, -10.0f, false, 3.3f },
+        { "quiet bass: raised up to a peak of -1.5", -40.0, -5.0f, true, 3.5f },
+        { "very loud: -12 at most", 0.0, 0.0f, false, -12.0f },
+        { "loud with a high peak: the peak rule", -10.0, 0.0f, true, -5.5f },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(rigLevelGain(c.loudness, c.peak, c.bass), c.gain, 1.0e-4f) << c.what;
+}
+
+TEST(RigLevel, BluesCrunchMeasuresTheSameTwice)
+{
+    ScratchUser user;
+    VirnProcessor p(false);
+    const auto rig = p.makeRigTree("BLUES CRUNCH");
+    double loudness = 0.0;
+    float peak = 0.0f;
+    const float gain = measureRigLevel(rig, &loudness, &peak);
+    EXPECT_TRUE(std::isfinite(gain));
+    EXPECT_GE(gain, -12.0f);
+    EXPECT_LE(gain, 12.0f);
+    EXPECT_GT(loudness, -58.0) << "the phrase is heard";
+    EXPECT_LE(peak, 12.0f);
+    EXPECT_EQ(measureRigLevel(rig), gain);
+}
+
+TEST(RigLevel, StaleGainsAreMeasuredAgainOnlyWhenTheyShouldBe)
+{
+    ScratchUser user;
+    struct Case
+    {
+        const char* what;
+        double matchDb;
+        juce::var matchV;
+        bool queued;
+    };
+    const Case cases[] {
+        { "no gain", 0.0, {}, false },
+        { "a cut", -2.0, {}, false },
+        { "measured by the current method", 3.0, 2, false },
+        { "a stale boost", 30.0, {}, true },
+    };
+    for (const auto& c : cases)
+    {
+        VirnProcessor p(false);
+        auto& state = p.parameters.state;
+        state.setProperty("matchDb", c.matchDb, nullptr);
+        if (!c.matchV.isVoid())
+            state.setProperty("matchV", c.matchV, nullptr);
+        p.remeasureStaleMatch();
+        EXPECT_EQ(probe(p).matchPool() != nullptr, c.queued) << c.what;
+        if (!c.queued)
+        {
+            EXPECT_EQ(state["matchV"], c.matchV) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(pumpUntil([&] { return int(state.getProperty("matchV", 1)) == 2; }, 120000)) << c.what;
+        EXPECT_LT(double(state["matchDb"]), 30.0) << "a lower measurement replaces the stale boost";
+        EXPECT_LE(double(state["matchDb"]), 12.0);
+    }
+
+    // A gain changed while the job ran stays; the version is still marked.
+    VirnProcessor p(false);
+    auto& state = p.parameters.state;
+    state.setProperty("matchDb", 30.0, nullptr);
+    p.remeasureStaleMatch();
+    p.setMatchDb(25.0f);
+    EXPECT_EQ(probe(p).matchDb().load(), 25.0f) << "audible at once";
+    ASSERT_TRUE(pumpUntil([&] { return int(state.getProperty("matchV", 1)) == 2; }, 120000));
+    EXPECT_EQ(double(state["matchDb"]), 25.0);
+}
+
+// The processor goes while its job renders: the destructor waits for the job, and the answer
+// is dropped.
+TEST(RigLevel, AJobOutlivedByItsProcessorDropsItsAnswer)
+{
+    ScratchUser user;
+    bool answered = false;
+    {
+        VirnProcessor p(false);
+        p.measureRigLevelAsync(p.makeRigTree("x"), [&](const RigLevel&) { answered = true; });
+    }
+    pumpMessages(50);
+    EXPECT_FALSE(answered);
+}
+
+} // namespace
