@@ -4,7 +4,7 @@
 // the synth pair, as processing time over audio time.
 
 #include "BlockBenchSupport.h"
-#include "dsp/synth/DavodoChorus.h"
+#include "dsp/EnsembleChorus.h"
 #include "dsp/synth/DavodoEngine.h"
 #include "dsp/synth/DavodoPatches.h"
 #include "dsp/synth/LevelMatcher.h"
@@ -84,7 +84,7 @@ BENCHMARK(NoteTrackerAlone)->Unit(benchmark::kMicrosecond);
 
 void DavodoChorusAndMatcher(benchmark::State& state)
 {
-    DavodoChorus chorus;
+    EnsembleChorus chorus;
     chorus.prepare(rate);
     LevelMatcher matcher(-7.24f);
     matcher.prepare(rate);

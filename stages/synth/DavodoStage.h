@@ -1,7 +1,7 @@
 #pragma once
 
 #include "chain/ChainStage.h"
-#include "dsp/synth/DavodoChorus.h"
+#include "dsp/EnsembleChorus.h"
 #include "dsp/synth/DavodoEngine.h"
 #include "dsp/synth/LevelMatcher.h"
 #include "params/ParamRef.h"
@@ -66,7 +66,7 @@ public:
     // the amp (measured here). Audio thread; read by tests.
     dsp::LevelMatcher matcher { -7.24f };
     dsp::LevelMatcher preMatcher { -20.0f };
-    dsp::DavodoChorus chorus;
+    dsp::EnsembleChorus chorus; // the ORBIT pedal's ensemble voice
     float tempoApplied = 120.0f;
 
 private:

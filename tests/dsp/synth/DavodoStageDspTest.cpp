@@ -1,4 +1,4 @@
-#include "dsp/synth/DavodoChorus.h"
+#include "dsp/EnsembleChorus.h"
 #include "dsp/synth/LevelMatcher.h"
 
 #include <gtest/gtest.h>
@@ -80,12 +80,12 @@ TEST(LevelMatcher, SettlesOnTheLoudnessDifferencePlusTrimAndOffsets)
     EXPECT_NEAR(m.gainDb, 7.24f * 256.0f / float(1.5 * rate), 0.02f);
 }
 
-TEST(DavodoChorus, MixZeroIsDryAndWidthKeepsThePitchExcursion)
+TEST(DavodoStageChorus, MixZeroIsDryAndWidthKeepsThePitchExcursion)
 {
     const int n = 4800;
     auto in = sine(330.0, 0.5f, n);
     {
-        DavodoChorus c;
+        EnsembleChorus c;
         c.prepare(rate);
         auto l = in, r = in;
         float* ch[2] = { l.data(), r.data() };
@@ -106,17 +106,17 @@ TEST(DavodoChorus, MixZeroIsDryAndWidthKeepsThePitchExcursion)
     for (const auto& k : cases)
     {
         SCOPED_TRACE(testing::Message() << k.rate << " " << k.depth);
-        DavodoChorus c;
+        EnsembleChorus c;
         c.prepare(rate);
         std::vector<float> x(48000 * 3, 0.1f);
         float* ch[1] = { x.data() };
         c.process(ch, 1, int(x.size()), k.rate, k.depth, 0.5f);
-        EXPECT_NEAR(c.widthMs(), k.widthMs, 0.002f);
-        EXPECT_NEAR(c.lfoIncrement() * rate, 0.08 * std::pow(80.0, k.rate), 1e-3);
+        EXPECT_NEAR(c.width, k.widthMs, 0.002f);
+        EXPECT_NEAR(c.increment * rate, 0.08 * std::pow(80.0, k.rate), 1e-3);
     }
 
     // Mono touches channel 0 alone; the wet signal is really there.
-    DavodoChorus c;
+    EnsembleChorus c;
     c.prepare(rate);
     auto l = in;
     std::vector<float> untouched(n, 7.0f);
