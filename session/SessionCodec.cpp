@@ -1,5 +1,7 @@
 #include "session/SessionCodec.h"
 
+#include "storage/BoundedXml.h"
+
 #include <array>
 #include <cstring>
 #include <limits>
@@ -12,83 +14,6 @@ namespace
 {
 
 constexpr uint32_t stateMagic = 0x21324356; // "VC2!" read as little-endian
-
-// Finds the deepest element nesting of an XML text without building anything.
-// Comments, declarations, CDATA and attribute values are skipped so their content can
-// not fake or hide a level.
-bool nestingWithinLimit(const char* text, size_t size, int limit)
-{
-    int depth = 0;
-    size_t i = 0;
-    auto startsWith = [&](size_t at, const char* s) {
-        for (size_t k = 0; s[k] != 0; ++k)
-            if (at + k >= size || text[at + k] != s[k])
-                return false;
-        return true;
-    };
-    auto skipPast = [&](const char* end) {
-        while (i < size && !startsWith(i, end))
-            ++i;
-        i = std::min(size, i + std::strlen(end));
-    };
-
-    while (i < size)
-    {
-        if (text[i] != '<')
-        {
-            ++i;
-            continue;
-        }
-        if (startsWith(i, "<!--"))
-        {
-            skipPast("-->");
-            continue;
-        }
-        if (startsWith(i, "<![CDATA["))
-        {
-            skipPast("]]>");
-            continue;
-        }
-        if (startsWith(i, "<?"))
-        {
-            skipPast("?>");
-            continue;
-        }
-        if (startsWith(i, "<!"))
-        {
-            skipPast(">");
-            continue;
-        }
-
-        const bool closing = startsWith(i, "</");
-        ++i;
-        char quote = 0;
-        bool selfClosing = false;
-        while (i < size)
-        {
-            const char c = text[i];
-            if (quote != 0)
-            {
-                if (c == quote)
-                    quote = 0;
-            }
-            else if (c == '"' || c == '\'')
-                quote = c;
-            else if (c == '>')
-            {
-                selfClosing = i > 0 && text[i - 1] == '/';
-                ++i;
-                break;
-            }
-            ++i;
-        }
-        if (closing)
-            depth = std::max(0, depth - 1);
-        else if (!selfClosing && ++depth > limit)
-            return false;
-    }
-    return true;
-}
 
 // Strict UTF-8 up to the first zero byte. The framework's text iteration trusts lead
 // bytes and would step over the terminator of a malformed sequence.
@@ -173,7 +98,7 @@ std::unique_ptr<juce::XmlElement> decodeStateXml(const void* data, int sizeInByt
         return {};
     const auto length = size_t(std::min(declared, sizeInBytes - 8));
     auto* text = reinterpret_cast<const char*>(bytes + 8);
-    if (!isStrictUtf8(text, length) || !nestingWithinLimit(text, length, maxXmlDepth))
+    if (!isStrictUtf8(text, length) || !xmlNestingWithin(text, length, maxXmlDepth))
         return {};
     return juce::parseXML(juce::String::fromUTF8(text, int(length)));
 }
