@@ -104,7 +104,7 @@ void Flanger::process(float* const* channels, int numChannels, int n, const Sett
 
     for (int i = 0; i < n; ++i)
     {
-        // 1. Mode change through the level-matched dry signal.
+        // A mode change fades through the level-matched dry signal.
         if (requestedMode == mode)
             modeFade = std::min(1.0f, modeFade + 0.5f * fadeOutStep);
         else
@@ -119,7 +119,7 @@ void Flanger::process(float* const* channels, int numChannels, int n, const Sett
             }
         }
 
-        // 2. MANUAL may not sweep the comb faster than 15 ms of delay per second.
+        // MANUAL may not sweep the comb faster than 15 ms of delay per second.
         const float limit = std::min(0.015f / static_cast<float>(0.25 * 3.871 * std::pow(48.0, manual1) * fs / 1000.0),
                                      static_cast<float>(1.0 / (0.8 * fs)));
         manual1 += std::clamp((s.manual - manual1) * kParam, -limit, limit);
@@ -131,7 +131,7 @@ void Flanger::process(float* const* channels, int numChannels, int n, const Sett
         width += (s.width - width) * kParam;
         regen += (fbT - regen) * kParam;
 
-        // 3. LFO.
+        // The sweep; the filter matrix mode holds the comb still.
         if (mode != filterMatrix)
         {
             phase += r / fs;

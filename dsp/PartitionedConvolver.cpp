@@ -53,7 +53,6 @@ void PartitionedConvolver::build(const float* ir, int irLength, const convolver:
         }
     }
     line.assign(static_cast<std::size_t>(2 * p), 0.0f);
-    frame.assign(static_cast<std::size_t>(2 * p), 0.0f);
     tailOut.assign(static_cast<std::size_t>(p), 0.0f);
     accRe.assign(static_cast<std::size_t>(bins), 0.0f);
     accIm.assign(static_cast<std::size_t>(bins), 0.0f);
@@ -64,7 +63,6 @@ void PartitionedConvolver::build(const float* ir, int irLength, const convolver:
 void PartitionedConvolver::reset() noexcept
 {
     std::fill(line.begin(), line.end(), 0.0f);
-    std::fill(frame.begin(), frame.end(), 0.0f);
     std::fill(tailOut.begin(), tailOut.end(), 0.0f);
     std::fill(spectraRe.begin(), spectraRe.end(), 0.0f);
     std::fill(spectraIm.begin(), spectraIm.end(), 0.0f);
@@ -80,21 +78,16 @@ void PartitionedConvolver::process(const float* input, float* output, int n) noe
         return;
     }
     const int p = partition;
-    float* samples = line.data() + (p - 1);
+    float* samples = line.data() + p;
     int i = 0;
     while (i < n)
     {
         // A run up to the end of the frame being filled: its samples join the line first, then the
         // head's outputs for the whole run come from one kernel call.
         const int run = std::min(n - i, p - fill);
-        for (int j = 0; j < run; ++j)
-        {
-            const float x = input[i + j];
-            samples[fill + j] = x;
-            frame[static_cast<std::size_t>(p + fill + j)] = x;
-        }
-        // The sample at frame position f has its window of the newest p inputs at line + f.
-        loops->headRun(headReversed.data(), line.data() + fill, p, run, headOut.data());
+        std::copy(input + i, input + i + run, samples + fill);
+        // The sample at frame position f has its window of the newest p inputs at line + f + 1.
+        loops->headRun(headReversed.data(), line.data() + fill + 1, p, run, headOut.data());
         for (int j = 0; j < run; ++j)
             output[i + j] = headOut[static_cast<std::size_t>(j)] + tailOut[static_cast<std::size_t>(fill + j)];
         fill += run;
@@ -108,15 +101,12 @@ void PartitionedConvolver::completeFrame() noexcept
 {
     const int p = partition;
     fill = 0;
-    // The newest p - 1 inputs stay in front of the next frame.
-    std::copy(line.begin() + p, line.end() - 1, line.begin());
+    if (partitionCount > 0)
+        fft->forward(line.data(), bins0.data());
+    // The frame just filled becomes the previous one.
+    std::copy(line.begin() + p, line.end(), line.begin());
     if (partitionCount == 0)
-    {
-        std::copy(frame.begin() + p, frame.end(), frame.begin());
         return;
-    }
-    fft->forward(frame.data(), bins0.data());
-    std::copy(frame.begin() + p, frame.end(), frame.begin());
     newestSlot = newestSlot == 0 ? partitionCount - 1 : newestSlot - 1;
     float* sRe = spectraRe.data() + static_cast<std::size_t>(newestSlot) * bins;
     float* sIm = spectraIm.data() + static_cast<std::size_t>(newestSlot) * bins;

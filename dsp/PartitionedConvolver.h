@@ -46,11 +46,10 @@ private:
     int bins = 0;           // P + 1
     std::unique_ptr<nam::RealFft> fft;
     std::vector<float> headReversed;           // P taps, last tap first
-    std::vector<float> line;                   // 2P: the P - 1 inputs before the frame being filled, then that frame
+    std::vector<float> line;                   // 2P: the previous frame, then the one filling
     std::vector<float> responseRe, responseIm; // [partition][bin]
     std::vector<float> spectraRe, spectraIm;   // ring of input spectra, [slot][bin]
     int newestSlot = 0;
-    std::vector<float> frame; // 2P: the previous frame and the one filling
     int fill = 0;
     std::vector<float> tailOut;             // P: the partitions' sum for the frame being played
     std::vector<float> accRe, accIm;        // P + 1

@@ -5,7 +5,6 @@
 #include "dsp/PartitionedConvolver.h"
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace virn
@@ -13,19 +12,16 @@ namespace virn
 
 // The framework's convolution loader (one background thread) shared by the convolutions of one
 // processor pair (chain A and the chain B it runs inside its own block), instead of one thread
-// per convolution. The reverb's convolutions post their IR loads to it. The framework's queue takes commands from
-// one thread at a time, without a lock: a user posting from another thread takes buildLock.
+// per convolution. The reverb's convolutions post their IR loads to it.
 class ConvolutionQueue
 {
 public:
     ConvolutionQueue() = default;
 
     juce::dsp::ConvolutionMessageQueue& queue() noexcept { return messageQueue; }
-    std::mutex& buildLock() noexcept { return buildMutex; }
 
 private:
     juce::dsp::ConvolutionMessageQueue messageQueue;
-    std::mutex buildMutex;
 };
 
 // One convolution engine with one IR for its whole life: it is built complete off the audio

@@ -115,33 +115,7 @@ template <int M, int IN> void slab_frames(const ConvArgs& a, int lane0)
         slab_group<M, 1, IN>(a, t, lane0);
 }
 
-template <int M> void slab(const ConvArgs& a, int lane0)
-{
-    switch (a.in)
-    {
-    case 1:
-        slab_frames<M, 1>(a, lane0);
-        break;
-    case 8:
-        slab_frames<M, 8>(a, lane0);
-        break;
-    case 12:
-        slab_frames<M, 12>(a, lane0);
-        break;
-    case 16:
-        slab_frames<M, 16>(a, lane0);
-        break;
-    case 24:
-        slab_frames<M, 24>(a, lane0);
-        break;
-    case 32:
-        slab_frames<M, 32>(a, lane0);
-        break;
-    default:
-        slab_frames<M, 0>(a, lane0);
-        break;
-    }
-}
+#include "model/wavenet/conv_kernel_inputs.inl"
 
 } // namespace
 

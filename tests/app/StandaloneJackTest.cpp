@@ -30,6 +30,7 @@ struct PhraseClient
     jack_port_t* in = nullptr;
     std::vector<float> phrase, recording;
     std::atomic<int64_t> frame { -1 }; // -1: not playing yet
+    std::atomic<int64_t> cycles { 0 }; // frames the server has run this client for
 
     bool open(const juce::String& server)
     {
@@ -63,6 +64,7 @@ struct PhraseClient
         }
         if (start >= 0)
             frame.store(start + n);
+        cycles.fetch_add(n);
         return 0;
     }
 
@@ -170,8 +172,11 @@ Trip playThrough(int rate)
     direct.prepareToPlay(rate, period);
     trip.processor = direct.getLatencySamples();
 
-    // The chain settles for a moment after the device starts; then the phrase plays once.
-    juce::Thread::sleep(1500);
+    // The chain settles for a moment after the device starts (counted on the server's clock, so a
+    // loaded machine cannot shorten it); then the phrase plays once.
+    const int64_t settledAt = phrase.cycles.load() + int64_t(rate) * 3 / 2;
+    if (!waitUntil([&] { return phrase.cycles.load() >= settledAt; }, 60000))
+        return trip;
     phrase.frame.store(0);
     waitUntil([&] { return phrase.frame.load() >= int64_t(phrase.recording.size()); }, 60000);
     const auto deviceLog = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
