@@ -31,6 +31,9 @@ struct PhraseClient
     std::vector<float> phrase, recording;
     std::atomic<int64_t> frame { -1 }; // -1: not playing yet
     std::atomic<int64_t> cycles { 0 }; // frames the server has run this client for
+    std::atomic<bool> probing { false };
+    std::atomic<double> probeEnergy { 0.0 }; // what came back while probing
+    int rate = 48000;
 
     bool open(const juce::String& server)
     {
@@ -54,6 +57,25 @@ struct PhraseClient
         auto* right = static_cast<float*>(jack_port_get_buffer(out[1], jack_nframes_t(n)));
         const auto* input = static_cast<const float*>(jack_port_get_buffer(in, jack_nframes_t(n)));
         const int64_t start = frame.load();
+        if (probing.load())
+        {
+            // A short pluck every half second, for as long as the test waits for an answer.
+            const int64_t first = cycles.load();
+            double energy = probeEnergy.load();
+            for (int i = 0; i < n; ++i)
+            {
+                const int64_t within = (first + i) % (rate / 2);
+                const double t = double(within) / rate;
+                left[i] = right[i] = within < rate / 8
+                                         ? float(0.3 * std::exp(-12.0 * t)
+                                                 * std::sin(2.0 * juce::MathConstants<double>::pi * 196.0 * t))
+                                         : 0.0f;
+                energy += double(input[i]) * input[i];
+            }
+            probeEnergy.store(energy);
+            cycles.fetch_add(n);
+            return 0;
+        }
         for (int i = 0; i < n; ++i)
         {
             const int64_t f = start + i;
@@ -134,6 +156,7 @@ Trip playThrough(int rate)
                            juce::String(rate), "-p", juce::String(period), "-C", "2", "-P", "2" },
                          jackLog);
     PhraseClient phrase;
+    phrase.rate = rate;
     if (!jackd.started() || !waitUntil([&] { return phrase.open(server) || !jackd.isRunning(); })
         || phrase.client == nullptr)
     {
@@ -172,9 +195,21 @@ Trip playThrough(int rate)
     direct.prepareToPlay(rate, period);
     trip.processor = direct.getLatencySamples();
 
-    // The chain settles for a moment after the device starts (counted on the server's clock, so a
-    // loaded machine cannot shorten it); then the phrase plays once.
-    const int64_t settledAt = phrase.cycles.load() + int64_t(rate) * 3 / 2;
+    // The program may still be loading its rig when its device opens, and a loaded machine makes
+    // that slow: short plucks go out until the rig answers them. Then the chain settles and the
+    // probe's tail dies away (counted on the server's clock, so a loaded machine cannot shorten
+    // it), and the phrase plays once.
+    phrase.probing.store(true);
+    const bool answered = waitUntil([&] { return phrase.probeEnergy.load() > 1.0e-3; }, 60000);
+    phrase.probing.store(false);
+    if (!answered)
+    {
+        trip.log = "no answer to the probe; ports connected: in "
+                   + juce::String(jack_port_connected(phrase.in)) + ", out "
+                   + juce::String(jack_port_connected(phrase.out[0])) + "\n" + playerLog.loadFileAsString();
+        return trip;
+    }
+    const int64_t settledAt = phrase.cycles.load() + int64_t(rate) * 2;
     if (!waitUntil([&] { return phrase.cycles.load() >= settledAt; }, 60000))
         return trip;
     phrase.frame.store(0);
