@@ -16,6 +16,7 @@
 #include "engines/capture/RovavuradModels.h"
 #include "params/ParamSlots.h"
 #include "params/ParameterLookup.h"
+#include "processor/CaptureState.h"
 #include "processor/ControlEvent.h"
 #include "processor/PlayHeadFollower.h"
 #include "processor/PublishedState.h"
@@ -242,6 +243,20 @@ public:
     void fallBackFromMissingCapture(juce::String& messageOut, const juce::String& capturePath);
     void setFullRigChoice(bool fullRig);
     juce::String loadPedalCapture(int slot, const juce::File& file); // error text, empty on success
+    int getFullRigChoice() const noexcept { return fullRigChoice.load(); }
+
+    // The capture browser's audition (message thread): a snapshot of the amp-capture choice,
+    // and putting it back with the rig's capture already prepared off the message thread (the
+    // install error, empty when nothing failed; the amp slot is then left empty while the rest
+    // is restored all the same).
+    void saveCaptureState(CaptureState& out) const;
+    juce::String restoreCaptureState(const CaptureState& state, NamSlot::Prepared& rigCapture);
+    // A newly picked capture plays with the present taper; rigs keep the taper stored with them.
+    void useCurrentCaptureTaper();
+    // The capture pedal slots as the PRE FX page shows them: lite mode from "pcapLite", and the
+    // captures beside a slot's capture in its folder, in natural name order (its own included).
+    bool isPedalCaptureLite(int slot) const;
+    juce::Array<juce::File> pedalCaptureSiblings(int slot) const;
 
     // Cabinet IR service.
     void loadCabIr(juce::String& error, int mic, const juce::File& ir);

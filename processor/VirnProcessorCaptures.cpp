@@ -134,8 +134,13 @@ juce::String VirnProcessor::loadPedalCapture(int slot, const juce::File& file)
 {
     if (slot < 0 || slot > 3)
         return "No such pedal slot.";
+    raiseBothFades();
     juce::String error;
     pedalSlots[slot].loadCapture(error, file);
+    {
+        const juce::ScopedLock lock(pathLock);
+        lastCaptureMessage = error;
+    }
     if (error.isEmpty())
     {
         const juce::ScopedLock lock(pathLock);

@@ -1,0 +1,139 @@
+// What the pages do to the captures besides loading them: the audition's snapshot and restore,
+// the taper of a newly picked capture, and the capture pedal slots' lite mode and folder.
+#include "processor/VirnProcessor.h"
+
+namespace virn
+{
+
+void VirnProcessor::saveCaptureState(CaptureState& out) const
+{
+    out = {};
+    out.valid = true;
+    {
+        const juce::ScopedLock lock(pathLock);
+        if (ampSlot.hasCapture.load())
+            out.capturePath = ampCaptureFile.getFullPathName();
+        out.captureFolder = captureFolder.getFullPathName();
+        out.captureFolderIndex = captureFolderIndex;
+    }
+    if (auto* raw = parameters.getRawParameterValue("ampModel"))
+        out.ampModel = raw->load();
+    const auto& state = parameters.state;
+    out.hasCapTaper = state.hasProperty("capTaper");
+    out.capTaper = state.getProperty("capTaper");
+    out.hasRigEdited = state.hasProperty("rigEdited");
+    out.rigEdited = state.getProperty("rigEdited");
+    out.fullRigChoice = fullRigChoice.load();
+}
+
+juce::String VirnProcessor::restoreCaptureState(const CaptureState& saved, NamSlot::Prepared& rigCapture)
+{
+    juce::String result;
+    if (!saved.valid)
+        return result;
+
+    auto emptyAmpSlot = [this] {
+        ampSlot.clear();
+        const juce::ScopedLock lock(pathLock);
+        ampCaptureFile = juce::File();
+    };
+    raiseBothFades();
+    if (saved.capturePath.isNotEmpty())
+    {
+        const bool keptFolder = keepCaptureFolder;
+        keepCaptureFolder = true;
+        juce::String error;
+        ampSlot.installPrepared(error, rigCapture);
+        onAmpCaptureLoaded(result, juce::File(saved.capturePath), error, false);
+        if (result.isNotEmpty())
+            emptyAmpSlot();
+        keepCaptureFolder = keptFolder;
+    }
+    else
+    {
+        emptyAmpSlot();
+    }
+
+    if (auto* amp = parameters.getParameter("ampModel"))
+        amp->setValueNotifyingHost(amp->convertTo0to1(saved.ampModel));
+
+    auto& state = parameters.state;
+    if (saved.hasCapTaper)
+        state.setProperty("capTaper", saved.capTaper, nullptr);
+    else
+        state.removeProperty("capTaper", nullptr);
+    const float taper = float(static_cast<double>(state.getProperty("capTaper", 0.0)));
+    for (auto* chain : { this, chainB.get() })
+        if (chain != nullptr && chain->ampStage != nullptr)
+            chain->ampStage->capTaper.store(taper);
+
+    if (saved.hasRigEdited)
+        state.setProperty("rigEdited", saved.rigEdited, nullptr);
+    else
+        state.removeProperty("rigEdited", nullptr);
+
+    {
+        const juce::ScopedLock lock(pathLock);
+        captureFolder = juce::File();
+        captureFolderFiles.clear();
+        captureFolderIndex = -1;
+    }
+    if (saved.captureFolder.isNotEmpty())
+        setCaptureFolder(saved.captureFolder);
+    fullRigChoice.store(saved.fullRigChoice);
+    sendChangeMessage();
+    return result;
+}
+
+void VirnProcessor::useCurrentCaptureTaper()
+{
+    auto* a = isChainB && chainA != nullptr ? chainA : this;
+    a->parameters.state.setProperty("capTaper", 2.0, nullptr);
+    for (auto* chain : { a, a->chainB.get() })
+        if (chain != nullptr && chain->ampStage != nullptr)
+            chain->ampStage->capTaper.store(2.0f);
+}
+
+bool VirnProcessor::isPedalCaptureLite(int slot) const
+{
+    if (slot < 0 || slot > 3)
+        return false;
+    return parameters.state.getProperty("pcapLite").toString().containsChar(juce::juce_wchar('0' + slot));
+}
+
+juce::Array<juce::File> VirnProcessor::pedalCaptureSiblings(int slot) const
+{
+    juce::Array<juce::File> files;
+    if (slot < 0 || slot > 3)
+        return files;
+    juce::String path;
+    {
+        const juce::ScopedLock lock(pathLock);
+        path = pedalCapturePaths[slot];
+    }
+    if (path.isEmpty() || !juce::File::isAbsolutePath(path))
+        return files;
+    const auto folder = juce::File(path).getParentDirectory();
+    if (!folder.isDirectory())
+        return files;
+    // One folder, no recursion; the count is bounded so that a folder of millions of files
+    // cannot hold the message thread.
+    constexpr int maxSiblings = 5000;
+    for (const auto& entry : juce::RangedDirectoryIterator(folder, false, "*.nam", juce::File::findFiles))
+    {
+        files.add(entry.getFile());
+        if (files.size() >= maxSiblings)
+            break;
+    }
+    struct ByName
+    {
+        static int compareElements(const juce::File& a, const juce::File& b)
+        {
+            return a.getFileName().compareNatural(b.getFileName(), false);
+        }
+    } order;
+    files.sort(order, true);
+    return files;
+}
+
+} // namespace virn
