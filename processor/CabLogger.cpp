@@ -49,12 +49,23 @@ juce::String VirnProcessor::CabLogger::stateText(const CabLevels& levels) const
     s << " | amp param=" << plainInt(p, "ampModel") << " ampOn=" << onOff(p, "ampOn");
     s << " | CAB on=" << onOff(p, "cabOn") << " auto=" << onOff(p, "cabAuto") << " type=" << plainInt(p, "cabType")
       << " cabB=" << onOff(p, "cabBOn");
+    if (p.cabStage != nullptr)
+    {
+        const float fade = p.cabStage->log.fade.load();
+        s << " running=" << (p.cabStage->log.running.load() ? "1" : "0")
+          << " fade=" << (fade >= 1.0f ? "1" : (fade <= 0.0f ? "0" : "moving"));
+    }
     s << formatIrStateLine(p, irEmpty);
     if (p.chainB != nullptr && onOff(p, "dualOn") == "1")
     {
         bool ignored = false;
         s << " || CHAIN B" << formatIrStateLine(*p.chainB, ignored);
     }
+    bool swapping = false;
+    for (int slot = 0; slot < 4; ++slot)
+        swapping = swapping || p.cabSimA.slot(slot).isInHandOver();
+    s << " | toneRebuilds=" << p.cabSimA.toneRebuilds.load() << " swapping=" << (swapping ? "1" : "0")
+      << " shortBlocks=" << p.cabSimA.shortBlocks.load();
     s << " | prepareToPlay#" << p.preparation.prepares.load() << " " << int(p.preparation.sampleRate.load()) << "Hz/"
       << p.hostMaxBlock << " hostBlock=" << p.preparation.maxBlockSize.load();
     s << " | latency=" << p.getLatencySamples() << " want=" << p.processorLatency.load();
