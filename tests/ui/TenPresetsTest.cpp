@@ -265,6 +265,23 @@ TEST_F(TenPresets, PlaceholderRowDoesNothing)
     EXPECT_EQ(page->tenPresetKind, 0);
     menu->activateRow(0);
     EXPECT_EQ(menu->rows.size(), 3u) << "FACTORY collapsed";
+
+    // The bar acts on a release in the zone the press went down in.
+    auto& bar = *page->tenPresetBar;
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    auto event = [&](float x) {
+        return juce::MouseEvent(source, { x, 14 }, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &bar, &bar,
+                                juce::Time::getCurrentTime(), { x, 14 }, juce::Time::getCurrentTime(), 1, false);
+    };
+    bar.mouseDown(event(400)); // SAVE
+    bar.mouseUp(event(500));   // released over SAVE AS
+    EXPECT_TRUE(services.asked.isEmpty()) << "a press that moved to another zone does nothing";
+    bar.mouseDown(event(100));
+    bar.mouseUp(event(100));
+    EXPECT_FALSE(menu->isVisible()) << "a second click on the name field closes the menu";
+    bar.mouseDown(event(500));
+    bar.mouseUp(event(500));
+    EXPECT_EQ(services.asked.size(), 1);
     page->selectEqView(false);
     EXPECT_FALSE(menu->isVisible());
 }
