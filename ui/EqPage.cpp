@@ -82,6 +82,16 @@ EqPage::~EqPage()
     // A release the page never saw (the window closed mid-drag) must not leave the host's
     // gesture open: the host would hold the parameter in its touch state for good.
     endOpenGestures();
+    // The editor outlives this part of the page (the base deletes it); a focus change while it
+    // goes must not commit into a page that is no longer there.
+    if (valueEditor != nullptr)
+    {
+        valueEditor->onFocusLost = nullptr;
+        valueEditor->onReturnKey = nullptr;
+        valueEditor->onEscapeKey = nullptr;
+    }
+    if (eqPresetCombo != nullptr)
+        eqPresetCombo->onChange = nullptr;
 }
 
 void EqPage::initTenChrome()
