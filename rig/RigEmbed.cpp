@@ -151,8 +151,16 @@ int extractEmbedded(juce::ValueTree& rig, const juce::File& folder)
         }
         if (!target.isAChildOf(folder))
             continue;
-        if (!reused && (target.exists() || !target.replaceWithData(data.getData(), data.getSize())))
-            continue;
+        if (!reused)
+        {
+            if (target.exists())
+                continue;
+            // The framework's write of no bytes would remove the file rather than leave it empty.
+            const bool written = data.isEmpty() ? target.create().wasOk()
+                                                : target.replaceWithData(data.getData(), data.getSize());
+            if (!written)
+                continue;
+        }
         total += juce::int64(data.getSize());
         moved[entry.getProperty("path").toString().toLowerCase()] = target.getFullPathName();
         ++count;

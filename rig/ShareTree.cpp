@@ -4,6 +4,8 @@
 #include "storage/BoundedJson.h"
 #include "storage/BoundedXml.h"
 
+#include <vector>
+
 namespace virn::share
 {
 
@@ -96,6 +98,9 @@ juce::String decodeBody(const juce::String& body, bool& overCap)
 {
     overCap = false;
     auto standard = body.replaceCharacter('-', '+').replaceCharacter('_', '/');
+    // A code cut one character past a group holds no whole byte there: the rest still decodes.
+    if (standard.length() % 4 == 1)
+        standard = standard.dropLastCharacters(1);
     while (standard.length() % 4 != 0)
         standard << "=";
     juce::MemoryOutputStream bytes;
@@ -114,6 +119,12 @@ const char* const unreadable = "That isn't a VIRN preset (it couldn't be read)."
 } // namespace
 
 juce::String shareLinkPrefix() { return "https://" + juce::String(shareSiteHost) + "/p/"; }
+
+juce::String shareLinkFor(const juce::String& code)
+{
+    const auto link = shareLinkPrefix() + code;
+    return link.length() <= kMaxLinkLength ? link : juce::String();
+}
 
 juce::String factoryRelativePath(const juce::File& file, const FactoryDirs& dirs)
 {
@@ -300,33 +311,40 @@ ShareReadResult readPastedShare(const juce::String& pasted)
     if (at < 0)
         return { {}, "Paste a VIRN code (VRN1-...) or an " + juce::String(shareSiteHost) + "/p/ link." };
 
-    juce::StringArray tokens;
-    juce::String current;
-    for (auto p = text.getCharPointer() + (at + 5); !p.isEmpty(); ++p)
+    // Tokens as ranges of the text: a code of a megabyte is scanned once, never copied per
+    // character.
+    std::vector<std::pair<int, int>> tokens;
+    const int length = text.length();
+    int start = -1, index = at + 5;
+    for (auto p = text.getCharPointer() + index; index < length; ++p, ++index)
     {
         const auto c = *p;
-        if (juce::CharacterFunctions::isLetterOrDigit(c) || c == '_' || c == '-')
-            current << juce::String::charToString(c);
-        else if (juce::CharacterFunctions::isWhitespace(c))
+        const bool inCode = juce::CharacterFunctions::isLetterOrDigit(c) || c == '_' || c == '-';
+        if (inCode)
         {
-            if (current.isNotEmpty())
-                tokens.add(current);
-            current.clear();
+            if (start < 0)
+                start = index;
+            continue;
         }
-        else
+        if (start >= 0)
+            tokens.emplace_back(start, index);
+        start = -1;
+        if (!juce::CharacterFunctions::isWhitespace(c))
             break;
     }
-    if (current.isNotEmpty())
-        tokens.add(current);
+    if (start >= 0)
+        tokens.emplace_back(start, index);
 
     ShareReadResult firstRefusal;
     bool refused = false;
-    const int lowest = juce::jmax(1, tokens.size() - kMaxPasteAttempts + 1);
-    for (int k = tokens.size(); k >= lowest; --k)
+    const int count = int(tokens.size());
+    const int lowest = juce::jmax(1, count - kMaxPasteAttempts + 1);
+    for (int k = count; k >= lowest; --k)
     {
-        juce::String body;
+        juce::MemoryOutputStream joined;
         for (int i = 0; i < k; ++i)
-            body << tokens[i];
+            joined << text.substring(tokens[size_t(i)].first, tokens[size_t(i)].second);
+        const auto body = joined.toString();
         bool overCap = false;
         const auto shareText = decodeBody(body, overCap);
         if (overCap)

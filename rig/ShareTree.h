@@ -23,6 +23,8 @@ inline constexpr const char* shareSiteHost = "share.virn.audio";
 juce::String shareLinkPrefix();
 // Links longer than this are not offered: chat programs and browsers cut them.
 constexpr int kMaxLinkLength = 8000;
+// The link that carries a code, or "" when it would be longer than kMaxLinkLength.
+juce::String shareLinkFor(const juce::String& code);
 
 // The "virn-factory:" reference of a file below a factory folder ("IRs/..", "Captures/..",
 // "builtin/<name>"), or "" when it lies in none.

@@ -72,8 +72,8 @@ void VirnEditor::shareRigFile()
     }
     const auto info = shareInfo(packed, leftOut);
     const auto code = share::encodeShareCode(shared);
-    const auto link = share::shareLinkPrefix() + code;
-    const auto clip = link.length() <= share::kMaxLinkLength ? link : code;
+    const auto link = share::shareLinkFor(code);
+    const auto clip = link.isNotEmpty() ? link : code;
     if (platform::showShareSheet(*rigBar, rigBar->getBounds(), file, name, clip))
     {
         showToast("SHARE: " + file.getFileName() + dot + info);
@@ -126,8 +126,8 @@ void VirnEditor::openShare()
     panel.onCopyLink = [safe, name] {
         if (safe == nullptr || safe->sharePanel == nullptr)
             return;
-        const auto link = share::shareLinkPrefix() + share::encodeShareCode(safe->makeCurrentShare(name));
-        if (link.length() > share::kMaxLinkLength)
+        const auto link = share::shareLinkFor(share::encodeShareCode(safe->makeCurrentShare(name)));
+        if (link.isEmpty())
             safe->sharePanel->message =
                 "This preset has your own IRs inside, too big for a link. Use Save preset file and send the file.";
         else
@@ -158,9 +158,9 @@ void VirnEditor::openShare()
             safe->showToast("Couldn't store the creator name in " + userDataDir().getFullPathName());
     };
     panel.setBounds(0, 0, 1280, logicalHeight);
-    const auto link = share::shareLinkPrefix() + code;
+    const auto link = share::shareLinkFor(code);
     panel.codeText = ui::ellipsizeText(code, 16) + "  " + juce::String((code.length() + 512) / 1024) + " KB";
-    panel.linkText = link.length() > share::kMaxLinkLength
+    panel.linkText = link.isEmpty()
                          ? juce::String("Too big for a link (your own IRs inside): use the file")
                          : ui::ellipsizeText(link.fromFirstOccurrenceOf("https://", false, false), 34);
     const auto bar = rigBar->getBounds();
