@@ -38,6 +38,7 @@ public:
     // Puts the creator name in without reporting it, and reports a pending change at once.
     void setCreatorText(const juce::String& text);
     void flushCreator();
+    bool creatorChangePending() const noexcept { return creatorPending; }
     void hidePanel();
 
     void mouseMove(const juce::MouseEvent& e) override;
