@@ -162,6 +162,15 @@ private:
     bool factoryRigStillClean() const;
     juce::String freeImportName(const juce::String& wanted) const;
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
+
+    // The setlist as the badge shows it. Reading it means reading every rig file for its name,
+    // too much for each repaint: it is read again only when the stored text or the rig folder
+    // (a file saved, renamed or deleted) changed.
+    const std::vector<SetlistEntry>& setlistForBadge();
+    std::vector<SetlistEntry> badgeSetlist;
+    juce::String badgeSetlistText;
+    juce::Time badgeFolderTime;
+    bool badgeSetlistRead = false;
 };
 
 // The shown text of a rig kind's badge: "FACTORY", "USER", "ARTIST", "" for none.

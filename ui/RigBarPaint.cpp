@@ -22,6 +22,20 @@ juce::PathStrokeType roundStroke(float width)
 }
 } // namespace
 
+const std::vector<SetlistEntry>& RigBar::setlistForBadge()
+{
+    const auto text = readUiSetting("setlist").toString();
+    const auto folderTime = rigsDir().getLastModificationTime();
+    if (!badgeSetlistRead || text != badgeSetlistText || folderTime != badgeFolderTime)
+    {
+        badgeSetlist = text.isEmpty() ? std::vector<SetlistEntry>() : readSetlist();
+        badgeSetlistText = text;
+        badgeFolderTime = folderTime;
+        badgeSetlistRead = true;
+    }
+    return badgeSetlist;
+}
+
 void RigBar::mouseMove(const juce::MouseEvent& e)
 {
     const auto zone = hitTestZone(e.position);
@@ -116,7 +130,7 @@ void RigBar::paint(juce::Graphics& g)
     drawNineSlice(g, getAssetImage("well"), nameWell(w).toFloat(), 22, 7.0f);
 
     // The badge: the place in the setlist, else the kind.
-    const auto setlist = readSetlist();
+    const auto& setlist = setlistForBadge();
     const int inSet = findCurrentInSetlist(setlist);
     const auto badge = inSet >= 0 ? "SET " + juce::String(inSet + 1) + "/" + juce::String(int(setlist.size()))
                                   : rigKindBadge(kind);
