@@ -156,8 +156,8 @@ int extractEmbedded(juce::ValueTree& rig, const juce::File& folder)
             if (target.exists())
                 continue;
             // The framework's write of no bytes would remove the file rather than leave it empty.
-            const bool written = data.isEmpty() ? target.create().wasOk()
-                                                : target.replaceWithData(data.getData(), data.getSize());
+            const bool written =
+                data.isEmpty() ? target.create().wasOk() : target.replaceWithData(data.getData(), data.getSize());
             if (!written)
                 continue;
         }

@@ -109,10 +109,7 @@ juce::String decodeBody(const juce::String& body, bool& overCap)
     return inflateRaw(bytes.getMemoryBlock(), overCap);
 }
 
-ShareReadResult readShareText(const juce::String& text)
-{
-    return validateShare(parseBoundedXml(text));
-}
+ShareReadResult readShareText(const juce::String& text) { return validateShare(parseBoundedXml(text)); }
 
 const char* const incompleteCode = "That code is incomplete. Copy the whole code and try again.";
 const char* const unreadable = "That isn't a VIRN preset (it couldn't be read).";
@@ -154,8 +151,7 @@ juce::ValueTree makeRigShare(const juce::ValueTree& rig, const juce::String& app
     auto copy = rig.createCopy();
     referenceFactoryFiles(copy, dirs);
     juce::StringArray leftOutList;
-    copy = RigStore::embedFiles(
-        copy, [&](const juce::File& file) { return skipForRigShare(file, dirs, leftOutList); });
+    copy = RigStore::embedFiles(copy, [&](const juce::File& file) { return skipForRigShare(file, dirs, leftOutList); });
     packed = packedCount(copy);
     leftOut = leftOutList.size();
     return wrapShare(copy, app, creator);
@@ -188,9 +184,18 @@ bool skipForRigShare(const juce::File& file, const FactoryDirs& dirs, juce::Stri
         else
             tested = text.substring(0, licenceSearchChars);
         tested = tested.toLowerCase();
-        static const char* const words[] = { "tone3000",      "tonehunt",     "t3k",    "no redistribution",
-                                             "no-redistribution", "noredist", "all rights reserved", "by-nd",
-                                             "nc-nd",         "by nd",        "noderivatives", "no derivatives" };
+        static const char* const words[] = { "tone3000",
+                                             "tonehunt",
+                                             "t3k",
+                                             "no redistribution",
+                                             "no-redistribution",
+                                             "noredist",
+                                             "all rights reserved",
+                                             "by-nd",
+                                             "nc-nd",
+                                             "by nd",
+                                             "noderivatives",
+                                             "no derivatives" };
         forbidden = false;
         for (const auto* word : words)
             if (tested.contains(word))
@@ -250,8 +255,9 @@ ShareReadResult validateShare(std::unique_ptr<juce::XmlElement> xml)
         auto share = juce::ValueTree::fromXml(*xml);
         const int format = share.hasProperty("shareFmt") ? int(share.getProperty("shareFmt")) : 1;
         if (format >= 2)
-            return { {}, "This preset was made with a newer VIRN (" + share.getProperty("minVersion").toString()
-                             + " or later). Update VIRN to open this preset." };
+            return { {},
+                     "This preset was made with a newer VIRN (" + share.getProperty("minVersion").toString()
+                         + " or later). Update VIRN to open this preset." };
         if (!share.getChildWithName("VIRN_RIG").isValid())
             return { {}, "That VIRN preset is empty." };
         return { share, {} };
@@ -275,14 +281,17 @@ juce::ValueTree rigFromShare(const juce::ValueTree& share, const FactoryDirs& di
             const auto text = files.getProperty(key).toString();
             if (isNetworkPath(text))
             {
-                files.setProperty(key, text.fromLastOccurrenceOf("\\", false, false).fromLastOccurrenceOf("/", false, false),
+                files.setProperty(key,
+                                  text.fromLastOccurrenceOf("\\", false, false).fromLastOccurrenceOf("/", false, false),
                                   nullptr);
                 continue;
             }
             if (!text.startsWith(factoryPrefix))
                 continue;
             const auto rest = text.fromFirstOccurrenceOf(factoryPrefix, false, false);
-            const auto& base = rest.startsWith("IRs/") ? dirs.irs : rest.startsWith("builtin/") ? dirs.builtin : dirs.captures;
+            const auto& base = rest.startsWith("IRs/")       ? dirs.irs
+                               : rest.startsWith("builtin/") ? dirs.builtin
+                                                             : dirs.captures;
             const auto sub = safeRelativePath(rest.fromFirstOccurrenceOf("/", false, false));
             if (base == juce::File() || sub.isEmpty())
                 continue;

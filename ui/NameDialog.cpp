@@ -157,9 +157,11 @@ void NameDialog::paint(juce::Graphics& g)
     g.setFont(juce::Font(12.0f));
     g.setColour(promptColour());
     if (withTextField)
-        drawFittedTextUniform(g, prompt, { nearest(x0 + 34), nearest(y0 + 52), 372, 22 }, juce::Justification::centred, 1);
+        drawFittedTextUniform(g, prompt, { nearest(x0 + 34), nearest(y0 + 52), 372, 22 }, juce::Justification::centred,
+                              1);
     else
-        drawFittedTextUniform(g, prompt, { nearest(x0 + 34), nearest(y0 + 56), 372, 40 }, juce::Justification::centred, 2);
+        drawFittedTextUniform(g, prompt, { nearest(x0 + 34), nearest(y0 + 56), 372, 40 }, juce::Justification::centred,
+                              2);
 }
 
 } // namespace virn::ui

@@ -34,10 +34,14 @@ juce::String rigKindBadge(int kind)
 {
     switch (kind)
     {
-    case 1: return "FACTORY";
-    case 2: return "USER";
-    case 3: return "ARTIST";
-    default: return {};
+    case 1:
+        return "FACTORY";
+    case 2:
+        return "USER";
+    case 3:
+        return "ARTIST";
+    default:
+        return {};
     }
 }
 
@@ -192,8 +196,8 @@ int RigBar::findCurrentInSetlist(const std::vector<SetlistEntry>& entries) const
     for (size_t i = 0; i < entries.size(); ++i)
     {
         const auto& e = entries[i];
-        if ((e.kind == 1 && kind == 1 && e.index == factoryIndex) || (e.kind == 3 && kind == 3 && e.index == artistIndex)
-            || (e.kind == 2 && kind == 2 && e.name == name))
+        if ((e.kind == 1 && kind == 1 && e.index == factoryIndex)
+            || (e.kind == 3 && kind == 3 && e.index == artistIndex) || (e.kind == 2 && kind == 2 && e.name == name))
             return int(i);
     }
     return -1;
@@ -234,21 +238,30 @@ juce::Rectangle<float> RigBar::zoneArea(Zone zone, int w)
     const auto fw = float(w);
     switch (zone)
     {
-    case Zone::Previous: return { 8, 3, 26, 18 };
-    case Zone::Next: return { 36, 3, 26, 18 };
-    case Zone::Delete: return { fw - 282, 3, 58, 18 };
-    case Zone::Save: return { fw - 224, 3, 46, 18 };
-    case Zone::SaveAs: return { fw - 178, 3, 78, 18 };
-    case Zone::Share: return { fw - 96, 2, 62, 20 };
-    case Zone::Menu: return { fw - 32, 3, 26, 18 };
-    case Zone::None: break;
+    case Zone::Previous:
+        return { 8, 3, 26, 18 };
+    case Zone::Next:
+        return { 36, 3, 26, 18 };
+    case Zone::Delete:
+        return { fw - 282, 3, 58, 18 };
+    case Zone::Save:
+        return { fw - 224, 3, 46, 18 };
+    case Zone::SaveAs:
+        return { fw - 178, 3, 78, 18 };
+    case Zone::Share:
+        return { fw - 96, 2, 62, 20 };
+    case Zone::Menu:
+        return { fw - 32, 3, 26, 18 };
+    case Zone::None:
+        break;
     }
     return {};
 }
 
 RigBar::Zone RigBar::hitTestZone(juce::Point<float> point) const
 {
-    for (const auto zone : { Zone::Previous, Zone::Next, Zone::Delete, Zone::Save, Zone::SaveAs, Zone::Share, Zone::Menu })
+    for (const auto zone :
+         { Zone::Previous, Zone::Next, Zone::Delete, Zone::Save, Zone::SaveAs, Zone::Share, Zone::Menu })
     {
         if (zone == Zone::Delete && kind != 2)
             continue;

@@ -14,10 +14,7 @@ namespace virn::ui
 
 namespace
 {
-juce::String countText(int n, const char* one, const char* many)
-{
-    return juce::String(n) + (n == 1 ? one : many);
-}
+juce::String countText(int n, const char* one, const char* many) { return juce::String(n) + (n == 1 ? one : many); }
 
 bool insideFactoryContent(const juce::File& file)
 {
@@ -74,8 +71,9 @@ void RigBar::exportTo(const juce::File& chosen)
         }
         auto message = "Exported " + chosen.getFileName();
         if (n >= 1)
-            message << " (with " << countText(n, " capture / IR inside: share it as one file)",
-                                              " captures / IRs inside: share it as one file)");
+            message << " (with "
+                    << countText(n, " capture / IR inside: share it as one file)",
+                                 " captures / IRs inside: share it as one file)");
         host.showToast(message);
     };
     // The chooser asked about the name typed; the extension put on afterwards may name another

@@ -42,12 +42,23 @@ void RigBar::mouseUp(const juce::MouseEvent& e)
         show(buildSaveMenu(), juce::PopupMenu::Options().withTargetComponent(this).withTargetScreenArea(
                                   localAreaToGlobal(zoneArea(Zone::SaveAs, getWidth()).toNearestInt())));
         return;
-    case Zone::Delete: deleteRig(name); return;
-    case Zone::Menu: show(buildRigMenu(), juce::PopupMenu::Options().withTargetComponent(this)); return;
-    case Zone::Previous: stepRig(-1); return;
-    case Zone::Next: stepRig(+1); return;
-    case Zone::Share: host.shareRigFile(); return;
-    case Zone::None: break;
+    case Zone::Delete:
+        deleteRig(name);
+        return;
+    case Zone::Menu:
+        show(buildRigMenu(), juce::PopupMenu::Options().withTargetComponent(this));
+        return;
+    case Zone::Previous:
+        stepRig(-1);
+        return;
+    case Zone::Next:
+        stepRig(+1);
+        return;
+    case Zone::Share:
+        host.shareRigFile();
+        return;
+    case Zone::None:
+        break;
     }
     if (nameWell(getWidth()).contains(at.toInt()) && !host.togglePresetMenu())
         showClassicList();

@@ -92,7 +92,7 @@ void RigBar::paint(juce::Graphics& g)
 
     g.setFont(barFont(11.0f, 0.12f));
     auto label = [&](Zone zone, const char* text, bool active) {
-        g.setColour(!active          ? withAlpha(Palette::textDim, 0x66)
+        g.setColour(!active         ? withAlpha(Palette::textDim, 0x66)
                     : hovered(zone) ? Palette::amber
                                     : withAlpha(Palette::text, 0xe0));
         g.drawText(text, zoneArea(zone, w), juce::Justification::centred, false);
@@ -132,8 +132,8 @@ void RigBar::paint(juce::Graphics& g)
     // The badge: the place in the setlist, else the kind.
     const auto& setlist = setlistForBadge();
     const int inSet = findCurrentInSetlist(setlist);
-    const auto badge = inSet >= 0 ? "SET " + juce::String(inSet + 1) + "/" + juce::String(int(setlist.size()))
-                                  : rigKindBadge(kind);
+    const auto badge =
+        inSet >= 0 ? "SET " + juce::String(inSet + 1) + "/" + juce::String(int(setlist.size())) : rigKindBadge(kind);
     const float bw = juce::jmin(juce::jmax(fw - 40, 0.0f), 56.0f);
     g.setFont(barFont(9.0f, 0.1f));
     g.setColour(inSet >= 0 || kind == 2 || kind == 3 ? withAlpha(Palette::amber, 0xd9) : Palette::textDim);

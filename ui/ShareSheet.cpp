@@ -5,7 +5,9 @@ namespace virn::platform
 
 ShareSheetActions& shareSheetActions()
 {
-    static ShareSheetActions actions { [](const juce::String& text) { juce::SystemClipboard::copyTextToClipboard(text); },
+    static ShareSheetActions actions { [](const juce::String& text) {
+                                          juce::SystemClipboard::copyTextToClipboard(text);
+                                      },
                                        [](const juce::File& folder) { folder.startAsProcess(); } };
     return actions;
 }

@@ -7,9 +7,6 @@ namespace virn::ui
 
 bool writeUiSetting(const juce::String& key, const juce::var& value) { return virn::writeUiSetting(key, value); }
 
-bool uiSettingsHoldAnything()
-{
-    return countUiSettings() > 0;
-}
+bool uiSettingsHoldAnything() { return countUiSettings() > 0; }
 
 } // namespace virn::ui

@@ -3,7 +3,6 @@
 #include "ui/FileDropRouting.h"
 #include "ui/VirnEditor.h"
 
-
 namespace virn
 {
 

@@ -7,8 +7,8 @@
 #include "storage/UserDataStore.h"
 #include "ui/NameDialog.h"
 #include "ui/ShareEllipsis.h"
-#include "ui/ShareSheet.h"
 #include "ui/SharePanel.h"
+#include "ui/ShareSheet.h"
 #include "ui/VirnEditor.h"
 
 namespace virn
@@ -160,9 +160,8 @@ void VirnEditor::openShare()
     panel.setBounds(0, 0, 1280, logicalHeight);
     const auto link = share::shareLinkFor(code);
     panel.codeText = ui::ellipsizeText(code, 16) + "  " + juce::String((code.length() + 512) / 1024) + " KB";
-    panel.linkText = link.isEmpty()
-                         ? juce::String("Too big for a link (your own IRs inside): use the file")
-                         : ui::ellipsizeText(link.fromFirstOccurrenceOf("https://", false, false), 34);
+    panel.linkText = link.isEmpty() ? juce::String("Too big for a link (your own IRs inside): use the file")
+                                    : ui::ellipsizeText(link.fromFirstOccurrenceOf("https://", false, false), 34);
     const auto bar = rigBar->getBounds();
     panel.anchor = { bar.getX() + bar.getWidth() - 96, bar.getY() + 2, 62, 20 };
     panel.presetName = name;

@@ -34,9 +34,9 @@ TEST(RigEmbed, PacksOnlyAbsolutePathsOfExistingFilesOnceEachAndUnpacksThemBack)
     const auto capture = folder.write("mine/amp.nam", noiseBytes(200, 7));
     auto rig = rigWithFiles({ { "ir0", ir.getFullPathName() },
                               { "ampCapture", capture.getFullPathName() },
-                              { "ir1", "cab.wav" },            // relative: never opened
-                              { "irB", "/no/such/file.wav" },  // missing
-                              { "spaceIr", "/dev/zero" },      // not a plain file
+                              { "ir1", "cab.wav" },           // relative: never opened
+                              { "irB", "/no/such/file.wav" }, // missing
+                              { "spaceIr", "/dev/zero" },     // not a plain file
                               { "capFolder", folder.dir.getFullPathName() } });
     juce::ValueTree chainB("CHAIN_B");
     chainB.appendChild(rigWithFiles({ { "ir0", ir.getFullPathName() } }), nullptr);
@@ -114,10 +114,10 @@ TEST(RigEmbed, ReceivedNamesAndSizesNeverLeaveTheFolderNorDecideAnAllocation)
         bool ok;
     } sizes[] = {
         { "4.AAAAAA", true },
-        { "99999999999.AAAA", false },       // declared far past what the text holds
-        { "67108865.AAAA", false },          // past the cap
+        { "99999999999.AAAA", false }, // declared far past what the text holds
+        { "67108865.AAAA", false },    // past the cap
         { "-4.AAAA", false },
-        { "4.AA", false },                   // fewer characters than four bytes need
+        { "4.AA", false }, // fewer characters than four bytes need
         { "4AAAAAA", false },
         { "", false },
         { "0.", true },

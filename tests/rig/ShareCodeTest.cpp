@@ -36,7 +36,10 @@ struct ShareFixture
 
     ShareFixture()
     {
-        rig.setProperty("name", juce::String::fromUTF8("Gro\xc3\x9f" "er Ton \xe2\x80\x94 \xc3\xbc"), nullptr);
+        rig.setProperty("name",
+                        juce::String::fromUTF8("Gro\xc3\x9f"
+                                               "er Ton \xe2\x80\x94 \xc3\xbc"),
+                        nullptr);
         rig.setProperty("bpm", 97.5, nullptr);
         juce::ValueTree files("FILES");
         const char* keys[] = { "ir0", "ir1", "irB", "irB2", "ampCapture" };
@@ -84,12 +87,10 @@ TEST(ShareCode, RoundTripsThroughCodeLinkAndWhatPlayersPaste)
     const auto shared = share::makeShare(f.rig, share::appVersion, "Kim", {});
     const auto code = share::encodeShareCode(shared);
     const auto broken = code.substring(0, 40) + "\r\n" + code.substring(40, 90) + "\n  " + code.substring(90);
-    const juce::String pastes[] = { code,
-                                    "  " + code + "  ",
-                                    share::shareLinkPrefix() + code,
-                                    "try this: " + code + " it's loud, enjoy",
-                                    broken,
-                                    share::treeToXmlText(shared) };
+    const juce::String pastes[] = {
+        code,   "  " + code + "  ",          share::shareLinkPrefix() + code, "try this: " + code + " it's loud, enjoy",
+        broken, share::treeToXmlText(shared)
+    };
     for (const auto& pasted : pastes)
     {
         const auto result = share::readPastedShare(pasted);
@@ -117,7 +118,8 @@ TEST(ShareCode, PastesThatHoldNoShareSayWhy)
         { "VRN1-", incomplete },
         { "VRN1-AAAA", incomplete },
         { longCode.substring(0, longCode.length() / 2), "That isn't a VIRN preset (it couldn't be read)." },
-        { newerCode + " and more words", "This preset was made with a newer VIRN (2.10 or later). Update VIRN to open this preset." },
+        { newerCode + " and more words",
+          "This preset was made with a newer VIRN (2.10 or later). Update VIRN to open this preset." },
         { share::encodeShareCode(empty), "That VIRN preset is empty." },
         { "<VIRN_PRESET module=\"delay\"/>", "That isn't a VIRN preset." },
         { "<virn_rig name=\"x\"/>", "That isn't a VIRN preset." },
@@ -186,9 +188,11 @@ TEST(ShareTree, ReferencesFromAReceivedTreeNeverLeaveTheirFolder)
                                     folder.dir.getChildFile("VIRN-builtin") };
     folder.writeText("secret.wav", "RIFF");
     folder.writeText("IRs/ok.wav", "RIFF");
-    const juce::String hostile[] = { "virn-factory:IRs/../secret.wav", "virn-factory:IRs/sub/../../secret.wav",
-                                     "virn-factory:builtin/../secret.wav", "virn-factory:IRs/" + folder.dir.getFullPathName() + "/secret.wav",
-                                     "virn-factory:Captures//etc/passwd", "virn-factory:IRs/C:\\secret.wav" };
+    const juce::String hostile[] = {
+        "virn-factory:IRs/../secret.wav",     "virn-factory:IRs/sub/../../secret.wav",
+        "virn-factory:builtin/../secret.wav", "virn-factory:IRs/" + folder.dir.getFullPathName() + "/secret.wav",
+        "virn-factory:Captures//etc/passwd",  "virn-factory:IRs/C:\\secret.wav"
+    };
     juce::ValueTree share("VIRN_SHARE"), rig("VIRN_RIG"), files("FILES");
     for (int i = 0; i < 6; ++i)
         files.setProperty("k" + juce::String(i), hostile[i], nullptr);
@@ -206,8 +210,8 @@ TEST(ShareTree, ReferencesFromAReceivedTreeNeverLeaveTheirFolder)
 TEST(ShareTree, RigSharesLeaveOutCapturesWhoseLicenceForbidsPassingThemOn)
 {
     TempUserFolder folder;
-    const auto forbidden =
-        folder.writeText("a/Locked.nam", R"({"version":"0.5","metadata":{"name":"x","licence":"ALL Rights Reserved"}})");
+    const auto forbidden = folder.writeText(
+        "a/Locked.nam", R"({"version":"0.5","metadata":{"name":"x","licence":"ALL Rights Reserved"}})");
     const auto free = folder.writeText("a/Free.nam", R"({"version":"0.5","metadata":{"name":"free"}})");
     const auto notJson = folder.writeText("a/Broken.nam", "not json but it says NoRedist somewhere");
     const auto ir = folder.writeText("a/cab.wav", "RIFFxxxx");

@@ -43,7 +43,8 @@ juce::String takeIn(const share::ShareReadResult& result, const juce::File& into
 {
     if (result.error.isNotEmpty() || !result.tree.isValid())
         return result.error.isNotEmpty() ? result.error : juce::String("invalid");
-    auto rig = share::rigFromShare(result.tree, { into.getChildFile("C"), into.getChildFile("I"), into.getChildFile("B") });
+    auto rig =
+        share::rigFromShare(result.tree, { into.getChildFile("C"), into.getChildFile("I"), into.getChildFile("B") });
     if (rig.isValid())
         RigStore::extractEmbedded(rig, into.getChildFile("Rigs/Files/Fuzz"));
     return {};
@@ -66,11 +67,13 @@ juce::String flipBits(const juce::String& s, Lcg& rng, int flips)
 
 juce::String hostileText(const Seeds& s, Lcg& rng)
 {
-    static const char* const names[] = { "../../../etc/passwd.wav", "/tmp/abs.nam", "\\\\srv\\s\\x.wav", "..", ".",
-                                         "a.sh", "x.wav\n", "" };
+    static const char* const names[] = {
+        "../../../etc/passwd.wav", "/tmp/abs.nam", "\\\\srv\\s\\x.wav", "..", ".", "a.sh", "x.wav\n", ""
+    };
     static const char* const sizes[] = { "99999999999999.AAAA", "67108865.", "2147483647.AA", "-1.AAAA", "12.", "9" };
-    static const char* const refs[] = { "virn-factory:IRs/../../x.wav", "virn-factory:builtin/../../x", "\\\\srv\\share\\a.wav",
-                                        "virn-factory:Captures/%2e%2e/x.nam", "virn-factory:" };
+    static const char* const refs[] = { "virn-factory:IRs/../../x.wav", "virn-factory:builtin/../../x",
+                                        "\\\\srv\\share\\a.wav", "virn-factory:Captures/%2e%2e/x.nam",
+                                        "virn-factory:" };
     auto t = s.text;
     t = t.replace("name=\"cab.wav\"", "name=\"" + juce::String(names[rng.below(8)]) + "\"");
     if (rng.below(2) == 0)

@@ -21,9 +21,9 @@ TEST(PresetFiles, LegalNamesStayInTheFolder)
     const struct
     {
         juce::String name, legal;
-    } rows[] = { { "  Lead  ", "Lead" },  { "...", "Untitled" },     { "//", "Untitled" }, { "a/b\\c", "abc" },
-                 { "Lead?", "Lead" },     { ". x", " x" },            { "..hidden", "hidden" }, { "", "Untitled" },
-                 { "\"q\":*<>|", "q" } };
+    } rows[] = { { "  Lead  ", "Lead" },   { "...", "Untitled" }, { "//", "Untitled" },
+                 { "a/b\\c", "abc" },      { "Lead?", "Lead" },   { ". x", " x" },
+                 { "..hidden", "hidden" }, { "", "Untitled" },    { "\"q\":*<>|", "q" } };
     for (const auto& row : rows)
         EXPECT_EQ(legalPresetName(row.name), row.legal) << row.name;
     EXPECT_LE(legalPresetName(juce::String::repeatedString("x", 300)).length(), 128);

@@ -50,8 +50,8 @@ TEST(UserDataStore, KeysKeepTheirOrderAndTheFileItsForm)
 TEST(UserDataStore, ADamagedFileIsKeptAsABackupBeforeANewOneIsWritten)
 {
     TempUserFolder f;
-    const juce::String damagedFiles[] = { "[1, 2]", "\"just text\"", "{\"a\": ",
-                                          "{\"deep\": " + juce::String::repeatedString("[", 5000) };
+    const juce::String damagedFiles[] = { "[1, 2]", "\"just text\"",
+                                          "{\"a\": ", "{\"deep\": " + juce::String::repeatedString("[", 5000) };
     for (const auto& damaged : damagedFiles)
     {
         f.writeText("ui-settings.json", damaged);

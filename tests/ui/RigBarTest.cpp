@@ -1,5 +1,6 @@
 // The rig bar on a real processor and a real editor, in a user folder of the test's own: the
 // questions it asks, the files it writes, the lines it shows, and how it steps.
+#include "ui/RigBar.h"
 #include "EditorTestSupport.h"
 #include "rig/FactoryRig.h"
 #include "rig/FactoryRigLookup.h"
@@ -8,7 +9,6 @@
 #include "storage/UserDataStore.h"
 #include "support/TempUserFolder.h"
 #include "ui/NameDialog.h"
-#include "ui/RigBar.h"
 
 #include <gtest/gtest.h>
 
@@ -294,7 +294,8 @@ TEST(RigBar, MenuIdsNeverCollideHoweverManyRigsThereAre)
     const auto folder = rigsDir();
     folder.createDirectory();
     for (int i = 0; i < 1010; ++i)
-        folder.getChildFile("r" + juce::String(i) + ".virnrig").replaceWithText("<VIRN_RIG name=\"r" + juce::String(i) + "\"/>");
+        folder.getChildFile("r" + juce::String(i) + ".virnrig")
+            .replaceWithText("<VIRN_RIG name=\"r" + juce::String(i) + "\"/>");
     auto menu = f.bar.buildClassicList();
     std::set<int> ids;
     int items = 0;

@@ -7,8 +7,8 @@
 #include "ui/NameDialog.h"
 #include "ui/Palette.h"
 #include "ui/ShareEllipsis.h"
-#include "ui/ShareSheet.h"
 #include "ui/SharePanel.h"
+#include "ui/ShareSheet.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,8 @@ TEST(NameDialog, AsksNamesAndConfirmationsAndAnswersOnce)
     ui::NameDialog dialog;
     dialog.setBounds(0, 0, 1280, 840);
     juce::StringArray answers;
-    dialog.ask("SAVE RIG AS", "Name this rig:", "   ", true, "SAVE", false, [&](const juce::String& t) { answers.add(t); });
+    dialog.ask("SAVE RIG AS", "Name this rig:", "   ", true, "SAVE", false,
+               [&](const juce::String& t) { answers.add(t); });
     EXPECT_EQ(dialog.saveButton.getProperties()["accent"].toString(), "ffffae42");
     dialog.accept();
     EXPECT_TRUE(dialog.isVisible()) << "blanks only: stays open";
@@ -63,7 +64,8 @@ TEST(NameDialog, AsksNamesAndConfirmationsAndAnswersOnce)
 
     // An answer may ask the next question: the box was hidden before the call.
     dialog.ask("FIRST", "", "a", true, "OK", false, [&](const juce::String&) {
-        dialog.ask("REPLACE RIG?", "Sure?", {}, false, "REPLACE", true, [&](const juce::String&) { answers.add("yes"); });
+        dialog.ask("REPLACE RIG?", "Sure?", {}, false, "REPLACE", true,
+                   [&](const juce::String&) { answers.add("yes"); });
     });
     dialog.accept();
     EXPECT_TRUE(dialog.isVisible());
@@ -112,16 +114,18 @@ TEST(SharePanel, CardSitsUnderTheShareButtonAndRowsTakeTheirClicks)
     {
         float x, y;
         int row;
-    } rows[] = { { 790, 150, 0 }, { 790, 230, 1 }, { 1117, 300, 2 }, { 790, 210, -1 }, { 789, 150, -1 }, { 1118, 150, -1 } };
+    } rows[] = { { 790, 150, 0 },  { 790, 230, 1 },  { 1117, 300, 2 },
+                 { 790, 210, -1 }, { 789, 150, -1 }, { 1118, 150, -1 } };
     for (const auto& row : rows)
         EXPECT_EQ(panel.rowAt({ row.x, row.y }), row.row) << row.x << "," << row.y;
 
     panel.setVisible(true);
     auto click = [&](float x, float y) {
-        const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), { x, y }, {}, juce::MouseInputSource::defaultPressure,
-                                 juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
-                                 juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &panel, &panel,
-                                 juce::Time::getCurrentTime(), { x, y }, juce::Time::getCurrentTime(), 1, false);
+        const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), { x, y }, {},
+                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                 juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                                 juce::MouseInputSource::defaultTiltY, &panel, &panel, juce::Time::getCurrentTime(),
+                                 { x, y }, juce::Time::getCurrentTime(), 1, false);
         panel.mouseUp(e);
     };
     click(790, 150);
@@ -219,15 +223,18 @@ TEST(ShareActions, TheShareButtonWritesTheShareFileAndSaysWhatItHolds)
     EXPECT_TRUE(share::validateShare(juce::parseXML(file)).error.isEmpty());
     // No window here: the sheet is not offered, the folder is shown and the line says so.
     EXPECT_TRUE(f.r.editor.statusText.startsWith("Saved My Rig.virnrig ("));
-    EXPECT_TRUE(f.r.editor.statusText.endsWith("). Send it by message or email; double-click or drop it on VIRN to load"));
+    EXPECT_TRUE(
+        f.r.editor.statusText.endsWith("). Send it by message or email; double-click or drop it on VIRN to load"));
     ASSERT_EQ(f.shown.size(), 1);
     EXPECT_EQ(f.shown[0], file.getParentDirectory());
 
     f.r.editor.importShare(file);
     EXPECT_TRUE(f.r.editor.statusText.startsWith("Imported \"My Rig\"")) << f.r.editor.statusText;
-    const auto junk = f.folder.writeText("x.virnpreset", "<VIRN_SHARE shareFmt=\"3\" minVersion=\"9.0\"><VIRN_RIG/></VIRN_SHARE>");
+    const auto junk =
+        f.folder.writeText("x.virnpreset", "<VIRN_SHARE shareFmt=\"3\" minVersion=\"9.0\"><VIRN_RIG/></VIRN_SHARE>");
     f.r.editor.importShare(junk);
-    EXPECT_EQ(f.r.editor.statusText, "This preset was made with a newer VIRN (9.0 or later). Update VIRN to open this preset.");
+    EXPECT_EQ(f.r.editor.statusText,
+              "This preset was made with a newer VIRN (9.0 or later). Update VIRN to open this preset.");
 }
 
 TEST(ShareActions, RigBarAndSharePanelScreenshots)
@@ -236,8 +243,9 @@ TEST(ShareActions, RigBarAndSharePanelScreenshots)
     f.r.editor.openShare();
     auto& panel = *f.r.editor.sharePanel;
     panel.message = "Link copied.";
-    for (auto [component, name] : { std::pair<juce::Component*, const char*> { f.r.editor.rigBar.get(), "ui-rig-bar.png" },
-                                    std::pair<juce::Component*, const char*> { &panel, "ui-share-panel.png" } })
+    for (auto [component, name] :
+         { std::pair<juce::Component*, const char*> { f.r.editor.rigBar.get(), "ui-rig-bar.png" },
+           std::pair<juce::Component*, const char*> { &panel, "ui-share-panel.png" } })
     {
         const auto image = snapshot(*component, 2.0f);
         juce::PNGImageFormat png;
