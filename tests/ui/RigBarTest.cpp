@@ -375,6 +375,87 @@ TEST(RigBar, ImportKeepsTheRigAlreadyThereAndExportCarriesTheUsersFiles)
     f.dialog.cancel();
 }
 
+TEST(RigBar, ANewBarTakesItsIdentityFromTheProcessorState)
+{
+    BarFixture f;
+    auto state = f.processor.parameters.state;
+    state.setProperty("rigName", "DEFAULT (PALM CHUG)", nullptr);
+    state.setProperty("rigKind", "factory", nullptr);
+    {
+        ui::RigBar bar(f.processor, f.r.editor);
+        EXPECT_EQ(bar.kind, 1);
+        EXPECT_EQ(bar.name, "CHUGS") << "the former default rig's name";
+    }
+    // A rig that needs no capture file this machine may lack, on the default cab.
+    const auto& rigs = factoryRigs();
+    int plain = -1;
+    for (size_t i = 0; i < rigs.size() && plain < 0; ++i)
+        if (rigs[i].captureFile == nullptr && rigs[i].pedalCaptureFile == nullptr && rigs[i].useDefaultStereoCab)
+            plain = int(i);
+    ASSERT_GE(plain, 0);
+    f.r.editor.loadFactoryRig(plain);
+    state.setProperty("rigName", rigs[size_t(plain)].name, nullptr);
+    state.setProperty("rigKind", "factory", nullptr);
+    state.setProperty("rigEdited", true, nullptr);
+    {
+        ui::RigBar bar(f.processor, f.r.editor);
+        EXPECT_EQ(bar.factoryIndex, plain);
+        EXPECT_FALSE(bar.dirty) << "the sound still equals the rig";
+        EXPECT_FALSE(bool(state.getProperty("rigEdited")));
+    }
+    nudge(f.processor, "tlMix", 0.25f);
+    state.setProperty("rigEdited", true, nullptr);
+    {
+        ui::RigBar bar(f.processor, f.r.editor);
+        EXPECT_TRUE(bar.dirty);
+        EXPECT_EQ(bar.baseline, "edited") << "no key to return to";
+        nudge(f.processor, "tlMix", -0.25f);
+        bar.timerCallback();
+        EXPECT_TRUE(bar.dirty) << "going back does not clear a mark restored from the state";
+    }
+    state.setProperty("rigName", "NO SUCH RIG", nullptr);
+    state.setProperty("rigKind", "factory", nullptr);
+    ui::RigBar bar(f.processor, f.r.editor);
+    EXPECT_EQ(bar.kind, 0);
+    EXPECT_EQ(state.getProperty("rigName").toString(), "") << "a name no rig has is erased";
+}
+
+TEST(RigBar, ClicksActOnActiveAreasOnly)
+{
+    BarFixture f;
+    f.bar.setBounds(732, 0, 396, 64);
+    auto click = [&](float x, float y) {
+        const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), { x, y }, {},
+                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                 juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                                 juce::MouseInputSource::defaultTiltY, &f.bar, &f.bar, juce::Time::getCurrentTime(),
+                                 { x, y }, juce::Time::getCurrentTime(), 1, false);
+        f.bar.mouseUp(e);
+    };
+    f.bar.loadFactory(findFactoryRigIndex("CHUGS"));
+    f.tick(3);
+    click(396 - 282 + 5, 8); // DELETE: a factory rig is not deleted
+    click(396 - 224 + 5, 8); // SAVE: clean, inert
+    EXPECT_FALSE(f.dialog.isVisible());
+    nudge(f.processor, "tlMix", 0.2f);
+    f.tick();
+    click(396 - 224 + 5, 8);
+    EXPECT_TRUE(f.dialog.isVisible());
+    EXPECT_EQ(f.dialog.title, "SAVE RIG AS");
+    f.answer("Mine");
+    nudge(f.processor, "tlMix", 0.1f);
+    f.tick(4);
+    click(396 - 224 + 5, 8);
+    EXPECT_FALSE(f.dialog.isVisible()) << "an edited user rig saves in place without asking";
+    EXPECT_EQ(f.status(), "Saved rig \"Mine\"" + dot + "matching loudness...");
+    click(396 - 282 + 5, 8);
+    EXPECT_TRUE(f.dialog.isVisible());
+    EXPECT_EQ(f.dialog.title, "DELETE RIG?");
+    f.dialog.cancel();
+    click(20, 8);
+    EXPECT_NE(f.bar.name, "Mine") << "the previous button stepped";
+}
+
 TEST(RigBar, PaintsItsStateAtScaleOneAndTwo)
 {
     BarFixture f;
