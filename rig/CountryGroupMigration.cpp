@@ -11,51 +11,6 @@ namespace
 constexpr const char* groupKeys[] { "rigGroup",    "presetGroup", "factoryGroup",
                                     "browseGroup", "lastGroup",   "lastBrowseGroup" };
 
-// The settings file is small; anything far larger or nested far deeper is not ours to parse.
-constexpr juce::int64 maxSettingsBytes = 4 * 1024 * 1024;
-constexpr int maxSettingsNesting = 64;
-
-bool nestingWithin(const juce::String& text, int limit)
-{
-    int depth = 0;
-    bool inString = false;
-    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
-    {
-        const auto c = *p;
-        if (inString)
-        {
-            if (c == '\\')
-            {
-                ++p;
-                if (p.isEmpty())
-                    break;
-            }
-            else if (c == '"')
-                inString = false;
-        }
-        else if (c == '"')
-            inString = true;
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > limit)
-                return false;
-        }
-        else if (c == ']' || c == '}')
-            --depth;
-    }
-    return true;
-}
-
-juce::var readSettingsObject(const juce::File& file)
-{
-    if (!file.existsAsFile() || file.getSize() > maxSettingsBytes)
-        return {};
-    const auto text = file.loadFileAsString();
-    if (!nestingWithin(text, maxSettingsNesting))
-        return {};
-    auto parsed = juce::JSON::parse(text);
-    return parsed.getDynamicObject() != nullptr ? parsed : juce::var();
-}
 } // namespace
 
 bool isCountryGroupValue(const juce::var& value)
@@ -98,19 +53,8 @@ void migrateCountryGroup(juce::ValueTree tree)
 void migrateCountryGroupSettings()
 {
     for (const char* key : groupKeys)
-    {
-        if (!isCountryGroupValue(readUiSetting(key)))
-            continue;
-        const auto folder = userDataDir();
-        const auto file = folder.getChildFile("ui-settings.json");
-        const auto settings = readSettingsObject(file);
-        auto* object = settings.getDynamicObject();
-        if (object == nullptr || !object->hasProperty(key))
-            continue;
-        object->removeProperty(key);
-        folder.createDirectory();
-        file.replaceWithText(juce::JSON::toString(settings, false, 15));
-    }
+        if (isCountryGroupValue(readUiSetting(key)))
+            removeUiSetting(key);
 }
 
 } // namespace virn

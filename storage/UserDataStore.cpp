@@ -1,10 +1,103 @@
 #include "storage/UserDataStore.h"
 
 #include "storage/BoundedJson.h"
-#include "storage/BoundedXml.h"
 
 namespace virn
 {
+
+namespace
+{
+// A settings file holds a few dozen keys; anything far larger is not one and is not parsed.
+constexpr juce::int64 maxSettingsBytes = juce::int64(4) << 20;
+// Another instance holds the lock only for one read-modify-write of a small file.
+constexpr int settingsLockTimeoutMs = 2000;
+
+juce::File settingsFile() { return userDataDir().getChildFile("ui-settings.json"); }
+
+enum class SettingsRead
+{
+    missing,
+    object,
+    unreadable
+};
+
+SettingsRead readSettings(const juce::File& file, juce::var& object)
+{
+    object = juce::var();
+    if (!file.existsAsFile())
+        return SettingsRead::missing;
+    if (file.getSize() > maxSettingsBytes)
+        return SettingsRead::unreadable;
+    try
+    {
+        const auto text = file.loadFileAsString();
+        if (text.trim().isEmpty())
+            return SettingsRead::missing;
+        auto parsed = parseBoundedJson(text);
+        if (parsed.getDynamicObject() == nullptr)
+            return SettingsRead::unreadable;
+        object = parsed;
+        return SettingsRead::object;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return SettingsRead::unreadable;
+    }
+}
+
+// Threads of this process share one critical section; other processes (the standalone program
+// and plug-ins in hosts) meet at a lock named after the settings file.
+struct SettingsLock
+{
+    SettingsLock()
+        : interProcess("VIRN-settings-" + juce::String::toHexString(settingsFile().getFullPathName().hashCode64()))
+    {
+        processLock().enter();
+        held = interProcess.enter(settingsLockTimeoutMs);
+    }
+    ~SettingsLock()
+    {
+        if (held)
+            interProcess.exit();
+        processLock().exit();
+    }
+    static juce::CriticalSection& processLock()
+    {
+        static juce::CriticalSection lock;
+        return lock;
+    }
+    juce::InterProcessLock interProcess;
+    bool held = false;
+};
+
+template <typename Change> bool rewriteSettings(Change&& change)
+{
+    SettingsLock lock;
+    if (!lock.held)
+        return false;
+    const auto folder = userDataDir();
+    const auto file = settingsFile();
+    juce::var object;
+    const auto read = readSettings(file, object);
+    if (read == SettingsRead::unreadable)
+    {
+        // The player may want back what a damaged file still holds; it is kept, never dropped.
+        const auto backup = folder.getChildFile("ui-settings.json.bak");
+        if (!file.copyFileTo(backup))
+            return false;
+    }
+    if (object.getDynamicObject() == nullptr)
+        object = new juce::DynamicObject();
+    if (!change(*object.getDynamicObject()))
+        return true;
+    if (!folder.createDirectory().wasOk())
+        return false;
+    juce::TemporaryFile temp(file);
+    if (!temp.getFile().replaceWithText(juce::JSON::toString(object, false, 15), false, false, "\r\n"))
+        return false;
+    return temp.overwriteTargetFileWithTemporary();
+}
+} // namespace
 
 juce::File userDataDir()
 {
@@ -14,78 +107,52 @@ juce::File userDataDir()
     return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory).getChildFile("VIRN");
 }
 
-juce::File rigFilesDir() { return userDataDir().getChildFile("Rigs").getChildFile("Files"); }
+juce::File rigsDir() { return userDataDir().getChildFile("Rigs"); }
+juce::File presetsDir(const juce::String& module)
+{
+    return userDataDir().getChildFile("Presets").getChildFile(legalPresetName(module));
+}
+juce::File rigFilesDir() { return rigsDir().getChildFile("Files"); }
 
 juce::var readUiSetting(const juce::String& key)
 {
-    const auto file = userDataDir().getChildFile("ui-settings.json");
-    if (!file.existsAsFile())
+    juce::var object;
+    if (readSettings(settingsFile(), object) != SettingsRead::object)
         return {};
-    const auto parsed = parseBoundedJson(file.loadFileAsString());
-    if (auto* object = parsed.getDynamicObject())
-        if (object->hasProperty(key))
-            return object->getProperty(key);
-    return {};
+    auto* settings = object.getDynamicObject();
+    return settings->hasProperty(key) ? settings->getProperty(key) : juce::var();
 }
 
-void writeUiSetting(const juce::String& key, const juce::var& value)
+bool writeUiSetting(const juce::String& key, const juce::var& value)
 {
-    const auto file = userDataDir().getChildFile("ui-settings.json");
-    auto parsed = file.existsAsFile() ? parseBoundedJson(file.loadFileAsString()) : juce::var();
-    if (parsed.getDynamicObject() == nullptr)
-        parsed = new juce::DynamicObject();
-    parsed.getDynamicObject()->setProperty(key, value);
-    file.getParentDirectory().createDirectory();
-    file.replaceWithText(juce::JSON::toString(parsed, false, 15));
+    return rewriteSettings([&](juce::DynamicObject& settings) {
+        settings.setProperty(key, value);
+        return true;
+    });
+}
+
+bool removeUiSetting(const juce::String& key)
+{
+    return rewriteSettings([&](juce::DynamicObject& settings) {
+        if (!settings.hasProperty(key))
+            return false;
+        settings.removeProperty(key);
+        return true;
+    });
+}
+
+int countUiSettings()
+{
+    juce::var object;
+    if (readSettings(settingsFile(), object) != SettingsRead::object)
+        return 0;
+    return object.getDynamicObject()->getProperties().size();
 }
 
 juce::String getDefaultRigName()
 {
     const auto v = readUiSetting("defaultRig");
     return v.isVoid() ? juce::String() : v.toString();
-}
-
-namespace
-{
-juce::String normalisedExtension(const juce::String& extension)
-{
-    return extension.startsWithChar('.') ? extension : "." + extension;
-}
-
-juce::String shownName(const juce::File& file)
-{
-    if (auto xml = readBoundedXmlFile(file))
-    {
-        const auto name = xml->getStringAttribute("name");
-        if (name.isNotEmpty())
-            return name;
-    }
-    return file.getFileNameWithoutExtension();
-}
-
-juce::Array<juce::File> presetFiles(const juce::File& folder, const juce::String& extension)
-{
-    if (!folder.isDirectory())
-        return {};
-    return folder.findChildFiles(juce::File::findFiles, false, "*" + normalisedExtension(extension));
-}
-} // namespace
-
-juce::StringArray listPresetNames(const juce::File& folder, const juce::String& extension)
-{
-    juce::StringArray names;
-    for (const auto& file : presetFiles(folder, extension))
-        names.add(shownName(file));
-    names.sort(true);
-    return names;
-}
-
-juce::ValueTree loadPresetTree(const juce::File& folder, const juce::String& name, const juce::String& extension)
-{
-    for (const auto& file : presetFiles(folder, extension))
-        if (shownName(file) == name)
-            return readBoundedValueTree(file);
-    return {};
 }
 
 } // namespace virn

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/PresetFiles.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 namespace virn
@@ -8,20 +10,27 @@ namespace virn
 // The user data folder: VIRN_USER_DIR when set and not empty, else the user application data
 // folder's child "VIRN". Not created here.
 juce::File userDataDir();
-// Where captures and IRs carried inside imported rigs are written ("Rigs/Files"). Not created.
+// The user's rig files ("Rigs"), module presets ("Presets"/<module>) and the captures and IRs
+// carried inside imported rigs ("Rigs/Files"). None is created here.
+juce::File rigsDir();
+juce::File presetsDir(const juce::String& module);
 juce::File rigFilesDir();
-// One key of ui-settings.json, read from disk on every call; void when anything is missing.
+
+// One key of ui-settings.json, read from disk on every call; void when anything is missing,
+// the file is larger than any settings file or does not hold one JSON object.
 juce::var readUiSetting(const juce::String& key);
-// Sets one key of ui-settings.json: the file is read (a fresh object when it holds none), the
-// key set, the folder made when missing and the whole file rewritten. Failures are not reported.
-// Message thread.
-void writeUiSetting(const juce::String& key, const juce::var& value);
+// Sets one key of ui-settings.json: read, change and rewrite the whole file, under a lock that
+// other instances of the player (standalone and plug-ins) take too, so that no key written
+// meanwhile is lost. The text goes to a temporary file that then replaces the old one; a file
+// that holds no JSON object is kept beside it as "ui-settings.json.bak" before it is replaced.
+// False (with the old file untouched) when the folder or file could not be written. Message
+// thread, or any thread that is not the audio thread.
+bool writeUiSetting(const juce::String& key, const juce::var& value);
+// Removes one key the same way; true when the key is gone (also when it was never there).
+bool removeUiSetting(const juce::String& key);
+// The number of keys the file holds (0 when it holds no object).
+int countUiSettings();
 // The rig the player marked as default (ui-settings "defaultRig"), empty when none.
 juce::String getDefaultRigName();
-// Sorted shown names of every file with that extension in the folder (not recursive): the root
-// element's "name" attribute, else the file name without extension.
-juce::StringArray listPresetNames(const juce::File& folder, const juce::String& extension);
-// The value tree of the named file; invalid when it is missing or unreadable.
-juce::ValueTree loadPresetTree(const juce::File& folder, const juce::String& name, const juce::String& extension);
 
 } // namespace virn

@@ -10,6 +10,7 @@
 #include "ui/EqPage.h"
 #include "ui/NameDialog.h"
 #include "ui/Palette.h"
+#include "ui/SharePanel.h"
 #include "ui/StandaloneHolder.h"
 #include "ui/TunerPanel.h"
 #include "ui/UiSettings.h"
@@ -95,6 +96,7 @@ VirnEditor::VirnEditor(VirnProcessor& p, PageFactory factory)
         buildDualView(factory);
     buildHeaderButtons();
     buildPanels();
+    buildRigBar();
 
     currentPage = 0;
     for (int i = 0; i < pages.size(); ++i)

@@ -7,6 +7,7 @@
 #include "ui/EditorServices.h"
 #include "ui/MidiLearnMenu.h"
 #include "ui/PageBase.h"
+#include "ui/RigBar.h"
 #include "ui/VirnLookAndFeel.h"
 
 #include <array>
@@ -23,6 +24,7 @@ namespace ui
 class AboutPanel;
 class DualMixer;
 class NameDialog;
+class SharePanel;
 class TunerPanel;
 } // namespace ui
 
@@ -33,6 +35,7 @@ class TunerPanel;
 class VirnEditor : public juce::AudioProcessorEditor,
                    public juce::FileDragAndDropTarget,
                    public ui::EditorServices,
+                   public ui::RigBar::Host,
                    private juce::Timer,
                    private juce::ChangeListener
 {
@@ -55,9 +58,23 @@ public:
     // Files dropped from the desktop or handed over from the command line (VirnEditorDrop.cpp).
     bool isInterestedInFileDrag(const juce::StringArray& files) override;
     void filesDropped(const juce::StringArray& files, int x, int y) override;
-    // The rig-file and share import the rig bar will own; reports through the status line.
+    // A dropped rig file goes to the rig bar's import.
     void importRigFile(const juce::File& file);
-    void importShare(const juce::File& file);
+
+    // The rig bar's host and the share actions (VirnEditorShare.cpp, VirnEditorRigBar.cpp).
+    void showToast(const juce::String& text) override;
+    ui::NameDialog& getNameDialog() override;
+    void chooseSave(const juce::String& title, const juce::File& proposed,
+                    std::function<void(const juce::File&)> onChosen) override;
+    void shareRigFile() override;
+    void importShare(const juce::File& file) override;
+    void openShare() override;
+    // The share of the current sound under a name, built afresh for every action.
+    juce::ValueTree makeCurrentShare(const juce::String& shareName);
+    // A pasted code, link or preset text; the result goes to the share panel's message line
+    // when it is shown, else to the status line.
+    void importPastedShare(const juce::String& text);
+    juce::String shareName() const;
 
     // EditorServices (VirnEditorServices.cpp).
     void chooseFile(const juce::String& title, const juce::String& patterns,
@@ -69,7 +86,7 @@ public:
                  std::function<void()> onYes) override;
     bool loadRigForAmp(int ampType) override;
     bool loadFactoryRigByName(const juce::String& name) override;
-    void loadFactoryRig(int index);
+    void loadFactoryRig(int index) override;
 
     // Window behaviour (VirnEditorWindow.cpp).
     void paint(juce::Graphics& g) override;
@@ -155,6 +172,8 @@ public:
     juce::String lastDeviceSignature;
     std::unique_ptr<ui::AboutPanel> aboutPanel;
     std::unique_ptr<ui::NameDialog> nameDialog;
+    std::unique_ptr<ui::RigBar> rigBar;
+    std::unique_ptr<ui::SharePanel> sharePanel;
     juce::TextButton* aboutButton = nullptr;
     juce::OwnedArray<ui::PageBase> pagesB;
     std::unique_ptr<ui::DualMixer> dualMixer;
@@ -184,6 +203,8 @@ private:
     void buildDualView(const PageFactory& factory);
     void buildHeaderButtons();
     void buildPanels();
+    void buildRigBar();
+    juce::String importShareTree(const juce::ValueTree& share);
     void applyWindowSize();
 
     float rawParam(const char* id, float fallback = 0.0f) const;

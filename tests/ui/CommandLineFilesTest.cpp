@@ -86,7 +86,9 @@ TEST(CommandLineFiles, QueuedBeforeTheEditorAndOpenedOnce300MsAfterIt)
     while (r->editor.statusText.isEmpty() && juce::Time::getMillisecondCounterHiRes() - start < 10000)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
     EXPECT_GE(juce::Time::getMillisecondCounterHiRes() - start, 250.0);
-    EXPECT_TRUE(r->editor.statusText.startsWith("RIG: ")) << r->editor.statusText;
+    // The last of the two is b, stored as a user rig under the name a nameless share gets.
+    EXPECT_TRUE(r->editor.statusText.startsWith("RIG: ") || r->editor.statusText == "Imported \"Shared preset\"")
+        << r->editor.statusText;
 
     // With the editor alive, each start's files go straight to it, twice if named twice.
     r->editor.statusText.clear();

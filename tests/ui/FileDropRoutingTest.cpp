@@ -87,9 +87,9 @@ TEST(FileDropRouting, RigAndPresetFilesNeverReachAPage)
     };
     const Row rows[] = {
         { rig, "RIG: My Rig" },
-        { shared, "RIG: Lent" },
+        { shared, "Imported \"Lent\"" },
         { module, "That .virnpreset is a module preset, not a shared rig" },
-        { deep, "That rig file is damaged (nested too deeply): deep.virnrig" },
+        { deep, "Not a VIRN rig file: deep.virnrig" },
     };
     for (const auto& row : rows)
     {

@@ -1,0 +1,182 @@
+#include "rig/RigEmbed.h"
+
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+namespace virn
+{
+
+void visitFileRefs(juce::ValueTree rig, const std::function<void(juce::ValueTree)>& fn)
+{
+    // A hostile rig may nest CHAIN_B deeply; the walk is a loop, so depth costs no stack.
+    for (auto node = rig; node.isValid();)
+    {
+        if (auto files = node.getChildWithName("FILES"); files.isValid())
+            fn(files);
+        const auto chainB = node.getChildWithName("CHAIN_B");
+        node = chainB.getNumChildren() > 0 ? chainB.getChild(0) : juce::ValueTree();
+    }
+}
+
+namespace RigStore
+{
+namespace
+{
+bool isPlainFile(const juce::String& path)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(std::filesystem::path(path.toStdString()), error);
+}
+
+bool sameBytes(const juce::File& file, const juce::MemoryBlock& data)
+{
+    if (file.getSize() != juce::int64(data.getSize()))
+        return false;
+    juce::MemoryBlock existing;
+    return file.loadFileAsData(existing) && existing == data;
+}
+
+// A folder that already holds this many files of one name is not worth searching further.
+constexpr int maxNumberedNames = 999;
+
+const juce::StringArray& unpackableExtensions()
+{
+    static const juce::StringArray list { ".nam", ".wav", ".aif", ".aiff", ".flac" };
+    return list;
+}
+} // namespace
+
+bool decodeEmbeddedData(const juce::String& text, juce::int64 maxBytes, juce::MemoryBlock& out)
+{
+    const int dot = text.indexOfChar('.');
+    if (dot <= 0 || dot > 12)
+        return false;
+    const auto count = text.substring(0, dot);
+    if (!count.containsOnly("0123456789"))
+        return false;
+    const auto declared = count.getLargeIntValue();
+    // Six bits per character: the text must hold every declared byte before any is allocated.
+    const auto available = (juce::int64(text.length() - dot - 1) * 6) / 8;
+    if (declared < 0 || declared > maxBytes || declared > available)
+        return false;
+    try
+    {
+        out.reset();
+        return out.fromBase64Encoding(text) && juce::int64(out.getSize()) == declared;
+    }
+    catch (const std::bad_alloc&)
+    {
+        out.reset();
+        return false;
+    }
+}
+
+juce::String safeEmbeddedName(const juce::String& name)
+{
+    auto legal = juce::File::createLegalFileName(name);
+    while (legal.startsWithChar('.'))
+        legal = legal.substring(1);
+    if (legal.trim().isEmpty())
+        legal = "file";
+    for (const auto& extension : unpackableExtensions())
+        if (legal.endsWithIgnoreCase(extension) && legal.length() > extension.length())
+            return legal;
+    return {};
+}
+
+juce::ValueTree embedFiles(const juce::ValueTree& rig, const std::function<bool(const juce::File&)>& skip)
+{
+    auto copy = rig.createCopy();
+    juce::ValueTree embed("EMBED");
+    juce::StringArray packed;
+    visitFileRefs(copy, [&](juce::ValueTree files) {
+        for (int i = 0; i < files.getNumProperties(); ++i)
+        {
+            const auto text = files.getProperty(files.getPropertyName(i)).toString();
+            if (text.isEmpty() || packed.contains(text) || !juce::File::isAbsolutePath(text) || !isPlainFile(text))
+                continue;
+            const juce::File file(text);
+            if (skip && skip(file))
+                continue;
+            if (juce::jmax(juce::int64(0), file.getSize()) > kMaxEmbeddedFileBytes)
+                continue;
+            juce::MemoryBlock data;
+            if (!file.loadFileAsData(data) || juce::int64(data.getSize()) > kMaxEmbeddedFileBytes)
+                continue;
+            juce::ValueTree entry("FILE");
+            entry.setProperty("path", text, nullptr);
+            entry.setProperty("name", file.getFileName(), nullptr);
+            entry.setProperty("data", data.toBase64Encoding(), nullptr);
+            embed.appendChild(entry, nullptr);
+            packed.add(text);
+        }
+    });
+    if (embed.getNumChildren() > 0)
+        copy.appendChild(embed, nullptr);
+    return copy;
+}
+
+int extractEmbedded(juce::ValueTree& rig, const juce::File& folder)
+{
+    auto embed = rig.getChildWithName("EMBED");
+    if (!embed.isValid())
+        return 0;
+    std::map<juce::String, juce::String> moved; // lower-cased old reference -> new path
+    int count = 0;
+    juce::int64 total = 0;
+    for (int i = 0; i < embed.getNumChildren(); ++i)
+    {
+        const auto entry = embed.getChild(i);
+        const auto name = safeEmbeddedName(entry.getProperty("name").toString());
+        if (name.isEmpty())
+            continue;
+        juce::MemoryBlock data;
+        if (!decodeEmbeddedData(entry.getProperty("data").toString(),
+                                juce::jmin(kMaxEmbeddedFileBytes, kMaxEmbeddedTotalBytes - total), data))
+            continue;
+        folder.createDirectory();
+        const auto base = name.upToLastOccurrenceOf(".", false, false);
+        const auto extension = name.fromLastOccurrenceOf(".", true, false);
+        auto target = folder.getChildFile(name);
+        bool reused = false;
+        for (int next = 2; target.exists() && next <= maxNumberedNames; ++next)
+        {
+            if (target.existsAsFile() && sameBytes(target, data))
+            {
+                reused = true;
+                break;
+            }
+            target = folder.getChildFile(base + " (" + juce::String(next) + ")" + extension);
+        }
+        if (!target.isAChildOf(folder))
+            continue;
+        if (!reused)
+        {
+            if (target.exists())
+                continue;
+            // The framework's write of no bytes would remove the file rather than leave it empty.
+            const bool written =
+                data.isEmpty() ? target.create().wasOk() : target.replaceWithData(data.getData(), data.getSize());
+            if (!written)
+                continue;
+        }
+        total += juce::int64(data.getSize());
+        moved[entry.getProperty("path").toString().toLowerCase()] = target.getFullPathName();
+        ++count;
+    }
+    visitFileRefs(rig, [&](juce::ValueTree files) {
+        for (int i = 0; i < files.getNumProperties(); ++i)
+        {
+            const auto key = files.getPropertyName(i);
+            const auto found = moved.find(files.getProperty(key).toString().toLowerCase());
+            if (found != moved.end())
+                files.setProperty(key, found->second, nullptr);
+        }
+    });
+    rig.removeChild(embed, nullptr);
+    return count;
+}
+
+} // namespace RigStore
+} // namespace virn

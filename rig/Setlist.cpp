@@ -1,0 +1,60 @@
+#include "rig/Setlist.h"
+
+#include "rig/FactoryRig.h"
+#include "storage/UserDataStore.h"
+
+namespace virn
+{
+
+std::vector<SetlistEntry> parseSetlist(const juce::String& text, const juce::StringArray& userRigNames)
+{
+    std::vector<SetlistEntry> entries;
+    if (text.isEmpty())
+        return entries;
+    const auto& rigs = factoryRigs();
+    for (const auto& line : juce::StringArray::fromLines(text))
+    {
+        if (int(entries.size()) >= kMaxSetlistEntries)
+            break;
+        const int bar = line.indexOfChar('|');
+        const auto name = bar < 0 ? juce::String() : line.substring(bar + 1);
+        if (name.isEmpty())
+            continue;
+        const int kind = (bar < 0 ? line : line.substring(0, bar)).getIntValue();
+        if (kind == 2)
+        {
+            if (userRigNames.contains(name, false))
+                entries.push_back({ 2, -1, name });
+        }
+        else if (kind == 1)
+        {
+            for (size_t i = 0; i < rigs.size(); ++i)
+                if (name == juce::String(rigs[i].name))
+                {
+                    entries.push_back({ 1, int(i), name });
+                    break;
+                }
+        }
+    }
+    return entries;
+}
+
+juce::String setlistText(const std::vector<SetlistEntry>& entries)
+{
+    juce::StringArray lines;
+    for (size_t i = 0; i < entries.size() && int(i) < kMaxSetlistEntries; ++i)
+        lines.add(juce::String(entries[i].kind) + "|" + entries[i].name);
+    return lines.joinIntoString("\n");
+}
+
+std::vector<SetlistEntry> readSetlist()
+{
+    const auto text = readUiSetting("setlist").toString();
+    if (text.isEmpty())
+        return {};
+    return parseSetlist(text, listPresetNames(rigsDir(), ".virnrig"));
+}
+
+bool storeSetlist(const std::vector<SetlistEntry>& entries) { return writeUiSetting("setlist", setlistText(entries)); }
+
+} // namespace virn

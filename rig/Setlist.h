@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <vector>
+
+namespace virn
+{
+
+// One rig of the setlist: a factory rig (kind 1, its table index) or a user rig (kind 2,
+// index -1), named exactly.
+struct SetlistEntry
+{
+    int kind = 0;
+    int index = -1;
+    juce::String name;
+    bool operator==(const SetlistEntry& other) const
+    {
+        return kind == other.kind && index == other.index && name == other.name;
+    }
+};
+
+// The most rigs a setlist holds.
+constexpr int kMaxSetlistEntries = 6;
+
+// The entries of a stored setlist text ("<kind>|<name>" per line), kept only where the rig
+// exists now (a user rig among userRigNames, a factory rig in the table), at most six. Pure.
+std::vector<SetlistEntry> parseSetlist(const juce::String& text, const juce::StringArray& userRigNames);
+// The stored text of the first six entries, lines joined with "\n".
+juce::String setlistText(const std::vector<SetlistEntry>& entries);
+
+// The setlist in ui-settings.json ("setlist"), checked against the rigs there are now, and its
+// write (false when the settings file could not be written). Message thread.
+std::vector<SetlistEntry> readSetlist();
+bool storeSetlist(const std::vector<SetlistEntry>& entries);
+
+} // namespace virn

@@ -1,0 +1,377 @@
+#include "rig/ShareTree.h"
+
+#include "rig/RigEmbed.h"
+#include "storage/BoundedJson.h"
+#include "storage/BoundedXml.h"
+
+#include <vector>
+
+namespace virn::share
+{
+
+namespace
+{
+constexpr const char* factoryPrefix = "virn-factory:";
+constexpr const char* codePrefix = "VRN1-";
+// Only the start of a capture that is not JSON is searched for licence words.
+constexpr int licenceSearchChars = 65536;
+
+bool looksAbsolute(const juce::String& text)
+{
+    return text.startsWithChar('\\') || text.startsWithChar('/') || (text.length() > 1 && text[1] == ':');
+}
+
+bool isNetworkPath(const juce::String& text) { return text.startsWith("\\\\") || text.startsWith("//"); }
+
+void referenceFactoryFiles(juce::ValueTree rig, const FactoryDirs& dirs)
+{
+    visitFileRefs(rig, [&](juce::ValueTree files) {
+        for (int i = 0; i < files.getNumProperties(); ++i)
+        {
+            const auto key = files.getPropertyName(i);
+            const auto text = files.getProperty(key).toString();
+            if (text.isEmpty() || text.startsWith(factoryPrefix) || !looksAbsolute(text)
+                || !juce::File::isAbsolutePath(text))
+                continue;
+            const auto reference = factoryRelativePath(juce::File(text), dirs);
+            if (reference.isNotEmpty())
+                files.setProperty(key, reference, nullptr);
+        }
+    });
+}
+
+juce::ValueTree wrapShare(const juce::ValueTree& rig, const juce::String& app, const juce::String& creator)
+{
+    juce::ValueTree share("VIRN_SHARE");
+    share.setProperty("shareFmt", 1, nullptr);
+    share.setProperty("minVersion", "1.60", nullptr);
+    share.setProperty("app", app, nullptr);
+    share.setProperty("name", rig.getProperty("name"), nullptr);
+    share.setProperty("creator", creator, nullptr);
+    share.appendChild(rig, nullptr);
+    return share;
+}
+
+int packedCount(const juce::ValueTree& rig) { return rig.getChildWithName("EMBED").getNumChildren(); }
+
+bool isChildOfSet(const juce::File& file, const juce::File& folder)
+{
+    return folder != juce::File() && file.isAChildOf(folder);
+}
+
+// A factory reference's path below its folder, or "" when it would leave the folder or is not
+// a relative path at all.
+juce::String safeRelativePath(const juce::String& sub)
+{
+    if (sub.isEmpty() || looksAbsolute(sub) || sub.containsChar('\\') || sub.containsChar(':')
+        || sub.containsChar('\0'))
+        return {};
+    for (const auto& part : juce::StringArray::fromTokens(sub, "/", {}))
+        if (part.isEmpty() || part == "." || part == "..")
+            return {};
+    return sub;
+}
+
+juce::String inflateRaw(const juce::MemoryBlock& compressed, bool& overCap)
+{
+    overCap = false;
+    juce::MemoryInputStream source(compressed, false);
+    juce::GZIPDecompressorInputStream inflater(&source, false, juce::GZIPDecompressorInputStream::deflateFormat);
+    juce::MemoryOutputStream text;
+    char buffer[65536];
+    for (;;)
+    {
+        const int got = inflater.read(buffer, int(sizeof(buffer)));
+        if (got <= 0)
+            break;
+        if (juce::int64(text.getDataSize()) + got > kMaxShareTextBytes)
+        {
+            overCap = true;
+            return {};
+        }
+        text.write(buffer, size_t(got));
+    }
+    return text.toUTF8();
+}
+
+juce::String decodeBody(const juce::String& body, bool& overCap)
+{
+    overCap = false;
+    auto standard = body.replaceCharacter('-', '+').replaceCharacter('_', '/');
+    // A code cut one character past a group holds no whole byte there: the rest still decodes.
+    if (standard.length() % 4 == 1)
+        standard = standard.dropLastCharacters(1);
+    while (standard.length() % 4 != 0)
+        standard << "=";
+    juce::MemoryOutputStream bytes;
+    if (!juce::Base64::convertFromBase64(bytes, standard))
+        return {};
+    return inflateRaw(bytes.getMemoryBlock(), overCap);
+}
+
+ShareReadResult readShareText(const juce::String& text) { return validateShare(parseBoundedXml(text)); }
+
+const char* const incompleteCode = "That code is incomplete. Copy the whole code and try again.";
+const char* const unreadable = "That isn't a VIRN preset (it couldn't be read).";
+} // namespace
+
+juce::String shareLinkPrefix() { return "https://" + juce::String(shareSiteHost) + "/p/"; }
+
+juce::String shareLinkFor(const juce::String& code)
+{
+    const auto link = shareLinkPrefix() + code;
+    return link.length() <= kMaxLinkLength ? link : juce::String();
+}
+
+juce::String factoryRelativePath(const juce::File& file, const FactoryDirs& dirs)
+{
+    if (isChildOfSet(file, dirs.irs))
+        return factoryPrefix + juce::String("IRs/") + file.getRelativePathFrom(dirs.irs).replaceCharacter('\\', '/');
+    if (isChildOfSet(file, dirs.captures))
+        return factoryPrefix + juce::String("Captures/")
+               + file.getRelativePathFrom(dirs.captures).replaceCharacter('\\', '/');
+    if (isChildOfSet(file, dirs.builtin))
+        return factoryPrefix + juce::String("builtin/") + file.getFileName();
+    return {};
+}
+
+juce::ValueTree makeShare(const juce::ValueTree& rig, const juce::String& app, const juce::String& creator,
+                          const FactoryDirs& dirs)
+{
+    auto copy = rig.createCopy();
+    referenceFactoryFiles(copy, dirs);
+    copy = RigStore::embedFiles(
+        copy, [&dirs](const juce::File& file) { return factoryRelativePath(file, dirs).isNotEmpty(); });
+    return wrapShare(copy, app, creator);
+}
+
+juce::ValueTree makeRigShare(const juce::ValueTree& rig, const juce::String& app, const juce::String& creator,
+                             const FactoryDirs& dirs, int& packed, int& leftOut)
+{
+    auto copy = rig.createCopy();
+    referenceFactoryFiles(copy, dirs);
+    juce::StringArray leftOutList;
+    copy = RigStore::embedFiles(copy, [&](const juce::File& file) { return skipForRigShare(file, dirs, leftOutList); });
+    packed = packedCount(copy);
+    leftOut = leftOutList.size();
+    return wrapShare(copy, app, creator);
+}
+
+bool skipForRigShare(const juce::File& file, const FactoryDirs& dirs, juce::StringArray& leftOutList)
+{
+    if (factoryRelativePath(file, dirs).isNotEmpty())
+        return true;
+    if (!file.getFileExtension().equalsIgnoreCase(".nam"))
+        return false;
+    // A capture too large to carry is dropped by the packer without reading it here.
+    if (file.getSize() > RigStore::kMaxEmbeddedFileBytes)
+        return false;
+    juce::String text;
+    try
+    {
+        text = file.loadFileAsString();
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
+    bool forbidden = true;
+    if (text.isNotEmpty())
+    {
+        juce::String tested;
+        const auto parsed = parseBoundedJson(text);
+        if (auto* object = parsed.getDynamicObject(); object != nullptr && object->hasProperty("metadata"))
+            tested = juce::JSON::toString(object->getProperty("metadata"), true);
+        else
+            tested = text.substring(0, licenceSearchChars);
+        tested = tested.toLowerCase();
+        static const char* const words[] = { "tone3000",
+                                             "tonehunt",
+                                             "t3k",
+                                             "no redistribution",
+                                             "no-redistribution",
+                                             "noredist",
+                                             "all rights reserved",
+                                             "by-nd",
+                                             "nc-nd",
+                                             "by nd",
+                                             "noderivatives",
+                                             "no derivatives" };
+        forbidden = false;
+        for (const auto* word : words)
+            if (tested.contains(word))
+                forbidden = true;
+    }
+    if (!forbidden)
+        return false;
+    leftOutList.addIfNotAlreadyThere(file.getFullPathName());
+    return true;
+}
+
+juce::String treeToXmlText(const juce::ValueTree& tree)
+{
+    if (!tree.isValid())
+        return {};
+    const auto xml = tree.createXml();
+    return xml != nullptr ? xml->toString() : juce::String();
+}
+
+juce::String encodeShareCode(const juce::ValueTree& tree)
+{
+    const auto text = treeToXmlText(tree);
+    if (text.isEmpty())
+        return {};
+    juce::MemoryOutputStream compressed;
+    {
+        juce::GZIPCompressorOutputStream deflater(compressed, 9, -15);
+        deflater.write(text.toRawUTF8(), text.getNumBytesAsUTF8());
+        deflater.flush();
+    }
+    auto code = juce::Base64::toBase64(compressed.getData(), compressed.getDataSize());
+    code = code.replaceCharacter('+', '-').replaceCharacter('/', '_');
+    while (code.endsWithChar('='))
+        code = code.dropLastCharacters(1);
+    return codePrefix + code;
+}
+
+ShareReadResult validateShare(std::unique_ptr<juce::XmlElement> xml)
+{
+    if (xml == nullptr)
+        return { {}, unreadable };
+    try
+    {
+        // Exact tags, as the importer looks the rig up by its exact type: a "virn_rig" root would
+        // pass here and then be lost there.
+        const auto tag = xml->getTagName();
+        if (tag == "VIRN_RIG")
+        {
+            juce::ValueTree share("VIRN_SHARE");
+            share.setProperty("shareFmt", 1, nullptr);
+            share.setProperty("name", xml->getStringAttribute("name"), nullptr);
+            share.appendChild(juce::ValueTree::fromXml(*xml), nullptr);
+            return { share, {} };
+        }
+        if (tag != "VIRN_SHARE")
+            return { {}, "That isn't a VIRN preset." };
+        auto share = juce::ValueTree::fromXml(*xml);
+        const int format = share.hasProperty("shareFmt") ? int(share.getProperty("shareFmt")) : 1;
+        if (format >= 2)
+            return { {},
+                     "This preset was made with a newer VIRN (" + share.getProperty("minVersion").toString()
+                         + " or later). Update VIRN to open this preset." };
+        if (!share.getChildWithName("VIRN_RIG").isValid())
+            return { {}, "That VIRN preset is empty." };
+        return { share, {} };
+    }
+    catch (const std::bad_alloc&)
+    {
+        return { {}, unreadable };
+    }
+}
+
+juce::ValueTree rigFromShare(const juce::ValueTree& share, const FactoryDirs& dirs)
+{
+    const auto found = share.getChildWithName("VIRN_RIG");
+    if (!found.isValid())
+        return {};
+    auto rig = found.createCopy();
+    visitFileRefs(rig, [&](juce::ValueTree files) {
+        for (int i = 0; i < files.getNumProperties(); ++i)
+        {
+            const auto key = files.getPropertyName(i);
+            const auto text = files.getProperty(key).toString();
+            if (isNetworkPath(text))
+            {
+                files.setProperty(key,
+                                  text.fromLastOccurrenceOf("\\", false, false).fromLastOccurrenceOf("/", false, false),
+                                  nullptr);
+                continue;
+            }
+            if (!text.startsWith(factoryPrefix))
+                continue;
+            const auto rest = text.fromFirstOccurrenceOf(factoryPrefix, false, false);
+            const auto& base = rest.startsWith("IRs/")       ? dirs.irs
+                               : rest.startsWith("builtin/") ? dirs.builtin
+                                                             : dirs.captures;
+            const auto sub = safeRelativePath(rest.fromFirstOccurrenceOf("/", false, false));
+            if (base == juce::File() || sub.isEmpty())
+                continue;
+            const auto candidate = base.getChildFile(sub);
+            if (candidate.isAChildOf(base) && candidate.existsAsFile())
+                files.setProperty(key, candidate.getFullPathName(), nullptr);
+        }
+    });
+    return rig;
+}
+
+juce::String decodeShareCodeBody(const juce::String& body)
+{
+    bool overCap = false;
+    return decodeBody(body, overCap);
+}
+
+ShareReadResult readPastedShare(const juce::String& pasted)
+{
+    if (pasted.length() > kMaxPastedChars)
+        return { {}, unreadable };
+    const auto text = pasted.trim();
+    if (text.startsWithChar('<'))
+        return readShareText(text);
+    const int at = text.indexOf(codePrefix);
+    if (at < 0)
+        return { {}, "Paste a VIRN code (VRN1-...) or an " + juce::String(shareSiteHost) + "/p/ link." };
+
+    // Tokens as ranges of the text: a code of a megabyte is scanned once, never copied per
+    // character.
+    std::vector<std::pair<int, int>> tokens;
+    const int length = text.length();
+    int start = -1, index = at + 5;
+    for (auto p = text.getCharPointer() + index; index < length; ++p, ++index)
+    {
+        const auto c = *p;
+        const bool inCode = juce::CharacterFunctions::isLetterOrDigit(c) || c == '_' || c == '-';
+        if (inCode)
+        {
+            if (start < 0)
+                start = index;
+            continue;
+        }
+        if (start >= 0)
+            tokens.emplace_back(start, index);
+        start = -1;
+        if (!juce::CharacterFunctions::isWhitespace(c))
+            break;
+    }
+    if (start >= 0)
+        tokens.emplace_back(start, index);
+
+    ShareReadResult firstRefusal;
+    bool refused = false;
+    const int count = int(tokens.size());
+    const int lowest = juce::jmax(1, count - kMaxPasteAttempts + 1);
+    for (int k = count; k >= lowest; --k)
+    {
+        juce::MemoryOutputStream joined;
+        for (int i = 0; i < k; ++i)
+            joined << text.substring(tokens[size_t(i)].first, tokens[size_t(i)].second);
+        const auto body = joined.toString();
+        bool overCap = false;
+        const auto shareText = decodeBody(body, overCap);
+        if (overCap)
+            return { {}, unreadable };
+        if (shareText.isEmpty())
+            continue;
+        auto result = readShareText(shareText);
+        if (result.error.isEmpty() && result.tree.isValid())
+            return result;
+        if (!refused)
+        {
+            refused = true;
+            firstRefusal = result;
+        }
+    }
+    if (refused)
+        return firstRefusal;
+    return { {}, incompleteCode };
+}
+
+} // namespace virn::share

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+namespace virn
+{
+
+// User rigs and module presets, one XML file per name in a folder of the caller's. The file
+// name is a legal form of the name; the name the user gave is the root's "name" attribute,
+// which lists show. Every operation reads the folder afresh, and those that can fail give the
+// sentence to show ("" when done). Message thread; they block until the disk work is done.
+
+// The file-name form of a name: trimmed, the characters no file name may hold removed, cut to
+// 128 characters, leading full stops dropped; "Untitled" when nothing is left. Never holds a
+// path separator, so the file always lies directly in the folder.
+juce::String legalPresetName(const juce::String& name);
+
+// The shown names of every file with that extension in the folder (not recursive): the root
+// element's "name" attribute, else the file name without extension; natural order, ignoring case.
+juce::StringArray listPresetNames(const juce::File& folder, const juce::String& extension);
+
+// Whether the file of the name's legal form exists in the folder.
+bool presetExists(const juce::File& folder, const juce::String& name, const juce::String& extension);
+
+// The file that holds the named tree: the legal-form file when its stored name is this name (or
+// it has none), else the first file of the folder whose stored name is exactly this one;
+// a null file when none is.
+juce::File findPresetFile(const juce::File& folder, const juce::String& name, const juce::String& extension);
+
+// Writes the tree (a deep copy named with the trimmed name) into the legal-form file through a
+// temporary file, so a failed write leaves the earlier file in place.
+juce::String savePresetTree(const juce::File& folder, const juce::String& name, const juce::String& extension,
+                            const juce::ValueTree& tree, bool replace);
+
+// The tree of the named file; invalid when none is found or it can not be read.
+juce::ValueTree loadPresetTree(const juce::File& folder, const juce::String& name, const juce::String& extension);
+
+// Gives a stored tree a new name (and file); the file it came from is removed only after the new
+// one was written, and only when it is not the new one.
+juce::String renamePresetFile(const juce::File& folder, const juce::String& oldName, const juce::String& newName,
+                              const juce::String& extension);
+
+// Moves the named file to the trash (deleting it when there is no trash).
+juce::String deletePresetFile(const juce::File& folder, const juce::String& name, const juce::String& extension);
+
+// The quoted sentence of a name that is taken.
+juce::String presetTakenMessage(const juce::String& name);
+
+} // namespace virn

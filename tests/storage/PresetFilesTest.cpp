@@ -1,0 +1,106 @@
+// Named rig and preset files: legal file names, lookups by stored name, save, rename, delete.
+#include "storage/PresetFiles.h"
+#include "support/TempUserFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace virn::test
+{
+namespace
+{
+
+juce::ValueTree preset(const juce::String& value = "1")
+{
+    juce::ValueTree tree("VIRN_PRESET");
+    tree.setProperty("value", value, nullptr);
+    return tree;
+}
+
+TEST(PresetFiles, LegalNamesStayInTheFolder)
+{
+    const struct
+    {
+        juce::String name, legal;
+    } rows[] = { { "  Lead  ", "Lead" },   { "...", "Untitled" }, { "//", "Untitled" },
+                 { "a/b\\c", "abc" },      { "Lead?", "Lead" },   { ". x", " x" },
+                 { "..hidden", "hidden" }, { "", "Untitled" },    { "\"q\":*<>|", "q" } };
+    for (const auto& row : rows)
+        EXPECT_EQ(legalPresetName(row.name), row.legal) << row.name;
+    EXPECT_LE(legalPresetName(juce::String::repeatedString("x", 300)).length(), 128);
+}
+
+TEST(PresetFiles, SaveLoadListAndTheMessagesOfEachRefusal)
+{
+    TempUserFolder f;
+    const auto folder = f.dir.getChildFile("Rigs");
+    EXPECT_EQ(savePresetTree(folder, "   ", ".virnrig", preset(), false), "Please enter a name");
+    EXPECT_EQ(savePresetTree(folder, " Lead 2 ", ".virnrig", preset(), false), "");
+    EXPECT_EQ(loadPresetTree(folder, "Lead 2", ".virnrig").getProperty("name").toString(), "Lead 2");
+    EXPECT_EQ(savePresetTree(folder, "Lead 2?", ".virnrig", preset("2"), false),
+              "A preset called \"Lead 2?\" already exists")
+        << "two names of one legal form share one file";
+    EXPECT_EQ(savePresetTree(folder, "...", ".virnrig", preset(), false), "");
+    EXPECT_TRUE(folder.getChildFile("Untitled.virnrig").existsAsFile());
+    EXPECT_EQ(loadPresetTree(folder, "...", ".virnrig").getProperty("name").toString(), "...");
+    EXPECT_EQ(savePresetTree(folder, "lead 10", ".virnrig", preset(), false), "");
+    EXPECT_EQ(savePresetTree(folder, "x", ".virnrig", juce::ValueTree(), false), "Couldn't serialise");
+    f.writeText("Rigs/copied under another name.virnrig", "<VIRN_PRESET name=\"Moved\"/>");
+    f.writeText("Rigs/NoName.virnrig", "<VIRN_PRESET/>");
+    f.writeText("Rigs/Broken.virnrig", "not xml");
+    const juce::StringArray expected { "...", "Broken", "Lead 2", "lead 10", "Moved", "NoName" };
+    EXPECT_EQ(listPresetNames(folder, ".virnrig"), expected) << "natural order, letter case ignored";
+    EXPECT_TRUE(loadPresetTree(folder, "Moved", ".virnrig").isValid()) << "found by its stored name";
+    EXPECT_TRUE(loadPresetTree(folder, "NoName", ".virnrig").isValid());
+    EXPECT_FALSE(loadPresetTree(folder, "Lead 2?", ".virnrig").isValid())
+        << "the file of Lead 2 is not handed out for another name of the same legal form";
+
+    const auto blocked = f.writeText("notAFolder", "x");
+    EXPECT_EQ(savePresetTree(blocked, "a", ".virnrig", preset(), false), "Can't create " + blocked.getFullPathName());
+}
+
+TEST(PresetFiles, AFailedWriteLeavesTheEarlierFile)
+{
+    TempUserFolder f;
+    const auto folder = f.dir.getChildFile("Presets");
+    ASSERT_EQ(savePresetTree(folder, "Keep", ".virnpreset", preset("old"), false), "");
+    folder.setReadOnly(true);
+    const auto target = folder.getChildFile("Keep.virnpreset");
+    EXPECT_EQ(savePresetTree(folder, "Keep", ".virnpreset", preset("new"), true),
+              getuid() == 0 ? juce::String() : "Couldn't write " + target.getFullPathName());
+    folder.setReadOnly(false);
+    if (getuid() != 0)
+    {
+        EXPECT_EQ(loadPresetTree(folder, "Keep", ".virnpreset").getProperty("value").toString(), "old");
+    }
+}
+
+TEST(PresetFiles, RenameAndDeleteTouchOnlyTheirOwnFile)
+{
+    TempUserFolder f;
+    const auto folder = f.dir.getChildFile("Rigs");
+    ASSERT_EQ(savePresetTree(folder, "Lead", ".virnrig", preset("lead"), false), "");
+    f.writeText("Rigs/other file.virnrig", "<VIRN_PRESET name=\"Crunch\" value=\"crunch\"/>");
+    ASSERT_EQ(savePresetTree(folder, "Clean", ".virnrig", preset("clean"), false), "");
+
+    EXPECT_EQ(renamePresetFile(folder, "Nope", "X", ".virnrig"), "\"Nope\" not found");
+    EXPECT_EQ(renamePresetFile(folder, "Lead", " ", ".virnrig"), "Please enter a name");
+    EXPECT_EQ(renamePresetFile(folder, "Lead", "Clean", ".virnrig"), "A preset called \"Clean\" already exists");
+    // The stored name "Crunch" lives in a file of another name; renaming it to "Lead?" (whose
+    // legal form is Lead's file) must neither replace Lead nor delete a file it did not read.
+    EXPECT_EQ(renamePresetFile(folder, "Crunch", "Lead?", ".virnrig"), "A preset called \"Lead?\" already exists");
+    EXPECT_EQ(renamePresetFile(folder, "Crunch", "Crunch Two", ".virnrig"), "");
+    EXPECT_FALSE(folder.getChildFile("other file.virnrig").exists()) << "the file it came from goes";
+    EXPECT_EQ(loadPresetTree(folder, "Crunch Two", ".virnrig").getProperty("value").toString(), "crunch");
+    EXPECT_EQ(loadPresetTree(folder, "Lead", ".virnrig").getProperty("value").toString(), "lead");
+    EXPECT_EQ(renamePresetFile(folder, "Lead", " Lead ", ".virnrig"), "") << "same legal form: the file is rewritten";
+    EXPECT_TRUE(folder.getChildFile("Lead.virnrig").existsAsFile());
+    EXPECT_EQ(renamePresetFile(folder, "Lead", "lead", ".virnrig"), "") << "a change of letter case";
+    EXPECT_EQ(listPresetNames(folder, ".virnrig"), juce::StringArray({ "Clean", "Crunch Two", "lead" }));
+
+    EXPECT_EQ(deletePresetFile(folder, "Nope", ".virnrig"), "\"Nope\" not found");
+    EXPECT_EQ(deletePresetFile(folder, "Crunch Two", ".virnrig"), "");
+    EXPECT_EQ(listPresetNames(folder, ".virnrig"), juce::StringArray({ "Clean", "lead" }));
+}
+
+} // namespace
+} // namespace virn::test

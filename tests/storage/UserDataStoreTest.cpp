@@ -1,0 +1,83 @@
+// ui-settings.json: one object, read whole on every call, rewritten under a lock through a
+// temporary file; a damaged file is kept aside before it is replaced.
+#include "storage/UserDataStore.h"
+#include "support/TempUserFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace virn::test
+{
+namespace
+{
+
+TEST(UserDataStore, FoldersLieBelowTheUserFolder)
+{
+    TempUserFolder f;
+    EXPECT_EQ(userDataDir(), f.dir);
+    EXPECT_EQ(rigsDir(), f.dir.getChildFile("Rigs"));
+    EXPECT_EQ(rigFilesDir(), f.dir.getChildFile("Rigs/Files"));
+    EXPECT_EQ(presetsDir("TimeLab"), f.dir.getChildFile("Presets/TimeLab"));
+    EXPECT_EQ(presetsDir("../x"), f.dir.getChildFile("Presets/x")) << "a module name never climbs out";
+    setenv("VIRN_USER_DIR", "", 1);
+    EXPECT_EQ(userDataDir(),
+              juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory).getChildFile("VIRN"));
+}
+
+TEST(UserDataStore, KeysKeepTheirOrderAndTheFileItsForm)
+{
+    TempUserFolder f;
+    f.dir.deleteRecursively();
+    EXPECT_TRUE(writeUiSetting("setlist", "1|CHUGS"));
+    EXPECT_TRUE(writeUiSetting("defaultRig", "Lead"));
+    EXPECT_TRUE(writeUiSetting("setlist", ""));
+    EXPECT_TRUE(writeUiSetting("count", 3));
+    const auto text = f.dir.getChildFile("ui-settings.json").loadFileAsString();
+    EXPECT_LT(text.indexOf("setlist"), text.indexOf("defaultRig")) << "a changed key keeps its place";
+    EXPECT_LT(text.indexOf("defaultRig"), text.indexOf("count"));
+    EXPECT_TRUE(text.contains("\r\n"));
+    EXPECT_EQ(readUiSetting("defaultRig").toString(), "Lead");
+    EXPECT_TRUE(readUiSetting("count").isInt());
+    EXPECT_TRUE(readUiSetting("missing").isVoid());
+    EXPECT_TRUE(writeUiSetting("defaultRig", juce::var()));
+    EXPECT_TRUE(getDefaultRigName().isEmpty());
+    EXPECT_TRUE(removeUiSetting("count"));
+    EXPECT_EQ(countUiSettings(), 2);
+    EXPECT_EQ(f.dir.findChildFiles(juce::File::findFiles, false).size(), 1) << "no temporary file is left";
+}
+
+TEST(UserDataStore, ADamagedFileIsKeptAsABackupBeforeANewOneIsWritten)
+{
+    TempUserFolder f;
+    const juce::String damagedFiles[] = { "[1, 2]", "\"just text\"",
+                                          "{\"a\": ", "{\"deep\": " + juce::String::repeatedString("[", 5000) };
+    for (const auto& damaged : damagedFiles)
+    {
+        f.writeText("ui-settings.json", damaged);
+        EXPECT_TRUE(readUiSetting("a").isVoid()) << damaged.substring(0, 20);
+        EXPECT_TRUE(writeUiSetting("k", 1));
+        EXPECT_EQ(f.dir.getChildFile("ui-settings.json.bak").loadFileAsString(), damaged);
+        EXPECT_EQ(countUiSettings(), 1);
+    }
+    f.dir.getChildFile("ui-settings.json").deleteFile();
+    f.writeText("ui-settings.json/in the way", "x");
+    EXPECT_FALSE(writeUiSetting("k", 2)) << "a failed write is reported";
+}
+
+TEST(UserDataStore, WritersOnSeveralThreadsLoseNoKey)
+{
+    TempUserFolder f;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t)
+        writers.emplace_back([t] {
+            for (int i = 0; i < 10; ++i)
+                writeUiSetting("w" + juce::String(t) + "_" + juce::String(i), i);
+        });
+    for (auto& w : writers)
+        w.join();
+    EXPECT_EQ(countUiSettings(), 40);
+}
+
+} // namespace
+} // namespace virn::test

@@ -1,0 +1,180 @@
+#pragma once
+
+#include "rig/Setlist.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace virn
+{
+class VirnProcessor;
+
+namespace ui
+{
+class NameDialog;
+
+// The strip at the top right of the editor that names the loaded rig and carries the rig
+// actions: step < >, DELETE, SAVE, SAVE AS..., SHARE, the three-dot menu and the name well.
+// The identity (kind, name, edited) lives in the processor's state ("rigName", "rigKind",
+// "rigEdited"), so it outlives the editor; the bar mirrors it and follows the sound eight times
+// a second to tell when the rig was edited. Every action runs on mouse-up. Message thread.
+class RigBar : public juce::Component, public juce::TooltipClient, public juce::Timer
+{
+public:
+    // What the bar asks of the editor.
+    class Host
+    {
+    public:
+        virtual ~Host() = default;
+        // Loads factory rig `index` and shows its own status line.
+        virtual void loadFactoryRig(int index) = 0;
+        virtual void showToast(const juce::String& text) = 0;
+        virtual NameDialog& getNameDialog() = 0;
+        // An asynchronous save chooser at `proposed` that asks before replacing a file; the
+        // callback runs only when a file was chosen.
+        virtual void chooseSave(const juce::String& title, const juce::File& proposed,
+                                std::function<void(const juce::File&)> onChosen) = 0;
+        virtual void chooseFile(const juce::String& title, const juce::String& patterns,
+                                std::function<void(const juce::File&)> onChosen) = 0;
+        // Opens or closes the rig browser popup; false when the editor has none.
+        virtual bool togglePresetMenu() { return false; }
+        virtual void shareRigFile() {}
+        virtual void importShare(const juce::File&) {}
+        virtual void openShare() {}
+    };
+
+    enum class Zone
+    {
+        None,
+        Previous,
+        Next,
+        Delete,
+        Save,
+        SaveAs,
+        Share,
+        Menu
+    };
+
+    // A menu with the action of each item: item ids are positions in the table (from 1), so two
+    // items can never share one, however many rigs the menu lists.
+    struct Menu
+    {
+        juce::PopupMenu menu;
+        std::vector<std::function<void()>> actions;
+        // Adds an item whose id is the next row of the table.
+        void add(juce::PopupMenu& into, const juce::String& text, bool enabled, bool ticked,
+                 std::function<void()> action);
+        void add(const juce::String& text, bool enabled, bool ticked, std::function<void()> action)
+        {
+            add(menu, text, enabled, ticked, std::move(action));
+        }
+        // Runs the action of a result id; 0 and unknown ids do nothing.
+        void run(int id) const;
+    };
+
+    RigBar(VirnProcessor& processor, Host& host);
+    ~RigBar() override;
+
+    // Identity (RigBar.cpp).
+    void refreshFromState();
+    void publishIdentity();
+    void writeRigIdentity(juce::ValueTree& out) const;
+    void readRigIdentity(const juce::ValueTree& rigId);
+    int findCurrentInSetlist(const std::vector<SetlistEntry>& entries) const;
+    Zone hitTestZone(juce::Point<float> point) const;
+    // A zone's rectangle for a bar of that width (left and top edges inside).
+    static juce::Rectangle<float> zoneArea(Zone zone, int width);
+    static juce::Rectangle<int> nameWell(int width) { return { 8, 25, width - 16, 30 }; }
+    void timerCallback() override;
+
+    // Loading and saving (RigBarLoading.cpp).
+    void loadUser(const juce::String& rigName);
+    void loadFactory(int index);
+    void saveAs();
+    void doSave(const juce::String& rigName, bool replace);
+
+    // Clicks, menus and stepping (RigBarMenus.cpp). The build functions make what the show
+    // functions show, so that a test can read and run a menu without opening it.
+    void mouseUp(const juce::MouseEvent& e) override;
+    void stepRig(int direction);
+    void renameRig(const juce::String& rigName);
+    void deleteRig(const juce::String& rigName);
+    Menu buildSaveMenu();
+    Menu buildRigMenu();
+    Menu buildClassicList();
+    Menu buildSetlistEditor();
+    Menu buildManageMenu();
+    void showClassicList();
+    void showSetlistEditor();
+    void showManageMenu();
+
+    // Files, the default rig, rename and delete (RigBarFiles.cpp).
+    void importRigFile(const juce::File& file);
+    juce::String importSharedPreset(const juce::ValueTree& rig, const juce::String& creator);
+    void doImport();
+    void doExport();
+    void exportTo(const juce::File& chosen);
+    void finishRename(const juce::String& oldName, const juce::String& newName);
+    void finishDelete(const juce::String& rigName);
+    void saveAsDefault();
+    void resetDefault();
+    void loadDefaultRig();
+    void showRigsFolder();
+
+    // The setlist (RigBarSetlist.cpp).
+    bool addCurrentToSetlist();
+    void moveSetlistEntry(int index, int delta);
+    void removeSetlistEntry(int index);
+    void clearSetlist();
+
+    // Painting and the mouse (RigBarPaint.cpp).
+    void paint(juce::Graphics& g) override;
+    void mouseMove(const juce::MouseEvent& e) override;
+    void mouseExit(const juce::MouseEvent& e) override;
+    juce::String getTooltip() override;
+    void drawStepArrow(juce::Graphics& g, Zone zone, juce::Rectangle<float> area, bool hovered) const;
+    // The tooltip for a point of the bar (getTooltip asks it with the mouse position).
+    juce::String tooltipAt(juce::Point<int> point) const;
+
+    VirnProcessor& processor;
+    Host& host;
+    int kind = 0;
+    int artistIndex = -1;
+    juce::String name;
+    int factoryIndex = -1;
+    juce::String baseline;
+    bool dirty = false;
+    int editState = 0;
+    Zone hoverZone = Zone::None;
+    juce::ValueTree baselineRig;
+
+    // Shows a folder in the system file manager; tests replace it.
+    std::function<void(const juce::File&)> revealFolder;
+
+private:
+    void show(Menu model, juce::PopupMenu::Options options);
+    void setLoadedIdentity(int newKind, const juce::String& newName, int newFactoryIndex);
+    void matchLoudnessAfterSave(const juce::String& rigName, const juce::ValueTree& tree);
+    void remeasureStale(const juce::String& rigName, const juce::ValueTree& tree);
+    bool factoryRigStillClean() const;
+    juce::String freeImportName(const juce::String& wanted) const;
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
+
+    // The setlist as the badge shows it. Reading it means reading every rig file for its name,
+    // too much for each repaint: it is read again only when the stored text or the rig folder
+    // (a file saved, renamed or deleted) changed.
+    const std::vector<SetlistEntry>& setlistForBadge();
+    std::vector<SetlistEntry> badgeSetlist;
+    juce::String badgeSetlistText;
+    juce::Time badgeFolderTime;
+    bool badgeSetlistRead = false;
+};
+
+// The shown text of a rig kind's badge: "FACTORY", "USER", "ARTIST", "" for none.
+juce::String rigKindBadge(int kind);
+
+} // namespace ui
+} // namespace virn

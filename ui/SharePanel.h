@@ -1,0 +1,60 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace virn::ui
+{
+
+// The share card over the editor: it points up at the rig bar's SHARE button and offers three
+// actions for the loaded rig (save a preset file, copy a link, copy a code), the player's
+// creator name, a message line and a paste field for a received code, link or preset text. A
+// view only: the editor fills its fields, installs the callbacks and shows it. Message thread.
+class SharePanel : public juce::Component, private juce::Timer
+{
+public:
+    SharePanel();
+    ~SharePanel() override;
+
+    std::function<void()> onSaveFile, onCopyLink, onCopyCode;
+    std::function<void(const juce::String&)> onImport;
+    // The creator name, trimmed. Reported once typing pauses (and when the panel closes), not
+    // at every keystroke, since each report rewrites the settings file.
+    std::function<void(const juce::String&)> onCreatorChanged;
+
+    juce::TextEditor creatorEditor, codeEditor;
+    juce::TextButton importButton { "IMPORT" };
+    juce::String message;
+    juce::Rectangle<float> card;
+    juce::Rectangle<int> anchor;
+    juce::String presetName, linkText, codeText;
+    int hoverRow = -1;
+
+    // The action row (0 save, 1 link, 2 code) under a point of the panel, -1 for none.
+    int rowAt(juce::Point<float> point) const;
+    // The card's place for a panel size and an anchor.
+    static juce::Rectangle<float> cardFor(int width, int height, juce::Rectangle<int> anchor);
+    // Puts the creator name in without reporting it, and reports a pending change at once.
+    void setCreatorText(const juce::String& text);
+    void flushCreator();
+    bool creatorChangePending() const noexcept { return creatorPending; }
+    void hidePanel();
+
+    void mouseMove(const juce::MouseEvent& e) override;
+    void mouseExit(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    void paint(juce::Graphics& g) override;
+    bool keyPressed(const juce::KeyPress& key) override;
+    void resized() override;
+    void visibilityChanged() override;
+
+    // How long typing must pause before the creator name is reported.
+    static constexpr int creatorSettleMs = 600;
+
+private:
+    void timerCallback() override;
+    bool creatorPending = false;
+};
+
+} // namespace virn::ui
