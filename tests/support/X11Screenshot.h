@@ -10,10 +10,22 @@
 namespace virn::test
 {
 
+// A host's X error handler: Xlib's default one ends the process on any error, and a plug-in's
+// window code may ask for window-manager atoms that a bare Xvfb does not have.
+inline void ignoreXErrors()
+{
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+}
+
 class X11Screen
 {
 public:
-    explicit X11Screen(const juce::String& displayName) : display(XOpenDisplay(displayName.toRawUTF8())) {}
+    // A window listed by the root may be gone by the time it is asked about (the program opens
+    // and closes its own): such a request fails, rather than ending the test process.
+    explicit X11Screen(const juce::String& displayName) : display(XOpenDisplay(displayName.toRawUTF8()))
+    {
+        ignoreXErrors();
+    }
     ~X11Screen()
     {
         if (display != nullptr)
@@ -102,13 +114,6 @@ public:
 
     Display* display;
 };
-
-// A host's X error handler: Xlib's default one ends the process on any error, and a plug-in's
-// window code may ask for window-manager atoms that a bare Xvfb does not have.
-inline void ignoreXErrors()
-{
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-}
 
 inline bool writePng(const juce::Image& image, const juce::File& file)
 {
