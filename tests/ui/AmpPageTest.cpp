@@ -316,10 +316,10 @@ TEST_F(CaptureLoads, ImportedCapturesAndTheCabChoice)
     EXPECT_FALSE(services.lastStatus().contains("(remembered)")) << "nothing was stored";
     EXPECT_EQ(processor.getFullRigChoice(), 0);
 
-    auto withCab = test::writeLinearCapture(folder.dir, "Amp 4x12 cab.nam", { 0.5f });
+    auto withCab = test::writeLinearCapture(folder.dir, "Plexi amp+cab.nam", { 0.5f });
     page->loadImportedCapture(withCab);
     ASSERT_TRUE(waitIdle());
-    EXPECT_EQ(services.lastStatus(), "Loaded Amp 4x12 cab");
+    EXPECT_EQ(services.lastStatus(), "Loaded Plexi amp+cab");
     set("cabAuto", 1.0f);
     set("cabOn", 1.0f);
     page->refreshFromState();
