@@ -205,6 +205,7 @@ void AmpPage::buildBassAmpControls()
         fader->getProperties().set("style", "bxfader");
         fader->getProperties().set("thumbR", 18);
         fader->getProperties().set("capScale", 0.7);
+        fader->getProperties().set(ownUnlitProperty, true);
         fader->setBounds(juce::roundToInt(x - 17.0f), 342, 34, 96);
         fader->setPopupDisplayEnabled(true, true, this, 1200);
         addAndMakeVisible(fader);

@@ -108,6 +108,9 @@ void PageBase::renewUnlitLooks()
         auto* slider = dynamic_cast<juce::Slider*>(w);
         if (slider == nullptr)
             continue;
+        // a page that keeps a control's look itself (the VIRIVU BX faders follow qbEqOn) marks it
+        if (slider->getProperties().contains(ownUnlitProperty))
+            continue;
         const auto pid = slider->getProperties()["pid"].toString();
         const auto module = moduleSwitchId(pid);
         if (module.isEmpty() || module == pid)

@@ -131,6 +131,9 @@ private:
 // The plain value of a processor's parameter; 0 when the tree has no such ID.
 float getParamValue(const VirnProcessor& processor, const juce::String& pid);
 
+// A control carrying this property keeps its "unlit" look from its page, not from the rule.
+inline const juce::Identifier ownUnlitProperty { "ownUnlit" };
+
 // The switch that lights a knob's module, and the group switch above it (empty: none).
 juce::String moduleSwitchId(const juce::String& pid);
 juce::String groupSwitchId(const juce::String& pid);

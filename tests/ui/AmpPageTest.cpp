@@ -197,6 +197,10 @@ TEST_F(AmpPageFixture, FacesShowTheirOwnControls)
     EXPECT_FALSE(page->ampKnobs[0]->isVisible());
     EXPECT_TRUE(page->bxKnobs[0]->isVisible());
     EXPECT_TRUE(page->ampSelectButtons[4]->getToggleState());
+    set("qbEqOn", 0.0f);
+    page->pollState();
+    page->pollState();
+    EXPECT_TRUE(bool(page->bxEqSliders[3]->getProperties()["unlit"])) << "the faders follow the EQ switch";
     page->pickAmp(2);
     page->refreshFromState();
     EXPECT_EQ(page->ampKnobs[0]->getBounds(), juce::Rectangle<int>(230, 346, 100, 100));
@@ -334,6 +338,31 @@ TEST_F(CaptureLoads, ImportedCapturesAndTheCabChoice)
         page->changeCabButton->onClick();
         EXPECT_EQ(processor.getFullRigChoice(), 0);
     }
+}
+
+TEST_F(CaptureLoads, AChainBPageSwitchesItsOwnAmpAndKeepsItsCaptureButtons)
+{
+    auto* chainB = processor.getChainB();
+    ASSERT_NE(chainB, nullptr);
+    ui::AmpPage pageB(*chainB, services);
+    test::setPlain(*chainB, "ampModel", 0.0f);
+    pageB.refreshFromState();
+    EXPECT_TRUE(pageB.importButton->isVisible()) << "chain B shows its capture buttons on every amp";
+    EXPECT_FALSE(pageB.auditionButton->isVisible());
+    EXPECT_TRUE(pageB.removeButton->isVisible());
+    EXPECT_FALSE(pageB.removeButton->isEnabled());
+
+    ASSERT_TRUE(pageB.fileDropped(good("b-side.nam"), {}));
+    ASSERT_TRUE(test::pumpUntil([&] { return pageB.capturesLoading == 0; }));
+    EXPECT_EQ(value(*chainB, "ampModel"), 3.0f);
+    EXPECT_TRUE(chainB->ampCaptureView().loaded);
+    EXPECT_FALSE(processor.ampCaptureView().loaded) << "chain A's capture is its own";
+    pageB.removeCapture();
+    EXPECT_EQ(value(*chainB, "ampModel"), 1.0f) << "chain B falls back to DAZU";
+
+    page->pickAmp(3);
+    page->removeCapture();
+    EXPECT_EQ(value(processor, "ampModel"), 3.0f) << "chain A keeps the CAPTURE amp";
 }
 
 } // namespace
