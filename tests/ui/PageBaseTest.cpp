@@ -126,6 +126,25 @@ TEST(PageBase, SetParamWritesOnlyKnownIdsAndClickAreasIgnoreDrags)
     EXPECT_EQ(clicks, 1);
 }
 
+TEST(PageBase, ReadableTextGetsABackdropOnlyWhenShrunkAndShort)
+{
+    auto paint = [](float scale, const juce::String& text) {
+        juce::Image image(juce::Image::RGB, 200, 60, true);
+        juce::Graphics g(image);
+        g.fillAll(juce::Colours::white);
+        const float before = ui::currentPaintScale();
+        ui::currentPaintScale() = scale;
+        ui::drawReadableText(g, text, { 10, 10, 100, 20 }, 14.0f, juce::Colours::white, juce::Justification::centred,
+                             juce::Font::bold);
+        ui::currentPaintScale() = before;
+        // above the label's own box, inside the 11-screen-pixel backdrop (box top 10 - 4.3)
+        return image.getPixelAt(60, 7).getBrightness();
+    };
+    EXPECT_LT(paint(0.5f, "GAIN"), 0.6f) << "a dark backdrop behind the enlarged label";
+    EXPECT_GT(paint(1.0f, "GAIN"), 0.99f);
+    EXPECT_GT(paint(0.5f, juce::String::repeatedString("X", 29)), 0.99f) << "29 characters stay plain";
+}
+
 TEST(TallLayout, RowsScaleToTheWidthAndTheStackFitsTheHeight)
 {
     // one EQ section in a 1080 px tall window at display scale 1
