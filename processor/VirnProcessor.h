@@ -16,10 +16,12 @@
 #include "engines/capture/RovavuradModels.h"
 #include "params/ParamSlots.h"
 #include "params/ParameterLookup.h"
+#include "processor/AmpCaptureLoader.h"
 #include "processor/CaptureState.h"
 #include "processor/ControlEvent.h"
 #include "processor/PlayHeadFollower.h"
 #include "processor/PublishedState.h"
+#include "processor/RadioVoice.h"
 #include "processor/RigLevelMeasure.h"
 #include "rig/EventLog.h"
 #include "rig/PedalOrder.h"
@@ -257,6 +259,45 @@ public:
     // captures beside a slot's capture in its folder, in natural name order (its own included).
     bool isPedalCaptureLite(int slot) const;
     juce::Array<juce::File> pedalCaptureSiblings(int slot) const;
+
+    // AMP page services (message thread; VirnProcessorAmpPage.cpp). Captures are read, checked
+    // and built on the amp capture loader's thread; each answer comes back on the message thread
+    // after the chain was faded and the capture installed (or with the reason none loaded).
+    struct AmpCaptureView
+    {
+        bool loaded = false;
+        bool declaresCab = false;   // by its gear type
+        bool mayIncludeCab = false; // no gear type, but the name says so
+        bool slimmable = false;
+        int fullRigChoice = -1;
+        int folderCount = 0;
+        int folderIndex = -1;
+        juce::String folderName;
+    };
+    AmpCaptureView ampCaptureView() const;
+    CaptureInfo ampCaptureInfo() const;
+    // The loaded capture brings its own cab and the smart bypass takes the program's cab out.
+    bool captureSuppliesCab() const;
+    struct AmpCaptureOutcome
+    {
+        bool loaded = false;
+        juce::File file;
+        int position = -1;        // in the capture folder, for steps and folder loads
+        int listed = 0;           // a folder load's capture count
+        juce::String error;       // empty when loaded
+    };
+    using AmpCaptureDone = std::function<void(const AmpCaptureOutcome&)>;
+    void loadAmpCaptureAsync(const juce::File& file, AmpCaptureDone done);
+    // false when there is no capture folder to step through
+    bool stepAmpCaptureAsync(int direction, AmpCaptureDone done);
+    // the first capture of the folder (and its sub-folders) that loads plays
+    void loadCaptureFolderAsync(const juce::File& folder, AmpCaptureDone done);
+    static unsigned embeddedRovavuradMask(); // bit per fully embedded ROVAVURAD model set
+    int rovavuradLoadedCount() const { return rovavuradModelCount.load(); }
+    int rovavuradPlayingSet(int channel, int voicing) const; // -1 none loaded
+
+    // The radio voice the AMP page's radio zone plays.
+    RadioVoice radioVoice;
 
     // Cabinet IR service.
     void loadCabIr(juce::String& error, int mic, const juce::File& ir);
@@ -579,6 +620,12 @@ private:
     // The event lines (any thread but the audio thread) and chain A's cab log writer.
     EventLog eventLog;
     std::unique_ptr<CabLogger> cabLogger;
+
+    // The AMP page's capture loads, made on first use; destroyed first, before the slots.
+    struct AmpCaptureRequest;
+    void finishAmpCaptureLoad(std::shared_ptr<AmpCaptureRequest> request, AmpCaptureLoader::Result result);
+    AmpCaptureLoader& ampLoader();
+    std::unique_ptr<AmpCaptureLoader> ampCaptureLoader;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VirnProcessor)
 };

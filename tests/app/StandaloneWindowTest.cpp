@@ -46,16 +46,20 @@ TEST(StandaloneWindow, ShowsTheEditorAndTakesRigFilesFromLaterStarts)
     EXPECT_TRUE(waitUntil([&] { return logA.loadFileAsString().contains("opening " + first.getFullPathName()); }))
         << logA.loadFileAsString();
 
-    // The editor's page place is drawn in the page colour 0xff0b0b0d; the framework's generic
-    // editor would be its grey, and a window not drawn yet is Xvfb's black.
+    // The editor shows the AMP page's face at its centre: neither Xvfb's black of a window not
+    // drawn yet, nor the grey of the framework's generic editor (0xff323e44).
     juce::Image shot;
     const auto centre = window.getCentre() - window.getPosition();
+    auto near = [](juce::Colour c, juce::uint32 argb, int tolerance) {
+        const juce::Colour r(argb);
+        return std::abs(c.getRed() - r.getRed()) <= tolerance && std::abs(c.getGreen() - r.getGreen()) <= tolerance
+               && std::abs(c.getBlue() - r.getBlue()) <= tolerance;
+    };
     const bool drawn = waitUntil(
         [&] {
             shot = screen.capture(window);
-            const auto c = shot.isValid() ? shot.getPixelAt(centre.x, centre.y) : juce::Colours::white;
-            return std::abs(c.getRed() - 11) <= 3 && std::abs(c.getGreen() - 11) <= 3
-                   && std::abs(c.getBlue() - 13) <= 3;
+            const auto c = shot.isValid() ? shot.getPixelAt(centre.x, centre.y) : juce::Colours::black;
+            return !near(c, 0xff000000, 3) && !near(c, 0xff323e44, 6);
         },
         20000);
     ASSERT_TRUE(shot.isValid());

@@ -36,8 +36,10 @@ bool anyPixel(const juce::Image& image, juce::Rectangle<int> area, std::function
 
 TEST(EditorRender, HeaderStripAndToastAtScaleOneAndTwo)
 {
+    // plain pages, so that the page area and the toast over it read the page colour
     VirnProcessor processor(false);
-    VirnEditor editor(processor);
+    test::RecordingEditor recording(processor);
+    auto& editor = recording.editor;
     editor.setSize(1280, 840);
     editor.showStatus("Loaded a capture");
     for (const float scale : { 1.0f, 2.0f })

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "engines/capture/NamSlot.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace virn
+{
+
+// The order a step tries a folder's captures: away from the current one in the direction, round
+// the ends, the current one last (a current index of -1 counts from before the first). Pure.
+std::vector<int> captureStepOrder(int currentIndex, int count, int direction);
+
+// Prepares amp captures for the AMP page on its own thread, so the message thread never reads,
+// checks or builds a model. A job is a list of candidate files tried in order; the first that
+// prepares is handed back on the message thread (never after the loader is gone). A newer job
+// replaces a waiting or running one: the older answer is dropped.
+class AmpCaptureLoader : private juce::Thread
+{
+public:
+    struct Result
+    {
+        bool prepared = false;
+        int position = -1; // the candidate that prepared, -1 none
+        juce::File file;
+        std::shared_ptr<NamSlot::Prepared> capture;
+        juce::String lastError; // of the last candidate that failed
+        juce::StringArray listed; // a folder job's captures, in stepping order
+    };
+    using Done = std::function<void(Result)>;
+
+    // Runs on the loader thread; must leave the slot untouched.
+    using Prepare = std::function<void(NamSlot::Prepared&, const juce::File&)>;
+
+    explicit AmpCaptureLoader(Prepare prepare);
+    ~AmpCaptureLoader() override;
+
+    // Message thread. skipMissing passes over candidates that are no file without an error.
+    void submit(juce::Array<juce::File> candidates, int firstPosition, bool skipMissing, Done done);
+    // Message thread: lists the folder's captures on the loader thread, then tries them in order.
+    void submitFolder(const juce::File& folder, Done done);
+
+private:
+    struct Job
+    {
+        juce::Array<juce::File> candidates;
+        int firstPosition = 0;
+        bool skipMissing = false;
+        juce::File folder; // set: list it first
+        Done done;
+        uint32_t generation = 0;
+    };
+
+    void run() override;
+    void queue(std::unique_ptr<Job> job);
+    Result work(Job& job);
+
+    const Prepare prepare;
+    juce::CriticalSection lock;
+    std::unique_ptr<Job> waiting; // under lock
+    std::atomic<uint32_t> generation { 0 };
+    juce::WaitableEvent wake;
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
+};
+
+} // namespace virn

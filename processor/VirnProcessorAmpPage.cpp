@@ -1,0 +1,190 @@
+// What the AMP page asks of the processor: the capture it shows, the loads it starts (built on
+// the amp capture loader's thread, installed here on the message thread) and the ROVAVURAD facts.
+#include "engines/capture/RovavuradNames.h"
+#include "params/ParameterChoices.h"
+#include "processor/VirnProcessor.h"
+
+namespace virn
+{
+namespace
+{
+float raw(const juce::AudioProcessorValueTreeState& tree, const char* id)
+{
+    auto* value = tree.getRawParameterValue(id);
+    return value != nullptr ? value->load() : 0.0f;
+}
+} // namespace
+
+struct VirnProcessor::AmpCaptureRequest
+{
+    enum class Kind
+    {
+        pick,
+        step,
+        folder
+    };
+    Kind kind = Kind::pick;
+    juce::Array<juce::File> candidates; // filled by the loader for a folder
+    std::vector<int> listIndex;         // a step's candidate -> its index in the folder list
+    juce::File folder;
+    juce::StringArray listed;
+    AmpCaptureDone done;
+};
+
+VirnProcessor::AmpCaptureView VirnProcessor::ampCaptureView() const
+{
+    AmpCaptureView v;
+    v.loaded = ampSlot.hasCapture.load();
+    v.declaresCab = ampSlot.fullRig.load();
+    v.mayIncludeCab = ampSlot.cabInName.load();
+    CaptureFlags flags;
+    if (v.loaded && ampSlot.tryCopyCaptureFlags(flags))
+        v.slimmable = flags.slimmable;
+    v.fullRigChoice = fullRigChoice.load();
+    const juce::ScopedLock lock(pathLock);
+    v.folderCount = captureFolderFiles.size();
+    v.folderIndex = captureFolderIndex;
+    v.folderName = captureFolder.getFileName();
+    return v;
+}
+
+CaptureInfo VirnProcessor::ampCaptureInfo() const
+{
+    CaptureInfo info;
+    ampSlot.copyCaptureInfo(info);
+    return info;
+}
+
+bool VirnProcessor::captureSuppliesCab() const
+{
+    return raw(parameters, "cabAuto") > 0.5f && int(raw(parameters, "ampModel")) == choiceIndex(AmpModel::capture)
+           && ampSlot.hasCapture.load()
+           && (ampSlot.fullRig.load() || (ampSlot.cabInName.load() && fullRigChoice.load() == 1));
+}
+
+AmpCaptureLoader& VirnProcessor::ampLoader()
+{
+    if (ampCaptureLoader == nullptr)
+        ampCaptureLoader = std::make_unique<AmpCaptureLoader>(
+            [this](NamSlot::Prepared& out, const juce::File& file) { ampSlot.prepareCapture(out, file); });
+    return *ampCaptureLoader;
+}
+
+void VirnProcessor::loadAmpCaptureAsync(const juce::File& file, AmpCaptureDone done)
+{
+    auto request = std::make_shared<AmpCaptureRequest>();
+    request->candidates.add(file);
+    request->done = std::move(done);
+    ampLoader().submit(request->candidates, 0, false,
+                       [this, request](AmpCaptureLoader::Result r) { finishAmpCaptureLoad(request, std::move(r)); });
+}
+
+bool VirnProcessor::stepAmpCaptureAsync(int direction, AmpCaptureDone done)
+{
+    auto request = std::make_shared<AmpCaptureRequest>();
+    request->kind = AmpCaptureRequest::Kind::step;
+    request->done = std::move(done);
+    {
+        const juce::ScopedLock lock(pathLock);
+        const int n = captureFolderFiles.size();
+        if (n == 0)
+            return false;
+        request->listIndex = captureStepOrder(captureFolderIndex, n, direction < 0 ? -1 : 1);
+        for (int index : request->listIndex)
+            request->candidates.add(captureFolderFiles[index].isNotEmpty() ? juce::File(captureFolderFiles[index])
+                                                                           : juce::File());
+    }
+    ampLoader().submit(request->candidates, 0, true,
+                       [this, request](AmpCaptureLoader::Result r) { finishAmpCaptureLoad(request, std::move(r)); });
+    return true;
+}
+
+void VirnProcessor::loadCaptureFolderAsync(const juce::File& folder, AmpCaptureDone done)
+{
+    auto request = std::make_shared<AmpCaptureRequest>();
+    request->kind = AmpCaptureRequest::Kind::folder;
+    request->folder = folder;
+    request->done = std::move(done);
+    ampLoader().submitFolder(folder, [this, request](AmpCaptureLoader::Result r) {
+        request->listed = r.listed;
+        for (const auto& path : r.listed)
+            request->candidates.add(juce::File(path));
+        finishAmpCaptureLoad(request, std::move(r));
+    });
+}
+
+// Only a capture that prepared asks for a fade: a folder of broken files never dips the sound.
+void VirnProcessor::finishAmpCaptureLoad(std::shared_ptr<AmpCaptureRequest> request, AmpCaptureLoader::Result r)
+{
+    using Kind = AmpCaptureRequest::Kind;
+    AmpCaptureOutcome outcome;
+    outcome.listed = request->listed.size();
+    if (!r.prepared)
+    {
+        outcome.error = r.lastError;
+        if (request->kind == Kind::pick)
+        {
+            juce::String failed = r.lastError, result;
+            onAmpCaptureLoaded(result, request->candidates[0], failed, false);
+        }
+        if (request->done)
+            request->done(outcome);
+        return;
+    }
+    raiseBothFades();
+    juce::String error;
+    ampSlot.installPrepared(error, *r.capture);
+    if (error.isNotEmpty() && r.position + 1 < request->candidates.size() && request->kind != Kind::pick)
+    {
+        // the rate moved under the prepared model and it could not be fitted: go on searching
+        ampLoader().submit(request->candidates, r.position + 1, request->kind == Kind::step,
+                           [this, request](AmpCaptureLoader::Result next) {
+                               finishAmpCaptureLoad(request, std::move(next));
+                           });
+        return;
+    }
+    const bool keepBefore = keepCaptureFolder;
+    if (error.isEmpty() && request->kind != Kind::pick)
+    {
+        const juce::ScopedLock lock(pathLock);
+        if (request->kind == Kind::folder)
+        {
+            captureFolder = request->folder;
+            captureFolderFiles = request->listed;
+            captureFolderIndex = r.position;
+        }
+        else
+        {
+            captureFolderIndex = request->listIndex[size_t(r.position)];
+        }
+        keepCaptureFolder = true;
+    }
+    juce::String result;
+    onAmpCaptureLoaded(result, r.file, error, true);
+    keepCaptureFolder = keepBefore;
+    outcome.loaded = result.isEmpty();
+    outcome.error = result;
+    outcome.file = r.file;
+    if (outcome.loaded && request->kind != Kind::pick)
+    {
+        const juce::ScopedLock lock(pathLock);
+        outcome.position = captureFolderIndex;
+    }
+    if (outcome.loaded && request->kind == Kind::folder)
+        parameters.state.setProperty("rigEdited", true, nullptr);
+    if (request->done)
+        request->done(outcome);
+}
+
+unsigned VirnProcessor::embeddedRovavuradMask()
+{
+    static const unsigned mask = scanEmbeddedRovavuradModels();
+    return mask;
+}
+
+int VirnProcessor::rovavuradPlayingSet(int channel, int voicing) const
+{
+    return rovavuradModelCount.load() > 0 ? rovavuradChannelIndex(rovavuradModels, channel, voicing) : -1;
+}
+
+} // namespace virn
