@@ -23,7 +23,7 @@ void EqPage::paint(juce::Graphics& g)
 
 void EqPage::paintGraphicView(juce::Graphics& g)
 {
-    g.fillAll(pageColour);
+    g.fillAll(pageColour());
     if (eqArtImage.isValid())
         g.drawImageAt(eqArtImage, 0, 0);
     const bool on = raw("eqOn") > 0.5f;

@@ -70,7 +70,7 @@ void paintGrid(juce::Graphics& g, const Panel& r, bool parametric)
 
 void EqPage::paintTenPanel(juce::Graphics& g)
 {
-    g.fillAll(pageColour);
+    g.fillAll(pageColour());
     if (tenPlateImage.isValid())
         g.drawImageAt(tenPlateImage, 0, 0);
     refreshTenBands();
