@@ -242,6 +242,21 @@ public:
     void fallBackFromMissingCapture(juce::String& messageOut, const juce::String& capturePath);
     void setFullRigChoice(bool fullRig);
     juce::String loadPedalCapture(int slot, const juce::File& file); // error text, empty on success
+    // The PRE FX board's capture-pedal services (message thread; VirnProcessorBoardServices.cpp).
+    // The LITE marks live in chain A's "pcapLite", which both chains play from. Removing a
+    // capture retires its model through the slot (freed off the audio thread) and drops the
+    // slot's LITE mark, so a later capture starts at its full size.
+    bool isPedalCaptureLite(int slot) const;
+    void setPedalCaptureLite(int slot, bool lite);
+    void removePedalCapture(int slot);
+    // The .nam files beside the slot's capture, sorted; empty when the slot has none. Lists one
+    // folder, so callers keep it off the message thread. Any thread but the audio thread.
+    juce::Array<juce::File> pedalCaptureSiblings(int slot) const;
+    // Whether the slot's capture plays like an amp (its type label names an amp or a full rig),
+    // so that adding it moves it in front of the built-in pedals.
+    bool pedalCapturePlaysLikeAnAmp(int slot) const;
+    // What the audio thread last published about the board's lamps and sweeps. Any thread.
+    BoardReadings boardReadings() const;
 
     // Cabinet IR service.
     void loadCabIr(juce::String& error, int mic, const juce::File& ir);

@@ -1,0 +1,100 @@
+// The PRE FX board's services on the processor: capture-pedal LITE marks, removal, the folder
+// beside a capture, and the live readings the board paints. Message thread unless said otherwise.
+#include "processor/VirnProcessor.h"
+
+#include "engines/capture/CaptureCatalog.h"
+
+namespace virn
+{
+namespace
+{
+constexpr int pedalSlotCount = 4;
+// A folder listing offered as a menu stays readable and bounded in time.
+constexpr int maxSiblings = 2000;
+
+juce::juce_wchar liteDigit(int slot) { return juce::juce_wchar('0' + slot); }
+} // namespace
+
+bool VirnProcessor::isPedalCaptureLite(int slot) const
+{
+    if (slot < 0 || slot >= pedalSlotCount)
+        return false;
+    const auto& owner = isChainB && chainA != nullptr ? *chainA : *this;
+    return owner.parameters.state.getProperty("pcapLite").toString().containsChar(liteDigit(slot));
+}
+
+void VirnProcessor::setPedalCaptureLite(int slot, bool lite)
+{
+    if (slot < 0 || slot >= pedalSlotCount)
+        return;
+    auto& owner = isChainB && chainA != nullptr ? *chainA : *this;
+    juce::String marks;
+    for (int s = 0; s < pedalSlotCount; ++s)
+        if (s == slot ? lite : isPedalCaptureLite(s))
+            marks += juce::String::charToString(liteDigit(s));
+    auto& state = owner.parameters.state;
+    if (state.getProperty("pcapLite").toString() == marks && (marks.isNotEmpty() || !state.hasProperty("pcapLite")))
+        return;
+    if (marks.isEmpty())
+        state.removeProperty("pcapLite", nullptr);
+    else
+        state.setProperty("pcapLite", marks, nullptr);
+    owner.applyParamsToDsp();
+}
+
+void VirnProcessor::removePedalCapture(int slot)
+{
+    if (slot < 0 || slot >= pedalSlotCount)
+        return;
+    clearPedalCapture(slot);
+    if (isPedalCaptureLite(slot))
+        setPedalCaptureLite(slot, false);
+}
+
+juce::Array<juce::File> VirnProcessor::pedalCaptureSiblings(int slot) const
+{
+    if (slot < 0 || slot >= pedalSlotCount)
+        return {};
+    juce::String path;
+    {
+        const juce::ScopedLock lock(pathLock);
+        path = pedalCapturePaths[slot];
+    }
+    if (path.isEmpty() || !juce::File::isAbsolutePath(path))
+        return {};
+    const auto folder = juce::File(path).getParentDirectory();
+    juce::Array<juce::File> files;
+    for (const auto& entry :
+         juce::RangedDirectoryIterator(folder, false, "*.nam", juce::File::findFiles | juce::File::ignoreHiddenFiles))
+    {
+        if (files.size() >= maxSiblings)
+            break;
+        files.add(entry.getFile());
+    }
+    files.sort();
+    return files;
+}
+
+bool VirnProcessor::pedalCapturePlaysLikeAnAmp(int slot) const
+{
+    if (slot < 0 || slot >= pedalSlotCount)
+        return false;
+    CaptureInfo info;
+    pedalSlots[slot].copyCaptureInfo(info);
+    const auto label = captureTypeLabel(info.gearType);
+    return label.contains("AMP") || label == "FULL RIG";
+}
+
+BoardReadings VirnProcessor::boardReadings() const
+{
+    BoardReadings readings;
+    if (modulation != nullptr)
+    {
+        readings.cepheidLamp = modulation->vibe.display();
+        readings.crescentSweep = modulation->phaser.display();
+        readings.redshiftEngaged = modulation->redshift.engaged.load(std::memory_order_relaxed);
+    }
+    return readings;
+}
+
+} // namespace virn
