@@ -8,6 +8,7 @@
 #include "ui/DualMixer.h"
 #include "ui/EditorGeometry.h"
 #include "ui/EqPage.h"
+#include "ui/PreFxPage.h"
 #include "ui/NameDialog.h"
 #include "ui/Palette.h"
 #include "ui/StandaloneHolder.h"
@@ -71,6 +72,8 @@ int VirnEditor::openEditorCount() { return editorCount(); }
 
 std::unique_ptr<ui::PageBase> VirnEditor::makeDefaultPage(int index, VirnProcessor& chain, ui::EditorServices& services)
 {
+    if (index == 1)
+        return std::make_unique<ui::PreFxPage>(chain, services);
     if (index == 3)
         return std::make_unique<ui::EqPage>(chain, services);
     return std::make_unique<ui::PlaceholderPage>(chain, services, tabNames[juce::jlimit(0, 5, index)]);
