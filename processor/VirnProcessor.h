@@ -255,6 +255,8 @@ public:
     // Whether the slot's capture plays like an amp (its type label names an amp or a full rig),
     // so that adding it moves it in front of the built-in pedals.
     bool pedalCapturePlaysLikeAnAmp(int slot) const;
+    // The kind of the slot's capture as the board prints it ("PEDAL", "AMP + CAB", "CAPTURE").
+    juce::String pedalCaptureTypeLabel(int slot) const;
     // What the audio thread last published about the board's lamps and sweeps. Any thread.
     BoardReadings boardReadings() const;
 

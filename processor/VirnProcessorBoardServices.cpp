@@ -75,13 +75,18 @@ juce::Array<juce::File> VirnProcessor::pedalCaptureSiblings(int slot) const
     return files;
 }
 
-bool VirnProcessor::pedalCapturePlaysLikeAnAmp(int slot) const
+juce::String VirnProcessor::pedalCaptureTypeLabel(int slot) const
 {
     if (slot < 0 || slot >= pedalSlotCount)
-        return false;
+        return {};
     CaptureInfo info;
     pedalSlots[slot].copyCaptureInfo(info);
-    const auto label = captureTypeLabel(info.gearType);
+    return captureTypeLabel(info.gearType);
+}
+
+bool VirnProcessor::pedalCapturePlaysLikeAnAmp(int slot) const
+{
+    const auto label = pedalCaptureTypeLabel(slot);
     return label.contains("AMP") || label == "FULL RIG";
 }
 

@@ -61,7 +61,8 @@ void makeDavodoMountKnob(juce::Slider& knob)
     const juce::Point<float> c(float(knob.getX() + number(knob, "cOffX", 0.0)),
                                float(knob.getY() + number(knob, "cOffY", 0.0)));
     const float skirt = float(number(knob, "skirt", 0.0)), pad = float(number(knob, "ringPad", 6.0));
-    const float th = props.contains("ringTh") ? float(number(knob, "ringTh", 0.0)) : std::clamp(0.1f * skirt, 2.0f, 3.2f);
+    const float th =
+        props.contains("ringTh") ? float(number(knob, "ringTh", 0.0)) : std::clamp(0.1f * skirt, 2.0f, 3.2f);
     const float glow = float(number(knob, "glowScale", 1.0));
     const float reach = th * (glow * 1.4f + 1.0f) * 0.5f + skirt + pad + 2.0f;
     const int x0 = int(std::floor(c.x - reach)), y0 = int(std::floor(c.y - reach));

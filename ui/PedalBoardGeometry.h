@@ -24,10 +24,10 @@ struct PedalBoardGeometry
     static constexpr float offscreenX = -2000.0f;
 
     std::array<int, 7> builtinOrder { 0, 1, 2, 3, 4, 5, 6 }; // pedal codes, left to right
-    std::array<int, 4> postOrderCache { 0, 1, 2, 3 };      // loop codes 0 MAGNETAR .. 3 STARDUST
-    float lowerScroll = 0.0f;                              // px, never below 0
-    std::array<float, 7> slideOffset {};                   // by pedal code, while pedals glide
-    std::array<bool, 4> slotLoaded {};                     // capture slots that hold a capture
+    std::array<int, 4> postOrderCache { 0, 1, 2, 3 };        // loop codes 0 MAGNETAR .. 3 STARDUST
+    float lowerScroll = 0.0f;                                // px, never below 0
+    std::array<float, 7> slideOffset {};                     // by pedal code, while pedals glide
+    std::array<bool, 4> slotLoaded {};                       // capture slots that hold a capture
 
     static float bodyWidth(int code) { return code == 4 ? 135.6f : 181.2f; }
     static float faceMargin(int code) { return code == 4 ? 31.2f : 8.4f; }

@@ -145,8 +145,8 @@ juce::Image cutOutPedalPhoto(const juce::Image& photo)
                 return juce::uint8(std::lround(std::clamp(v / 255.0f * a / q, 0.0f, 1.0f) * 255.0f));
             };
             const auto alphaByte = q >= 1.0f ? juce::uint8(255) : juce::uint8(std::lround(q * 255.0f));
-            dst.setPixelColour(x, y,
-                               juce::Colour(channel(c.getRed()), channel(c.getGreen()), channel(c.getBlue()), alphaByte));
+            dst.setPixelColour(
+                x, y, juce::Colour(channel(c.getRed()), channel(c.getGreen()), channel(c.getBlue()), alphaByte));
         }
     return out;
 }
@@ -184,8 +184,8 @@ juce::Image removePhotoKnobs(juce::Image photo, const float* knobX, int knobCoun
                     const int sy = std::clamp(int(std::lround(cy + S * std::sin(theta))), 0, h - 1);
                     const float weight = std::clamp((D - d) / F, 0.0f, 1.0f);
                     const auto source = px.getPixelColour(sx, sy);
-                    px.setPixelColour(x, y,
-                                      weight >= 0.99f ? source : px.getPixelColour(x, y).interpolatedWith(source, weight));
+                    px.setPixelColour(
+                        x, y, weight >= 0.99f ? source : px.getPixelColour(x, y).interpolatedWith(source, weight));
                 }
         }
     }
@@ -310,9 +310,8 @@ juce::Image removePhotoKnobs(juce::Image photo, const float* knobX, int knobCoun
                     }
                 if (samples.empty())
                     continue;
-                std::sort(samples.begin(), samples.end(), [](juce::Colour a, juce::Colour b) {
-                    return int32_t(a.getARGB()) < int32_t(b.getARGB());
-                });
+                std::sort(samples.begin(), samples.end(),
+                          [](juce::Colour a, juce::Colour b) { return int32_t(a.getARGB()) < int32_t(b.getARGB()); });
                 px.setPixelColour(x, y, samples[samples.size() / 2]);
             }
     }
@@ -356,8 +355,7 @@ juce::Image retouchCepheidPhoto(const juce::Image& photo)
         for (int y = top + 1; y <= bottom - 1; ++y)
             for (int x = left + 1; x <= right - 1; ++x)
             {
-                if (marked(x, y)
-                    || !(marked(x - 1, y) || marked(x + 1, y) || marked(x, y - 1) || marked(x, y + 1)))
+                if (marked(x, y) || !(marked(x - 1, y) || marked(x + 1, y) || marked(x, y - 1) || marked(x, y + 1)))
                     continue;
                 const auto p = colourAt(x, y);
                 const float r = p.getRed() / 255.0f, g = p.getGreen() / 255.0f, b = p.getBlue() / 255.0f;

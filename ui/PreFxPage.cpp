@@ -58,7 +58,7 @@ PreFxPage::~PreFxPage()
 
 void PreFxPage::loadArt()
 {
-    const char* faces[6] = { "ped_horizon_jpg", "ped_pulsar_jpg",        "ped_virivu_jpg",
+    const char* faces[6] = { "ped_horizon_jpg", "ped_pulsar_jpg",       "ped_virivu_jpg",
                              "ped_orbit_jpg",   "ped_cepheid_v162_jpg", "ped_capture_jpg" };
     const char* leds[6] = { "ped_horizon_ledoff_png", "ped_pulsar_ledoff_png",  "ped_virivu_ledoff_png",
                             "ped_orbit_ledoff_png",   "ped_cepheid_ledoff_png", "ped_capture_ledoff_png" };
@@ -80,7 +80,7 @@ void PreFxPage::loadArt()
     }
     singularityLitArt = loadEmbeddedImage("ped_singularity_led_on_png");
     singularityUnlitArt = loadEmbeddedImage("ped_singularity_led_off_png");
-    const char* singKnobs[7] = { "kn_singularity_level_png", "kn_singularity_fuzz_png", "kn_singularity_tone_png",
+    const char* singKnobs[7] = { "kn_singularity_level_png",   "kn_singularity_fuzz_png", "kn_singularity_tone_png",
                                  "kn_singularity_circuit_png", "kn_singularity_bias_png", "kn_singularity_temp_png",
                                  "kn_singularity_gate_png" };
     for (size_t i = 0; i < 7; ++i)
@@ -130,34 +130,6 @@ juce::Rectangle<int> PreFxPage::elementBounds(int id) const
     const auto r = board.elementRect(id);
     return { juce::roundToInt(r.getX()), juce::roundToInt(r.getY()), juce::roundToInt(r.getWidth()),
              juce::roundToInt(r.getHeight()) };
-}
-
-// The faces at their places; the lamps, labels, slot windows and signal line are painted over
-// them by the board painter.
-void PreFxPage::paint(juce::Graphics& g)
-{
-    g.fillAll(pageColour);
-    if (backdrop.isValid())
-        g.drawImage(backdrop, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
-    auto draw = [&g](const juce::Image& image, juce::Rectangle<float> where) {
-        if (image.isValid())
-            g.drawImage(image, where, juce::RectanglePlacement::stretchToFit);
-    };
-    const int rowOfCode[7] = { horizonFace, -1, pulsarFace, virivuFace, -2, orbitFace, cepheidFace };
-    for (int code = 0; code < 7; ++code)
-    {
-        const auto face = board.upperFace(code);
-        const int row = rowOfCode[code];
-        draw(row >= 0 ? faceArt[size_t(row)] : row == -1 ? neutronArt : crescentArt, face);
-    }
-    draw(magnetarArt, board.elementRect(PedalBoardGeometry::magnetarId));
-    for (int k = 0; k < 4; ++k)
-        draw(postArt[size_t(k)], board.elementRect(PedalBoardGeometry::miraId + k));
-    draw(paramValue("syOn") > 0.5f ? singularityLitArt : singularityUnlitArt,
-         board.elementRect(PedalBoardGeometry::singularityId));
-    for (int slot = 0; slot < 4; ++slot)
-        if (board.slotShown(slot))
-            draw(faceArt[captureFace], board.elementRect(slot));
 }
 
 } // namespace virn::ui

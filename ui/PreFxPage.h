@@ -43,6 +43,12 @@ public:
     void refreshFromState() override;
     bool fileDropped(const juce::File& file, juce::Point<int> at) override;
     void paint(juce::Graphics& g) override;
+    void paintOverChildren(juce::Graphics& g) override;
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseDrag(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    void mouseDoubleClick(const juce::MouseEvent& e) override;
+    bool keyPressed(const juce::KeyPress& key) override;
     void mouseMove(const juce::MouseEvent& e) override;
     void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
 
@@ -51,8 +57,26 @@ public:
     {
     public:
         Grip(PreFxPage& page, int code);
+        void mouseEnter(const juce::MouseEvent&) override { repaint(); }
+        void mouseExit(const juce::MouseEvent&) override { repaint(); }
+        void mouseDown(const juce::MouseEvent& e) override;
+        void mouseDrag(const juce::MouseEvent& e) override;
+        void mouseUp(const juce::MouseEvent& e) override;
+        void mouseDoubleClick(const juce::MouseEvent& e) override;
+        void paint(juce::Graphics& g) override;
         PreFxPage& page;
         const int code;
+    };
+
+    // Glides the pedals and raises the lifted one, every 16 ms while anything moves; it reads
+    // the widget clock, so tests drive it by hand.
+    class LiftTimer : public juce::Timer
+    {
+    public:
+        explicit LiftTimer(PreFxPage& p) : page(p) {}
+        void timerCallback() override { page.liftTick(); }
+        PreFxPage& page;
+        double lastTickSeconds = 0.0;
     };
 
     // A control that moves with a pedal: its code, its bounds when recorded, the shift applied.
@@ -133,6 +157,48 @@ public:
     std::vector<FollowEntry> upperFollowers, lowerFollowers;
     std::vector<Grip*> grips;
 
+    // Dragging (upper-row lifts, lower-row items onto the chain, loop pedals among themselves).
+    int pressedPedal = -1;
+    bool pedalDragging = false;
+    juce::Point<float> pressPos;
+    int liftedCode = -1, liftTargetIndex = -1;
+    juce::Point<float> liftPointer;
+    int liftState = 0; // 0 idle, 1 lifted, 2 settling
+    int liftIndex = -1;
+    juce::Image liftSnapshot;
+    float grabOffset = 0.0f, liftAmount = 0.0f, liftAmountTarget = 0.0f;
+    bool showCancel = false;
+    std::array<float, 7> slideTarget {};
+    std::unique_ptr<LiftTimer> liftTimer;
+    int lowerDragId = -1, lowerDropTarget = -1;
+    bool lowerDragging = false;
+    juce::Point<float> lowerDragPos;
+    int postDragCode = -1, postDropTarget = -1;
+    bool postDragging = false;
+    juce::Point<float> postDragPos;
+
+    void beginLift(int code, juce::Point<float> pointer);
+    void updateLiftTargets();
+    void moveLift(juce::Point<float> pointer);
+    void dropLift();
+    void settleFrom(const std::array<int, 7>& oldOrder);
+    void liftTick();
+    void restoreFactoryOrder();
+    // The drop target of a lower-row item at a page point: an upper-row boundary 0..7, -2 its
+    // home area (the shown capture slots, or REDSHIFT and SINGULARITY), -1 none.
+    int lowerDropTargetAt(int item, juce::Point<float> p) const;
+
+    // Painting state: the slate at the page's physical size, the CEPHEID lamp's recent peak, and
+    // each capture's place in its folder (listed on the loader, never while painting).
+    juce::Image backdropCache;
+    float cepheidLedPeak = 0.0f;
+    struct FolderPlace
+    {
+        juce::String path;
+        int index = 0, count = 0;
+    };
+    std::array<FolderPlace, 4> folderPlaces;
+
 private:
     // Control making (the board's factories, over the page base's own).
     juce::Slider* addBoardKnob(const juce::String& pid, juce::Point<float> centre, float radius);
@@ -142,8 +208,8 @@ private:
                            const juce::String& tooltip);
     void addLowerRowKnob(int pedal, int knob, const juce::String& pid, const juce::String& tooltip);
     void addLowerRowPressButton(int pedal, float u, float v, const juce::String& pid, const juce::String& tooltip);
-    PressButton* addPressButton(juce::Rectangle<int> bounds, std::function<void()> onClick,
-                                std::function<bool()> isLit, const juce::String& tooltip, float corner);
+    PressButton* addPressButton(juce::Rectangle<int> bounds, std::function<void()> onClick, std::function<bool()> isLit,
+                                const juce::String& tooltip, float corner);
     juce::TextButton* addInvisibleButton(juce::Rectangle<int> bounds, std::function<void()> onClick,
                                          const juce::String& tooltip);
     BoardClickArea* addClickArea(juce::Rectangle<int> bounds, std::function<void(juce::Component&)> onClick,
@@ -160,6 +226,13 @@ private:
     void showMenu(juce::PopupMenu menu, juce::Component& target, std::function<void(int)> onResult);
     void runOnLoader(std::function<void()> job);
     void refreshSlotControls();
+    void refreshFolderPlace(int slot, const juce::String& path);
+    void paintUpperRow(juce::Graphics& g);
+    void paintUpperFace(juce::Graphics& g, int code);
+    void paintMagnetar(juce::Graphics& g);
+    void paintCaptureSlots(juce::Graphics& g);
+    void paintPostPedals(juce::Graphics& g);
+    void paintSingularity(juce::Graphics& g);
 
     bool spriteKnobs = false;
     std::unique_ptr<juce::ThreadPool> loader;

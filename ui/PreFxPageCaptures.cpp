@@ -13,6 +13,11 @@ namespace virn::ui
 namespace
 {
 constexpr int maxMenuCaptures = 400, loadFromFileItem = 100000;
+
+juce::File fileOfPath(const juce::String& path)
+{
+    return juce::File::isAbsolutePath(path) ? juce::File(path) : juce::File();
+}
 } // namespace
 
 void PreFxPage::runOnLoader(std::function<void()> job)
@@ -25,6 +30,25 @@ void PreFxPage::runOnLoader(std::function<void()> job)
 }
 
 bool PreFxPage::loaderIdle() const { return loadsInFlight->load() == 0; }
+
+// The capture's place in its folder for the slot's display window, listed on the loader.
+void PreFxPage::refreshFolderPlace(int slot, const juce::String& path)
+{
+    folderPlaces[size_t(slot)] = { path, 0, 0 };
+    auto* chain = &processor;
+    auto token = alive;
+    juce::Component::SafePointer<PreFxPage> page(this);
+    runOnLoader([chain, token, page, slot, path] {
+        const auto siblings = chain->pedalCaptureSiblings(slot);
+        const int index = juce::jmax(0, siblings.indexOf(fileOfPath(path)));
+        juce::MessageManager::callAsync([token, page, slot, path, index, count = siblings.size()] {
+            if (!token->load() || page == nullptr || page->folderPlaces[size_t(slot)].path != path)
+                return;
+            page->folderPlaces[size_t(slot)] = { path, index, count };
+            page->repaint();
+        });
+    });
+}
 
 void PreFxPage::addCaptureClicked()
 {
@@ -144,7 +168,7 @@ void PreFxPage::slotButtonClicked(int slot, int action)
                 return;
             }
             const int n = siblings.size();
-            const int i = juce::jmax(0, siblings.indexOf(juce::File(currentPath)));
+            const int i = juce::jmax(0, siblings.indexOf(fileOfPath(currentPath)));
             const int direction = action == previousCapture ? -1 : 1;
             page->loadCaptureIntoSlot(slot, siblings[(i + direction + n) % n]);
         });
@@ -163,7 +187,7 @@ juce::PopupMenu PreFxPage::pedalCaptureMenu(int slot, const juce::Array<juce::Fi
     for (int k = 1; k <= shown; ++k)
     {
         const auto& file = siblings[k - 1];
-        menu.addItem(k, file.getFileNameWithoutExtension().toUpperCase(), true, file == juce::File(currentPath));
+        menu.addItem(k, file.getFileNameWithoutExtension().toUpperCase(), true, file == fileOfPath(currentPath));
     }
     if (!siblings.isEmpty())
         menu.addSeparator();

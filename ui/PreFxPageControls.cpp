@@ -77,11 +77,11 @@ void PreFxPage::createUpperRow()
         addStompSwitch(face, faceRect(fx), pedal.on, tip);
         if (pedal.code == 0)
         {
-            auto* palm = addBatToggle("ptOn", { juce::roundToInt(fx + 28.8f), 192, 24, 36 }, facePoint(fx, 68, 330),
-                                      0.54f, true,
-                                      "PALM TIGHT (up = on, light = on): before the amp, pushes palm-muted notes down "
-                                      "faster as they choke, so chugs stay tight. Off on every factory rig; turn it on "
-                                      "for extra-tight chugs");
+            auto* palm =
+                addBatToggle("ptOn", { juce::roundToInt(fx + 28.8f), 192, 24, 36 }, facePoint(fx, 68, 330), 0.54f, true,
+                             "PALM TIGHT (up = on, light = on): before the amp, pushes palm-muted notes down "
+                             "faster as they choke, so chugs stay tight. Off on every factory rig; turn it on "
+                             "for extra-tight chugs");
             palm->fitBoundsToGlow(0.0f);
             reportClicks(processor, palm, "ptOn");
         }
@@ -130,10 +130,11 @@ void PreFxPage::createUpperRow()
                                    "CRESCENT voicing: up = BLOCK (feedback: deeper, sharper sweep), down = SCRIPT (no "
                                    "feedback: warmer, subtler)");
         reportClicks(processor, block, "ecBlock");
-        auto* scoop = addBatToggle("ecScoop", { juce::roundToInt(crescentX + 116.4f), 155, 24, 36 },
-                                   facePoint(crescentX, 214, 268), 0.54f, true,
-                                   "LOW SCOOP: up = on: the sweep reaches lower, a deeper low throb and a gentle dip in "
-                                   "the mids. Down = the standard CRESCENT");
+        auto* scoop =
+            addBatToggle("ecScoop", { juce::roundToInt(crescentX + 116.4f), 155, 24, 36 },
+                         facePoint(crescentX, 214, 268), 0.54f, true,
+                         "LOW SCOOP: up = on: the sweep reaches lower, a deeper low throb and a gentle dip in "
+                         "the mids. Down = the standard CRESCENT");
         reportClicks(processor, scoop, "ecScoop");
     }
 
@@ -151,10 +152,10 @@ void PreFxPage::createUpperRow()
         auto* chorus = addBatToggle("cpChorus", { juce::roundToInt(fx + 82.4f), 163, 32, 48 }, facePoint(fx, 164, 291),
                                     0.96f, true, "CEPHEID mode: up = CHORUS (dry + wet), down = VIBRATO (wet only)");
         reportClicks(processor, chorus, "cpChorus");
-        auto* deep = addBatToggle("cpDeep", { juce::roundToInt(fx + 116.4f), 169, 24, 36 }, facePoint(fx, 214, 291),
-                                  0.54f, true,
-                                  "DEEP: up = on: a deeper, slower low throb with a springy pulse, like the original "
-                                  "vintage vibe. Down = the standard CEPHEID");
+        auto* deep =
+            addBatToggle("cpDeep", { juce::roundToInt(fx + 116.4f), 169, 24, 36 }, facePoint(fx, 214, 291), 0.54f, true,
+                         "DEEP: up = on: a deeper, slower low throb with a springy pulse, like the original "
+                         "vintage vibe. Down = the standard CEPHEID");
         reportClicks(processor, deep, "cpDeep");
     }
 
@@ -164,18 +165,20 @@ void PreFxPage::createUpperRow()
         auto* toggle = new ThreeWayToggle(*voice, facePoint(fx, 165, 299));
         toggle->getProperties().set("pid", "orVoice");
         toggle->setBounds(juce::roundToInt(fx + 87.0f), 171, 24, 40);
-        toggle->setTooltip("ORBIT VOICE: up = MODERN (three-voice ensemble), centre = CLASSIC (single bucket-brigade "
-                           "chorus, gentle and warm), down = DIMENSION (two anti-phase delays, wide and almost no pitch "
-                           "wobble; best in stereo / FX LOOP)");
+        toggle->setTooltip(
+            "ORBIT VOICE: up = MODERN (three-voice ensemble), centre = CLASSIC (single bucket-brigade "
+            "chorus, gentle and warm), down = DIMENSION (two anti-phase delays, wide and almost no pitch "
+            "wobble; best in stereo / FX LOOP)");
         toggle->onChange = [this] { processor.applyDualLink("orVoice", 1, false); };
         addOnTop(toggle);
     }
 
-    addPressButton({ juce::roundToInt(crescentX + 126.0f), 185, 14, 14 }, [this] { flipSwitch("ecStereo"); },
-                   [this] { return switchOn("ecStereo"); },
-                   "STEREO: in the FX LOOP the right channel sweeps a quarter-cycle behind the left (wide, still "
-                   "mono-safe). No effect in PRE",
-                   7.2f);
+    addPressButton(
+        { juce::roundToInt(crescentX + 126.0f), 185, 14, 14 }, [this] { flipSwitch("ecStereo"); },
+        [this] { return switchOn("ecStereo"); },
+        "STEREO: in the FX LOOP the right channel sweeps a quarter-cycle behind the left (wide, still "
+        "mono-safe). No effect in PRE",
+        7.2f);
 }
 
 void PreFxPage::createCaptureSlots()
@@ -223,9 +226,10 @@ void PreFxPage::createCaptureSlots()
         for (int k = 0; k < 5; ++k)
         {
             const auto& area = areas[k];
-            auto* hot = addInvisibleButton({ juce::roundToInt(area.getX()), juce::roundToInt(area.getY()),
-                                             juce::roundToInt(area.getWidth()), juce::roundToInt(area.getHeight()) },
-                                           [this, i, k] { slotButtonClicked(i, k); }, tips[k]);
+            auto* hot = addInvisibleButton(
+                { juce::roundToInt(area.getX()), juce::roundToInt(area.getY()), juce::roundToInt(area.getWidth()),
+                  juce::roundToInt(area.getHeight()) },
+                [this, i, k] { slotButtonClicked(i, k); }, tips[k]);
             slotButtons[size_t(i)][size_t(k)] = hot;
             controls.push_back(hot);
         }
@@ -234,7 +238,8 @@ void PreFxPage::createCaptureSlots()
         for (auto* c : slotControls[i])
             slotBaseBounds[i].push_back(c->getBounds());
 
-    addCaptureButton = addInvisibleButton({}, [this] { addCaptureClicked(); }, "Add a neural pedal capture (.nam)");
+    addCaptureButton = addInvisibleButton(
+        {}, [this] { addCaptureClicked(); }, "Add a neural pedal capture (.nam)");
 
     const auto loopTip = "FX LOOP. PRE: VIRIVU, CRESCENT, ORBIT and CEPHEID sit in front of the amp (classic guitar "
                          "order). In BASS MODE VIRIVU always tracks the clean DI before the amp (cleanest octave), in "
@@ -244,8 +249,10 @@ void PreFxPage::createCaptureSlots()
                          "pedals) always stay in front. Drag the dots above a pedal to change the order";
     const auto area = fxLoopSwitchArea.toNearestInt();
     const int half = std::max(area.getWidth() / 2, 0);
-    addClickArea(area.withWidth(half), [this](juce::Component&) { setFxLoop(false); }, loopTip);
-    addClickArea(area.withTrimmedLeft(half), [this](juce::Component&) { setFxLoop(true); }, loopTip);
+    addClickArea(
+        area.withWidth(half), [this](juce::Component&) { setFxLoop(false); }, loopTip);
+    addClickArea(
+        area.withTrimmedLeft(half), [this](juce::Component&) { setFxLoop(true); }, loopTip);
 }
 
 void PreFxPage::createLowerRow()
@@ -257,8 +264,8 @@ void PreFxPage::createLowerRow()
         const char* ids[6] = { "mgRate", "mgDepth", "mgManual", "mgRegen", "mgMix", "mgWidth" };
         for (int j = 0; j < 6; ++j)
         {
-            auto* knob = addKnob(ids[j], mapped(R, face.knobX[j], 55.7f), knobRadius, "arc", juce::Colour(0xff7fa8ff),
-                                 false);
+            auto* knob =
+                addKnob(ids[j], mapped(R, face.knobX[j], 55.7f), knobRadius, "arc", juce::Colour(0xff7fa8ff), false);
             // The same sizing as every board knob, in MAGNETAR's own blue.
             const auto centre = mapped(R, face.knobX[j], 55.7f);
             const float halfSize = 1.72f * knobRadius;
@@ -273,10 +280,9 @@ void PreFxPage::createLowerRow()
         }
         addStompSwitch(face, R, "mgOn", footswitchHelp(postPedalHelpText(0)));
         const auto pivot = mapped(R, 75.0f, 258.0f);
-        auto* regen = addBatToggle("mgRegenNeg",
-                                   { juce::roundToInt(pivot.x - 12.0f), juce::roundToInt(pivot.y - 18.0f), 24, 36 },
-                                   pivot, 0.54f, false,
-                                   "REGEN polarity: up = + (positive feedback, metallic), down = - (negative, hollow)");
+        auto* regen = addBatToggle(
+            "mgRegenNeg", { juce::roundToInt(pivot.x - 12.0f), juce::roundToInt(pivot.y - 18.0f), 24, 36 }, pivot,
+            0.54f, false, "REGEN polarity: up = + (positive feedback, metallic), down = - (negative, hollow)");
         reportClicks(processor, regen, "mgRegenNeg");
         addThreeWayToggle("mgMode", R, 142.0f,
                           "MODE: up = NORMAL, centre = FILTER MATRIX (sweep stopped, MANUAL places the comb), down = "
@@ -284,9 +290,10 @@ void PreFxPage::createLowerRow()
         addThreeWayToggle("mgShape", R, 290.0f,
                           "LFO SHAPE: up = TRIANGLE, centre = SINE, down = RANDOM (smoothed sample & hold)");
         const auto sync = mapped(R, 203.0f, 264.0f);
-        addPressButton({ juce::roundToInt(sync.x - 13.885f), juce::roundToInt(sync.y - 13.885f), 28, 28 },
-                       [this] { flipSwitch("mgSync"); }, [this] { return switchOn("mgSync"); },
-                       "SYNC: lock RATE to the host / tap tempo (RATE then picks 8 bars .. 1/8)", 13.885f);
+        addPressButton(
+            { juce::roundToInt(sync.x - 13.885f), juce::roundToInt(sync.y - 13.885f), 28, 28 },
+            [this] { flipSwitch("mgSync"); }, [this] { return switchOn("mgSync"); },
+            "SYNC: lock RATE to the host / tap tempo (RATE then picks 8 bars .. 1/8)", 13.885f);
     }
 
     const char* footIds[4] = { "miOn", "sgOn", "sdOn", "wmOn" };
@@ -431,11 +438,12 @@ void PreFxPage::createLowerRow()
         addOnTop(pad);
     }
 
-    addPressButton({ juce::roundToInt(faceX(board, 1) + 24.8f), 178, 32, 14 }, [this] { flipSwitch("ncClassic"); },
-                   [this] { return switchOn("ncClassic"); },
-                   "OTA: the CLASSIC 70s one-knob OTA compressor voice (fast attack, slow ~1 s bloom, a touch "
-                   "darker). Off = MODERN",
-                   3.0f);
+    addPressButton(
+        { juce::roundToInt(faceX(board, 1) + 24.8f), 178, 32, 14 }, [this] { flipSwitch("ncClassic"); },
+        [this] { return switchOn("ncClassic"); },
+        "OTA: the CLASSIC 70s one-knob OTA compressor voice (fast attack, slow ~1 s bloom, a touch "
+        "darker). Off = MODERN",
+        3.0f);
 }
 
 void PreFxPage::createDavodoPanel()
@@ -457,10 +465,11 @@ void PreFxPage::createDavodoPanel()
         return juce::Rectangle<int>(juce::roundToInt(p.x), juce::roundToInt(p.y), juce::roundToInt(w),
                                     juce::roundToInt(h));
     };
-    addPressButton(box(178, 64, 40, 26), [this] { stepDavodoVoice(-1); }, [] { return false; },
-                   "Previous DAVODO voice", 4.0f);
-    addPressButton(box(178 + 124 - 40, 64, 40, 26), [this] { stepDavodoVoice(1); }, [] { return false; },
-                   "Next DAVODO voice", 4.0f);
+    addPressButton(
+        box(178, 64, 40, 26), [this] { stepDavodoVoice(-1); }, [] { return false; }, "Previous DAVODO voice", 4.0f);
+    addPressButton(
+        box(178 + 124 - 40, 64, 40, 26), [this] { stepDavodoVoice(1); }, [] { return false; }, "Next DAVODO voice",
+        4.0f);
     addClickArea(
         box(178, 16, 124, 42),
         [this](juce::Component& area) {

@@ -113,8 +113,9 @@ void PreFxPage::addLowerRowPressButton(int pedal, float u, float v, const juce::
     const auto r = board.elementRect(PedalBoardGeometry::miraId + pedal);
     const auto s = faceScale(r);
     const juce::Point<float> c(r.getX() + u * s.x, r.getY() + v * s.y);
-    auto* b = addPressButton({ juce::roundToInt(c.x - 10.8f), juce::roundToInt(c.y - 10.8f), 22, 22 },
-                             [this, pid] { flipSwitch(pid); }, [this, pid] { return switchOn(pid); }, tooltip, 10.8f);
+    auto* b = addPressButton(
+        { juce::roundToInt(c.x - 10.8f), juce::roundToInt(c.y - 10.8f), 22, 22 }, [this, pid] { flipSwitch(pid); },
+        [this, pid] { return switchOn(pid); }, tooltip, 10.8f);
     b->getProperties().set("pid", pid);
 }
 

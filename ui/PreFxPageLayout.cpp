@@ -35,8 +35,8 @@ void PreFxPage::relayoutUpperRow()
     for (auto& entry : upperFollowers)
     {
         const int c = entry.code;
-        const int dx = juce::roundToInt(board.pedalSlotX(c) + float(board.roundedSlide(c))
-                                        - PedalBoardGeometry::defaultSlotX(c));
+        const int dx =
+            juce::roundToInt(board.pedalSlotX(c) + float(board.roundedSlide(c)) - PedalBoardGeometry::defaultSlotX(c));
         shiftFollower(entry, dx);
     }
     for (size_t code = 0; code < grips.size(); ++code)
@@ -57,7 +57,8 @@ void PreFxPage::relayoutLowerRow()
             const auto B = slotBaseBounds[i][n].toFloat();
             const int x = juce::roundToInt((B.getX() + B.getWidth() / 2.0f - D.getX()) * R.getWidth() / D.getWidth()
                                            + R.getX() - B.getWidth() / 2.0f);
-            const int y = juce::roundToInt(B.getY() + B.getHeight() / 2.0f - D.getY() + R.getY() - B.getHeight() / 2.0f);
+            const int y =
+                juce::roundToInt(B.getY() + B.getHeight() / 2.0f - D.getY() + R.getY() - B.getHeight() / 2.0f);
             const juce::Rectangle<int> moved(x, y, slotBaseBounds[i][n].getWidth(), slotBaseBounds[i][n].getHeight());
             if (slotControls[i][n]->getBounds() != moved)
                 slotControls[i][n]->setBounds(moved);

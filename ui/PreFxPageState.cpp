@@ -73,6 +73,13 @@ void PreFxPage::refreshSlotControls()
             CaptureInfo info;
             processor.pedalSlots[slot].copyCaptureInfo(info);
             slimmable = info.slimmable;
+            juce::String path;
+            {
+                const juce::ScopedLock lock(processor.pathLock);
+                path = processor.pedalCapturePaths[slot];
+            }
+            if (path != folderPlaces[i].path)
+                refreshFolderPlace(slot, path);
         }
         for (int action : { fullNetwork, liteNetwork })
             if (auto* b = slotButtons[i][size_t(action)])

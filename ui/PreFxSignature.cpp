@@ -7,10 +7,10 @@ namespace virn::ui
 {
 
 const char* const preFxSwitchGroup[36] = {
-    "fxLoop",  "bassOn",  "hzOn",       "ncOn",       "puOn",      "quOn",      "orOn",      "cpOn",     "ecOn",
-    "ecBlock", "ecStereo", "orVoice",   "miOn",       "miMode",    "miSync",    "miDiv",     "miStereo", "sgOn",
-    "sgFast",  "sdOn",    "sdAA",       "wmOn",       "wmInterval", "wmHarmony", "wmMode",   "wmTrig",   "ncClassic",
-    "fzOn",    "fzBass",  "fzStarve",   "syOn",       "syCircuit", "pcap1On",   "pcap2On",   "pcap3On",  "pcap4On",
+    "fxLoop",  "bassOn",   "hzOn",     "ncOn", "puOn",       "quOn",      "orOn",    "cpOn",     "ecOn",
+    "ecBlock", "ecStereo", "orVoice",  "miOn", "miMode",     "miSync",    "miDiv",   "miStereo", "sgOn",
+    "sgFast",  "sdOn",     "sdAA",     "wmOn", "wmInterval", "wmHarmony", "wmMode",  "wmTrig",   "ncClassic",
+    "fzOn",    "fzBass",   "fzStarve", "syOn", "syCircuit",  "pcap1On",   "pcap2On", "pcap3On",  "pcap4On",
 };
 const char* const preFxSelectorGroup[9] = { "mgOn",     "mgSync",   "mgRegenNeg", "mgMode", "mgShape",
                                             "cpChorus", "orShimOn", "cpDeep",     "ecScoop" };

@@ -50,7 +50,7 @@ TEST(PedalBoardGeometry, FacesGripsAndGlide)
     expectRect(g.upperFace(4), { 729.2f, 12, 198, 282.6f }, "CRESCENT face, centred on its narrow body");
     expectRect(g.upperBody(4), { 760.4f, 12, 135.6f, 282.6f }, "CRESCENT body");
     EXPECT_EQ(g.gripBounds(0), juce::Rectangle<int>(76, 0, 44, 13)); // 7.6 + 90.6 - 22 = 76.2
-    g.slideOffset[0] = 10.5f;                                       // rounded away from zero: 11
+    g.slideOffset[0] = 10.5f;                                        // rounded away from zero: 11
     EXPECT_NEAR(g.upperBody(0).getX(), 18.6f, 1e-3f);
     g.slideOffset[0] = -10.5f;
     EXPECT_NEAR(g.upperBody(0).getX(), -3.4f, 1e-3f);
@@ -68,16 +68,27 @@ TEST(PedalBoardGeometry, LowerRowForLoopOrdersAndLoadedSlots)
     };
     constexpr float off = -2000.0f;
     const Case cases[] = {
-        { { 0, 1, 2, 3 }, {}, 0, { -4.4f, 179.8f, 372.4f, 906.0636f, 1090.2636f, 1274.4636f, 1458.6636f, off, off, off } },
-        { { 0, 1, 2, 3 }, {}, 100, { -104.4f, 79.8f, 272.4f, 806.0636f, 990.2636f, 1174.4636f, 1358.6636f, off, off, off } },
+        { { 0, 1, 2, 3 },
+          {},
+          0,
+          { -4.4f, 179.8f, 372.4f, 906.0636f, 1090.2636f, 1274.4636f, 1458.6636f, off, off, off } },
+        { { 0, 1, 2, 3 },
+          {},
+          100,
+          { -104.4f, 79.8f, 272.4f, 806.0636f, 990.2636f, 1174.4636f, 1358.6636f, off, off, off } },
         // MAGNETAR last: the narrow pedals move up, MAGNETAR's face starts at its place.
         { { 1, 2, 3, 0 }, {}, 0, { -4.4f, 179.8f, 925.0f, 364.0f, 548.2f, 732.4f, 1458.6636f, off, off, off } },
         // Slots 0 and 2 loaded: slot 1 is the first empty one and shows; slot 3 does not.
-        { { 0, 1, 2, 3 }, { true, false, true, false }, 0,
+        { { 0, 1, 2, 3 },
+          { true, false, true, false },
+          0,
           { -4.4f, 179.8f, 372.4f, 906.0636f, 1090.2636f, 1274.4636f, 1458.6636f, 1642.8636f, 1827.0636f, off } },
         // All four loaded: all four show, none is empty.
-        { { 0, 1, 2, 3 }, { true, true, true, true }, 0,
-          { -4.4f, 179.8f, 372.4f, 906.0636f, 1090.2636f, 1274.4636f, 1458.6636f, 1642.8636f, 1827.0636f, 2011.2636f } },
+        { { 0, 1, 2, 3 },
+          { true, true, true, true },
+          0,
+          { -4.4f, 179.8f, 372.4f, 906.0636f, 1090.2636f, 1274.4636f, 1458.6636f, 1642.8636f, 1827.0636f,
+            2011.2636f } },
     };
     const int ids[10] = { 103, 104, -1, 100, 101, 102, 0, 1, 2, 3 };
     for (const auto& c : cases)
@@ -106,8 +117,9 @@ TEST(PedalBoardGeometry, ScrollStaysInsideTheRow)
 {
     PedalBoardGeometry g;
     EXPECT_NEAR(g.lowerRowWidth(), 1644.2636f, 1e-3f);
-    const float cases[][2] = { { -5.0f, 0.0f }, { 0.0f, 0.0f }, { 200.0f, 200.0f }, { 380.0f, 380.0f },
-                               { 10000.0f, 380.6636f } };
+    const float cases[][2] = {
+        { -5.0f, 0.0f }, { 0.0f, 0.0f }, { 200.0f, 200.0f }, { 380.0f, 380.0f }, { 10000.0f, 380.6636f }
+    };
     for (const auto& c : cases)
     {
         g.lowerScroll = c[0];
@@ -150,9 +162,9 @@ TEST(PedalBoardGeometry, HitTestsAndInsertionBoundaries)
         float x, y;
         int pedal;
     };
-    for (const auto& h : { Hit { 7.6f, 100, 0 }, Hit { 188.8f, 100, -1 }, Hit { 188.79f, 100, 0 },
-                           Hit { 195.8f, 11.99f, -1 }, Hit { 195.8f, 12.0f, 1 }, Hit { 195.8f, 294.6f, -1 },
-                           Hit { 760.4f, 200, 4 }, Hit { 896.0f, 200, -1 } })
+    for (const auto& h :
+         { Hit { 7.6f, 100, 0 }, Hit { 188.8f, 100, -1 }, Hit { 188.79f, 100, 0 }, Hit { 195.8f, 11.99f, -1 },
+           Hit { 195.8f, 12.0f, 1 }, Hit { 195.8f, 294.6f, -1 }, Hit { 760.4f, 200, 4 }, Hit { 896.0f, 200, -1 } })
         EXPECT_EQ(g.upperPedalAt({ h.x, h.y }), h.pedal) << h.x << ", " << h.y;
 
     // Boundaries 7.6, 188.8, 377, 565.2, 753.4, 896, 1084.2, 1272.4.

@@ -58,7 +58,8 @@ template <typename T> T* findControl(ui::PreFxPage& page, const juce::String& pi
 
 juce::Point<float> knobCentre(juce::Slider& k)
 {
-    return { float(k.getX() + double(k.getProperties()["cOffX"])), float(k.getY() + double(k.getProperties()["cOffY"])) };
+    return { float(k.getX() + double(k.getProperties()["cOffX"])),
+             float(k.getY() + double(k.getProperties()["cOffY"])) };
 }
 
 juce::Component* withTooltip(ui::PreFxPage& page, const juce::String& tip)
@@ -72,8 +73,21 @@ juce::Component* withTooltip(ui::PreFxPage& page, const juce::String& tip)
 juce::MouseEvent eventAt(juce::Component& c, juce::Point<float> p)
 {
     const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), p, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p,
-             now, 1, false };
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             p,
+             {},
+             1.0f,
+             0.0f,
+             0.0f,
+             0.0f,
+             0.0f,
+             &c,
+             &c,
+             now,
+             p,
+             now,
+             1,
+             false };
 }
 
 TEST(PreFxPage, ControlsSitOnTheirPedalsInTheFactoryOrder)
@@ -102,10 +116,14 @@ TEST(PreFxPage, ControlsSitOnTheirPedalsInTheFactoryOrder)
         juce::Rectangle<int> bounds;
     };
     const Placed placed[] = {
-        { "STEREO: in the FX LOOP", { 855, 185, 14, 14 } }, { "OTA: the CLASSIC", { 212, 178, 32, 14 } },
-        { "Previous DAVODO voice", { 964, 662, 40, 26 } },  { "Next DAVODO voice", { 1048, 662, 40, 26 } },
-        { "DAVODO voice: tap", { 964, 614, 124, 42 } },     { "DAVODO footswitch", { 806, 632, 52, 52 } },
-        { "GLIDE on:", { 872, 662, 90, 17 } },              { "GTR TUNE.", { 872, 680, 92, 17 } },
+        { "STEREO: in the FX LOOP", { 855, 185, 14, 14 } },
+        { "OTA: the CLASSIC", { 212, 178, 32, 14 } },
+        { "Previous DAVODO voice", { 964, 662, 40, 26 } },
+        { "Next DAVODO voice", { 1048, 662, 40, 26 } },
+        { "DAVODO voice: tap", { 964, 614, 124, 42 } },
+        { "DAVODO footswitch", { 806, 632, 52, 52 } },
+        { "GLIDE on:", { 872, 662, 90, 17 } },
+        { "GTR TUNE.", { 872, 680, 92, 17 } },
     };
     for (const auto& p : placed)
     {
@@ -233,7 +251,8 @@ TEST(PreFxPage, PressButtonsMenusAndArrowsWriteTheirParameters)
     page.applyRedshiftChoice(5);
     EXPECT_EQ(value(processor, "wmInterval"), 4.0f);
     std::vector<int> ids;
-    for (juce::PopupMenu::MenuItemIterator it(page.redshiftMenu()); it.next();)
+    const auto menu = page.redshiftMenu();
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
         if (it.getItem().itemID != 0)
             ids.push_back(it.getItem().itemID);
     EXPECT_EQ(ids, (std::vector<int> { 1, 2, 3, 4, 5, 6, 7, 8, 201, 202, 203 })) << "intervals, then the modes";
