@@ -3,6 +3,8 @@
 #include "processor/VirnProcessor.h"
 #include "ui/EmbeddedImage.h"
 #include "ui/PedalPhotoPrep.h"
+#include "ui/SingKnobLnF.h"
+#include "ui/StompSwitch.h"
 
 namespace virn::ui
 {
@@ -51,6 +53,14 @@ PreFxPage::PreFxPage(VirnProcessor& p, EditorServices& s) : PageBase(p, s)
 
 PreFxPage::~PreFxPage()
 {
+    // The knobs outlive this page's members (the page base owns them): they let go of the look
+    // that is about to go.
+    for (auto* knob : singKnobs)
+        if (knob != nullptr && &knob->getLookAndFeel() == singKnobLnF.get())
+        {
+            knob->setLookAndFeel(nullptr);
+            knob->sendLookAndFeelChange();
+        }
     alive->store(false);
     // Jobs still queued are dropped; one that is loading finishes first (its answer is ignored).
     loader->removeAllJobs(true, 60000);
@@ -85,6 +95,7 @@ void PreFxPage::loadArt()
                                  "kn_singularity_gate_png" };
     for (size_t i = 0; i < 7; ++i)
         singKnobArt[i] = loadEmbeddedImage(singKnobs[i]);
+    singKnobLnF = std::make_unique<SingKnobLnF>(singKnobArt);
 
     neutronArt = preparedFace("ped_neutron_jpg", &pedalFaceTable[orbitFace]);
     neutronLedOff = loadEmbeddedImage("ped_neutron_ledoff_png");

@@ -15,6 +15,7 @@ namespace virn::ui
 class StompSwitch;
 class HoldTapPad;
 class PressButton;
+class SingKnobLnF;
 
 // An invisible hot zone over art the page paints (a printed mode name, half of a switch): a
 // pointing-hand cursor, a tooltip, and on mouse-up a call with the area itself, which menus take
@@ -141,6 +142,7 @@ public:
     std::array<juce::Image, 5> postArt, postLedOff;
     juce::Image singularityLitArt, singularityUnlitArt, backdrop;
     std::array<juce::Image, 7> singKnobArt;
+    std::unique_ptr<SingKnobLnF> singKnobLnF; // the SINGULARITY knobs' own look
 
     // Controls (owned by the widget list).
     std::array<std::vector<juce::Component*>, 4> slotControls;

@@ -8,6 +8,7 @@
 #include "ui/Palette.h"
 #include "ui/PedalHelpTexts.h"
 #include "ui/PressButton.h"
+#include "ui/SingKnobLnF.h"
 #include "ui/StompSwitch.h"
 #include "ui/ThreeWayToggle.h"
 
@@ -370,6 +371,9 @@ void PreFxPage::createLowerRow()
     {
         const auto place = board.singularityPlace(i);
         auto* knob = addBoardKnob(singTable[i].id, place.centre, place.scale * singTable[i].radius);
+        // Without the photo's cut-outs the knobs keep the board's own knob look.
+        if (std::all_of(singKnobArt.begin(), singKnobArt.end(), [](const juce::Image& im) { return im.isValid(); }))
+            knob->setLookAndFeel(singKnobLnF.get());
         knob->getProperties().remove("sprite");
         knob->getProperties().remove("knurl");
         knob->getProperties().set("singWhich", i);
