@@ -28,7 +28,7 @@ float lumaOf(juce::Colour c)
 
 int brightnessOf(juce::Colour c) { return (int(c.getRed()) + int(c.getGreen()) + int(c.getBlue())) / 3; }
 
-// Box blur of radius r along rows (step 1) or columns (step w), edges repeated, running sums.
+// Box blur of radius r along rows or columns, edges repeated, running sums.
 void boxBlur(std::vector<float>& map, int w, int h, int r, bool horizontal)
 {
     const int lines = horizontal ? h : w, length = horizontal ? w : h;

@@ -102,7 +102,7 @@ public:
     PedalBoardGeometry board;
     juce::Rectangle<int> elementBounds(int id) const;
 
-    // Layout (Part of the geometry that moves controls).
+    // Moving the controls with their pedals.
     void relayoutUpperRow();
     void relayoutLowerRow();
     void layoutSingularityKnobs();
