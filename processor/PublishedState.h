@@ -44,4 +44,15 @@ struct PreparationStats
     std::atomic<int> safetyResets { 0 }; // re-preparations after non-finite audio
 };
 
+// The board's live lamps and sweeps as the PRE FX page paints them, copied from what the stages
+// publish (each a single atomic word there). A reading that no stage publishes yet stays 0.
+struct BoardReadings
+{
+    float cepheidLamp = 0.0f;            // CEPHEID lamp light, 0..1
+    float neutronGainReductionDb = 0.0f; // NEUTRON gain reduction, dB
+    float crescentSweep = 0.0f;          // CRESCENT sweep, 0..1
+    float magnetarSweep = 0.0f;          // MAGNETAR sweep, 0..1
+    bool redshiftEngaged = false;        // REDSHIFT held (MOMENTARY) or latched (LATCH)
+};
+
 } // namespace virn

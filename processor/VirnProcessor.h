@@ -255,10 +255,6 @@ public:
     juce::String restoreCaptureState(const CaptureState& state, NamSlot::Prepared& rigCapture);
     // A newly picked capture plays with the present taper; rigs keep the taper stored with them.
     void useCurrentCaptureTaper();
-    // The capture pedal slots as the PRE FX page shows them: lite mode from "pcapLite", and the
-    // captures beside a slot's capture in its folder, in natural name order (its own included).
-    bool isPedalCaptureLite(int slot) const;
-    juce::Array<juce::File> pedalCaptureSiblings(int slot) const;
 
     // AMP page services (message thread; VirnProcessorAmpPage.cpp). Captures are read, checked
     // and built on the amp capture loader's thread; each answer comes back on the message thread
@@ -298,6 +294,24 @@ public:
 
     // The radio voice the AMP page's radio zone plays.
     RadioVoice radioVoice;
+    // The PRE FX board's capture-pedal services (message thread; VirnProcessorBoardServices.cpp).
+    // The LITE marks live in chain A's "pcapLite", which both chains play from. Removing a
+    // capture retires its model through the slot (freed off the audio thread) and drops the
+    // slot's LITE mark, so a later capture starts at its full size.
+    bool isPedalCaptureLite(int slot) const;
+    void setPedalCaptureLite(int slot, bool lite);
+    void removePedalCapture(int slot);
+    // The .nam files beside the slot's capture (its own included) in natural name order; empty
+    // when the slot has none. Lists one folder, so callers keep it off the message thread. Any
+    // thread but the audio thread.
+    juce::Array<juce::File> pedalCaptureSiblings(int slot) const;
+    // Whether the slot's capture plays like an amp (its type label names an amp or a full rig),
+    // so that adding it moves it in front of the built-in pedals.
+    bool pedalCapturePlaysLikeAnAmp(int slot) const;
+    // The kind of the slot's capture as the board prints it ("PEDAL", "AMP + CAB", "CAPTURE").
+    juce::String pedalCaptureTypeLabel(int slot) const;
+    // What the audio thread last published about the board's lamps and sweeps. Any thread.
+    BoardReadings boardReadings() const;
 
     // Cabinet IR service.
     void loadCabIr(juce::String& error, int mic, const juce::File& ir);

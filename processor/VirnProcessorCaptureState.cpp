@@ -1,5 +1,5 @@
 // What the pages do to the captures besides loading them: the audition's snapshot and restore,
-// the taper of a newly picked capture, and the capture pedal slots' lite mode and folder.
+// the taper of a newly picked capture, and the captures beside a capture pedal's.
 #include "processor/VirnProcessor.h"
 
 namespace virn
@@ -94,13 +94,6 @@ void VirnProcessor::useCurrentCaptureTaper()
             chain->ampStage->capTaper.store(2.0f);
 }
 
-bool VirnProcessor::isPedalCaptureLite(int slot) const
-{
-    if (slot < 0 || slot > 3)
-        return false;
-    return parameters.state.getProperty("pcapLite").toString().containsChar(juce::juce_wchar('0' + slot));
-}
-
 juce::Array<juce::File> VirnProcessor::pedalCaptureSiblings(int slot) const
 {
     juce::Array<juce::File> files;
@@ -118,7 +111,7 @@ juce::Array<juce::File> VirnProcessor::pedalCaptureSiblings(int slot) const
         return files;
     // One folder, no recursion; the count is bounded so that a folder of millions of files
     // cannot hold the message thread.
-    constexpr int maxSiblings = 5000;
+    constexpr int maxSiblings = 2000;
     for (const auto& entry : juce::RangedDirectoryIterator(folder, false, "*.nam", juce::File::findFiles))
     {
         files.add(entry.getFile());

@@ -9,6 +9,7 @@
 #include "ui/EditorGeometry.h"
 #include "ui/AmpPage.h"
 #include "ui/EqPage.h"
+#include "ui/PreFxPage.h"
 #include "ui/NameDialog.h"
 #include "ui/Palette.h"
 #include "ui/SharePanel.h"
@@ -75,6 +76,8 @@ std::unique_ptr<ui::PageBase> VirnEditor::makeDefaultPage(int index, VirnProcess
 {
     if (index == 0)
         return std::make_unique<ui::AmpPage>(chain, services);
+    if (index == 1)
+        return std::make_unique<ui::PreFxPage>(chain, services);
     if (index == 3)
         return std::make_unique<ui::EqPage>(chain, services);
     return std::make_unique<ui::PlaceholderPage>(chain, services, tabNames[juce::jlimit(0, 5, index)]);

@@ -97,7 +97,9 @@ TEST(EditorRender, DualFrameDrawsOnlySideBySideOnTheChainPages)
     EXPECT_TRUE(near(divider(), juce::Colour(0xff0b0b0d))) << "no frame over the EQ page";
     editor.selectPage(1);
     editor.selectDualView(2);
-    EXPECT_TRUE(near(divider(), juce::Colour(0xff0b0b0d))) << "none over a chain shown full size";
+    const auto fullSize = divider();
+    setPlain(processor, "dualOn", 0.0f);
+    EXPECT_TRUE(near(fullSize, divider())) << "none over a chain shown full size: the page's own pixel";
 }
 
 TEST(EditorLookAndFeel, EditorsShareOneDefaultAndReleaseItWithTheLast)
