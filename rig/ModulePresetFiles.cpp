@@ -3,6 +3,8 @@
 #include "storage/BoundedXml.h"
 #include "storage/UserDataStore.h"
 
+#include <cmath>
+
 namespace virn
 {
 namespace
@@ -19,7 +21,12 @@ std::unique_ptr<juce::XmlElement> readPresetXml(const juce::File& file)
 {
     if (!file.existsAsFile() || file.getSize() > maxModulePresetBytes)
         return nullptr;
-    return readBoundedXmlFile(file);
+    // The framework's parser accepts a document cut off inside its root; a preset that lost its
+    // end must not apply the half it kept.
+    const auto text = file.loadFileAsString();
+    if (!text.trimEnd().endsWithChar('>'))
+        return nullptr;
+    return parseBoundedXml(text);
 }
 
 juce::String shownPresetName(const juce::File& file)
@@ -144,7 +151,10 @@ bool loadModulePreset(juce::AudioProcessor& processor, const juce::String& modul
         if (parameter == nullptr || id.isEmpty())
             continue;
         if (xml->hasAttribute(id))
-            writeParameter(*parameter, float(xml->getDoubleAttribute(id)));
+        {
+            const double v = xml->getDoubleAttribute(id);
+            writeParameter(*parameter, std::isfinite(v) ? float(juce::jlimit(0.0, 1.0, v)) : 0.0f);
+        }
         else if (resetsPingPong && (id == "tlPingPong" || id == "tlWidth"))
             writeParameter(*parameter, parameter->getDefaultValue());
     }

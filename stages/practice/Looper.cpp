@@ -11,6 +11,13 @@ namespace virn
 
 std::atomic<uint32_t> Looper::processLastAudioMs { 0 };
 
+namespace
+{
+// Audio blocks come at least every few ms while a device runs; a gap this long means none
+// is running, so nobody would take a command.
+constexpr uint32_t audioStoppedMs = 101;
+} // namespace
+
 bool Looper::prepare(double rate)
 {
     if (capacity != 0 && std::abs(rate - sampleRate) <= 1.0)
@@ -221,8 +228,8 @@ bool Looper::importTake(const float* left, const float* right, int numSamples, i
         if (command.load(std::memory_order_acquire) == none && state.load(std::memory_order_acquire) == empty)
             break;
         const uint32_t now = juce::Time::getMillisecondCounter();
-        // No audio for a second: nobody will take the command, so the page clears it itself.
-        if (now - lastAudioMs.load(std::memory_order_relaxed) > 1000u)
+        // No audio running: nobody will take the command, so the page clears it itself.
+        if (now - lastAudioMs.load(std::memory_order_relaxed) >= audioStoppedMs)
         {
             command.store(none);
             takeCommand(clear);

@@ -1,0 +1,98 @@
+#pragma once
+
+// What the POST FX and practice page tests share: editor services that record what a page
+// asks and answer its dialogs as told, a user data folder of the test's own, and a wait that
+// keeps the message loop running.
+#include "ui/EditorServices.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+#include <functional>
+
+namespace virn::test
+{
+
+struct RecordingServices : ui::EditorServices
+{
+    void chooseFile(const juce::String&, const juce::String&, std::function<void(const juce::File&)> onChosen) override
+    {
+        if (chosenFile != juce::File())
+            onChosen(chosenFile);
+    }
+    void showStatus(const juce::String& text) override { statuses.add(text); }
+    void askText(const juce::String& title, const juce::String&, const juce::String& initial, const juce::String&,
+                 std::function<void(const juce::String&)> onOk) override
+    {
+        asked.add(title + "|" + initial);
+        if (answerText.isNotEmpty())
+            onOk(answerText);
+    }
+    void confirm(const juce::String& title, const juce::String& message, const juce::String&,
+                 std::function<void()> onYes) override
+    {
+        confirmed.add(title + "|" + message);
+        if (sayYes)
+            onYes();
+    }
+    bool loadRigForAmp(int) override { return false; }
+    bool loadFactoryRigByName(const juce::String&) override { return false; }
+
+    juce::String lastStatus() const { return statuses.isEmpty() ? juce::String() : statuses[statuses.size() - 1]; }
+
+    juce::StringArray statuses, asked, confirmed;
+    juce::String answerText;
+    bool sayYes = true;
+    juce::File chosenFile;
+};
+
+// VIRN_USER_DIR and HOME in a fresh temporary folder for the fixture's life.
+struct TemporaryUserFolder
+{
+    TemporaryUserFolder()
+    {
+        root.createDirectory();
+        keep("VIRN_USER_DIR", oldUser);
+        keep("HOME", oldHome);
+        setenv("VIRN_USER_DIR", root.getChildFile("user").getFullPathName().toRawUTF8(), 1);
+        setenv("HOME", root.getFullPathName().toRawUTF8(), 1);
+    }
+    ~TemporaryUserFolder()
+    {
+        restore("VIRN_USER_DIR", oldUser);
+        restore("HOME", oldHome);
+        root.deleteRecursively();
+    }
+    static void keep(const char* name, juce::String& into)
+    {
+        if (const char* v = std::getenv(name))
+            into = v;
+        else
+            into = juce::String();
+    }
+    static void restore(const char* name, const juce::String& value)
+    {
+        if (value.isEmpty())
+            unsetenv(name);
+        else
+            setenv(name, value.toRawUTF8(), 1);
+    }
+    const juce::File root =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("virn-pages", "");
+    juce::String oldUser, oldHome;
+};
+
+// Runs the message loop until the condition holds; false after the time-out.
+template <typename Condition> bool pumpUntil(Condition&& condition, int timeoutMs = 30000)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    }
+    return true;
+}
+
+} // namespace virn::test
