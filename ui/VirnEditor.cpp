@@ -8,6 +8,8 @@
 #include "ui/DualMixer.h"
 #include "ui/EditorGeometry.h"
 #include "ui/EqPage.h"
+#include "ui/PostFxPage.h"
+#include "ui/PracticePage.h"
 #include "ui/NameDialog.h"
 #include "ui/Palette.h"
 #include "ui/StandaloneHolder.h"
@@ -73,6 +75,10 @@ std::unique_ptr<ui::PageBase> VirnEditor::makeDefaultPage(int index, VirnProcess
 {
     if (index == 3)
         return std::make_unique<ui::EqPage>(chain, services);
+    if (index == 4)
+        return std::make_unique<ui::PostPage>(chain, services);
+    if (index == 5)
+        return std::make_unique<ui::PracticePage>(chain, services);
     return std::make_unique<ui::PlaceholderPage>(chain, services, tabNames[juce::jlimit(0, 5, index)]);
 }
 
