@@ -206,11 +206,13 @@ void PostPage::buildVoiceLabControls()
         addArcKnob(voiceParamId(i, "Level"), rackPoint(xs[i] + 161, 852), r, Palette::amber, false, 0.4f, 6.0f,
                    1.62f);
         addPressToggle(*this, voiceParamId(i, "On"), wholePixels(rackCentred(xs[i] + 12, 867, 54, 41)),
-                       "Voice " + juce::String(i + 1) + " on/off", 3.0f);
+                       "Voice " + juce::String(i + 1) + " on/off", 3.0f)
+            ->setButtonText("V" + juce::String(i + 1));
     }
     addArcKnob("vlMix", rackPoint(185, 888), 28.0f * rackScale, Palette::amber, false, 0.4f, 6.0f, 1.62f);
     addPressToggle(*this, "vlOn", wholePixels(rackRect(155, 744, 214, 799)),
-                   juce::String(voiceLabHelp) + " BYPASS: on / bypass", 4.0f);
+                   juce::String(voiceLabHelp) + " BYPASS: on / bypass", 4.0f)
+        ->setButtonText("ON");
 }
 
 void PostPage::buildPressButtons()
@@ -227,15 +229,19 @@ void PostPage::buildPressButtons()
         return addPressButton(*this, wholePixels(rackCentred(cx, cy, w, h)), std::move(click), std::move(lit), tip,
                               corner);
     };
-    button(775, 772, 49, 37, step("vlKey", 11, 12), {}, {}, 3);
-    button(833, 772, 49, 37, step("vlKey", 1, 12), {}, {}, 3);
-    button(896.6f, 772, 49, 37, step("vlScale", 8, 9), {}, {}, 3);
-    button(957.4f, 772, 49, 37, step("vlScale", 1, 9), {}, {}, 3);
-    button(1027.8f, 772, 49, 37, [this] { applyHarmonyPreset((harmonyIndex + 8) % 9); }, {}, {}, 3);
-    button(1094.2f, 772, 49, 37, [this] { applyHarmonyPreset((harmonyIndex + 1) % 9); }, {}, {}, 3);
+    // The button texts name the caps the art prints; the page shows them only without the art.
+    button(775, 772, 49, 37, step("vlKey", 11, 12), {}, {}, 3)->setButtonText("-");
+    button(833, 772, 49, 37, step("vlKey", 1, 12), {}, {}, 3)->setButtonText("+");
+    button(896.6f, 772, 49, 37, step("vlScale", 8, 9), {}, {}, 3)->setButtonText("-");
+    button(957.4f, 772, 49, 37, step("vlScale", 1, 9), {}, {}, 3)->setButtonText("+");
+    button(1027.8f, 772, 49, 37, [this] { applyHarmonyPreset((harmonyIndex + 8) % 9); }, {}, {}, 3)
+        ->setButtonText("-");
+    button(1094.2f, 772, 49, 37, [this] { applyHarmonyPreset((harmonyIndex + 1) % 9); }, {}, {}, 3)
+        ->setButtonText("+");
     button(185.6f, 115.7f, 66, 58, flip("tlOn"), litBy("tlOn"),
-           juce::String(delayHelp) + " BYPASS: on / bypass (pushed in = on)", 4);
-    button(1097, 118.9f, 60, 46, [this] { processor.tapTempo(); }, {}, "Tap tempo", 4);
+           juce::String(delayHelp) + " BYPASS: on / bypass (pushed in = on)", 4)
+        ->setButtonText("ON");
+    button(1097, 118.9f, 60, 46, [this] { processor.tapTempo(); }, {}, "Tap tempo", 4)->setButtonText("TAP");
     syncButton = addPressToggle(*this, "tlSync", wholePixels(rackCentred(1004, 118.9f, 58, 44)),
                                 juce::CharPointer_UTF8("SYNC on / off (pushed in = on): lock delay time to host / tap "
                                                        "BPM. TIME knob then picks musical subdivisions; LCD shows ms "
@@ -244,19 +250,25 @@ void PostPage::buildPressButtons()
     const int timeLabCount = 11, spaceLabCount = 10;
     button(862.8f, 292.5f, 82, 56,
            [this] { selectTimeLabPreset((timeLabPresetIndex < 0 ? timeLabCount : timeLabPresetIndex) - 1); }, {},
-           "Previous Zada Zaz preset", 4);
+           "Previous Zada Zaz preset", 4)
+        ->setButtonText("<");
     button(964.4f, 292.5f, 82, 56, [this] { selectTimeLabPreset(timeLabPresetIndex + 1); }, {}, "Next Zada Zaz preset",
-           4);
+           4)
+        ->setButtonText(">");
     button(184.2f, 446.8f, 66, 58, flip("slOn"), litBy("slOn"),
-           juce::String(reverbHelp) + " BYPASS: on / bypass (pushed in = on)", 4);
+           juce::String(reverbHelp) + " BYPASS: on / bypass (pushed in = on)", 4)
+        ->setButtonText("ON");
     freezeButton = button(296.4f, 527.4f, 84, 38, {}, litBy("slFreeze"), freezeTip, 4);
+    freezeButton->setButtonText("FREEZE");
     freezeButton->getProperties().set("pid", "slFreeze");
     freezeButton->onStateChange = [this] { onFreezeStateChanged(); };
     button(296.4f, 571.3f, 84, 38,
            [this] { selectSpaceLabPreset((spaceLabPresetIndex < 0 ? spaceLabCount : spaceLabPresetIndex) - 1); }, {},
-           "Previous Daruv Edo preset", 4);
+           "Previous Daruv Edo preset", 4)
+        ->setButtonText("<");
     button(296.4f, 615, 84, 38, [this] { selectSpaceLabPreset(spaceLabPresetIndex + 1); }, {},
-           "Next Daruv Edo preset", 4);
+           "Next Daruv Edo preset", 4)
+        ->setButtonText(">");
 }
 
 void PostPage::onFreezeStateChanged()

@@ -7,8 +7,10 @@
 #include "params/ParameterIds.h"
 #include "processor/VirnProcessor.h"
 #include "rig/ModulePresets.h"
+#include "ui/AssetImages.h"
 #include "ui/FittedText.h"
 #include "ui/Palette.h"
+#include "ui/PressButton.h"
 
 #include <cmath>
 
@@ -55,6 +57,15 @@ void paintRackStandIn(juce::Graphics& g, const PostPage& page)
     g.fillRoundedRectangle(strip, 5.0f);
     g.setColour(edge);
     g.drawRoundedRectangle(strip, 5.0f, 1.5f);
+    // The press buttons draw only their glow over the art's caps: stand-in caps and captions.
+    for (auto* child : page.getChildren())
+        if (auto* press = dynamic_cast<PressButton*>(child); press != nullptr && press->isVisible())
+        {
+            const auto cap = press->getBounds().toFloat();
+            drawNineSlice(g, getAssetImage("well"), cap, 22, 5.0f);
+            drawCaption(g, press->getButtonText(), cap.reduced(2.0f).toNearestInt(), 9.0f, Palette::warmGrey,
+                        juce::Justification::centred, true);
+        }
 }
 } // namespace
 
