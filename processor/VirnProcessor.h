@@ -264,9 +264,11 @@ public:
     PlayerView getPlayerView() const;
     void postPlayerCommand(int command);
     void stopPracticePlayer(); // silences the song at once; the track stays
-    // Any thread but the audio thread: decodes and converts a track for the player at the
-    // processor's rate (at least 8000 Hz); null with the reason when it fails.
-    std::shared_ptr<dsp::PlayerTrack> decodePracticeTrack(const juce::File& file, juce::String& error) const;
+    // Any thread but the audio thread: decodes and converts a track for the player at a rate
+    // read before on the message thread (getPracticeRate; at least 8000 Hz is used); null with
+    // the reason when it fails.
+    static std::shared_ptr<dsp::PlayerTrack> decodePracticeTrack(const juce::File& file, double rate,
+                                                                 juce::String& error);
     // Message thread: the player takes the track (null: none), from its start, with no A-B loop.
     void installPracticeTrack(std::shared_ptr<dsp::PlayerTrack> track);
     double getPracticeRate() const noexcept { return currentSampleRate; }

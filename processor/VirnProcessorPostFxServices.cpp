@@ -7,10 +7,7 @@
 namespace virn
 {
 
-int VirnProcessor::getDoublerVersion() const
-{
-    return rigInt(parameters.state.getProperty("dbVer"), 2) == 1 ? 1 : 2;
-}
+int VirnProcessor::getDoublerVersion() const { return rigInt(parameters.state.getProperty("dbVer"), 2) == 1 ? 1 : 2; }
 
 void VirnProcessor::chooseDoublerVersion(int version) { setDoublerVersion(juce::var(version == 1 ? 1 : 2), false); }
 

@@ -59,10 +59,10 @@ void VirnProcessor::postPlayerCommand(int command) { practicePlayer.command.exch
 
 void VirnProcessor::stopPracticePlayer() { practicePlayer.playing.store(false); }
 
-std::shared_ptr<dsp::PlayerTrack> VirnProcessor::decodePracticeTrack(const juce::File& file,
-                                                                      juce::String& error) const
+std::shared_ptr<dsp::PlayerTrack> VirnProcessor::decodePracticeTrack(const juce::File& file, double rate,
+                                                                     juce::String& error)
 {
-    return PracticeTrackLoader::load(file, juce::jmax(8000.0, currentSampleRate), error);
+    return PracticeTrackLoader::load(file, juce::jmax(8000.0, rate), error);
 }
 
 void VirnProcessor::installPracticeTrack(std::shared_ptr<dsp::PlayerTrack> track)

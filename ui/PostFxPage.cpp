@@ -189,10 +189,10 @@ void PostPage::buildBinaryControls()
                          "SPREAD: how late the right-hand take is (0.5-30 ms). Short = tight and wide, long = big and "
                          "loose");
     const auto widePivot = stripPoint(468, 77);
-    wideToggle = addBatToggle("dbWide", wholePixels({ widePivot.x - 14, widePivot.y - 20, 28, 40 }), widePivot, 0.62f,
-                              true,
-                              "WIDE (up = on, light = on): the tight wide double: the right side is the left 1 ms "
-                              "later, no drift, no tone change. SPREAD and DRIFT rest");
+    wideToggle =
+        addBatToggle("dbWide", wholePixels({ widePivot.x - 14, widePivot.y - 20, 28, 40 }), widePivot, 0.62f, true,
+                     "WIDE (up = on, light = on): the tight wide double: the right side is the left 1 ms "
+                     "later, no drift, no tone change. SPREAD and DRIFT rest");
     wideToggle->fitBoundsToGlow();
 }
 
@@ -203,8 +203,7 @@ void PostPage::buildVoiceLabControls()
     for (int i = 0; i < 4; ++i)
     {
         addArcKnob(voiceParamId(i, "Step"), rackPoint(xs[i] + 81, 852), r, Palette::amber, true, 0.4f, 6.0f, 1.62f);
-        addArcKnob(voiceParamId(i, "Level"), rackPoint(xs[i] + 161, 852), r, Palette::amber, false, 0.4f, 6.0f,
-                   1.62f);
+        addArcKnob(voiceParamId(i, "Level"), rackPoint(xs[i] + 161, 852), r, Palette::amber, false, 0.4f, 6.0f, 1.62f);
         addPressToggle(*this, voiceParamId(i, "On"), wholePixels(rackCentred(xs[i] + 12, 867, 54, 41)),
                        "Voice " + juce::String(i + 1) + " on/off", 3.0f)
             ->setButtonText("V" + juce::String(i + 1));
@@ -220,12 +219,10 @@ void PostPage::buildPressButtons()
     auto step = [this](const char* pid, int add, int n) {
         return [this, pid, add, n] { setParam(pid, float((int(paramValue(*this, pid)) + add) % n)); };
     };
-    auto flip = [this](const char* pid) {
-        return [this, pid] { setParam(pid, paramOn(*this, pid) ? 0.0f : 1.0f); };
-    };
+    auto flip = [this](const char* pid) { return [this, pid] { setParam(pid, paramOn(*this, pid) ? 0.0f : 1.0f); }; };
     auto litBy = [this](const char* pid) { return [this, pid] { return paramOn(*this, pid); }; };
-    auto button = [this](float cx, float cy, float w, float h, std::function<void()> click,
-                         std::function<bool()> lit, const juce::String& tip, float corner) {
+    auto button = [this](float cx, float cy, float w, float h, std::function<void()> click, std::function<bool()> lit,
+                         const juce::String& tip, float corner) {
         return addPressButton(*this, wholePixels(rackCentred(cx, cy, w, h)), std::move(click), std::move(lit), tip,
                               corner);
     };
@@ -234,26 +231,31 @@ void PostPage::buildPressButtons()
     button(833, 772, 49, 37, step("vlKey", 1, 12), {}, {}, 3)->setButtonText("+");
     button(896.6f, 772, 49, 37, step("vlScale", 8, 9), {}, {}, 3)->setButtonText("-");
     button(957.4f, 772, 49, 37, step("vlScale", 1, 9), {}, {}, 3)->setButtonText("+");
-    button(1027.8f, 772, 49, 37, [this] { applyHarmonyPreset((harmonyIndex + 8) % 9); }, {}, {}, 3)
+    button(
+        1027.8f, 772, 49, 37, [this] { applyHarmonyPreset((harmonyIndex + 8) % 9); }, {}, {}, 3)
         ->setButtonText("-");
-    button(1094.2f, 772, 49, 37, [this] { applyHarmonyPreset((harmonyIndex + 1) % 9); }, {}, {}, 3)
+    button(
+        1094.2f, 772, 49, 37, [this] { applyHarmonyPreset((harmonyIndex + 1) % 9); }, {}, {}, 3)
         ->setButtonText("+");
     button(185.6f, 115.7f, 66, 58, flip("tlOn"), litBy("tlOn"),
            juce::String(delayHelp) + " BYPASS: on / bypass (pushed in = on)", 4)
         ->setButtonText("ON");
-    button(1097, 118.9f, 60, 46, [this] { processor.tapTempo(); }, {}, "Tap tempo", 4)->setButtonText("TAP");
+    button(
+        1097, 118.9f, 60, 46, [this] { processor.tapTempo(); }, {}, "Tap tempo", 4)
+        ->setButtonText("TAP");
     syncButton = addPressToggle(*this, "tlSync", wholePixels(rackCentred(1004, 118.9f, 58, 44)),
                                 juce::CharPointer_UTF8("SYNC on / off (pushed in = on): lock delay time to host / tap "
                                                        "BPM. TIME knob then picks musical subdivisions; LCD shows ms "
                                                        "\xc2\xb7 note"),
                                 4.0f);
     const int timeLabCount = 11, spaceLabCount = 10;
-    button(862.8f, 292.5f, 82, 56,
-           [this] { selectTimeLabPreset((timeLabPresetIndex < 0 ? timeLabCount : timeLabPresetIndex) - 1); }, {},
-           "Previous Zada Zaz preset", 4)
+    button(
+        862.8f, 292.5f, 82, 56,
+        [this] { selectTimeLabPreset((timeLabPresetIndex < 0 ? timeLabCount : timeLabPresetIndex) - 1); }, {},
+        "Previous Zada Zaz preset", 4)
         ->setButtonText("<");
-    button(964.4f, 292.5f, 82, 56, [this] { selectTimeLabPreset(timeLabPresetIndex + 1); }, {}, "Next Zada Zaz preset",
-           4)
+    button(
+        964.4f, 292.5f, 82, 56, [this] { selectTimeLabPreset(timeLabPresetIndex + 1); }, {}, "Next Zada Zaz preset", 4)
         ->setButtonText(">");
     button(184.2f, 446.8f, 66, 58, flip("slOn"), litBy("slOn"),
            juce::String(reverbHelp) + " BYPASS: on / bypass (pushed in = on)", 4)
@@ -262,12 +264,13 @@ void PostPage::buildPressButtons()
     freezeButton->setButtonText("FREEZE");
     freezeButton->getProperties().set("pid", "slFreeze");
     freezeButton->onStateChange = [this] { onFreezeStateChanged(); };
-    button(296.4f, 571.3f, 84, 38,
-           [this] { selectSpaceLabPreset((spaceLabPresetIndex < 0 ? spaceLabCount : spaceLabPresetIndex) - 1); }, {},
-           "Previous Daruv Edo preset", 4)
+    button(
+        296.4f, 571.3f, 84, 38,
+        [this] { selectSpaceLabPreset((spaceLabPresetIndex < 0 ? spaceLabCount : spaceLabPresetIndex) - 1); }, {},
+        "Previous Daruv Edo preset", 4)
         ->setButtonText("<");
-    button(296.4f, 615, 84, 38, [this] { selectSpaceLabPreset(spaceLabPresetIndex + 1); }, {},
-           "Next Daruv Edo preset", 4)
+    button(
+        296.4f, 615, 84, 38, [this] { selectSpaceLabPreset(spaceLabPresetIndex + 1); }, {}, "Next Daruv Edo preset", 4)
         ->setButtonText(">");
 }
 
@@ -344,14 +347,12 @@ void PostPage::showChoiceList(juce::Component& target, const juce::StringArray& 
         menu.addItem(i + 1, items[i], true, i == currentIndex);
     if (!showMenus)
         return;
-    menu.showMenuAsync(juce::PopupMenu::Options()
-                           .withTargetComponent(&target)
-                           .withMaximumNumColumns(1)
-                           .withStandardItemHeight(22),
-                       [pick = std::move(onPick)](int id) {
-                           if (id >= 1)
-                               pick(id - 1);
-                       });
+    menu.showMenuAsync(
+        juce::PopupMenu::Options().withTargetComponent(&target).withMaximumNumColumns(1).withStandardItemHeight(22),
+        [pick = std::move(onPick)](int id) {
+            if (id >= 1)
+                pick(id - 1);
+        });
 }
 
 void PostPage::selectTimeLabPreset(int index)

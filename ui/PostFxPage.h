@@ -74,7 +74,10 @@ public:
     void refreshFromState() override;
 
     // Page geometry (plain functions of the rack mapping, for the painter and the tests).
-    juce::Point<float> rackPoint(float x, float y) const { return { rackLeft + rackScale * x, rackTop + rackScale * y }; }
+    juce::Point<float> rackPoint(float x, float y) const
+    {
+        return { rackLeft + rackScale * x, rackTop + rackScale * y };
+    }
     juce::Point<float> stripPoint(float x, float y) const
     {
         return { rackLeft + rackScale * x, binaryTop + rackScale * y };

@@ -17,15 +17,15 @@ namespace
 {
 using namespace pagekit;
 
-constexpr float pickRadius = 24.0f;   // page px around a voice's dot
+constexpr float pickRadius = 24.0f;    // page px around a voice's dot
 constexpr uint32_t freezeFrameMs = 60; // the frozen display's animation step
 
-const char* const signatureIds[] = { "tlOn",     "tlPingPong", "slOn",    "vlOn",    "vlKey",    "vlScale",
-                                     "tlTime",   "tlSync",     "tlNote",  "slFreeze", "slAlgo",  "slShimOn",
-                                     "dbOn",     "dbAmt",      "dbSpread", "dbDrift", "dbWidth", "dbCenter",
-                                     "dbSpr2",   "dbWide",     "v1On",    "v2On",    "v3On",     "v4On",
-                                     "v1Step",   "v2Step",     "v3Step",  "v4Step",  "v1Pan",    "v2Pan",
-                                     "v3Pan",    "v4Pan",      "v1Level", "v2Level", "v3Level",  "v4Level" };
+const char* const signatureIds[] = { "tlOn",   "tlPingPong", "slOn",     "vlOn",     "vlKey",   "vlScale",
+                                     "tlTime", "tlSync",     "tlNote",   "slFreeze", "slAlgo",  "slShimOn",
+                                     "dbOn",   "dbAmt",      "dbSpread", "dbDrift",  "dbWidth", "dbCenter",
+                                     "dbSpr2", "dbWide",     "v1On",     "v2On",     "v3On",    "v4On",
+                                     "v1Step", "v2Step",     "v3Step",   "v4Step",   "v1Pan",   "v2Pan",
+                                     "v3Pan",  "v4Pan",      "v1Level",  "v2Level",  "v3Level", "v4Level" };
 
 juce::Point<float> pagePoint(const juce::MouseEvent& e) { return e.position; }
 
@@ -42,7 +42,8 @@ juce::Point<float> PostPage::voicePadPoint(int voice) const
     const auto pad = harmonyPadArea();
     const float pan = paramValue(const_cast<PostPage&>(*this), voiceParamId(voice, "Pan"));
     const float step = paramValue(const_cast<PostPage&>(*this), voiceParamId(voice, "Step"));
-    return { pad.getCentreX() + pan * 0.45f * pad.getWidth(), pad.getCentreY() - (step / 14.0f) * 0.45f * pad.getHeight() };
+    return { pad.getCentreX() + pan * 0.45f * pad.getWidth(),
+             pad.getCentreY() - (step / 14.0f) * 0.45f * pad.getHeight() };
 }
 
 int PostPage::pickVoice(juce::Point<float> at) const
@@ -52,8 +53,7 @@ int PostPage::pickVoice(juce::Point<float> at) const
     for (int i = 0; i < 4; ++i)
     {
         const auto id = voiceParamId(i, "On");
-        if (processor.parameters.getParameter(id) == nullptr
-            || paramValue(const_cast<PostPage&>(*this), id) < 0.5f)
+        if (processor.parameters.getParameter(id) == nullptr || paramValue(const_cast<PostPage&>(*this), id) < 0.5f)
             continue;
         const float d = voicePadPoint(i).getDistanceFrom(at);
         if (d < bestDistance)
@@ -188,8 +188,8 @@ void PostPage::refreshFromState()
     timeKnob->setVisible(!sync);
     noteKnob->setVisible(sync);
     const int note = juce::jlimit(0, 11, int(paramValue(*this, "tlNote")));
-    const double ms = sync ? delayNoteBeats()[size_t(note)] * 60000.0 / processor.getTempoBpm()
-                           : double(paramValue(*this, "tlTime"));
+    const double ms =
+        sync ? delayNoteBeats()[size_t(note)] * 60000.0 / processor.getTempoBpm() : double(paramValue(*this, "tlTime"));
     delayReadout->setText(juce::String(juce::roundToInt(ms)) + " ms", juce::dontSendNotification);
     delayReadout->setColour(juce::Label::textColourId, paramOn(*this, "tlOn") ? Palette::amber : Palette::textDim);
     tempoReadout->setText(juce::String(processor.getTempoBpm(), 1) + " BPM", juce::dontSendNotification);

@@ -34,8 +34,7 @@ void PostPage::openHarmonyMenu(juce::Component& target)
     juce::StringArray items;
     for (const auto& h : harmonies())
         items.add(h.name);
-    showModulePresetMenu(target, "VoiceLab", "VOICELAB", items, harmonyIndex,
-                         [this](int i) { applyHarmonyPreset(i); });
+    showModulePresetMenu(target, "VoiceLab", "VOICELAB", items, harmonyIndex, [this](int i) { applyHarmonyPreset(i); });
 }
 
 void PostPage::showModulePresetMenu(juce::Component& target, const juce::String& module,
@@ -47,14 +46,12 @@ void PostPage::showModulePresetMenu(juce::Component& target, const juce::String&
     if (!showMenus)
         return;
     juce::Component::SafePointer<PostPage> page(this);
-    menu->menu.showMenuAsync(juce::PopupMenu::Options()
-                                 .withTargetComponent(&target)
-                                 .withMaximumNumColumns(1)
-                                 .withStandardItemHeight(22),
-                             [page, menu, module, displayName, pick = std::move(onFactoryPick)](int id) {
-                                 if (page != nullptr)
-                                     page->handleModulePresetResult(*menu, id, module, displayName, pick);
-                             });
+    menu->menu.showMenuAsync(
+        juce::PopupMenu::Options().withTargetComponent(&target).withMaximumNumColumns(1).withStandardItemHeight(22),
+        [page, menu, module, displayName, pick = std::move(onFactoryPick)](int id) {
+            if (page != nullptr)
+                page->handleModulePresetResult(*menu, id, module, displayName, pick);
+        });
 }
 
 void PostPage::handleModulePresetResult(const ModulePresetMenu& menu, int resultId, const juce::String& module,
@@ -81,25 +78,24 @@ void PostPage::handleModulePresetResult(const ModulePresetMenu& menu, int result
                              if (page == nullptr)
                                  return;
                              const auto message = deleteModulePreset(module, name);
-                             page->services.showStatus(message.isNotEmpty() ? message
-                                                                            : "Deleted \"" + name + "\"");
+                             page->services.showStatus(message.isNotEmpty() ? message : "Deleted \"" + name + "\"");
                          });
         break;
     case ModulePresetMenu::Kind::save:
-        services.askText("SAVE " + displayName + " PRESET", "Name this " + displayName + " preset:",
-                         proposedPresetName(displayName), "SAVE", [page, module, displayName](const juce::String& name) {
-                             if (page == nullptr)
-                                 return;
-                             if (listModulePresets(module).contains(name, false))
-                                 page->services.confirm("REPLACE PRESET?", "\"" + name + "\" already exists. Replace it?",
-                                                        "REPLACE", [page, module, displayName, name] {
-                                                            if (page != nullptr)
-                                                                page->saveModulePresetAndReport(module, displayName,
-                                                                                                name, true);
-                                                        });
-                             else
-                                 page->saveModulePresetAndReport(module, displayName, name, false);
-                         });
+        services.askText(
+            "SAVE " + displayName + " PRESET", "Name this " + displayName + " preset:", proposedPresetName(displayName),
+            "SAVE", [page, module, displayName](const juce::String& name) {
+                if (page == nullptr)
+                    return;
+                if (listModulePresets(module).contains(name, false))
+                    page->services.confirm("REPLACE PRESET?", "\"" + name + "\" already exists. Replace it?", "REPLACE",
+                                           [page, module, displayName, name] {
+                                               if (page != nullptr)
+                                                   page->saveModulePresetAndReport(module, displayName, name, true);
+                                           });
+                else
+                    page->saveModulePresetAndReport(module, displayName, name, false);
+            });
         break;
     }
 }

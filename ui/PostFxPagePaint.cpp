@@ -110,10 +110,10 @@ void PostPage::paintBinaryStrip(juce::Graphics& g)
     const int tx = juce::roundToInt(rackLeft + 262 * s), ty = juce::roundToInt(binaryTop + 50 * s);
     drawCaption(g, "BINARY", { tx, ty, 200, 22 }, 17.0f, on ? Palette::text : Palette::textDim,
                 juce::Justification::centredLeft, true);
-    drawCaption(g,
-                juce::CharPointer_UTF8(version2 ? "DOUBLER \xc2\xb7 WIDENER" : "DOUBLER \xc2\xb7 WIDENER \xc2\xb7 CLASSIC"),
-                { tx, juce::roundToInt(binaryTop + 50 * s + 22), 200, 14 }, 10.0f, Palette::textDim,
-                juce::Justification::centredLeft, true);
+    drawCaption(
+        g, juce::CharPointer_UTF8(version2 ? "DOUBLER \xc2\xb7 WIDENER" : "DOUBLER \xc2\xb7 WIDENER \xc2\xb7 CLASSIC"),
+        { tx, juce::roundToInt(binaryTop + 50 * s + 22), 200, 14 }, 10.0f, Palette::textDim,
+        juce::Justification::centredLeft, true);
     drawLed(g, on ? "led_on" : "led_off", stripPoint(215, 30), binaryLed);
 
     const float kx[4] = { 560, 720, 880, 1040 };
@@ -121,8 +121,7 @@ void PostPage::paintBinaryStrip(juce::Graphics& g)
     const juce::String values[4] = {
         version2 ? juce::String(juce::roundToInt(paramValue(*this, "dbCenter"))) + " %"
                  : juce::String(juce::roundToInt(paramValue(*this, "dbAmt") * 100.0f)) + " %",
-        wide ? juce::String("1.0 ms")
-             : juce::String(paramValue(*this, version2 ? "dbSpr2" : "dbSpread"), 1) + " ms",
+        wide ? juce::String("1.0 ms") : juce::String(paramValue(*this, version2 ? "dbSpr2" : "dbSpread"), 1) + " ms",
         wide ? juce::String("0 %") : juce::String(juce::roundToInt(paramValue(*this, "dbDrift") * 100.0f)) + " %",
         juce::String(juce::roundToInt(paramValue(*this, "dbWidth"))) + " %",
     };
@@ -172,8 +171,8 @@ void PostPage::paintDelayLights(juce::Graphics& g)
     g.setColour(juce::Colour(0xff1c1d1c));
     g.fillRoundedRectangle(rackRect(987, 110, 1024, 127), 2 * s);
     drawCaption(g, "SYNC",
-                { juce::roundToInt(rackLeft + 978 * s), juce::roundToInt(rackTop + 110.6f * s), juce::roundToInt(52 * s),
-                  juce::roundToInt(16 * s) },
+                { juce::roundToInt(rackLeft + 978 * s), juce::roundToInt(rackTop + 110.6f * s),
+                  juce::roundToInt(52 * s), juce::roundToInt(16 * s) },
                 12.0f, juce::Colour(0xffe6e5e2), juce::Justification::centred, true);
     const auto syncLed = rackPoint(1004, 78);
     if (tlOn && sync)
@@ -205,8 +204,8 @@ void PostPage::paintDelayDisplay(juce::Graphics& g)
     g.fillRect(d);
     g.setColour(tlOn ? Palette::amber : Palette::amber.withAlpha(juce::uint8(0x4c)));
     const int n = juce::jlimit(0, 11, int(paramValue(*this, "tlNote")));
-    const double ms = sync ? delayNoteBeats()[size_t(n)] * 60000.0 / processor.getTempoBpm()
-                           : double(paramValue(*this, "tlTime"));
+    const double ms =
+        sync ? delayNoteBeats()[size_t(n)] * 60000.0 / processor.getTempoBpm() : double(paramValue(*this, "tlTime"));
     auto valueArea = d;
     float valueFont = 24.0f;
     if (timeLabPresetIndex >= 0)
@@ -349,8 +348,8 @@ void PostPage::paintVoiceLab(juce::Graphics& g)
         g.fillEllipse(juce::Rectangle<float>(2 * r, 2 * r).withCentre(p));
         g.setColour(juce::Colours::black);
         g.setFont(juce::Font(9.0f, juce::Font::bold));
-        g.drawText(juce::String(v + 1), juce::Rectangle<float>(2 * r, 2 * r).withCentre(p), juce::Justification::centred,
-                   true);
+        g.drawText(juce::String(v + 1), juce::Rectangle<float>(2 * r, 2 * r).withCentre(p),
+                   juce::Justification::centred, true);
     }
 }
 

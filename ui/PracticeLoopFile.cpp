@@ -1,5 +1,6 @@
 #include "ui/PracticeLoopFile.h"
 
+#include "dsp/AudioFileCheck.h"
 #include "dsp/PracticePlayer.h"
 
 #include <cmath>
@@ -13,7 +14,10 @@ constexpr size_t writeBufferBytes = 32768;
 constexpr double sameRateHz = 0.5;
 } // namespace
 
-juce::File loopFolder() { return juce::File::getSpecialLocation(juce::File::userMusicDirectory).getChildFile("VIRN Loops"); }
+juce::File loopFolder()
+{
+    return juce::File::getSpecialLocation(juce::File::userMusicDirectory).getChildFile("VIRN Loops");
+}
 
 juce::File defaultLoopFile(juce::Time when)
 {
@@ -77,11 +81,17 @@ LoadedLoop readLoopFile(const juce::File& file, double rate, int capacity)
 {
     LoadedLoop result;
     const juce::String unreadable = "Can't read " + file.getFileName() + " (WAV, AIFF, FLAC, MP3, OGG)";
+    // The framework's readers trust the lengths a file's header claims; the structure is walked
+    // with every length bounded by the file before one of them sees it.
+    if (!file.existsAsFile() || checkAudioFileLayout(file).isNotEmpty())
+    {
+        result.error = unreadable;
+        return result;
+    }
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader(file.existsAsFile() ? formats.createReaderFor(file) : nullptr);
-    if (reader == nullptr || !(reader->sampleRate >= 1000.0 && reader->sampleRate <= 768000.0)
-        || reader->numChannels < 1 || !(rate > 0.0))
+    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
+    if (reader == nullptr || !irSampleRateSupported(reader->sampleRate) || reader->numChannels < 1 || !(rate > 0.0))
     {
         result.error = unreadable;
         return result;

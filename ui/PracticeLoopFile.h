@@ -6,8 +6,9 @@ namespace virn::ui
 {
 
 // Loop files: stereo 24-bit PCM WAV at the looper's rate, in "VIRN Loops" of the music folder.
-// Reading accepts whatever a basic-format reader reads, at most the looper's 60 s of it; the
-// reader's counts are checked before anything is allocated. Any thread but the audio thread.
+// Reading accepts whatever a basic-format reader reads at 8 to 384 kHz, at most the looper's 60 s
+// of it (so at most 184 MB of samples at the highest rate); the file's structure is checked
+// before a reader sees it. Any thread but the audio thread.
 inline constexpr double loopLimitSeconds = 60.0;
 inline constexpr int shortestLoop = 64; // samples
 

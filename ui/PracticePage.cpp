@@ -53,9 +53,9 @@ void PracticePage::build()
             k->setDoubleClickReturnValue(true, parameter->convertFrom0to1(parameter->getDefaultValue()));
         return k;
     };
-    recButton = addTextButton("REC", { 46, 300, 170, 56 },
-                              "REC: record a loop. Press again to close it and play; then REC overdubs on top",
-                              command(rec));
+    recButton =
+        addTextButton("REC", { 46, 300, 170, 56 },
+                      "REC: record a loop. Press again to close it and play; then REC overdubs on top", command(rec));
     loopPlayButton = addTextButton("PLAY", { 228, 300, 170, 56 }, "PLAY / STOP the loop", command(playStop));
     undoButton = addTextButton("UNDO", { 46, 366, 170, 46 },
                                "UNDO the last overdub (press again to redo). Ready after one full pass of the loop",
@@ -67,10 +67,9 @@ void PracticePage::build()
                                    [this] { chooseLoopSaveFile(); });
     addTextButton("LOAD LOOP", { 166, 418, 112, 34 }, "LOAD LOOP: bring back a saved loop (replaces the current one)",
                   [this] { chooseLoopFile(); });
-    parallaxButton = addTextButton(
-        "TO PARALLAX", { 286, 418, 112, 34 },
-        "Send the loop to PARALLAX, the slow-down player, to practise it at a slower speed",
-        [this] { sendLoopToParallax(); });
+    parallaxButton = addTextButton("TO PARALLAX", { 286, 418, 112, 34 },
+                                   "Send the loop to PARALLAX, the slow-down player, to practise it at a slower speed",
+                                   [this] { sendLoopToParallax(); });
 
     metronomeButton = addToggle(std::make_unique<juce::TextButton>("METRONOME"), "mtOn");
     metronomeButton->setBounds(464, 300, 170, 56);
@@ -88,14 +87,14 @@ void PracticePage::build()
 
     addTextButton("LOAD SONG", { 882, 300, 112, 56 },
                   "Load an audio file (WAV, AIFF, FLAC, MP3, OGG), or drop one on this page", [this] { chooseSong(); });
-    songPlayButton = addTextButton("PLAY", { 1002, 300, 112, 56 }, {},
-                                   [this] { processor.postPlayerCommand(playPause); });
+    songPlayButton =
+        addTextButton("PLAY", { 1002, 300, 112, 56 }, {}, [this] { processor.postPlayerCommand(playPause); });
     addTextButton("RESTART", { 1122, 300, 112, 56 }, "Back to the start (or to A when an A-B loop is set)",
                   [this] { processor.postPlayerCommand(restart); });
-    setLoopButton = addTextButton(
-        "SET LOOP A", { 882, 368, 260, 40 },
-        "A-B loop: press at the start of the part (A), again at its end (B), a third time to clear",
-        [this] { processor.postPlayerCommand(abStep); });
+    setLoopButton =
+        addTextButton("SET LOOP A", { 882, 368, 260, 40 },
+                      "A-B loop: press at the start of the part (A), again at its end (B), a third time to clear",
+                      [this] { processor.postPlayerCommand(abStep); });
     songClearButton = addTextButton("CLEAR", { 1150, 368, 84, 40 }, "Unload the song: stops it and clears the player",
                                     [this] { unloadSong(); });
     knob("ppSpeed", 988, 486, "SPEED: 50-125 % with the pitch kept (slow a solo down to learn it)");
@@ -132,16 +131,15 @@ void PracticePage::loadSong(const juce::File& file)
 {
     // A long song takes seconds to decode; the page stays live meanwhile and the player keeps
     // the old song until the new one is ready.
-    auto* chain = &processor;
-    worker.run([this, chain, file]() -> std::function<void()> {
+    const double rate = processor.getPracticeRate();
+    worker.run([this, rate, file]() -> std::function<void()> {
         juce::String error;
-        auto track = chain->decodePracticeTrack(file, error);
+        auto track = VirnProcessor::decodePracticeTrack(file, rate, error);
         return [this, track, error, file] {
             if (track == nullptr)
             {
-                services.showStatus(error.isNotEmpty() ? error
-                                                       : "Can't read " + file.getFileName()
-                                                             + " (WAV, AIFF, FLAC, MP3, OGG)");
+                services.showStatus(
+                    error.isNotEmpty() ? error : "Can't read " + file.getFileName() + " (WAV, AIFF, FLAC, MP3, OGG)");
                 return;
             }
             processor.installPracticeTrack(track);

@@ -22,8 +22,8 @@ enum LooperState
 void PracticePage::chooseLoopSaveFile()
 {
     loopFolder().createDirectory();
-    chooser = std::make_unique<juce::FileChooser>("Save the loop as a WAV", defaultLoopFile(juce::Time::getCurrentTime()),
-                                                  "*.wav");
+    chooser = std::make_unique<juce::FileChooser>("Save the loop as a WAV",
+                                                  defaultLoopFile(juce::Time::getCurrentTime()), "*.wav");
     juce::Component::SafePointer<PracticePage> page(this);
     chooser->launchAsync(juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
                          [page](const juce::FileChooser& fc) {

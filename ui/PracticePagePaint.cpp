@@ -24,13 +24,19 @@ struct Panel
     const char* description;
 };
 const Panel panels[3] = {
-    { { 24, 40, 396, 650 }, "ECLIPSE", "LOOPER",
+    { { 24, 40, 396, 650 },
+      "ECLIPSE",
+      "LOOPER",
       "Records everything you play through the rig (not the metronome or the song). Map REC to a footswitch: "
       "right-click it, MIDI Learn." },
-    { { 442, 40, 396, 650 }, "KEPLER", "METRONOME \xc2\xb7 DRUM GROOVES",
+    { { 442, 40, 396, 650 },
+      "KEPLER",
+      "METRONOME \xc2\xb7 DRUM GROOVES",
       "Click or synthesised drum grooves at the rig tempo (shared with Zada Zaz sync). In a DAW it follows the host "
       "tempo and bar position while it plays." },
-    { { 860, 40, 396, 650 }, "PARALLAX", "SLOW-DOWN PLAYER",
+    { { 860, 40, 396, 650 },
+      "PARALLAX",
+      "SLOW-DOWN PLAYER",
       "Slow a song down without changing its pitch, loop the hard part with A-B and play along. Drop any audio file "
       "on this page." },
 };
@@ -72,7 +78,8 @@ void setTextIfChanged(juce::Button* b, const juce::String& text)
 void PracticePage::paint(juce::Graphics& g)
 {
     g.fillAll(juce::Colour(0xff0d0d0f));
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff1d1d21), 640, 200, juce::Colour(0xff09090a), 640, 900, true));
+    g.setGradientFill(
+        juce::ColourGradient(juce::Colour(0xff1d1d21), 640, 200, juce::Colour(0xff09090a), 640, 900, true));
     g.fillAll();
     for (int i = 0; i < 3; ++i)
         paintPanel(g, i);
@@ -131,7 +138,8 @@ void PracticePage::paintMetronome(juce::Graphics& g)
     const bool on = paramOn(*this, "mtOn");
     const int groove = juce::jlimit(0, 7, int(paramValue(*this, "mtGroove")));
     drawCaption(g, juce::String(processor.getTempoBpm(), 1), { x + 40, 116, 220, 64 }, 54.0f,
-                on ? Palette::text : Palette::text.withAlpha(juce::uint8(0x99)), juce::Justification::centredLeft, true);
+                on ? Palette::text : Palette::text.withAlpha(juce::uint8(0x99)), juce::Justification::centredLeft,
+                true);
     drawCaption(g, "BPM", { x + 248, 146, 60, 24 }, 14.0f, Palette::textDim, juce::Justification::centredLeft, true);
     drawCaption(g, grooveNames[groove], { x + 40, 186, 300, 22 }, 14.0f, Palette::amber,
                 juce::Justification::centredLeft, true);
@@ -212,9 +220,7 @@ void PracticePage::refreshFromState()
     const bool loaded = p.length > 0.0f;
     setTextIfChanged(songPlayButton, p.playing ? "PAUSE" : "PLAY");
     songPlayButton->setEnabled(loaded);
-    setTextIfChanged(setLoopButton, p.loopA < 0.0f   ? "SET LOOP A"
-                                    : p.loopB < 0.0f ? "SET LOOP B"
-                                                     : "CLEAR A-B LOOP");
+    setTextIfChanged(setLoopButton, p.loopA < 0.0f ? "SET LOOP A" : p.loopB < 0.0f ? "SET LOOP B" : "CLEAR A-B LOOP");
     setLoopButton->setEnabled(loaded);
     songClearButton->setEnabled(loaded);
 }

@@ -1,7 +1,7 @@
 // Module preset files on a real processor and real files: what a save writes, that a load
 // brings it back, and that hostile or broken files are refused with nothing changed.
-#include "processor/VirnProcessor.h"
 #include "rig/ModulePresetFiles.h"
+#include "processor/VirnProcessor.h"
 #include "storage/UserDataStore.h"
 #include "tests/ui/PageTestSupport.h"
 
@@ -92,7 +92,8 @@ TEST_F(ModulePresetFiles, MissingPingPongResetsOnlyForZadaZaz)
         f.createDirectory();
         return f;
     };
-    const juce::String text = "<VIRN_PRESET name=\"Old\" module=\"TimeLab\" format=\"1\" tlMix=\"0.25\" slMix=\"0.75\"/>";
+    const juce::String text =
+        "<VIRN_PRESET name=\"Old\" module=\"TimeLab\" format=\"1\" tlMix=\"0.25\" slMix=\"0.75\"/>";
     folder("TimeLab").getChildFile("Old.virnpreset").replaceWithText(text);
     folder("SpaceLab").getChildFile("Old.virnpreset").replaceWithText(text);
     auto* pingPong = processor.parameters.getParameter("tlPingPong");
@@ -172,12 +173,14 @@ TEST_F(ModulePresetFiles, SaveAndDeleteReportWhatWentWrong)
 
     ASSERT_EQ(saveModulePreset(processor, "Chorus", "Other module", false), "");
     EXPECT_TRUE(userDataDir().getChildFile("Presets/Chorus/Other module.virnpreset").existsAsFile());
-    EXPECT_TRUE(juce::parseXML(userDataDir().getChildFile("Presets/Chorus/Other module.virnpreset"))->hasAttribute("v4Pan"))
+    EXPECT_TRUE(
+        juce::parseXML(userDataDir().getChildFile("Presets/Chorus/Other module.virnpreset"))->hasAttribute("v4Pan"))
         << "an unknown module stores the VOICELAB parameters";
 
     // Found by the name stored inside, whatever the file is called.
-    modulePresetFolder("VoiceLab").getChildFile("Keep.virnpreset").moveFileTo(
-        modulePresetFolder("VoiceLab").getChildFile("renamed.virnpreset"));
+    modulePresetFolder("VoiceLab")
+        .getChildFile("Keep.virnpreset")
+        .moveFileTo(modulePresetFolder("VoiceLab").getChildFile("renamed.virnpreset"));
     EXPECT_EQ(deleteModulePreset("VoiceLab", "Keep"), "");
     EXPECT_TRUE(listModulePresets("VoiceLab").isEmpty());
     EXPECT_EQ(deleteModulePreset("VoiceLab", "Keep"), "\"Keep\" not found");

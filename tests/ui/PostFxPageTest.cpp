@@ -1,5 +1,6 @@
 // The POST FX page on a real processor: its menu table, what its module actions write, how it
 // follows the processor, the harmony pad under the mouse, and what it paints.
+#include "ui/PostFxPage.h"
 #include "EditorTestSupport.h"
 #include "PageTestSupport.h"
 #include "params/ParameterIds.h"
@@ -7,7 +8,6 @@
 #include "rig/ModulePresets.h"
 #include "tests/rig/RigTestSupport.h"
 #include "ui/BatToggle.h"
-#include "ui/PostFxPage.h"
 #include "ui/PostFxPresetMenu.h"
 #include "ui/ThreeWayToggle.h"
 
@@ -118,7 +118,8 @@ TEST_F(PostFxPage, FactoryPresetsWriteTheirModuleAsTheTableSays)
         test::RecordingSetter expected;
         applyTimeLabPreset(expected.setter(), i);
         for (const auto& [id, value] : expected.writes)
-            EXPECT_NEAR(raw(processor, id), held(processor, id, value), 1e-5f * std::max(1.0f, std::abs(value))) << "ZADA ZAZ " << i << " " << id;
+            EXPECT_NEAR(raw(processor, id), held(processor, id, value), 1e-5f * std::max(1.0f, std::abs(value)))
+                << "ZADA ZAZ " << i << " " << id;
     }
     processor.parameters.getParameter("slShimmer")->setValueNotifyingHost(0.33f);
     for (int i = 0; i < int(spaceLabPresets().size()); ++i)
@@ -127,7 +128,8 @@ TEST_F(PostFxPage, FactoryPresetsWriteTheirModuleAsTheTableSays)
         test::RecordingSetter expected;
         applySpaceLabPreset(expected.setter(), i);
         for (const auto& [id, value] : expected.writes)
-            EXPECT_NEAR(raw(processor, id), held(processor, id, value), 1e-5f * std::max(1.0f, std::abs(value))) << "DARUV EDO " << i << " " << id;
+            EXPECT_NEAR(raw(processor, id), held(processor, id, value), 1e-5f * std::max(1.0f, std::abs(value)))
+                << "DARUV EDO " << i << " " << id;
     }
     EXPECT_FLOAT_EQ(processor.parameters.getParameter("slShimmer")->getValue(), 0.33f)
         << "reverb presets leave the shimmer alone";
@@ -145,8 +147,10 @@ TEST_F(PostFxPage, HarmoniesWriteTheVoicesAndKeepTheOnesTheyTurnOff)
             if (h.voices[v].on)
             {
                 EXPECT_NEAR(raw(processor, voiceParamId(v, "Step")), h.voices[v].step, 1e-4f);
-                EXPECT_NEAR(raw(processor, voiceParamId(v, "Pan")), held(processor, voiceParamId(v, "Pan"), h.voices[v].pan), 1e-4f);
-                EXPECT_NEAR(raw(processor, voiceParamId(v, "Level")), held(processor, voiceParamId(v, "Level"), h.voices[v].level), 1e-4f);
+                EXPECT_NEAR(raw(processor, voiceParamId(v, "Pan")),
+                            held(processor, voiceParamId(v, "Pan"), h.voices[v].pan), 1e-4f);
+                EXPECT_NEAR(raw(processor, voiceParamId(v, "Level")),
+                            held(processor, voiceParamId(v, "Level"), h.voices[v].level), 1e-4f);
             }
         }
         EXPECT_LT(raw(processor, "v4On"), 0.5f);

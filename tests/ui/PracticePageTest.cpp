@@ -1,10 +1,10 @@
 // The practice page on a real, prepared processor: songs through the page's player, loops to
 // and from real files, the tempo controls and the hand-over of a loop to PARALLAX.
+#include "ui/PracticePage.h"
 #include "EditorTestSupport.h"
 #include "PageTestSupport.h"
 #include "support/WavFiles.h"
 #include "ui/PracticeLoopFile.h"
-#include "ui/PracticePage.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,8 @@ juce::AudioBuffer<float> sine(double frequency, double sampleRate, double second
     juce::AudioBuffer<float> audio(channels, int(seconds * sampleRate));
     for (int c = 0; c < channels; ++c)
         for (int i = 0; i < audio.getNumSamples(); ++i)
-            audio.setSample(c, i, level * float(std::sin(2.0 * juce::MathConstants<double>::pi * frequency * i / sampleRate)));
+            audio.setSample(
+                c, i, level * float(std::sin(2.0 * juce::MathConstants<double>::pi * frequency * i / sampleRate)));
     return audio;
 }
 
@@ -45,8 +46,9 @@ struct PracticePage : ::testing::Test
             if (input != nullptr)
                 for (int c = 0; c < processor.getTotalNumInputChannels(); ++c)
                     for (int i = 0; i < block; ++i)
-                        buffer.setSample(c, i, input->getSample(std::min(c, input->getNumChannels() - 1),
-                                                               (done + i) % input->getNumSamples()));
+                        buffer.setSample(c, i,
+                                         input->getSample(std::min(c, input->getNumChannels() - 1),
+                                                          (done + i) % input->getNumSamples()));
             processor.processBlock(buffer, midi);
             out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + block);
         }
@@ -63,7 +65,10 @@ struct PracticePage : ::testing::Test
         ASSERT_EQ(processor.getLooperView().state, 2) << "closed and playing";
     }
 
-    void settle() { ASSERT_TRUE(test::pumpUntil([&] { return !page->isWorking(); })); }
+    void settle()
+    {
+        ASSERT_TRUE(test::pumpUntil([&] { return !page->isWorking(); }));
+    }
 
     test::TemporaryUserFolder user;
     VirnProcessor processor { false };
@@ -219,7 +224,7 @@ TEST_F(PracticePage, TempoEditsFromTapsAndSteps)
         { { 0, 150 }, 100.0, 300.0 },                         // 400 clamped
         { { 0, 2500 }, 100.0, 100.0 },                        // the gap starts a new series
         { { 0, 2500, 6000 }, 100.0, 100.0 },
-        { { 0 }, 90.0, 90.0 },                                // one tap changes nothing
+        { { 0 }, 90.0, 90.0 }, // one tap changes nothing
     };
     double clock = 1.0e6;
     for (const auto& s : series)
@@ -231,8 +236,8 @@ TEST_F(PracticePage, TempoEditsFromTapsAndSteps)
         EXPECT_NEAR(processor.getTempoBpm(), s.expected, 1e-9);
     }
     const std::pair<double, int> steps[][2] = { { { 299.6, 1 }, { 300.0, 0 } },
-                                                 { { 30.0, -1 }, { 30.0, 0 } },
-                                                 { { 120.5, 1 }, { 122.0, 0 } } };
+                                                { { 30.0, -1 }, { 30.0, 0 } },
+                                                { { 120.5, 1 }, { 122.0, 0 } } };
     for (const auto& step : steps)
     {
         processor.setTempoBpm(step[0].first);

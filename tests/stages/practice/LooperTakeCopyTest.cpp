@@ -47,9 +47,9 @@ TEST(LooperTakeCopy, CopiesOnlyWholeTakesWhileUndoSwapsThem)
     ASSERT_TRUE(d.looper.importTake(ones.data(), ones.data(), loopLength));
     d.run(1, 0.0f);
     d.run(1, 0.0f, Looper::playStop);
-    d.run(1, 0.0f, Looper::rec); // overdub 1.0 on top for one full pass
+    d.run(1, 0.0f, Looper::rec);     // overdub 1.0 on top for one full pass
     d.run(loopLength / block, 1.0f); // exactly one pass: every sample becomes 2
-    d.run(1, 0.0f, Looper::rec); // end the overdub; the backup copy finishes during playback
+    d.run(1, 0.0f, Looper::rec);     // end the overdub; the backup copy finishes during playback
     d.run(loopLength / block + 2, 0.0f);
     ASSERT_TRUE(d.looper.undoReady.load());
     ASSERT_EQ(d.looper.state.load(), Looper::playing);
