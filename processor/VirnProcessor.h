@@ -8,6 +8,7 @@
 #include "dsp/PracticePlayer.h"
 #include "dsp/reverb/LegacyReverbEngine.h"
 #include "dsp/reverb/ReverbEngine.h"
+#include "dsp/reverb/ReverbIrLoader.h"
 #include "dsp/synth/DavodoEngine.h"
 #include "engines/cab/CabMatch.h"
 #include "engines/cab/CabSim.h"
@@ -222,6 +223,60 @@ public:
     void tapTempo();
     void tapTempoAt(double nowMs); // the same at a given time of the high-resolution clock
     int getShimStyle() const;
+    // POST FX page services (VirnProcessorPostFxServices.cpp). The doubler version is "dbVer"
+    // (1 CLASSIC, 2 BINARY with WIDE mode); the shimmer style "shimStyle" (9 AIR, 6 CLASSIC FB,
+    // 0 VIOLIN); both are handed to their stage at once. The tempo is the one the metronome and
+    // ZADA ZAZ's sync follow; the page's writes are clamped to 30..300 BPM.
+    int getDoublerVersion() const;
+    void chooseDoublerVersion(int version);
+    void setShimStyle(int code);
+    juce::String getSpaceIrPath() const;
+    void removeSpaceIr();
+    double getTempoBpm() const noexcept { return transport.tempoBpm.load(); }
+    void setTempoBpm(double bpm);
+    // What the shimmer style switch remembers across pages and editors (-1 = nothing).
+    struct ShimmerStyleMemory
+    {
+        float classicShimmer = -1.0f;
+        float airShimmer = -1.0f, airDecay = -1.0f, airMix = -1.0f;
+    } shimmerStyleMemory;
+
+    // Practice page services (VirnProcessorPracticeServices.cpp), chain A. Views are read from
+    // the published atomics; commands are posted into the slots the audio thread takes.
+    struct LooperView
+    {
+        int state = 0; // Looper::State
+        float lengthSeconds = 0.0f, playFraction = 0.0f;
+        bool undoReady = false;
+        int lengthSamples = 0, capacity = 0;
+        double sampleRate = 48000.0;
+    };
+    LooperView getLooperView() const;
+    void postLooperCommand(int command);
+    // Any thread but the audio thread: the finished loop (Playing or Stopped) as two channels;
+    // an empty buffer when there is none or it would not hold still.
+    juce::AudioBuffer<float> copyFinishedLoop() const;
+    // A worker thread: empties the looper and places the loop in it to play from stopped; false
+    // when the looper did not answer (or is not prepared). Cut to the looper's 60 s.
+    bool importLoop(const juce::AudioBuffer<float>& loop);
+    struct PlayerView
+    {
+        bool playing = false;
+        float position = 0.0f, length = 0.0f, loopA = -1.0f, loopB = -1.0f;
+    };
+    PlayerView getPlayerView() const;
+    void postPlayerCommand(int command);
+    void stopPracticePlayer(); // silences the song at once; the track stays
+    // Any thread but the audio thread: decodes and converts a track for the player at a rate
+    // read before on the message thread (getPracticeRate; at least 8000 Hz is used); null with
+    // the reason when it fails.
+    static std::shared_ptr<dsp::PlayerTrack> decodePracticeTrack(const juce::File& file, double rate,
+                                                                 juce::String& error);
+    // Message thread: the player takes the track (null: none), from its start, with no A-B loop.
+    void installPracticeTrack(std::shared_ptr<dsp::PlayerTrack> track);
+    double getPracticeRate() const noexcept { return currentSampleRate; }
+    int getMetronomeBeat() const noexcept { return metronome.beatOut.load(); }
+
     // The parameter's position in its chain's list, plus 10000 on chain B; -1 for none.
     int findParameterIndex(const juce::String& id, bool onChainB) const;
     void clearCabBIr(int mic);
@@ -323,6 +378,11 @@ public:
 
     // Reverb IR loading.
     void loadSpaceIr(juce::String& error, const juce::File& ir);
+    // The same in two halves, so that a page can read the file on a worker: the read (any
+    // thread but the audio thread; the message for the player, empty when it is fine), then the
+    // hand-over on the message thread, which does nothing but report when error is not empty.
+    juce::String readSpaceIr(const juce::File& ir, ReverbIr& read) const;
+    void installSpaceIr(juce::String& error, const juce::File& ir, const ReverbIr& read);
 
     // Cab A/B match analysis (message thread or the restoring thread).
     void refreshMicIrs(bool force);

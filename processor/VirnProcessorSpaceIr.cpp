@@ -11,7 +11,14 @@ namespace virn
 void VirnProcessor::loadSpaceIr(juce::String& error, const juce::File& ir)
 {
     ReverbIr read;
-    error = readReverbIr(ir, read);
+    error = readSpaceIr(ir, read);
+    installSpaceIr(error, ir, read);
+}
+
+juce::String VirnProcessor::readSpaceIr(const juce::File& ir, ReverbIr& read) const { return readReverbIr(ir, read); }
+
+void VirnProcessor::installSpaceIr(juce::String& error, const juce::File& ir, const ReverbIr& read)
+{
     if (error.isEmpty() && !(postReverbIr(reverbEngine, read) && postReverbIr(legacyReverbEngine, read)))
         error = "Not enough memory to load that IR.";
     if (error.isEmpty())

@@ -9,6 +9,8 @@
 #include "ui/EditorGeometry.h"
 #include "ui/AmpPage.h"
 #include "ui/EqPage.h"
+#include "ui/PostFxPage.h"
+#include "ui/PracticePage.h"
 #include "ui/PreFxPage.h"
 #include "ui/NameDialog.h"
 #include "ui/Palette.h"
@@ -80,6 +82,10 @@ std::unique_ptr<ui::PageBase> VirnEditor::makeDefaultPage(int index, VirnProcess
         return std::make_unique<ui::PreFxPage>(chain, services);
     if (index == 3)
         return std::make_unique<ui::EqPage>(chain, services);
+    if (index == 4)
+        return std::make_unique<ui::PostPage>(chain, services);
+    if (index == 5)
+        return std::make_unique<ui::PracticePage>(chain, services);
     return std::make_unique<ui::PlaceholderPage>(chain, services, tabNames[juce::jlimit(0, 5, index)]);
 }
 

@@ -11,6 +11,13 @@ namespace virn
 
 std::atomic<uint32_t> Looper::processLastAudioMs { 0 };
 
+namespace
+{
+// Audio blocks come at least every few ms while a device runs; a gap this long means none
+// is running, so nobody would take a command.
+constexpr uint32_t audioStoppedMs = 101;
+} // namespace
+
 bool Looper::prepare(double rate)
 {
     if (capacity != 0 && std::abs(rate - sampleRate) <= 1.0)
@@ -27,6 +34,8 @@ bool Looper::prepare(double rate)
     copyPending = false;
     copyCount = 0;
     playGain = 0.0f;
+    currentTake.store(0);
+    lengthPublished.store(0);
     state.store(empty);
     positionOut.store(0.0f);
     lengthOut.store(0.0f);
@@ -46,15 +55,23 @@ void Looper::finishRecording() noexcept
                 ch[length - 1 - i] *= g;
             }
     position = 0;
-    state.store(playing, std::memory_order_relaxed);
+    publishLength();
+    state.store(playing, std::memory_order_release);
     lengthOut.store(float(length / sampleRate), std::memory_order_relaxed);
     copyPending = false;
     undoReady.store(false, std::memory_order_relaxed);
     playGain = 1.0f;
 }
 
+void Looper::beginTakeEdit() noexcept
+{
+    takeEdits.fetch_add(1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+}
+
 void Looper::startOverdub() noexcept
 {
+    beginTakeEdit();
     state.store(overdubbing, std::memory_order_relaxed);
     copyPending = true;
     copyCount = 0;
@@ -66,8 +83,10 @@ void Looper::takeCommand(int c) noexcept
     const int s = state.load(std::memory_order_relaxed);
     if (c == clear)
     {
+        beginTakeEdit();
         state.store(empty, std::memory_order_release);
         length = position = 0;
+        publishLength();
         copyPending = false;
         undoReady.store(false, std::memory_order_relaxed);
         lengthOut.store(0.0f, std::memory_order_relaxed);
@@ -78,7 +97,9 @@ void Looper::takeCommand(int c) noexcept
     {
         if (s == empty)
         {
+            beginTakeEdit();
             length = position = 0;
+            publishLength();
             state.store(recording, std::memory_order_relaxed);
         }
         else if (s == recording)
@@ -102,8 +123,10 @@ void Looper::takeCommand(int c) noexcept
     }
     else if (c == undo && (s == playing || s == stopped) && undoReady.load(std::memory_order_relaxed))
     {
+        beginTakeEdit();
         std::swap(take[0], spare[0]);
         std::swap(take[1], spare[1]);
+        currentTake.store(1 - currentTake.load(std::memory_order_relaxed), std::memory_order_release);
     }
 }
 
@@ -124,7 +147,9 @@ void Looper::process(float* const* work, int numChannels, int n, float levelDb, 
         const int imported = importLength.exchange(-1, std::memory_order_acq_rel);
         if (imported > 0)
         {
+            beginTakeEdit();
             length = std::min(imported, capacity);
+            publishLength();
             position = 0;
             copyPending = false;
             undoReady.store(false, std::memory_order_relaxed);
@@ -187,6 +212,8 @@ void Looper::process(float* const* work, int numChannels, int n, float levelDb, 
                 position = 0;
         }
     }
+    if (s == recording)
+        publishLength();
     positionOut.store(length < 1 ? 0.0f : float(position) / float(length), std::memory_order_relaxed);
 }
 
@@ -201,8 +228,8 @@ bool Looper::importTake(const float* left, const float* right, int numSamples, i
         if (command.load(std::memory_order_acquire) == none && state.load(std::memory_order_acquire) == empty)
             break;
         const uint32_t now = juce::Time::getMillisecondCounter();
-        // No audio for a second: nobody will take the command, so the page clears it itself.
-        if (now - lastAudioMs.load(std::memory_order_relaxed) > 1000u)
+        // No audio running: nobody will take the command, so the page clears it itself.
+        if (now - lastAudioMs.load(std::memory_order_relaxed) >= audioStoppedMs)
         {
             command.store(none);
             takeCommand(clear);
@@ -218,6 +245,32 @@ bool Looper::importTake(const float* left, const float* right, int numSamples, i
     std::copy(r, r + count, take[1]);
     importLength.store(count, std::memory_order_release);
     return count > 0;
+}
+
+bool Looper::copyFinishedTake(float* left, float* right, int maxSamples, int& count) const noexcept
+{
+    count = 0;
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        const uint32_t before = takeEdits.load(std::memory_order_acquire);
+        const int s = state.load(std::memory_order_acquire);
+        if (s != playing && s != stopped)
+            return false;
+        const int n = std::min(lengthPublished.load(std::memory_order_acquire), maxSamples);
+        const int pair = currentTake.load(std::memory_order_acquire);
+        if (n < 1 || capacity < n)
+            return false;
+        std::copy_n(buffers[2 * pair].data(), n, left);
+        std::copy_n(buffers[2 * pair + 1].data(), n, right);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        const int after = state.load(std::memory_order_relaxed);
+        if (takeEdits.load(std::memory_order_relaxed) == before && (after == playing || after == stopped))
+        {
+            count = n;
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace virn

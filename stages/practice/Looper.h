@@ -50,6 +50,16 @@ public:
     // A loop longer than the take is cut. False when the audio thread did not acknowledge.
     bool importTake(const float* left, const float* right, int numSamples, int timeoutMs = 1000);
 
+    // Any thread but the audio thread: copies the loop into left and right (room for
+    // maxSamples each) and sets count, only from a finished take, that is while Playing or
+    // Stopped, when the audio thread writes no sample of it. A take that changed during the
+    // copy (an overdub or a record that began, an undo swap, a clear) is copied again, up to
+    // three times; false when none of the copies held still or there is no finished take.
+    bool copyFinishedTake(float* left, float* right, int maxSamples, int& count) const noexcept;
+
+    // The loop length in samples as the audio thread last published it.
+    int publishedLength() const noexcept { return lengthPublished.load(std::memory_order_acquire); }
+
     std::atomic<int> command { none };
     std::atomic<int> state { empty };
     std::atomic<float> positionOut { 0.0f };
@@ -76,6 +86,14 @@ public:
 
 private:
     void takeCommand(int c) noexcept;
+    // audio thread: marks that the take's samples or its buffer are about to change, before
+    // the change, so that a copy running on another thread sees it and starts again.
+    void beginTakeEdit() noexcept;
+    void publishLength() noexcept { lengthPublished.store(length, std::memory_order_release); }
+
+    std::atomic<uint32_t> takeEdits { 0 };
+    std::atomic<int> currentTake { 0 }; // which pair of buffers is the take (the other is the spare)
+    std::atomic<int> lengthPublished { 0 };
     void startOverdub() noexcept;
 };
 

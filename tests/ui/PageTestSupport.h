@@ -1,11 +1,13 @@
 #pragma once
 
-// Services that record what a page asks of the editor, and a wait that keeps the message loop
-// turning (the capture loader answers through it).
+// What the page tests share: editor services that record what a page asks (answered later by
+// the test, or at once as told), a user data folder of the test's own, and a wait that keeps the
+// message loop turning (the pages' workers answer through it).
 #include "ui/EditorServices.h"
 
 #include <juce_events/juce_events.h>
 
+#include <cstdlib>
 #include <functional>
 
 namespace virn::test
@@ -61,6 +63,76 @@ struct RecordingServices : ui::EditorServices
     std::function<void(const juce::File&)> chosen;
     std::function<void(const juce::String&)> pendingText;
     std::function<void()> pendingYes;
+};
+
+// Services that answer the page's dialogs at once, as the test told them to.
+struct AnsweringServices : ui::EditorServices
+{
+    void chooseFile(const juce::String&, const juce::String&, std::function<void(const juce::File&)> onChosen) override
+    {
+        if (chosenFile != juce::File())
+            onChosen(chosenFile);
+    }
+    void showStatus(const juce::String& text) override { statuses.add(text); }
+    void askText(const juce::String& title, const juce::String&, const juce::String& initial, const juce::String&,
+                 std::function<void(const juce::String&)> onOk) override
+    {
+        asked.add(title + "|" + initial);
+        if (answerText.isNotEmpty())
+            onOk(answerText);
+    }
+    void confirm(const juce::String& title, const juce::String& message, const juce::String&,
+                 std::function<void()> onYes) override
+    {
+        confirmed.add(title + "|" + message);
+        if (sayYes)
+            onYes();
+    }
+    bool loadRigForAmp(int) override { return false; }
+    bool loadFactoryRigByName(const juce::String&) override { return false; }
+
+    juce::String lastStatus() const { return statuses.isEmpty() ? juce::String() : statuses[statuses.size() - 1]; }
+
+    juce::StringArray statuses, asked, confirmed;
+    juce::String answerText;
+    bool sayYes = true;
+    juce::File chosenFile;
+};
+
+// VIRN_USER_DIR and HOME in a fresh temporary folder for the fixture's life.
+struct TemporaryUserFolder
+{
+    TemporaryUserFolder()
+    {
+        root.createDirectory();
+        keep("VIRN_USER_DIR", oldUser);
+        keep("HOME", oldHome);
+        setenv("VIRN_USER_DIR", root.getChildFile("user").getFullPathName().toRawUTF8(), 1);
+        setenv("HOME", root.getFullPathName().toRawUTF8(), 1);
+    }
+    ~TemporaryUserFolder()
+    {
+        restore("VIRN_USER_DIR", oldUser);
+        restore("HOME", oldHome);
+        root.deleteRecursively();
+    }
+    static void keep(const char* name, juce::String& into)
+    {
+        if (const char* v = std::getenv(name))
+            into = v;
+        else
+            into = juce::String();
+    }
+    static void restore(const char* name, const juce::String& value)
+    {
+        if (value.isEmpty())
+            unsetenv(name);
+        else
+            setenv(name, value.toRawUTF8(), 1);
+    }
+    const juce::File root =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("virn-pages", "");
+    juce::String oldUser, oldHome;
 };
 
 // Runs the message loop until the condition holds; false after the time-out.

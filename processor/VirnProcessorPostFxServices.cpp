@@ -1,0 +1,31 @@
+// What the POST FX page asks of the processor: the doubler version, the shimmer style, the
+// reverb IR's path and removal, and the tempo. Message thread.
+#include "processor/VirnProcessor.h"
+
+#include "rig/RigTreeKeys.h"
+
+namespace virn
+{
+
+int VirnProcessor::getDoublerVersion() const { return rigInt(parameters.state.getProperty("dbVer"), 2) == 1 ? 1 : 2; }
+
+void VirnProcessor::chooseDoublerVersion(int version) { setDoublerVersion(juce::var(version == 1 ? 1 : 2), false); }
+
+void VirnProcessor::setShimStyle(int code)
+{
+    parameters.state.setProperty("shimStyle", code, nullptr);
+    if (reverbStage != nullptr)
+        reverbStage->shimmerStyle.exchange(code == 6 || code == 9 ? code : 0);
+}
+
+juce::String VirnProcessor::getSpaceIrPath() const
+{
+    const juce::ScopedLock lock(pathLock);
+    return spaceIrPath;
+}
+
+void VirnProcessor::removeSpaceIr() { clearSpaceIr(); }
+
+void VirnProcessor::setTempoBpm(double bpm) { transport.tempoBpm.exchange(juce::jlimit(30.0, 300.0, bpm)); }
+
+} // namespace virn

@@ -1,0 +1,190 @@
+// Module preset files on a real processor and real files: what a save writes, that a load
+// brings it back, and that hostile or broken files are refused with nothing changed.
+#include "rig/ModulePresetFiles.h"
+#include "processor/VirnProcessor.h"
+#include "storage/UserDataStore.h"
+#include "tests/ui/PageTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace virn
+{
+namespace
+{
+
+float normalised(VirnProcessor& p, const juce::String& id) { return p.parameters.getParameter(id)->getValue(); }
+void setNormalised(VirnProcessor& p, const juce::String& id, float v)
+{
+    p.parameters.getParameter(id)->setValueNotifyingHost(v);
+}
+
+juce::StringArray moduleIds(VirnProcessor& p, const juce::String& module)
+{
+    juce::StringArray ids;
+    for (auto* parameter : p.getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(parameter))
+            for (const auto& prefix : modulePresetPrefixes(module))
+                if (withId->getParameterID().startsWith(prefix))
+                {
+                    ids.add(withId->getParameterID());
+                    break;
+                }
+    return ids;
+}
+
+struct ModulePresetFiles : ::testing::Test
+{
+    test::TemporaryUserFolder user;
+    VirnProcessor processor { false };
+};
+
+// Every module: a save stores exactly its parameters, in list order after name, module and
+// format; moving the values away and loading brings each back exactly (values are normalised).
+TEST_F(ModulePresetFiles, EveryModuleRoundTripsItsOwnParameters)
+{
+    for (const juce::String module : { "TimeLab", "SpaceLab", "VoiceLab", "VirnTen" })
+    {
+        SCOPED_TRACE(module.toStdString());
+        const auto ids = moduleIds(processor, module);
+        ASSERT_GT(ids.size(), 3);
+        for (int i = 0; i < ids.size(); ++i)
+            setNormalised(processor, ids[i], float((i * 37) % 100) / 100.0f);
+        std::vector<float> saved;
+        for (const auto& id : ids)
+            saved.push_back(normalised(processor, id));
+        const float otherModule = normalised(processor, module == "TimeLab" ? "slMix" : "tlMix");
+
+        ASSERT_EQ(saveModulePreset(processor, module, "  Round trip  ", false), "");
+        const auto file = modulePresetFolder(module).getChildFile("Round trip.virnpreset");
+        ASSERT_TRUE(file.existsAsFile());
+        const auto xml = juce::parseXML(file);
+        ASSERT_NE(xml, nullptr);
+        EXPECT_TRUE(xml->hasTagName("VIRN_PRESET"));
+        EXPECT_EQ(xml->getNumChildElements(), 0);
+        ASSERT_EQ(xml->getNumAttributes(), ids.size() + 3);
+        EXPECT_EQ(xml->getAttributeName(0), "name");
+        EXPECT_EQ(xml->getStringAttribute("name"), "Round trip");
+        EXPECT_EQ(xml->getStringAttribute("module"), module);
+        EXPECT_EQ(xml->getIntAttribute("format"), 1);
+        for (int i = 0; i < ids.size(); ++i)
+            EXPECT_EQ(xml->getAttributeName(i + 3), ids[i]);
+
+        for (const auto& id : ids)
+            setNormalised(processor, id, 0.5f);
+        ASSERT_TRUE(loadModulePreset(processor, module, "Round trip"));
+        for (int i = 0; i < ids.size(); ++i)
+            EXPECT_EQ(normalised(processor, ids[i]), saved[size_t(i)]) << ids[i];
+        ASSERT_TRUE(loadModulePreset(processor, module, "Round trip"));
+        EXPECT_EQ(normalised(processor, ids[0]), saved[0]) << "a second load lands on the same values";
+        EXPECT_EQ(normalised(processor, module == "TimeLab" ? "slMix" : "tlMix"), otherModule);
+        EXPECT_TRUE(listModulePresets(module).contains("Round trip"));
+    }
+}
+
+// Ping-pong came later than the first ZADA ZAZ presets: a TimeLab file without it resets the
+// two to their defaults; any other module (or parameter) the file does not name keeps its value.
+TEST_F(ModulePresetFiles, MissingPingPongResetsOnlyForZadaZaz)
+{
+    auto folder = [](const char* module) {
+        auto f = modulePresetFolder(module);
+        f.createDirectory();
+        return f;
+    };
+    const juce::String text =
+        "<VIRN_PRESET name=\"Old\" module=\"TimeLab\" format=\"1\" tlMix=\"0.25\" slMix=\"0.75\"/>";
+    folder("TimeLab").getChildFile("Old.virnpreset").replaceWithText(text);
+    folder("SpaceLab").getChildFile("Old.virnpreset").replaceWithText(text);
+    auto* pingPong = processor.parameters.getParameter("tlPingPong");
+    auto* width = processor.parameters.getParameter("tlWidth");
+
+    setNormalised(processor, "tlPingPong", 1.0f - pingPong->getDefaultValue());
+    setNormalised(processor, "tlWidth", width->getDefaultValue() > 0.5f ? 0.1f : 0.9f);
+    ASSERT_TRUE(loadModulePreset(processor, "SpaceLab", "Old"));
+    EXPECT_NE(normalised(processor, "tlPingPong"), pingPong->getDefaultValue());
+    EXPECT_EQ(normalised(processor, "slMix"), 0.75f) << "another module's parameter in the file is applied too";
+
+    ASSERT_TRUE(loadModulePreset(processor, "TimeLab", "Old"));
+    EXPECT_EQ(normalised(processor, "tlPingPong"), pingPong->getDefaultValue());
+    EXPECT_EQ(normalised(processor, "tlWidth"), width->getDefaultValue());
+    EXPECT_EQ(normalised(processor, "tlMix"), 0.25f);
+}
+
+// Files a player did not make here: each is refused (or, for bad numbers, read safely) and the
+// parameters stay as they were.
+TEST_F(ModulePresetFiles, HostileFilesAreRefusedAndChangeNothing)
+{
+    const auto folder = modulePresetFolder("TimeLab");
+    folder.createDirectory();
+    const juce::String deep = juce::String::repeatedString("<a>", 20000) + juce::String::repeatedString("</a>", 20000);
+    const juce::String huge = "<VIRN_PRESET name=\"Huge\" tlMix=\"0.9\" pad=\""
+                              + juce::String::repeatedString("x", int(maxModulePresetBytes)) + "\"/>";
+    const struct
+    {
+        const char* name;
+        juce::String text;
+    } refused[] = {
+        { "Deep", "<VIRN_PRESET name=\"Deep\" tlMix=\"0.9\">" + deep + "</VIRN_PRESET>" },
+        { "Huge", huge },
+        { "Text", "tlMix=0.9 and no XML at all" },
+        { "Cut", "<VIRN_PRESET name=\"Cut\" tlMix=\"0.9\"" },
+        { "Empty", "" },
+    };
+    setNormalised(processor, "tlMix", 0.3f);
+    for (const auto& file : refused)
+    {
+        SCOPED_TRACE(file.name);
+        folder.getChildFile(juce::String(file.name) + ".virnpreset").replaceWithText(file.text);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        EXPECT_FALSE(loadModulePreset(processor, "TimeLab", file.name));
+        EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - start, 1000.0) << "refused quickly";
+        EXPECT_EQ(normalised(processor, "tlMix"), 0.3f);
+    }
+    EXPECT_FALSE(loadModulePreset(processor, "TimeLab", "Not there"));
+
+    folder.getChildFile("Odd.virnpreset")
+        .replaceWithText("<VIRN_PRESET name=\"Odd\" tlMix=\"nan\" tlFb=\"hello\" tlTime=\"1e30\"/>");
+    ASSERT_TRUE(loadModulePreset(processor, "TimeLab", "Odd"));
+    for (const char* id : { "tlMix", "tlFb", "tlTime" })
+    {
+        const float v = normalised(processor, id);
+        EXPECT_TRUE(std::isfinite(v) && v >= 0.0f && v <= 1.0f) << id;
+    }
+    EXPECT_EQ(normalised(processor, "tlFb"), 0.0f) << "text that is no number reads as 0";
+}
+
+TEST_F(ModulePresetFiles, SaveAndDeleteReportWhatWentWrong)
+{
+    EXPECT_EQ(saveModulePreset(processor, "VoiceLab", "   ", false), "Please enter a name");
+    EXPECT_FALSE(modulePresetFolder("VoiceLab").exists()) << "a refused name writes nothing";
+
+    setNormalised(processor, "vlMix", 0.2f);
+    ASSERT_EQ(saveModulePreset(processor, "VoiceLab", "Keep", false), "");
+    setNormalised(processor, "vlMix", 0.8f);
+    EXPECT_EQ(saveModulePreset(processor, "VoiceLab", "Keep", false), "A preset called \"Keep\" already exists");
+    ASSERT_TRUE(loadModulePreset(processor, "VoiceLab", "Keep"));
+    EXPECT_EQ(normalised(processor, "vlMix"), 0.2f) << "the old file was left alone";
+    setNormalised(processor, "vlMix", 0.8f);
+    ASSERT_EQ(saveModulePreset(processor, "VoiceLab", "Keep", true), "");
+    setNormalised(processor, "vlMix", 0.5f);
+    ASSERT_TRUE(loadModulePreset(processor, "VoiceLab", "Keep"));
+    EXPECT_EQ(normalised(processor, "vlMix"), 0.8f);
+
+    ASSERT_EQ(saveModulePreset(processor, "Chorus", "Other module", false), "");
+    EXPECT_TRUE(userDataDir().getChildFile("Presets/Chorus/Other module.virnpreset").existsAsFile());
+    EXPECT_TRUE(
+        juce::parseXML(userDataDir().getChildFile("Presets/Chorus/Other module.virnpreset"))->hasAttribute("v4Pan"))
+        << "an unknown module stores the VOICELAB parameters";
+
+    // Found by the name stored inside, whatever the file is called.
+    modulePresetFolder("VoiceLab")
+        .getChildFile("Keep.virnpreset")
+        .moveFileTo(modulePresetFolder("VoiceLab").getChildFile("renamed.virnpreset"));
+    EXPECT_EQ(deleteModulePreset("VoiceLab", "Keep"), "");
+    EXPECT_TRUE(listModulePresets("VoiceLab").isEmpty());
+    EXPECT_EQ(deleteModulePreset("VoiceLab", "Keep"), "\"Keep\" not found");
+}
+
+} // namespace
+} // namespace virn

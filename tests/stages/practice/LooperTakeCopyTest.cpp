@@ -1,0 +1,104 @@
+// Copies of the loop taken on another thread while the audio thread works the looper: a copy
+// is only ever of one finished take, never half of one and half of the other.
+#include <gtest/gtest.h>
+
+#include "stages/practice/Looper.h"
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace virn
+{
+namespace
+{
+
+constexpr double rate = 8000.0;
+constexpr int block = 32;
+constexpr int loopLength = 4000;
+
+struct Driven
+{
+    Looper looper;
+    std::vector<float> left = std::vector<float>(block), right = std::vector<float>(block);
+
+    Driven() { looper.prepare(rate); }
+
+    void run(int blocks, float input, int command = Looper::none)
+    {
+        if (command != Looper::none)
+            looper.command.store(command);
+        for (int b = 0; b < blocks; ++b)
+        {
+            std::fill(left.begin(), left.end(), input);
+            std::fill(right.begin(), right.end(), input);
+            float* work[2] = { left.data(), right.data() };
+            looper.process(work, 2, block, 0.0f, 1000000u);
+        }
+    }
+};
+
+// Two takes of different constant values (1 and 2, the second an overdub of the first) swapped
+// by UNDO again and again: every copy that succeeds is all 1 or all 2.
+TEST(LooperTakeCopy, CopiesOnlyWholeTakesWhileUndoSwapsThem)
+{
+    Driven d;
+    const std::vector<float> ones(loopLength, 1.0f);
+    ASSERT_TRUE(d.looper.importTake(ones.data(), ones.data(), loopLength));
+    d.run(1, 0.0f);
+    d.run(1, 0.0f, Looper::playStop);
+    d.run(1, 0.0f, Looper::rec);     // overdub 1.0 on top for one full pass
+    d.run(loopLength / block, 1.0f); // exactly one pass: every sample becomes 2
+    d.run(1, 0.0f, Looper::rec);     // end the overdub; the backup copy finishes during playback
+    d.run(loopLength / block + 2, 0.0f);
+    ASSERT_TRUE(d.looper.undoReady.load());
+    ASSERT_EQ(d.looper.state.load(), Looper::playing);
+
+    std::atomic<bool> stop { false };
+    std::thread audio([&] {
+        while (!stop.load())
+            d.run(1, 0.0f, Looper::undo);
+    });
+    std::vector<float> l(loopLength), r(loopLength);
+    int copies = 0, mixed = 0, twos = 0;
+    for (int attempt = 0; attempt < 2000; ++attempt)
+    {
+        int n = 0;
+        if (!d.looper.copyFinishedTake(l.data(), r.data(), loopLength, n))
+            continue;
+        ++copies;
+        ASSERT_EQ(n, loopLength);
+        const float first = l[0];
+        bool same = first == 1.0f || first == 2.0f;
+        for (int i = 0; i < n && same; ++i)
+            same = l[size_t(i)] == first && r[size_t(i)] == first;
+        mixed += same ? 0 : 1;
+        twos += first == 2.0f ? 1 : 0;
+    }
+    stop.store(true);
+    audio.join();
+    EXPECT_GT(copies, 0);
+    EXPECT_EQ(mixed, 0);
+    EXPECT_EQ(d.looper.publishedLength(), loopLength);
+}
+
+// While a take is being written (recording, overdubbing) there is nothing finished to copy.
+TEST(LooperTakeCopy, RefusesWhileTheTakeIsWritten)
+{
+    Driven d;
+    std::vector<float> l(loopLength), r(loopLength);
+    int n = -1;
+    EXPECT_FALSE(d.looper.copyFinishedTake(l.data(), r.data(), loopLength, n));
+    d.run(4, 0.5f, Looper::rec);
+    EXPECT_EQ(d.looper.publishedLength(), 4 * block) << "the length is published while recording";
+    EXPECT_FALSE(d.looper.copyFinishedTake(l.data(), r.data(), loopLength, n));
+    d.run(1, 0.5f, Looper::rec);
+    ASSERT_TRUE(d.looper.copyFinishedTake(l.data(), r.data(), loopLength, n));
+    EXPECT_EQ(n, 4 * block);
+    d.run(1, 0.5f, Looper::rec);
+    EXPECT_FALSE(d.looper.copyFinishedTake(l.data(), r.data(), loopLength, n)) << "overdubbing";
+    EXPECT_EQ(n, 0);
+}
+
+} // namespace
+} // namespace virn
