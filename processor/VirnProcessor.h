@@ -18,6 +18,7 @@
 #include "params/ParameterLookup.h"
 #include "processor/CaptureState.h"
 #include "processor/ControlEvent.h"
+#include "processor/PageViews.h"
 #include "processor/PlayHeadFollower.h"
 #include "processor/PublishedState.h"
 #include "processor/RigLevelMeasure.h"
@@ -257,6 +258,20 @@ public:
     // captures beside a slot's capture in its folder, in natural name order (its own included).
     bool isPedalCaptureLite(int slot) const;
     juce::Array<juce::File> pedalCaptureSiblings(int slot) const;
+
+    // What the capture browser and the CABINET page read of the engines (message thread;
+    // VirnProcessorPageViews.cpp). prepareAmpCapture reads and builds a capture for the amp
+    // slot without touching it (any thread but the audio one; a failure, memory included, is
+    // the record's error); installAmpCapture plays it on CAPTURE under the chain fade with the
+    // present taper and answers the error, empty on success.
+    AmpCaptureView ampCaptureView() const;
+    std::shared_ptr<NamSlot::Prepared> prepareAmpCapture(const juce::File& file) const;
+    juce::String installAmpCapture(const juce::File& file, NamSlot::Prepared& prepared);
+    CabIrView cabIrView(int cab) const; // cab 0 CAB A, 1 CAB B
+    DualCabAnalysis dualCabAnalysis() const;
+    double preparedSampleRate() const noexcept;
+    bool cabAPlaysBuiltinIrs() const;    // both CAB A mics on built-in (or VIRIVU 810) IRs
+    bool hasRememberedGuitarCab() const; // DEFAULT CAB holds the player's own IRs to give back
 
     // Cabinet IR service.
     void loadCabIr(juce::String& error, int mic, const juce::File& ir);
