@@ -1,5 +1,7 @@
 #include "storage/ContentFolders.h"
 
+#include "storage/FolderWalk.h"
+
 namespace virn
 {
 
@@ -20,6 +22,78 @@ juce::File getFactoryContentDir(Library::Kind kind)
 juce::File resolveFactoryContent(Library::Kind kind, const juce::String& relativePath)
 {
     return getFactoryContentDir(kind).getChildFile(relativePath);
+}
+
+juce::String contentPatterns(Library::Kind kind)
+{
+    return kind == Library::Kind::irs ? "*.wav;*.aif;*.aiff;*.flac" : "*.nam";
+}
+
+bool matchesContentPattern(Library::Kind kind, const juce::File& file)
+{
+    for (const auto& pattern : juce::StringArray::fromTokens(contentPatterns(kind), ";", {}))
+        if (file.getFileName().matchesWildcard(pattern, true))
+            return true;
+    return false;
+}
+
+juce::Array<juce::File> listFactoryContent(Library::Kind kind)
+{
+    juce::Array<juce::File> files;
+    const auto folder = getFactoryContentDir(kind);
+    if (!folder.isDirectory())
+        return files;
+    // Matched here, letter case ignored: the file system's own wildcards heed case on Linux.
+    for (const auto& entry : juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFiles))
+        if (matchesContentPattern(kind, entry.getFile()))
+            files.add(entry.getFile());
+    struct ByPath
+    {
+        static int compareElements(const juce::File& a, const juce::File& b)
+        {
+            return a.getFullPathName().compareIgnoreCase(b.getFullPathName());
+        }
+    } order;
+    files.sort(order, true);
+    return files;
+}
+
+juce::File getUserIrFolder()
+{
+    const auto path = readUiSetting("userIrFolder").toString();
+    if (path.isEmpty() || !juce::File::isAbsolutePath(path))
+        return {};
+    const juce::File folder(path);
+    return folder.isDirectory() ? folder : juce::File();
+}
+
+juce::Array<juce::File> listIrFilesIn(const juce::File& folder)
+{
+    juce::Array<juce::File> files;
+    if (!folder.isDirectory())
+        return files;
+    walkBelow(folder, FolderWalkLimits { 16, 50000, 1000.0 }, [&](const juce::File& file) {
+        if (matchesContentPattern(Library::Kind::irs, file))
+            files.add(file);
+        return false;
+    });
+    sortFilesByRelativePath(files, folder);
+    if (files.size() > maxUserIrFiles)
+        files.removeRange(maxUserIrFiles, files.size() - maxUserIrFiles);
+    return files;
+}
+
+void sortFilesByRelativePath(juce::Array<juce::File>& files, const juce::File& base)
+{
+    struct ByRelativePath
+    {
+        juce::File base;
+        int compareElements(const juce::File& a, const juce::File& b) const
+        {
+            return a.getRelativePathFrom(base).compareNatural(b.getRelativePathFrom(base), false);
+        }
+    } order { base };
+    files.sort(order, true);
 }
 
 } // namespace virn

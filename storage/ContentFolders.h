@@ -24,4 +24,25 @@ juce::File getFactoryContentDir(Library::Kind kind);
 // need not exist.
 juce::File resolveFactoryContent(Library::Kind kind, const juce::String& relativePath);
 
+// The wildcard list of a kind's files ("*.nam", or the IR formats), ";"-separated.
+juce::String contentPatterns(Library::Kind kind);
+bool matchesContentPattern(Library::Kind kind, const juce::File& file); // letter case ignored
+
+// The kind's files lying directly in its factory folder (no sub-folders), in factory order:
+// ascending by full path, letter case ignored. Empty for a missing folder.
+juce::Array<juce::File> listFactoryContent(Library::Kind kind);
+
+// The player's own IR folder ("userIrFolder" in the ui settings) when it names an existing
+// folder by an absolute path; else an empty file.
+juce::File getUserIrFolder();
+
+// Every IR file in the folder and below it, in natural order of the path relative to it (IR 9
+// before IR 10), at most maxUserIrFiles. The walk is bounded in depth, entries and time, so a
+// folder that holds a whole disk cannot freeze the caller.
+constexpr int maxUserIrFiles = 2000;
+juce::Array<juce::File> listIrFilesIn(const juce::File& folder);
+
+// Natural order (runs of digits as numbers, case ignored) of each file's path relative to base.
+void sortFilesByRelativePath(juce::Array<juce::File>& files, const juce::File& base);
+
 } // namespace virn

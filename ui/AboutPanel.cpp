@@ -1,7 +1,7 @@
 #include "ui/AboutPanel.h"
 
 #include "storage/EmbeddedAssets.h"
-#include "ui/CreditText.h"
+#include "storage/CreditText.h"
 #include "ui/Palette.h"
 
 namespace virn::ui

@@ -1,7 +1,7 @@
 #include "processor/VirnProcessor.h"
 #include "rig/FactoryRig.h"
 #include "rig/FactoryRigLookup.h"
-#include "ui/CreditText.h"
+#include "storage/CreditText.h"
 #include "ui/NameDialog.h"
 #include "ui/VirnEditor.h"
 
@@ -111,7 +111,7 @@ void VirnEditor::loadFactoryRig(int index)
     }
     const auto& rig = factoryRigs()[size_t(index)];
     showStatus("RIG: " + juce::String(rig.name) + "  " + juce::String::fromUTF8("\xc2\xb7") + "  "
-               + ui::cleanCreditText(rig.description != nullptr ? juce::String(rig.description) : juce::String()));
+               + cleanCreditText(rig.description != nullptr ? juce::String(rig.description) : juce::String()));
 }
 
 } // namespace virn

@@ -13,38 +13,6 @@ juce::String storedFileName(const juce::String& path)
     return path.substring(cut + 1);
 }
 
-// Walks below root breadth first within the limits; visit returns true to stop.
-template <typename Visit> void walkBelow(const juce::File& root, const FolderWalkLimits& limits, Visit&& visit)
-{
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    int examined = 0;
-    juce::Array<juce::File> level { root };
-    for (int depth = 0; depth < limits.levels && !level.isEmpty(); ++depth)
-    {
-        juce::Array<juce::File> next;
-        for (const auto& folder : level)
-        {
-            for (const auto& entry :
-                 juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFilesAndDirectories))
-            {
-                if (examined >= limits.maxEntries
-                    || juce::Time::getMillisecondCounterHiRes() - start > limits.maxMilliseconds)
-                    return;
-                ++examined;
-                const auto& file = entry.getFile();
-                if (entry.isDirectory())
-                {
-                    if (!entry.isHidden() && !file.getFileName().startsWithChar('.'))
-                        next.add(file);
-                }
-                else if (visit(file))
-                    return;
-            }
-        }
-        level.swapWith(next);
-    }
-}
-
 } // namespace
 
 bool isTooBroadToSearch(const juce::File& root)

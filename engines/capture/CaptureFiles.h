@@ -1,18 +1,11 @@
 #pragma once
 
+#include "storage/FolderWalk.h"
+
 #include <juce_core/juce_core.h>
 
 namespace virn
 {
-
-// Bounds of every walk below a folder that a rig or session named: how deep, how many
-// entries and how long, per starting folder.
-struct FolderWalkLimits
-{
-    int levels = 4;        // the folder itself and three levels below it
-    int maxEntries = 5000; // files and folders together
-    double maxMilliseconds = 250.0;
-};
 
 // Finds a capture that a rig or session stored under another folder: by its file name,
 // directly in each search root and then by a bounded breadth-first search below it.

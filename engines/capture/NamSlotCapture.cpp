@@ -1,5 +1,5 @@
 #include "dsp/DeveloperSwitches.h"
-#include "engines/capture/CaptureCatalog.h"
+#include "storage/CaptureCatalog.h"
 #include "engines/capture/NamSlot.h"
 #include "engines/capture/ResampleLatency.h"
 #include "model/json_limits.h"

@@ -4,7 +4,7 @@
 
 #include "EditorTestSupport.h"
 #include "ui/AudioDeviceLog.h"
-#include "ui/CreditText.h"
+#include "storage/CreditText.h"
 #include "ui/DualViewText.h"
 #include "ui/MidiLearnMenu.h"
 #include "ui/NameDialog.h"
@@ -171,7 +171,7 @@ TEST(MidiLearn, RightClickFindsThePidUpTheTreeAndTheChain)
 // The filter's rows applied to a text with names the test supplies.
 TEST(CreditText, RewritesTheListedNamesInOrder)
 {
-    const ui::CreditNames names { "Octoband", "Ampmaker", "XY", "5150", "Jane Q Author", "Jane" };
+    const CreditNames names { "Octoband", "Ampmaker", "XY", "5150", "Jane Q Author", "Jane" };
     const std::pair<const char*, const char*> rows[] = {
         { "OCTOBAND-style amp", "Tight 8-String Amp" },
         { "the ampmaker octoband head", "the Ampmaker 33 head" },
@@ -188,9 +188,9 @@ TEST(CreditText, RewritesTheListedNamesInOrder)
         { "", "" },
     };
     for (const auto& [text, cleaned] : rows)
-        EXPECT_EQ(ui::cleanCreditText(text, names), cleaned) << text;
-    EXPECT_EQ(ui::cleanCreditText("Any text"), "Any text") << "no shipped names: unchanged";
-    EXPECT_EQ(ui::creditRewrites(names).size(), 13u);
+        EXPECT_EQ(cleanCreditText(text, names), cleaned) << text;
+    EXPECT_EQ(cleanCreditText("Any text"), "Any text") << "no shipped names: unchanged";
+    EXPECT_EQ(creditRewrites(names).size(), 13u);
 }
 
 TEST(AudioDeviceLog, AppendsLinesAndRotatesAtItsBound)

@@ -1,6 +1,6 @@
-#include "ui/CreditText.h"
+#include "storage/CreditText.h"
 
-namespace virn::ui
+namespace virn
 {
 
 const CreditNames& shippedCreditNames()
@@ -46,4 +46,4 @@ juce::String cleanCreditText(const juce::String& text, const CreditNames& names)
     return out;
 }
 
-} // namespace virn::ui
+} // namespace virn

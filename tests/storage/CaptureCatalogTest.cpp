@@ -1,4 +1,4 @@
-#include "engines/capture/CaptureCatalog.h"
+#include "storage/CaptureCatalog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "engines/capture/CaptureCatalog.h"
+#include "storage/CaptureCatalog.h"
 
-#include "engines/capture/CleanCreditText.h"
+#include "storage/CreditText.h"
 #include "storage/BoundedJson.h"
 
 #include <map>

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace virn::ui
+namespace virn
 {
 
 // The outside names that credit and description texts of the shipped content may hold, and the
@@ -36,4 +36,4 @@ std::vector<CreditRewrite> creditRewrites(const CreditNames& names);
 juce::String cleanCreditText(const juce::String& text, const CreditNames& names);
 inline juce::String cleanCreditText(const juce::String& text) { return cleanCreditText(text, shippedCreditNames()); }
 
-} // namespace virn::ui
+} // namespace virn

@@ -1,8 +1,0 @@
-#include "engines/capture/CleanCreditText.h"
-
-namespace virn
-{
-
-juce::String cleanCreditText(const juce::String& text) { return text; }
-
-} // namespace virn
