@@ -7,6 +7,8 @@
 #include "ui/ContentLibrary.h"
 #include "ui/Palette.h"
 
+#include <utility>
+
 namespace virn::ui
 {
 namespace
@@ -64,7 +66,7 @@ CaptureBrowser::CaptureBrowser(VirnProcessor& chainA, EditorServices& editorServ
     {
         const auto amp = processor.ampCaptureView();
         const juce::File capture(amp.loaded && juce::File::isAbsolutePath(amp.path) ? amp.path : juce::String());
-        const auto factory = Library::getFactoryContentDir(Library::Kind::captures);
+        const auto factory = getFactoryContentDir(Library::Kind::captures);
         if (capture.existsAsFile() && !(factory != juce::File() && capture.isAChildOf(factory)))
             folder = capture.getParentDirectory();
     }
@@ -86,6 +88,13 @@ CaptureBrowser::~CaptureBrowser()
 void CaptureBrowser::setFolder(const juce::File& newFolder)
 {
     folder = newFolder;
+    updateStatus();
+}
+
+void CaptureBrowser::updateStatusKeeping(const juce::String& outcome)
+{
+    outcomeAfterListing = outcome;
+    setStatus(outcome);
     updateStatus();
 }
 
@@ -152,6 +161,8 @@ void CaptureBrowser::applyListing(const juce::File& listedFolder, FolderListing 
         statusText = "No .nam captures in this folder.";
     else
         statusText = "Choose a folder of your .nam captures. Then click one, or use the arrow keys.";
+    if (outcomeAfterListing.isNotEmpty() && folderReadsPending == 0)
+        statusText = std::exchange(outcomeAfterListing, {});
     updateEnablement();
     repaint();
 }

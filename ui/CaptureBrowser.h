@@ -44,6 +44,8 @@ public:
     // Re-reads the folder (on the folder worker) and then refreshes list, selection, folder
     // button, status line and enablement.
     void updateStatus();
+    // The same, keeping an outcome on the status line instead of the folder's count.
+    void updateStatusKeeping(const juce::String& outcome);
 
     // The audition.
     void audition(int row);
@@ -111,6 +113,7 @@ private:
     bool truncated = false;
     int selectedRow = -1;
     juce::String statusText;
+    juce::String outcomeAfterListing; // shown in place of the count when the listing arrives
     CaptureState savedState;
     std::atomic<bool> loaderBusy { false };
     bool requestPending = false;

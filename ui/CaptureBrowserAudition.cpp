@@ -115,9 +115,8 @@ void CaptureBrowser::handleResult(const AuditionResult& result)
         savedState = CaptureState {};
         hearingFile = juce::File();
         const auto error = processor.restoreCaptureState(snapshot, *result.prepared);
-        updateStatus();
-        setStatus(error.isEmpty() ? juce::String("Back to your rig's capture.")
-                                  : "Your old capture could not be loaded again (" + error + ")");
+        updateStatusKeeping(error.isEmpty() ? juce::String("Back to your rig's capture.")
+                                            : "Your old capture could not be loaded again (" + error + ")");
         return;
     }
 
@@ -186,8 +185,7 @@ void CaptureBrowser::restoreRigCapture()
     NamSlot::Prepared none;
     none.preparedRate = 48000.0;
     processor.restoreCaptureState(snapshot, none);
-    updateStatus();
-    setStatus("Back to your rig (no capture).");
+    updateStatusKeeping("Back to your rig (no capture).");
 }
 
 void CaptureBrowser::close()
