@@ -91,6 +91,7 @@ void CabPage::drawCabPair(juce::Graphics& g, bool bypassed)
             juce::Graphics::ScopedSaveState state(g);
             g.reduceClipRegion(rect.toNearestInt());
             g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+            g.setOpacity(1.0f); // images take the opacity of the last colour set
             if (photo.isValid())
                 g.drawImageTransformed(photo, juce::AffineTransform(t.scale, 0, t.offsetX, 0, t.scale, t.offsetY));
             g.setGradientFill(juce::ColourGradient(juce::Colours::white.withAlpha(juce::uint8(0x12)), cx, y,

@@ -7,6 +7,7 @@
 #include "ui/BatToggle.h"
 #include "ui/DualMixer.h"
 #include "ui/EditorGeometry.h"
+#include "ui/CabPage.h"
 #include "ui/EqPage.h"
 #include "ui/NameDialog.h"
 #include "ui/Palette.h"
@@ -71,6 +72,8 @@ int VirnEditor::openEditorCount() { return editorCount(); }
 
 std::unique_ptr<ui::PageBase> VirnEditor::makeDefaultPage(int index, VirnProcessor& chain, ui::EditorServices& services)
 {
+    if (index == 2)
+        return std::make_unique<ui::CabPage>(chain, services);
     if (index == 3)
         return std::make_unique<ui::EqPage>(chain, services);
     return std::make_unique<ui::PlaceholderPage>(chain, services, tabNames[juce::jlimit(0, 5, index)]);
