@@ -419,3 +419,143 @@ TEST_F(CabPageTest, PaintsEachViewAndWritesScreenshots)
 }
 
 } // namespace
+
+namespace
+{
+juce::MouseEvent pageEvent(CabPage& page, juce::Point<float> at, juce::Point<float> down, juce::ModifierKeys mods = {})
+{
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                            &page, &page, juce::Time::getCurrentTime(), down, juce::Time::getCurrentTime(), 1, true);
+}
+
+TEST_F(CabPageTest, EqHandlesDragWheelAndReset)
+{
+    CabPage page(p, services);
+    page.selectLeftView(1);
+    setPlain(p, "mic1EqOn", 1.0f);
+    setPlain(p, "mic1EqLc", 80.0f);
+
+    // LOW CUT dragged far left switches the low cut off.
+    auto handle = *page.eqHandlePoint(0, 0);
+    page.mouseDown(pageEvent(page, handle, handle));
+    ASSERT_EQ(page.eqDragMic, 0);
+    ASSERT_EQ(page.eqDragHandle, 0);
+    page.mouseDrag(pageEvent(page, handle - juce::Point<float>(300, 0), handle));
+    page.mouseUp(pageEvent(page, handle - juce::Point<float>(300, 0), handle));
+    EXPECT_EQ(plain("mic1EqLc"), 20.0f);
+    EXPECT_EQ(page.eqDragMic, -1);
+
+    // LOW dragged so its gain passes near 0 lands on exactly 0 dB.
+    setPlain(p, "mic1EqLow", 3.0f);
+    handle = *page.eqHandlePoint(0, 1);
+    page.mouseDown(pageEvent(page, handle, handle));
+    ASSERT_EQ(page.eqDragHandle, 1);
+    page.mouseDrag(pageEvent(page, handle + juce::Point<float>(0, 8.7f), handle));
+    page.mouseUp(pageEvent(page, handle + juce::Point<float>(0, 8.7f), handle));
+    EXPECT_EQ(plain("mic1EqLow"), 0.0f) << "3 - 2.9 dB is within 0.25 of 0";
+
+    // The wheel over MID multiplies Q by e^(1.2 x delta).
+    setPlain(p, "mic1EqMid", 6.0f);
+    setPlain(p, "mic1EqQ", 1.0f);
+    handle = *page.eqHandlePoint(0, 2);
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = 0.5f;
+    page.mouseWheelMove(pageEvent(page, handle, handle), wheel);
+    EXPECT_NEAR(plain("mic1EqQ"), std::exp(0.6f), 0.01f);
+    wheel.isReversed = true;
+    page.mouseWheelMove(pageEvent(page, handle, handle), wheel);
+    EXPECT_NEAR(plain("mic1EqQ"), 1.0f, 0.01f);
+
+    // Ctrl at the grab: vertical movement changes only Q, 50 px up multiplies it by e.
+    page.mouseDown(pageEvent(page, handle, handle, juce::ModifierKeys::ctrlModifier));
+    page.mouseDrag(pageEvent(page, handle - juce::Point<float>(0, 50), handle, juce::ModifierKeys::ctrlModifier));
+    page.mouseUp(pageEvent(page, handle - juce::Point<float>(0, 50), handle));
+    EXPECT_NEAR(plain("mic1EqQ"), std::exp(1.0f), 0.02f);
+    EXPECT_NEAR(plain("mic1EqMid"), 6.0f, 1e-4f);
+
+    // A double-click on MID puts the whole band back.
+    handle = *page.eqHandlePoint(0, 2);
+    page.mouseDoubleClick(pageEvent(page, handle, handle));
+    EXPECT_NEAR(plain("mic1EqFreq"), 1200.0f, 0.5f);
+    EXPECT_NEAR(plain("mic1EqMid"), 0.0f, 1e-4f);
+    EXPECT_NEAR(plain("mic1EqQ"), 0.9f, 1e-3f);
+
+    setPlain(p, "mic1EqOn", 0.0f);
+    EXPECT_FALSE(page.eqHandlePoint(0, 2).has_value()) << "no handles with the EQ off";
+}
+
+TEST_F(CabPageTest, ANewDualCabAnalysisRepaintsTheDualView)
+{
+    setPlain(p, "cabBOn", 1.0f);
+    setPlain(p, "cabBVoice", 5.0f);
+    CabPage page(p, services);
+    page.selectLeftView(2);
+    p.refreshMicIrs(true);
+    page.stateSignature();
+    const auto before = p.dualCabAnalysis();
+    const auto first = page.stateSignature();
+    ASSERT_EQ(page.stateSignature(), first);
+    setPlain(p, "micBlend", 0.0f); // not drawn by the page itself, but it changes CAB A's sound
+    p.refreshMicIrs(true);
+    const auto after = p.dualCabAnalysis();
+    ASSERT_TRUE(after.valid);
+    ASSERT_TRUE(after.levelRatio != before.levelRatio || after.correlation != before.correlation
+                || after.worstCombDb != before.worstCombDb || after.valid != before.valid);
+    EXPECT_NE(page.stateSignature(), first) << "the level, correlation and comb figures are in the signature";
+}
+} // namespace
+
+namespace
+{
+TEST_F(CabPageTest, OhmsItemsNameTheCabWhenTheyFit)
+{
+    CabPage page(p, services);
+    setPlain(p, "cabType", 1.0f);
+    auto& combo = *page.ohmsCombos[0];
+    const auto ohm = cabtext::ohmSuffix();
+    combo.setSize(400, 22);
+    page.refreshFromState();
+    EXPECT_EQ(combo.getItemText(0), "2x12 4" + ohm);
+    EXPECT_EQ(combo.getItemText(2), "2x12 16" + ohm);
+    combo.setSize(40, 22);
+    page.refreshFromState();
+    EXPECT_EQ(combo.getItemText(1), "CAB 8" + ohm) << "too narrow: the last candidate";
+    setPlain(p, "cabBOn", 1.0f);
+    setPlain(p, "cabBType", 2.0f);
+    page.ohmsCombos[1]->setSize(400, 22);
+    page.refreshFromState();
+    EXPECT_EQ(page.ohmsCombos[1]->getItemText(0), "CAB B 1x12 4" + ohm);
+}
+
+TEST(CabPageWidgets, ComboTextsDistanceSnapsAndPhaseLight)
+{
+    juce::ComboBox combo;
+    combo.addItemList({ "a", "b", "c" }, 1);
+    combo.setSelectedId(2, juce::dontSendNotification);
+    setComboItemTexts(combo, { "x", "y", "z" });
+    EXPECT_EQ(combo.getSelectedId(), 2);
+    EXPECT_EQ(combo.getText(), "y") << "the closed box shows the new text";
+    EXPECT_EQ(combo.getItemText(2), "z");
+
+    eqmic::SnapDistSlider slider;
+    slider.setRange(0.0, 12.0);
+    EXPECT_EQ(slider.snapValue(3.0, juce::Slider::absoluteDrag), 2.0);
+    EXPECT_EQ(slider.snapValue(14.0, juce::Slider::absoluteDrag), 12.0);
+    slider.fineDrag = true;
+    EXPECT_NEAR(slider.snapValue(3.04, juce::Slider::absoluteDrag), 3.0, 1e-6);
+    EXPECT_NEAR(slider.snapValue(3.05, juce::Slider::absoluteDrag), 3.1, 1e-6) << "halves away from zero";
+
+    PhaseBtn phase;
+    phase.setSize(104, 26);
+    for (bool on : { false, true })
+    {
+        phase.setToggleState(on, juce::dontSendNotification);
+        for (float scale : { 1.0f, 2.0f })
+        {
+            const auto image = phase.createComponentSnapshot(phase.getLocalBounds(), true, scale);
+            const auto light = image.getPixelAt(int(11.5f * scale), int(13.0f * scale));
+            EXPECT_EQ(light, juce::Colour(on ? 0xffffb000 : 0xff4cd964)) << (on ? "out of phase" : "in phase");
+        }
+    }
+}
+} // namespace
