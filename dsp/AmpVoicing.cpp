@@ -1,5 +1,6 @@
 #include "dsp/AmpVoicing.h"
 
+#include "dsp/FastTanh.h"
 #include "dsp/ShelfDesign.h"
 
 #include <algorithm>
@@ -26,7 +27,7 @@ void designAmpHighShelf(Biquad& out, double rate, double frequency, double gainD
     designHighShelf(out, rate, limitFrequency(frequency, rate), a, shelfInvQ(a, 0.8), matched);
 }
 
-float AmpVoicing::clip(float v) noexcept { return v >= 0.0f ? std::tanh(v) : 0.85f * std::tanh(v / 0.85f); }
+float AmpVoicing::clip(float v) noexcept { return v >= 0.0f ? fastTanh(v) : 0.85f * fastTanh(v / 0.85f); }
 
 void AmpVoicing::prepare(double rateOfSamples) noexcept
 {
@@ -155,7 +156,7 @@ void AmpVoicing::process(float* x, int n, const AmpKnobs& newKnobs) noexcept
         const float c = e > envelope ? attack : release;
         envelope = envelope * c + (1.0f - c) * e;
 
-        y = std::tanh(y * drive / (1.0f + 0.15f * sag * envelope * d)) * norm;
+        y = fastTanh(y * drive / (1.0f + 0.15f * sag * envelope * d)) * norm;
         y = s[dcBlocker].processFloat(s[outputLowPass].processFloat(s[presenceShelf].processFloat(y)));
         x[i] = y * outputGain;
     }

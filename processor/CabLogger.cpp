@@ -38,7 +38,7 @@ juce::String VirnProcessor::CabLogger::header() const
            + " | process: " + juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFileName();
 }
 
-juce::String VirnProcessor::CabLogger::stateText() const
+juce::String VirnProcessor::CabLogger::stateText(const CabLevels& levels) const
 {
     const auto& p = owner;
     bool irEmpty = false;
@@ -49,19 +49,82 @@ juce::String VirnProcessor::CabLogger::stateText() const
     s << " | amp param=" << plainInt(p, "ampModel") << " ampOn=" << onOff(p, "ampOn");
     s << " | CAB on=" << onOff(p, "cabOn") << " auto=" << onOff(p, "cabAuto") << " type=" << plainInt(p, "cabType")
       << " cabB=" << onOff(p, "cabBOn");
+    if (p.cabStage != nullptr)
+    {
+        const float fade = p.cabStage->log.fade.load();
+        s << " running=" << (p.cabStage->log.running.load() ? "1" : "0")
+          << " fade=" << (fade >= 1.0f ? "1" : (fade <= 0.0f ? "0" : "moving"));
+    }
     s << formatIrStateLine(p, irEmpty);
     if (p.chainB != nullptr && onOff(p, "dualOn") == "1")
     {
         bool ignored = false;
         s << " || CHAIN B" << formatIrStateLine(*p.chainB, ignored);
     }
+    bool swapping = false;
+    for (int slot = 0; slot < 4; ++slot)
+        swapping = swapping || p.cabSimA.slot(slot).isInHandOver();
+    s << " | toneRebuilds=" << p.cabSimA.toneRebuilds.load() << " swapping=" << (swapping ? "1" : "0")
+      << " shortBlocks=" << p.cabSimA.shortBlocks.load();
     s << " | prepareToPlay#" << p.preparation.prepares.load() << " " << int(p.preparation.sampleRate.load()) << "Hz/"
       << p.hostMaxBlock << " hostBlock=" << p.preparation.maxBlockSize.load();
     s << " | latency=" << p.getLatencySamples() << " want=" << p.processorLatency.load();
-    s << " | safety resets=" << p.preparation.safetyResets.load();
+    s << " | safety resets=" << p.preparation.safetyResets.load()
+      << " inputScrubs=" << p.blockStats.sanitisedSamples.load()
+      << " transportResets=" << p.transport.resets.load();
+    s << " | playing=" << (levels.playing ? "1" : "0");
+    if (levels.looksDry)
+        s << " !!CAB-LOOKS-DRY";
     if (irEmpty)
         s << " !!IR-EMPTY";
     return s;
+}
+
+CabSums VirnProcessor::CabLogger::readSums() const
+{
+    CabSums sums;
+    if (owner.cabStage == nullptr)
+        return sums;
+    const auto& log = owner.cabStage->log;
+    const auto r = [](const std::atomic<double>& a) { return a.load(std::memory_order_relaxed); };
+    sums.in = r(log.dryEnergy);
+    sums.out = r(log.cabEnergy);
+    // The stage keeps the energy below its band edge; what lies above it is the difference.
+    sums.inTop = std::max(0.0, sums.in - r(log.dryLowEnergy));
+    sums.outTop = std::max(0.0, sums.out - r(log.cabLowEnergy));
+    sums.product = r(log.crossEnergy);
+    sums.samples = juce::int64(r(log.samples));
+    return sums;
+}
+
+CabLevels cabLevelsOf(const CabSums& d)
+{
+    constexpr double tiny = 1.0e-20;
+    CabLevels l;
+    const auto db = [&](double energy) {
+        return d.samples > 0 && energy / double(d.samples) > tiny ? 10.0 * std::log10(energy / double(d.samples))
+                                                                   : -200.0;
+    };
+    l.inDb = db(d.in);
+    l.outDb = db(d.out);
+    l.playing = l.inDb > -50.0 && d.samples > 0;
+    const bool measurable = l.playing && d.in > tiny && d.out > tiny;
+    if (measurable && d.inTop > tiny)
+    {
+        const double k = (d.outTop / d.out) / (d.inTop / d.in);
+        l.tiltDb = k > tiny ? 10.0 * std::log10(k) : -200.0;
+    }
+    l.correlation = measurable ? d.product / std::sqrt(d.in * d.out) : 0.0;
+    l.looksDry = l.playing && l.correlation > 0.6 && l.tiltDb > -6.0;
+    return l;
+}
+
+juce::String cabLevelText(const CabLevels& l, float levelMatchGain)
+{
+    return " | in " + juce::String(l.inDb, 1) + " dB, cab out " + juce::String(l.outDb, 1) + " dB, top tilt "
+           + juce::String(l.tiltDb, 1) + " dB (dry ~0), in/out correlation " + juce::String(l.correlation, 2)
+           + " (dry ~0.65, flag above 0.60 with tilt above -6 dB), level match "
+           + juce::String(20.0f * std::log10(std::max(levelMatchGain, 1.0e-6f)), 2) + " dB";
 }
 
 void VirnProcessor::CabLogger::tick()
@@ -76,11 +139,18 @@ void VirnProcessor::CabLogger::tick()
     for (const auto& entry : owner.eventLog.takeAll())
         lines.add(entry.upToFirstOccurrenceOf("|", false, false) + tag
                   + entry.fromFirstOccurrenceOf("|", false, false));
-    const auto state = stateText();
+    const auto sums = readSums();
+    const CabSums delta { sums.in - lastSums.in,         sums.out - lastSums.out,         sums.inTop - lastSums.inTop,
+                       sums.outTop - lastSums.outTop, sums.product - lastSums.product, sums.samples - lastSums.samples };
+    lastSums = sums;
+    const auto levels = cabLevelsOf(delta);
+    const auto state = stateText(levels);
+    // The levels move with every note: only the rest decides whether a STATE line is due.
     if (state != lastState)
     {
         lastState = state;
-        lines.add(formatLogTimestamp() + tag + "STATE " + state);
+        const float match = owner.cabStage != nullptr ? owner.cabStage->log.irMatchGain.load() : 1.0f;
+        lines.add(formatLogTimestamp() + tag + "STATE " + state + cabLevelText(levels, match));
     }
     if (lines.isEmpty())
         return;

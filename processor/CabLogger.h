@@ -5,6 +5,25 @@
 namespace virn
 {
 
+// The cab's running sums as the cab stage publishes them: energies of the signal before and
+// after the cab, the same above the monitor's band edge, their cross product and the number of
+// samples.
+struct CabSums
+{
+    double in = 0.0, out = 0.0, inTop = 0.0, outTop = 0.0, product = 0.0;
+    juce::int64 samples = 0;
+};
+
+// What one tick's share of the sums says: levels, the top band's tilt through the cab and how
+// alike the two signals are; a cab that barely changes what it gets looks dry.
+struct CabLevels
+{
+    double inDb = -200.0, outDb = -200.0, tiltDb = 0.0, correlation = 0.0;
+    bool playing = false, looksDry = false;
+};
+CabLevels cabLevelsOf(const CabSums& delta);
+juce::String cabLevelText(const CabLevels& levels, float levelMatchGain);
+
 // Chain A's once-a-second diagnostic log, "Library/Logs/VIRN-cab.log" below the user's home
 // folder: a START line with a header on the first tick, then every event line gathered since
 // the last tick and a STATE line whenever the state text changed. The file is opened only on
@@ -27,7 +46,9 @@ public:
 
     // The header of the START line and the state text of a STATE line.
     juce::String header() const;
-    juce::String stateText() const;
+
+    CabSums readSums() const;
+    juce::String stateText(const CabLevels& levels) const;
 
     VirnProcessor& owner;
     const int instance;
@@ -35,6 +56,7 @@ public:
 private:
     bool headerWritten = false;
     juce::String lastState;
+    CabSums lastSums;
 };
 
 } // namespace virn

@@ -173,8 +173,11 @@ bool VirnProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {
     const auto in = layouts.getMainInputChannelSet();
     const auto out = layouts.getMainOutputChannelSet();
-    const bool inOk = in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo();
-    return inOk && out == juce::AudioChannelSet::stereo();
+    auto monoOrStereo = [](const juce::AudioChannelSet& set) {
+        return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
+    };
+    // A mono output gets the chain's two sides folded together by the renderer.
+    return monoOrStereo(in) && monoOrStereo(out);
 }
 
 juce::AudioProcessorEditor* VirnProcessor::createEditor()

@@ -1,10 +1,12 @@
 #include "ui/EqPage.h"
 
-#include "params/ParameterLookup.h"
 #include "processor/VirnProcessor.h"
 #include "ui/EmbeddedImage.h"
 #include "ui/Palette.h"
 #include "ui/PressButton.h"
+#include "ui/TenKey.h"
+#include "ui/TenPresetBar.h"
+#include "ui/TenPresetFiles.h"
 
 #include <cmath>
 
@@ -16,11 +18,11 @@ namespace
 struct GraphicPreset
 {
     float gains[9];
-    float h, l;
+    float lowCutExponent, highCutExponent; // low cut 20 x 15^t Hz, high cut min(2000 x 10^u, 20000) Hz
 };
 
 // FLAT, TIGHT METAL, SCOOP, MID PUSH, BRIGHT CLEAN, DARK JAZZ.
-const GraphicPreset graphicPresets[] = {
+const GraphicPreset graphicEqPresets[] = {
     { { 0, 0, 0, 0, 0, 0, 0, 0, 0 }, 0.0f, 1.0f },
     { { -3, -1.5f, 0, -2.5f, -1, 1.5f, 2.5f, 1, -1 }, 0.42f, 0.82f },
     { { 3, 2, 0, -4, -5, -3, 1, 3, 2 }, 0.0f, 1.0f },
@@ -30,11 +32,13 @@ const GraphicPreset graphicPresets[] = {
 };
 } // namespace
 
-EqPage::EqPage(VirnProcessor& p, EditorServices& s) : PageBase(p, s)
+juce::String teqParamId(const char* field, int band0) { return "teq" + juce::String(field) + juce::String(band0 + 1); }
+
+EqPage::EqPage(VirnProcessor& p, EditorServices& s) : PageBase(p, s), userPresetFolder(tenfiles::presetsFolder())
 {
-    faceArt = loadEmbeddedImage("eqf_art_jpg");
-    capOn = loadEmbeddedImage("eqf_cap_png");
-    capOff = loadEmbeddedImage("eqf_cap_off_png");
+    eqArtImage = loadEmbeddedImage("eqf_art_jpg");
+    capImage = loadEmbeddedImage("eqf_cap_png");
+    capOffImage = loadEmbeddedImage("eqf_cap_off_png");
 
     addKnob("eqHpf", { 163.5f, 325.0f }, 49.0f, "arc", Palette::amber, false)
         ->setTooltip("HPF (low cut): removes the lows below the frequency you set. Set it to about 80-120 Hz to "
@@ -48,6 +52,7 @@ EqPage::EqPage(VirnProcessor& p, EditorServices& s) : PageBase(p, s)
     sw->isLit = [sw] { return sw->getToggleState(); };
     sw->setTooltip("EQ on / bypass (pushed in = on). Off runs the amp with the graphic EQ out.");
     sw->setBounds(978, 448, 78, 52);
+    sw->setWantsKeyboardFocus(true);
     addToggle(std::move(eqSwitch), "eqOn");
 
     auto* combo = own<juce::ComboBox>();
@@ -56,22 +61,37 @@ EqPage::EqPage(VirnProcessor& p, EditorServices& s) : PageBase(p, s)
     combo->setBounds(1080, 16, 180, 28);
     combo->onChange = [this, combo] { applyGraphicPreset(combo->getSelectedItemIndex()); };
     addAndMakeVisible(combo);
-    presetCombo = combo;
+    eqPresetCombo = combo;
 
-    tenPlate = loadEmbeddedImage("ten_plate_jpg");
+    tenPlateImage = loadEmbeddedImage("ten_plate_jpg");
 
     const char* texts[] = { "9-BAND EQ", "VIRN TEN" };
     const char* tips[] = { "The 9-band graphic EQ",
                            "VIRN TEN: 10-band GRAPHIC / PARAMETRIC guitar EQ (runs after the 9-band EQ)" };
     for (int i = 0; i < 2; ++i)
-    {
-        auto* b = addTextButton(texts[i], { 16 + 128 * i, 16, 124, 28 }, tips[i], [this, i] { selectEqView(i == 1); });
-        (i == 0 ? graphicViewButton : tenViewButton) = b;
-    }
+        viewButtons[i] = addTextButton(texts[i], { 16 + 128 * i, 16, 124, 28 }, tips[i],
+                                       [this, i] { selectEqView(i == 1); });
 
-    tenView = plainParameterValue(processor.parameters, "teqOn").value_or(0.0f) > 0.5f;
+    lastTenOn = raw("teqOn") > 0.5f;
     initTenChrome();
-    selectEqView(tenView);
+    selectEqView(lastTenOn);
+}
+
+EqPage::~EqPage()
+{
+    // A release the page never saw (the window closed mid-drag) must not leave the host's
+    // gesture open: the host would hold the parameter in its touch state for good.
+    endOpenGestures();
+    // The editor outlives this part of the page (the base deletes it); a focus change while it
+    // goes must not commit into a page that is no longer there.
+    if (valueEditor != nullptr)
+    {
+        valueEditor->onFocusLost = nullptr;
+        valueEditor->onReturnKey = nullptr;
+        valueEditor->onEscapeKey = nullptr;
+    }
+    if (eqPresetCombo != nullptr)
+        eqPresetCombo->onChange = nullptr;
 }
 
 void EqPage::initTenChrome()
@@ -83,29 +103,26 @@ void EqPage::initTenChrome()
     addAndMakeVisible(bar);
     tenPresetBar = bar;
 
-    auto* menu = own<TenPresetMenu>(*this);
-    addChildComponent(menu);
-    tenPresetMenu = menu;
+    auto* list = own<TenPresetMenu>(*this);
+    addChildComponent(list);
+    tenPresetMenu = list;
 
     auto* ed = own<juce::TextEditor>();
     ed->setFont(juce::Font(11.0f, juce::Font::bold));
     ed->setJustification(juce::Justification::centred);
     ed->setIndents(2, 1);
     ed->setColour(juce::TextEditor::backgroundColourId, juce::Colour(0xff0c0d0f));
-    ed->setColour(juce::TextEditor::textColourId, juce::Colour(0xffd6d7da));
-    ed->setColour(juce::TextEditor::outlineColourId, juce::Colour(0xffffb04a));
-    ed->setColour(juce::TextEditor::focusedOutlineColourId, juce::Colour(0xffffb04a));
-    ed->setColour(juce::TextEditor::highlightColourId, juce::Colour(0x59ffb04a));
-    ed->setColour(juce::CaretComponent::caretColourId, juce::Colour(0xffffb04a));
+    ed->setColour(juce::TextEditor::textColourId, tencolour::light);
+    ed->setColour(juce::TextEditor::outlineColourId, tencolour::amber);
+    ed->setColour(juce::TextEditor::focusedOutlineColourId, tencolour::amber);
+    ed->setColour(juce::TextEditor::highlightColourId, tencolour::amber.withAlpha(static_cast<juce::uint8>(0x59)));
+    ed->setColour(juce::CaretComponent::caretColourId, tencolour::amber);
     ed->setInputRestrictions(16);
-    ed->onReturnKey = [this] { commitValueEdit(); };
-    ed->onEscapeKey = [this, ed] {
-        ed->setVisible(false);
-        editingBand = -1;
-    };
+    ed->onReturnKey = [this] { commitValueEditor(); };
+    ed->onEscapeKey = [this] { cancelValueEditor(); };
     ed->onFocusLost = [this, ed] {
         if (ed->isVisible())
-            commitValueEdit();
+            commitValueEditor();
     };
     addChildComponent(ed);
     valueEditor = ed;
@@ -113,50 +130,175 @@ void EqPage::initTenChrome()
 
 void EqPage::applyGraphicPreset(int index)
 {
-    if (index < 0 || index >= int(std::size(graphicPresets)))
+    if (index < 0 || index >= int(std::size(graphicEqPresets)))
         return;
-    const auto& row = graphicPresets[index];
+    const auto& row = graphicEqPresets[index];
     for (int band = 0; band < 9; ++band)
         setParam("eq" + juce::String(band + 1), row.gains[band]);
-    setParam("eqHpf", 20.0f * std::pow(15.0f, row.h));
-    setParam("eqLpf", juce::jmin(2000.0f * std::pow(10.0f, row.l), 20000.0f));
+    setParam("eqHpf", 20.0f * std::pow(15.0f, row.lowCutExponent));
+    setParam("eqLpf", juce::jmin(2000.0f * std::pow(10.0f, row.highCutExponent), 20000.0f));
 }
 
-// The band editing this commits to belongs to the page's mouse handling, still to be built;
-// until then there is never a band being edited.
-void EqPage::commitValueEdit()
-{
-    if (valueEditor == nullptr || !valueEditor->isVisible() || editingBand < 0)
-        return;
-    valueEditor->setVisible(false);
-    editingBand = -1;
-}
+void EqPage::selectEqView(bool ten) { showTenView(ten); }
 
-void EqPage::selectEqView(bool ten)
+void EqPage::showTenView(bool ten)
 {
-    tenView = ten;
+    // Whatever drag was under way belongs to the view that goes; its gestures end with it.
+    endOpenGestures();
+    tenViewShown = ten;
     for (auto* child : getChildren())
     {
-        if (child == graphicViewButton || child == tenViewButton || child == tenPresetMenu || child == valueEditor)
+        if (child == viewButtons[0] || child == viewButtons[1] || child == tenPresetBar || child == tenPresetMenu
+            || child == valueEditor)
             continue;
-        if (child == tenPresetBar)
-            child->setVisible(ten);
-        else
-            child->setVisible(!ten);
+        child->setVisible(!ten);
     }
+    if (tenPresetBar != nullptr)
+        tenPresetBar->setVisible(ten);
     if (!ten)
     {
         if (tenPresetMenu != nullptr)
             tenPresetMenu->setVisible(false);
         if (valueEditor != nullptr)
+        {
             valueEditor->setVisible(false);
-        editingBand = -1;
+            valueEditor->giveAwayKeyboardFocus();
+        }
+        valueEditKind = 0;
+        valueEditBand = -1;
     }
-    if (graphicViewButton != nullptr)
-        graphicViewButton->setToggleState(!ten, juce::dontSendNotification);
-    if (tenViewButton != nullptr)
-        tenViewButton->setToggleState(ten, juce::dontSendNotification);
+    if (viewButtons[0] != nullptr)
+        viewButtons[0]->setToggleState(!ten, juce::dontSendNotification);
+    if (viewButtons[1] != nullptr)
+        viewButtons[1]->setToggleState(ten, juce::dontSendNotification);
+    tenDragTarget = -1;
+    tenDragKind = noPress;
     repaint();
+}
+
+juce::RangedAudioParameter* EqPage::parameter(const juce::String& id) const
+{
+    return processor.parameters.getParameter(id);
+}
+
+float EqPage::raw(const juce::String& id) const
+{
+    const auto* value = processor.parameters.getRawParameterValue(id);
+    return value != nullptr ? value->load() : 0.0f;
+}
+
+void EqPage::writeRaw(const juce::String& id, float value)
+{
+    if (auto* p = parameter(id))
+        p->setValueNotifyingHost(p->convertTo0to1(value));
+}
+
+void EqPage::writeRawOnce(const juce::String& id, float value)
+{
+    if (auto* p = parameter(id))
+    {
+        p->beginChangeGesture();
+        p->setValueNotifyingHost(p->convertTo0to1(value));
+        p->endChangeGesture();
+    }
+}
+
+void EqPage::openGesture(const juce::String& paramId)
+{
+    if (gestureIds.contains(paramId))
+        return;
+    if (auto* p = parameter(paramId))
+    {
+        p->beginChangeGesture();
+        gestureIds.add(paramId);
+    }
+}
+
+void EqPage::endOpenGestures()
+{
+    if (eqDragBand >= 0)
+    {
+        if (auto* p = parameter("eq" + juce::String(eqDragBand + 1)))
+            p->endChangeGesture();
+        eqDragBand = -1;
+    }
+    for (const auto& id : gestureIds)
+        if (auto* p = parameter(id))
+            p->endChangeGesture();
+    gestureIds.clear();
+}
+
+void EqPage::toggleSwitch(const juce::String& paramId)
+{
+    if (auto* p = parameter(paramId))
+    {
+        p->beginChangeGesture();
+        p->setValueNotifyingHost(p->getValue() > 0.5f ? 0.0f : 1.0f);
+        p->endChangeGesture();
+    }
+}
+
+void EqPage::scaleBandQ(int band0, float factor)
+{
+    if (band0 < 0 || band0 >= TenEqModel::numBands)
+        return;
+    const auto id = teqParamId("Q", band0);
+    writeRawOnce(id, juce::jlimit(0.3f, 12.0f, raw(id) * factor));
+    tenSelectedBand = band0;
+    repaint();
+}
+
+//==============================================================================
+namespace
+{
+constexpr uint64_t signatureSeed = 0x14650fb0739d0383ull;
+constexpr uint64_t signaturePrime = 0x100000001b3ull;
+} // namespace
+
+uint64_t EqPage::stateSignature()
+{
+    const bool on = raw("teqOn") > 0.5f;
+    if (on && !lastTenOn && !tenViewShown)
+        showTenView(true);
+    lastTenOn = on;
+
+    auto fnv = [this](std::initializer_list<juce::String> ids) {
+        uint64_t h = signatureSeed;
+        for (const auto& id : ids)
+            h = (h ^ static_cast<uint64_t>(std::llround(static_cast<double>(raw(id)) * 1000.0))) * signaturePrime;
+        return h;
+    };
+    if (tenViewShown)
+    {
+        uint64_t h = fnv({ "teqOn", "teqMode", "teqShelfLo", "teqShelfHi", "teqHpfOn", "teqHpf", "teqLpfOn", "teqLpf",
+                           "teqOut" });
+        for (int b = 0; b < TenEqModel::numBands; ++b)
+            h = h * 1000003ull + fnv({ teqParamId("G", b), teqParamId("F", b), teqParamId("Q", b),
+                                       teqParamId("Dyn", b), teqParamId("Thr", b) });
+        return h * 31ull + 7ull;
+    }
+    return fnv({ "eqOn", "eq1", "eq2", "eq3", "eq4", "eq5", "eq6", "eq7", "eq8", "eq9", "eqHpf", "eqLpf" });
+}
+
+void EqPage::refreshTenBands()
+{
+    tenModel.parametric = raw("teqMode") > 0.5f;
+    for (int b = 0; b < TenEqModel::numBands; ++b)
+    {
+        auto& band = tenModel.bands[b];
+        band.gain = raw(teqParamId("G", b));
+        band.frequency = raw(teqParamId("F", b));
+        band.q = raw(teqParamId("Q", b));
+        band.dynamic = raw(teqParamId("Dyn", b)) > 0.5f;
+        band.threshold = raw(teqParamId("Thr", b));
+    }
+    tenModel.bands[0].shelf = raw("teqShelfLo") > 0.5f;
+    tenModel.bands[9].shelf = raw("teqShelfHi") > 0.5f;
+    tenModel.highPassOn = raw("teqHpfOn") > 0.5f;
+    tenModel.highPassFrequency = raw("teqHpf");
+    tenModel.lowPassOn = raw("teqLpfOn") > 0.5f;
+    tenModel.lowPassFrequency = raw("teqLpf");
+    tenModel.outputGainDb = raw("teqOut");
 }
 
 } // namespace virn::ui

@@ -80,3 +80,46 @@ TEST(CabLogger, RotatesOnlyAbove8MiB)
 }
 
 } // namespace
+
+namespace
+{
+
+// One tick's share of the cab's sums: -200 dB for silence, and the dry flag only strictly
+// above its edges (correlation 0.60, tilt -6 dB).
+TEST(CabLogger, LevelFiguresAndTheDryFlag)
+{
+    using Sums = CabSums;
+    // Energies over 48000 samples at -20 dB; the top band and the product set tilt and
+    // correlation: tilt = 10 log10((outTop / out) / (inTop / in)), correlation = product / E.
+    const double n = 48000.0, e = n * 0.01;
+    auto sums = [&](double tiltDb, double correlation) {
+        return Sums { e, e, 0.1 * e, 0.1 * e * std::pow(10.0, tiltDb / 10.0), correlation * e, juce::int64(n) };
+    };
+    const struct
+    {
+        Sums delta;
+        bool playing, dry;
+    } rows[] = {
+        { Sums {}, false, false },
+        { sums(-5.9, 0.61), true, true },
+        { sums(-6.0, 0.61), true, false },
+        { sums(-5.9, 0.60), true, false },
+        { sums(-20.0, 0.9), true, false },
+        { Sums { e * 1.0e-6, e * 1.0e-6, 0.0, 0.0, e * 1.0e-6, juce::int64(n) }, false, false }, // -80 dB
+    };
+    for (const auto& row : rows)
+    {
+        const auto l = cabLevelsOf(row.delta);
+        EXPECT_EQ(l.playing, row.playing) << l.inDb;
+        EXPECT_EQ(l.looksDry, row.dry) << l.tiltDb << " " << l.correlation;
+    }
+    const auto silent = cabLevelsOf(Sums {});
+    EXPECT_EQ(cabLevelText(silent, 1.0f),
+              " | in -200.0 dB, cab out -200.0 dB, top tilt 0.0 dB (dry ~0), in/out correlation 0.00 (dry ~0.65, "
+              "flag above 0.60 with tilt above -6 dB), level match 0.00 dB");
+    const auto played = cabLevelsOf(sums(-5.9, 0.61));
+    EXPECT_NEAR(played.inDb, -20.0, 1e-9);
+    EXPECT_NEAR(played.tiltDb, -5.9, 1e-9);
+}
+
+} // namespace

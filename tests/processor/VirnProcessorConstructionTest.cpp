@@ -234,7 +234,38 @@ TEST(VirnProcessorConstruction, IdentityAndPrograms)
     layout.inputBuses.getReference(0) = mono;
     EXPECT_TRUE(a.isBusesLayoutSupported(layout));
     layout.outputBuses.getReference(0) = mono;
+    EXPECT_TRUE(a.isBusesLayoutSupported(layout));
+    layout.inputBuses.getReference(0) = stereo;
+    EXPECT_TRUE(a.isBusesLayoutSupported(layout));
+    layout.outputBuses.getReference(0) = juce::AudioChannelSet::createLCR();
     EXPECT_FALSE(a.isBusesLayoutSupported(layout));
+    layout.outputBuses.clear();
+    EXPECT_FALSE(a.isBusesLayoutSupported(layout)) << "no main output bus";
+}
+
+TEST(VirnProcessorConstruction, AMonoOutputCarriesTheRig)
+{
+    VirnProcessor p(false);
+    p.setPlayConfigDetails(1, 1, 48000, 256);
+    p.prepareToPlay(48000, 256);
+    juce::AudioBuffer<float> buffer(1, 256);
+    juce::MidiBuffer midi;
+    double energy = 0.0;
+    bool finite = true;
+    for (int block = 0; block < 200; ++block)
+    {
+        for (int i = 0; i < 256; ++i)
+            buffer.setSample(0, i, 0.2f * float(std::sin(2.0 * juce::MathConstants<double>::pi * 196.0
+                                                         * double(block * 256 + i) / 48000.0)));
+        p.processBlock(buffer, midi);
+        for (int i = 0; i < 256; ++i)
+        {
+            finite = finite && std::isfinite(buffer.getSample(0, i));
+            energy += double(buffer.getSample(0, i)) * buffer.getSample(0, i);
+        }
+    }
+    EXPECT_TRUE(finite);
+    EXPECT_GT(energy, 1.0e-3);
 }
 
 TEST(VirnProcessorConstruction, EditorOpensRepeatedlyAndStartsTheModelLoadOnce)

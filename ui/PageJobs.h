@@ -1,0 +1,59 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+
+namespace virn::ui
+{
+
+// One worker thread of a page for its small disk jobs (preset files), so the message thread never
+// waits on a disk. Each job runs off the message thread; its answer comes back on the message
+// thread, in order, and never after the owner is gone. Message thread.
+class PageJobs
+{
+public:
+    PageJobs() = default;
+    ~PageJobs()
+    {
+        alive->store(false);
+        pool.removeAllJobs(true, 5000);
+    }
+
+    template <typename Result>
+    void run(std::function<Result()> work, std::function<void(Result)> answer)
+    {
+        ++pending;
+        pool.addJob([work = std::move(work), answer = std::move(answer), token = alive, this]() mutable {
+            Result result {};
+            try
+            {
+                result = work();
+            }
+            catch (const std::exception&)
+            {
+                // Out of memory on a worker is a failed job; its default answer reports it.
+            }
+            juce::MessageManager::callAsync(
+                [token, result = std::move(result), answer = std::move(answer), this]() mutable {
+                    if (!token->load())
+                        return;
+                    --pending;
+                    answer(std::move(result));
+                });
+        });
+    }
+
+    // Jobs started whose answer has not been delivered yet.
+    int inFlight() const { return pending; }
+
+private:
+    juce::ThreadPool pool { 1 };
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
+    int pending = 0;
+};
+
+} // namespace virn::ui
