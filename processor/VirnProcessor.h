@@ -20,6 +20,7 @@
 #include "processor/AmpCaptureLoader.h"
 #include "processor/CaptureState.h"
 #include "processor/ControlEvent.h"
+#include "processor/PageViews.h"
 #include "processor/PlayHeadFollower.h"
 #include "processor/PublishedState.h"
 #include "processor/RadioVoice.h"
@@ -314,17 +315,6 @@ public:
     // AMP page services (message thread; VirnProcessorAmpPage.cpp). Captures are read, checked
     // and built on the amp capture loader's thread; each answer comes back on the message thread
     // after the chain was faded and the capture installed (or with the reason none loaded).
-    struct AmpCaptureView
-    {
-        bool loaded = false;
-        bool declaresCab = false;   // by its gear type
-        bool mayIncludeCab = false; // no gear type, but the name says so
-        bool slimmable = false;
-        int fullRigChoice = -1;
-        int folderCount = 0;
-        int folderIndex = -1;
-        juce::String folderName;
-    };
     AmpCaptureView ampCaptureView() const;
     CaptureInfo ampCaptureInfo() const;
     // The loaded capture brings its own cab and the smart bypass takes the program's cab out.
@@ -367,6 +357,19 @@ public:
     juce::String pedalCaptureTypeLabel(int slot) const;
     // What the audio thread last published about the board's lamps and sweeps. Any thread.
     BoardReadings boardReadings() const;
+
+    // What the capture browser and the CABINET page read of the engines (message thread;
+    // VirnProcessorPageViews.cpp). prepareAmpCapture reads and builds a capture for the amp
+    // slot without touching it (any thread but the audio one; a failure, memory included, is
+    // the record's error); installAmpCapture plays it on CAPTURE under the chain fade with the
+    // present taper and answers the error, empty on success.
+    std::shared_ptr<NamSlot::Prepared> prepareAmpCapture(const juce::File& file) const;
+    juce::String installAmpCapture(const juce::File& file, NamSlot::Prepared& prepared);
+    CabIrView cabIrView(int cab) const; // cab 0 CAB A, 1 CAB B
+    DualCabAnalysis dualCabAnalysis() const;
+    double preparedSampleRate() const noexcept;
+    bool cabAPlaysBuiltinIrs() const;    // both CAB A mics on built-in (or VIRIVU 810) IRs
+    bool hasRememberedGuitarCab() const; // DEFAULT CAB holds the player's own IRs to give back
 
     // Cabinet IR service.
     void loadCabIr(juce::String& error, int mic, const juce::File& ir);

@@ -31,23 +31,6 @@ struct VirnProcessor::AmpCaptureRequest
     AmpCaptureDone done;
 };
 
-VirnProcessor::AmpCaptureView VirnProcessor::ampCaptureView() const
-{
-    AmpCaptureView v;
-    v.loaded = ampSlot.hasCapture.load();
-    v.declaresCab = ampSlot.fullRig.load();
-    v.mayIncludeCab = ampSlot.cabInName.load();
-    CaptureFlags flags;
-    if (v.loaded && ampSlot.tryCopyCaptureFlags(flags))
-        v.slimmable = flags.slimmable;
-    v.fullRigChoice = fullRigChoice.load();
-    const juce::ScopedLock lock(pathLock);
-    v.folderCount = captureFolderFiles.size();
-    v.folderIndex = captureFolderIndex;
-    v.folderName = captureFolder.getFileName();
-    return v;
-}
-
 CaptureInfo VirnProcessor::ampCaptureInfo() const
 {
     CaptureInfo info;

@@ -135,6 +135,10 @@ juce::String VirnProcessor::loadFactoryRig(int index)
         else if (!rig.useDefaultStereoCab)
             clearCabIr(mic);
     }
+    // A factory rig without DUAL CAB starts without a cab B IR left over from before, whether
+    // or not an editor is open to see it (cab B's Mic 2 keeps what it had).
+    if (plainOf(parameters, "cabBOn") < 0.5f && cabSimB.hasUserIr[0].load())
+        clearCabBIr(0);
 
     for (int slot = 0; slot < 4; ++slot)
         clearPedalSlotAndSwitch(slot);

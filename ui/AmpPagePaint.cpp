@@ -405,7 +405,7 @@ void AmpPage::paintCaptureBlock(juce::Graphics& g, int face)
         }
         const bool cabAuto = paramValue("cabAuto") > 0.5f;
         juce::String rigLine;
-        if (view.declaresCab)
+        if (view.includesCab)
             rigLine = juce::String::fromUTF8(cabAuto ? "FULL RIG CAPTURE \xc2\xb7 VIRN CAB BYPASSED"
                                                      : "FULL RIG CAPTURE \xc2\xb7 CAB STILL ON (SMART BYPASS OFF)");
         else if (view.mayIncludeCab && cabAuto && view.fullRigChoice >= 0)
@@ -415,7 +415,7 @@ void AmpPage::paintCaptureBlock(juce::Graphics& g, int face)
         if (rigLine.isNotEmpty())
             readable(g, rigLine, { x, y + h - 28, std::max(0, w - 90), 16 }, 11, Palette::textDim);
         if (cabAuto && paramValue("cabOn") > 0.5f && int(paramValue("ampModel")) == captureAmp && view.mayIncludeCab
-            && !view.declaresCab && view.fullRigChoice < 0)
+            && !view.includesCab && view.fullRigChoice < 0)
         {
             g.setColour(juce::Colours::black.withAlpha(juce::uint8(0xd1)));
             g.fillRoundedRectangle(300, 192, 684, 44, 9);

@@ -270,10 +270,10 @@ void AmpPage::refreshCaptureControls(int amp, int face)
 
     const bool cabAuto = paramValue("cabAuto") > 0.5f;
     const bool asks = cabAuto && paramValue("cabOn") > 0.5f && int(paramValue("ampModel")) == captureAmp && view.loaded
-                      && !view.declaresCab && view.mayIncludeCab && view.fullRigChoice < 0;
+                      && !view.includesCab && view.mayIncludeCab && view.fullRigChoice < 0;
     show(bypassCabButton, asks);
     show(keepCabButton, asks);
-    const bool change = amp == captureAmp && view.loaded && view.mayIncludeCab && !view.declaresCab
+    const bool change = amp == captureAmp && view.loaded && view.mayIncludeCab && !view.includesCab
                         && view.fullRigChoice >= 0 && cabAuto;
     show(changeCabButton, change);
     if (change)

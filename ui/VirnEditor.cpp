@@ -8,6 +8,7 @@
 #include "ui/DualMixer.h"
 #include "ui/EditorGeometry.h"
 #include "ui/AmpPage.h"
+#include "ui/CabPage.h"
 #include "ui/EqPage.h"
 #include "ui/PostFxPage.h"
 #include "ui/PracticePage.h"
@@ -80,6 +81,8 @@ std::unique_ptr<ui::PageBase> VirnEditor::makeDefaultPage(int index, VirnProcess
         return std::make_unique<ui::AmpPage>(chain, services);
     if (index == 1)
         return std::make_unique<ui::PreFxPage>(chain, services);
+    if (index == 2)
+        return std::make_unique<ui::CabPage>(chain, services);
     if (index == 3)
         return std::make_unique<ui::EqPage>(chain, services);
     if (index == 4)

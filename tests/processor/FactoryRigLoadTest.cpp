@@ -7,6 +7,7 @@
 #include "processor/OfflineRenderer.h"
 #include "rig/FactoryRig.h"
 #include "rig/FactoryRigLookup.h"
+#include "support/WavFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -168,4 +169,37 @@ TEST(FactoryRigLoad, EveryFactoryRigRendersThePhrase)
     }
 }
 
+} // namespace
+
+namespace
+{
+juce::File writeTestIr(const juce::File& folder, const juce::String& name)
+{
+    juce::AudioBuffer<float> ir(1, 2400);
+    ir.clear();
+    for (int i = 0; i < 64; ++i)
+        ir.setSample(0, i, std::exp(-0.1f * float(i)) * (i % 2 == 0 ? 1.0f : -0.5f));
+    auto file = folder.getChildFile(name);
+    writeWav(file, ir);
+    return file;
+}
+
+// A factory rig with DUAL CAB off starts with cab B's Mic 1 on its built-in IR, with or without
+// an editor open; its Mic 2 keeps what it had.
+TEST(FactoryRigLoad, ASingleCabFactoryRigDropsTheLeftOverCabBIr)
+{
+    NoFactoryContent user;
+    VirnProcessor p(false);
+    p.setPlayConfigDetails(2, 2, 48000, 256);
+    p.prepareToPlay(48000, 256);
+    juce::String error;
+    p.loadCabBIr(error, writeTestIr(user.root, "B one.wav"), 0);
+    ASSERT_TRUE(error.isEmpty()) << error;
+    p.loadCabBIr(error, writeTestIr(user.root, "B two.wav"), 1);
+    ASSERT_TRUE(error.isEmpty()) << error;
+    p.loadFactoryRig(indexOf("BLUES CRUNCH"));
+    ASSERT_LT(plain(p, "cabBOn"), 0.5f);
+    EXPECT_FALSE(p.cabIrView(1).userIr[0]);
+    EXPECT_TRUE(p.cabIrView(1).userIr[1]);
+}
 } // namespace
