@@ -99,7 +99,7 @@ public:
     double keysBannerStartMs = -1e9;
     bool keysOnSeen = false;
     juce::TextButton* auditionButton = nullptr;
-    std::unique_ptr<juce::Component> captureBrowser;
+    std::unique_ptr<CaptureBrowser> captureBrowser;
 
     // Loads the page started that have not answered yet (the status line waits for them).
     int capturesLoading = 0;

@@ -4,6 +4,7 @@
 #include "processor/VirnProcessor.h"
 #include "rig/FactoryRigLookup.h"
 #include "ui/AmpPage.h"
+#include "ui/CaptureBrowser.h"
 #include "ui/BatToggle.h"
 #include "ui/EmbeddedImage.h"
 #include "ui/Palette.h"

@@ -3,6 +3,7 @@
 // the processor's capture loader; the answer arrives later on the message thread.
 #include "processor/VirnProcessor.h"
 #include "ui/AmpPage.h"
+#include "ui/CaptureBrowser.h"
 #include "ui/ContentLibrary.h"
 
 namespace virn::ui
@@ -148,13 +149,33 @@ void AmpPage::showCaptureBrowser(bool show)
     if (!show)
     {
         if (captureBrowser != nullptr)
-            captureBrowser->setVisible(false);
+        {
+            if (captureBrowser->isAuditioning())
+                captureBrowser->restoreRigCapture();
+            if (captureBrowser->onClose)
+                captureBrowser->onClose();
+        }
         auditionButton->setToggleState(false, juce::dontSendNotification);
-        refreshFromState();
         return;
     }
-    services.showStatus("Auditioning is not available yet");
-    auditionButton->setToggleState(false, juce::dontSendNotification);
+    if (captureBrowser == nullptr)
+    {
+        auto panel = std::make_unique<CaptureBrowser>(processor, services);
+        panel->setWantsKeyboardFocus(true);
+        captureBrowser = std::move(panel);
+        captureBrowser->onClose = [this] {
+            if (captureBrowser != nullptr)
+                captureBrowser->setVisible(false);
+            auditionButton->setToggleState(false, juce::dontSendNotification);
+            refreshFromState();
+        };
+        addChildComponent(*captureBrowser);
+        captureBrowser->setBounds(836, 70, 420, 520);
+    }
+    captureBrowser->updateStatus();
+    captureBrowser->setVisible(true);
+    captureBrowser->toFront(true);
+    auditionButton->setToggleState(true, juce::dontSendNotification);
 }
 
 } // namespace virn::ui

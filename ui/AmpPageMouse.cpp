@@ -1,6 +1,7 @@
 // Clicks on what the AMP page paints itself: the KEYS banner and the ROVAVURAD face's switches.
 #include "processor/VirnProcessor.h"
 #include "ui/AmpPage.h"
+#include "ui/CaptureBrowser.h"
 
 namespace virn::ui
 {

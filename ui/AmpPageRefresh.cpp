@@ -2,6 +2,7 @@
 // refresh that shows, hides, lights and re-texts the controls.
 #include "processor/VirnProcessor.h"
 #include "ui/AmpPage.h"
+#include "ui/CaptureBrowser.h"
 #include "ui/BatToggle.h"
 
 namespace virn::ui

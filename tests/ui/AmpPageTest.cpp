@@ -8,6 +8,7 @@
 #include "processor/ProcessorProbe.h"
 #include "support/AmpCaptureFiles.h"
 #include "ui/AmpPage.h"
+#include "ui/CaptureBrowser.h"
 #include "ui/BatToggle.h"
 
 namespace
@@ -365,4 +366,25 @@ TEST_F(CaptureLoads, AChainBPageSwitchesItsOwnAmpAndKeepsItsCaptureButtons)
     EXPECT_EQ(value(processor, "ampModel"), 3.0f) << "chain A keeps the CAPTURE amp";
 }
 
+} // namespace
+
+namespace
+{
+// AUDITION opens the capture browser in its place on the page and closes it again; closing
+// during an audition puts the rig's own capture back.
+TEST_F(AmpPageFixture, AuditionOpensAndClosesTheCaptureBrowser)
+{
+    page->showCaptureBrowser(true);
+    ASSERT_NE(page->captureBrowser, nullptr);
+    EXPECT_TRUE(page->captureBrowser->isVisible());
+    EXPECT_EQ(page->captureBrowser->getBounds(), juce::Rectangle<int>(836, 70, 420, 520));
+    EXPECT_TRUE(page->auditionButton->getToggleState());
+    auto* first = page->captureBrowser.get();
+
+    page->showCaptureBrowser(false);
+    EXPECT_FALSE(page->captureBrowser->isVisible());
+    EXPECT_FALSE(page->auditionButton->getToggleState());
+    page->showCaptureBrowser(true);
+    EXPECT_EQ(page->captureBrowser.get(), first) << "made once, then only shown and hidden";
+}
 } // namespace
