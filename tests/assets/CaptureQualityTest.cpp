@@ -2,6 +2,8 @@
 // no training or validation signal used, rendered through the amp and through the capture on
 // the model library, must match within the error-to-signal ratio of the quality bar.
 #include "assets/generators/refamp/ReferenceAmp.h"
+#include "assets/generators/refamp/ReferencePedal.h"
+#include "assets/generators/refamp/WavFile.h"
 #include "assets/generators/refamp/TrainingSignal.h"
 #include "model/loader.h"
 
@@ -62,13 +64,35 @@ TEST(CaptureQuality, EveryCaptureMatchesItsReferenceAmpOnAnUnseenPhrase)
     {
         SCOPED_TRACE(c.nam.getFileName().toStdString());
         ASSERT_TRUE(c.recipe.isObject()) << "every capture has its recipe beside it";
-        const Voicing* voicing = findVoicing(c.recipe["voicing"].toString().toStdString());
-        ASSERT_NE(voicing, nullptr);
-        const Voicing v = withGain(*voicing, static_cast<double>(c.recipe["gain"]));
-
-        const auto phrase = checkPhrase(checkSeconds, checkSeed, v.bass);
-        ReferenceAmp amp(v);
-        const auto expected = amp.render(phrase);
+        const auto name = c.recipe["voicing"].toString().toStdString();
+        const double gain = static_cast<double>(c.recipe["gain"]);
+        std::vector<float> phrase, expected;
+        if (const PedalVoicing* pedal = findPedal(name))
+        {
+            PedalVoicing p = *pedal;
+            p.drive = gain;
+            phrase = checkPhrase(checkSeconds, checkSeed, false);
+            expected = ReferencePedal(p).render(phrase);
+        }
+        else
+        {
+            const Voicing* voicing = findVoicing(name);
+            ASSERT_NE(voicing, nullptr);
+            const Voicing v = withGain(*voicing, gain);
+            phrase = checkPhrase(checkSeconds, checkSeed, v.bass);
+            ReferenceAmp amp(v);
+            if (!v.cabIr.empty())
+            {
+                std::vector<float> ir;
+                int rate = 0;
+                std::string error;
+                ASSERT_TRUE(readWav(content.getChildFile("irs").getChildFile(v.cabIr).getFullPathName().toStdString(),
+                                    ir, rate, error))
+                    << error;
+                amp.setCabinet(std::move(ir));
+            }
+            expected = amp.render(phrase);
+        }
 
         auto model = nam::load_model_file(c.nam.getFullPathName().toStdString(), 0);
         ASSERT_NE(model, nullptr);

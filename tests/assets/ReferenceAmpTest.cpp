@@ -1,6 +1,7 @@
 // The reference amps the captures are made of, measured on their own output.
 #include "assets/generators/refamp/PowerAmp.h"
 #include "assets/generators/refamp/ReferenceAmp.h"
+#include "assets/generators/refamp/ReferencePedal.h"
 #include "assets/generators/refamp/ToneStackCircuit.h"
 #include "assets/generators/refamp/TrainingSignal.h"
 
@@ -242,6 +243,51 @@ TEST(ReferenceAmp, RendersRepeatExactly)
         }
         EXPECT_GT(energy, 1e-3);
     }
+}
+
+TEST(ReferencePedal, DriveRaisesOddHarmonicsAndSilenceStaysSilent)
+{
+    for (const auto& pedal : pedals())
+    {
+        SCOPED_TRACE(pedal.name);
+        std::vector<double> seen;
+        for (double drive : { 0.0, 5.0, 10.0 })
+        {
+            PedalVoicing p = pedal;
+            p.drive = drive;
+            ReferencePedal circuit(p);
+            const auto out = circuit.render(sine(220.0, -36.0, 0.5));
+            const std::vector<double> y(out.begin(), out.end());
+            const double h1 = amplitudeAt(y, y.size() / 2, 220.0, 48000.0);
+            // Symmetric clipping: the third harmonic grows, the second stays tiny.
+            seen.push_back(amplitudeAt(y, y.size() / 2, 660.0, 48000.0) / h1);
+            EXPECT_LT(amplitudeAt(y, y.size() / 2, 440.0, 48000.0) / h1, 0.01);
+        }
+        EXPECT_LT(seen[0], seen[1]);
+        EXPECT_LT(seen[1], seen[2]);
+
+        ReferencePedal circuit(pedal);
+        float peak = 0.0f;
+        for (float s : circuit.render(std::vector<float>(4800, 0.0f)))
+            peak = std::max(peak, std::abs(s));
+        EXPECT_EQ(peak, 0.0f);
+        const auto x = checkPhrase(0.5, 9, false);
+        EXPECT_EQ(ReferencePedal(pedal).render(x), circuit.render(x)) << "a second render repeats the first";
+    }
+}
+
+TEST(ReferenceAmp, AFullRigVoicingPlaysThroughItsCabinet)
+{
+    const Voicing& v = *findVoicing("boutique_fullrig");
+    ASSERT_FALSE(v.cabIr.empty());
+    const auto x = checkPhrase(0.5, 11, false);
+    ReferenceAmp dry(v), wet(v);
+    // A pure delay as the cabinet: the output is the dry amp three samples later.
+    wet.setCabinet({ 0.0f, 0.0f, 0.0f, 1.0f });
+    const auto a = dry.render(x);
+    const auto b = wet.render(x);
+    for (std::size_t i = 3; i < a.size(); i += 97)
+        EXPECT_FLOAT_EQ(b[i], a[i - 3]);
 }
 
 TEST(TrainingSignal, SameSeedSameSamplesOtherSeedOtherSamples)

@@ -82,6 +82,13 @@ double ReferenceAmp::runHigh(double x) noexcept
     return power.process(x * masterGain);
 }
 
+void ReferenceAmp::setCabinet(std::vector<float> ir)
+{
+    cab = std::move(ir);
+    cabLine.assign(cab.size(), 0.0f);
+    cabPos = 0;
+}
+
 void ReferenceAmp::process(const float* in, float* out, int n)
 {
     double high[Resampler4x::factor];
@@ -90,7 +97,21 @@ void ReferenceAmp::process(const float* in, float* out, int n)
         resampler.up(static_cast<double>(in[i]) * inputVolts, high);
         for (double& h : high)
             h = runHigh(h);
-        out[i] = static_cast<float>(resampler.down(high) * v.outputScale);
+        double y = resampler.down(high) * v.outputScale;
+        if (!cab.empty())
+        {
+            const std::size_t len = cab.size();
+            cabPos = (cabPos + len - 1) % len;
+            cabLine[cabPos] = static_cast<float>(y);
+            double acc = 0.0;
+            const std::size_t first = len - cabPos;
+            for (std::size_t k = 0; k < first; ++k)
+                acc += double(cab[k]) * cabLine[cabPos + k];
+            for (std::size_t k = first; k < len; ++k)
+                acc += double(cab[k]) * cabLine[k - first];
+            y = acc;
+        }
+        out[i] = static_cast<float>(y);
     }
 }
 

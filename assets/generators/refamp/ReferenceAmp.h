@@ -32,6 +32,9 @@ struct Voicing
     double inputLevelDbu = 12.0; // the level of a full-scale sine at the input
     double outputScale = 0.02;   // speaker volts to full scale
     bool bass = false;           // trained and tested on bass signals
+    // A full-rig capture's cabinet: the file name of one of the program's own IRs
+    // (assets/content/irs), convolved after the amp; empty for an amp alone.
+    std::string cabIr;
 };
 
 // The amps the generators capture, by name; null for an unknown name. Any thread.
@@ -55,6 +58,9 @@ public:
     void process(const float* in, float* out, int n);
     std::vector<float> render(const std::vector<float>& in);
 
+    // The cabinet IR of a full-rig voicing (48 kHz), convolved directly after the amp.
+    void setCabinet(std::vector<float> ir);
+
     const Voicing& voicing() const noexcept { return v; }
 
 private:
@@ -71,6 +77,9 @@ private:
     double masterGain = 1.0;
     double inputVolts = 1.0;
     double nominalSupply = 450.0;
+    std::vector<float> cab;
+    std::vector<float> cabLine;
+    std::size_t cabPos = 0;
 };
 
 } // namespace virn::refamp

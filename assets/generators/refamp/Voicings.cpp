@@ -21,6 +21,14 @@ TriodeStageSpec stage(double plateR, double cathodeR, double cathodeC, double co
     return s;
 }
 
+const Voicing* findIn(const std::vector<Voicing>& all, const char* name)
+{
+    for (const auto& v : all)
+        if (v.name == name)
+            return &v;
+    return &all.front();
+}
+
 std::vector<Voicing> build()
 {
     std::vector<Voicing> all;
@@ -293,6 +301,27 @@ std::vector<Voicing> build()
         jmp.power.plateLoad = 1700.0;
         jmp.power.idleCurrent = 0.07; // two tubes per side as one pair of twice the current
         all.push_back(jmp);
+    }
+
+    // The two full-rig captures (amp and cab in one): the boutique high-gain preamp is the
+    // four-stage circuit with a brighter first stage (0.47 uF cathode capacitor) and more
+    // gain, into the V30 4x12 taken with the SM57; the second is BLAST 1's circuit a little
+    // hotter, into the DV-77 4x12.
+    {
+        Voicing boutique = all[2];
+        boutique.name = "boutique_fullrig";
+        boutique.description = "Boutique high-gain preamp, 2 x EL34, V30 4x12 with SM57";
+        boutique.stages[0] = stage(220e3, 2.7e3, 0.47e-6, 0.0);
+        boutique.gain = 6.0;
+        boutique.cabIr = "VIRN 4x12 Pack 01 - V30 SM57 (VIRN original, CC0).wav";
+        all.push_back(boutique);
+
+        Voicing modern = *findIn(all, "rovavurad_blast1");
+        modern.name = "modern_fullrig";
+        modern.description = "Modern high gain, 2 x EL34, DV-77 4x12 with SM57";
+        modern.gain = 6.0;
+        modern.cabIr = "VIRN 4x12 Pack 02 - DV-77 SM57 (VIRN original, CC0).wav";
+        all.push_back(modern);
     }
     return all;
 }
