@@ -9,6 +9,7 @@ import argparse
 import json
 import math
 import os
+import signal
 import struct
 import sys
 import time
@@ -169,9 +170,13 @@ def main():
     best, best_weights, step = float("inf"), None, 0
     lr_end = args.lr / 40.0
     next_check = 60.0
+    # A run told to stop (SIGTERM, Ctrl-C) still writes its best network so far.
+    stop = []
+    for sig in (signal.SIGTERM, signal.SIGINT):
+        signal.signal(sig, lambda *_: stop.append(True))
     while True:
         elapsed = time.time() - start
-        if elapsed > budget:
+        if elapsed > budget or stop:
             break
         for g in opt.param_groups:
             g["lr"] = args.lr * (lr_end / args.lr) ** (elapsed / budget)
