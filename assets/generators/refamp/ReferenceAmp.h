@@ -45,7 +45,8 @@ const std::vector<Voicing>& voicings();
 Voicing withGain(const Voicing& v, double gain);
 
 // The reference amp: the whole circuit solved per sample at four times the base rate of
-// 48 kHz. Deliberately far too slow for real time; offline only.
+// 48 kHz, with Newton iterations in every tube stage. It takes about half a core for one amp,
+// far more than a rig may spend; the captures are what make it playable. Offline only.
 class ReferenceAmp
 {
 public:

@@ -20,7 +20,9 @@ double TriodeStage::reset(const TriodeStageSpec& spec, double sampleRate, double
         solvePlate(0.0, 0.0, supply * s.supplyShare);
     s.cathodeC = ck;
     vpQuiet = vp;
-    vc = s.couplingC > 0.0 ? 0.0 : 0.0;
+    // The stage is fed the previous plate's swing about its resting point, so the coupling
+    // capacitor starts empty.
+    vc = 0.0;
     return vpQuiet;
 }
 
