@@ -1,5 +1,6 @@
 #include "storage/ContentFolders.h"
 
+#include "storage/FactoryContentStore.h"
 #include "storage/FolderWalk.h"
 
 namespace virn
@@ -21,7 +22,19 @@ juce::File getFactoryContentDir(Library::Kind kind)
 
 juce::File resolveFactoryContent(Library::Kind kind, const juce::String& relativePath)
 {
-    return getFactoryContentDir(kind).getChildFile(relativePath);
+    const auto installed = getFactoryContentDir(kind).getChildFile(relativePath);
+    if (installed.existsAsFile())
+        return installed;
+    // The content the program carries itself, when it holds this file.
+    const auto second = embeddedFactoryContentRoot();
+    if (second.isDirectory())
+    {
+        const auto folder = second.getChildFile(kind == Library::Kind::irs ? "irs" : "captures");
+        const auto carried = folder.getChildFile(relativePath);
+        if (carried.existsAsFile() && carried.isAChildOf(folder))
+            return carried;
+    }
+    return installed;
 }
 
 juce::String contentPatterns(Library::Kind kind)

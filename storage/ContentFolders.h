@@ -20,8 +20,9 @@ enum class Kind
 // "VIRN"/"Captures" (or "IRs"), else $VIRN_CONTENT_DIR/"captures" (or "irs").
 juce::File getFactoryContentDir(Library::Kind kind);
 
-// A factory content file of a kind by its path relative to the content folder. The file
-// need not exist.
+// A factory content file of a kind by its path relative to the content folder; when that file
+// does not exist and the program carries one by that path (embeddedFactoryContentRoot), the
+// carried copy. The file need not exist.
 juce::File resolveFactoryContent(Library::Kind kind, const juce::String& relativePath);
 
 // The wildcard list of a kind's files ("*.nam", or the IR formats), ";"-separated.

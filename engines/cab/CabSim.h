@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace virn
@@ -119,6 +120,7 @@ private:
 
     // Tone requests.
     std::unique_ptr<ToneThread> toneThread;
+    std::once_flag toneThreadStarted; // tone requests come from the message thread and the host's
     juce::SpinLock toneLock;
     MicTone requestedTone[2];
     MicTone bakedTone[2];

@@ -9,13 +9,14 @@
 namespace virn
 {
 
+// Once, whichever thread asks first: two threads that each made a worker would destroy one of
+// them while it started, and it would run a half-destroyed object.
 void CabSim::startToneThread()
 {
-    if (toneThread == nullptr)
-    {
+    std::call_once(toneThreadStarted, [this] {
         toneThread = std::make_unique<ToneThread>(*this);
         toneThread->startThread();
-    }
+    });
 }
 
 void CabSim::setMicTone(int mic, const MicTone& tone)

@@ -17,7 +17,8 @@ using namespace virn::test;
 namespace
 {
 
-// No factory content: the embedded captures and IRs are another issue's work.
+// No installed factory content: the IRs the program carries are found in its own folder; the
+// factory captures are not made yet.
 struct NoFactoryContent : ScratchUser
 {
     NoFactoryContent() { setenv("VIRN_CONTENT_DIR", root.getChildFile("content").getFullPathName().toRawUTF8(), 1); }

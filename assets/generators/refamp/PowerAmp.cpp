@@ -1,0 +1,120 @@
+#include "PowerAmp.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace virn::refamp
+{
+namespace
+{
+
+// The screens draw about an eighth of the plate current from the same supply.
+constexpr double supplyDrawPerPlate = 1.12;
+
+} // namespace
+
+void PowerAmp::reset(const PowerAmpSpec& spec, double sampleRate)
+{
+    s = spec;
+    fs = sampleRate;
+    g1 = {};
+    g2 = {};
+    d = 0.0;
+    // The supply at idle, exactly as process() will hold it: both tubes at their idle current
+    // and the preamp draw through the source resistance. Anything else would start the amp
+    // with a settling thump that the preamp's gain turns into a burst of noise.
+    b = s.supply - s.sagR * (2.0 * s.idleCurrent * supplyDrawPerPlate + s.preampDraw);
+    preSupply = b;
+    preAlpha = 1.0 - std::exp(-1.0 / (0.05 * fs));
+    // Bias for the idle current, by bisection on the grid voltage.
+    double lo = -150.0, hi = 0.0;
+    for (int i = 0; i < 80; ++i)
+    {
+        const double mid = 0.5 * (lo + hi);
+        const double ip = pentodeCurrent(s.tube, mid, b * s.screenShare, b).ip;
+        (ip > s.idleCurrent ? hi : lo) = mid;
+    }
+    gridBias = 0.5 * (lo + hi);
+    // At rest the coupling capacitors hold the bias between the inverter and the grids.
+    g1.vg = g2.vg = gridBias;
+    g1.vc = g2.vc = -gridBias;
+
+    const double pi = 3.14159265358979323846;
+    const double k = std::tan(pi * s.lowHz / fs);
+    hpA = (1.0 - k) / (1.0 + k);
+    hpB = 1.0 / (1.0 + k);
+    hpX = hpY = 0.0;
+    const double w = std::tan(pi * std::min(s.highHz, 0.45 * fs) / fs);
+    const double n = 1.0 / (1.0 + w / s.highQ + w * w);
+    lb0 = w * w * n;
+    lb1 = 2.0 * lb0;
+    lb2 = lb0;
+    la1 = 2.0 * (w * w - 1.0) * n;
+    la2 = (1.0 - w / s.highQ + w * w) * n;
+    lz1 = lz2 = 0.0;
+}
+
+double PowerAmp::driveGrid(Grid& g, double vin) noexcept
+{
+    // The coupling capacitor from the inverter, the grid leak to the bias supply, the stopper to
+    // the grid; the power tube's grid conducts on peaks and charges the capacitor (blocking).
+    const double a = s.couplingC * fs;
+    const double rs = s.gridStopR;
+    const double gx = a + 1.0 / s.gridLeakR;
+    const double drive = a * (vin - g.vc) + gridBias / s.gridLeakR;
+    for (int it = 0; it < 8; ++it)
+    {
+        const auto c = gridCurrent(g.vg);
+        const double vx = g.vg + c.ig * rs;
+        const double f = vx * gx + c.ig - drive;
+        const double step = f / ((1.0 + c.slope * rs) * gx + c.slope);
+        g.vg -= step;
+        if (std::abs(step) < 1e-9)
+            break;
+    }
+    const double vx = g.vg + gridCurrent(g.vg).ig * rs;
+    g.vc = vin - vx;
+    return g.vg;
+}
+
+double PowerAmp::process(double vin) noexcept
+{
+    const double a = s.inverterSwing * std::tanh(s.inverterGain * vin / s.inverterSwing);
+    const double vg1 = driveGrid(g1, a * (1.0 + s.inverterImbalance));
+    const double vg2 = driveGrid(g2, -a * (1.0 - s.inverterImbalance));
+
+    const double r = s.plateLoad / 4.0;
+    const double screen = b * s.screenShare;
+    double ip1 = 0.0, ip2 = 0.0;
+    for (int it = 0; it < 10; ++it)
+    {
+        const auto c1 = pentodeCurrent(s.tube, vg1, screen, b - d * r);
+        const auto c2 = pentodeCurrent(s.tube, vg2, screen, b + d * r);
+        ip1 = c1.ip;
+        ip2 = c2.ip;
+        const double f = d - (ip1 - ip2);
+        const double step = f / (1.0 + r * (c1.dVp + c2.dVp));
+        d -= step;
+        if (std::abs(step) < 1e-10)
+            break;
+    }
+    // The filter capacitor charges through the source resistance and feeds the tubes, their
+    // screens and the preamp.
+    const double load = supplyDrawPerPlate * (ip1 + ip2) + s.preampDraw;
+    const double cf = s.filterC * fs;
+    b = (b * cf + s.supply / s.sagR - load) / (cf + 1.0 / s.sagR);
+    preSupply += preAlpha * (b - preSupply);
+
+    const double turns = std::sqrt(s.plateLoad / s.speakerR);
+    const double secondary = d * s.plateLoad / 2.0 / turns;
+    // Band limits of the transformer.
+    const double hp = hpB * (secondary - hpX) + hpA * hpY;
+    hpX = secondary;
+    hpY = hp;
+    const double y = lb0 * hp + lz1;
+    lz1 = lb1 * hp - la1 * y + lz2;
+    lz2 = lb2 * hp - la2 * y;
+    return y;
+}
+
+} // namespace virn::refamp

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+namespace virn::refamp
+{
+
+// Four-times up- and down-sampling through one Kaiser-windowed sinc low-pass at 20 kHz of the
+// base rate of 48 kHz (96 taps at the high rate), for the nonlinear stages to run well above
+// the band their harmonics fold into.
+class Resampler4x
+{
+public:
+    static constexpr int factor = 4;
+    static constexpr int taps = 96;
+
+    Resampler4x();
+    void reset() noexcept;
+    // One base-rate sample in, four high-rate samples out.
+    void up(double x, double* out) noexcept;
+    // Four high-rate samples in, one base-rate sample out.
+    double down(const double* in) noexcept;
+
+private:
+    std::array<double, taps> h {};
+    std::array<double, taps / factor> upLine {};
+    int upPos = 0;
+    std::array<double, taps> downLine {};
+    int downPos = 0;
+};
+
+} // namespace virn::refamp

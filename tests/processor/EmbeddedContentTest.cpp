@@ -1,0 +1,130 @@
+// The content the program carries, on the live processor: the built-in amps play their embedded
+// captures on the fast WaveNet path, and factory rigs find their IRs without any installed
+// content.
+#include "RigRoadSupport.h"
+#include "rig/FactoryRig.h"
+#include "storage/EmbeddedAssets.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <typeinfo>
+
+using namespace virn;
+using namespace virn::test;
+
+namespace
+{
+
+struct NoInstalledContent : ScratchUser
+{
+    NoInstalledContent() { setenv("VIRN_CONTENT_DIR", root.getChildFile("content").getFullPathName().toRawUTF8(), 1); }
+    ~NoInstalledContent() { unsetenv("VIRN_CONTENT_DIR"); }
+};
+
+const char* const builtinResources[4] = { "ampcap_nebula_nam", "ampcap_vega_nam", "ampcap_betelgeuse_nam",
+                                          "ampcap_virivu_nam" };
+
+bool embedded(const char* name)
+{
+    size_t size = 0;
+    return findEmbeddedResource(name, size) != nullptr && size > 0;
+}
+
+// The right channel's RMS of a second of a plucked 110 Hz tone through the processor.
+double renderPluck(VirnProcessor& p)
+{
+    constexpr int block = 256;
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    double energy = 0.0;
+    int n = 0;
+    for (int b = 0; b < 48000 / block; ++b)
+    {
+        for (int i = 0; i < block; ++i)
+        {
+            const double t = (b * block + i) / 48000.0;
+            const float v = static_cast<float>(0.2 * std::exp(-3.0 * t) * std::sin(2.0 * 3.14159265 * 110.0 * t));
+            buffer.setSample(0, i, v);
+            buffer.setSample(1, i, v);
+        }
+        p.processBlock(buffer, midi);
+        for (int i = 0; i < block; ++i)
+        {
+            const float v = buffer.getSample(1, i);
+            EXPECT_TRUE(std::isfinite(v));
+            energy += double(v) * v;
+            ++n;
+        }
+    }
+    return std::sqrt(energy / n);
+}
+
+} // namespace
+
+TEST(EmbeddedContent, BuiltinAmpsPlayTheirCapturesOnTheFastPath)
+{
+    NoInstalledContent user;
+    int carried = 0;
+    for (int amp = 0; amp < 4; ++amp)
+    {
+        if (!embedded(builtinResources[amp]))
+            continue;
+        ++carried;
+        SCOPED_TRACE(builtinResources[amp]);
+        auto p = makePrepared(48000.0, 256);
+        auto& slot = p->builtinAmpSlots[amp];
+        ASSERT_TRUE(slot.hasCapture.load());
+        const CaptureModel* model = slot.active != nullptr ? slot.active : slot.pending;
+        ASSERT_NE(model, nullptr);
+        ASSERT_NE(model->dsp, nullptr);
+        EXPECT_NE(std::string(typeid(*model->dsp).name()).find("XlFastModel"), std::string::npos)
+            << typeid(*model->dsp).name();
+        CaptureInfo info;
+        slot.copyCaptureInfo(info);
+        EXPECT_TRUE(info.inputLevelKnown);
+        EXPECT_EQ(info.modeledBy, "VIRN");
+
+        // The amp plays the capture: emptying the slot (which sends it to the built-in voicing)
+        // changes what comes out.
+        setPlain(*p, "ampModel", static_cast<float>(amp));
+        neutraliseRigTrims(*p);
+        playUntilOpen(*p, 256);
+        const double withCapture = renderPluck(*p);
+        EXPECT_GT(withCapture, 1e-4);
+        slot.clear();
+        p->reset();
+        playUntilOpen(*p, 256);
+        const double voicing = renderPluck(*p);
+        EXPECT_GT(std::abs(20.0 * std::log10(withCapture / voicing)), 0.05);
+    }
+    if (carried == 0)
+        GTEST_SKIP() << "no built-in amp capture is embedded";
+}
+
+TEST(EmbeddedContent, FactoryRigsFindTheirIrsWithoutInstalledContent)
+{
+    NoInstalledContent user;
+    VirnProcessor p(false);
+    const auto& rigs = factoryRigs();
+    int withIrs = 0;
+    for (int i = 0; i < static_cast<int>(rigs.size()); ++i)
+    {
+        const auto& rig = rigs[static_cast<std::size_t>(i)];
+        if (rig.irFiles[0] == nullptr && rig.irFiles[1] == nullptr)
+            continue;
+        ++withIrs;
+        const auto message = p.loadFactoryRig(i);
+        EXPECT_FALSE(message.contains("Rig needs the factory IRs")) << rig.name << ": " << message;
+        const auto files = p.makeRigTree("x").getChildWithName("FILES");
+        for (int mic = 0; mic < 2; ++mic)
+            if (const char* ir = rig.irFiles[static_cast<std::size_t>(mic)]; ir != nullptr)
+            {
+                const auto path = files["ir" + juce::String(mic)].toString();
+                EXPECT_TRUE(path.endsWith(ir)) << rig.name << ": " << path;
+                EXPECT_TRUE(juce::File(path).existsAsFile()) << rig.name;
+            }
+    }
+    EXPECT_EQ(withIrs, 30);
+}
