@@ -305,7 +305,7 @@ void VirnEditor::buildPanels()
     tunerButton = tuner;
     if (auto* parameter = processorRef.parameters.getParameter("tunerOn"))
         buttonAttachments.add(new juce::ButtonParameterAttachment(*parameter, *tuner));
-    tunerPanel = std::make_unique<ui::TunerPanel>(processorRef.parameters);
+    tunerPanel = std::make_unique<ui::TunerPanel>(processorRef);
     tunerPanel->setBounds((1280 - 760) / 2, 254, 760, 300);
     root->addChildComponent(*tunerPanel);
     tunerPanel->onClose = [this] {
