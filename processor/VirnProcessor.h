@@ -315,6 +315,7 @@ public:
     // copy and the measure read what the audio thread publishes, without locks; the rest are
     // message-thread calls.
     static constexpr int tunerRingSize = InputSection::tunerRingSize;
+    static constexpr int inputMeasureCapacity = InputLevelCapture::maxEntries;
     // The newest `count` (at most the ring size) tuner samples, oldest first.
     void copyTunerSamples(float* dest, int count) const noexcept;
     // The five-second measure: 20 ms window peaks of the input before the interface trim.
