@@ -329,6 +329,15 @@ public:
     // The gain the chain applies for the interface trim now, and the input's decaying peak.
     float appliedTrimGain() const noexcept;
     float inputPeakLevel() const noexcept;
+    // The loaded amp capture as the calibration prompt sees it: its path followed by its name
+    // (empty when none is loaded) and the input level its file names, if any.
+    struct AmpCaptureLevel
+    {
+        juce::String identity;
+        bool hasInputLevel = false;
+        double inputLevelDbu = 0.0;
+    };
+    AmpCaptureLevel ampCaptureLevel() const;
 
     // The undo history of both chains and the A/B compare slots: kept by chain A so that they
     // outlive the editor, never saved (message thread).

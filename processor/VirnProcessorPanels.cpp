@@ -50,6 +50,18 @@ float VirnProcessor::appliedTrimGain() const noexcept
     return renderer.input.inputTrimGainShown.load(std::memory_order_relaxed);
 }
 
+VirnProcessor::AmpCaptureLevel VirnProcessor::ampCaptureLevel() const
+{
+    CaptureInfo info;
+    ampSlot.copyCaptureInfo(info);
+    AmpCaptureLevel level;
+    if (info.path.isNotEmpty())
+        level.identity = info.path + info.name;
+    level.hasInputLevel = info.inputLevelKnown;
+    level.inputLevelDbu = info.inputLevelDbu;
+    return level;
+}
+
 float VirnProcessor::inputPeakLevel() const noexcept { return blockStats.inputPeak.load(std::memory_order_relaxed); }
 
 } // namespace virn

@@ -1,6 +1,7 @@
 #include "ui/VirnEditor.h"
 
 #include "processor/EditorFactory.h"
+#include "processor/UpdateCheck.h"
 #include "processor/VirnProcessor.h"
 #include "storage/UserDataStore.h"
 #include "ui/AboutPanel.h"
@@ -8,11 +9,16 @@
 #include "ui/DualMixer.h"
 #include "ui/EditorGeometry.h"
 #include "ui/EqPage.h"
+#include "ui/InterfaceSetupPanel.h"
 #include "ui/NameDialog.h"
 #include "ui/Palette.h"
 #include "ui/StandaloneHolder.h"
 #include "ui/TunerPanel.h"
 #include "ui/UiSettings.h"
+#include "ui/UndoArrow.h"
+#include "ui/UndoHistory.h"
+#include "ui/UpdatePill.h"
+#include "ui/WhatsNewCard.h"
 
 namespace virn
 {
@@ -95,6 +101,7 @@ VirnEditor::VirnEditor(VirnProcessor& p, PageFactory factory)
         buildDualView(factory);
     buildHeaderButtons();
     buildPanels();
+    buildTopBar();
 
     currentPage = 0;
     for (int i = 0; i < pages.size(); ++i)
@@ -115,6 +122,7 @@ VirnEditor::VirnEditor(VirnProcessor& p, PageFactory factory)
 
     applyWindowSize();
     startTimer(33);
+    scheduleStartupTasks();
 
     openFileHandler() = [safe = juce::Component::SafePointer<VirnEditor>(this)](const juce::File& file) {
         if (safe != nullptr)
@@ -136,6 +144,15 @@ VirnEditor::~VirnEditor()
     openFileHandler() = nullptr;
     processorRef.statusCallback = nullptr;
     root->removeMouseListener(&midiLearn);
+    root->removeMouseListener(&popCloser);
+    root->removeMouseListener(&undoTouch);
+    // The attachments go before the top bar's widgets they listen to, which are declared later.
+    sliderAttachments.clear();
+    comboAttachments.clear();
+    buttonAttachments.clear();
+    if (auto& history = processorRef.undoHistory)
+        history->detach();
+    update::broadcaster().removeChangeListener(this);
     for (auto* page : pages)
         page->removeMouseListener(&hoverA);
     for (auto* page : pagesB)
