@@ -482,32 +482,31 @@ void VirnEditor::pollCalibrationPrompt()
 void VirnEditor::scheduleStartupTasks()
 {
     const auto safe = juce::Component::SafePointer<VirnEditor>(this);
-    juce::Timer::callAfterDelay(4000, [] { update::startUpdateCheck(false); });
+    juce::Timer::callAfterDelay(4000, [safe] {
+        if (safe != nullptr)
+            update::startUpdateCheck(false);
+    });
     aboutPanel->onWhatsNew = [this] {
         aboutPanel->setVisible(false);
         whatsNewCard->setBounds(0, 0, 1280, logicalHeight);
         whatsNewCard->showForVersion(update::currentVersion());
     };
-    if (update::isValidatorHost())
-        return;
     const auto current = update::currentVersion();
-    const auto seen = readUiSetting("whatsNewSeen").toString();
-    if (seen == current)
+    const bool validator = update::isValidatorHost();
+    const auto seen = validator ? juce::String() : readUiSetting("whatsNewSeen").toString();
+    const bool settingsHoldAnything = !validator && seen.isEmpty() && ui::uiSettingsHoldAnything();
+    const bool rigsFolder = userDataDir().getChildFile("Rigs").isDirectory();
+    const auto fromFeed = validator ? juce::StringArray() : update::whatsNewFor(current);
+    const bool haveNotes = !fromFeed.isEmpty() || !ui::builtInWhatsNew(current).isEmpty();
+    const auto decision =
+        ui::decideWhatsNewAtStart(validator, seen, current, settingsHoldAnything, rigsFolder, haveNotes);
+    if (decision == ui::WhatsNewAtStart::nothing)
         return;
-    bool fresh = false;
-    if (seen.isEmpty())
-    {
-        fresh = !ui::uiSettingsHoldAnything() && !userDataDir().getChildFile("Rigs").isDirectory();
-    }
     writeUiSetting("whatsNewSeen", current);
-    if (fresh)
+    if (decision != ui::WhatsNewAtStart::show)
         return;
-    auto lines = update::whatsNewFor(current);
-    if (lines.isEmpty())
-        lines = ui::builtInWhatsNew(current);
-    if (lines.isEmpty())
-        return;
-    if (update::autoUpdateCheckEnabled() && update::whatsNewFor(current).isEmpty())
+    // The feed's notes for this version may arrive while the card shows: it follows them.
+    if (update::autoUpdateCheckEnabled() && fromFeed.isEmpty())
         update::startUpdateCheck(true);
     juce::Timer::callAfterDelay(1200, [safe] {
         if (safe == nullptr || safe->whatsNewCard == nullptr)

@@ -30,6 +30,15 @@ juce::StringArray builtInWhatsNew(const juce::String& version)
     return {};
 }
 
+WhatsNewAtStart decideWhatsNewAtStart(bool validatorHost, const juce::String& seen, const juce::String& current,
+                                      bool settingsHoldAnything, bool rigsFolderExists, bool haveNotes)
+{
+    if (validatorHost || seen == current)
+        return WhatsNewAtStart::nothing;
+    const bool firstStart = seen.isEmpty() && !settingsHoldAnything && !rigsFolderExists;
+    return firstStart || !haveNotes ? WhatsNewAtStart::recordOnly : WhatsNewAtStart::show;
+}
+
 WhatsNewCard::WhatsNewCard()
 {
     setWantsKeyboardFocus(true);

@@ -124,6 +124,30 @@ TEST(WhatsNewCard, NotesByVersionAndClosing)
     EXPECT_FALSE(card.isVisible());
 }
 
+TEST(WhatsNewCard, DecisionAtStart)
+{
+    using ui::WhatsNewAtStart;
+    struct Case
+    {
+        bool validator;
+        const char* seen;
+        bool settings, rigs, notes;
+        WhatsNewAtStart expected;
+        const char* why;
+    };
+    for (const auto& c : {
+             Case { true, "1.70", true, true, true, WhatsNewAtStart::nothing, "a validator sees nothing" },
+             Case { false, "1.80", true, true, true, WhatsNewAtStart::nothing, "this version was seen" },
+             Case { false, "", false, false, true, WhatsNewAtStart::recordOnly, "a first start" },
+             Case { false, "", true, false, true, WhatsNewAtStart::show, "settings from before the key existed" },
+             Case { false, "", false, true, true, WhatsNewAtStart::show, "rigs from before the key existed" },
+             Case { false, "1.70", false, false, true, WhatsNewAtStart::show, "an update, even with nothing else" },
+             Case { false, "1.70", true, true, false, WhatsNewAtStart::recordOnly, "no notes for this version" },
+         })
+        EXPECT_EQ(ui::decideWhatsNewAtStart(c.validator, c.seen, "1.80", c.settings, c.rigs, c.notes), c.expected)
+            << c.why;
+}
+
 TEST(AboutPanel, ShowsTheUpdateStateAndIsPaintedHeadless)
 {
     update::reloadUpdateState();
