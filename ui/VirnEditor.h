@@ -95,6 +95,9 @@ public:
     bool undo();
     bool redo();
     void scheduleStartupTasks();
+    // The delayed start-up tasks, run from the refresh tick so that they end with the editor
+    // (a pending one-shot timer would outlive it).
+    void runDueStartupTasks();
     void pollCalibrationPrompt();
     juce::Slider* makeTopBarKnob(const char* paramId, juce::Rectangle<int> bounds, bool bipolar, bool detent);
 
@@ -232,6 +235,8 @@ public:
     UndoTouch undoTouch { *this };
     PopCloser popCloser { *this };
     juce::String lastCaptureIdentity;
+    juce::uint32 startupMs = 0;
+    bool updateCheckDue = false, whatsNewDue = false;
 
 private:
     // The refresh timer (VirnEditorTimer.cpp) and change messages (VirnEditorWindow.cpp).

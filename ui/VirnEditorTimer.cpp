@@ -126,6 +126,7 @@ void VirnEditor::timerCallback()
     }
     refreshTopBarStatus();
     pollCalibrationPrompt();
+    runDueStartupTasks();
 
     const bool wanted = rawParam("dualOn") > 0.5f;
     if (wanted != dualShown)

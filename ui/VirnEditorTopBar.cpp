@@ -481,11 +481,8 @@ void VirnEditor::pollCalibrationPrompt()
 
 void VirnEditor::scheduleStartupTasks()
 {
-    const auto safe = juce::Component::SafePointer<VirnEditor>(this);
-    juce::Timer::callAfterDelay(4000, [safe] {
-        if (safe != nullptr)
-            update::startUpdateCheck(false);
-    });
+    startupMs = juce::Time::getMillisecondCounter();
+    updateCheckDue = true;
     aboutPanel->onWhatsNew = [this] {
         aboutPanel->setVisible(false);
         whatsNewCard->setBounds(0, 0, 1280, logicalHeight);
@@ -508,12 +505,23 @@ void VirnEditor::scheduleStartupTasks()
     // The feed's notes for this version may arrive while the card shows: it follows them.
     if (update::autoUpdateCheckEnabled() && fromFeed.isEmpty())
         update::startUpdateCheck(true);
-    juce::Timer::callAfterDelay(1200, [safe] {
-        if (safe == nullptr || safe->whatsNewCard == nullptr)
-            return;
-        safe->whatsNewCard->setBounds(0, 0, 1280, safe->logicalHeight);
-        safe->whatsNewCard->showForVersion(update::currentVersion());
-    });
+    whatsNewDue = true;
+}
+
+void VirnEditor::runDueStartupTasks()
+{
+    const auto elapsed = juce::Time::getMillisecondCounter() - startupMs;
+    if (whatsNewDue && elapsed >= 1200 && whatsNewCard != nullptr)
+    {
+        whatsNewDue = false;
+        whatsNewCard->setBounds(0, 0, 1280, logicalHeight);
+        whatsNewCard->showForVersion(update::currentVersion());
+    }
+    if (updateCheckDue && elapsed >= 4000)
+    {
+        updateCheckDue = false;
+        update::startUpdateCheck(false);
+    }
 }
 
 } // namespace virn
