@@ -165,7 +165,7 @@ TEST(PresetMenuPanels, CascadeGeometryAndChoosing)
 
     menu.setHover(0, 0); // FACTORY opens at once, to the left
     ASSERT_EQ(menu.panels.size(), 2u);
-    const auto& factory = menu.panels[1];
+    const auto factory = menu.panels[1]; // a copy: the next hover rebuilds the panels
     EXPECT_EQ(factory.headerHeight, 46.0f);
     EXPECT_GE(factory.bounds.getWidth(), 210.0f);
     EXPECT_LE(factory.bounds.getWidth(), 380.0f);
@@ -174,7 +174,7 @@ TEST(PresetMenuPanels, CascadeGeometryAndChoosing)
 
     menu.setHover(1, 0); // a category
     ASSERT_EQ(menu.panels.size(), 3u);
-    const auto& category = menu.panels[2];
+    const auto category = menu.panels[2];
     const float leftX = factory.bounds.getX() - 6.0f - category.bounds.getWidth();
     EXPECT_EQ(category.bounds.getX(), leftX < 6.0f ? factory.bounds.getRight() + 6.0f : leftX)
         << "to the left, or 6 to the right when the left has no room";
