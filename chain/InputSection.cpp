@@ -148,11 +148,13 @@ void InputSection::copyCleanAndFeedTuner(const float* work, int n, bool tunerOn)
     cleanInput.copyFrom(0, 0, work, std::min(n, cleanInput.getNumSamples()));
     if (!tunerOn)
         return;
+    int pos = tunerWritePos.load(std::memory_order_relaxed);
     for (int i = 0; i < n; ++i)
     {
-        tunerRing[tunerWritePos] = work[i];
-        tunerWritePos = (tunerWritePos + 1) & (tunerRingSize - 1);
+        tunerRing[pos] = work[i];
+        pos = (pos + 1) & (tunerRingSize - 1);
     }
+    tunerWritePos.store(pos, std::memory_order_release);
 }
 
 // audio thread

@@ -68,8 +68,10 @@ public:
     std::atomic<float> inputTrimGainShown { 1.0f };
     float gateMeterGain = 1.0f;
     dsp::InputGate gate;
+    // Written by the audio thread only; the write position is stored with release order after
+    // each block's samples, so a reader that loads it with acquire order sees them.
     float tunerRing[tunerRingSize] = {};
-    int tunerWritePos = 0;
+    std::atomic<int> tunerWritePos { 0 };
 
 private:
     void chooseInput(const juce::AudioBuffer<float>& input, int startSample, int numInputs, float* work,

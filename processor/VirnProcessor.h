@@ -62,6 +62,10 @@ namespace test
 {
 struct ProcessorProbe;
 }
+namespace ui
+{
+class UndoHistory;
+}
 
 // One complete chain of the rig player. Chain A is the instance the host (or the standalone
 // holder) creates; it owns chain B, which runs inside chain A's audio block and reaches chain A's
@@ -439,6 +443,40 @@ public:
     // One line of status for the player (program changes, MIDI learn). Set by the editor;
     // called on the message thread.
     std::function<void(const juce::String&)> statusCallback;
+
+    // What the top bar's panels read of chain A's input (VirnProcessorPanels.cpp). The tuner
+    // copy and the measure read what the audio thread publishes, without locks; the rest are
+    // message-thread calls.
+    static constexpr int tunerRingSize = InputSection::tunerRingSize;
+    static constexpr int inputMeasureCapacity = InputLevelCapture::maxEntries;
+    // The newest `count` (at most the ring size) tuner samples, oldest first.
+    void copyTunerSamples(float* dest, int count) const noexcept;
+    // The five-second measure: 20 ms window peaks of the input before the interface trim.
+    void startInputMeasure() noexcept;
+    void cancelInputMeasure() noexcept;
+    bool isInputMeasureActive() const noexcept;
+    int inputMeasureCount() const noexcept;
+    int inputMeasureTarget() const noexcept;
+    // Copies at most maxCount stored peaks; read them only once the measure is no longer active.
+    int copyInputMeasurePeaks(float* dest, int maxCount) const noexcept;
+    // The gain the chain applies for the interface trim now, and the input's decaying peak.
+    float appliedTrimGain() const noexcept;
+    float inputPeakLevel() const noexcept;
+    // The loaded amp capture as the calibration prompt sees it: its path followed by its name
+    // (empty when none is loaded) and the input level its file names, if any.
+    struct AmpCaptureLevel
+    {
+        juce::String identity;
+        bool hasInputLevel = false;
+        double inputLevelDbu = 0.0;
+    };
+    AmpCaptureLevel ampCaptureLevel() const;
+
+    // The undo history of both chains and the A/B compare slots: kept by chain A so that they
+    // outlive the editor, never saved (message thread).
+    std::shared_ptr<ui::UndoHistory> undoHistory;
+    std::array<juce::ValueTree, 2> abRig, abRigId;
+    int abSlot = 0;
 
     // The capture slots and the two cabinets: loaded by the services above and the offline
     // renderer, played by the amp and cab stages (NamSlot and CabSim state their threads).

@@ -7,25 +7,42 @@
 namespace virn::ui
 {
 
-// The about and attributions panel over the pages: the credits text, the hover-help switch and
-// CLOSE. The update controls join it with the update check. Message thread.
-class AboutPanel : public juce::Component
+// The about and attributions panel over the pages: the credits text, the update check's state
+// with CHECK NOW and DOWNLOAD, the automatic-check switch, WHAT'S NEW, the user manual, the
+// hover-help switch and CLOSE. It follows the update broadcaster. Message thread.
+class AboutPanel : public juce::Component, private juce::ChangeListener
 {
 public:
     AboutPanel();
+    ~AboutPanel() override;
 
     void paint(juce::Graphics& g) override;
     void resized() override;
+    // The download and check-now buttons from the update state; repaints.
+    void refreshUpdateButton();
+    // The status line: checking, an update, the last failure, the last check, or never checked.
+    juce::String statusLineText() const;
 
     juce::TextEditor credits;
-    juce::TextButton closeButton { "CLOSE" };
     juce::ToggleButton showTipsToggle { "SHOW TIPS (hover help)" };
-    std::function<void()> onClose;
+    juce::TextButton closeButton { "CLOSE" };
+    juce::ToggleButton autoCheck { "CHECK FOR UPDATES AUTOMATICALLY" };
+    juce::TextButton checkNow { "CHECK NOW" }, download { "DOWNLOAD" }, whatsNew { "WHAT'S NEW" },
+        manual { "USER MANUAL" };
+    std::function<void()> onClose, onWhatsNew;
     std::function<void(bool)> onShowTipsChanged;
+
+private:
+    void changeListenerCallback(juce::ChangeBroadcaster*) override { refreshUpdateButton(); }
+    void openManual();
 };
 
-// The credits the about panel shows: the program's own block, then the embedded attributions
-// document when the content carries one, each through the credit filter.
+// The credits the about panel shows: the program's own block with the quick guide, then the
+// embedded attributions document when the content carries one, each through the credit filter.
 juce::String aboutCreditsText();
+
+// The maker's web site, for the manual and the update server's name in the tooltips.
+constexpr const char* makerWebSite = "https://www.virnrigplayer.com";
+constexpr const char* updateServerHost = "www.virnrigplayer.com";
 
 } // namespace virn::ui

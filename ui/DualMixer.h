@@ -5,7 +5,8 @@
 namespace virn::ui
 {
 
-// The chain-B polarity button of the mixer: a round push button, lit while toggled on.
+// The chain-B polarity button of the mixer: a bevelled push button with the polarity sign,
+// lit amber while chain B is inverted; its face sinks by one unit while pressed.
 class PhaseButton : public juce::Button
 {
 public:
@@ -14,7 +15,8 @@ public:
 };
 
 // The A/B mixer strip under the side-by-side dual view: the two chains' levels and pans, chain
-// B's delay and polarity and the link switch. Its controls are made by the editor. Message thread.
+// B's delay and polarity and the link switch, under the names of the two chains' amps. Its
+// controls are made by the editor. Message thread.
 class DualMixer : public PageBase
 {
 public:
@@ -22,6 +24,8 @@ public:
 
     uint64_t stateSignature() override;
     void paint(juce::Graphics& g) override;
+    // LINK A+B is on.
+    bool linked() const;
 
     juce::String ampNameA, ampNameB;
     PhaseButton* phaseButton = nullptr;

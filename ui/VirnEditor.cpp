@@ -1,6 +1,7 @@
 #include "ui/VirnEditor.h"
 
 #include "processor/EditorFactory.h"
+#include "processor/UpdateCheck.h"
 #include "processor/VirnProcessor.h"
 #include "storage/UserDataStore.h"
 #include "ui/AboutPanel.h"
@@ -13,12 +14,17 @@
 #include "ui/PostFxPage.h"
 #include "ui/PracticePage.h"
 #include "ui/PreFxPage.h"
+#include "ui/InterfaceSetupPanel.h"
 #include "ui/NameDialog.h"
 #include "ui/Palette.h"
 #include "ui/SharePanel.h"
 #include "ui/StandaloneHolder.h"
 #include "ui/TunerPanel.h"
 #include "ui/UiSettings.h"
+#include "ui/UndoArrow.h"
+#include "ui/UndoHistory.h"
+#include "ui/UpdatePill.h"
+#include "ui/WhatsNewCard.h"
 
 namespace virn
 {
@@ -112,6 +118,7 @@ VirnEditor::VirnEditor(VirnProcessor& p, PageFactory factory)
     buildHeaderButtons();
     buildPanels();
     buildRigBar();
+    buildTopBar();
 
     currentPage = 0;
     for (int i = 0; i < pages.size(); ++i)
@@ -132,6 +139,7 @@ VirnEditor::VirnEditor(VirnProcessor& p, PageFactory factory)
 
     applyWindowSize();
     startTimer(33);
+    scheduleStartupTasks();
 
     openFileHandler() = [safe = juce::Component::SafePointer<VirnEditor>(this)](const juce::File& file) {
         if (safe != nullptr)
@@ -153,6 +161,15 @@ VirnEditor::~VirnEditor()
     openFileHandler() = nullptr;
     processorRef.statusCallback = nullptr;
     root->removeMouseListener(&midiLearn);
+    root->removeMouseListener(&popCloser);
+    root->removeMouseListener(&undoTouch);
+    // The attachments go before the top bar's widgets they listen to, which are declared later.
+    sliderAttachments.clear();
+    comboAttachments.clear();
+    buttonAttachments.clear();
+    if (auto& history = processorRef.undoHistory)
+        history->detach();
+    update::broadcaster().removeChangeListener(this);
     for (auto* page : pages)
         page->removeMouseListener(&hoverA);
     for (auto* page : pagesB)
@@ -322,7 +339,7 @@ void VirnEditor::buildPanels()
     tunerButton = tuner;
     if (auto* parameter = processorRef.parameters.getParameter("tunerOn"))
         buttonAttachments.add(new juce::ButtonParameterAttachment(*parameter, *tuner));
-    tunerPanel = std::make_unique<ui::TunerPanel>(processorRef.parameters);
+    tunerPanel = std::make_unique<ui::TunerPanel>(processorRef);
     tunerPanel->setBounds((1280 - 760) / 2, 254, 760, 300);
     root->addChildComponent(*tunerPanel);
     tunerPanel->onClose = [this] {

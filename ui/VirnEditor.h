@@ -22,10 +22,16 @@ class VirnProcessor;
 namespace ui
 {
 class AboutPanel;
+class CalPrompt;
 class DualMixer;
+class InterfaceChip;
+class InterfaceSetupPanel;
 class NameDialog;
 class SharePanel;
 class TunerPanel;
+class UndoArrow;
+class UpdatePill;
+class WhatsNewCard;
 } // namespace ui
 
 // The processor's editor: the header and status strip, the six pages of chain A under their
@@ -94,6 +100,24 @@ public:
     void parentHierarchyChanged() override;
     bool keyPressed(const juce::KeyPress& key) override;
 
+    // The top bar (VirnEditorTopBar.cpp): its controls, their state and the start-up tasks.
+    void buildTopBar();
+    void refreshTopBarStatus();
+    void refreshUpdatePill();
+    void toggleLoudnessMatch();
+    void abButtonClicked(int slot, bool shift);
+    void toggleQualityPopover();
+    void toggleInterfacePanel();
+    void openInterfacePanel();
+    bool undo();
+    bool redo();
+    void scheduleStartupTasks();
+    // The delayed start-up tasks, run from the refresh tick so that they end with the editor
+    // (a pending one-shot timer would outlive it).
+    void runDueStartupTasks();
+    void pollCalibrationPrompt();
+    juce::Slider* makeTopBarKnob(const char* paramId, juce::Rectangle<int> bounds, bool bipolar, bool detent);
+
     // The newest editor's handler for files named on a later command line; empty while no
     // editor lives. Files found meanwhile wait in pendingOpenFiles.
     static std::function<void(const juce::File&)>& openFileHandler();
@@ -141,6 +165,24 @@ public:
     };
     // The control's request, or none when the press names no learnable parameter.
     std::optional<ui::MidiLearnRequest> midiLearnRequestAt(juce::Component* pressed);
+
+    // Touches in the editor for the undo history, and the quality pop-over's outside click.
+    class UndoTouch : public juce::MouseListener
+    {
+    public:
+        explicit UndoTouch(VirnEditor& e) : editor(e) {}
+        void mouseDown(const juce::MouseEvent&) override;
+        void mouseUp(const juce::MouseEvent&) override;
+        void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+        VirnEditor& editor;
+    };
+    class PopCloser : public juce::MouseListener
+    {
+    public:
+        explicit PopCloser(VirnEditor& e) : editor(e) {}
+        void mouseDown(const juce::MouseEvent& e) override;
+        VirnEditor& editor;
+    };
 
     // The header's text for the status strip's right side (Root paints it).
     juce::String statusStripRightText() const;
@@ -190,6 +232,30 @@ public:
     ui::AudioDeviceLog audioLog { ui::AudioDeviceLog::defaultFile() };
     const bool standalone;
     bool bufferDefaultChecked = false; // the standalone's one-time buffer default was looked at
+
+    // The top bar's widgets (owned by topBarWidgets or by the pointers below).
+    juce::OwnedArray<juce::Component> topBarWidgets;
+    juce::OwnedArray<juce::SliderParameterAttachment> sliderAttachments;
+    juce::OwnedArray<juce::ComboBoxParameterAttachment> comboAttachments;
+    ui::InterfaceChip* interfaceChip = nullptr;
+    std::unique_ptr<ui::InterfaceSetupPanel> interfaceSetupPanel;
+    std::unique_ptr<ui::CalPrompt> calPrompt;
+    std::unique_ptr<juce::Component> qualityPopover;
+    juce::TextButton *fullButton = nullptr, *liteButton = nullptr, *monoButton = nullptr, *stereoButton = nullptr;
+    juce::ComboBox* oversampleBox = nullptr;
+    juce::TextButton* qualityButton = nullptr;
+    std::array<juce::TextButton*, 2> abButtons {};
+    juce::TextButton* matchButton = nullptr;
+    juce::ToggleButton* doublerToggle = nullptr;
+    juce::Slider* doublerWidthKnob = nullptr;
+    ui::UndoArrow *undoArrow = nullptr, *redoArrow = nullptr;
+    std::unique_ptr<ui::WhatsNewCard> whatsNewCard;
+    std::unique_ptr<ui::UpdatePill> updatePill;
+    UndoTouch undoTouch { *this };
+    PopCloser popCloser { *this };
+    juce::String lastCaptureIdentity;
+    juce::uint32 startupMs = 0;
+    bool updateCheckDue = false, whatsNewDue = false;
 
 private:
     // The refresh timer (VirnEditorTimer.cpp) and change messages (VirnEditorWindow.cpp).

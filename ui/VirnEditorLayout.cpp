@@ -86,6 +86,7 @@ void VirnEditor::layoutPages()
     }
     if (dualFrame != nullptr)
         dualFrame->toFront(false);
+    refreshUpdatePill();
 }
 
 void VirnEditor::DualFrame::paint(juce::Graphics& g)

@@ -116,6 +116,18 @@ void VirnEditor::timerCallback()
     for (auto* page : pages)
         page->pollState();
 
+    if (fullButton != nullptr)
+    {
+        const bool lite = rawParam("capQuality", 1.0f) > 0.5f, stereo = rawParam("stereo", 1.0f) > 0.5f;
+        fullButton->setToggleState(!lite, juce::dontSendNotification);
+        liteButton->setToggleState(lite, juce::dontSendNotification);
+        monoButton->setToggleState(!stereo, juce::dontSendNotification);
+        stereoButton->setToggleState(stereo, juce::dontSendNotification);
+    }
+    refreshTopBarStatus();
+    pollCalibrationPrompt();
+    runDueStartupTasks();
+
     const bool wanted = rawParam("dualOn") > 0.5f;
     if (wanted != dualShown)
     {

@@ -1,4 +1,6 @@
+#include "processor/UpdateCheck.h"
 #include "processor/VirnProcessor.h"
+#include "ui/UndoHistory.h"
 #include "ui/EditorGeometry.h"
 #include "ui/NameDialog.h"
 #include "ui/Palette.h"
@@ -41,11 +43,37 @@ void VirnEditor::parentHierarchyChanged()
     }
 }
 
-// Undo and redo join with the undo history; every other key passes on.
-bool VirnEditor::keyPressed(const juce::KeyPress&) { return false; }
-
-void VirnEditor::changeListenerCallback(juce::ChangeBroadcaster*)
+// Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo; every other key counts as a touch for the undo
+// history and passes on.
+bool VirnEditor::keyPressed(const juce::KeyPress& key)
 {
+    const auto mods = key.getModifiers();
+    const int code = juce::CharacterFunctions::toUpperCase(juce::juce_wchar(key.getKeyCode()));
+    if (mods.isCommandDown() && !mods.isAltDown())
+    {
+        if (code == 'Z')
+        {
+            mods.isShiftDown() ? redo() : undo();
+            return true;
+        }
+        if (code == 'Y' && !mods.isShiftDown())
+        {
+            redo();
+            return true;
+        }
+    }
+    if (auto& history = processorRef.undoHistory)
+        history->wheelOrKey();
+    return false;
+}
+
+void VirnEditor::changeListenerCallback(juce::ChangeBroadcaster* source)
+{
+    if (source == &update::broadcaster())
+    {
+        refreshUpdatePill();
+        return;
+    }
     for (auto* page : pages)
         page->pollState();
 }

@@ -1,0 +1,37 @@
+#pragma once
+
+// Headless pictures of a panel: painted into an image at a scale, probed, and written into the
+// build folder for people to look at.
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+namespace virn::test
+{
+
+inline juce::Image paintAt(juce::Component& c, float scale)
+{
+    return c.createComponentSnapshot(c.getLocalBounds(), true, scale);
+}
+
+// The pixel at a point of the component's own coordinates in an image painted at `scale`.
+inline juce::Colour pixelAt(const juce::Image& image, float scale, float x, float y)
+{
+    return image.getPixelAt(int(x * scale), int(y * scale));
+}
+
+inline void writeShot(const juce::Image& image, const char* fileName)
+{
+    const auto file = juce::File(VIRN_BINARY_DIR).getChildFile("screenshots").getChildFile(fileName);
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    ASSERT_TRUE(out.openedOk());
+    juce::PNGImageFormat png;
+    ASSERT_TRUE(png.writeImageToStream(image, out));
+}
+
+inline bool isGreenish(juce::Colour c) { return c.getGreen() > 150 && c.getRed() < 120 && c.getBlue() < 160; }
+inline bool isOrangeish(juce::Colour c) { return c.getRed() > 180 && c.getGreen() > 80 && c.getBlue() < 80; }
+
+} // namespace virn::test

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <vector>
+
+namespace virn::ui
+{
+
+// The tuner's pitch detector: a decimated cumulative-mean-normalised difference finds the
+// period roughly, a full-rate difference search around it and a parabola refine it. Every
+// buffer is sized at construction, so a tick allocates nothing. Message thread.
+class PitchDetector
+{
+public:
+    static constexpr int analysisLength = 8192;
+    static constexpr int decimation = 4;
+    static constexpr float dipThreshold = 0.12f;
+    static constexpr double energyFloor = 1.0e-9;
+    static constexpr double lowestHz = 28.0, highestHz = 1400.0;
+
+    PitchDetector();
+
+    // The fundamental of the newest analysisLength samples in Hz, or 0 for no pitch.
+    double detect(const float* samples, double sampleRate);
+
+private:
+    double differenceAt(const float* x, int lag, int length) const;
+
+    std::vector<float> decimated;  // analysisLength / decimation
+    std::vector<float> normalised; // the largest lag range + 2
+};
+
+} // namespace virn::ui
