@@ -60,6 +60,12 @@ juce::Array<juce::File> listFactoryContent(Library::Kind kind)
     for (const auto& entry : juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFiles))
         if (matchesContentPattern(kind, entry.getFile()))
             files.add(entry.getFile());
+    sortFilesInFactoryOrder(files);
+    return files;
+}
+
+void sortFilesInFactoryOrder(juce::Array<juce::File>& files)
+{
     struct ByPath
     {
         static int compareElements(const juce::File& a, const juce::File& b)
@@ -68,7 +74,6 @@ juce::Array<juce::File> listFactoryContent(Library::Kind kind)
         }
     } order;
     files.sort(order, true);
-    return files;
 }
 
 juce::File getUserIrFolder()

@@ -43,6 +43,9 @@ juce::File getUserIrFolder();
 constexpr int maxUserIrFiles = 2000;
 juce::Array<juce::File> listIrFilesIn(const juce::File& folder);
 
+// Factory order: ascending by full path, letter case ignored.
+void sortFilesInFactoryOrder(juce::Array<juce::File>& files);
+
 // Natural order (runs of digits as numbers, case ignored) of each file's path relative to base.
 void sortFilesByRelativePath(juce::Array<juce::File>& files, const juce::File& base);
 

@@ -45,14 +45,7 @@ juce::Array<juce::File> allFactoryCaptures(const juce::File& folder)
             files.add(file);
         return false;
     });
-    struct ByPath
-    {
-        static int compareElements(const juce::File& a, const juce::File& b)
-        {
-            return a.getFullPathName().compareIgnoreCase(b.getFullPathName());
-        }
-    } order;
-    files.sort(order, true);
+    sortFilesInFactoryOrder(files);
     return files;
 }
 

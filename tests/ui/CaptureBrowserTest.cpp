@@ -2,6 +2,8 @@
 // loop: the folder listing, and the audition's state machine with its loader thread.
 #include <gtest/gtest.h>
 
+#include "PageTestSupport.h"
+
 #include "processor/VirnProcessor.h"
 #include "support/AmpCaptureFiles.h"
 #include "ui/CaptureBrowser.h"
@@ -11,18 +13,7 @@ namespace
 using namespace virn;
 using namespace virn::test;
 
-struct NoServices : ui::EditorServices
-{
-    void chooseFile(const juce::String&, const juce::String&, std::function<void(const juce::File&)>) override {}
-    void showStatus(const juce::String&) override {}
-    void askText(const juce::String&, const juce::String&, const juce::String&, const juce::String&,
-                 std::function<void(const juce::String&)>) override
-    {
-    }
-    void confirm(const juce::String&, const juce::String&, const juce::String&, std::function<void()>) override {}
-    bool loadRigForAmp(int) override { return false; }
-    bool loadFactoryRigByName(const juce::String&) override { return false; }
-};
+using NoServices = test::RecordingServices; // answers nothing, records what is asked
 
 // Runs the message loop until the condition holds; false after a generous time-out.
 template <typename Condition> bool pumpUntil(Condition&& condition, int timeoutMs = 30000)

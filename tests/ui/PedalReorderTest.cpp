@@ -2,6 +2,8 @@
 // mouse events on a real page and processor, and the glide that follows, on a test clock.
 #include <gtest/gtest.h>
 
+#include "PageTestSupport.h"
+
 #include "../support/AmpCaptureFiles.h"
 #include "EditorTestSupport.h"
 #include "ui/PedalReorder.h"
@@ -12,18 +14,7 @@ namespace
 {
 using namespace virn;
 
-struct QuietServices : ui::EditorServices
-{
-    void chooseFile(const juce::String&, const juce::String&, std::function<void(const juce::File&)>) override {}
-    void showStatus(const juce::String&) override {}
-    void askText(const juce::String&, const juce::String&, const juce::String&, const juce::String&,
-                 std::function<void(const juce::String&)>) override
-    {
-    }
-    void confirm(const juce::String&, const juce::String&, const juce::String&, std::function<void()>) override {}
-    bool loadRigForAmp(int) override { return false; }
-    bool loadFactoryRigByName(const juce::String&) override { return false; }
-};
+using QuietServices = test::RecordingServices; // answers nothing, records what is asked
 
 TEST(PedalReorder, OrdersTheDropsLeadTo)
 {

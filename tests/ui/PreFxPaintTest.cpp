@@ -3,6 +3,8 @@
 // the lamp rules on their own, and a screenshot of the page written into the build folder.
 #include <gtest/gtest.h>
 
+#include "PageTestSupport.h"
+
 #include "EditorTestSupport.h"
 #include "ui/PedalLamps.h"
 #include "ui/PreFxPage.h"
@@ -13,18 +15,7 @@ namespace
 {
 using namespace virn;
 
-struct QuietServices : ui::EditorServices
-{
-    void chooseFile(const juce::String&, const juce::String&, std::function<void(const juce::File&)>) override {}
-    void showStatus(const juce::String&) override {}
-    void askText(const juce::String&, const juce::String&, const juce::String&, const juce::String&,
-                 std::function<void(const juce::String&)>) override
-    {
-    }
-    void confirm(const juce::String&, const juce::String&, const juce::String&, std::function<void()>) override {}
-    bool loadRigForAmp(int) override { return false; }
-    bool loadFactoryRigByName(const juce::String&) override { return false; }
-};
+using QuietServices = test::RecordingServices; // answers nothing, records what is asked
 
 // The program's look, as the editor sets it, for the controls painted over the board.
 struct ProgramLook
