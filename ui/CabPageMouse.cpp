@@ -2,6 +2,7 @@
 // cab choice, the distance markers and the IR-EQ handles (with Ctrl or a pinch for the MID Q),
 // the wheel and double-click resets. Writes go through the parameters' host-notifying setters
 // inside their change gestures.
+#include "ui/GrabCursor.h"
 #include "ui/CabPage.h"
 
 #include "params/ParameterIds.h"
@@ -245,7 +246,7 @@ void CabPage::mouseMove(const juce::MouseEvent& e)
             repaint(cabgeo::eqPanelArea(previous));
         if (h.mic >= 0)
             repaint(cabgeo::eqPanelArea(h.mic));
-        setMouseCursor(h.mic >= 0 ? juce::MouseCursor::DraggingHandCursor : juce::MouseCursor::NormalCursor);
+        setMouseCursor(h.mic >= 0 ? grabCursor() : juce::MouseCursor::NormalCursor);
     }
     if (h.mic >= 0 || param("cabBOn") <= 0.5f)
         return;

@@ -1,4 +1,5 @@
 #include "ui/PreFxPage.h"
+#include "ui/GrabCursor.h"
 
 #include "processor/VirnProcessor.h"
 #include "ui/EmbeddedImage.h"
@@ -26,7 +27,7 @@ juce::Image preparedFace(const char* resource, const PedalFace* knobs)
 
 PreFxPage::Grip::Grip(PreFxPage& p, int c) : page(p), code(c)
 {
-    setMouseCursor(juce::MouseCursor::DraggingHandCursor);
+    setMouseCursor(grabCursor());
     setTooltip("Drag " + juce::String(pedalNames[c])
                + " (here or anywhere on the pedal) to move it on the board; signal runs left to right. Double-click: "
                  "factory order");

@@ -1,5 +1,6 @@
 // What the board's small controls do: switches flipped by press buttons, the choice menus, the
 // DAVODO voice arrows, the FX LOOP halves, the HOLD / TAP pad, and the hover help and wheel.
+#include "ui/GrabCursor.h"
 #include "ui/PreFxPage.h"
 
 #include "processor/VirnProcessor.h"
@@ -173,7 +174,7 @@ void PreFxPage::mouseMove(const juce::MouseEvent& e)
         movable = item >= 0 || post >= 0;
     }
     setTooltip(help);
-    setMouseCursor(movable ? juce::MouseCursor::DraggingHandCursor : juce::MouseCursor::NormalCursor);
+    setMouseCursor(movable ? grabCursor() : juce::MouseCursor::NormalCursor);
 }
 
 void PreFxPage::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)

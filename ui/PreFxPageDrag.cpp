@@ -2,6 +2,7 @@
 // REDSHIFT, SINGULARITY or a capture pedal is dropped onto a place in the upper row's chain (or
 // back home); a loop pedal moves among the four loop places. Orders reach the processor only on
 // release, through its pedal-order service.
+#include "ui/GrabCursor.h"
 #include "ui/PreFxPage.h"
 
 #include "processor/VirnProcessor.h"
@@ -84,7 +85,7 @@ void PreFxPage::mouseDrag(const juce::MouseEvent& e)
             liftTargetIndex = -1;
             updateLiftTargets();
             repaint();
-            setMouseCursor(juce::MouseCursor::DraggingHandCursor);
+            setMouseCursor(grabCursor());
         }
         moveLift(p);
         return;
@@ -105,7 +106,7 @@ void PreFxPage::mouseDrag(const juce::MouseEvent& e)
         lowerDragPos = p;
         lowerDropTarget = lowerDropTargetAt(lowerDragId, p);
     }
-    setMouseCursor(juce::MouseCursor::DraggingHandCursor);
+    setMouseCursor(grabCursor());
     repaint();
 }
 

@@ -159,6 +159,15 @@ private:
     void setLoadedIdentity(int newKind, const juce::String& newName, int newFactoryIndex);
     void matchLoudnessAfterSave(const juce::String& rigName, const juce::ValueTree& tree);
     void remeasureStale(const juce::String& rigName, const juce::ValueTree& tree);
+    // A call a moment later, on a timer the bar owns, so that none is left behind when it goes.
+    void callAfter(int milliseconds, std::function<void()> call);
+    struct DelayedCall : juce::Timer
+    {
+        std::function<void()> call;
+        bool done = false;
+        void timerCallback() override;
+    };
+    std::vector<std::unique_ptr<DelayedCall>> delayedCalls;
     bool factoryRigStillClean() const;
     juce::String freeImportName(const juce::String& wanted) const;
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);

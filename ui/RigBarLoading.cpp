@@ -9,6 +9,8 @@
 #include "ui/NameDialog.h"
 #include "ui/RigBar.h"
 
+#include <algorithm>
+
 namespace virn::ui
 {
 
@@ -35,10 +37,31 @@ void RigBar::loadUser(const juce::String& rigName)
     host.showToast(message.isNotEmpty() ? message : "RIG: " + rigName);
 }
 
+void RigBar::DelayedCall::timerCallback()
+{
+    stopTimer();
+    auto now = std::move(call);
+    call = nullptr;
+    if (now)
+        now();
+    done = true;
+}
+
+void RigBar::callAfter(int milliseconds, std::function<void()> call)
+{
+    // Calls that have run are dropped here; the one running now (not yet done) stays.
+    delayedCalls.erase(std::remove_if(delayedCalls.begin(), delayedCalls.end(),
+                                      [](const auto& c) { return c->done; }),
+                       delayedCalls.end());
+    auto& next = delayedCalls.emplace_back(std::make_unique<DelayedCall>());
+    next->call = std::move(call);
+    next->startTimer(milliseconds);
+}
+
 void RigBar::remeasureStale(const juce::String& rigName, const juce::ValueTree& tree)
 {
     juce::Component::SafePointer<RigBar> safe(this);
-    juce::Timer::callAfterDelay(measureDelayMs, [safe, rigName, tree] {
+    callAfter(measureDelayMs, [safe, rigName, tree] {
         if (safe == nullptr || safe->name != rigName)
             return;
         const auto stored = float(rigNumber(tree.getProperty("matchDb", 0.0)));
@@ -117,7 +140,7 @@ void RigBar::doSave(const juce::String& rigName, bool replace)
 void RigBar::matchLoudnessAfterSave(const juce::String& rigName, const juce::ValueTree& tree)
 {
     juce::Component::SafePointer<RigBar> safe(this);
-    juce::Timer::callAfterDelay(measureDelayMs, [safe, rigName, tree] {
+    callAfter(measureDelayMs, [safe, rigName, tree] {
         if (safe == nullptr)
             return;
         safe->processor.measureRigLevelAsync(tree, [safe, rigName, tree](const RigLevel& level) {
