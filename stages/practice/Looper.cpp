@@ -65,8 +65,8 @@ void Looper::finishRecording() noexcept
 
 void Looper::beginTakeEdit() noexcept
 {
-    takeEdits.fetch_add(1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
+    // Acquire on the count: the take's writes that follow cannot move before it.
+    takeEdits.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void Looper::startOverdub() noexcept
@@ -262,9 +262,10 @@ bool Looper::copyFinishedTake(float* left, float* right, int maxSamples, int& co
             return false;
         std::copy_n(buffers[2 * pair].data(), n, left);
         std::copy_n(buffers[2 * pair + 1].data(), n, right);
-        std::atomic_thread_fence(std::memory_order_acquire);
+        // Release on the count: the copy's reads above cannot move after it.
+        const auto edits = takeEdits.fetch_add(0, std::memory_order_acq_rel);
         const int after = state.load(std::memory_order_relaxed);
-        if (takeEdits.load(std::memory_order_relaxed) == before && (after == playing || after == stopped))
+        if (edits == before && (after == playing || after == stopped))
         {
             count = n;
             return true;
