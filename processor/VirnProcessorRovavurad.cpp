@@ -107,10 +107,12 @@ void VirnProcessor::loadRovavuradModels()
         const juce::ScopedLock statusLock(pathLock);
         rovavuradStatus = summary;
     }
-    rovavuradLoadState.store(2);
+    // The report is written before the load is published as done, so whoever waits for the
+    // load also finds its report in the log.
     logEvent("ROVAVURAD models loaded: " + getRovavuradStatus());
     if (missing > 0)
         logEvent("ROVAVURAD: " + juce::String(missing) + " embedded models missing from this build");
+    rovavuradLoadState.store(2);
 }
 
 // The developer's model folder fills the levels the embedded set left empty; its one
