@@ -47,6 +47,13 @@ VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> 
       parameters(*this, nullptr, "VIRN", createParameterLayout()), cabSimA(loader), cabSimB(loader),
       isChainB(makeChainB), headless(isHeadless), renderer(makeChainB), cabLoader(std::move(loader))
 {
+    // A headless processor lives on a worker thread, but the parameter tree's own timer would
+    // flush parameter values into the tree on the message thread while the worker writes that
+    // tree. The timer is a private base of the tree state, reached by the one cast that may
+    // name an inaccessible base; it is stopped long before its first tick, and copyState()
+    // still flushes the values when it is asked.
+    if (isHeadless)
+        ((juce::Timer&)parameters).stopTimer();
     // Slot flags: the amp capture probes its gain; the amp capture and three of the built-in
     // amps guard against hiss and whistles, as do the thirty amp-family slots.
     ampSlot.gainProbeEnabled = true;
