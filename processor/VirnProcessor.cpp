@@ -34,6 +34,15 @@ juce::String cabBMicParamIdFor(int mic, const juce::String& field)
 }
 } // namespace
 
+// The timer is a private base of the tree state, reached by the one cast that may name an
+// inaccessible base; copyState() still flushes the values whenever it is asked.
+bool VirnProcessor::stopParameterTimerWhenHeadless(juce::AudioProcessorValueTreeState& tree, bool isHeadless)
+{
+    if (isHeadless)
+        ((juce::Timer&)tree).stopTimer();
+    return isHeadless;
+}
+
 VirnProcessor::VirnProcessor(bool makeChainB) : VirnProcessor(makeChainB, std::make_shared<ConvolutionQueue>(), false)
 {
 }
@@ -44,16 +53,10 @@ VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> 
     : juce::AudioProcessor(BusesProperties()
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters(*this, nullptr, "VIRN", createParameterLayout()), cabSimA(loader), cabSimB(loader),
+      parameters(*this, nullptr, "VIRN", createParameterLayout()),
+      parameterTimerStopped(stopParameterTimerWhenHeadless(parameters, isHeadless)), cabSimA(loader), cabSimB(loader),
       isChainB(makeChainB), headless(isHeadless), renderer(makeChainB), cabLoader(std::move(loader))
 {
-    // A headless processor lives on a worker thread, but the parameter tree's own timer would
-    // flush parameter values into the tree on the message thread while the worker writes that
-    // tree. The timer is a private base of the tree state, reached by the one cast that may
-    // name an inaccessible base; it is stopped long before its first tick, and copyState()
-    // still flushes the values when it is asked.
-    if (isHeadless)
-        ((juce::Timer&)parameters).stopTimer();
     // Slot flags: the amp capture probes its gain; the amp capture and three of the built-in
     // amps guard against hiss and whistles, as do the thirty amp-family slots.
     ampSlot.gainProbeEnabled = true;

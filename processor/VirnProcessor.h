@@ -440,6 +440,16 @@ public:
     // The chain's parameters, found by ID through it (message thread; raw values any thread).
     juce::AudioProcessorValueTreeState parameters;
 
+private:
+    // A headless processor lives on a worker thread, but the parameter tree's own timer would
+    // flush values into the tree on the message thread while the worker writes it. It is
+    // stopped here, right behind the tree's construction, long before its first tick, which
+    // could otherwise come while the rest of this large object is still being built.
+    static bool stopParameterTimerWhenHeadless(juce::AudioProcessorValueTreeState& tree, bool isHeadless);
+    const bool parameterTimerStopped;
+
+public:
+
     // One line of status for the player (program changes, MIDI learn). Set by the editor;
     // called on the message thread.
     std::function<void(const juce::String&)> statusCallback;
