@@ -6,6 +6,7 @@
 #include "dsp/OctaveTrackerSetup.h"
 #include "chain/RigVoicingState.h"
 #include "dsp/PracticePlayer.h"
+#include "dsp/RadioVoiceSynth.h"
 #include "dsp/reverb/LegacyReverbEngine.h"
 #include "dsp/reverb/ReverbEngine.h"
 #include "dsp/reverb/ReverbIrLoader.h"
@@ -341,8 +342,10 @@ public:
     int rovavuradLoadedCount() const { return rovavuradModelCount.load(); }
     int rovavuradPlayingSet(int channel, int voicing) const; // -1 none loaded
 
-    // The radio voice the AMP page's radio zone plays.
+    // The radio voice the AMP page's radio zone plays; chain A mixes it into the input both
+    // chains play.
     RadioVoice radioVoice;
+    dsp::RadioVoiceSynth radioVoiceSynth; // audio thread, prepared with the chain
     // The PRE FX board's capture-pedal services (message thread; VirnProcessorBoardServices.cpp).
     // The LITE marks live in chain A's "pcapLite", which both chains play from. Removing a
     // capture retires its model through the slot (freed off the audio thread) and drops the

@@ -34,6 +34,7 @@ void VirnProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
 
     renderer.rig.inputTrimDb.store(isChainB ? 0.0f : publishedRig.inputTrimDb.load());
     renderer.prepare(sampleRate, subBlockSize);
+    radioVoiceSynth.prepare(sampleRate);
     isPrepared = true;
 }
 
