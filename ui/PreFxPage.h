@@ -3,6 +3,7 @@
 #include "ui/PageBase.h"
 #include "ui/PedalBoardGeometry.h"
 #include "ui/PedalFaceTable.h"
+#include "ui/SignalPathLine.h"
 
 #include <array>
 #include <atomic>
@@ -28,6 +29,9 @@ public:
 
     std::function<void(juce::Component&)> onClick;
 };
+
+// The FX LOOP buttons' nine-slice corner for a button height: a third of it, 5 to 12 px.
+float fxLoopCornerLimit(float buttonHeight);
 
 // The PRE FX page: the pedal board as photographs of the pedals with live controls over them.
 // The upper row holds the seven built-in pedals in play order, the lower row REDSHIFT,
@@ -137,6 +141,9 @@ public:
     void addCaptureFromFile(int slot, const juce::File& file, bool fromDrop);
     bool loaderIdle() const;
 
+    // What the signal-path line at the foot of the page reads, from the processor as it stands.
+    SignalPathInputs signalPathInputs() const;
+
     // Art.
     std::array<juce::Image, 6> faceArt, ledOffArt;
     juce::Image magnetarArt, magnetarLedOff, neutronArt, neutronLedOff, crescentArt, crescentLedOff;
@@ -236,6 +243,10 @@ private:
     void paintCaptureSlots(juce::Graphics& g);
     void paintPostPedals(juce::Graphics& g);
     void paintSingularity(juce::Graphics& g);
+    void paintDavodoPanel(juce::Graphics& g);
+    void paintFxLoopSwitch(juce::Graphics& g);
+    void paintMoveOverlay(juce::Graphics& g);
+    void paintSignalPath(juce::Graphics& g);
 
     bool spriteKnobs = false;
     std::unique_ptr<juce::ThreadPool> loader;

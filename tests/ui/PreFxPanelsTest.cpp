@@ -1,0 +1,272 @@
+// The parts of the PRE FX board without a photograph: the signal-path line read from the orders
+// and switches (a table of cases), and the DAVODO panel, the FX LOOP switch and the move overlay
+// painted headless, probed at scale 1 and under a 2x transform.
+#include <gtest/gtest.h>
+
+#include "PageTestSupport.h"
+
+#include "EditorTestSupport.h"
+#include "ui/Palette.h"
+#include "ui/PreFxPage.h"
+#include "ui/SignalPathLine.h"
+#include "ui/VirnLookAndFeel.h"
+
+namespace
+{
+using namespace virn;
+
+struct ProgramLook
+{
+    ProgramLook() { juce::LookAndFeel::setDefaultLookAndFeel(&look); }
+    ~ProgramLook() { juce::LookAndFeel::setDefaultLookAndFeel(nullptr); }
+    ui::VirnLookAndFeel look;
+};
+
+juce::Image render(ui::PreFxPage& page, float scale)
+{
+    juce::Image image(juce::Image::ARGB, juce::roundToInt(1280 * scale), juce::roundToInt(720 * scale), true);
+    juce::Graphics g(image);
+    g.addTransform(juce::AffineTransform::scale(scale));
+    page.paintEntireComponent(g, true);
+    return image;
+}
+
+int countPixels(const juce::Image& image, juce::Rectangle<float> area, float scale,
+                const std::function<bool(juce::Colour)>& test)
+{
+    const auto a = (area * scale).toNearestInt().getIntersection(image.getBounds());
+    int n = 0;
+    for (int y = a.getY(); y < a.getBottom(); ++y)
+        for (int x = a.getX(); x < a.getRight(); ++x)
+            n += test(image.getPixelAt(x, y)) ? 1 : 0;
+    return n;
+}
+
+// Text in full amber (the lit words), as opposed to dimmed amber or grey.
+bool isLitAmber(juce::Colour c) { return c.getRed() > 200 && c.getGreen() > 130 && c.getGreen() < 200 && c.getBlue() < 110; }
+
+juce::Colour pixelAt(const juce::Image& image, juce::Point<float> p, float scale)
+{
+    return image.getPixelAt(int(p.x * scale), int(p.y * scale));
+}
+
+// Colour a over b at an opacity, the way an opaque fill at reduced opacity lands.
+juce::Colour over(juce::Colour a, juce::Colour b, float opacity)
+{
+    auto mix = [opacity](juce::uint8 x, juce::uint8 y) {
+        return juce::uint8(juce::roundToInt(opacity * float(x) + (1.0f - opacity) * float(y)));
+    };
+    return juce::Colour(mix(a.getRed(), b.getRed()), mix(a.getGreen(), b.getGreen()), mix(a.getBlue(), b.getBlue()));
+}
+
+bool near(juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance
+           && std::abs(a.getBlue() - b.getBlue()) <= tolerance;
+}
+
+juce::String joined(std::initializer_list<const char*> parts)
+{
+    juce::StringArray a;
+    for (const char* p : parts)
+        a.add(p);
+    return a.joinIntoString(" > ");
+}
+
+PedalOrder order(std::initializer_list<int> codes)
+{
+    PedalOrder o {};
+    std::copy(codes.begin(), codes.end(), o.begin());
+    return o;
+}
+
+TEST(SignalPathLine, ReadsTheChainInPlayOrder)
+{
+    const auto factory = defaultPedalOrder(); // REDSHIFT, SINGULARITY, 0..10
+    const auto horizonLast = order({ 11, 12, 1, 2, 3, 4, 5, 6, 0, 7, 8, 9, 10 });
+    const auto slot3First = order({ 9, 11, 12, 0, 1, 2, 3, 4, 5, 6, 7, 8, 10 });
+    struct Case
+    {
+        const char* what;
+        ui::SignalPathInputs in;
+        juce::String expected;
+    };
+    auto with = [&](auto change) {
+        ui::SignalPathInputs in;
+        in.pedalOrder = factory;
+        change(in);
+        return in;
+    };
+    const juce::String frontAll =
+        joined({ "REDSHIFT", "SINGULARITY", "HORIZON", "NEUTRON", "PULSAR", "VIRIVU", "CRESCENT", "ORBIT", "CEPHEID" });
+    const juce::String post = joined({ "MAGNETAR", "MIRA", "SPINAR", "STARDUST" });
+    const Case cases[] = {
+        { "factory order, amp on", with([](auto&) {}), "SIGNAL: " + frontAll + " > AMP > CAB > " + post },
+        { "fx loop", with([](auto& in) { in.fxLoop = true; }),
+          "SIGNAL: " + joined({ "REDSHIFT", "SINGULARITY", "HORIZON", "NEUTRON", "PULSAR" })
+              + " > AMP > CAB > LOOP: " + joined({ "VIRIVU", "CRESCENT", "ORBIT", "CEPHEID" }) + " > " + post },
+        { "bass mode with the loop: VIRIVU only first",
+          with([](auto& in) {
+              in.bass = true;
+              in.fxLoop = true;
+          }),
+          "SIGNAL: "
+              + joined({ "VIRIVU (clean DI)", "REDSHIFT", "SINGULARITY", "HORIZON", "NEUTRON", "PULSAR" })
+              + " > AMP > CAB (+ BASS LOWS / DI) > LOOP: " + joined({ "CRESCENT", "ORBIT", "CEPHEID" }) + " > "
+              + post },
+        { "keys replace the amp part whatever ampOn says",
+          with([](auto& in) {
+              in.keys = true;
+              in.ampOn = false;
+          }),
+          "SIGNAL: " + frontAll + " (KEYS: no amp / cab) > " + post },
+        { "amp off", with([](auto& in) { in.ampOn = false; }), "SIGNAL: " + frontAll + " > CAB > " + post },
+        { "pre-amp DAVODO after the later dynamics pedal",
+          with([&](auto& in) {
+              in.pedalOrder = horizonLast;
+              in.davodoOn = in.davodoPre = true;
+          }),
+          "SIGNAL: "
+              + joined({ "REDSHIFT", "SINGULARITY", "NEUTRON", "PULSAR", "VIRIVU", "CRESCENT", "ORBIT", "CEPHEID",
+                         "HORIZON", "DAVODO" })
+              + " > AMP > CAB > " + post },
+        { "post DAVODO after the amp part and the bass note",
+          with([](auto& in) {
+              in.davodoOn = true;
+              in.bass = true;
+          }),
+          "SIGNAL: "
+              + joined({ "VIRIVU (clean DI)", "REDSHIFT", "SINGULARITY", "HORIZON", "NEUTRON", "PULSAR", "CRESCENT",
+                         "ORBIT", "CEPHEID" })
+              + " > AMP > CAB (+ BASS LOWS / DI) > DAVODO > " + post },
+        { "DAVODO off is nowhere", with([](auto& in) { in.davodoPre = true; }),
+          "SIGNAL: " + frontAll + " > AMP > CAB > " + post },
+        { "a loaded slot 3 placed first, empty slots left out",
+          with([&](auto& in) {
+              in.pedalOrder = slot3First;
+              in.slotLoaded = { false, false, true, false };
+          }),
+          "SIGNAL: CAPTURE 3 > " + frontAll + " > AMP > CAB > " + post },
+        { "the post order as stored",
+          with([](auto& in) { in.postOrder = { 3, 0, 2, 1 }; }),
+          "SIGNAL: " + frontAll + " > AMP > CAB > " + joined({ "STARDUST", "MAGNETAR", "SPINAR", "MIRA" }) },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ui::signalPathText(c.in), c.expected) << c.what;
+}
+
+TEST(PreFxPanels, FxLoopCornerFollowsTheButtonHeight)
+{
+    EXPECT_FLOAT_EQ(ui::fxLoopCornerLimit(36.0f), 11.52f);
+    EXPECT_FLOAT_EQ(ui::fxLoopCornerLimit(10.0f), 5.0f);
+    EXPECT_FLOAT_EQ(ui::fxLoopCornerLimit(100.0f), 12.0f);
+}
+
+TEST(PreFxPanels, PageReadsTheLineFromItsProcessor)
+{
+    ProgramLook look;
+    VirnProcessor processor(false);
+    test::RecordingServices services;
+    ui::PreFxPage page(processor, services);
+    const auto reordered = order({ 0, 11, 12, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 });
+    processor.setPedalOrder(reordered);
+    test::setPlain(processor, "fxLoop", 1.0f);
+    test::setPlain(processor, "auOn", 1.0f);
+    const auto in = page.signalPathInputs();
+    EXPECT_EQ(in.pedalOrder, reordered);
+    EXPECT_TRUE(in.fxLoop);
+    EXPECT_TRUE(in.davodoOn);
+    EXPECT_EQ(in.slotLoaded, (std::array<bool, 4> {}));
+    EXPECT_TRUE(ui::signalPathText(in).startsWith("SIGNAL: HORIZON > REDSHIFT"));
+
+    // The line is printed along the foot of the page, in the dim text colour.
+    const auto image = render(page, 1.0f);
+    EXPECT_GT(countPixels(image, { 200, 702, 880, 14 }, 1.0f,
+                          [](juce::Colour c) { return near(c, ui::Palette::textDim, 12); }),
+              100);
+}
+
+TEST(PreFxPanels, DavodoPanelAndLoopSwitchShowTheirStateAtBothScales)
+{
+    ProgramLook look;
+    VirnProcessor processor(false);
+    test::RecordingServices services;
+    ui::PreFxPage page(processor, services);
+    page.setVisible(true);
+    const auto P = page.davodoPanel;
+    const auto F = page.fxLoopSwitchArea;
+    const juce::Point<float> ringPoint(P.getX() + 46.0f + 25.0f, P.getY() + 60.0f);
+    const juce::Point<float> stripPoint(P.getX() + 0.5f * P.getWidth(), P.getY() + 2.5f);
+    const juce::Colour bodyTop(0xff262932), stripMiddle(0xff9a6cff);
+    const juce::Rectangle<float> nameArea(P.getX() + 178, P.getY() + 16, 124, 28);
+    const juce::Rectangle<float> preWord(P.getX() + 301, P.getY() + 5, 32, 10), postWord(P.getX() + 301, P.getY() + 57, 32, 10);
+    const juce::Rectangle<float> preButton(F.getX() + 2, F.getY(), F.getWidth() / 2 - 4, F.getHeight());
+    const auto loopButton = preButton.translated(F.getWidth() / 2, 0);
+
+    struct State
+    {
+        bool on, pre, loop;
+    };
+    for (const auto& s : { State { true, true, false }, State { false, false, true } })
+    {
+        test::setPlain(processor, "auOn", s.on ? 1.0f : 0.0f);
+        test::setPlain(processor, "auPre", s.pre ? 1.0f : 0.0f);
+        test::setPlain(processor, "fxLoop", s.loop ? 1.0f : 0.0f);
+        page.pollState();
+        for (float scale : { 1.0f, 2.0f })
+        {
+            SCOPED_TRACE(juce::String("on ") + (s.on ? "1" : "0") + " scale " + juce::String(scale));
+            const auto image = render(page, scale);
+            const auto ring = pixelAt(image, ringPoint, scale);
+            EXPECT_TRUE(s.on ? isLitAmber(ring) : near(ring, juce::Colour(0xff4a3a22), 10)) << ring.toDisplayString(false);
+            // The colour strip across the top, at 85 % over the body when on and 35 % when off.
+            const auto strip = pixelAt(image, stripPoint, scale);
+            EXPECT_TRUE(near(strip, over(stripMiddle, bodyTop, s.on ? 0.85f : 0.35f), 8)) << strip.toDisplayString(false);
+            const int litName = countPixels(image, nameArea, scale, isLitAmber);
+            if (s.on)
+                EXPECT_GT(litName, 10) << "the voice name in full amber";
+            else
+                EXPECT_EQ(litName, 0) << "the voice name dimmed";
+            EXPECT_EQ(countPixels(image, preWord, scale, isLitAmber) > 0, s.pre);
+            EXPECT_EQ(countPixels(image, postWord, scale, isLitAmber) > 0, !s.pre);
+            EXPECT_EQ(countPixels(image, preButton, scale, isLitAmber) > 0, !s.loop);
+            EXPECT_EQ(countPixels(image, loopButton, scale, isLitAmber) > 0, s.loop);
+        }
+    }
+}
+
+TEST(PreFxPanels, APedalMovedWithoutALiftIsOutlinedWithItsDropBar)
+{
+    ProgramLook look;
+    VirnProcessor processor(false);
+    test::RecordingServices services;
+    ui::PreFxPage page(processor, services);
+    page.setVisible(true);
+    page.liftedCode = 2;
+    page.liftState = 0;
+    const auto body = page.board.upperBody(2);
+    const juce::Rectangle<float> outlineLeft(body.getX() + 0.5f, 120, 1.5f, 40);
+    struct Case
+    {
+        int target;
+        float barX;
+    };
+    const float first = page.board.upperBody(page.board.builtinOrder[0]).getX() - 3.5f;
+    const float last = page.board.upperBody(page.board.builtinOrder[6]).getRight() + 3.5f;
+    for (const auto& c : { Case { 0, first }, Case { 7, last } })
+    {
+        page.liftTargetIndex = c.target;
+        for (float scale : { 1.0f, 2.0f })
+        {
+            const auto image = render(page, scale);
+            EXPECT_GT(countPixels(image, outlineLeft, scale, isLitAmber), 0) << "outline at scale " << scale;
+            EXPECT_GT(countPixels(image, { c.barX - 1.0f, 30, 2, 200 }, scale, isLitAmber), int(300 * scale))
+                << "drop bar for target " << c.target << " at scale " << scale;
+        }
+    }
+    page.liftedCode = -1;
+    const auto image = render(page, 1.0f);
+    EXPECT_LT(countPixels(image, { first - 1.0f, 30, 2, 200 }, 1.0f, isLitAmber), 20);
+}
+
+} // namespace
