@@ -48,6 +48,7 @@ public:
     uint64_t stateSignature() override;
     void refreshFromState() override;
     bool fileDropped(const juce::File& file, juce::Point<int> at) override;
+    std::vector<std::vector<TallSection>> tallLayoutSections() override;
     void paint(juce::Graphics& g) override;
     void paintOverChildren(juce::Graphics& g) override;
     void mouseDown(const juce::MouseEvent& e) override;

@@ -270,3 +270,47 @@ TEST(PreFxPanels, APedalMovedWithoutALiftIsOutlinedWithItsDropBar)
 }
 
 } // namespace
+
+namespace
+{
+using namespace virn;
+
+TEST(PreFxPanels, TallLayoutShowsTheBoardInFourRows)
+{
+    ProgramLook look;
+    VirnProcessor processor(false);
+    test::RecordingServices services;
+    ui::PreFxPage page(processor, services);
+    const auto rows = page.tallLayoutSections();
+    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_EQ(rows[0].size(), 4u);
+    ASSERT_EQ(rows[1].size(), 3u);
+    // Factory order: HORIZON at 7.6, then 188.2 further per pedal; CRESCENT (code 4) is narrower.
+    EXPECT_FLOAT_EQ(rows[0][0].x, 7.6f - 3.0f);
+    EXPECT_FLOAT_EQ(rows[0][0].width, 187.2f);
+    EXPECT_FLOAT_EQ(rows[0][3].x, 7.6f + 3 * 188.2f - 3.0f);
+    EXPECT_FLOAT_EQ(rows[1][0].width, 141.6f) << "CRESCENT";
+    EXPECT_FLOAT_EQ(rows[1][1].x, 7.6f + 4 * 188.2f + 142.6f - 3.0f) << "after CRESCENT's shorter advance";
+    for (const auto* row : { &rows[0], &rows[1] })
+        for (const auto& s : *row)
+        {
+            EXPECT_FLOAT_EQ(s.y, 0.0f);
+            EXPECT_FLOAT_EQ(s.height, 300.0f);
+            EXPECT_FLOAT_EQ(s.maxScale, 1.6666666f);
+        }
+    EXPECT_FLOAT_EQ(rows[2][0].y, 300.0f);
+    EXPECT_FLOAT_EQ(rows[2][0].height, 392.0f);
+    EXPECT_FLOAT_EQ(rows[2][0].maxScale, 1.78f);
+    EXPECT_FLOAT_EQ(rows[3][0].y, 692.0f);
+    EXPECT_FLOAT_EQ(rows[3][0].maxScale, 0.0f);
+
+    // Laid out tall, the page paints its sections over its own black and nothing is lost.
+    page.applyTallLayout(true, 1400.0f, 1.0f);
+    EXPECT_FALSE(page.getPlacements().empty());
+    const auto image = render(page, 1.0f);
+    EXPECT_EQ(image.getPixelAt(0, 0), juce::Colour(0xff000000));
+    page.applyTallLayout(false, 0.0f, 1.0f);
+    EXPECT_TRUE(page.getPlacements().empty());
+}
+
+} // namespace
