@@ -219,12 +219,10 @@ private:
                            const juce::String& tooltip);
     void addLowerRowKnob(int pedal, int knob, const juce::String& pid, const juce::String& tooltip);
     void addLowerRowPressButton(int pedal, float u, float v, const juce::String& pid, const juce::String& tooltip);
-    PressButton* addPressButton(juce::Rectangle<int> bounds, std::function<void()> onClick, std::function<bool()> isLit,
-                                const juce::String& tooltip, float corner);
-    juce::TextButton* addInvisibleButton(juce::Rectangle<int> bounds, std::function<void()> onClick,
-                                         const juce::String& tooltip);
-    BoardClickArea* addClickArea(juce::Rectangle<int> bounds, std::function<void(juce::Component&)> onClick,
-                                 const juce::String& tooltip);
+    // The board's own zone, not the page base's: a right-click (MIDI learn, the host's menu)
+    // must not flip a switch, and a release inside counts even after the pointer wandered.
+    BoardClickArea* addBoardClickArea(juce::Rectangle<int> bounds, std::function<void(juce::Component&)> onClick,
+                                      const juce::String& tooltip);
     void addOnTop(juce::Component* c);
 
     void loadArt();
@@ -249,7 +247,6 @@ private:
     void paintMoveOverlay(juce::Graphics& g);
     void paintSignalPath(juce::Graphics& g);
 
-    bool spriteKnobs = false;
     std::unique_ptr<juce::ThreadPool> loader;
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
     std::shared_ptr<std::atomic<int>> loadsInFlight = std::make_shared<std::atomic<int>>(0);
