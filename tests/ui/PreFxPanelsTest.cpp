@@ -7,6 +7,7 @@
 
 #include "EditorTestSupport.h"
 #include "ui/Palette.h"
+#include "ui/PedalFaceTable.h"
 #include "ui/PreFxPage.h"
 #include "ui/SignalPathLine.h"
 #include "ui/VirnLookAndFeel.h"
@@ -311,6 +312,73 @@ TEST(PreFxPanels, TallLayoutShowsTheBoardInFourRows)
     EXPECT_EQ(image.getPixelAt(0, 0), juce::Colour(0xff000000));
     page.applyTallLayout(false, 0.0f, 1.0f);
     EXPECT_TRUE(page.getPlacements().empty());
+}
+
+} // namespace
+
+namespace
+{
+using namespace virn;
+
+float meanLuma(const juce::Image& image, juce::Rectangle<float> area, float scale)
+{
+    const auto a = (area * scale).toNearestInt().getIntersection(image.getBounds());
+    double sum = 0.0;
+    for (int y = a.getY(); y < a.getBottom(); ++y)
+        for (int x = a.getX(); x < a.getRight(); ++x)
+        {
+            const auto c = image.getPixelAt(x, y);
+            sum += 0.299 * c.getRed() + 0.587 * c.getGreen() + 0.114 * c.getBlue();
+        }
+    return float(sum / std::max(1, a.getWidth() * a.getHeight()));
+}
+
+TEST(PreFxPanels, LampsAndKnobPointersFollowTheirParametersAtBothScales)
+{
+    ProgramLook look;
+    VirnProcessor processor(false);
+    test::RecordingServices services;
+    ui::PreFxPage page(processor, services);
+    page.setVisible(true);
+
+    // HORIZON's lamp and its THRESH knob, where the face table puts them on the board.
+    const auto face = page.board.upperFace(0);
+    const auto& row = ui::pedalFaceTable[ui::horizonFace];
+    const juce::Point<float> lamp(face.getX() + 0.6f * row.ledX, 12.0f + 0.6f * row.ledY);
+    const juce::Point<float> knob(face.getX() + 0.6f * row.knobX[0], 12.0f + 0.6f * row.knobY);
+    const float reach = 0.6f * 16.38f; // along the pointer, inside the cap
+    const float lowAngle = 3.7176f, highAngle = 8.8488f;
+    auto pointerBox = [&](float angle) {
+        const juce::Point<float> tip(knob.x + reach * std::sin(angle), knob.y - reach * std::cos(angle));
+        return juce::Rectangle<float>(4, 4).withCentre(tip);
+    };
+    struct State
+    {
+        bool on;
+        float thresh;
+    };
+    for (float scale : { 1.0f, 2.0f })
+    {
+        float lit[2] {}, atLow[2] {}, atHigh[2] {};
+        int i = 0;
+        for (const auto& s : { State { true, 0.0f }, State { false, 1.0f } })
+        {
+            test::setPlain(processor, "hzOn", s.on ? 1.0f : 0.0f);
+            auto* thresh = processor.parameters.getParameter("hzThresh");
+            thresh->setValueNotifyingHost(s.thresh);
+            page.pollState();
+            const auto image = render(page, scale);
+            lit[i] = meanLuma(image, juce::Rectangle<float>(3, 3).withCentre(lamp), scale);
+            atLow[i] = meanLuma(image, pointerBox(lowAngle), scale);
+            atHigh[i] = meanLuma(image, pointerBox(highAngle), scale);
+            ++i;
+        }
+        EXPECT_GT(lit[0], lit[1] + 50.0f) << "the lamp lit while HORIZON is on, scale " << scale;
+        // The pointer stands at the low end of the sweep, then at the high end.
+        EXPECT_GT(std::abs(atLow[0] - atLow[1]), 25.0f) << "scale " << scale;
+        EXPECT_GT(std::abs(atHigh[0] - atHigh[1]), 25.0f) << "scale " << scale;
+        EXPECT_LT((atLow[0] - atLow[1]) * (atHigh[0] - atHigh[1]), 0.0f) << "the mark moved from one end to the other";
+    }
 }
 
 } // namespace
