@@ -6,6 +6,7 @@
 #include "PageTestSupport.h"
 
 #include "EditorTestSupport.h"
+#include "support/AmpCaptureFiles.h"
 #include "ui/Palette.h"
 #include "ui/PedalFaceTable.h"
 #include "ui/PreFxPage.h"
@@ -378,6 +379,59 @@ TEST(PreFxPanels, LampsAndKnobPointersFollowTheirParametersAtBothScales)
         EXPECT_GT(std::abs(atLow[0] - atLow[1]), 25.0f) << "scale " << scale;
         EXPECT_GT(std::abs(atHigh[0] - atHigh[1]), 25.0f) << "scale " << scale;
         EXPECT_LT((atLow[0] - atLow[1]) * (atHigh[0] - atHigh[1]), 0.0f) << "the mark moved from one end to the other";
+    }
+}
+
+} // namespace
+
+namespace
+{
+using namespace virn;
+
+bool serveUntil(const std::function<bool()>& condition, int timeoutMs = 20000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + juce::uint32(timeoutMs);
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    }
+    return true;
+}
+
+TEST(PreFxPanels, ACaptureThatCannotRunLiteShowsItsModelClassAndNoPills)
+{
+    ProgramLook look;
+    test::CaptureFolder folder;
+    const auto file = test::writeLinearCapture(folder.dir, "Plain.nam", { 1.0f, 0.1f }, "\"name\": \"Plain\"");
+    VirnProcessor processor(false);
+    processor.prepareToPlay(48000.0, 128);
+    test::RecordingServices services;
+    ui::PreFxPage page(processor, services);
+    page.setVisible(true);
+    ASSERT_TRUE(page.fileDropped(file, { -1, -1 }));
+    ASSERT_TRUE(serveUntil([&] { return services.statuses.size() > 0 && page.loaderIdle(); }));
+    ASSERT_TRUE(processor.pedalSlots[0].hasCapture.load());
+    page.pollState();
+    page.board.lowerScroll = 10000.0f;
+    page.board.lowerScroll = page.board.clampedScroll();
+    page.relayoutLowerRow();
+
+    const auto R = page.board.elementRect(0);
+    const float sx = R.getWidth() / 330.0f, sy = R.getHeight() / 471.0f;
+    const juce::Rectangle<float> W(R.getX() + 47.5f * sx + 2.0f, R.getY() + 50.0f * sy + 2.0f, 237.5f * sx - 4.0f, 0.0f);
+    const float y0 = W.getY() + 31.0f, cx = W.getX() + W.getWidth() / 2.0f;
+    const juce::Rectangle<float> classLine(cx - 12.0f, y0 + 2.0f, 24.0f, 11.0f);
+    // Where the pills' outer edges would stand.
+    const juce::Rectangle<float> fullEdge(cx - 31.0f, y0, 2.0f, 15.0f), liteEdge(cx + 29.0f, y0, 2.0f, 15.0f);
+    auto amberInk = [](juce::Colour c) { return c.getRed() > 90 && c.getRed() > c.getBlue() + 50 && c.getGreen() > 40; };
+    for (float scale : { 1.0f, 2.0f })
+    {
+        const auto image = render(page, scale);
+        EXPECT_GT(countPixels(image, classLine, scale, amberInk), 3) << "the model class, scale " << scale;
+        EXPECT_EQ(countPixels(image, fullEdge, scale, amberInk), 0) << "no FULL pill, scale " << scale;
+        EXPECT_EQ(countPixels(image, liteEdge, scale, amberInk), 0) << "no LITE pill, scale " << scale;
     }
 }
 
