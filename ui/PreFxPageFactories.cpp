@@ -117,8 +117,8 @@ void PreFxPage::addLowerRowPressButton(int pedal, float u, float v, const juce::
     b->getProperties().set("pid", pid);
 }
 
-BoardClickArea* PreFxPage::addBoardClickArea(juce::Rectangle<int> bounds,
-                                             std::function<void(juce::Component&)> onClick, const juce::String& tooltip)
+BoardClickArea* PreFxPage::addBoardClickArea(juce::Rectangle<int> bounds, std::function<void(juce::Component&)> onClick,
+                                             const juce::String& tooltip)
 {
     auto* area = own<BoardClickArea>(std::move(onClick));
     area->setBounds(bounds);

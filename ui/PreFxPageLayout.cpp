@@ -148,7 +148,9 @@ std::vector<std::vector<TallSection>> PreFxPage::tallLayoutSections()
         }
         return row;
     };
-    return { pedals(0, 4), pedals(4, 7), { { 0.0f, 300.0f, 1280.0f, 392.0f, 1.78f } },
+    return { pedals(0, 4),
+             pedals(4, 7),
+             { { 0.0f, 300.0f, 1280.0f, 392.0f, 1.78f } },
              { { 0.0f, 692.0f, 1280.0f, 28.0f, 0.0f } } };
 }
 

@@ -417,8 +417,9 @@ void PreFxPage::paintCaptureSlots(juce::Graphics& g)
         }
         else
         {
-            drawLabel(g, info.modelClass, { juce::roundToInt(W.getX() + 18), juce::roundToInt(W.getY() + 31), innerW, 15 },
-                      8.5f, Palette::amber.withAlpha(juce::uint8(0x8c)));
+            drawLabel(g, info.modelClass,
+                      { juce::roundToInt(W.getX() + 18), juce::roundToInt(W.getY() + 31), innerW, 15 }, 8.5f,
+                      Palette::amber.withAlpha(juce::uint8(0x8c)));
         }
 
         const int code = 7 + i;

@@ -65,8 +65,8 @@ void PreFxPage::paintDavodoPanel(juce::Graphics& g)
 
     g.setColour(juce::Colours::black.withAlpha(juce::uint8(0x99)));
     g.fillRoundedRectangle(P.translated(0.0f, 3.0f), 10.0f);
-    g.setGradientFill(juce::ColourGradient::vertical(juce::Colour(0xff262932), P.getY(), juce::Colour(0xff111216),
-                                                     P.getBottom()));
+    g.setGradientFill(
+        juce::ColourGradient::vertical(juce::Colour(0xff262932), P.getY(), juce::Colour(0xff111216), P.getBottom()));
     g.fillRoundedRectangle(P, 10.0f);
     {
         juce::Graphics::ScopedSaveState state(g);
@@ -85,8 +85,10 @@ void PreFxPage::paintDavodoPanel(juce::Graphics& g)
     g.setColour(juce::Colour(0xff3a3d46));
     g.drawRoundedRectangle(P.getX() + 0.6f, P.getY() + 0.6f, std::max(0.0f, P.getWidth() - 1.2f),
                            std::max(0.0f, P.getHeight() - 1.2f), 10.0f, 1.2f);
-    for (const auto& c : { juce::Point<float>(P.getX() + 9, P.getY() + 11), { P.getRight() - 9, P.getY() + 11 },
-                           { P.getX() + 9, P.getBottom() - 9 }, { P.getRight() - 9, P.getBottom() - 9 } })
+    for (const auto& c : { juce::Point<float>(P.getX() + 9, P.getY() + 11),
+                           { P.getRight() - 9, P.getY() + 11 },
+                           { P.getX() + 9, P.getBottom() - 9 },
+                           { P.getRight() - 9, P.getBottom() - 9 } })
         paintScrew(g, c);
     paintJewel(g, { P.getX() + 46.0f, P.getY() + 60.0f }, on);
 
@@ -139,8 +141,7 @@ void PreFxPage::paintFxLoopSwitch(juce::Graphics& g)
 {
     const auto F = fxLoopSwitchArea;
     const bool loop = switchOn("fxLoop");
-    label(g, "FX LOOP", { rounded(F.getX()), rounded(F.getY() - 20), rounded(F.getWidth()), 16 }, 11,
-          Palette::textDim);
+    label(g, "FX LOOP", { rounded(F.getX()), rounded(F.getY() - 20), rounded(F.getWidth()), 16 }, 11, Palette::textDim);
     for (int k = 0; k < 2; ++k)
     {
         const bool lit = (k == 1) == loop;

@@ -77,7 +77,10 @@ TEST(PedalPhotos, FacesCutOutWholeWithTheirLampsWhereTheTableSays)
             EXPECT_LT(cut.getPixelAt(corner.x, corner.y).getAlpha(), 40) << corner.toString();
         const bool crescent = p.face == &crescentFace;
         const int left = crescent ? 2 * 60 : 2 * 24, right = crescent ? 2 * 270 : w - 2 * 24;
-        for (auto inside : { juce::Point<int>(w / 2, h / 2), { left, h / 2 }, { right, h / 2 }, { w / 2, 2 * 14 },
+        for (auto inside : { juce::Point<int>(w / 2, h / 2),
+                             { left, h / 2 },
+                             { right, h / 2 },
+                             { w / 2, 2 * 14 },
                              { w / 2, h - 2 * 14 } })
             EXPECT_EQ(cut.getPixelAt(inside.x, inside.y).getAlpha(), 255) << inside.toString();
 
@@ -140,8 +143,8 @@ TEST(PedalPhotos, SingularityPicturesAndKnobCutOuts)
         // The pointer stands up from the pivot: above it the mark, below it the plain cap.
         const auto above = image.getPixelAt(int(px), int(py - 0.55f * r));
         const auto below = image.getPixelAt(int(px), int(py + 0.55f * r));
-        EXPECT_GT(std::abs(luma(above) - luma(below)), 40.0f) << above.toDisplayString(true) << " "
-                                                              << below.toDisplayString(true);
+        EXPECT_GT(std::abs(luma(above) - luma(below)), 40.0f)
+            << above.toDisplayString(true) << " " << below.toDisplayString(true);
     }
 }
 

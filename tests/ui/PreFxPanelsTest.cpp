@@ -45,7 +45,10 @@ int countPixels(const juce::Image& image, juce::Rectangle<float> area, float sca
 }
 
 // Text in full amber (the lit words), as opposed to dimmed amber or grey.
-bool isLitAmber(juce::Colour c) { return c.getRed() > 200 && c.getGreen() > 130 && c.getGreen() < 200 && c.getBlue() < 110; }
+bool isLitAmber(juce::Colour c)
+{
+    return c.getRed() > 200 && c.getGreen() > 130 && c.getGreen() < 200 && c.getBlue() < 110;
+}
 
 juce::Colour pixelAt(const juce::Image& image, juce::Point<float> p, float scale)
 {
@@ -107,24 +110,20 @@ TEST(SignalPathLine, ReadsTheChainInPlayOrder)
         { "fx loop", with([](auto& in) { in.fxLoop = true; }),
           "SIGNAL: " + joined({ "REDSHIFT", "SINGULARITY", "HORIZON", "NEUTRON", "PULSAR" })
               + " > AMP > CAB > LOOP: " + joined({ "VIRIVU", "CRESCENT", "ORBIT", "CEPHEID" }) + " > " + post },
-        { "bass mode with the loop: VIRIVU only first",
-          with([](auto& in) {
+        { "bass mode with the loop: VIRIVU only first", with([](auto& in) {
               in.bass = true;
               in.fxLoop = true;
           }),
-          "SIGNAL: "
-              + joined({ "VIRIVU (clean DI)", "REDSHIFT", "SINGULARITY", "HORIZON", "NEUTRON", "PULSAR" })
+          "SIGNAL: " + joined({ "VIRIVU (clean DI)", "REDSHIFT", "SINGULARITY", "HORIZON", "NEUTRON", "PULSAR" })
               + " > AMP > CAB (+ BASS LOWS / DI) > LOOP: " + joined({ "CRESCENT", "ORBIT", "CEPHEID" }) + " > "
               + post },
-        { "keys replace the amp part whatever ampOn says",
-          with([](auto& in) {
+        { "keys replace the amp part whatever ampOn says", with([](auto& in) {
               in.keys = true;
               in.ampOn = false;
           }),
           "SIGNAL: " + frontAll + " (KEYS: no amp / cab) > " + post },
         { "amp off", with([](auto& in) { in.ampOn = false; }), "SIGNAL: " + frontAll + " > CAB > " + post },
-        { "pre-amp DAVODO after the later dynamics pedal",
-          with([&](auto& in) {
+        { "pre-amp DAVODO after the later dynamics pedal", with([&](auto& in) {
               in.pedalOrder = horizonLast;
               in.davodoOn = in.davodoPre = true;
           }),
@@ -132,8 +131,7 @@ TEST(SignalPathLine, ReadsTheChainInPlayOrder)
               + joined({ "REDSHIFT", "SINGULARITY", "NEUTRON", "PULSAR", "VIRIVU", "CRESCENT", "ORBIT", "CEPHEID",
                          "HORIZON", "DAVODO" })
               + " > AMP > CAB > " + post },
-        { "post DAVODO after the amp part and the bass note",
-          with([](auto& in) {
+        { "post DAVODO after the amp part and the bass note", with([](auto& in) {
               in.davodoOn = true;
               in.bass = true;
           }),
@@ -143,14 +141,14 @@ TEST(SignalPathLine, ReadsTheChainInPlayOrder)
               + " > AMP > CAB (+ BASS LOWS / DI) > DAVODO > " + post },
         { "DAVODO off is nowhere", with([](auto& in) { in.davodoPre = true; }),
           "SIGNAL: " + frontAll + " > AMP > CAB > " + post },
-        { "a loaded slot 3 placed first, empty slots left out",
-          with([&](auto& in) {
+        { "a loaded slot 3 placed first, empty slots left out", with([&](auto& in) {
               in.pedalOrder = slot3First;
               in.slotLoaded = { false, false, true, false };
           }),
           "SIGNAL: CAPTURE 3 > " + frontAll + " > AMP > CAB > " + post },
-        { "the post order as stored",
-          with([](auto& in) { in.postOrder = { 3, 0, 2, 1 }; }),
+        { "the post order as stored", with([](auto& in) {
+              in.postOrder = { 3, 0, 2, 1 };
+          }),
           "SIGNAL: " + frontAll + " > AMP > CAB > " + joined({ "STARDUST", "MAGNETAR", "SPINAR", "MIRA" }) },
     };
     for (const auto& c : cases)
@@ -201,7 +199,8 @@ TEST(PreFxPanels, DavodoPanelAndLoopSwitchShowTheirStateAtBothScales)
     const juce::Point<float> stripPoint(P.getX() + 0.5f * P.getWidth(), P.getY() + 2.5f);
     const juce::Colour bodyTop(0xff262932), stripMiddle(0xff9a6cff);
     const juce::Rectangle<float> nameArea(P.getX() + 178, P.getY() + 16, 124, 28);
-    const juce::Rectangle<float> preWord(P.getX() + 301, P.getY() + 5, 32, 10), postWord(P.getX() + 301, P.getY() + 57, 32, 10);
+    const juce::Rectangle<float> preWord(P.getX() + 301, P.getY() + 5, 32, 10),
+        postWord(P.getX() + 301, P.getY() + 57, 32, 10);
     const juce::Rectangle<float> preButton(F.getX() + 2, F.getY(), F.getWidth() / 2 - 4, F.getHeight());
     const auto loopButton = preButton.translated(F.getWidth() / 2, 0);
 
@@ -220,10 +219,12 @@ TEST(PreFxPanels, DavodoPanelAndLoopSwitchShowTheirStateAtBothScales)
             SCOPED_TRACE(juce::String("on ") + (s.on ? "1" : "0") + " scale " + juce::String(scale));
             const auto image = render(page, scale);
             const auto ring = pixelAt(image, ringPoint, scale);
-            EXPECT_TRUE(s.on ? isLitAmber(ring) : near(ring, juce::Colour(0xff4a3a22), 10)) << ring.toDisplayString(false);
+            EXPECT_TRUE(s.on ? isLitAmber(ring) : near(ring, juce::Colour(0xff4a3a22), 10))
+                << ring.toDisplayString(false);
             // The colour strip across the top, at 85 % over the body when on and 35 % when off.
             const auto strip = pixelAt(image, stripPoint, scale);
-            EXPECT_TRUE(near(strip, over(stripMiddle, bodyTop, s.on ? 0.85f : 0.35f), 8)) << strip.toDisplayString(false);
+            EXPECT_TRUE(near(strip, over(stripMiddle, bodyTop, s.on ? 0.85f : 0.35f), 8))
+                << strip.toDisplayString(false);
             const int litName = countPixels(image, nameArea, scale, isLitAmber);
             if (s.on)
                 EXPECT_GT(litName, 10) << "the voice name in full amber";
@@ -420,12 +421,15 @@ TEST(PreFxPanels, ACaptureThatCannotRunLiteShowsItsModelClassAndNoPills)
 
     const auto R = page.board.elementRect(0);
     const float sx = R.getWidth() / 330.0f, sy = R.getHeight() / 471.0f;
-    const juce::Rectangle<float> W(R.getX() + 47.5f * sx + 2.0f, R.getY() + 50.0f * sy + 2.0f, 237.5f * sx - 4.0f, 0.0f);
+    const juce::Rectangle<float> W(R.getX() + 47.5f * sx + 2.0f, R.getY() + 50.0f * sy + 2.0f, 237.5f * sx - 4.0f,
+                                   0.0f);
     const float y0 = W.getY() + 31.0f, cx = W.getX() + W.getWidth() / 2.0f;
     const juce::Rectangle<float> classLine(cx - 12.0f, y0 + 2.0f, 24.0f, 11.0f);
     // Where the pills' outer edges would stand.
     const juce::Rectangle<float> fullEdge(cx - 31.0f, y0, 2.0f, 15.0f), liteEdge(cx + 29.0f, y0, 2.0f, 15.0f);
-    auto amberInk = [](juce::Colour c) { return c.getRed() > 90 && c.getRed() > c.getBlue() + 50 && c.getGreen() > 40; };
+    auto amberInk = [](juce::Colour c) {
+        return c.getRed() > 90 && c.getRed() > c.getBlue() + 50 && c.getGreen() > 40;
+    };
     for (float scale : { 1.0f, 2.0f })
     {
         const auto image = render(page, scale);

@@ -45,7 +45,8 @@ void paintEnclosure(Graphics& g, const PedalPhotoSpec& s, float k)
     const auto r = s.body;
     juce::Path box;
     box.addRoundedRectangle(r, s.corner);
-    const int tw = static_cast<int>(std::ceil(r.getWidth() * k)) + 2, th = static_cast<int>(std::ceil(r.getHeight() * k)) + 2;
+    const int tw = static_cast<int>(std::ceil(r.getWidth() * k)) + 2,
+              th = static_cast<int>(std::ceil(r.getHeight() * k)) + 2;
     fillTexturedAt(g, box, powderCoat(tw, th, s.paint, s.seed, k), r.getTopLeft(), k);
     juce::ColourGradient light(Colour(0x30ffffff), r.getX(), r.getY(), Colour(0x38000000), r.getRight(), r.getBottom(),
                                false);
@@ -106,8 +107,8 @@ void paintFootswitch(Graphics& g, Point<float> c, float r)
             nut.lineTo(p);
     }
     nut.closeSubPath();
-    g.setGradientFill(juce::ColourGradient(Colour(0xffd9dce2), c.translated(-n, -n), Colour(0xff50545b),
-                                           c.translated(n, n), false));
+    g.setGradientFill(
+        juce::ColourGradient(Colour(0xffd9dce2), c.translated(-n, -n), Colour(0xff50545b), c.translated(n, n), false));
     g.fillPath(nut);
     g.setColour(Colour(0xff303236));
     g.strokePath(nut, juce::PathStrokeType(1.0f));
@@ -131,7 +132,8 @@ void paintLamp(Graphics& g, Point<float> c, Colour colour, bool lit)
         g.setGradientFill(juce::ColourGradient(colour.interpolatedWith(Colour(0xffffffff), 0.6f), c, colour,
                                                c.translated(lens, 0), true));
     else
-        g.setGradientFill(juce::ColourGradient(colour.darker(1.6f), c, colour.darker(3.0f), c.translated(lens, 0), true));
+        g.setGradientFill(
+            juce::ColourGradient(colour.darker(1.6f), c, colour.darker(3.0f), c.translated(lens, 0), true));
     g.fillEllipse(c.x - lens, c.y - lens, 2 * lens, 2 * lens);
     g.setColour(Colour(lit ? 0xc0ffffff : 0x70ffffff));
     g.fillEllipse(c.x - 2.4f, c.y - 3.0f, 1.8f, 1.3f);
@@ -154,7 +156,8 @@ void paintWindow(Graphics& g, Rectangle<float> r)
 {
     g.setColour(Colour(0xff101012));
     g.fillRoundedRectangle(r.expanded(3.0f), 7.0f);
-    g.setGradientFill(juce::ColourGradient(Colour(0xff1a160e), 0, r.getY(), Colour(0xff0b0905), 0, r.getBottom(), false));
+    g.setGradientFill(
+        juce::ColourGradient(Colour(0xff1a160e), 0, r.getY(), Colour(0xff0b0905), 0, r.getBottom(), false));
     g.fillRoundedRectangle(r, 5.0f);
     juce::Path sheen;
     sheen.startNewSubPath(r.getX() + 6, r.getY() + 3);
@@ -225,8 +228,8 @@ Image paintPedalLampPatch(const PedalPhotoSpec& spec)
 namespace
 {
 PedalPhotoSpec upright(const char* file, Colour paint, std::uint32_t seed, std::initializer_list<float> knobXs,
-                       float knobY, float knobR, Point<float> foot, float footR, Point<float> lamp,
-                       Point<int> patch, const char* name, float nameY)
+                       float knobY, float knobR, Point<float> foot, float footR, Point<float> lamp, Point<int> patch,
+                       const char* name, float nameY)
 {
     PedalPhotoSpec s;
     s.file = file;
@@ -270,8 +273,8 @@ std::vector<PedalPhotoSpec> pedalPhotoSpecs()
                            { 164.5f, 361.5f }, 28.8f, { 233.0f, 367.0f }, { 217, 351 }, "CEPHEID", 217.0f));
     list.back().patchFile = "ped_cepheid_ledoff";
     {
-        auto s = upright("ped_capture", Colour(0xff3a3d45), 8106, { 95.5f, 231.5f }, 189.0f, 29.8f,
-                         { 164.5f, 354.5f }, 31.9f, { 243.6f, 361.0f }, { 228, 345 }, "VIRN", 284.0f);
+        auto s = upright("ped_capture", Colour(0xff3a3d45), 8106, { 95.5f, 231.5f }, 189.0f, 29.8f, { 164.5f, 354.5f },
+                         31.9f, { 243.6f, 361.0f }, { 228, 345 }, "VIRN", 284.0f);
         s.window = { 47.5f, 50.0f, 237.5f, 89.0f };
         s.nameHeight = 12.0f;
         s.lampColour = Colour(0xffffae42);

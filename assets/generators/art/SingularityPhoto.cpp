@@ -19,9 +19,9 @@ struct Knob
 };
 // Centres and boxes the page turns the cut-outs about.
 const Knob knobs[7] = {
-    { 408.4f, 465.0f, 296, 354, 520, 576, 108.0f },       { 860.0f, 557.0f, 712, 408, 1008, 706, 144.0f },
-    { 1319.2f, 464.8f, 1208, 352, 1432, 576, 108.0f },    { 872.52f, 1264.54f, 718, 1108, 980, 1370, 127.0f },
-    { 462.4f, 1586.66f, 392, 1516, 532, 1658, 66.0f },    { 867.46f, 1578.54f, 800, 1512, 934, 1648, 64.0f },
+    { 408.4f, 465.0f, 296, 354, 520, 576, 108.0f },        { 860.0f, 557.0f, 712, 408, 1008, 706, 144.0f },
+    { 1319.2f, 464.8f, 1208, 352, 1432, 576, 108.0f },     { 872.52f, 1264.54f, 718, 1108, 980, 1370, 127.0f },
+    { 462.4f, 1586.66f, 392, 1516, 532, 1658, 66.0f },     { 867.46f, 1578.54f, 800, 1512, 934, 1648, 64.0f },
     { 1244.58f, 1577.34f, 1178, 1510, 1312, 1644, 64.0f },
 };
 const char* const knobNames[7] = { "LEVEL", "FUZZ", "TONE", "CIRCUIT", "BIAS", "TEMP", "GATE" };
@@ -63,8 +63,8 @@ void paintKnob(Graphics& g, Point<float> c, float r, bool chickenHead, bool shad
         blade.closeSubPath();
         head.addPath(blade);
         head.setUsingNonZeroWinding(true);
-        g.setGradientFill(juce::ColourGradient(Colour(0xff4a4650), c.translated(-0.4f * r, -0.6f * r), Colour(0xff0d0c10),
-                                               c.translated(0.4f * r, 0.7f * r), false));
+        g.setGradientFill(juce::ColourGradient(Colour(0xff4a4650), c.translated(-0.4f * r, -0.6f * r),
+                                               Colour(0xff0d0c10), c.translated(0.4f * r, 0.7f * r), false));
         g.fillPath(head);
         g.setColour(cream);
         g.drawLine(c.x, c.y - 0.9f * r, c.x, c.y - 0.35f * r, 0.07f * r);
@@ -81,8 +81,8 @@ void paintKnob(Graphics& g, Point<float> c, float r, bool chickenHead, bool shad
                    c.y + std::sin(a) * 0.99f * r, 0.015f * r);
     }
     const float cap = 0.72f * r;
-    g.setGradientFill(juce::ColourGradient(Colour(0xffc9c6cf), c.translated(-0.5f * cap, -0.6f * cap), Colour(0xff4a4750),
-                                           c.translated(0.6f * cap, 0.7f * cap), false));
+    g.setGradientFill(juce::ColourGradient(Colour(0xffc9c6cf), c.translated(-0.5f * cap, -0.6f * cap),
+                                           Colour(0xff4a4750), c.translated(0.6f * cap, 0.7f * cap), false));
     g.fillEllipse(c.x - cap, c.y - cap, 2 * cap, 2 * cap);
     g.setColour(Colour(0xff141318));
     g.drawLine(c.x, c.y - 0.95f * cap, c.x, c.y - 0.3f * cap, 0.09f * r);
@@ -144,14 +144,15 @@ void paintLamp(Graphics& g, bool lit)
         glow(g, lamp, 90.0f, red, 0.6f);
     g.setGradientFill(chromeGradient({ lamp.x - 34, lamp.y - 34, 68, 68 }, true));
     g.fillEllipse(lamp.x - 34, lamp.y - 34, 68, 68);
-    g.setGradientFill(lit ? juce::ColourGradient(red.interpolatedWith(Colour(0xffffffff), 0.6f), lamp, red,
-                                                 lamp.translated(24, 0), true)
-                          : juce::ColourGradient(red.darker(1.6f), lamp, red.darker(3.0f), lamp.translated(24, 0), true));
+    g.setGradientFill(
+        lit ? juce::ColourGradient(red.interpolatedWith(Colour(0xffffffff), 0.6f), lamp, red, lamp.translated(24, 0),
+                                   true)
+            : juce::ColourGradient(red.darker(1.6f), lamp, red.darker(3.0f), lamp.translated(24, 0), true));
     g.fillEllipse(lamp.x - 24, lamp.y - 24, 48, 48);
 }
 } // namespace
 
-const char* const singularityKnobFiles[7] = { "kn_singularity_level", "kn_singularity_fuzz", "kn_singularity_tone",
+const char* const singularityKnobFiles[7] = { "kn_singularity_level",   "kn_singularity_fuzz", "kn_singularity_tone",
                                               "kn_singularity_circuit", "kn_singularity_bias", "kn_singularity_temp",
                                               "kn_singularity_gate" };
 
@@ -165,8 +166,10 @@ Image paintSingularityPhoto(bool lit)
     boxShadow(g, body, 80.0f, 40.0f, 0.9f);
     juce::Path box;
     box.addRoundedRectangle(body, 80.0f);
-    fillTexturedAt(g, box, grainCoat(static_cast<int>(body.getWidth() * k) + 2, static_cast<int>(body.getHeight() * k) + 2, paint, 8301),
-                   body.getTopLeft(), k);
+    fillTexturedAt(
+        g, box,
+        grainCoat(static_cast<int>(body.getWidth() * k) + 2, static_cast<int>(body.getHeight() * k) + 2, paint, 8301),
+        body.getTopLeft(), k);
     juce::ColourGradient light(Colour(0x2cffffff), body.getX(), body.getY(), Colour(0x40000000), body.getRight(),
                                body.getBottom(), false);
     light.addColour(0.45, Colour(0x00ffffff));
