@@ -3,6 +3,7 @@
 #include "ui/PageBase.h"
 #include "ui/PedalBoardGeometry.h"
 #include "ui/PedalFaceTable.h"
+#include "ui/SignalPathLine.h"
 
 #include <array>
 #include <atomic>
@@ -29,6 +30,9 @@ public:
     std::function<void(juce::Component&)> onClick;
 };
 
+// The FX LOOP buttons' nine-slice corner for a button height: a third of it, 5 to 12 px.
+float fxLoopCornerLimit(float buttonHeight);
+
 // The PRE FX page: the pedal board as photographs of the pedals with live controls over them.
 // The upper row holds the seven built-in pedals in play order, the lower row REDSHIFT,
 // SINGULARITY, the FX-loop pedals and the capture pedal slots; the FX LOOP switch and the DAVODO
@@ -44,6 +48,7 @@ public:
     uint64_t stateSignature() override;
     void refreshFromState() override;
     bool fileDropped(const juce::File& file, juce::Point<int> at) override;
+    std::vector<std::vector<TallSection>> tallLayoutSections() override;
     void paint(juce::Graphics& g) override;
     void paintOverChildren(juce::Graphics& g) override;
     void mouseDown(const juce::MouseEvent& e) override;
@@ -137,6 +142,9 @@ public:
     void addCaptureFromFile(int slot, const juce::File& file, bool fromDrop);
     bool loaderIdle() const;
 
+    // What the signal-path line at the foot of the page reads, from the processor as it stands.
+    SignalPathInputs signalPathInputs() const;
+
     // Art.
     std::array<juce::Image, 6> faceArt, ledOffArt;
     juce::Image magnetarArt, magnetarLedOff, neutronArt, neutronLedOff, crescentArt, crescentLedOff;
@@ -211,12 +219,10 @@ private:
                            const juce::String& tooltip);
     void addLowerRowKnob(int pedal, int knob, const juce::String& pid, const juce::String& tooltip);
     void addLowerRowPressButton(int pedal, float u, float v, const juce::String& pid, const juce::String& tooltip);
-    PressButton* addPressButton(juce::Rectangle<int> bounds, std::function<void()> onClick, std::function<bool()> isLit,
-                                const juce::String& tooltip, float corner);
-    juce::TextButton* addInvisibleButton(juce::Rectangle<int> bounds, std::function<void()> onClick,
-                                         const juce::String& tooltip);
-    BoardClickArea* addClickArea(juce::Rectangle<int> bounds, std::function<void(juce::Component&)> onClick,
-                                 const juce::String& tooltip);
+    // The board's own zone, not the page base's: a right-click (MIDI learn, the host's menu)
+    // must not flip a switch, and a release inside counts even after the pointer wandered.
+    BoardClickArea* addBoardClickArea(juce::Rectangle<int> bounds, std::function<void(juce::Component&)> onClick,
+                                      const juce::String& tooltip);
     void addOnTop(juce::Component* c);
 
     void loadArt();
@@ -236,8 +242,11 @@ private:
     void paintCaptureSlots(juce::Graphics& g);
     void paintPostPedals(juce::Graphics& g);
     void paintSingularity(juce::Graphics& g);
+    void paintDavodoPanel(juce::Graphics& g);
+    void paintFxLoopSwitch(juce::Graphics& g);
+    void paintMoveOverlay(juce::Graphics& g);
+    void paintSignalPath(juce::Graphics& g);
 
-    bool spriteKnobs = false;
     std::unique_ptr<juce::ThreadPool> loader;
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
     std::shared_ptr<std::atomic<int>> loadsInFlight = std::make_shared<std::atomic<int>>(0);

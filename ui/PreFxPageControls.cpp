@@ -250,9 +250,9 @@ void PreFxPage::createCaptureSlots()
                          "pedals) always stay in front. Drag the dots above a pedal to change the order";
     const auto area = fxLoopSwitchArea.toNearestInt();
     const int half = std::max(area.getWidth() / 2, 0);
-    addClickArea(
+    addBoardClickArea(
         area.withWidth(half), [this](juce::Component&) { setFxLoop(false); }, loopTip);
-    addClickArea(
+    addBoardClickArea(
         area.withTrimmedLeft(half), [this](juce::Component&) { setFxLoop(true); }, loopTip);
 }
 
@@ -410,11 +410,11 @@ void PreFxPage::createLowerRow()
         const auto p = mapped(board.elementRect(id), 165.0f, 292.0f);
         return juce::Rectangle<int>(juce::roundToInt(p.x - 46.0f), juce::roundToInt(p.y - 8.0f), 92, 16);
     };
-    addClickArea(
+    addBoardClickArea(
         nameArea(PedalBoardGeometry::miraId),
         [this](juce::Component& area) { showMenu(miraMenu(), area, [this](int r) { applyMiraChoice(r); }); },
         "MIRA mode: OPTICAL / BIAS / HARMONIC, and the SYNC note value");
-    addClickArea(
+    addBoardClickArea(
         nameArea(PedalBoardGeometry::redshiftId),
         [this](juce::Component& area) { showMenu(redshiftMenu(), area, [this](int r) { applyRedshiftChoice(r); }); },
         "REDSHIFT interval at the toe: +1 OCT, +2 OCT, -1 OCT, DIVE (-2 OCT), +5TH, +4TH, -5TH, DETUNE (5..25 cents). "
@@ -474,7 +474,7 @@ void PreFxPage::createDavodoPanel()
     addPressButton(
         box(178 + 124 - 40, 64, 40, 26), [this] { stepDavodoVoice(1); }, [] { return false; }, "Next DAVODO voice",
         4.0f);
-    addClickArea(
+    addBoardClickArea(
         box(178, 16, 124, 42),
         [this](juce::Component& area) {
             showMenu(davodoVoiceMenu(), area, [this](int r) { applyDavodoVoiceChoice(r); });

@@ -43,19 +43,17 @@ void PreFxPage::addOnTop(juce::Component* c)
 juce::Slider* PreFxPage::addBoardKnob(const juce::String& pid, juce::Point<float> centre, float radius)
 {
     auto* knob = addKnob(pid, centre, radius, "arc", Palette::amber, false);
+    // The board's knobs sit tight round their caps (1.08 x radius when not a sprite), whatever
+    // room the page base leaves round knobs of other pages.
     const float half = spriteKnobs ? 1.72f * radius : 1.08f * radius;
     const juce::Rectangle<int> bounds(juce::roundToInt(centre.x - half), juce::roundToInt(centre.y - half),
                                       juce::roundToInt(2.0f * half), juce::roundToInt(2.0f * half));
     knob->setBounds(bounds);
     auto& props = knob->getProperties();
-    props.set("sprite", spriteKnobs);
     props.set("cOffX", double(centre.x - float(bounds.getX())));
     props.set("cOffY", double(centre.y - float(bounds.getY())));
-    props.set("skirt", double(radius));
-    knob->setRotaryParameters(3.7176f, 8.8488f, true);
-    if (auto* parameter = processor.parameters.getParameter(pid))
-        knob->setDoubleClickReturnValue(true, double(parameter->convertFrom0to1(parameter->getDefaultValue())));
-    // The dual-rig link mirrors a drag on chain A to chain B, one gesture per drag.
+    // Every board knob reports to the dual-rig link, not only the pedal families the page base
+    // knows: the link decides what it mirrors, one gesture per drag.
     knob->onDragStart = [this, pid] { processor.applyDualLink(pid, 0, false); };
     knob->onValueChange = [this, pid, knob] {
         if (knob->isMouseButtonDown())
@@ -119,32 +117,8 @@ void PreFxPage::addLowerRowPressButton(int pedal, float u, float v, const juce::
     b->getProperties().set("pid", pid);
 }
 
-PressButton* PreFxPage::addPressButton(juce::Rectangle<int> bounds, std::function<void()> onClick,
-                                       std::function<bool()> isLit, const juce::String& tooltip, float corner)
-{
-    auto* b = own<PressButton>(std::move(isLit), corner);
-    b->setBounds(bounds);
-    b->setTooltip(tooltip);
-    b->onClick = std::move(onClick);
-    addAndMakeVisible(b);
-    return b;
-}
-
-juce::TextButton* PreFxPage::addInvisibleButton(juce::Rectangle<int> bounds, std::function<void()> onClick,
-                                                const juce::String& tooltip)
-{
-    auto* b = own<juce::TextButton>();
-    b->getProperties().set("invisible", true);
-    b->setMouseCursor(juce::MouseCursor::PointingHandCursor);
-    b->setBounds(bounds);
-    b->setTooltip(tooltip);
-    b->onClick = std::move(onClick);
-    addAndMakeVisible(b);
-    return b;
-}
-
-BoardClickArea* PreFxPage::addClickArea(juce::Rectangle<int> bounds, std::function<void(juce::Component&)> onClick,
-                                        const juce::String& tooltip)
+BoardClickArea* PreFxPage::addBoardClickArea(juce::Rectangle<int> bounds, std::function<void(juce::Component&)> onClick,
+                                             const juce::String& tooltip)
 {
     auto* area = own<BoardClickArea>(std::move(onClick));
     area->setBounds(bounds);

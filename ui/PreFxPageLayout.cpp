@@ -130,3 +130,28 @@ int PreFxPage::pedalAt(juce::Point<float> p) const
 }
 
 } // namespace virn::ui
+
+namespace virn::ui
+{
+
+std::vector<std::vector<TallSection>> PreFxPage::tallLayoutSections()
+{
+    // A tall window shows the upper row in two rows (four pedals, then three), each pedal with
+    // a little of the board round it, then the lower row and the strip with the signal line.
+    auto pedals = [this](int from, int to) {
+        std::vector<TallSection> row;
+        for (int i = from; i < to; ++i)
+        {
+            const int code = board.builtinOrder[size_t(i)];
+            row.push_back({ board.pedalSlotX(code) + float(board.roundedSlide(code)) - 3.0f, 0.0f,
+                            PedalBoardGeometry::bodyWidth(code) + 6.0f, 300.0f, 1.6666666f });
+        }
+        return row;
+    };
+    return { pedals(0, 4),
+             pedals(4, 7),
+             { { 0.0f, 300.0f, 1280.0f, 392.0f, 1.78f } },
+             { { 0.0f, 692.0f, 1280.0f, 28.0f, 0.0f } } };
+}
+
+} // namespace virn::ui

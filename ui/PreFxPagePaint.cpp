@@ -27,13 +27,13 @@ const juce::Image& slatePicture()
     return slate;
 }
 
-// One line of a label fitted into a box, bold unless asked otherwise.
+// One line of a label fitted into a box, bold unless asked otherwise; it stays readable in the
+// shrunk dual view.
 void drawLabel(juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, float height,
                juce::Colour colour, bool bold = true)
 {
-    g.setFont(juce::Font(height, bold ? juce::Font::bold : juce::Font::plain));
-    g.setColour(colour);
-    g.drawFittedText(text, area, juce::Justification::centred, 1, 1.0f);
+    drawReadableText(g, text, area, height, colour, juce::Justification::centred,
+                     bold ? juce::Font::bold : juce::Font::plain);
 }
 
 juce::Point<float> artScale(juce::Rectangle<float> r)
@@ -59,6 +59,8 @@ int choiceIndex(float value, int count) { return juce::jlimit(0, count - 1, juce
 
 void PreFxPage::paint(juce::Graphics& g)
 {
+    if (paintTallLayout(g))
+        return;
     g.fillAll(juce::Colour(0xff000000));
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const int wantW = std::max(1, juce::roundToInt(float(getWidth()) * scale)),
@@ -73,11 +75,15 @@ void PreFxPage::paint(juce::Graphics& g)
     paintUpperRow(g);
     paintMagnetar(g);
     paintCaptureSlots(g);
+    paintDavodoPanel(g);
     paintPostPedals(g);
     paintSingularity(g);
 
     drawLabel(g, "OTA", { juce::roundToInt(board.upperFace(1).getX() + 24.8f), 178, 32, 14 }, 8.5f,
               switchOn("ncClassic") ? Palette::amber : ink);
+    paintFxLoopSwitch(g);
+    paintMoveOverlay(g);
+    paintSignalPath(g);
 }
 
 void PreFxPage::paintUpperRow(juce::Graphics& g)
@@ -318,8 +324,6 @@ void PreFxPage::paintSingularity(juce::Graphics& g)
 void PreFxPage::paintCaptureSlots(juce::Graphics& g)
 {
     const auto order = processor.getPedalOrder();
-    const char* names[13] = { "HORIZON",   "NEUTRON",   "PULSAR",    "VIRIVU",    "CRESCENT", "ORBIT",      "CEPHEID",
-                              "CAPTURE 1", "CAPTURE 2", "CAPTURE 3", "CAPTURE 4", "REDSHIFT", "SINGULARITY" };
     const int firstEmpty = board.firstEmptySlot();
     for (int i = 0; i < 4; ++i)
     {
@@ -407,9 +411,15 @@ void PreFxPage::paintCaptureSlots(juce::Graphics& g)
                     g.setColour(Palette::amber.withAlpha(juce::uint8(0x8c)));
                     g.drawRoundedRectangle(x + 0.5f, y0 + 0.5f, 29, 14, 2.5f, 1.0f);
                 }
-                drawLabel(g, label, { juce::roundToInt(x), juce::roundToInt(y0), 30, 15 }, 8,
+                drawLabel(g, label, { juce::roundToInt(x), juce::roundToInt(y0), 30, 15 }, 8.5f,
                           selected ? juce::Colour(0xff1a1206) : Palette::amber.withAlpha(juce::uint8(0xcc)));
             }
+        }
+        else
+        {
+            drawLabel(g, info.modelClass,
+                      { juce::roundToInt(W.getX() + 18), juce::roundToInt(W.getY() + 31), innerW, 15 }, 8.5f,
+                      Palette::amber.withAlpha(juce::uint8(0x8c)));
         }
 
         const int code = 7 + i;
@@ -420,7 +430,7 @@ void PreFxPage::paintCaptureSlots(juce::Graphics& g)
         if (!builtInAfter)
             continue;
         const auto p = at - order.begin();
-        const juce::String label = p == 0 ? juce::String("FIRST IN CHAIN") : "AFTER " + juce::String(names[*(at - 1)]);
+        const juce::String label = p == 0 ? juce::String("FIRST IN CHAIN") : "AFTER " + pedalDisplayName(*(at - 1));
         drawLabel(g, label,
                   { juce::roundToInt(R.getX()), juce::roundToInt(R.getY() - 14), juce::roundToInt(R.getWidth()), 13 },
                   9, Palette::amber);

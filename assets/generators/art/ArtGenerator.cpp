@@ -1,6 +1,7 @@
 // Draws every picture of the interface at the pixel size and registration its drawing code
 // relies on, and writes them as PNG into the folder named on the command line. Deterministic:
 // textures come from hashed noise with fixed seeds (assets/README.md).
+#include "PedalPhotos.h"
 #include "Pictures.h"
 
 #include <functional>
@@ -108,6 +109,16 @@ std::vector<Job> jobs()
     list.push_back({ "tuner_plate_1x.png", [] { return paintTunerPlate(1); } });
     list.push_back({ "tuner_plate_2x.png", [] { return paintTunerPlate(2); } });
     list.push_back({ "board_slate.jpg", paintBoardSlate });
+    for (const auto& spec : pedalPhotoSpecs())
+    {
+        list.push_back({ spec.file + ".jpg", [spec] { return paintPedalPhoto(spec); } });
+        const auto patch = spec.patchFile.isNotEmpty() ? spec.patchFile : spec.file + "_ledoff";
+        list.push_back({ patch + ".png", [spec] { return paintPedalLampPatch(spec); } });
+    }
+    list.push_back({ "ped_singularity_led_on.png", [] { return paintSingularityPhoto(true); } });
+    list.push_back({ "ped_singularity_led_off.png", [] { return paintSingularityPhoto(false); } });
+    for (int i = 0; i < 7; ++i)
+        list.push_back({ juce::String(singularityKnobFiles[i]) + ".png", [i] { return paintSingularityKnob(i); } });
     list.push_back({ "eqf_art.jpg", paintEqFace });
     list.push_back({ "eqf_cap.png", [] { return paintEqCap(true); } });
     list.push_back({ "eqf_cap_off.png", [] { return paintEqCap(false); } });
