@@ -23,6 +23,34 @@ StepFunction chosen_step()
 
 void step(const CellStep& s) { chosen_step()(s); }
 
+int chosen_block_width()
+{
+    if (nam::wavenet::kernels::avx512_kernels_usable())
+        return 16;
+    if (nam::cpu_has_avx2_fma() && !nam::wavenet::kernels::portable_kernels_forced())
+        return 8;
+    return 0;
+}
+
+int packed_row(const PackedCell& p, int vector, int lane)
+{
+    const int full = p.units / p.width;
+    int gate = 0;
+    int unit = 0;
+    if (vector < 4 * full)
+    {
+        gate = vector % 4;
+        unit = p.width * (vector / 4) + lane;
+    }
+    else
+    {
+        const int half = p.width / 2;
+        gate = 2 * (vector - 4 * full) + (lane >= half ? 1 : 0);
+        unit = p.width * full + lane % half;
+    }
+    return unit < p.hidden ? gate * p.hidden + unit : -1;
+}
+
 void step_portable(const CellStep& s)
 {
     const int R = s.rows_padded;
