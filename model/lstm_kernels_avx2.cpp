@@ -6,27 +6,37 @@ namespace nam::lstm::kernels
 {
 namespace
 {
+// A constant loaded where it is used. Sixteen registers cannot hold the activations' thirty
+// constants beside a chunk's sums; left to itself the compiler keeps the constants and spills the
+// sums, which puts a store and a load into every multiply-add chain.
+inline __m256 constant8(float v)
+{
+    __m256 r = _mm256_set1_ps(v);
+    __asm__ volatile("" : "+x"(r));
+    return r;
+}
+
 // 1 + e^-x: x = -(k ln 2 + r) with |r| <= ln 2 / 2, e^r by its series to the seventh power
 // (evaluated in a tree, since the step's speed is its latency), 2^k put into the exponent. x is
 // held to [-40, 87]: beyond, the sigmoid is 0 or 1 to well within a millionth, 2^k stays a normal
 // float, and the block kernels multiply three of these without overflow.
 inline __m256 one_plus_exp_neg8(__m256 x)
 {
-    x = _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-40.0f)), _mm256_set1_ps(87.0f));
-    const __m256 k = _mm256_round_ps(_mm256_mul_ps(x, _mm256_set1_ps(-1.44269504088896341f)),
+    x = _mm256_min_ps(_mm256_max_ps(x, constant8(-40.0f)), constant8(87.0f));
+    const __m256 k = _mm256_round_ps(_mm256_mul_ps(x, constant8(-1.44269504088896341f)),
                                      _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-    const __m256 r = _mm256_fnmsub_ps(k, _mm256_set1_ps(0.693147180559945f), x);
+    const __m256 r = _mm256_fnmsub_ps(k, constant8(0.693147180559945f), x);
     const __m256 r2 = _mm256_mul_ps(r, r);
-    const __m256 a0 = _mm256_add_ps(r, _mm256_set1_ps(1.0f));
-    const __m256 a1 = _mm256_fmadd_ps(r, _mm256_set1_ps(1.0f / 6.0f), _mm256_set1_ps(0.5f));
-    const __m256 a2 = _mm256_fmadd_ps(r, _mm256_set1_ps(1.0f / 120.0f), _mm256_set1_ps(1.0f / 24.0f));
-    const __m256 a3 = _mm256_fmadd_ps(r, _mm256_set1_ps(1.0f / 5040.0f), _mm256_set1_ps(1.0f / 720.0f));
+    const __m256 a0 = _mm256_add_ps(r, constant8(1.0f));
+    const __m256 a1 = _mm256_fmadd_ps(r, constant8(1.0f / 6.0f), constant8(0.5f));
+    const __m256 a2 = _mm256_fmadd_ps(r, constant8(1.0f / 120.0f), constant8(1.0f / 24.0f));
+    const __m256 a3 = _mm256_fmadd_ps(r, constant8(1.0f / 5040.0f), constant8(1.0f / 720.0f));
     const __m256 r4 = _mm256_mul_ps(r2, r2);
     const __m256 b0 = _mm256_fmadd_ps(a1, r2, a0);
     const __m256 b1 = _mm256_fmadd_ps(a3, r2, a2);
     const __m256 e = _mm256_fmadd_ps(b1, r4, b0);
     const __m256i scale = _mm256_slli_epi32(_mm256_add_epi32(_mm256_cvtps_epi32(k), _mm256_set1_epi32(127)), 23);
-    return _mm256_fmadd_ps(_mm256_castsi256_ps(scale), e, _mm256_set1_ps(1.0f));
+    return _mm256_fmadd_ps(_mm256_castsi256_ps(scale), e, constant8(1.0f));
 }
 
 // tanh as the rational function c P(c^2) / Q(c^2) of the program's Tanh activation, c = x held to
@@ -39,22 +49,22 @@ struct Rational8
 
 inline Rational8 tanh_parts8(__m256 x)
 {
-    const __m256 c = _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-7.905311f)), _mm256_set1_ps(7.905311f));
+    const __m256 c = _mm256_min_ps(_mm256_max_ps(x, constant8(-7.905311f)), constant8(7.905311f));
     const __m256 s = _mm256_mul_ps(c, c);
     const __m256 s2 = _mm256_mul_ps(s, s);
-    const __m256 p0 = _mm256_fmadd_ps(s, _mm256_set1_ps(0.00063726195f), _mm256_set1_ps(0.0048935246f));
-    const __m256 p1 = _mm256_fmadd_ps(s, _mm256_set1_ps(5.1222973e-08f), _mm256_set1_ps(1.48572235e-05f));
-    const __m256 p2 = _mm256_fmadd_ps(s, _mm256_set1_ps(2.000188e-13f), _mm256_set1_ps(-8.604672e-11f));
+    const __m256 p0 = _mm256_fmadd_ps(s, constant8(0.00063726195f), constant8(0.0048935246f));
+    const __m256 p1 = _mm256_fmadd_ps(s, constant8(5.1222973e-08f), constant8(1.48572235e-05f));
+    const __m256 p2 = _mm256_fmadd_ps(s, constant8(2.000188e-13f), constant8(-8.604672e-11f));
     const __m256 s4 = _mm256_mul_ps(s2, s2);
-    const __m256 q0 = _mm256_fmadd_ps(s, _mm256_set1_ps(0.0022684347f), _mm256_set1_ps(0.004893525f));
-    const __m256 q1 = _mm256_fmadd_ps(s, _mm256_set1_ps(1.1982584e-06f), _mm256_set1_ps(0.00011853471f));
+    const __m256 q0 = _mm256_fmadd_ps(s, constant8(0.0022684347f), constant8(0.004893525f));
+    const __m256 q1 = _mm256_fmadd_ps(s, constant8(1.1982584e-06f), constant8(0.00011853471f));
     const __m256 u0 = _mm256_fmadd_ps(p1, s2, p0);
-    const __m256 u1 = _mm256_fmadd_ps(s2, _mm256_set1_ps(-2.7607684e-16f), p2);
+    const __m256 u1 = _mm256_fmadd_ps(s2, constant8(-2.7607684e-16f), p2);
     const __m256 p = _mm256_fmadd_ps(u1, s4, u0);
     return { _mm256_mul_ps(c, p), _mm256_fmadd_ps(q1, s2, q0) };
 }
 
-inline __m256 sigmoid8(__m256 x) { return _mm256_div_ps(_mm256_set1_ps(1.0f), one_plus_exp_neg8(x)); }
+inline __m256 sigmoid8(__m256 x) { return _mm256_div_ps(constant8(1.0f), one_plus_exp_neg8(x)); }
 
 inline __m256 tanh8(__m256 x)
 {
@@ -254,6 +264,77 @@ template <int U> void run_block(const PackedCell& p, const float* in, float* out
         cs[u] = cv[u];
     }
 }
+
+// Beyond sixteen units the sums of every gate would not fit the sixteen registers: the sums one
+// chunk of eight units at a time (two sets of accumulators each) into a buffer, then every chunk's
+// update. The updates are long chains of few operations, so they overlap one another well; the
+// sums are many short chains, which a chunk's update in between would hold up.
+template <int U>
+void run_block_chunked(const PackedCell& p, const float* in, float* out, int frames, float* hs, float* cs)
+{
+    constexpr int NH = U / 8;
+    constexpr int S = 2;
+    constexpr long kLanes = 32L * NH;
+    const int H = p.hidden;
+    alignas(32) float hv[U] = {};
+    alignas(32) float cv[U] = {};
+    alignas(32) float gates[4 * U];
+    for (int u = 0; u < H; ++u)
+    {
+        hv[u] = hs[u];
+        cv[u] = cs[u];
+    }
+    const float* const w = p.recurrent.data();
+    const float* const wi = p.input.data();
+    const float* const wb = p.bias.data();
+    const float* const head = p.head.data();
+    for (int t = 0; t < frames; ++t)
+    {
+#pragma GCC unroll 8
+        for (int q = 0; q < NH; ++q)
+        {
+            __m256 acc[S][4];
+            const __m256 x = _mm256_set1_ps(in[t]);
+#pragma GCC unroll 4
+            for (int k = 0; k < 4; ++k)
+                acc[0][k] = _mm256_fmadd_ps(_mm256_load_ps(wi + 8 * (4 * q + k)), x, _mm256_load_ps(wb + 8 * (4 * q + k)));
+#pragma GCC unroll 64
+            for (int col = 0; col < U; ++col)
+            {
+                const int set = col % S;
+                const __m256 hb = _mm256_broadcast_ss(hv + col);
+                const float* wc = w + col * kLanes + 32 * q;
+#pragma GCC unroll 4
+                for (int k = 0; k < 4; ++k)
+                    acc[set][k] = (set != 0 && col < S) ? _mm256_mul_ps(_mm256_load_ps(wc + 8 * k), hb)
+                                                        : _mm256_fmadd_ps(_mm256_load_ps(wc + 8 * k), hb, acc[set][k]);
+            }
+#pragma GCC unroll 4
+            for (int k = 0; k < 4; ++k)
+                _mm256_store_ps(gates + 8 * (4 * q + k), _mm256_add_ps(acc[0][k], acc[1][k]));
+        }
+        __m256 y = _mm256_setzero_ps();
+#pragma GCC unroll 8
+        for (int q = 0; q < NH; ++q)
+        {
+            const float* g = gates + 32 * q;
+            const CellUpdate8 u = update8(_mm256_load_ps(g), _mm256_load_ps(g + 8), _mm256_load_ps(g + 16),
+                                          _mm256_load_ps(g + 24), _mm256_load_ps(cv + 8 * q));
+            _mm256_store_ps(cv + 8 * q, u.c);
+            _mm256_store_ps(hv + 8 * q, u.h);
+            y = _mm256_fmadd_ps(_mm256_load_ps(head + 8 * q), u.h, y);
+        }
+        __m128 sum = _mm_add_ps(_mm256_castps256_ps128(y), _mm256_extractf128_ps(y, 1));
+        sum = _mm_add_ps(sum, _mm_movehl_ps(sum, sum));
+        sum = _mm_add_ss(sum, _mm_movehdup_ps(sum));
+        out[t] = _mm_cvtss_f32(sum) + p.head_bias;
+    }
+    for (int u = 0; u < H; ++u)
+    {
+        hs[u] = hv[u];
+        cs[u] = cv[u];
+    }
+}
 } // namespace
 
 BlockFunction block_avx2(int units)
@@ -265,17 +346,17 @@ BlockFunction block_avx2(int units)
     case 16:
         return run_block<16>;
     case 24:
-        return run_block<24>;
+        return run_block_chunked<24>;
     case 32:
-        return run_block<32>;
+        return run_block_chunked<32>;
     case 40:
-        return run_block<40>;
+        return run_block_chunked<40>;
     case 48:
-        return run_block<48>;
+        return run_block_chunked<48>;
     case 56:
-        return run_block<56>;
+        return run_block_chunked<56>;
     case 64:
-        return run_block<64>;
+        return run_block_chunked<64>;
     default:
         return nullptr;
     }
