@@ -87,8 +87,8 @@ LSTM::LSTM(int in_channels_, int out_channels_, int num_layers, int input_size, 
     {
         const LSTMCell& cell = layers[0];
         const auto weight = [&cell](int row, int column) { return cell.weight_at(row, column); };
-        kernels::pack_cell(packed8, 8, hidden_size, cell.bias_data(), head_weight.data(), head_bias[0], weight);
-        kernels::pack_cell(packed16, 16, hidden_size, cell.bias_data(), head_weight.data(), head_bias[0], weight);
+        packed8.pack(8, hidden_size, cell.bias_data(), head_weight.data(), head_bias[0], weight);
+        packed16.pack(16, hidden_size, cell.bias_data(), head_weight.data(), head_bias[0], weight);
     }
 }
 
@@ -121,10 +121,10 @@ void LSTM::process(float** in, float** out, int num_frames)
 {
     if (num_frames <= 0)
         return;
-    if (packed8.hidden > 0)
+    if (!packed8.empty())
     {
         const int width = kernels::chosen_block_width();
-        const kernels::PackedCell& packed = width == 16 ? packed16 : packed8;
+        const kernels::PackedBlock packed = (width == 16 ? packed16 : packed8).block();
         const kernels::BlockFunction run = width == 16 ? kernels::block_avx512(packed.units)
                                            : width == 8 ? kernels::block_avx2(packed.units)
                                                         : nullptr;

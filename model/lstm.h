@@ -10,6 +10,7 @@
 
 #include "model/dsp.h"
 #include "model/lstm_kernels.h"
+#include "model/lstm_packing.h"
 #include "model/registry.h"
 
 namespace nam::lstm

@@ -32,25 +32,6 @@ int chosen_block_width()
     return 0;
 }
 
-int packed_row(const PackedCell& p, int vector, int lane)
-{
-    const int full = p.units / p.width;
-    int gate = 0;
-    int unit = 0;
-    if (vector < 4 * full)
-    {
-        gate = vector % 4;
-        unit = p.width * (vector / 4) + lane;
-    }
-    else
-    {
-        const int half = p.width / 2;
-        gate = 2 * (vector - 4 * full) + (lane >= half ? 1 : 0);
-        unit = p.width * full + lane % half;
-    }
-    return unit < p.hidden ? gate * p.hidden + unit : -1;
-}
-
 void step_portable(const CellStep& s)
 {
     const int R = s.rows_padded;

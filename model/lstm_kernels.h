@@ -13,34 +13,14 @@
 // per sample, off the recurrence.
 //
 // The portable step uses the exact std::exp and std::tanh. The vector kernels use a sigmoid made
-// from a vector exp and a rational tanh, each within 3e-7 relative of the exact function (the
+// from a vector exp and a rational tanh, each within 4e-7 relative of the exact function (the
 // tests hold them to 1e-6), and fold the divisions of one step into two.
 
-#include <cstddef>
-#include <cstdlib>
-#include <new>
-#include <vector>
+// Plain structures and declarations only: the *_avx2.cpp and *_avx512.cpp files include this
+// header, and an inline function instantiated there could serve the portable code.
 
 namespace nam::lstm::kernels
 {
-template <typename T> struct CacheLineAllocator
-{
-    using value_type = T;
-    CacheLineAllocator() = default;
-    template <typename U> CacheLineAllocator(const CacheLineAllocator<U>&) noexcept {}
-    T* allocate(std::size_t n)
-    {
-        const std::size_t bytes = ((n * sizeof(T) + 63) / 64) * 64;
-        void* p = std::aligned_alloc(64, bytes == 0 ? 64 : bytes);
-        if (p == nullptr)
-            throw std::bad_alloc();
-        return static_cast<T*>(p);
-    }
-    void deallocate(T* p, std::size_t) noexcept { std::free(p); }
-    template <typename U> bool operator==(const CacheLineAllocator<U>&) const noexcept { return true; }
-};
-using AlignedFloats = std::vector<float, CacheLineAllocator<float>>;
-
 struct CellStep
 {
     const float* weights = nullptr; // columns x rows_padded, column-major
@@ -66,61 +46,24 @@ void step_avx512(const CellStep& s);
 // The largest hidden size the block kernels hold in registers.
 constexpr int kMaxPackedHidden = 64;
 
-// A one-layer, one-input, one-output cell packed for the block kernels of one vector width.
-struct PackedCell
+// A one-layer, one-input, one-output cell packed for the block kernels of one vector width
+// (model/lstm_packing.h builds it).
+struct PackedBlock
 {
-    int width = 0;   // lanes per vector: 8 (AVX2) or 16 (AVX-512)
-    int hidden = 0;  // H
-    int units = 0;   // H rounded up to a multiple of 8; the padding units have zero weights
-    int vectors = 0; // gate vectors per column: 4 units / width, rounded up to whole vectors
-    AlignedFloats recurrent; // units columns, each `vectors` x width gate rows
-    AlignedFloats input;     // vectors x width: the input column
-    AlignedFloats bias;      // vectors x width
-    AlignedFloats head;      // the head weights in the lanes of the hidden state's vectors
+    int width = 0;                   // lanes per vector: 8 (AVX2) or 16 (AVX-512)
+    int hidden = 0;                  // H
+    int units = 0;                   // H rounded up to a multiple of 8; the padding units have zero weights
+    int vectors = 0;                 // gate vectors per column
+    const float* recurrent = nullptr; // units columns, each `vectors` x width gate rows; 64-byte aligned
+    const float* input = nullptr;     // vectors x width: the input column; 64-byte aligned
+    const float* bias = nullptr;      // vectors x width; 64-byte aligned
+    const float* head = nullptr;      // the head weights in the lanes of the hidden state's vectors
     float head_bias = 0.0f;
 };
 
-// The gate row (gate * H + unit) that lane `lane` of gate vector `vector` carries, or -1 for a
-// padding lane.
-int packed_row(const PackedCell& p, int vector, int lane);
-
-// Fills `p` for `width` from a cell's rows: weight(row, column) with column 0 the input and
-// columns 1..H the hidden state. Off the audio thread; may throw std::bad_alloc.
-template <typename Weight>
-void pack_cell(PackedCell& p, int width, int hidden, const float* bias, const float* head, float head_bias,
-               Weight&& weight)
-{
-    p.width = width;
-    p.hidden = hidden;
-    p.units = (hidden + 7) / 8 * 8;
-    const int full = p.units / width;
-    p.vectors = 4 * full + (p.units % width != 0 ? 2 : 0);
-    const std::size_t lanes = static_cast<std::size_t>(p.vectors) * static_cast<std::size_t>(width);
-    p.recurrent.assign(lanes * static_cast<std::size_t>(p.units), 0.0f);
-    p.input.assign(lanes, 0.0f);
-    p.bias.assign(lanes, 0.0f);
-    for (int v = 0; v < p.vectors; ++v)
-        for (int l = 0; l < width; ++l)
-        {
-            const int row = packed_row(p, v, l);
-            if (row < 0)
-                continue;
-            const std::size_t at = static_cast<std::size_t>(v * width + l);
-            p.input[at] = weight(row, 0);
-            p.bias[at] = bias[row];
-            for (int col = 0; col < hidden; ++col)
-                p.recurrent[static_cast<std::size_t>(col) * lanes + at] = weight(row, 1 + col);
-        }
-    const int state_vectors = (p.units + width - 1) / width;
-    p.head.assign(static_cast<std::size_t>(state_vectors * width), 0.0f);
-    for (int u = 0; u < hidden; ++u)
-        p.head[static_cast<std::size_t>(u)] = head[u];
-    p.head_bias = head_bias;
-}
-
 // Runs `frames` samples from `in` to `out` through a packed cell, reading and writing the hidden
 // and cell states (H values each, natural order). Audio thread; allocation-free.
-using BlockFunction = void (*)(const PackedCell& p, const float* in, float* out, int frames, float* h, float* c);
+using BlockFunction = void (*)(const PackedBlock& p, const float* in, float* out, int frames, float* h, float* c);
 
 // The block kernel for this processor and a cell of `units` (a multiple of 8 up to
 // kMaxPackedHidden) at `width` lanes, or nullptr where the cell runs step by step.

@@ -189,7 +189,7 @@ namespace
 // The block kernel for U hidden units (a multiple of 8): U / 8 chunks of eight units, each four
 // gate vectors. A few columns' sums in a second set of accumulators shorten the chains where
 // there are registers to spare.
-template <int U> void run_block(const PackedCell& p, const float* in, float* out, int frames, float* hs, float* cs)
+template <int U> void run_block(const PackedBlock& p, const float* in, float* out, int frames, float* hs, float* cs)
 {
     constexpr int NH = U / 8;
     constexpr int V = 4 * NH;
@@ -210,10 +210,10 @@ template <int U> void run_block(const PackedCell& p, const float* in, float* out
         h[q] = _mm256_load_ps(hv + 8 * q);
         c[q] = _mm256_load_ps(cv + 8 * q);
     }
-    const float* const w = p.recurrent.data();
-    const float* const wi = p.input.data();
-    const float* const wb = p.bias.data();
-    const float* const head = p.head.data();
+    const float* const w = p.recurrent;
+    const float* const wi = p.input;
+    const float* const wb = p.bias;
+    const float* const head = p.head;
     for (int t = 0; t < frames; ++t)
     {
         __m256 acc[S][V];
@@ -270,7 +270,7 @@ template <int U> void run_block(const PackedCell& p, const float* in, float* out
 // update. The updates are long chains of few operations, so they overlap one another well; the
 // sums are many short chains, which a chunk's update in between would hold up.
 template <int U>
-void run_block_chunked(const PackedCell& p, const float* in, float* out, int frames, float* hs, float* cs)
+void run_block_chunked(const PackedBlock& p, const float* in, float* out, int frames, float* hs, float* cs)
 {
     constexpr int NH = U / 8;
     constexpr int S = 2;
@@ -284,10 +284,10 @@ void run_block_chunked(const PackedCell& p, const float* in, float* out, int fra
         hv[u] = hs[u];
         cv[u] = cs[u];
     }
-    const float* const w = p.recurrent.data();
-    const float* const wi = p.input.data();
-    const float* const wb = p.bias.data();
-    const float* const head = p.head.data();
+    const float* const w = p.recurrent;
+    const float* const wi = p.input;
+    const float* const wb = p.bias;
+    const float* const head = p.head;
     for (int t = 0; t < frames; ++t)
     {
 #pragma GCC unroll 8

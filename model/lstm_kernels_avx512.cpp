@@ -5,8 +5,6 @@
 
 #include <immintrin.h>
 
-#include <algorithm>
-
 #include "model/lstm_kernels.h"
 
 namespace nam::lstm::kernels
@@ -134,7 +132,7 @@ inline __mmask16 first_lanes(int n) { return static_cast<__mmask16>(n >= 16 ? 0x
 // The block kernel for U hidden units (a multiple of 8): F chunks of sixteen units, each four gate
 // vectors, and for an odd eight a tail of two, [i | f] and [g | o]. The columns are dealt round S
 // sets of accumulators so that each sum waits on a chain of U / S multiply-adds.
-template <int U> void run_block(const PackedCell& p, const float* in, float* out, int frames, float* hs, float* cs)
+template <int U> void run_block(const PackedBlock& p, const float* in, float* out, int frames, float* hs, float* cs)
 {
     constexpr int F = U / 16;
     constexpr bool kTail = U % 16 != 0;
@@ -148,14 +146,15 @@ template <int U> void run_block(const PackedCell& p, const float* in, float* out
 #pragma GCC unroll 8
     for (int q = 0; q < NH; ++q)
     {
-        valid[q] = first_lanes(std::min(H - 16 * q, (kTail && q == F) ? 8 : 16));
+        const int lanes = (kTail && q == F) ? 8 : 16;
+        valid[q] = first_lanes(H - 16 * q < lanes ? H - 16 * q : lanes);
         h[q] = load_units(hs + 16 * q, valid[q]);
         c[q] = load_units(cs + 16 * q, valid[q]);
-        head[q] = _mm512_loadu_ps(p.head.data() + 16 * q);
+        head[q] = _mm512_loadu_ps(p.head + 16 * q);
     }
-    const float* const w = p.recurrent.data();
-    const float* const wi = p.input.data();
-    const float* const wb = p.bias.data();
+    const float* const w = p.recurrent;
+    const float* const wi = p.input;
+    const float* const wb = p.bias;
     for (int t = 0; t < frames; ++t)
     {
         __m512 acc[S][V];
