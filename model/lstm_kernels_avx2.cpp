@@ -49,8 +49,10 @@ struct Rational8
 
 inline Rational8 tanh_parts8(__m256 x)
 {
+    // The square is held to the clamp's square rather than taken of the clamped value: the same
+    // numbers, with the clamp beside the polynomials instead of in front of them.
     const __m256 c = _mm256_min_ps(_mm256_max_ps(x, constant8(-7.905311f)), constant8(7.905311f));
-    const __m256 s = _mm256_mul_ps(c, c);
+    const __m256 s = _mm256_min_ps(_mm256_mul_ps(x, x), constant8(7.905311f * 7.905311f));
     const __m256 s2 = _mm256_mul_ps(s, s);
     const __m256 p0 = _mm256_fmadd_ps(s, constant8(0.00063726195f), constant8(0.0048935246f));
     const __m256 p1 = _mm256_fmadd_ps(s, constant8(5.1222973e-08f), constant8(1.48572235e-05f));

@@ -43,8 +43,10 @@ struct Rational16
 
 inline Rational16 tanh_parts16(__m512 x)
 {
+    // The square is held to the clamp's square rather than taken of the clamped value: the same
+    // numbers, with the clamp beside the polynomials instead of in front of them.
     const __m512 c = _mm512_min_ps(_mm512_max_ps(x, _mm512_set1_ps(-7.905311f)), _mm512_set1_ps(7.905311f));
-    const __m512 s = _mm512_mul_ps(c, c);
+    const __m512 s = _mm512_min_ps(_mm512_mul_ps(x, x), _mm512_set1_ps(7.905311f * 7.905311f));
     const __m512 s2 = _mm512_mul_ps(s, s);
     const __m512 p0 = _mm512_fmadd_ps(s, _mm512_set1_ps(0.00063726195f), _mm512_set1_ps(0.0048935246f));
     const __m512 p1 = _mm512_fmadd_ps(s, _mm512_set1_ps(5.1222973e-08f), _mm512_set1_ps(1.48572235e-05f));
