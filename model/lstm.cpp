@@ -83,6 +83,13 @@ LSTM::LSTM(int in_channels_, int out_channels_, int num_layers, int input_size, 
         head_bias.assign(it, it + out_channels_);
         it += out_channels_;
     }
+    if (num_layers == 1 && input_size == 1 && out_channels_ == 1 && hidden_size <= kernels::kMaxPackedHidden)
+    {
+        const LSTMCell& cell = layers[0];
+        const auto weight = [&cell](int row, int column) { return cell.weight_at(row, column); };
+        packed8.pack(8, hidden_size, cell.bias_data(), head_weight.data(), head_bias[0], weight);
+        packed16.pack(16, hidden_size, cell.bias_data(), head_weight.data(), head_bias[0], weight);
+    }
 }
 
 void LSTM::process_sample(kernels::StepFunction step)
@@ -112,6 +119,21 @@ void LSTM::process_sample(kernels::StepFunction step)
 
 void LSTM::process(float** in, float** out, int num_frames)
 {
+    if (num_frames <= 0)
+        return;
+    if (!packed8.empty())
+    {
+        const int width = kernels::chosen_block_width();
+        const kernels::PackedBlock packed = (width == 16 ? packed16 : packed8).block();
+        const kernels::BlockFunction run = width == 16 ? kernels::block_avx512(packed.units)
+                                           : width == 8 ? kernels::block_avx2(packed.units)
+                                                        : nullptr;
+        if (run != nullptr)
+        {
+            run(packed, in[0], out[0], num_frames, layers[0].hidden_state(), layers[0].cell_state());
+            return;
+        }
+    }
     const kernels::StepFunction step = kernels::chosen_step();
     for (int t = 0; t < num_frames; ++t)
     {

@@ -10,6 +10,7 @@
 
 #include "model/dsp.h"
 #include "model/lstm_kernels.h"
+#include "model/lstm_packing.h"
 #include "model/registry.h"
 
 namespace nam::lstm
@@ -29,6 +30,17 @@ public:
     void process(const float* x, kernels::StepFunction step);
     const float* get_hidden_state() const { return xh.data() + input_size; }
     int get_hidden_size() const { return hidden_size; }
+
+    // For the block kernels, which carry the state themselves: the weight of gate row `row`
+    // (0..4H-1) at column `column` (the inputs, then the hidden state), the bias, and the state.
+    float weight_at(int row, int column) const
+    {
+        return weight[static_cast<std::size_t>(column) * static_cast<std::size_t>(rows_padded)
+                      + static_cast<std::size_t>(row)];
+    }
+    const float* bias_data() const { return bias.data(); }
+    float* hidden_state() { return xh.data() + input_size; }
+    float* cell_state() { return c.data(); }
 
 private:
     // The weights column by column, each column's 4H gate rows padded to a multiple of sixteen: the
@@ -56,6 +68,11 @@ public:
 
 private:
     void process_sample(kernels::StepFunction step);
+
+    // The one-layer, one-input, one-output cell packed for the block kernels of each vector width
+    // (empty for other shapes and for more than kMaxPackedHidden units).
+    kernels::PackedCell packed8;
+    kernels::PackedCell packed16;
 
     std::vector<float> head_weight; // out_channels rows of hidden_size
     std::vector<float> head_bias;

@@ -23,6 +23,15 @@ StepFunction chosen_step()
 
 void step(const CellStep& s) { chosen_step()(s); }
 
+int chosen_block_width()
+{
+    if (nam::wavenet::kernels::avx512_kernels_usable())
+        return 16;
+    if (nam::cpu_has_avx2_fma() && !nam::wavenet::kernels::portable_kernels_forced())
+        return 8;
+    return 0;
+}
+
 void step_portable(const CellStep& s)
 {
     const int R = s.rows_padded;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "ModelTestSupport.h"
@@ -243,42 +244,137 @@ TEST(Lstm, RefusedConfigurations)
 // reach, and beyond; the whole model on each path against the equations in double.
 TEST(Lstm, FastActivationsStayWithinAMillionthOfTheExactOnes)
 {
-    if (!nam::cpu_has_avx2_fma())
-        GTEST_SKIP() << "this processor runs no AVX2";
-    double worst_sigmoid = 0.0, worst_tanh = 0.0;
-    for (int i = -400000; i <= 400000; ++i)
+    using Function = float (*)(float);
+    const struct
     {
-        const float x = static_cast<float>(i) * 5e-5f; // -20 .. 20, steps finer than the series switch
-        const double s = 1.0 / (1.0 + std::exp(-static_cast<double>(x)));
-        const double t = std::tanh(static_cast<double>(x));
-        worst_sigmoid = std::max(worst_sigmoid, std::abs(nam::lstm::kernels::fast_sigmoid_avx2(x) - s) / s);
-        if (x != 0.0f)
-            worst_tanh = std::max(worst_tanh, std::abs(nam::lstm::kernels::fast_tanh_avx2(x) - t) / std::abs(t));
+        const char* name;
+        bool runs;
+        Function sigmoid, tanh;
+    } paths[] = {
+        { "AVX2", nam::cpu_has_avx2_fma(), nam::lstm::kernels::fast_sigmoid_avx2, nam::lstm::kernels::fast_tanh_avx2 },
+        { "AVX-512", nam::cpu_has_avx512(), nam::lstm::kernels::fast_sigmoid_avx512,
+          nam::lstm::kernels::fast_tanh_avx512 },
+    };
+    int checked = 0;
+    for (const auto& path : paths)
+    {
+        if (!path.runs)
+            continue;
+        ++checked;
+        SCOPED_TRACE(path.name);
+        double worst_sigmoid = 0.0, worst_tanh = 0.0;
+        for (int i = -4000000; i <= 4000000; ++i)
+        {
+            const float x = static_cast<float>(i) * 5e-6f; // -20 .. 20, fine near zero and at the clamps
+            const double s = 1.0 / (1.0 + std::exp(-static_cast<double>(x)));
+            const double t = std::tanh(static_cast<double>(x));
+            worst_sigmoid = std::max(worst_sigmoid, std::abs(path.sigmoid(x) - s) / s);
+            if (x != 0.0f)
+                worst_tanh = std::max(worst_tanh, std::abs(path.tanh(x) - t) / std::abs(t));
+        }
+        EXPECT_LT(worst_sigmoid, 1e-6);
+        EXPECT_LT(worst_tanh, 1e-6);
+        // Far outside: saturated to within a millionth, never infinite or NaN.
+        EXPECT_EQ(path.tanh(0.0f), 0.0f);
+        EXPECT_NEAR(path.tanh(100.0f), 1.0f, 1e-6);
+        EXPECT_NEAR(path.tanh(-1e30f), -1.0f, 1e-6);
+        EXPECT_EQ(path.sigmoid(200.0f), 1.0f);
+        EXPECT_EQ(path.sigmoid(1e30f), 1.0f);
+        EXPECT_GE(path.sigmoid(-1e30f), 0.0f);
+        EXPECT_LT(path.sigmoid(-1e30f), 1e-12f);
     }
-    EXPECT_LT(worst_sigmoid, 1e-6);
-    EXPECT_LT(worst_tanh, 1e-6);
-    EXPECT_EQ(nam::lstm::kernels::fast_tanh_avx2(0.0f), 0.0f);
-    EXPECT_EQ(nam::lstm::kernels::fast_tanh_avx2(100.0f), 1.0f);
-    EXPECT_EQ(nam::lstm::kernels::fast_sigmoid_avx2(200.0f), 1.0f);
+    if (checked == 0)
+        GTEST_SKIP() << "this processor runs no vector path";
 }
 
-TEST(Lstm, EveryPathMatchesTheEquationsForTheCommonSizes)
+namespace
 {
-    const char* const paths[] = { "widest", "AVX2", "portable" };
-    for (int H : { 3, 16, 24, 32, 20, 40 })
+const char* const kPathNames[] = { "widest", "AVX2", "portable" };
+
+void take_path(int path)
+{
+    nam::wavenet::kernels::hold_back_avx512_kernels(path == 1);
+    nam::wavenet::kernels::force_portable_kernels(path == 2);
+}
+
+struct Shape
+{
+    int layers, input_size, H, in;
+    float weight_scale;
+    float input_gain = 1.0f; // on layer 0's input weights
+};
+
+// One layer with one input takes the block kernels up to 64 units (every unit count, padded to
+// eight, with sixteen lanes' odd eights packed two gates to a vector); the rest run step by step.
+const Shape kShapes[] = {
+    { 1, 1, 3, 1, 0.5f },  { 1, 1, 8, 1, 0.5f },  { 1, 1, 16, 1, 0.5f }, { 1, 1, 20, 1, 0.5f },
+    { 1, 1, 24, 1, 0.5f }, { 1, 1, 32, 1, 0.4f }, { 1, 1, 40, 1, 0.3f }, { 1, 1, 57, 1, 0.25f },
+    { 1, 1, 64, 1, 0.2f }, { 1, 1, 70, 1, 0.2f }, { 2, 1, 16, 1, 0.4f }, { 1, 2, 24, 2, 0.4f },
+    { 1, 1, 12, 1, 0.3f, 400.0f }, // gate sums far past the activations' clamps, the recurrence calm
+};
+
+std::unique_ptr<nam::DSP> shape_model(const Shape& s, std::vector<float>& flat)
+{
+    flat = virn_test::random_signal(lstm_weights(s.layers, s.input_size, s.H, 1), 41, s.weight_scale);
+    for (int row = 0; row < 4 * s.H; ++row)
+        for (int i = 0; i < s.input_size; ++i)
+            flat[static_cast<size_t>(row * (s.input_size + s.H) + i)] *= s.input_gain;
+    return nam::model_from_json(virn_test::model_json("LSTM", lstm_config(s.layers, s.input_size, s.H, s.in), flat), 0);
+}
+} // namespace
+
+TEST(Lstm, EveryPathMatchesTheEquations)
+{
+    for (const Shape& s : kShapes)
         for (int path = 0; path < 3; ++path)
         {
-            SCOPED_TRACE(testing::Message() << "hidden " << H << " " << paths[path]);
-            nam::wavenet::kernels::hold_back_avx512_kernels(path == 1);
-            nam::wavenet::kernels::force_portable_kernels(path == 2);
-            const auto flat = virn_test::random_signal(lstm_weights(1, 1, H, 1), 41, 0.5f);
-            auto model = nam::model_from_json(virn_test::model_json("LSTM", lstm_config(1, 1, H), flat), 0);
-            const std::vector<std::vector<float>> x { virn_test::random_signal(600, 77) };
+            SCOPED_TRACE(testing::Message() << s.layers << " layers, input " << s.input_size << ", hidden " << s.H
+                                            << ", " << kPathNames[path]);
+            take_path(path);
+            std::vector<float> flat;
+            auto model = shape_model(s, flat);
+            std::vector<std::vector<float>> x;
+            for (int ch = 0; ch < s.in; ++ch)
+                x.push_back(virn_test::random_signal(600, static_cast<uint32_t>(77 + ch)));
             const auto y = virn_test::run_blocks(*model, x, 64);
-            RefLstm ref(1, 1, H, 1, flat);
+            RefLstm ref(s.layers, s.input_size, s.H, 1, flat);
             for (size_t t = 0; t < 600; ++t)
-                ASSERT_NEAR(y[0][t], ref.step({ x[0][t] })[0], 2e-5) << "frame " << t;
+            {
+                std::vector<double> frame;
+                for (int ch = 0; ch < s.in; ++ch)
+                    frame.push_back(x[static_cast<size_t>(ch)][t]);
+                ASSERT_NEAR(y[0][t], ref.step(frame)[0], 2e-5) << "frame " << t;
+            }
         }
-    nam::wavenet::kernels::hold_back_avx512_kernels(false);
-    nam::wavenet::kernels::force_portable_kernels(false);
+    take_path(0);
 }
+
+// The block kernels keep the state in registers and hand it back at the end of each block: a
+// model whose blocks run on changing paths (and lengths) continues one state throughout.
+TEST(Lstm, TheStateCarriesAcrossBlocksOnChangingPaths)
+{
+    for (const Shape& s : { kShapes[3], kShapes[4], kShapes[7] })
+    {
+        SCOPED_TRACE(testing::Message() << "hidden " << s.H);
+        std::vector<float> flat;
+        take_path(0);
+        auto model = shape_model(s, flat);
+        RefLstm ref(s.layers, s.input_size, s.H, 1, flat);
+        const auto x = virn_test::random_signal(700, 5);
+        const int lengths[] = { 1, 63, 7, 128, 2, 40 };
+        size_t t = 0;
+        for (int b = 0; t < x.size(); ++b)
+        {
+            take_path(b % 3);
+            const int n = std::min(lengths[b % 6], static_cast<int>(x.size() - t));
+            std::vector<float> in(x.begin() + static_cast<std::ptrdiff_t>(t),
+                                  x.begin() + static_cast<std::ptrdiff_t>(t) + n);
+            const auto y = virn_test::run_mono(*model, in, n);
+            for (int k = 0; k < n; ++k, ++t)
+                ASSERT_NEAR(y[static_cast<size_t>(k)], ref.step({ x[t] })[0], 2e-5)
+                    << "frame " << t << " on " << kPathNames[b % 3];
+        }
+    }
+    take_path(0);
+}
+
