@@ -148,13 +148,33 @@ void InputSection::copyCleanAndFeedTuner(const float* work, int n, bool tunerOn)
     cleanInput.copyFrom(0, 0, work, std::min(n, cleanInput.getNumSamples()));
     if (!tunerOn)
         return;
-    int pos = tunerWritePos.load(std::memory_order_relaxed);
-    for (int i = 0; i < n; ++i)
+    const uint32_t start = tunerWritten.load(std::memory_order_relaxed);
+    const uint32_t end = start + uint32_t(std::max(0, n));
+    // A reader whose copy sees any of the new samples then sees the claim too (the fence pairs
+    // with the one after its copy), so it knows to copy again.
+    tunerClaimed.store(end, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    for (uint32_t k = start; k != end; ++k)
+        tunerRing[k & uint32_t(tunerRingSize - 1)].store(work[k - start], std::memory_order_relaxed);
+    tunerWritten.store(end, std::memory_order_release);
+}
+
+bool InputSection::copyTunerSamples(float* dest, int count) const noexcept
+{
+    count = std::clamp(count, 0, tunerRingSize);
+    const uint32_t room = uint32_t(tunerRingSize - count);
+    for (int attempt = 0; attempt < 4; ++attempt)
     {
-        tunerRing[pos] = work[i];
-        pos = (pos + 1) & (tunerRingSize - 1);
+        const uint32_t end = tunerWritten.load(std::memory_order_acquire);
+        const uint32_t first = end - uint32_t(count);
+        for (int i = 0; i < count; ++i)
+            dest[i] = tunerRing[(first + uint32_t(i)) & uint32_t(tunerRingSize - 1)].load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        // Unsigned differences stay right across the counts' wrap.
+        if (tunerClaimed.load(std::memory_order_relaxed) - end <= room)
+            return true;
     }
-    tunerWritePos.store(pos, std::memory_order_release);
+    return false;
 }
 
 // audio thread

@@ -5,6 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <cstdint>
 
 namespace virn
 {
@@ -68,10 +69,10 @@ public:
     std::atomic<float> inputTrimGainShown { 1.0f };
     float gateMeterGain = 1.0f;
     dsp::InputGate gate;
-    // Written by the audio thread only; the write position is stored with release order after
-    // each block's samples, so a reader that loads it with acquire order sees them.
-    float tunerRing[tunerRingSize] = {};
-    std::atomic<int> tunerWritePos { 0 };
+    // The newest `count` (at most the ring size) tuner samples, oldest first. Any thread; never
+    // waits on the audio thread: it copies again, a few times at most, while the writer overtook
+    // the oldest samples it was copying, and returns false when the copy it leaves may mix blocks.
+    bool copyTunerSamples(float* dest, int count) const noexcept;
 
 private:
     void chooseInput(const juce::AudioBuffer<float>& input, int startSample, int numInputs, float* work,
@@ -86,6 +87,15 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> inputTrim { 1.0f };
     juce::LinearSmoothedValue<float> inputGain { 1.0f };
     juce::AudioBuffer<float> cleanInput;
+
+    // The tuner feed, written by the audio thread only. A reader on another thread copies while
+    // the next blocks land, so every sample is an atomic of its own (relaxed: the counts order
+    // them). tunerClaimed moves before a block's samples are written, tunerWritten after them;
+    // both count every sample ever written, so a reader can tell how far the writer went.
+    std::atomic<float> tunerRing[tunerRingSize] {};
+    std::atomic<uint32_t> tunerClaimed { 0 }, tunerWritten { 0 };
+    static_assert(std::atomic<float>::is_always_lock_free && std::atomic<uint32_t>::is_always_lock_free,
+                  "the audio thread may not take a lock to feed the tuner");
 };
 
 } // namespace virn

@@ -7,11 +7,7 @@ namespace virn
 
 void VirnProcessor::copyTunerSamples(float* dest, int count) const noexcept
 {
-    const auto& input = renderer.input;
-    count = juce::jlimit(0, tunerRingSize, count);
-    const int end = input.tunerWritePos.load(std::memory_order_acquire);
-    for (int i = 0; i < count; ++i)
-        dest[i] = input.tunerRing[(end - count + i + tunerRingSize) & (tunerRingSize - 1)];
+    renderer.input.copyTunerSamples(dest, count);
 }
 
 void VirnProcessor::startInputMeasure() noexcept

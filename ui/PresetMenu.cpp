@@ -147,7 +147,7 @@ void PresetMenu::rebuild()
         auto folder = host.userRigsFolder();
         if (!folder.isDirectory())
             folder.createDirectory();
-        folder.revealToUser();
+        host.revealRigsFolder(folder);
     }));
 }
 
@@ -160,8 +160,8 @@ float PresetMenu::panelWidthFor(const Item& item) const
     {
         if (child.separator)
             continue;
-        float row = rowFont(child.hasSubmenu).getStringWidthFloat(child.label) + (child.hasSubmenu ? 40.0f : 18.0f)
-                    + 22.0f;
+        float row =
+            rowFont(child.hasSubmenu).getStringWidthFloat(child.label) + (child.hasSubmenu ? 40.0f : 18.0f) + 22.0f;
         if (child.detail.isNotEmpty())
             row += detailFont().getStringWidthFloat(child.detail) + 12.0f;
         row += child.hasSubmenu ? 22.0f : 26.0f;
@@ -468,8 +468,7 @@ void PresetMenu::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWhee
 bool PresetMenu::keyPressed(const juce::KeyPress& key)
 {
     const auto mods = key.getModifiers();
-    if (key.getKeyCode() == juce::KeyPress::escapeKey && !mods.isShiftDown() && !mods.isCtrlDown()
-        && !mods.isAltDown())
+    if (key.getKeyCode() == juce::KeyPress::escapeKey && !mods.isShiftDown() && !mods.isCtrlDown() && !mods.isAltDown())
     {
         close();
         return true;

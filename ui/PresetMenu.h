@@ -37,6 +37,8 @@ public:
     virtual void showManageMenu() = 0;
     virtual void clearSetlist() = 0;
     virtual void repaintRigBar() = 0;
+    // Shows the (existing) rigs folder in the system file browser.
+    virtual void revealRigsFolder(const juce::File& folder) { folder.revealToUser(); }
 };
 
 // The cascading rig menu under the rig bar: a root panel (FACTORY, USER and the actions) and a

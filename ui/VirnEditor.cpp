@@ -17,6 +17,8 @@
 #include "ui/InterfaceSetupPanel.h"
 #include "ui/NameDialog.h"
 #include "ui/Palette.h"
+#include "ui/PresetMenu.h"
+#include "ui/RigBarPresetHost.h"
 #include "ui/SharePanel.h"
 #include "ui/StandaloneHolder.h"
 #include "ui/TunerPanel.h"

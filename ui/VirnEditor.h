@@ -27,6 +27,8 @@ class DualMixer;
 class InterfaceChip;
 class InterfaceSetupPanel;
 class NameDialog;
+class PresetMenu;
+class RigBarPresetHost;
 class SharePanel;
 class TunerPanel;
 class UndoArrow;
@@ -75,6 +77,8 @@ public:
     void shareRigFile() override;
     void importShare(const juce::File& file) override;
     void openShare() override;
+    // Opens the preset menu under the rig bar's name field, or closes it when it is open.
+    bool togglePresetMenu() override;
     // The share of the current sound under a name, built afresh for every action.
     juce::ValueTree makeCurrentShare(const juce::String& shareName);
     // A pasted code, link or preset text; the result goes to the share panel's message line
@@ -215,6 +219,9 @@ public:
     std::unique_ptr<ui::AboutPanel> aboutPanel;
     std::unique_ptr<ui::NameDialog> nameDialog;
     std::unique_ptr<ui::RigBar> rigBar;
+    // Declared after the rig bar they serve, so that they go before it.
+    std::unique_ptr<ui::RigBarPresetHost> presetMenuHost;
+    std::unique_ptr<ui::PresetMenu> presetMenu;
     std::unique_ptr<ui::SharePanel> sharePanel;
     juce::TextButton* aboutButton = nullptr;
     juce::OwnedArray<ui::PageBase> pagesB;

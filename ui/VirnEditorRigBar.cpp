@@ -1,6 +1,8 @@
 // The rig bar in the editor's header and what the editor does for it.
 #include "processor/VirnProcessor.h"
 #include "ui/NameDialog.h"
+#include "ui/PresetMenu.h"
+#include "ui/RigBarPresetHost.h"
 #include "ui/SharePanel.h"
 #include "ui/VirnEditor.h"
 
@@ -12,6 +14,9 @@ void VirnEditor::buildRigBar()
     rigBar = std::make_unique<ui::RigBar>(processorRef, *this);
     rigBar->setBounds(732, 0, 396, 64);
     root->addAndMakeVisible(*rigBar);
+    presetMenuHost = std::make_unique<ui::RigBarPresetHost>(*rigBar);
+    presetMenu = std::make_unique<ui::PresetMenu>(*presetMenuHost);
+    root->addChildComponent(*presetMenu);
     sharePanel = std::make_unique<ui::SharePanel>();
     sharePanel->setBounds(0, 0, 1280, 840);
     root->addChildComponent(*sharePanel);
@@ -23,6 +28,20 @@ void VirnEditor::showToast(const juce::String& text)
 {
     showStatus(text);
     repaint();
+}
+
+bool VirnEditor::togglePresetMenu()
+{
+    if (presetMenu == nullptr || rigBar == nullptr)
+        return false;
+    if (presetMenu->isVisible())
+    {
+        presetMenu->close();
+        return true;
+    }
+    const auto bar = rigBar->getBounds();
+    presetMenu->open({ bar.getX() + 8, bar.getY() + 25, bar.getWidth() - 16, 30 }, logicalHeight);
+    return true;
 }
 
 ui::NameDialog& VirnEditor::getNameDialog() { return *nameDialog; }

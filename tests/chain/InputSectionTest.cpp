@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <memory>
+#include <thread>
 #include <vector>
 
 using virn::InputSection;
@@ -154,4 +158,98 @@ TEST(InputSection, TrimRampsStraightInDecibelsOverEightyMilliseconds)
     EXPECT_NEAR(20.0f * std::log10(gains[static_cast<size_t>(steps / 2 - 1)]), 6.0f, 0.01f);
     EXPECT_NEAR(20.0f * std::log10(gains[static_cast<size_t>(steps - 1)]), 12.0f, 0.01f);
     EXPECT_NEAR(rig.in.inputTrimGainShown.load(), std::pow(10.0f, 0.6f), 1e-4f);
+}
+
+namespace
+{
+// The KEYS pass feeds the tuner with its input unchanged, so a block of equal left and right
+// samples lands in the ring as it is.
+void feedTuner(InputSection& in, std::vector<float>& keys, std::vector<float>& work, uint32_t& next)
+{
+    for (auto& v : keys)
+        v = float(next++ & 0xfffffu);
+    InputSettings s;
+    s.tunerOn = true;
+    in.processKeysPass(keys.data(), keys.data(), work.data(), int(keys.size()), s);
+}
+} // namespace
+
+TEST(TunerFeed, CopiesTheNewestSamplesOldestFirst)
+{
+    auto in = std::make_unique<InputSection>();
+    in->prepare(rate, n, 0.0f);
+    std::vector<float> keys(100), work(100);
+    uint32_t next = 1;
+    feedTuner(*in, keys, work, next);
+
+    std::vector<float> dest(InputSection::tunerRingSize + 8, -1.0f);
+    ASSERT_TRUE(in->copyTunerSamples(dest.data(), 10));
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(dest[size_t(i)], float(91 + i));
+
+    // More than the ring holds is the whole ring: the samples never written read as silence.
+    ASSERT_TRUE(in->copyTunerSamples(dest.data(), InputSection::tunerRingSize + 8));
+    EXPECT_EQ(dest[size_t(InputSection::tunerRingSize - 1)], 100.0f);
+    EXPECT_EQ(dest[size_t(InputSection::tunerRingSize - 100)], 1.0f);
+    EXPECT_EQ(dest[0], 0.0f);
+    EXPECT_EQ(dest[size_t(InputSection::tunerRingSize)], -1.0f);
+}
+
+// A reader on the message thread copies while the audio thread writes on; the thread
+// sanitizer build runs this one. The writer keeps at most `lead` samples ahead of where the
+// reader's latest copy began, as real time keeps it, so the analysis window always comes out
+// whole; copies of the whole ring race the writer over the very samples they read and may be
+// refused. Each copy the reader is told to trust must be one unbroken run of the fed ramp.
+TEST(TunerFeedThreads, ReaderCopiesWhileTheAudioThreadWrites)
+{
+    constexpr int window = 8192, ring = InputSection::tunerRingSize;
+    constexpr uint32_t lead = 6400;
+    auto in = std::make_unique<InputSection>();
+    in->prepare(rate, 64, 0.0f);
+    std::atomic<bool> stop { false };
+    std::atomic<uint32_t> written { 0 }, readerMark { 0 };
+    std::thread audio([&] {
+        std::vector<float> keys(64), work(64);
+        uint32_t next = 1;
+        while (!stop.load())
+        {
+            if (next - 1 - readerMark.load() > lead)
+            {
+                std::this_thread::yield();
+                continue;
+            }
+            feedTuner(*in, keys, work, next);
+            written.store(next - 1);
+        }
+    });
+
+    std::vector<float> dest(ring);
+    int trustedWindows = 0, broken = 0;
+    const auto unbroken = [&dest](int count) {
+        for (int i = 1; i < count; ++i)
+            if (dest[size_t(i)] != float((uint32_t(dest[size_t(i - 1)]) + 1) & 0xfffffu))
+                return false;
+        return true;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (int round = 0;
+         (trustedWindows < 300 || written.load() < 40u * ring) && std::chrono::steady_clock::now() < deadline; ++round)
+    {
+        readerMark.store(written.load());
+        if (written.load() < uint32_t(ring))
+            continue;
+        const int count = round % 2 == 0 ? window : ring;
+        if (!in->copyTunerSamples(dest.data(), count))
+        {
+            EXPECT_EQ(count, ring) << "the window never lies within reach of the writer";
+            continue;
+        }
+        trustedWindows += count == window ? 1 : 0;
+        broken += unbroken(count) ? 0 : 1;
+    }
+    stop.store(true);
+    audio.join();
+    EXPECT_GE(trustedWindows, 300);
+    EXPECT_GE(written.load(), 40u * ring);
+    EXPECT_EQ(broken, 0);
 }
