@@ -226,12 +226,29 @@ void CabSim::process(float* left, int numSamples, const bool micOn[2], const flo
             float* user = userScratch.getWritePointer(0);
             std::copy(left, left + n, user);
             slots[2 + m]->process(user, n);
-            slots[m]->process(scratch, n);
-            for (int i = 0; i < n; ++i)
+            // While the user IR alone is heard the built-in convolution would be multiplied by
+            // zero: it rests, and starts again from silence under the 40 ms fade back to it.
+            const bool builtInHeard = userIrMix[m].isSmoothing() || userIrMix[m].getCurrentValue() < 1.0f;
+            if (builtInHeard || slots[m]->hasPendingWork())
             {
-                const float g = userIrMix[m].getNextValue();
-                const float u = userIrGainRamp[m].getNextValue();
-                scratch[i] = user[i] * u * g + scratch[i] * builtGain * (1.0f - g);
+                if (builtInResting[m])
+                {
+                    slots[m]->resetSignal();
+                    builtInResting[m] = false;
+                }
+                slots[m]->process(scratch, n);
+                for (int i = 0; i < n; ++i)
+                {
+                    const float g = userIrMix[m].getNextValue();
+                    const float u = userIrGainRamp[m].getNextValue();
+                    scratch[i] = user[i] * u * g + scratch[i] * builtGain * (1.0f - g);
+                }
+            }
+            else
+            {
+                builtInResting[m] = true;
+                for (int i = 0; i < n; ++i)
+                    scratch[i] = user[i] * userIrGainRamp[m].getNextValue();
             }
         }
         else
