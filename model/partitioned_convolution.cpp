@@ -182,20 +182,20 @@ void PartitionedConvolution::process(Linear& model, float** input, float** outpu
     model.advance_input_buffers(num_frames);
 }
 
-// The work of `frames` consecutive frames: each frame's share as the even spreading gives it,
-// done in one sweep of the products.
+// The work of `frames` consecutive frames (at most the frames left), done in one sweep of the
+// products. Spreading the R remaining steps over L frames, a frame's share rounded up, gives the
+// first R mod L frames R / L + 1 steps and the others R / L: after f frames f (R / L) +
+// min(f, R mod L) are done, the sum of the frame-by-frame shares.
 void PartitionedConvolution::advance_stage_work(PartitionStage& stage, StagePathState& st, int ir, int path,
                                                 int frames)
 {
     const int bins = stage.bin_count;
     const int64_t total = static_cast<int64_t>(stage.partition_count) * bins;
-    int64_t target = st.ops_done;
-    for (int f = 0; f < frames && target < total; ++f)
-    {
-        const int64_t left = std::max(st.samples_left, 1);
-        target = std::min(target + ceil_div(total - target, left), total);
-        st.samples_left -= 1;
-    }
+    const int64_t remaining = total - st.ops_done;
+    const int64_t left = std::max(st.samples_left, 1);
+    const int64_t f = std::min<int64_t>(frames, left);
+    const int64_t target = st.ops_done + f * (remaining / left) + std::min(f, remaining % left);
+    st.samples_left -= frames;
     const auto& spectra = stage.response_spectra[static_cast<size_t>(ir)];
     int64_t steps = target - st.ops_done;
     // Walk partition by partition from the cursor instead of dividing the step number.
