@@ -1,7 +1,10 @@
 // Cost of the cab stage at 48 kHz: cab A with both mics on user IRs and cab B on a user IR,
 // in stereo, per block of 64 and 256 samples, with 50 ms and 500 ms IR files (the cabinet
-// keeps at most 300 ms of an IR). Also one convolution slot alone with the full IR length.
+// keeps at most 300 ms of an IR). Also one convolution slot alone with the full IR length, with
+// peak_share: its head's and spectral products' multiply-adds a frame (a complex product is four)
+// against this core's widest FMA loop, measured first in the same run (fma_peak_gmacs).
 #include "bench/BlockBenchSupport.h"
+#include "bench/FmaPeak.h"
 #include "chain/ChainRenderer.h"
 #include "engines/cab/CabSim.h"
 #include "stages/cab/CabStage.h"
@@ -18,6 +21,7 @@
 namespace
 {
 constexpr double rate = 48000.0;
+double g_peak = 0.0;
 
 juce::AudioBuffer<float> decayingIr(int length, unsigned seed)
 {
@@ -110,6 +114,7 @@ void CabStageTwoMicsAndCabB(benchmark::State& state)
         benchmark::DoNotOptimize(mono.data());
     }
     load.report(state, block, rate);
+    state.counters["fma_peak_gmacs"] = g_peak * 1e-9;
 }
 
 void ConvolutionSlotAlone(benchmark::State& state)
@@ -129,7 +134,11 @@ void ConvolutionSlotAlone(benchmark::State& state)
         slot.process(data.data(), block);
         benchmark::DoNotOptimize(data.data());
     }
-    load.report(state, block, rate);
+    const auto& conv = slot.engine(slot.activeEngine()).partitioned();
+    const double p = conv.partitionSize();
+    const double partitions = conv.irLength() > p ? std::ceil((conv.irLength() - p) / p) : 0.0;
+    load.report(state, block, rate, p + 4.0 * partitions * (p + 1.0) / p, g_peak);
+    state.counters["fma_peak_gmacs"] = g_peak * 1e-9;
 }
 } // namespace
 
@@ -138,4 +147,13 @@ BENCHMARK(CabStageTwoMicsAndCabB)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 BENCHMARK(ConvolutionSlotAlone)->ArgsProduct({ { 64, 256 }, { 50, 500 } })->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    g_peak = virn::bench::measureFmaPeak(true);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

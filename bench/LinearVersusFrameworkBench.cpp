@@ -1,7 +1,10 @@
 // A 10 s impulse response at 48 kHz (480000 taps) through the Linear model's partitioned
 // convolution and through the framework's non-uniform convolution at several head sizes, blocks
-// of 64, 128 and 512: rt_load of each, measured in the same run.
+// of 64, 128 and 512: rt_load of each, measured in the same run. The model's case also reports
+// peak_share: the head's and the spectral products' multiply-adds a frame (a complex product is
+// four) against this core's widest FMA loop, measured first in the same run (fma_peak_gmacs).
 #include "bench/BlockBenchSupport.h"
+#include "bench/FmaPeak.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -9,11 +12,21 @@
 #include <vector>
 
 #include "model/linear.h"
+#include "model/partitioned_convolution.h"
 
 namespace
 {
 constexpr double kRate = 48000.0;
 constexpr int kTaps = 480000;
+double g_peak = 0.0;
+
+double planMacsPerFrame(const nam::PartitionedConvolution& plan)
+{
+    double macs = plan.get_head_length();
+    for (const auto& stage : plan.get_stages())
+        macs += 4.0 * stage.partition_count * stage.bin_count / stage.partition_size;
+    return macs;
+}
 
 // A decaying sequence from a fixed linear congruential generator: the same response every run.
 std::vector<float> response()
@@ -43,7 +56,8 @@ void linearModel(benchmark::State& state)
         model.process(&ip, &op, block);
         benchmark::DoNotOptimize(out.data());
     }
-    load.report(state, block, kRate);
+    load.report(state, block, kRate, planMacsPerFrame(*model.get_partitioned_state()), g_peak);
+    state.counters["fma_peak_gmacs"] = g_peak * 1e-9;
 }
 
 void frameworkConvolution(benchmark::State& state)
@@ -73,6 +87,7 @@ void frameworkConvolution(benchmark::State& state)
     }
     state.counters["ir_size"] = conv.getCurrentIRSize();
     load.report(state, block, kRate);
+    state.counters["fma_peak_gmacs"] = g_peak * 1e-9;
 }
 } // namespace
 
@@ -81,4 +96,8 @@ BENCHMARK(frameworkConvolution)
     ->ArgsProduct({ { 64, 128, 512 }, { 256, 1024, 4096, 16384 } })
     ->ArgNames({ "block", "head" })
     ->Unit(benchmark::kMicrosecond);
-int main(int argc, char** argv) { return virn::bench::runBenchmarksWithJuce(argc, argv); }
+int main(int argc, char** argv)
+{
+    g_peak = virn::bench::measureFmaPeak(true);
+    return virn::bench::runBenchmarksWithJuce(argc, argv);
+}

@@ -14,30 +14,28 @@ void OctaveBandMeter::prepare(double sampleRate)
 
 void OctaveBandMeter::design(const OctaveBandFilterBank& bank) noexcept
 {
-    for (auto& channel : bands)
-        for (int b = 0; b < numBands; ++b)
-        {
-            channel[b] = bank.dryBands[b];
-            channel[b].reset();
-        }
+    for (int b = 0; b < numBands; ++b)
+    {
+        bands.set(b, bank.dryBands[b]);
+        bands.set(numBands + b, bank.dryBands[b]);
+    }
+    bands.reset();
 }
 
 // audio thread
 void OctaveBandMeter::bandPowers(float left, float right, double powers[CabMatchLink::numBands]) noexcept
 {
+    double in[dsp::BiquadLanes::lanes], out[dsp::BiquadLanes::lanes];
     for (int b = 0; b < numBands; ++b)
     {
-        const double l = bands[0][b].process(left);
-        const double r = bands[1][b].process(right);
-        powers[b] = (l * l + r * r) * 0.5;
+        in[b] = left;
+        in[numBands + b] = right;
     }
+    bands.process(in, out);
+    for (int b = 0; b < numBands; ++b)
+        powers[b] = (out[b] * out[b] + out[numBands + b] * out[numBands + b]) * 0.5;
 }
 
-void OctaveBandMeter::clearOutputMeasurement() noexcept
-{
-    for (auto& channel : bands)
-        for (auto& section : channel)
-            section.reset();
-}
+void OctaveBandMeter::clearOutputMeasurement() noexcept { bands.reset(); }
 
 } // namespace virn

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chain/OutputSection.h"
+#include "dsp/BiquadLanes.h"
 #include "dsp/OctaveBandFilterBank.h"
 
 namespace virn
@@ -26,7 +27,8 @@ public:
     void clearOutputMeasurement() noexcept override;
 
 private:
-    dsp::Biquad bands[2][numBands];
+    static_assert(2 * numBands == dsp::BiquadLanes::lanes);
+    dsp::BiquadLanes bands; // the left channel's bands, then the right's
 };
 
 } // namespace virn

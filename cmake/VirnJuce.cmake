@@ -70,6 +70,8 @@ function(virn_add_program)
   foreach(src IN LISTS program_sources)
     if(src MATCHES "_avx2\\.cpp$")
       set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma;-Wall;-Wextra;-Wno-unused-parameter;-Wno-dangling-pointer$<$<BOOL:${VIRN_WERROR}>:;-Werror>")
+    elseif(src MATCHES "_avx512\\.cpp$")
+      set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma;-mavx512f;-mavx512vl;-Wall;-Wextra;-Wno-unused-parameter;-Wno-dangling-pointer$<$<BOOL:${VIRN_WERROR}>:;-Werror>")
     endif()
   endforeach()
 

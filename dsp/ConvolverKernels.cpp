@@ -33,9 +33,16 @@ void spectralMacPortable(const float* xr, const float* xi, const float* hr, cons
 
 const Kernels portable { headRunPortable, spectralMacPortable };
 const Kernels avx2 { headRunAvx2, spectralMacAvx2 };
+const Kernels avx512 { headRunAvx512, spectralMacAvx512 };
 } // namespace
 
 const Kernels& portableKernels() { return portable; }
 const Kernels* avx2Kernels() { return nam::cpu_has_avx2_fma() ? &avx2 : nullptr; }
-const Kernels& chosenKernels() { return nam::cpu_has_avx2_fma() ? avx2 : portable; }
+const Kernels* avx512Kernels() { return nam::avx512_usable() ? &avx512 : nullptr; }
+const Kernels& chosenKernels()
+{
+    if (const Kernels* widest = avx512Kernels())
+        return *widest;
+    return nam::cpu_has_avx2_fma() ? avx2 : portable;
+}
 } // namespace virn::convolver

@@ -27,4 +27,27 @@ float dot_avx2(const float* a, const float* b, int n)
         total = __builtin_fmaf(a[i], b[i], total);
     return total;
 }
+
+// Four complex values per vector: the real parts of h broadcast over each pair meet x, the
+// imaginary parts meet x with its pairs swapped, and one multiply-add-subtract joins them.
+void complex_multiply_add_avx2(const float* x, const float* h, float* acc, int count)
+{
+    int k = 0;
+    for (; k + 4 <= count; k += 4)
+    {
+        const __m256 xv = _mm256_loadu_ps(x + 2 * k), hv = _mm256_loadu_ps(h + 2 * k);
+        const __m256 swapped = _mm256_permute_ps(xv, 0xB1);
+        const __m256 product =
+            _mm256_fmaddsub_ps(xv, _mm256_moveldup_ps(hv), _mm256_mul_ps(swapped, _mm256_movehdup_ps(hv)));
+        _mm256_storeu_ps(acc + 2 * k, _mm256_add_ps(_mm256_loadu_ps(acc + 2 * k), product));
+    }
+    for (; k < count; ++k)
+    {
+        const float xr = x[2 * k], xi = x[2 * k + 1], hr = h[2 * k], hi = h[2 * k + 1];
+        // The vector lanes' roundings exactly, so a value's sum never depends on where a sweep
+        // starts or ends.
+        acc[2 * k] += __builtin_fmaf(xr, hr, -(xi * hi));
+        acc[2 * k + 1] += __builtin_fmaf(xi, hr, xr * hi);
+    }
+}
 } // namespace nam::kernels

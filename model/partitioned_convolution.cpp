@@ -103,39 +103,61 @@ std::unique_ptr<PartitionedConvolution> PartitionedConvolution::build(Linear& mo
     return state;
 }
 
+// Frames run in stretches that end where a stage completes a block or finishes one: inside a
+// stretch nothing is written to the ring at a frame the stretch reads, so each stage's spread
+// products, the ring reads, the head and the input gathering can each go over the whole stretch
+// at once, in the per-frame order of their sums. Paths are independent but for their shared
+// outputs, whose sums keep the per-frame order of the paths.
 void PartitionedConvolution::process(Linear& model, float** input, float** output, int num_frames)
 {
     model.prepare_input_buffers(input, num_frames);
     const int offset = model.input_buffer_offset;
     const int64_t ring = ring_length;
-    for (int n = 0; n < num_frames; ++n)
+    for (int o = 0; o < model.out_channels; ++o)
+        std::fill(output[o], output[o] + num_frames, model.output_bias[static_cast<size_t>(o)]);
+    for (size_t pi = 0; pi < model.paths.size(); ++pi)
     {
-        for (int o = 0; o < model.out_channels; ++o)
-            output[o][n] = model.output_bias[static_cast<size_t>(o)];
-        for (size_t pi = 0; pi < model.paths.size(); ++pi)
+        const auto& p = model.paths[pi];
+        const float* history = model.input_buffers[static_cast<size_t>(p.in)].data() + offset;
+        const float* head_taps = model.reversed_head_responses[static_cast<size_t>(p.ir)].data();
+        float* out = output[p.out];
+        auto& output_ring = output_rings[pi];
+        int n = 0;
+        while (n < num_frames)
         {
-            const auto& p = model.paths[pi];
+            int run = num_frames - n;
+            for (auto& stage : stages)
+            {
+                const auto& st = stage.paths[pi];
+                run = std::min(run, stage.partition_size - st.fill_position);
+                if (st.job_pending)
+                    run = std::min(run, std::max(st.samples_left, 1));
+            }
+            const int64_t first = sample_counter + n;
             for (auto& stage : stages)
             {
                 auto& st = stage.paths[pi];
                 if (st.job_pending)
-                    advance_stage_work(stage, st, p.ir, static_cast<int>(pi));
+                    advance_stage_work(stage, st, p.ir, static_cast<int>(pi), run);
             }
-            float& slot = output_rings[pi][static_cast<size_t>(sample_counter % ring)];
-            const float v = slot;
-            slot = 0.0f;
-            const float* history = model.input_buffers[static_cast<size_t>(p.in)].data() + offset + n;
-            const float head = kernels::dot(model.reversed_head_responses[static_cast<size_t>(p.ir)].data(),
-                                            history - head_length + 1, head_length);
-            output[p.out][n] += head;
-            output[p.out][n] += v;
-
-            const float current = *history;
+            int64_t position = first % ring;
+            for (int j = n; j < n + run; ++j)
+            {
+                float& slot = output_ring[static_cast<size_t>(position)];
+                const float v = slot;
+                slot = 0.0f;
+                if (++position == ring)
+                    position = 0;
+                out[j] += kernels::dot(head_taps, history + j - head_length + 1, head_length);
+                out[j] += v;
+            }
+            const int64_t last = first + run - 1;
             for (auto& stage : stages)
             {
                 auto& st = stage.paths[pi];
-                st.input_block[static_cast<size_t>(st.fill_position)] = current;
-                if (++st.fill_position < stage.partition_size)
+                std::copy(history + n, history + n + run, st.input_block.begin() + st.fill_position);
+                st.fill_position += run;
+                if (st.fill_position < stage.partition_size)
                     continue;
                 st.newest_slot = st.next_slot;
                 stage.fft->forward(st.input_block.data(),
@@ -145,26 +167,35 @@ void PartitionedConvolution::process(Linear& model, float** input, float** outpu
                 st.cursor_partition = 0;
                 st.cursor_bin = 0;
                 st.samples_left = stage.is_first ? 1 : stage.partition_size;
-                st.block_start = sample_counter - stage.partition_size + 1;
+                st.block_start = last - stage.partition_size + 1;
                 st.job_pending = true;
                 st.next_slot = (st.next_slot + 1) % stage.partition_count;
                 std::fill(st.input_block.begin(), st.input_block.begin() + stage.partition_size, 0.0f);
                 if (stage.is_first)
-                    advance_stage_work(stage, st, p.ir, static_cast<int>(pi));
+                    advance_stage_work(stage, st, p.ir, static_cast<int>(pi), 1);
                 st.fill_position = 0;
             }
+            n += run;
         }
-        ++sample_counter;
     }
+    sample_counter += num_frames;
     model.advance_input_buffers(num_frames);
 }
 
-void PartitionedConvolution::advance_stage_work(PartitionStage& stage, StagePathState& st, int ir, int path)
+// The work of `frames` consecutive frames (at most the frames left), done in one sweep of the
+// products. Spreading the R remaining steps over L frames, a frame's share rounded up, gives the
+// first R mod L frames R / L + 1 steps and the others R / L: after f frames f (R / L) +
+// min(f, R mod L) are done, the sum of the frame-by-frame shares.
+void PartitionedConvolution::advance_stage_work(PartitionStage& stage, StagePathState& st, int ir, int path,
+                                                int frames)
 {
     const int bins = stage.bin_count;
     const int64_t total = static_cast<int64_t>(stage.partition_count) * bins;
+    const int64_t remaining = total - st.ops_done;
     const int64_t left = std::max(st.samples_left, 1);
-    const int64_t target = std::min(st.ops_done + ceil_div(total - st.ops_done, left), total);
+    const int64_t f = std::min<int64_t>(frames, left);
+    const int64_t target = st.ops_done + f * (remaining / left) + std::min(f, remaining % left);
+    st.samples_left -= frames;
     const auto& spectra = stage.response_spectra[static_cast<size_t>(ir)];
     int64_t steps = target - st.ops_done;
     // Walk partition by partition from the cursor instead of dividing the step number.
@@ -176,14 +207,8 @@ void PartitionedConvolution::advance_stage_work(PartitionStage& stage, StagePath
         int slot = st.newest_slot - q;
         if (slot < 0)
             slot += stage.partition_count;
-        const std::complex<float>* x = st.spectrum_delay_line[static_cast<size_t>(slot)].data();
-        const std::complex<float>* h = spectra[static_cast<size_t>(q)].data();
-        std::complex<float>* acc = st.accumulator.data();
-        for (int k = k0; k < k1; ++k)
-        {
-            const float xr = x[k].real(), xi = x[k].imag(), hr = h[k].real(), hi = h[k].imag();
-            acc[k] = { acc[k].real() + (xr * hr - xi * hi), acc[k].imag() + (xr * hi + xi * hr) };
-        }
+        kernels::complex_multiply_add(st.spectrum_delay_line[static_cast<size_t>(slot)].data() + k0,
+                                      spectra[static_cast<size_t>(q)].data() + k0, st.accumulator.data() + k0, k1 - k0);
         steps -= k1 - k0;
         if (k1 == bins)
         {
@@ -194,7 +219,6 @@ void PartitionedConvolution::advance_stage_work(PartitionStage& stage, StagePath
             st.cursor_bin = k1;
     }
     st.ops_done = target;
-    st.samples_left -= 1;
     if (st.ops_done == total)
         finish_stage_block(stage, st, path);
 }

@@ -59,7 +59,7 @@ public:
     const std::vector<PartitionStage>& get_stages() const { return stages; }
 
 private:
-    void advance_stage_work(PartitionStage& stage, StagePathState& state, int ir, int path);
+    void advance_stage_work(PartitionStage& stage, StagePathState& state, int ir, int path, int frames);
     void finish_stage_block(PartitionStage& stage, StagePathState& state, int path);
 
     int head_length = 0;

@@ -43,12 +43,27 @@ RealFft::RealFft(int n_) : n(n_), m(n_ / 2)
     }
     re.assign(static_cast<size_t>(m), 0.0f);
     im.assign(static_cast<size_t>(m), 0.0f);
+    if (!use_kernels(FftKernels::Avx512))
+        use_kernels(FftKernels::Avx2);
+}
+
+bool RealFft::use_kernels(FftKernels wanted)
+{
+    if ((wanted == FftKernels::Avx2 && !cpu_has_avx2_fma()) || (wanted == FftKernels::Avx512 && !avx512_usable()))
+        return false;
+    kernels = wanted;
+    return true;
 }
 
 void RealFft::transform()
 {
     float* r = re.data();
     float* i = im.data();
+    if (kernels == FftKernels::Avx512)
+    {
+        kernels::fft_passes_avx512(r, i, stage_cos.data(), stage_sin.data(), m, 1);
+        return;
+    }
     // Half-size 1: no twiddles.
     for (int g = 0; g < m; g += 2)
     {
@@ -58,7 +73,7 @@ void RealFft::transform()
         r[g + 1] = ar - br;
         i[g + 1] = ai - bi;
     }
-    if (cpu_has_avx2_fma())
+    if (kernels == FftKernels::Avx2)
         kernels::fft_passes_avx2(r, i, stage_cos.data(), stage_sin.data(), m, 2);
     else
         kernels::fft_passes(r, i, stage_cos.data(), stage_sin.data(), m, 2);

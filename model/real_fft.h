@@ -10,10 +10,22 @@
 
 namespace nam
 {
+// The loops a transform runs: the processor's widest by default; tests force the others.
+enum class FftKernels
+{
+    Portable,
+    Avx2,
+    Avx512,
+};
+
 class RealFft
 {
 public:
     explicit RealFft(int n);
+
+    // Not while a transform runs. False, with nothing changed, where the processor lacks them.
+    bool use_kernels(FftKernels kernels);
+    FftKernels kernels_in_use() const { return kernels; }
 
     int size() const { return n; }
     void forward(const float* input, std::complex<float>* bins);
@@ -25,6 +37,7 @@ private:
 
     int n;
     int m; // n / 2: the real transform runs as a complex one of half the size
+    FftKernels kernels = FftKernels::Portable;
     std::vector<int> bit_reverse;
     std::vector<float> stage_cos, stage_sin; // per stage of half-size h, h entries at offset h - 1
     std::vector<float> post_cos, post_sin;   // e^(-2 pi i k / n), k = 0 .. m

@@ -226,12 +226,29 @@ void CabSim::process(float* left, int numSamples, const bool micOn[2], const flo
             float* user = userScratch.getWritePointer(0);
             std::copy(left, left + n, user);
             slots[2 + m]->process(user, n);
-            slots[m]->process(scratch, n);
-            for (int i = 0; i < n; ++i)
+            // While the user IR alone is heard the built-in convolution would be multiplied by
+            // zero: it rests, and starts again from silence under the 40 ms fade back to it.
+            const bool builtInHeard = userIrMix[m].isSmoothing() || userIrMix[m].getCurrentValue() < 1.0f;
+            if (builtInHeard || slots[m]->hasPendingWork())
             {
-                const float g = userIrMix[m].getNextValue();
-                const float u = userIrGainRamp[m].getNextValue();
-                scratch[i] = user[i] * u * g + scratch[i] * builtGain * (1.0f - g);
+                if (builtInResting[m])
+                {
+                    slots[m]->resetSignal();
+                    builtInResting[m] = false;
+                }
+                slots[m]->process(scratch, n);
+                for (int i = 0; i < n; ++i)
+                {
+                    const float g = userIrMix[m].getNextValue();
+                    const float u = userIrGainRamp[m].getNextValue();
+                    scratch[i] = user[i] * u * g + scratch[i] * builtGain * (1.0f - g);
+                }
+            }
+            else
+            {
+                builtInResting[m] = true;
+                for (int i = 0; i < n; ++i)
+                    scratch[i] = user[i] * userIrGainRamp[m].getNextValue();
             }
         }
         else
@@ -354,6 +371,27 @@ void CabSim::process(float* left, int numSamples, const bool micOn[2], const flo
     const float* m1 = work.getReadPointer(1);
     const float* m2 = work.getReadPointer(2);
 
+    // The crossover's three cascades (lows, mid highs, side highs) step together in the lanes of
+    // one vector: the same products and sums per lane as a section's own, a third of the chain.
+    typedef float Lanes __attribute__((vector_size(16)));
+    Lanes cb0[4], cb1[4], cb2[4], ca1[4], ca2[4], cs1[4], cs2[4];
+    for (int j = 0; j < 4; ++j)
+    {
+        const Section* sections[3] = { &lowLowPass[j], &midHighPass[j], &sideHighPass[j] };
+        for (int lane = 0; lane < 3; ++lane)
+        {
+            cb0[j][lane] = sections[lane]->b0;
+            cb1[j][lane] = sections[lane]->b1;
+            cb2[j][lane] = sections[lane]->b2;
+            ca1[j][lane] = sections[lane]->a1;
+            ca2[j][lane] = sections[lane]->a2;
+            cs1[j][lane] = sections[lane]->s1;
+            cs2[j][lane] = sections[lane]->s2;
+        }
+        cb0[j][3] = cb1[j][3] = cb2[j][3] = ca1[j][3] = ca2[j][3] = cs1[j][3] = cs2[j][3] = 0.0f;
+    }
+    const int sections = crossoverSections;
+
     for (int i = 0; i < n; ++i)
     {
         const float w1 = blendWeight[0].getNextValue(), w2 = blendWeight[1].getNextValue();
@@ -387,14 +425,16 @@ void CabSim::process(float* left, int numSamples, const bool micOn[2], const flo
                 balance += (1.0f - balance) * 0.0002f;
             const float mid = (l * balance + r / balance) / 2.0f;
             const float side = (l * balance - r / balance) / 2.0f;
-            float low = (lowsFromMic1 && bothOn) ? balance * m1[i] : mid;
-            float highMid = mid, highSide = side;
-            for (int j = 0; j < crossoverSections; ++j)
+            const float lowIn = (lowsFromMic1 && bothOn) ? balance * m1[i] : mid;
+            Lanes v = { lowIn, mid, side, 0.0f };
+            for (int j = 0; j < sections; ++j)
             {
-                low = lowLowPass[j].process(low);
-                highMid = midHighPass[j].process(highMid);
-                highSide = sideHighPass[j].process(highSide);
+                const Lanes y = cb0[j] * v + cs1[j];
+                cs1[j] = cb1[j] * v - ca1[j] * y + cs2[j];
+                cs2[j] = cb2[j] * v - ca2[j] * y;
+                v = y;
             }
+            const float low = v[0], highMid = v[1], highSide = v[2];
             l = low + highMid + highSide;
             r = low + highMid - highSide;
         }
@@ -404,6 +444,15 @@ void CabSim::process(float* left, int numSamples, const bool micOn[2], const flo
             right[i] = (r - mono) * st + mono;
     }
 
+    for (int j = 0; j < 4; ++j)
+    {
+        Section* sectionsOut[3] = { &lowLowPass[j], &midHighPass[j], &sideHighPass[j] };
+        for (int lane = 0; lane < 3; ++lane)
+        {
+            sectionsOut[lane]->s1 = cs1[j][lane];
+            sectionsOut[lane]->s2 = cs2[j][lane];
+        }
+    }
     if (stereoActive)
     {
         for (auto* bank : { lowLowPass, midHighPass, sideHighPass })

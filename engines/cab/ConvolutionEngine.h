@@ -59,6 +59,7 @@ public:
 
     // The IR's length at the engine's rate (0 before the first build).
     int irSize() const noexcept { return convolver.irLength(); }
+    const PartitionedConvolver& partitioned() const noexcept { return convolver; }
 
 private:
     void rebuild(double rate);

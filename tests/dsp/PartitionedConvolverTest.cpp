@@ -47,11 +47,15 @@ TEST(PartitionedConvolver, EqualsTheDirectConvolutionForAnyBlockSize)
     std::vector<const virn::convolver::Kernels*> forms { &virn::convolver::portableKernels() };
     if (const auto* avx2 = virn::convolver::avx2Kernels())
         forms.push_back(avx2);
+    if (const auto* avx512 = virn::convolver::avx512Kernels())
+        forms.push_back(avx512);
     for (const auto* form : forms)
         for (const Case& c : cases)
         {
             SCOPED_TRACE(testing::Message() << "ir " << c.irLength << " block " << c.block
-                                            << (form == &virn::convolver::portableKernels() ? " portable" : " AVX2"));
+                                            << (form == &virn::convolver::portableKernels() ? " portable"
+                                                : form == virn::convolver::avx2Kernels()       ? " AVX2"
+                                                                                               : " AVX-512"));
             const auto h = sequence(c.irLength, 7u + static_cast<uint32_t>(c.irLength), 3.0 / c.irLength);
             const auto x = sequence(std::max(3 * c.irLength, 4000), 99u, 0.0);
             const auto want = direct(x, h);

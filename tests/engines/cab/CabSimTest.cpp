@@ -422,3 +422,104 @@ TEST(CabSim, MicModelChangeRebakesTheUserIrAndRebuildsTheBuiltInOne)
     EXPECT_TRUE(seen[3]) << "mic 2's user IR is baked again through a hand-over";
     dir.deleteRecursively();
 }
+
+// While mic 1's user IR alone is heard its built-in IR rests; turning the user IR off brings the
+// built-in one back under the 40 ms fade without a click, and once the built-in IR's length has
+// passed the mic plays exactly what a cabinet that never had the user IR plays.
+TEST(CabSim, BuiltInIrComesBackFromRestWithoutAClick)
+{
+    const auto dir = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("virn-cabsim-rest");
+    dir.createDirectory();
+    const auto file = dir.getChildFile("rest.wav");
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> w(
+            wav.createWriterFor(new juce::FileOutputStream(file), rate, 1, 24, {}, 0));
+        juce::AudioBuffer<float> b(1, 2400);
+        for (int i = 0; i < 2400; ++i)
+            b.setSample(0, i, (i == 4 ? 0.8f : 0.0f) + 0.2f * std::exp(-i / 200.0f) * std::sin(i * 0.2f));
+        w->writeFromAudioSampleBuffer(b, 0, 2400);
+    }
+    CabSim withUser, plain;
+    withUser.prepare(rate, block);
+    plain.prepare(rate, block);
+    juce::String error;
+    withUser.loadIrFile(error, 0, file);
+    ASSERT_TRUE(error.isEmpty()) << error;
+
+    MicSetup userOn, userOff;
+    userOff.user[0] = false;
+    std::vector<float> data(block);
+    double phase = 0.0;
+    const auto sine = [&] {
+        for (auto& x : data)
+        {
+            x = 0.3f * static_cast<float>(std::sin(phase));
+            phase += 2.0 * M_PI * 110.0 / rate;
+        }
+    };
+    // Both cabinets settle: every IR installed, no hand-over running.
+    const auto& userSlot = withUser.slot(2);
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    bool settled = false;
+    while (!settled && std::chrono::steady_clock::now() < deadline)
+    {
+        sine();
+        auto copy = data;
+        withUser.process(data.data(), block, userOn.on, userOn.level, userOn.position, userOn.user, 0.0f, nullptr,
+                         false, nullptr);
+        plain.process(copy.data(), block, userOff.on, userOff.level, userOff.position, userOff.user, 0.0f, nullptr,
+                      false, nullptr);
+        settled = userSlot.currentIrSize(userSlot.activeEngine()) == 2400 && tonePassEnded(withUser)
+                  && tonePassEnded(plain) && !withUser.isSwapping() && !plain.isSwapping() && !withUser.slot(0).hasPendingWork()
+                  && !plain.slot(0).hasPendingWork();
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    ASSERT_TRUE(settled);
+    // A second of the user IR alone, its largest step between samples noted.
+    const auto largestStep = [](const std::vector<float>& y, float& last) {
+        float step = 0.0f;
+        for (float v : y)
+        {
+            step = std::max(step, std::abs(v - last));
+            last = v;
+        }
+        return step;
+    };
+    float lastA = 0.0f, lastB = 0.0f, steadyStep = 0.0f;
+    for (int b = 0; b < 375; ++b)
+    {
+        sine();
+        auto copy = data;
+        withUser.process(data.data(), block, userOn.on, userOn.level, userOn.position, userOn.user, 0.0f, nullptr,
+                         false, nullptr);
+        plain.process(copy.data(), block, userOff.on, userOff.level, userOff.position, userOff.user, 0.0f, nullptr,
+                      false, nullptr);
+        if (b > 10)
+            steadyStep = std::max({ steadyStep, largestStep(data, lastA), largestStep(copy, lastB) });
+        else
+        {
+            lastA = data.back();
+            lastB = copy.back();
+        }
+    }
+    // The user IR goes off: half a second of the fade back and then of the built-in IR.
+    float transitionStep = 0.0f, difference = 0.0f;
+    for (int b = 0; b < 188; ++b)
+    {
+        sine();
+        auto copy = data;
+        withUser.process(data.data(), block, userOff.on, userOff.level, userOff.position, userOff.user, 0.0f, nullptr,
+                         false, nullptr);
+        plain.process(copy.data(), block, userOff.on, userOff.level, userOff.position, userOff.user, 0.0f, nullptr,
+                      false, nullptr);
+        transitionStep = std::max(transitionStep, largestStep(data, lastA));
+        if (b > 94)
+            for (int i = 0; i < block; ++i)
+                difference = std::max(difference, std::abs(data[(size_t)i] - copy[(size_t)i]));
+    }
+    EXPECT_GT(steadyStep, 0.0f);
+    EXPECT_LT(transitionStep, 1.5f * steadyStep);
+    EXPECT_LT(difference, 1e-5f);
+    dir.deleteRecursively();
+}
