@@ -21,9 +21,6 @@ constexpr float pinchFloor = 8.0f;
 const char* const bandFrequencyField[5] = { "EqLc", "EqLowHz", "EqFreq", "EqHighHz", "EqHc" };
 const char* const bandGainField[5] = { nullptr, "EqLow", "EqMid", "EqHigh", nullptr };
 
-// No tall layout on this platform's window, so the event's own position is the page's.
-juce::Point<float> pagePoint(const juce::MouseEvent& e) { return e.position; }
-
 const cabgeo::SpriteAlpha& spriteAlpha()
 {
     static const cabgeo::SpriteAlpha alpha = [](int voice, int mic, int column, int row) {
@@ -56,7 +53,7 @@ void CabPage::resetEqDrag()
 
 void CabPage::mouseDown(const juce::MouseEvent& e)
 {
-    const auto p = pagePoint(e);
+    const auto p = mapEventToPage(e).position;
     const int source = e.source.getIndex();
     const int cab = targetCab();
     if (eqDragMic >= 0)
@@ -131,7 +128,7 @@ void CabPage::mouseDown(const juce::MouseEvent& e)
 
 void CabPage::mouseDrag(const juce::MouseEvent& e)
 {
-    const auto p = pagePoint(e);
+    const auto p = mapEventToPage(e).position;
     const int source = e.source.getIndex();
     const int cab = targetCab();
     if (eqDragMic >= 0)
@@ -235,7 +232,7 @@ void CabPage::mouseUp(const juce::MouseEvent& e)
 
 void CabPage::mouseMove(const juce::MouseEvent& e)
 {
-    const auto p = pagePoint(e);
+    const auto p = mapEventToPage(e).position;
     const auto h = cabgeo::hitEqHandle(leftView, eqHandlePoints(), p, false);
     if (h.mic != hoverEqMic || h.band != hoverEqHandle)
     {
@@ -269,7 +266,7 @@ void CabPage::mouseExit(const juce::MouseEvent&)
 
 void CabPage::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    const auto p = pagePoint(e);
+    const auto p = mapEventToPage(e).position;
     const int cab = targetCab();
     const auto h = eqDragMic >= 0 ? cabgeo::EqHandleRef { eqDragMic, eqDragHandle }
                                   : cabgeo::hitEqHandle(leftView, eqHandlePoints(), p, false);
@@ -312,7 +309,7 @@ void CabPage::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDe
 
 void CabPage::mouseDoubleClick(const juce::MouseEvent& e)
 {
-    const auto h = cabgeo::hitEqHandle(leftView, eqHandlePoints(), pagePoint(e), e.source.isTouch());
+    const auto h = cabgeo::hitEqHandle(leftView, eqHandlePoints(), mapEventToPage(e).position, e.source.isTouch());
     if (h.mic < 0)
         return;
     static const char* const fields[5][3] = { { "EqLc", nullptr, nullptr },

@@ -23,6 +23,8 @@ const juce::Colour warning(0xffe8a33a);
 
 void CabPage::paint(juce::Graphics& g)
 {
+    if (paintTallLayout(g))
+        return;
     g.fillAll(Palette::background);
     const bool dual = param("cabBOn") > 0.5f;
     const bool bypassed = cabBypassed();

@@ -95,6 +95,14 @@ bool CabPage::isBassCab() const
     return param("bassOn") >= 0.5f && !factoryBassIrPresent();
 }
 
+std::vector<std::vector<TallSection>> CabPage::tallLayoutSections()
+{
+    return { { { 8, 0, 800, 440, 1.6666666f } },
+             { { 14, 442, 788, 274, 0 } },
+             { { 815, 96, 452, 238, 0 }, { 815, 341, 452, 238, 0 } },
+             { { 815, 2, 452, 86, 0 }, { 815, 582, 452, 118, 0 } } };
+}
+
 void CabPage::applyCabView()
 {
     const bool dual = param("cabBOn") > 0.5f;

@@ -173,6 +173,9 @@ void EqPage::showTenView(bool ten)
         viewButtons[1]->setToggleState(ten, juce::dontSendNotification);
     tenDragTarget = -1;
     tenDragKind = noPress;
+    // the preset control pinned into a tall layout is the one of the view now shown
+    if (!placements.empty())
+        applyTallLayout(true, tallHeight, tallScale);
     repaint();
 }
 

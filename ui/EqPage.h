@@ -83,6 +83,8 @@ public:
     void mouseMagnify(const juce::MouseEvent& e, float scaleFactor) override;
     void paint(juce::Graphics& g) override;
     uint64_t stateSignature() override;
+    std::vector<std::vector<TallSection>> tallLayoutSections() override;
+    void tallLayoutApplied() override;
 
     void pointerDown(const EqPointer& p);
     void pointerDrag(const EqPointer& p);

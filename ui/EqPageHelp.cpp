@@ -8,7 +8,7 @@
 namespace virn::ui
 {
 
-void EqPage::mouseMove(const juce::MouseEvent& e) { setTooltip(helpTextAt(e.position)); }
+void EqPage::mouseMove(const juce::MouseEvent& e) { setTooltip(helpTextAt(mapEventToPage(e).position)); }
 
 juce::String EqPage::helpTextAt(juce::Point<float> p)
 {

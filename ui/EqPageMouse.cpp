@@ -33,14 +33,14 @@ int boxAt(juce::Point<float> p)
 }
 } // namespace
 
-void EqPage::mouseDown(const juce::MouseEvent& e) { pointerDown(toPointer(e)); }
-void EqPage::mouseDrag(const juce::MouseEvent& e) { pointerDrag(toPointer(e)); }
-void EqPage::mouseUp(const juce::MouseEvent& e) { pointerUp(toPointer(e)); }
-void EqPage::mouseDoubleClick(const juce::MouseEvent& e) { pointerDoubleClick(toPointer(e)); }
+void EqPage::mouseDown(const juce::MouseEvent& e) { pointerDown(toPointer(mapEventToPage(e))); }
+void EqPage::mouseDrag(const juce::MouseEvent& e) { pointerDrag(toPointer(mapEventToPage(e))); }
+void EqPage::mouseUp(const juce::MouseEvent& e) { pointerUp(toPointer(mapEventToPage(e))); }
+void EqPage::mouseDoubleClick(const juce::MouseEvent& e) { pointerDoubleClick(toPointer(mapEventToPage(e))); }
 
 void EqPage::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    if (!pointerWheel(toPointer(e), wheel.deltaY))
+    if (!pointerWheel(toPointer(mapEventToPage(e)), wheel.deltaY))
         juce::Component::mouseWheelMove(e, wheel);
 }
 
@@ -49,7 +49,7 @@ void EqPage::mouseMagnify(const juce::MouseEvent& e, float scaleFactor)
     if (!tenViewShown)
         juce::Component::mouseMagnify(e, scaleFactor);
     else
-        pointerMagnify(toPointer(e), scaleFactor);
+        pointerMagnify(toPointer(mapEventToPage(e)), scaleFactor);
 }
 
 //==============================================================================

@@ -15,6 +15,8 @@ namespace virn::ui
 
 void EqPage::paint(juce::Graphics& g)
 {
+    if (paintTallLayout(g))
+        return;
     if (tenViewShown)
         paintTenPanel(g);
     else

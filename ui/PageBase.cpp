@@ -256,16 +256,8 @@ juce::Slider* PageBase::addKnob(const juce::String& pid, juce::Point<float> c, f
     props.set("cOffX", double(c.x) - x);
     props.set("cOffY", double(c.y) - y);
     props.set("skirt", double(r));
-    knob->setPopupDisplayEnabled(true, true, this, popupHoverMs);
     addAndMakeVisible(knob);
-    if (auto* parameter = processor.parameters.getParameter(pid))
-    {
-        sliderAttachments.add(new juce::SliderParameterAttachment(*parameter, *knob));
-        knob->setDoubleClickReturnValue(true, parameter->convertFrom0to1(parameter->getDefaultValue()));
-        knob->setTooltip(parameter->getName(tooltipNameLength));
-    }
-    props.set("pid", pid);
-    hookLink(*knob, pid);
+    bindSlider(*knob, pid);
     return knob;
 }
 
@@ -275,17 +267,22 @@ juce::Slider* PageBase::addPlainKnob(const juce::String& pid, juce::Rectangle<in
     setUpRotary(*knob);
     knob->getProperties().set("bipolar", bipolar);
     knob->setBounds(bounds);
-    knob->setPopupDisplayEnabled(true, true, this, popupHoverMs);
     addAndMakeVisible(knob);
+    bindSlider(*knob, pid);
+    return knob;
+}
+
+void PageBase::bindSlider(juce::Slider& slider, const juce::String& pid)
+{
+    slider.setPopupDisplayEnabled(true, true, this, popupHoverMs);
     if (auto* parameter = processor.parameters.getParameter(pid))
     {
-        sliderAttachments.add(new juce::SliderParameterAttachment(*parameter, *knob));
-        knob->setDoubleClickReturnValue(true, parameter->convertFrom0to1(parameter->getDefaultValue()));
-        knob->setTooltip(parameter->getName(tooltipNameLength));
+        sliderAttachments.add(new juce::SliderParameterAttachment(*parameter, slider));
+        slider.setDoubleClickReturnValue(true, parameter->convertFrom0to1(parameter->getDefaultValue()));
+        slider.setTooltip(parameter->getName(tooltipNameLength));
     }
-    knob->getProperties().set("pid", pid);
-    hookLink(*knob, pid);
-    return knob;
+    slider.getProperties().set("pid", pid);
+    hookLink(slider, pid);
 }
 
 juce::Button& PageBase::addToggle(const juce::String& pid, juce::Button* button)
@@ -304,6 +301,13 @@ juce::Button& PageBase::addToggle(const juce::String& pid, juce::Button* button)
 juce::Button* PageBase::addToggle(std::unique_ptr<juce::Button> button, const juce::String& pid)
 {
     return &addToggle(pid, button.release());
+}
+
+juce::Button* PageBase::addToggleButton(const juce::String& pid, const juce::String& text, juce::Rectangle<int> bounds)
+{
+    auto& b = addToggle(pid, new juce::ToggleButton(text));
+    b.setBounds(bounds);
+    return &b;
 }
 
 juce::ComboBox* PageBase::addChoiceCombo(const juce::String& pid, juce::Rectangle<int> bounds, juce::ComboBox* combo)
@@ -375,6 +379,17 @@ PressButton* PageBase::addPressButton(juce::Rectangle<int> bounds, std::function
     b->onClick = std::move(onClick);
     b->setTooltip(tooltip);
     addAndMakeVisible(b);
+    return b;
+}
+
+PressButton* PageBase::addPressToggle(const juce::String& pid, juce::Rectangle<int> bounds, const juce::String& tooltip,
+                                      float cornerRadius)
+{
+    auto* b = new PressButton(std::function<bool()>(), cornerRadius);
+    b->isLit = [b] { return b->getToggleState(); };
+    b->setBounds(bounds);
+    b->setTooltip(tooltip);
+    addToggle(pid, b);
     return b;
 }
 

@@ -70,6 +70,8 @@ public:
     // Binds a button the page now owns to a switch parameter and adds it visible.
     juce::Button* addToggle(std::unique_ptr<juce::Button> button, const juce::String& pid);
     juce::Button& addToggle(const juce::String& pid, juce::Button* button);
+    // A plain toggle button with its text, bound to a switch parameter and placed.
+    juce::Button* addToggleButton(const juce::String& pid, const juce::String& text, juce::Rectangle<int> bounds);
     juce::ComboBox* addChoiceCombo(const juce::String& pid, juce::Rectangle<int> bounds, juce::ComboBox* combo);
     juce::TextButton* addTextButton(const juce::String& text, juce::Rectangle<int> bounds, const juce::String& tooltip,
                                     std::function<void()> onClick);
@@ -80,6 +82,13 @@ public:
                             float handleScale, bool upState, const juce::String& tooltip);
     PressButton* addPressButton(juce::Rectangle<int> bounds, std::function<void()> onClick,
                                 std::function<bool()> isLit, const juce::String& tooltip, float cornerRadius);
+    // A press button bound to a switch parameter (clicking toggles it), lit while it is on.
+    PressButton* addPressToggle(const juce::String& pid, juce::Rectangle<int> bounds, const juce::String& tooltip,
+                                float cornerRadius);
+    // Binds a slider the page made to a parameter the way the knob factories bind theirs: the
+    // attachment, "pid", the value pop-up, a double-click back to the default, the parameter's
+    // name as tooltip and the dual link.
+    void bindSlider(juce::Slider& slider, const juce::String& pid);
 
     // An invisible zone that answers a click (not a drag) with onClick.
     class ClickArea : public juce::Component, public juce::SettableTooltipClient
@@ -95,6 +104,7 @@ public:
     void setParam(const juce::String& pid, float value);
     // The parameter's plain value; 0 for an ID the tree lacks.
     float paramValue(const juce::String& pid) const;
+    bool paramOn(const juce::String& pid) const { return paramValue(pid) > 0.5f; }
 
     VirnProcessor& processor;
     EditorServices& services;

@@ -204,12 +204,12 @@ void PostPage::buildVoiceLabControls()
     {
         addArcKnob(voiceParamId(i, "Step"), rackPoint(xs[i] + 81, 852), r, Palette::amber, true, 0.4f, 6.0f, 1.62f);
         addArcKnob(voiceParamId(i, "Level"), rackPoint(xs[i] + 161, 852), r, Palette::amber, false, 0.4f, 6.0f, 1.62f);
-        addPressToggle(*this, voiceParamId(i, "On"), wholePixels(rackCentred(xs[i] + 12, 867, 54, 41)),
+        addPressToggle(voiceParamId(i, "On"), wholePixels(rackCentred(xs[i] + 12, 867, 54, 41)),
                        "Voice " + juce::String(i + 1) + " on/off", 3.0f)
             ->setButtonText("V" + juce::String(i + 1));
     }
     addArcKnob("vlMix", rackPoint(185, 888), 28.0f * rackScale, Palette::amber, false, 0.4f, 6.0f, 1.62f);
-    addPressToggle(*this, "vlOn", wholePixels(rackRect(155, 744, 214, 799)),
+    addPressToggle("vlOn", wholePixels(rackRect(155, 744, 214, 799)),
                    juce::String(voiceLabHelp) + " BYPASS: on / bypass", 4.0f)
         ->setButtonText("ON");
 }
@@ -217,14 +217,13 @@ void PostPage::buildVoiceLabControls()
 void PostPage::buildPressButtons()
 {
     auto step = [this](const char* pid, int add, int n) {
-        return [this, pid, add, n] { setParam(pid, float((int(ui::paramValue(*this, pid)) + add) % n)); };
+        return [this, pid, add, n] { setParam(pid, float((int(paramValue(pid)) + add) % n)); };
     };
-    auto flip = [this](const char* pid) { return [this, pid] { setParam(pid, paramOn(*this, pid) ? 0.0f : 1.0f); }; };
-    auto litBy = [this](const char* pid) { return [this, pid] { return paramOn(*this, pid); }; };
+    auto flip = [this](const char* pid) { return [this, pid] { setParam(pid, paramOn(pid) ? 0.0f : 1.0f); }; };
+    auto litBy = [this](const char* pid) { return [this, pid] { return paramOn(pid); }; };
     auto button = [this](float cx, float cy, float w, float h, std::function<void()> click, std::function<bool()> lit,
                          const juce::String& tip, float corner) {
-        return ui::addPressButton(*this, wholePixels(rackCentred(cx, cy, w, h)), std::move(click), std::move(lit), tip,
-                              corner);
+        return addPressButton(wholePixels(rackCentred(cx, cy, w, h)), std::move(click), std::move(lit), tip, corner);
     };
     // The button texts name the caps the art prints; the page shows them only without the art.
     button(775, 772, 49, 37, step("vlKey", 11, 12), {}, {}, 3)->setButtonText("-");
@@ -243,7 +242,7 @@ void PostPage::buildPressButtons()
     button(
         1097, 118.9f, 60, 46, [this] { processor.tapTempo(); }, {}, "Tap tempo", 4)
         ->setButtonText("TAP");
-    syncButton = addPressToggle(*this, "tlSync", wholePixels(rackCentred(1004, 118.9f, 58, 44)),
+    syncButton = addPressToggle("tlSync", wholePixels(rackCentred(1004, 118.9f, 58, 44)),
                                 juce::CharPointer_UTF8("SYNC on / off (pushed in = on): lock delay time to host / tap "
                                                        "BPM. TIME knob then picks musical subdivisions; LCD shows ms "
                                                        "\xc2\xb7 note"),
@@ -285,7 +284,7 @@ void PostPage::onFreezeStateChanged()
     const double now = juce::Time::getMillisecondCounterHiRes();
     if (down)
     {
-        const bool wasOff = ui::paramValue(*this, "slFreeze") < 0.5f;
+        const bool wasOff = paramValue("slFreeze") < 0.5f;
         freezePress.turnedOn = wasOff;
         freezePress.pressMs = now;
         setParam("slFreeze", wasOff ? 1.0f : 0.0f);
@@ -297,46 +296,48 @@ void PostPage::onFreezeStateChanged()
 void PostPage::buildSideColumns()
 {
     const int w = int(rackLeft) - 32;
-    auto toggle = [this](const char* text, const char* pid, juce::Rectangle<int> bounds) {
-        auto* b = addToggle(std::make_unique<juce::ToggleButton>(text), pid);
-        b->setBounds(bounds);
-        return b;
-    };
-    toggle("ZADA ZAZ", "tlOn", { 16, 34, w, 22 });
-    toggle("SYNC TO BPM", "tlSync", { 16, 62, w, 22 });
-    ui::addChoiceCombo(*this, "tlNote", { 16, 90, w, 26 });
+    addToggleButton("tlOn", "ZADA ZAZ", { 16, 34, w, 22 });
+    addToggleButton("tlSync", "SYNC TO BPM", { 16, 62, w, 22 });
+    addChoiceCombo("tlNote", { 16, 90, w, 26 }, nullptr);
     addTextButton("TAP", { 16, 124, w, 30 }, {}, [this] { processor.tapTempo(); });
     delayReadout = addLabel(*this, { 16, 160, w, 20 }, {}, 12.0f, 0.0f, Palette::amber, juce::Justification::centred);
-    toggle("DARUV EDO", "slOn", { 16, 272, w, 22 });
-    ui::addChoiceCombo(*this, "slAlgo", { 16, 300, w, 26 });
-    toggle("FREEZE", "slFreeze", { 16, 334, w, 22 })->setTooltip(freezeTip);
+    addToggleButton("slOn", "DARUV EDO", { 16, 272, w, 22 });
+    addChoiceCombo("slAlgo", { 16, 300, w, 26 }, nullptr);
+    addToggleButton("slFreeze", "FREEZE", { 16, 334, w, 22 })->setTooltip(freezeTip);
     loadIrButton->setBounds(40, 362, int(rackLeft) - 80, 26);
 
     const int xr = int(1280 * rackScale + rackLeft);
     for (int k = 0; k < 4; ++k)
-        ui::addPlainKnob(*this, voiceParamId(k, "Pan"), { xr + 18 + 80 * (k % 2), 520 + 86 * (k / 2), 52, 52 }, true);
+        addPlainKnob(voiceParamId(k, "Pan"), { xr + 18 + 80 * (k % 2), 520 + 86 * (k / 2), 52, 52 }, true);
     tempoReadout = addLabel(*this, { xr + 10, 40, int(rackLeft) - 20, 22 }, {}, 13.0f, 0.0f, Palette::text,
                             juce::Justification::centred);
 }
 
 void PostPage::buildClickAreas()
 {
-    ui::addClickArea(*this, wholePixels(rackCentred(718, 95, 436, 70)), "Click for the Zada Zaz preset list",
-                 [this](juce::Component& c) { openTimeLabMenu(c); });
-    ui::addClickArea(*this, wholePixels(rackCentred(515.5f, 425.5f, 229, 86)), "Click for the Daruv Edo preset list",
-                 [this](juce::Component& c) { openSpaceLabMenu(c); });
-    ui::addClickArea(*this, wholePixels(rackRect(999, 697, 1123, 747)), "Click for the VoiceLab harmony list",
-                 [this](juce::Component& c) { openHarmonyMenu(c); });
-    ui::addClickArea(*this, wholePixels(rackRect(753, 697, 855, 747)), "Click to choose the key",
-                 [this](juce::Component& c) {
-                     showChoiceList(c, voiceLabKeyChoices(), int(ui::paramValue(*this, "vlKey")),
-                                    [this](int i) { setParam("vlKey", float(i)); });
-                 });
-    ui::addClickArea(*this, wholePixels(rackRect(873, 697, 981, 747)), "Click to choose the scale",
-                 [this](juce::Component& c) {
-                     showChoiceList(c, voiceLabScaleChoices(), int(ui::paramValue(*this, "vlScale")),
-                                    [this](int i) { setParam("vlScale", float(i)); });
-                 });
+    addClickArea(
+        wholePixels(rackCentred(718, 95, 436, 70)), [this](juce::Component& c) { openTimeLabMenu(c); },
+        "Click for the Zada Zaz preset list");
+    addClickArea(
+        wholePixels(rackCentred(515.5f, 425.5f, 229, 86)), [this](juce::Component& c) { openSpaceLabMenu(c); },
+        "Click for the Daruv Edo preset list");
+    addClickArea(
+        wholePixels(rackRect(999, 697, 1123, 747)), [this](juce::Component& c) { openHarmonyMenu(c); },
+        "Click for the VoiceLab harmony list");
+    addClickArea(
+        wholePixels(rackRect(753, 697, 855, 747)),
+        [this](juce::Component& c) {
+            showChoiceList(c, voiceLabKeyChoices(), int(paramValue("vlKey")),
+                           [this](int i) { setParam("vlKey", float(i)); });
+        },
+        "Click to choose the key");
+    addClickArea(
+        wholePixels(rackRect(873, 697, 981, 747)),
+        [this](juce::Component& c) {
+            showChoiceList(c, voiceLabScaleChoices(), int(paramValue("vlScale")),
+                           [this](int i) { setParam("vlScale", float(i)); });
+        },
+        "Click to choose the scale");
 }
 
 void PostPage::showChoiceList(juce::Component& target, const juce::StringArray& items, int currentIndex,

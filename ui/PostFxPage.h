@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/PageBase.h"
+#include "ui/PageJobs.h"
 #include "ui/PostFxPageKit.h"
 #include "ui/PostFxPresetMenu.h"
 
@@ -65,6 +66,7 @@ public:
     void loadReverbIr(const juce::File& file); // on the page's worker; reports back
     void chooseDoublerVersion(int result);
 
+    std::vector<std::vector<TallSection>> tallLayoutSections() override;
     void mouseMove(const juce::MouseEvent& e) override;
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseDrag(const juce::MouseEvent& e) override;
@@ -146,7 +148,7 @@ private:
         double pressMs = 0.0;
     } freezePress;
 
-    pagekit::PageWorker worker;
+    PageJobs worker;
 };
 
 } // namespace virn::ui

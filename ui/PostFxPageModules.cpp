@@ -65,15 +65,15 @@ void PostPage::changeShimmerStyle(int position)
     auto& memory = processor.shimmerStyleMemory;
     const bool hasShimmer = processor.parameters.getParameter("slShimmer") != nullptr;
     auto near = [this](const char* pid, float value, float tolerance) {
-        return std::abs(ui::paramValue(*this, pid) - value) <= tolerance;
+        return std::abs(paramValue(pid) - value) <= tolerance;
     };
     if (position == 0)
     {
         if (processor.getShimStyle() != styleAir)
         {
-            memory.airShimmer = ui::paramValue(*this, "slShimmer");
-            memory.airDecay = ui::paramValue(*this, "slDecay");
-            memory.airMix = ui::paramValue(*this, "slMix");
+            memory.airShimmer = paramValue("slShimmer");
+            memory.airDecay = paramValue("slDecay");
+            memory.airMix = paramValue("slMix");
             memory.classicShimmer = -1.0f;
             setParam("slShimmer", airShimmer);
             setParam("slDecay", airDecay);
@@ -106,7 +106,7 @@ void PostPage::changeShimmerStyle(int position)
     {
         if (position == 1)
         {
-            memory.classicShimmer = hasShimmer ? ui::paramValue(*this, "slShimmer") : 0.5f;
+            memory.classicShimmer = hasShimmer ? paramValue("slShimmer") : 0.5f;
             setParam("slShimmer", classicShimmer);
         }
         else

@@ -79,9 +79,9 @@ void PracticePage::build()
                               [this] { tap(); });
     addTextButton("-", { 736, 300, 40, 56 }, "Tempo -1 BPM", [this] { nudgeTempo(-1); });
     addTextButton("+", { 780, 300, 40, 56 }, "Tempo +1 BPM", [this] { nudgeTempo(1); });
-    ui::addChoiceCombo(*this, "mtGroove", { 464, 368, 356, 40 })
+    addChoiceCombo("mtGroove", { 464, 368, 356, 40 }, nullptr)
         ->setTooltip("Groove: clicks, or a synthesised drum pattern to jam with");
-    ui::addChoiceCombo(*this, "mtSub", { 464, 416, 356, 34 })
+    addChoiceCombo("mtSub", { 464, 416, 356, 34 }, nullptr)
         ->setTooltip("Subdivision: a softer click on the eighths, triplets or sixteenths between the beats");
     knob("mtVol", 640, 486, "Metronome / drums volume");
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/PageBase.h"
+#include "ui/PageJobs.h"
 #include "ui/PostFxPageKit.h"
 
 namespace virn::ui
@@ -68,7 +69,7 @@ private:
     void paintLooper(juce::Graphics& g);
     void paintMetronome(juce::Graphics& g);
     void paintPlayer(juce::Graphics& g);
-    pagekit::PageWorker worker;
+    PageJobs worker;
 };
 
 } // namespace virn::ui
