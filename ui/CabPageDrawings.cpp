@@ -133,9 +133,9 @@ void CabPage::drawCabPair(juce::Graphics& g, bool bypassed)
         g.setColour(i == e ? Palette::amber : juce::Colour(0xff3a3b40));
         g.fillEllipse(v + 4, 408, 18, 18);
         const juce::String letter = i == 0 ? "A" : "B";
-        drawLabel(g, letter, { int(v) + 4, 408, 18, 18 }, 11.0f,
-                  i == e ? juce::Colour(0xff141416) : Palette::text.withAlpha(juce::uint8(0xcc)),
-                  juce::Justification::centred, true);
+        drawReadableText(g, letter, { int(v) + 4, 408, 18, 18 }, 11.0f,
+                         i == e ? juce::Colour(0xff141416) : Palette::text.withAlpha(juce::uint8(0xcc)),
+                         juce::Justification::centred, juce::Font::bold);
         juce::String micText;
         const auto view = processor.cabIrView(i);
         if (param(cabMicParamId(i, 0, "On")) > 0.5f && param(cabMicParamId(i, 1, "On")) > 0.5f)
@@ -145,18 +145,22 @@ void CabPage::drawCabPair(juce::Graphics& g, bool bypassed)
         else
             micText = micVoiceName(juce::jlimit(0, 8, int(param(cabMicParamId(i, 0, "Voice")))));
         const auto dot = "  " + cabtext::middleDot() + "  ";
-        drawLabel(g, "CAB " + letter + dot + cabTypeChoices()[type] + dot + micText, { int(v) + 26, 406, 150, 22 }, 10.5f,
-                  i == e ? Palette::amber : Palette::text.withAlpha(juce::uint8(0x99)), juce::Justification::centred,
-                  false);
+        drawReadableText(g, "CAB " + letter + dot + cabTypeChoices()[type] + dot + micText,
+                         { int(v) + 26, 406, 150, 22 }, 10.5f,
+                         i == e ? Palette::amber : Palette::text.withAlpha(juce::uint8(0x99)),
+                         juce::Justification::centred, juce::Font::plain);
     }
-    drawLabel(g, "click a cab to edit it", { 150, 12, 170, 26 }, 9.5f, Palette::textDim.withAlpha(juce::uint8(0xd9)),
-              juce::Justification::centredLeft, false);
-    drawLabel(g, "CAB BLEND", { 358, 34, 100, 12 }, 8.5f, Palette::textDim.withAlpha(juce::uint8(0xe6)),
-              juce::Justification::centred, false);
-    drawLabel(g, "A", { 300, 12, 16, 26 }, 10.5f, e == 0 ? Palette::amber : Palette::text.withAlpha(juce::uint8(0xb2)),
-              juce::Justification::centred, true);
-    drawLabel(g, "B", { 500, 12, 16, 26 }, 10.5f, e == 1 ? Palette::amber : Palette::text.withAlpha(juce::uint8(0xb2)),
-              juce::Justification::centred, true);
+    drawReadableText(g, "click a cab to edit it", { 150, 12, 170, 26 }, 9.5f,
+                     Palette::textDim.withAlpha(juce::uint8(0xd9)), juce::Justification::centredLeft,
+                     juce::Font::plain);
+    drawReadableText(g, "CAB BLEND", { 358, 34, 100, 12 }, 8.5f, Palette::textDim.withAlpha(juce::uint8(0xe6)),
+                     juce::Justification::centred, juce::Font::plain);
+    drawReadableText(g, "A", { 300, 12, 16, 26 }, 10.5f,
+                     e == 0 ? Palette::amber : Palette::text.withAlpha(juce::uint8(0xb2)), juce::Justification::centred,
+                     juce::Font::bold);
+    drawReadableText(g, "B", { 500, 12, 16, 26 }, 10.5f,
+                     e == 1 ? Palette::amber : Palette::text.withAlpha(juce::uint8(0xb2)), juce::Justification::centred,
+                     juce::Font::bold);
 }
 
 void CabPage::drawMics(juce::Graphics& g, bool bypassed, bool highlighted)
@@ -248,7 +252,8 @@ void CabPage::drawMics(juce::Graphics& g, bool bypassed, bool highlighted)
         g.fillEllipse(badgeBox);
         g.setColour(dim ? Palette::textDim : micColour(m));
         g.drawEllipse(badgeBox, 1.0f);
-        drawLabel(g, juce::String(m + 1), badgeBox.toNearestInt(), 9.0f, Palette::text, juce::Justification::centred, true);
+        drawReadableText(g, juce::String(m + 1), badgeBox.toNearestInt(), 9.0f, Palette::text,
+                         juce::Justification::centred, juce::Font::bold);
 
         if (!highlighted)
             continue;
@@ -261,12 +266,13 @@ void CabPage::drawMics(juce::Graphics& g, bool bypassed, bool highlighted)
             g.fillRoundedRectangle(pill, 7.0f);
             g.setColour(c.withAlpha(juce::uint8(0xe6)));
             g.drawRoundedRectangle(pill, 7.0f, 1.0f);
-            drawLabel(g, tag, pill.toNearestInt(), 9.5f, tagColour, juce::Justification::centred, true);
+            drawReadableText(g, tag, pill.toNearestInt(), 9.5f, tagColour, juce::Justification::centred,
+                             juce::Font::bold);
         }
         else if (d > 0.01f)
         {
-            drawLabel(g, tag, juce::Rectangle<float>(q.x - 23, q.y - g0 - 18.5f, 46, 13).toNearestInt(), 9.0f,
-                      tagColour.withAlpha(juce::uint8(0x8c)), juce::Justification::centred, true);
+            drawReadableText(g, tag, juce::Rectangle<float>(q.x - 23, q.y - g0 - 18.5f, 46, 13).toNearestInt(), 9.0f,
+                             tagColour.withAlpha(juce::uint8(0x8c)), juce::Justification::centred, juce::Font::bold);
         }
     }
 }

@@ -47,13 +47,9 @@ EqPage::EqPage(VirnProcessor& p, EditorServices& s) : PageBase(p, s), userPreset
         ->setTooltip("LPF (high cut): removes the highs above the frequency you set. Set it to about 6-10 kHz to "
                      "tame fizz and harsh highs. All the way right = off.");
 
-    auto eqSwitch = std::make_unique<PressButton>(nullptr, 4.0f);
-    auto* sw = eqSwitch.get();
-    sw->isLit = [sw] { return sw->getToggleState(); };
-    sw->setTooltip("EQ on / bypass (pushed in = on). Off runs the amp with the graphic EQ out.");
-    sw->setBounds(978, 448, 78, 52);
-    sw->setWantsKeyboardFocus(true);
-    addToggle(std::move(eqSwitch), "eqOn");
+    addPressToggle("eqOn", { 978, 448, 78, 52 },
+                   "EQ on / bypass (pushed in = on). Off runs the amp with the graphic EQ out.", 4.0f)
+        ->setWantsKeyboardFocus(true);
 
     auto* combo = own<juce::ComboBox>();
     combo->addItemList({ "FLAT", "TIGHT METAL", "SCOOP", "MID PUSH", "BRIGHT CLEAN", "DARK JAZZ" }, 1);

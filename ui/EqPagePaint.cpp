@@ -85,7 +85,7 @@ void EqPage::paintGraphicView(juce::Graphics& g)
                                        static_cast<int>(std::round(capY - 58.0f)), 80, 18);
         g.setColour(juce::Colours::black.withAlpha(0.55f));
         g.fillRoundedRectangle(box.toFloat(), 4.0f);
-        drawTenText(g, text, box.toFloat(), 12.0f, 0.0f, Palette::amber, juce::Justification::centred);
+        drawReadableText(g, text, box, 12.0f, Palette::amber, juce::Justification::centred, juce::Font::bold);
     }
 }
 

@@ -2,8 +2,10 @@
 
 #include "processor/VirnProcessor.h"
 #include "rig/DualRigLink.h"
+#include "ui/AssetImages.h"
 #include "ui/BatToggle.h"
 #include "ui/FittedText.h"
+#include "ui/Palette.h"
 #include "ui/PressButton.h"
 
 #include <cmath>
@@ -458,6 +460,21 @@ void drawReadableText(juce::Graphics& g, const juce::String& text, juce::Rectang
     g.setColour(c);
     g.setFont(juce::Font(h, styleFlags));
     drawFittedTextUniform(g, text, area, justification, 1);
+}
+
+void drawPlate(juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title, float titleOffsetY)
+{
+    drawNineSlice(g, getAssetImage("plate"), area, 48, std::min(0.3f * area.getHeight(), 22.0f));
+    if (title.isEmpty())
+        return;
+    const juce::Rectangle<float> box(area.getX() + 30.0f, area.getY() + 9.0f + titleOffsetY,
+                                     std::max(area.getWidth() - 60.0f, 0.0f),
+                                     std::min(std::max(area.getHeight() - 18.0f, 0.0f), 14.0f));
+    g.setFont(juce::Font(11.0f, juce::Font::bold));
+    g.setColour(juce::Colours::black.withAlpha(juce::uint8(0x99)));
+    g.drawText(title, box.translated(0.0f, 1.0f), juce::Justification::centredLeft, true);
+    g.setColour(Palette::text.withAlpha(juce::uint8(0xd1)));
+    g.drawText(title, box, juce::Justification::centredLeft, true);
 }
 
 void drawImageHiRes(juce::Graphics& g, const juce::Image& normal, const juce::Image& doubleResolution,

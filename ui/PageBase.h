@@ -163,6 +163,9 @@ struct SignatureHash
 // a short text keeps at least 11 screen pixels on a dark backdrop.
 void drawReadableText(juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, float fontHeight,
                       juce::Colour colour, juce::Justification justification, int fontStyleFlags);
+// The "plate" picture as a nine-slice panel (corner min(0.3 x height, 22)) with an optional
+// engraved title.
+void drawPlate(juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title, float titleOffsetY);
 // The double-resolution picture on a high-density context, else the normal one, stretched in.
 void drawImageHiRes(juce::Graphics& g, const juce::Image& normal, const juce::Image& doubleResolution,
                     juce::Rectangle<float> destination);

@@ -23,21 +23,6 @@ juce::Label* addLabel(PageBase& page, juce::Rectangle<int> bounds, const juce::S
     return label;
 }
 
-void drawPlate(juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title, float titleOffsetY)
-{
-    drawNineSlice(g, getAssetImage("plate"), area, 48, std::min(0.3f * area.getHeight(), 22.0f));
-    if (title.isEmpty())
-        return;
-    const juce::Rectangle<float> box(area.getX() + 30.0f, area.getY() + 9.0f + titleOffsetY,
-                                     std::max(area.getWidth() - 60.0f, 0.0f),
-                                     std::min(std::max(area.getHeight() - 18.0f, 0.0f), 14.0f));
-    g.setFont(juce::Font(11.0f, juce::Font::bold));
-    g.setColour(juce::Colour(0x99000000));
-    g.drawText(title, box.translated(0.0f, 1.0f), juce::Justification::centredLeft, true);
-    g.setColour(Palette::text.withAlpha(juce::uint8(0xd1)));
-    g.drawText(title, box, juce::Justification::centredLeft, true);
-}
-
 void drawLed(juce::Graphics& g, const char* name, juce::Point<float> centre, float side)
 {
     const auto& image = getAssetImage(name);

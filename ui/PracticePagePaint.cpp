@@ -96,7 +96,7 @@ void PracticePage::paintPanel(juce::Graphics& g, int index)
     g.fillRoundedRectangle(r.translated(0, 6), 10.0f);
     g.setColour(juce::Colour(0xff141416));
     g.fillRoundedRectangle(r, 8.0f);
-    drawNineSlice(g, getAssetImage("plate"), r, 48, std::min(0.3f * r.getHeight(), 22.0f));
+    drawPlate(g, r, {}, 0.0f);
     const int x = p.area.getX(), y = p.area.getY(), w = p.area.getWidth(), h = p.area.getHeight();
     drawReadableText(g, p.title, { x + 22, y + 16, 200, 24 }, 18.0f, Palette::text, juce::Justification::centredLeft,
                      juce::Font::bold);
