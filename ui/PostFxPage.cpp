@@ -247,11 +247,12 @@ void PostPage::buildPressButtons()
                                                        "BPM. TIME knob then picks musical subdivisions; LCD shows ms "
                                                        "\xc2\xb7 note"),
                                 4.0f);
-    const int timeLabCount = 11, spaceLabCount = 10;
     button(
         862.8f, 292.5f, 82, 56,
-        [this] { selectTimeLabPreset((timeLabPresetIndex < 0 ? timeLabCount : timeLabPresetIndex) - 1); }, {},
-        "Previous Zada Zaz preset", 4)
+        [this] {
+            selectTimeLabPreset((timeLabPresetIndex < 0 ? int(timeLabPresets().size()) : timeLabPresetIndex) - 1);
+        },
+        {}, "Previous Zada Zaz preset", 4)
         ->setButtonText("<");
     button(
         964.4f, 292.5f, 82, 56, [this] { selectTimeLabPreset(timeLabPresetIndex + 1); }, {}, "Next Zada Zaz preset", 4)
@@ -265,8 +266,10 @@ void PostPage::buildPressButtons()
     freezeButton->onStateChange = [this] { onFreezeStateChanged(); };
     button(
         296.4f, 571.3f, 84, 38,
-        [this] { selectSpaceLabPreset((spaceLabPresetIndex < 0 ? spaceLabCount : spaceLabPresetIndex) - 1); }, {},
-        "Previous Daruv Edo preset", 4)
+        [this] {
+            selectSpaceLabPreset((spaceLabPresetIndex < 0 ? int(spaceLabPresets().size()) : spaceLabPresetIndex) - 1);
+        },
+        {}, "Previous Daruv Edo preset", 4)
         ->setButtonText("<");
     button(
         296.4f, 615, 84, 38, [this] { selectSpaceLabPreset(spaceLabPresetIndex + 1); }, {}, "Next Daruv Edo preset", 4)
