@@ -49,8 +49,6 @@ void PracticePage::build()
     auto knob = [this](const char* pid, float x, float y, const char* tip) {
         auto* k = addKnob(pid, { x, y }, 30.0f, "arc", Palette::amber, false);
         k->setTooltip(tip);
-        if (auto* parameter = processor.parameters.getParameter(pid))
-            k->setDoubleClickReturnValue(true, parameter->convertFrom0to1(parameter->getDefaultValue()));
         return k;
     };
     recButton =

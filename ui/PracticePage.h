@@ -26,6 +26,7 @@ public:
     uint64_t stateSignature() override;
     void refreshFromState() override;
     bool fileDropped(const juce::File& file, juce::Point<int> at) override;
+    std::vector<std::vector<TallSection>> tallLayoutSections() override;
 
     // Decodes and converts the song on the page's worker, then hands it to the player.
     void loadSong(const juce::File& file);

@@ -75,8 +75,21 @@ void setTextIfChanged(juce::Button* b, const juce::String& text)
 }
 } // namespace
 
+// The looper and the metronome side by side, the player below them, each with its shadow.
+std::vector<std::vector<TallSection>> PracticePage::tallLayoutSections()
+{
+    auto section = [](int panel) {
+        const auto r = panels[panel].area.toFloat();
+        return TallSection { std::max(0.0f, r.getX() - 6), std::max(0.0f, r.getY() - 6), r.getWidth() + 12,
+                             r.getHeight() + 12, 0 };
+    };
+    return { { section(0), section(1) }, { section(2) } };
+}
+
 void PracticePage::paint(juce::Graphics& g)
 {
+    if (paintTallLayout(g))
+        return;
     g.fillAll(juce::Colour(0xff0d0d0f));
     g.setGradientFill(
         juce::ColourGradient(juce::Colour(0xff1d1d21), 640, 200, juce::Colour(0xff09090a), 640, 900, true));

@@ -1,4 +1,4 @@
-// The EQ, CABINET and POST FX pages in a tall window (1200 px logical height, so 1080 px for the
+// The EQ, CABINET, POST FX and practice pages in a tall window (1200 px logical height, so 1080 px for the
 // page): each paints its sections where the placements put them, leaves the rest page colour,
 // and a press at a control's place in the tall layout reaches that control, both the framework's
 // child controls and the drawings the pages hit-test themselves.
@@ -7,6 +7,8 @@
 #include "ui/CabPage.h"
 #include "ui/EqPage.h"
 #include "ui/PostFxPage.h"
+#include "ui/PracticePage.h"
+#include "ui/TenPresetBar.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +65,7 @@ struct PageCase
     std::function<std::unique_ptr<ui::PageBase>(VirnProcessor&, ui::EditorServices&)> make;
     const char* controlPid; // a framework control of the page, found by the hit test
     // Sets up a drawing of the page's own, gives its design point, and tells whether a press
-    // there took it.
+    // there took it (none for a page that draws nothing to press).
     std::function<juce::Point<float>(ui::PageBase&)> drawnTarget;
     std::function<bool(ui::PageBase&)> pressTook;
 };
@@ -92,6 +94,8 @@ const PageCase pageCases[] = {
           return post.voicePadPoint(1);
       },
       [](ui::PageBase& page) { return dynamic_cast<ui::PostPage&>(page).dragTarget == 1; } },
+    { "PRACTICE", 3, [](VirnProcessor& p, ui::EditorServices& s) { return std::make_unique<ui::PracticePage>(p, s); },
+      "ppSpeed", nullptr, nullptr },
 };
 
 struct PageTallLayout : ::testing::Test
@@ -108,7 +112,7 @@ TEST_F(PageTallLayout, SectionsPaintWherePlacedAndPressesReachTheirControls)
         SCOPED_TRACE(c.name);
         auto page = c.make(processor, services);
         page->setVisible(true); // the framework's hit test looks only into a shown component
-        const auto design = c.drawnTarget(*page);
+        const auto design = c.drawnTarget ? c.drawnTarget(*page) : juce::Point<float>();
         auto* control = childWithPid(*page, c.controlPid);
         ASSERT_NE(control, nullptr);
         const auto controlCentre = control->getBounds().toFloat().getCentre();
@@ -148,13 +152,16 @@ TEST_F(PageTallLayout, SectionsPaintWherePlacedAndPressesReachTheirControls)
         EXPECT_EQ(page->getComponentAt(controlShown.roundToInt()), control);
 
         // The page's own hit tests see the press in design coordinates.
-        const int drawnHolder = ui::placementHolding(placements, design);
-        ASSERT_GE(drawnHolder, 0);
-        const auto drawnShown = design.transformedBy(placements[size_t(drawnHolder)].transform);
-        EXPECT_NE(drawnShown, design) << "the section moved";
-        page->mouseDown(pressAt(*page, drawnShown));
-        EXPECT_TRUE(c.pressTook(*page));
-        page->mouseUp(pressAt(*page, drawnShown));
+        if (c.drawnTarget != nullptr)
+        {
+            const int drawnHolder = ui::placementHolding(placements, design);
+            ASSERT_GE(drawnHolder, 0);
+            const auto drawnShown = design.transformedBy(placements[size_t(drawnHolder)].transform);
+            EXPECT_NE(drawnShown, design) << "the section moved";
+            page->mouseDown(pressAt(*page, drawnShown));
+            EXPECT_TRUE(c.pressTook(*page));
+            page->mouseUp(pressAt(*page, drawnShown));
+        }
 
         page->applyTallLayout(false, availableHeight, 1.0f);
         EXPECT_TRUE(page->getPlacements().empty());
@@ -162,8 +169,8 @@ TEST_F(PageTallLayout, SectionsPaintWherePlacedAndPressesReachTheirControls)
     }
 }
 
-// The table's numbers at one height: the EQ face keeps its own size (its section may not grow),
-// the CABINET page's four rows shrink together to fit.
+// The table's numbers at one height: the EQ face keeps its own size (its section may not grow)
+// and pins the header control of the view shown, the CABINET page's four rows shrink to fit.
 TEST_F(PageTallLayout, EqFaceStaysAtScaleOneAndCabRowsShrinkToFit)
 {
     ui::EqPage eq(processor, services);
@@ -177,6 +184,13 @@ TEST_F(PageTallLayout, EqFaceStaysAtScaleOneAndCabRowsShrinkToFit)
     const auto corner = preset.source.getTopRight().transformedBy(preset.transform);
     EXPECT_NEAR(corner.x, 1150.0f, 1e-3f);
     EXPECT_NEAR(corner.y, 294.0f + 128.0f - 108.0f, 1e-3f);
+    // The TEN view pins its own preset bar in the box's place.
+    eq.selectEqView(true);
+    ASSERT_EQ(eq.getPlacements().size(), 3u);
+    EXPECT_EQ(eq.getPlacements()[1].source, eq.tenPresetBar->getBounds().expanded(2).toFloat());
+    EXPECT_NEAR(eq.getPlacements()[1].source.getRight(), 1266.0f, 1e-3f);
+    EXPECT_NEAR(eq.getPlacements()[1].source.getTopRight().transformedBy(eq.getPlacements()[1].transform).x, 1150.0f,
+                1e-3f);
 
     ui::CabPage cab(processor, services);
     cab.applyTallLayout(true, availableHeight, 1.0f);
