@@ -50,7 +50,6 @@ public:
     void selectCabType(int cab, int type);
 
     // Reading the chain.
-    float param(const juce::String& id) const; // plain value, 0 when unknown
     int targetCab() const;
     int focusCab() const;
     juce::String focusMicParamId(int mic, const char* field) const;

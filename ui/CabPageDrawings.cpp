@@ -44,10 +44,10 @@ void CabPage::drawCabPair(juce::Graphics& g, bool bypassed)
     g.setGradientFill(horizon);
     g.fillRect(8.0f, 387.5f, 800.0f, 1.0f);
 
-    const int e = param("cabBOn") > 0.5f ? editCab : 0;
+    const int e = paramValue("cabBOn") > 0.5f ? editCab : 0;
     for (int i = 0; i < 2; ++i)
     {
-        const int type = cabgeo::clampType(param(i == 1 ? "cabBType" : "cabType"));
+        const int type = cabgeo::clampType(paramValue(i == 1 ? "cabBType" : "cabType"));
         const auto rect = cabgeo::cabRect(true, i, type);
         const auto t = cabgeo::cabTransform(true, i, type);
         const float x = rect.getX(), y = rect.getY(), w = rect.getWidth(), h = rect.getHeight();
@@ -138,12 +138,12 @@ void CabPage::drawCabPair(juce::Graphics& g, bool bypassed)
                          juce::Justification::centred, juce::Font::bold);
         juce::String micText;
         const auto view = processor.cabIrView(i);
-        if (param(cabMicParamId(i, 0, "On")) > 0.5f && param(cabMicParamId(i, 1, "On")) > 0.5f)
+        if (paramValue(cabMicParamId(i, 0, "On")) > 0.5f && paramValue(cabMicParamId(i, 1, "On")) > 0.5f)
             micText = "2 MICS";
-        else if (view.userIr[0] && param(cabMicParamId(i, 0, "IrOn")) > 0.5f)
+        else if (view.userIr[0] && paramValue(cabMicParamId(i, 0, "IrOn")) > 0.5f)
             micText = "IR";
         else
-            micText = micVoiceName(juce::jlimit(0, 8, int(param(cabMicParamId(i, 0, "Voice")))));
+            micText = micVoiceName(juce::jlimit(0, 8, int(paramValue(cabMicParamId(i, 0, "Voice")))));
         const auto dot = "  " + cabtext::middleDot() + "  ";
         drawReadableText(g, "CAB " + letter + dot + cabTypeChoices()[type] + dot + micText,
                          { int(v) + 26, 406, 150, 22 }, 10.5f,
@@ -169,7 +169,7 @@ void CabPage::drawMics(juce::Graphics& g, bool bypassed, bool highlighted)
     const float z = cabgeo::cabZoom(scene.transform);
     for (int m = 0; m < 2; ++m)
     {
-        const bool on = param(focusMicParamId(m, "On")) > 0.5f;
+        const bool on = paramValue(focusMicParamId(m, "On")) > 0.5f;
         if (focusCab() == 1 && m == 1 && !on)
             continue;
         const auto p = cabgeo::micPoint(scene, m);
@@ -214,7 +214,7 @@ void CabPage::drawMics(juce::Graphics& g, bool bypassed, bool highlighted)
                 g.drawDashedLine({ p, q }, lineDashes, 2, 1.4f);
             }
         }
-        const float a = param(focusMicParamId(m, "Angle"));
+        const float a = paramValue(focusMicParamId(m, "Angle"));
         if (a >= 0.5f)
         {
             const float rad = a * juce::MathConstants<float>::pi / 180.0f;
@@ -230,7 +230,7 @@ void CabPage::drawMics(juce::Graphics& g, bool bypassed, bool highlighted)
             g.setColour(c.withAlpha(juce::uint8(0xe6)));
             g.drawLine(q.x, q.y, q.x + sign * std::sin(rad) * len, q.y - std::cos(rad) * len, 1.6f);
         }
-        const int voice = int(param(focusMicParamId(m, "Voice")));
+        const int voice = int(paramValue(focusMicParamId(m, "Voice")));
         const auto& sprite = getMicSpriteImage(voice, m);
         if (sprite.isValid())
         {

@@ -100,20 +100,20 @@ void CabPage::paintDistanceView(juce::Graphics& g)
                          centre, juce::Font::plain);
     }
 
-    const bool aligned = param("cabTimeAlign") > 0.5f;
+    const bool aligned = paramValue("cabTimeAlign") > 0.5f;
     for (int m = 0; m < 2; ++m)
     {
-        const bool on = param(cabMicParamId(cab, m, "On")) > 0.5f;
+        const bool on = paramValue(cabMicParamId(cab, m, "On")) > 0.5f;
         const juce::Colour profile = on ? micColour(m) : Palette::textDim.withAlpha(juce::uint8(0x99));
         const juce::Colour readout = on ? micColour(m) : Palette::textDim;
         const float fraction = distMarkerShown[m] >= 0.0f ? distMarkerShown[m] : targetMicDist(m);
         const float x = 140.0f + 362.0f * juce::jlimit(0.0f, 1.0f, fraction);
         const float y = m == 0 ? 560.0f : 586.0f, len = m == 0 ? 30.0f : 26.0f;
-        const float inches = param(cabMicParamId(cab, m, "Dist"));
+        const float inches = paramValue(cabMicParamId(cab, m, "Dist"));
         g.setColour(juce::Colour(0xff6a6a70));
         g.fillRect(x + 0.6f * len, y + 4, 2.0f, 664 - y);
         g.fillRect(x + 0.6f * len - 9, 666.0f, 20.0f, 2.0f);
-        const int voice = int(param(focusMicParamId(m, "Voice")));
+        const int voice = int(paramValue(focusMicParamId(m, "Voice")));
         if (voice == 1 || voice == 3 || voice == 5 || voice == 7)
         {
             g.setColour(juce::Colour(0xff3c3c42));
@@ -212,10 +212,11 @@ void CabPage::paintIrEqView(juce::Graphics& g)
         drawReadableText(g, "MIC " + juce::String(m + 1) + " IR", { int(x0) + 10, 492, 60, 12 }, 10.5f, colour, left,
                          juce::Font::bold);
         const juce::String source =
-            view.userIr[m] ? cabtext::shortIrName(juce::File(view.irPath[m]))
-                           : "VIRN built-in " + cabTypeChoices()[cabgeo::clampType(param(cab == 1 ? "cabBType" : "cabType"))]
-                                 + " " + cabtext::middleDot() + " "
-                                 + micVoiceName(juce::jlimit(0, 8, int(param(cabMicParamId(cab, m, "Voice")))));
+            view.userIr[m]
+                ? cabtext::shortIrName(juce::File(view.irPath[m]))
+                : "VIRN built-in " + cabTypeChoices()[cabgeo::clampType(paramValue(cab == 1 ? "cabBType" : "cabType"))]
+                      + " " + cabtext::middleDot() + " "
+                      + micVoiceName(juce::jlimit(0, 8, int(paramValue(cabMicParamId(cab, m, "Voice")))));
         drawReadableText(g, source, { int(x0) + 72, 492, 222, 12 }, 10.0f, Palette::text.withAlpha(juce::uint8(0xd9)),
                          left, juce::Font::plain);
         g.setColour(juce::Colour(0xff0d0e10));
@@ -381,10 +382,11 @@ void CabPage::paintDualCabView(juce::Graphics& g)
         }
     } badge { *this, g };
 
-    const bool autoAlign = param("cabBAutoAlign") > 0.5f, autoLevel = param("cabBAutoLevel") > 0.5f;
-    const bool bOn = param("cabBOn") > 0.5f;
-    const bool series = param("cabWiring") > 0.5f;
-    const int ohmsA = cabtext::ohmsOfChoice(param("cabOhms")), ohmsB = cabtext::ohmsOfChoice(param("cabBOhms"));
+    const bool autoAlign = paramValue("cabBAutoAlign") > 0.5f, autoLevel = paramValue("cabBAutoLevel") > 0.5f;
+    const bool bOn = paramValue("cabBOn") > 0.5f;
+    const bool series = paramValue("cabWiring") > 0.5f;
+    const int ohmsA = cabtext::ohmsOfChoice(paramValue("cabOhms")),
+              ohmsB = cabtext::ohmsOfChoice(paramValue("cabBOhms"));
     const auto dot = cabtext::middleDot();
     drawReadableText(g,
                      cabtext::utf8("AMP \xe2\x86\x92 CAB A + CAB B ") + dot + " " + (series ? "series" : "parallel")
@@ -403,14 +405,16 @@ void CabPage::paintDualCabView(juce::Graphics& g)
     if (viewB.userIr[0])
         name = cabtext::shortIrName(juce::File(viewB.irPath[0]));
     else
-        name = "VIRN built-in " + cabTypeChoices()[cabgeo::clampType(param("cabBType"))] + " " + dot + " "
-               + micVoiceName(juce::jlimit(0, 8, int(param("cabBVoice"))));
+        name = "VIRN built-in " + cabTypeChoices()[cabgeo::clampType(paramValue("cabBType"))] + " " + dot + " "
+               + micVoiceName(juce::jlimit(0, 8, int(paramValue("cabBVoice"))));
     drawReadableText(g, name, { 168, 522, 214, 24 }, 10.0f, juce::Colour(0xd9e6e6ea), left, juce::Font::plain);
 
     const juce::String captions[6] = { "POSITION", "ANGLE", "DISTANCE", "LEVEL", "PAN", "ALIGN" };
-    const juce::String values[6] = { cabtext::cabBPositionText(param("cabBPos")), cabtext::cabBAngleText(param("cabBAngle")),
-                                     cabtext::inches(param("cabBDist")),          cabtext::cabBLevelText(param("cabBLevel")),
-                                     cabtext::panText(param("cabBPan")),          cabtext::cabBAlignText(param("cabBAlign")) };
+    const juce::String values[6] = {
+        cabtext::cabBPositionText(paramValue("cabBPos")), cabtext::cabBAngleText(paramValue("cabBAngle")),
+        cabtext::inches(paramValue("cabBDist")),          cabtext::cabBLevelText(paramValue("cabBLevel")),
+        cabtext::panText(paramValue("cabBPan")),          cabtext::cabBAlignText(paramValue("cabBAlign"))
+    };
     for (int i = 0; i < 6; ++i)
     {
         const int x = 35 + 80 * i;
@@ -430,7 +434,7 @@ void CabPage::paintDualCabView(juce::Graphics& g)
     else
     {
         const double automatic = autoAlign && rate > 0 ? analysis.lagSamples * 1000.0 / rate : 0.0;
-        const float total = float(juce::jlimit(-3.0, 3.0, double(param("cabBAlign"))) + automatic);
+        const float total = float(juce::jlimit(-3.0, 3.0, double(paramValue("cabBAlign"))) + automatic);
         drawReadableText(g, cabtext::dualStatusLine(autoLevel, analysis.levelRatio, total), { 130, 674, 384, 18 }, 9.5f,
                          juce::Colour(0xe6e8a33a), left, juce::Font::plain);
     }
@@ -441,8 +445,8 @@ void CabPage::paintDualCabView(juce::Graphics& g)
     drawReadableText(g, "CAB A", { 534, 564, 56, 12 }, 9.0f, green, centre, juce::Font::bold);
     drawReadableText(g, "A", { 540, 614, 16, 18 }, 12.0f, green, centre, juce::Font::bold);
     drawReadableText(g, "B", { 760, 614, 16, 18 }, 12.0f, orange, centre, juce::Font::bold);
-    drawReadableText(g, cabtext::blendSplit(param("cabBBlend")), { 540, 638, 232, 14 }, 11.0f, Palette::text, centre,
-                     juce::Font::bold);
+    drawReadableText(g, cabtext::blendSplit(paramValue("cabBBlend")), { 540, 638, 232, 14 }, 11.0f, Palette::text,
+                     centre, juce::Font::bold);
     if (!bOn)
         drawReadableText(g, "turn CAB B ON to blend", { 536, 656, 240, 14 }, 9.0f, Palette::textDim, centre,
                          juce::Font::plain);

@@ -26,7 +26,7 @@ void CabPage::paint(juce::Graphics& g)
     if (paintTallLayout(g))
         return;
     g.fillAll(Palette::background);
-    const bool dual = param("cabBOn") > 0.5f;
+    const bool dual = paramValue("cabBOn") > 0.5f;
     const bool bypassed = cabBypassed();
     const bool bass = isBassCab();
     const bool bass4x10 = bass && processor.hasBassCabIr();
@@ -36,7 +36,9 @@ void CabPage::paint(juce::Graphics& g)
     }
     else
     {
-        const int face = bass4x10 ? 4 : bass ? 3 : cabgeo::clampType(param(targetCab() == 1 ? "cabBType" : "cabType"));
+        const int face = bass4x10 ? 4
+                         : bass   ? 3
+                                  : cabgeo::clampType(paramValue(targetCab() == 1 ? "cabBType" : "cabType"));
         {
             juce::Graphics::ScopedSaveState state(g);
             g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
@@ -125,11 +127,11 @@ void CabPage::paintMicStrip(juce::Graphics& g, int m)
     drawReadableText(g, "POSITION", { 912, r + 218, 76, 14 }, 10.0f, Palette::textDim, centre, juce::Font::bold);
 
     const auto id = [cab, m](const char* field) { return cabMicParamId(cab, m, field); };
-    drawReadableText(g, "PAN " + cabtext::panText(param(id("Pan"))), { 820, r + 284, 66, 14 }, 9.5f, Palette::textDim,
-                     centre, juce::Font::bold);
-    drawReadableText(g, "ALIGN " + cabtext::alignText(param(id("Align"))), { 876, r + 284, 66, 14 }, 9.5f,
+    drawReadableText(g, "PAN " + cabtext::panText(paramValue(id("Pan"))), { 820, r + 284, 66, 14 }, 9.5f,
                      Palette::textDim, centre, juce::Font::bold);
-    const float angle = param(id("Angle"));
+    drawReadableText(g, "ALIGN " + cabtext::alignText(paramValue(id("Align"))), { 876, r + 284, 66, 14 }, 9.5f,
+                     Palette::textDim, centre, juce::Font::bold);
+    const float angle = paramValue(id("Angle"));
     drawReadableText(g, "ANGLE " + juce::String(cabtext::roundEven(angle)) + cabtext::degree(),
                      { 932, r + 284, 66, 14 }, 9.5f, angle < 0.05f ? Palette::text : colour, centre, juce::Font::bold);
     paintIrLines(g, m, r);
@@ -171,8 +173,8 @@ void CabPage::paintIrLines(juce::Graphics& g, int m, int r)
     const auto view = processor.cabIrView(cab);
     if (!view.userIr[m])
     {
-        const int type = cabgeo::clampType(param(cab == 1 ? "cabBType" : "cabType"));
-        const int voice = juce::jlimit(0, 8, int(param(cabMicParamId(cab, m, "Voice"))));
+        const int type = cabgeo::clampType(paramValue(cab == 1 ? "cabBType" : "cabType"));
+        const int voice = juce::jlimit(0, 8, int(paramValue(cabMicParamId(cab, m, "Voice"))));
         drawReadableText(
             g, "NO IR " + cabtext::middleDot() + " VIRN BUILT-IN " + cabTypeChoices()[type] + " " + micVoiceName(voice),
             { 1008, r + 204, 250, 20 }, 11.0f, Palette::textDim, left, juce::Font::bold);
@@ -193,12 +195,12 @@ void CabPage::paintIrLines(juce::Graphics& g, int m, int r)
     }
     drawReadableText(g, cabtext::streamLine(view.irChannels[m], view.irLength[m], view.irRate[m]), { 1008, y, 250, 16 },
                      10.5f, Palette::textDim, left, juce::Font::plain);
-    const bool irOn = param(cabMicParamId(cab, m, "IrOn")) > 0.5f;
+    const bool irOn = paramValue(cabMicParamId(cab, m, "IrOn")) > 0.5f;
     drawReadableText(g,
                      irOn ? juce::String("IR REPLACES THE BUILT-IN MIC")
                           : "IR OFF " + cabtext::middleDot() + " USING BUILT-IN MIC",
                      { 1008, y + 16, 250, 16 }, 10.0f, irOn ? micColour(m) : Palette::textDim, left, juce::Font::bold);
-    if (m == 1 && view.userIr[0] && param(cab == 1 ? "cabBMicAutoAlign" : "cabAutoAlign") > 0.5f)
+    if (m == 1 && view.userIr[0] && paramValue(cab == 1 ? "cabBMicAutoAlign" : "cabAutoAlign") > 0.5f)
         drawReadableText(
             g, "AUTO-ALIGNED TO MIC 1 " + cabtext::middleDot() + " " + cabtext::alignOffsetText(view.micAlignMs),
             { 1008, y + 32, 250, h }, 10.0f, juce::Colour(0xd9e8a33a), left, juce::Font::bold);

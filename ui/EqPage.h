@@ -149,9 +149,7 @@ private:
     void afterPresetFilesChanged();
 
     juce::RangedAudioParameter* parameter(const juce::String& id) const;
-    float raw(const juce::String& id) const;
     void writeRaw(const juce::String& id, float value);
-    void writeRawOnce(const juce::String& id, float value);
 };
 
 // teq + field + band number: teqParamId("G", 0) is "teqG1".
