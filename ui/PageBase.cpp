@@ -395,6 +395,20 @@ PressButton* PageBase::addPressToggle(const juce::String& pid, juce::Rectangle<i
     return b;
 }
 
+juce::Label* PageBase::addLabel(juce::Rectangle<int> bounds, const juce::String& text, float height, float kerning,
+                                juce::Colour colour, juce::Justification justification)
+{
+    auto* label = own<juce::Label>(juce::String(), text);
+    label->setBounds(bounds);
+    label->setFont(juce::Font(height, juce::Font::bold).withExtraKerningFactor(kerning));
+    label->setColour(juce::Label::textColourId, colour);
+    label->setJustificationType(justification);
+    label->setBorderSize({ 0, 0, 0, 0 });
+    label->setInterceptsMouseClicks(false, false);
+    addAndMakeVisible(label);
+    return label;
+}
+
 void PageBase::ClickArea::mouseUp(const juce::MouseEvent& e)
 {
     if (onClick && !e.mouseWasDraggedSinceMouseDown())
@@ -475,6 +489,15 @@ void drawPlate(juce::Graphics& g, juce::Rectangle<float> area, const juce::Strin
     g.drawText(title, box.translated(0.0f, 1.0f), juce::Justification::centredLeft, true);
     g.setColour(Palette::text.withAlpha(juce::uint8(0xd1)));
     g.drawText(title, box, juce::Justification::centredLeft, true);
+}
+
+void drawLed(juce::Graphics& g, const char* name, juce::Point<float> centre, float side)
+{
+    const auto& image = getAssetImage(name);
+    if (!image.isValid())
+        return;
+    g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+    g.drawImage(image, juce::Rectangle<float>(side, side).withCentre(centre), juce::RectanglePlacement::stretchToFit);
 }
 
 void drawImageHiRes(juce::Graphics& g, const juce::Image& normal, const juce::Image& doubleResolution,

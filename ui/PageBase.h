@@ -90,6 +90,10 @@ public:
     // name as tooltip and the dual link.
     void bindSlider(juce::Slider& slider, const juce::String& pid);
 
+    // A fixed bold label (letter-spaced by kerning) that lets clicks through to what lies under it.
+    juce::Label* addLabel(juce::Rectangle<int> bounds, const juce::String& text, float height, float kerning,
+                          juce::Colour colour, juce::Justification justification);
+
     // An invisible zone that answers a click (not a drag) with onClick.
     class ClickArea : public juce::Component, public juce::SettableTooltipClient
     {
@@ -166,6 +170,8 @@ void drawReadableText(juce::Graphics& g, const juce::String& text, juce::Rectang
 // The "plate" picture as a nine-slice panel (corner min(0.3 x height, 22)) with an optional
 // engraved title.
 void drawPlate(juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title, float titleOffsetY);
+// An LED picture stretched into the square of that side around the point.
+void drawLed(juce::Graphics& g, const char* name, juce::Point<float> centre, float side);
 // The double-resolution picture on a high-density context, else the normal one, stretched in.
 void drawImageHiRes(juce::Graphics& g, const juce::Image& normal, const juce::Image& doubleResolution,
                     juce::Rectangle<float> destination);

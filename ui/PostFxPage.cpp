@@ -18,7 +18,6 @@ namespace virn::ui
 {
 namespace
 {
-using namespace pagekit;
 
 constexpr float knobT = 21.648f;       // ZADA ZAZ and DARUV EDO knobs
 constexpr float freezeHoldMs = 400.0f; // a longer press freezes only while held
@@ -128,7 +127,7 @@ void PostPage::buildReverbControls()
     shimmerKnob->setTooltip("SHIMMER: amount and length of the octave-up voice that regenerates in the reverb tail");
 
     const float xs = rackPoint(700, 424).x + 15.1536f, ys = rackPoint(700, 424).y;
-    addLabel(*this, { int(xs + 12), int(ys) - 9, 74, 18 }, "SHIMMER", 11.0f, 0.12f, Palette::text,
+    addLabel({ int(xs + 12), int(ys) - 9, 74, 18 }, "SHIMMER", 11.0f, 0.12f, Palette::text,
              juce::Justification::centredLeft);
     const juce::Point<float> shimPivot(xs + 98, ys);
     auto* shimOn = addBatToggle(
@@ -150,7 +149,7 @@ void PostPage::buildReverbControls()
     addAndMakeVisible(shimStyleSwitch);
     const char* styles[3] = { "AIR", "CLASSIC FB", "VIOLIN" };
     for (int k = 0; k < 3; ++k)
-        styleLabels[size_t(k)] = addLabel(*this, { int(shimStyleSwitch->centre.x + 18), int(ys) - 22 + 14 * k, 76, 14 },
+        styleLabels[size_t(k)] = addLabel({ int(shimStyleSwitch->centre.x + 18), int(ys) - 22 + 14 * k, 76, 14 },
                                           styles[k], 9.0f, 0.1f, Palette::text, juce::Justification::centredLeft);
 
     loadIrButton = addTextButton("LOAD IR", {}, {}, [this] { showLoadIrMenu(); });
@@ -303,7 +302,7 @@ void PostPage::buildSideColumns()
     addToggleButton("tlSync", "SYNC TO BPM", { 16, 62, w, 22 });
     addChoiceCombo("tlNote", { 16, 90, w, 26 }, nullptr);
     addTextButton("TAP", { 16, 124, w, 30 }, {}, [this] { processor.tapTempo(); });
-    delayReadout = addLabel(*this, { 16, 160, w, 20 }, {}, 12.0f, 0.0f, Palette::amber, juce::Justification::centred);
+    delayReadout = addLabel({ 16, 160, w, 20 }, {}, 12.0f, 0.0f, Palette::amber, juce::Justification::centred);
     addToggleButton("slOn", "DARUV EDO", { 16, 272, w, 22 });
     addChoiceCombo("slAlgo", { 16, 300, w, 26 }, nullptr);
     addToggleButton("slFreeze", "FREEZE", { 16, 334, w, 22 })->setTooltip(freezeTip);
@@ -312,8 +311,8 @@ void PostPage::buildSideColumns()
     const int xr = int(1280 * rackScale + rackLeft);
     for (int k = 0; k < 4; ++k)
         addPlainKnob(voiceParamId(k, "Pan"), { xr + 18 + 80 * (k % 2), 520 + 86 * (k / 2), 52, 52 }, true);
-    tempoReadout = addLabel(*this, { xr + 10, 40, int(rackLeft) - 20, 22 }, {}, 13.0f, 0.0f, Palette::text,
-                            juce::Justification::centred);
+    tempoReadout =
+        addLabel({ xr + 10, 40, int(rackLeft) - 20, 22 }, {}, 13.0f, 0.0f, Palette::text, juce::Justification::centred);
 }
 
 void PostPage::buildClickAreas()

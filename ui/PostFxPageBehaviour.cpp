@@ -15,7 +15,6 @@ namespace virn::ui
 {
 namespace
 {
-using namespace pagekit;
 
 constexpr float pickRadius = 24.0f;    // page px around a voice's dot
 constexpr uint32_t freezeFrameMs = 60; // the frozen display's animation step

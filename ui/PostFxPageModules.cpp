@@ -11,7 +11,6 @@ namespace virn::ui
 {
 namespace
 {
-using namespace pagekit;
 
 constexpr int styleAir = 9, styleClassic = 6, styleViolin = 0;
 // The values AIR and CLASSIC FB write, and how close a value must still be to count as theirs.

@@ -18,7 +18,6 @@ namespace virn::ui
 {
 namespace
 {
-using namespace pagekit;
 
 const juce::Colour iceBlue { 0xff9fdcff };
 const juce::Colour captionGrey { 0xffd8d6d0 };

@@ -9,7 +9,6 @@ namespace virn::ui
 {
 namespace
 {
-using namespace pagekit;
 
 constexpr int refreshMs = 33;
 constexpr int unloadDelayMs = 60; // lets the player's short fade finish before the track goes

@@ -2,7 +2,6 @@
 
 #include "ui/PageBase.h"
 #include "ui/PageJobs.h"
-#include "ui/PostFxPageKit.h"
 
 namespace virn::ui
 {

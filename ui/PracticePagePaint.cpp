@@ -14,7 +14,6 @@ namespace virn::ui
 {
 namespace
 {
-using namespace pagekit;
 
 struct Panel
 {
