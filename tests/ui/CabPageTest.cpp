@@ -338,11 +338,7 @@ void save(const Shot& shot, const juce::String& name)
         g.drawImageAt(shot.one, 0, 0);
         g.drawImageAt(shot.two, 1280, 0);
     }
-    const auto file = juce::File(VIRN_BINARY_DIR).getChildFile(name);
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    juce::PNGImageFormat png;
-    ASSERT_TRUE(out.openedOk() && png.writeImageToStream(sheet, out));
+    ASSERT_TRUE(test::writeBuildPicture(sheet, name));
 }
 
 juce::Colour at(const Shot& s, int scale, int x, int y)

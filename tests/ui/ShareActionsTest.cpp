@@ -237,12 +237,7 @@ TEST(ShareActions, RigBarAndSharePanelScreenshots)
            std::pair<juce::Component*, const char*> { &panel, "ui-share-panel.png" } })
     {
         const auto image = snapshot(*component, 2.0f);
-        juce::PNGImageFormat png;
-        const auto out = juce::File(VIRN_BINARY_DIR).getChildFile(name);
-        out.deleteFile();
-        juce::FileOutputStream stream(out);
-        ASSERT_TRUE(stream.openedOk());
-        EXPECT_TRUE(png.writeImageToStream(image, stream));
+        EXPECT_TRUE(writeBuildPicture(image, name));
     }
     const auto image = snapshot(panel, 1.0f);
     EXPECT_EQ(image.getPixelAt(774 + 180, 32 + 10), juce::Colour(0xff1e1f23)) << "the card";
