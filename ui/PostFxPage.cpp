@@ -79,8 +79,6 @@ juce::Slider* PostPage::addArcKnob(const juce::String& pid, juce::Point<float> c
     auto* knob = addKnob(pid, { centre.x, centre.y - lift * radius }, radius, "arc", accent, bipolar);
     knob->getProperties().set("shadowMaxDy", double(radius * shadowFactor));
     knob->getProperties().set("ringPad", double(ringPad));
-    if (auto* parameter = processor.parameters.getParameter(pid))
-        knob->setDoubleClickReturnValue(true, parameter->convertFrom0to1(parameter->getDefaultValue()));
     return knob;
 }
 
