@@ -324,20 +324,18 @@ void PostPage::buildClickAreas()
     addClickArea(
         wholePixels(rackRect(999, 697, 1123, 747)), [this](juce::Component& c) { openHarmonyMenu(c); },
         "Click for the VoiceLab harmony list");
-    addClickArea(
-        wholePixels(rackRect(753, 697, 855, 747)),
-        [this](juce::Component& c) {
-            showChoiceList(c, voiceLabKeyChoices(), int(paramValue("vlKey")),
-                           [this](int i) { setParam("vlKey", float(i)); });
-        },
-        "Click to choose the key");
-    addClickArea(
-        wholePixels(rackRect(873, 697, 981, 747)),
-        [this](juce::Component& c) {
-            showChoiceList(c, voiceLabScaleChoices(), int(paramValue("vlScale")),
-                           [this](int i) { setParam("vlScale", float(i)); });
-        },
-        "Click to choose the scale");
+    // The key and scale readouts each open the list of their parameter's choices.
+    auto choiceArea = [this](juce::Rectangle<float> area, const juce::StringArray& choices, const char* pid,
+                             const char* tooltip) {
+        addClickArea(
+            wholePixels(area),
+            [this, list = &choices, pid](juce::Component& c) {
+                showChoiceList(c, *list, int(paramValue(pid)), [this, pid](int i) { setParam(pid, float(i)); });
+            },
+            tooltip);
+    };
+    choiceArea(rackRect(753, 697, 855, 747), voiceLabKeyChoices(), "vlKey", "Click to choose the key");
+    choiceArea(rackRect(873, 697, 981, 747), voiceLabScaleChoices(), "vlScale", "Click to choose the scale");
 }
 
 void PostPage::showChoiceList(juce::Component& target, const juce::StringArray& items, int currentIndex,
