@@ -224,7 +224,7 @@ void AmpPage::paintKnobRow(juce::Graphics& g, float s)
 
 void AmpPage::paintModePlate(juce::Graphics& g)
 {
-    drawNineSlice(g, getAssetImage("plate"), { 926, 602, 344, 94 }, 48, std::min(0.3f * 94.0f, 22.0f));
+    drawPlate(g, { 926, 602, 344, 94 }, {}, 0.0f);
     constexpr int px = 926, py = 602;
     const juce::Colour plateText(0xffd8d6d0);
     if (paramValue("bassOn") > 0.5f)

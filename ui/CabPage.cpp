@@ -60,7 +60,7 @@ CabPage::CabPage(VirnProcessor& p, EditorServices& s) : PageBase(p, s)
     }
     buildTabs();
     buildDualView();
-    timeAlignToggle = toggle("cabTimeAlign", "TIME ALIGN", { 630, 453, 150, 22 });
+    timeAlignToggle = addToggleButton("cabTimeAlign", "TIME ALIGN", { 630, 453, 150, 22 });
     timeAlignToggle->getProperties().set("amberRing", true);
     timeAlignToggle->setTooltip(timeAlignHelp);
     for (int cab = 0; cab < 2; ++cab)
@@ -79,61 +79,13 @@ CabPage::CabPage(VirnProcessor& p, EditorServices& s) : PageBase(p, s)
 
 CabPage::~CabPage() = default;
 
-void CabPage::attachSlider(const juce::String& pid, juce::Slider& slider)
-{
-    slider.getProperties().set("pid", pid);
-    slider.setPopupDisplayEnabled(true, true, this, 1200);
-    if (auto* parameter = processor.parameters.getParameter(pid))
-    {
-        sliderAttachments.add(new juce::SliderParameterAttachment(*parameter, slider));
-        slider.setDoubleClickReturnValue(true, double(parameter->convertFrom0to1(parameter->getDefaultValue())));
-        slider.setTooltip(parameter->getName(40));
-    }
-}
-
-juce::Slider* CabPage::plainKnob(const juce::String& pid, juce::Rectangle<int> bounds, bool bipolar)
-{
-    auto* knob = own<juce::Slider>(juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
-    knob->getProperties().set("bipolar", bipolar);
-    knob->setBounds(bounds);
-    attachSlider(pid, *knob);
-    knob->onDragStart = [this, pid] { processor.applyDualLink(pid, 0, false); };
-    knob->onValueChange = [this, pid] { processor.applyDualLink(pid, 1, false); };
-    knob->onDragEnd = [this, pid] { processor.applyDualLink(pid, 2, false); };
-    addAndMakeVisible(knob);
-    return knob;
-}
-
-juce::Button* CabPage::toggle(const juce::String& pid, const juce::String& text, juce::Rectangle<int> bounds)
-{
-    auto* b = addToggle(std::make_unique<juce::ToggleButton>(text), pid);
-    b->setBounds(bounds);
-    b->onClick = [this, pid] { processor.applyDualLink(pid, 1, false); };
-    return b;
-}
-
-juce::ComboBox* CabPage::choiceCombo(const juce::String& pid, juce::Rectangle<int> bounds, juce::ComboBox* existing)
-{
-    juce::ComboBox* combo = existing != nullptr ? existing : own<juce::ComboBox>();
-    if (existing != nullptr)
-        widgets.add(existing);
-    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*>(processor.parameters.getParameter(pid)))
-        combo->addItemList(choice->choices, 1);
-    combo->setBounds(bounds);
-    combo->getProperties().set("comboPid", pid);
-    addAndMakeVisible(combo);
-    if (auto* parameter = processor.parameters.getParameter(pid))
-        comboAttachments.add(new juce::ComboBoxParameterAttachment(*parameter, *combo));
-    return combo;
-}
-
 juce::Slider* CabPage::bar(const juce::String& pid, juce::Rectangle<int> bounds, double doubleClickValue)
 {
     auto* slider = own<juce::Slider>(juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
     slider->setBounds(bounds);
     slider->getProperties().set("bipolar", true);
     addAndMakeVisible(slider);
-    attachSlider(pid, *slider);
+    bindSlider(*slider, pid);
     slider->setTooltip({});
     slider->setDoubleClickReturnValue(true, doubleClickValue);
     return slider;
@@ -156,18 +108,18 @@ void CabPage::buildCabHeader(int cab)
                                 [this] { loadVirivu810(); });
         cabTypeButtons[0][3] = b;
         list.push_back(b);
-        toggle("cabOn", "CAB ON", { 1054, 49, 90, 28 });
+        addToggleButton("cabOn", "CAB ON", { 1054, 49, 90, 28 });
     }
     auto* speaker = new MenuTextCombo();
     speaker->menuTexts = cabSpeakerChoices();
-    choiceCombo(cab == 0 ? "cabSpk2" : "cabBSpeaker", { 1136, 23, 114, 22 }, speaker);
+    addChoiceCombo(cab == 0 ? "cabSpk2" : "cabBSpeaker", { 1136, 23, 114, 22 }, speaker);
     speaker->setTooltip(speakerHelp);
     speakerCombos[cab] = speaker;
     list.push_back(speaker);
 
     auto* ohms = new MenuTextCombo();
     ohms->menuTexts = ohmMenuTexts;
-    choiceCombo(cab == 0 ? "cabOhms" : "cabBOhms", { 986, 23, 96, 22 }, ohms);
+    addChoiceCombo(cab == 0 ? "cabOhms" : "cabBOhms", { 986, 23, 96, 22 }, ohms);
     ohms->setTooltip(juce::String("CAB: this cab's impedance (ohms; the cab named here, CAB A when DUAL CAB is on). ")
                      + impedanceHelp);
     ohmsCombos[cab] = ohms;
@@ -177,11 +129,11 @@ void CabPage::buildCabHeader(int cab)
     {
         ampTapCombo = new MenuTextCombo();
         ampTapCombo->menuTexts = ohmMenuTexts;
-        choiceCombo("ampTap", { 888, 23, 88, 22 }, ampTapCombo);
+        addChoiceCombo("ampTap", { 888, 23, 88, 22 }, ampTapCombo);
         setComboItemTexts(*ampTapCombo, { "AMP 4" + cabtext::ohmSuffix(), "AMP 8" + cabtext::ohmSuffix(),
                                           "AMP 16" + cabtext::ohmSuffix() });
         ampTapCombo->setTooltip(juce::String("AMP: the amp's output tap (ohms). ") + impedanceHelp);
-        toggle("cabAuto", "SMART BYPASS", { 1148, 49, 120, 28 });
+        addToggleButton("cabAuto", "SMART BYPASS", { 1148, 49, 120, 28 });
     }
 }
 
@@ -193,10 +145,10 @@ void CabPage::buildMicStrip(int cab, int mic)
     const auto id = [cab, mic](const char* field) { return cabMicParamId(cab, mic, field); };
     const auto number = juce::String(mic + 1);
 
-    list.push_back(toggle(id("On"), "ON", { 1188, y0 + 132, 70, 22 }));
+    list.push_back(addToggleButton(id("On"), "ON", { 1188, y0 + 132, 70, 22 }));
     for (auto [field, x] : { std::pair { "Level", 842 }, std::pair { "Pos", 922 } })
     {
-        auto* knob = plainKnob(id(field), { x, y0 + 160, 56, 56 }, false);
+        auto* knob = addPlainKnob(id(field), { x, y0 + 160, 56, 56 }, false);
         knob->getProperties().set("accent", colour);
         list.push_back(knob);
     }
@@ -222,8 +174,8 @@ void CabPage::buildMicStrip(int cab, int mic)
     for (auto* b : { prev, load, next, clear })
         list.push_back(b);
 
-    list.push_back(toggle(id("IrOn"), "USE IR", { 1190, y0 + 164, 72, 28 }));
-    auto* pan = plainKnob(id("Pan"), { 830, y0 + 236, 46, 46 }, true);
+    list.push_back(addToggleButton(id("IrOn"), "USE IR", { 1190, y0 + 164, 72, 28 }));
+    auto* pan = addPlainKnob(id("Pan"), { 830, y0 + 236, 46, 46 }, true);
     pan->getProperties().set("accent", colour);
     if (cab == 0)
     {
@@ -236,29 +188,29 @@ void CabPage::buildMicStrip(int cab, int mic)
         pan->setDoubleClickReturnValue(true, 0.0);
     }
     list.push_back(pan);
-    auto* align = plainKnob(id("Align"), { 886, y0 + 236, 46, 46 }, true);
+    auto* align = addPlainKnob(id("Align"), { 886, y0 + 236, 46, 46 }, true);
     align->getProperties().set("accent", colour);
     align->setTooltip("Fine-tune Mic " + number + " timing by hand, " + cabtext::utf8("\xc2\xb1") + "2 ms");
     align->setDoubleClickReturnValue(true, 0.0);
     list.push_back(align);
-    auto* angle = plainKnob(id("Angle"), { 942, y0 + 236, 46, 46 }, false);
+    auto* angle = addPlainKnob(id("Angle"), { 942, y0 + 236, 46, 46 }, false);
     angle->getProperties().set("accent", colour);
     angle->setTooltip(cabtext::utf8(angleHelp));
     angle->setDoubleClickReturnValue(true, 0.0);
     list.push_back(angle);
-    auto* invert = toggle(id("Inv"), cabtext::utf8("\xc3\x98 INVERT"), { 1080, y0 + 132, 104, 22 });
+    auto* invert = addToggleButton(id("Inv"), cabtext::utf8("\xc3\x98 INVERT"), { 1080, y0 + 132, 104, 22 });
     invert->setTooltip("Flips Mic " + number + " polarity, try it if the blend sounds thin");
     list.push_back(invert);
-    auto* eq = toggle(id("EqOn"), "EQ", { 1008, y0 + 287, 50, 20 });
+    auto* eq = addToggleButton(id("EqOn"), "EQ", { 1008, y0 + 287, 50, 20 });
     eq->getProperties().set("amberRing", true);
     eq->setTooltip("IR EQ for Mic " + number + ": printed into the IR (no extra CPU, no added latency)");
     list.push_back(eq);
-    auto* voice = choiceCombo(id("Voice"), { 892, y0 + 110, 140, 24 }, nullptr);
+    auto* voice = addChoiceCombo(id("Voice"), { 892, y0 + 110, 140, 24 }, nullptr);
     voice->getProperties().set("micThumbs", true);
     voice->setTooltip("Built-in mic for Mic " + number + " (a loaded IR replaces it)");
     list.push_back(voice);
     const juce::String speakerSource = cab == 0 ? juce::String(mic == 0 ? "cabSpkSrc" : "cabSpkSrc2") : id("SpkSrc");
-    auto* irSpeaker = choiceCombo(speakerSource, { 1114, y0 + 110, 144, 20 }, nullptr);
+    auto* irSpeaker = addChoiceCombo(speakerSource, { 1114, y0 + 110, 144, 20 }, nullptr);
     irSpeaker->setTooltip(irSpeakerHelp);
     list.push_back(irSpeaker);
 }
@@ -283,10 +235,10 @@ void CabPage::buildDualView()
         dualCabTypeButtons[k] = b;
         list.push_back(b);
     }
-    auto* mic = choiceCombo("cabBVoice", { 264, 493, 150, 20 }, nullptr);
+    auto* mic = addChoiceCombo("cabBVoice", { 264, 493, 150, 20 }, nullptr);
     mic->setTooltip("CAB B built-in mic (a loaded IR replaces it)");
     list.push_back(mic);
-    auto* on = toggle("cabBOn", "CAB B ON", { 422, 492, 92, 22 });
+    auto* on = addToggleButton("cabBOn", "CAB B ON", { 422, 492, 92, 22 });
     on->setTooltip("DUAL CAB: the amp also feeds CAB B, in parallel (zero added latency)");
     list.push_back(on);
     dualLoadIrButton = addTextButton("LOAD IR", { 44, 522, 90, 24 }, {}, [this] { loadIrB(); });
@@ -296,7 +248,7 @@ void CabPage::buildDualView()
     dualClearIrButton = addTextButton(cabtext::utf8("\xc3\x97"), { 138, 522, 24, 24 }, {},
                                       [this] { processor.clearCabBIr(0); });
     list.push_back(dualClearIrButton);
-    list.push_back(toggle("cabBIrOn", "USE IR", { 422, 523, 92, 22 }));
+    list.push_back(addToggleButton("cabBIrOn", "USE IR", { 422, 523, 92, 22 }));
 
     struct KnobRow
     {
@@ -315,43 +267,43 @@ void CabPage::buildDualView()
     };
     for (int i = 0; i < 6; ++i)
     {
-        auto* knob = plainKnob(knobs[i].pid, { 50 + 80 * i, 556, 46, 46 }, knobs[i].bipolar);
+        auto* knob = addPlainKnob(knobs[i].pid, { 50 + 80 * i, 556, 46, 46 }, knobs[i].bipolar);
         knob->getProperties().set("accent", amber);
         knob->setDoubleClickReturnValue(true, knobs[i].doubleClick);
         knob->setTooltip(knobs[i].tooltip);
         list.push_back(knob);
     }
-    auto* bPhase = toggle("cabBInv", cabtext::utf8("B \xc3\x98 PHASE"), { 44, 672, 112, 22 });
+    auto* bPhase = addToggleButton("cabBInv", cabtext::utf8("B \xc3\x98 PHASE"), { 44, 672, 112, 22 });
     bPhase->setTooltip("Flips CAB B polarity (click-free). Against CAB A: lows and the matching mids cancel = a "
                        "hollow, distinct blend");
     list.push_back(bPhase);
-    auto* bOhms = choiceCombo("cabBOhms", { 44, 644, 92, 20 }, nullptr);
+    auto* bOhms = addChoiceCombo("cabBOhms", { 44, 644, 92, 20 }, nullptr);
     bOhms->setTooltip("CAB B impedance. Both cabs share the amp's OUTPUT TAP: parallel 16+16 = 8, 8+16 = 5.3, 8+8 = 4 ohm");
     list.push_back(bOhms);
-    auto* wiring = choiceCombo("cabWiring", { 142, 644, 104, 20 }, nullptr);
+    auto* wiring = addChoiceCombo("cabWiring", { 142, 644, 104, 20 }, nullptr);
     wiring->setTooltip("How the two cabs share the tap. PARALLEL: the amp's two jacks (a real head's outputs are wired "
                        "in parallel), same voltage on both. SERIES: a series cable / box, the voltage splits by each "
                        "cab's impedance");
     list.push_back(wiring);
-    auto* aLevel = plainKnob("cabALevel", { 544, 516, 46, 46 }, true);
+    auto* aLevel = addPlainKnob("cabALevel", { 544, 516, 46, 46 }, true);
     aLevel->getProperties().set("accent", green);
     aLevel->setTooltip("CAB A LEVEL");
     aLevel->setDoubleClickReturnValue(true, 0.0);
     list.push_back(aLevel);
-    auto* aPhase = toggle("cabAInv", cabtext::utf8("A \xc3\x98 PHASE"), { 612, 584, 112, 22 });
+    auto* aPhase = addToggleButton("cabAInv", cabtext::utf8("A \xc3\x98 PHASE"), { 612, 584, 112, 22 });
     aPhase->setTooltip("Flips CAB A polarity (click-free)");
     list.push_back(aPhase);
-    auto* aOhms = choiceCombo("cabOhms", { 532, 584, 72, 20 }, nullptr);
+    auto* aOhms = addChoiceCombo("cabOhms", { 532, 584, 72, 20 }, nullptr);
     aOhms->setTooltip("CAB A impedance (the same control as the CABINET page's CAB OHMS)");
     list.push_back(aOhms);
-    auto* autoAlign = toggle("cabBAutoAlign", "AUTO ALIGN", { 612, 512, 160, 22 });
+    auto* autoAlign = addToggleButton("cabBAutoAlign", "AUTO ALIGN", { 612, 512, 160, 22 });
     autoAlign->setTooltip("Lines CAB B up with CAB A (cross-correlation of the two IRs as they play). The earlier cab "
                           "is delayed inside the cab: zero added latency");
     list.push_back(autoAlign);
-    auto* autoLevel = toggle("cabBAutoLevel", "AUTO LEVEL", { 612, 536, 160, 22 });
+    auto* autoLevel = addToggleButton("cabBAutoLevel", "AUTO LEVEL", { 612, 536, 160, 22 });
     autoLevel->setTooltip("Matches CAB B to CAB A over 200 Hz-5 kHz");
     list.push_back(autoLevel);
-    auto* match = toggle("cabBMatch", "LOUDNESS MATCH", { 612, 560, 160, 22 });
+    auto* match = addToggleButton("cabBMatch", "LOUDNESS MATCH", { 612, 560, 160, 22 });
     match->setTooltip("CAB BLEND changes tone, not level (A alone, B alone and every blend at the same loudness)");
     list.push_back(match);
     auto* blend = bar("cabBBlend", { 560, 610, 192, 26 }, 0.5);
@@ -372,14 +324,14 @@ void CabPage::buildLeftPanel(int cab)
         dist->setBounds(540, 522 + 106 * mic, 228, 22);
         dist->getProperties().set("accent", colour);
         addAndMakeVisible(dist);
-        attachSlider(id("Dist"), *dist);
+        bindSlider(*dist, id("Dist"));
         dist->setDoubleClickReturnValue(true, 1.0);
         dist->setTooltip("Mic " + juce::String(mic + 1) + distanceHelp);
         dist->textFromValueFunction = [](double v) { return cabtext::inches(v); };
         distSliders[cab][mic] = dist;
         list.push_back(dist);
 
-        auto* eq = toggle(id("EqOn"), "EQ", { 338 + 376 * mic, 491, 52, 20 });
+        auto* eq = addToggleButton(id("EqOn"), "EQ", { 338 + 376 * mic, 491, 52, 20 });
         eq->getProperties().set("amberRing", true);
         irEqToggles[cab][mic] = eq;
         list.push_back(eq);
@@ -388,13 +340,14 @@ void CabPage::buildLeftPanel(int cab)
         {
             const double centre = 44.0 + 376.0 * mic + 57.0 * (k + 0.5);
             const int x = int(std::nearbyint(centre)) - 21; // ties to even, the default rounding mode
-            auto* knob = plainKnob(id(fields[k]), { x, 613, 42, 42 }, k == 1 || k == 2 || k == 4);
+            auto* knob = addPlainKnob(id(fields[k]), { x, 613, 42, 42 }, k == 1 || k == 2 || k == 4);
             knob->getProperties().set("accent", colour);
             irEqKnobs[cab][mic][k] = knob;
             list.push_back(knob);
         }
     }
-    auto* autoAlign = toggle(cab == 0 ? "cabAutoAlign" : "cabBMicAutoAlign", "AUTO ALIGN", { 1136, 594, 126, 24 });
+    auto* autoAlign =
+        addToggleButton(cab == 0 ? "cabAutoAlign" : "cabBMicAutoAlign", "AUTO ALIGN", { 1136, 594, 126, 24 });
     autoAlign->setTooltip("Auto Align: lines up Mic 2 with Mic 1 so the blend sounds full, not thin or phasey.");
     list.push_back(autoAlign);
     list.push_back(bar(cab == 0 ? "micBlend" : "cabBMicBlend", { 890, 626, 310, 26 }, 0.5));
@@ -402,9 +355,9 @@ void CabPage::buildLeftPanel(int cab)
 
 void CabPage::buildBottomAndTopStrip()
 {
-    toggle("cabStereo", "STEREO  (MIC PAN)", { 842, 670, 260, 26 });
+    addToggleButton("cabStereo", "STEREO  (MIC PAN)", { 842, 670, 260, 26 });
     cabWidgets[0].push_back(addTextButton("DEFAULT CAB", { 1118, 670, 134, 26 }, {}, [this] { toggleDefaultCab(); }));
-    dualCabToggle = toggle("cabBOn", "DUAL CAB", { 24, 12, 118, 26 });
+    dualCabToggle = addToggleButton("cabBOn", "DUAL CAB", { 24, 12, 118, 26 });
     dualCabToggle->setTooltip("DUAL CAB: one amp into two cabs. Click a cab to edit it; switch off to go back to one cab");
     topBlendSlider = bar("cabBBlend", { 318, 14, 180, 22 }, 0.5);
     topBlendSlider->setTooltip("CAB BLEND: CAB A to CAB B (loudness matched: tone changes, not level). Double-click: 50 / 50");

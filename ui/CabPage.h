@@ -26,6 +26,7 @@ public:
     void refreshFromState() override;
     bool fileDropped(const juce::File& file, juce::Point<int> at) override;
     void paint(juce::Graphics& g) override;
+    std::vector<std::vector<TallSection>> tallLayoutSections() override;
 
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseDrag(const juce::MouseEvent& e) override;
@@ -49,7 +50,6 @@ public:
     void selectCabType(int cab, int type);
 
     // Reading the chain.
-    float param(const juce::String& id) const; // plain value, 0 when unknown
     int targetCab() const;
     int focusCab() const;
     juce::String focusMicParamId(int mic, const char* field) const;
@@ -124,11 +124,7 @@ private:
     void buildDualView();
     void buildLeftPanel(int cab);
     void buildBottomAndTopStrip();
-    juce::Slider* plainKnob(const juce::String& pid, juce::Rectangle<int> bounds, bool bipolar);
-    juce::Button* toggle(const juce::String& pid, const juce::String& text, juce::Rectangle<int> bounds);
-    juce::ComboBox* choiceCombo(const juce::String& pid, juce::Rectangle<int> bounds, juce::ComboBox* existing);
     juce::Slider* bar(const juce::String& pid, juce::Rectangle<int> bounds, double doubleClickValue);
-    void attachSlider(const juce::String& pid, juce::Slider& slider);
 
     // Loading (CabPageIr.cpp).
     void loadInto(int cab, int mic, const juce::File& file, const juce::String& successText);
@@ -144,8 +140,6 @@ private:
     void paintDistanceView(juce::Graphics& g);
     void paintIrEqView(juce::Graphics& g);
     void paintDualCabView(juce::Graphics& g);
-
-    juce::OwnedArray<juce::ComboBoxParameterAttachment> comboAttachments;
 };
 
 // The widest candidate that fits the combo's text area (width - 36 px) in its look and feel's

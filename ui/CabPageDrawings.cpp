@@ -44,10 +44,10 @@ void CabPage::drawCabPair(juce::Graphics& g, bool bypassed)
     g.setGradientFill(horizon);
     g.fillRect(8.0f, 387.5f, 800.0f, 1.0f);
 
-    const int e = param("cabBOn") > 0.5f ? editCab : 0;
+    const int e = paramValue("cabBOn") > 0.5f ? editCab : 0;
     for (int i = 0; i < 2; ++i)
     {
-        const int type = cabgeo::clampType(param(i == 1 ? "cabBType" : "cabType"));
+        const int type = cabgeo::clampType(paramValue(i == 1 ? "cabBType" : "cabType"));
         const auto rect = cabgeo::cabRect(true, i, type);
         const auto t = cabgeo::cabTransform(true, i, type);
         const float x = rect.getX(), y = rect.getY(), w = rect.getWidth(), h = rect.getHeight();
@@ -133,30 +133,34 @@ void CabPage::drawCabPair(juce::Graphics& g, bool bypassed)
         g.setColour(i == e ? Palette::amber : juce::Colour(0xff3a3b40));
         g.fillEllipse(v + 4, 408, 18, 18);
         const juce::String letter = i == 0 ? "A" : "B";
-        drawLabel(g, letter, { int(v) + 4, 408, 18, 18 }, 11.0f,
-                  i == e ? juce::Colour(0xff141416) : Palette::text.withAlpha(juce::uint8(0xcc)),
-                  juce::Justification::centred, true);
+        drawReadableText(g, letter, { int(v) + 4, 408, 18, 18 }, 11.0f,
+                         i == e ? juce::Colour(0xff141416) : Palette::text.withAlpha(juce::uint8(0xcc)),
+                         juce::Justification::centred, juce::Font::bold);
         juce::String micText;
         const auto view = processor.cabIrView(i);
-        if (param(cabMicParamId(i, 0, "On")) > 0.5f && param(cabMicParamId(i, 1, "On")) > 0.5f)
+        if (paramValue(cabMicParamId(i, 0, "On")) > 0.5f && paramValue(cabMicParamId(i, 1, "On")) > 0.5f)
             micText = "2 MICS";
-        else if (view.userIr[0] && param(cabMicParamId(i, 0, "IrOn")) > 0.5f)
+        else if (view.userIr[0] && paramValue(cabMicParamId(i, 0, "IrOn")) > 0.5f)
             micText = "IR";
         else
-            micText = micVoiceName(juce::jlimit(0, 8, int(param(cabMicParamId(i, 0, "Voice")))));
+            micText = micVoiceName(juce::jlimit(0, 8, int(paramValue(cabMicParamId(i, 0, "Voice")))));
         const auto dot = "  " + cabtext::middleDot() + "  ";
-        drawLabel(g, "CAB " + letter + dot + cabTypeChoices()[type] + dot + micText, { int(v) + 26, 406, 150, 22 }, 10.5f,
-                  i == e ? Palette::amber : Palette::text.withAlpha(juce::uint8(0x99)), juce::Justification::centred,
-                  false);
+        drawReadableText(g, "CAB " + letter + dot + cabTypeChoices()[type] + dot + micText,
+                         { int(v) + 26, 406, 150, 22 }, 10.5f,
+                         i == e ? Palette::amber : Palette::text.withAlpha(juce::uint8(0x99)),
+                         juce::Justification::centred, juce::Font::plain);
     }
-    drawLabel(g, "click a cab to edit it", { 150, 12, 170, 26 }, 9.5f, Palette::textDim.withAlpha(juce::uint8(0xd9)),
-              juce::Justification::centredLeft, false);
-    drawLabel(g, "CAB BLEND", { 358, 34, 100, 12 }, 8.5f, Palette::textDim.withAlpha(juce::uint8(0xe6)),
-              juce::Justification::centred, false);
-    drawLabel(g, "A", { 300, 12, 16, 26 }, 10.5f, e == 0 ? Palette::amber : Palette::text.withAlpha(juce::uint8(0xb2)),
-              juce::Justification::centred, true);
-    drawLabel(g, "B", { 500, 12, 16, 26 }, 10.5f, e == 1 ? Palette::amber : Palette::text.withAlpha(juce::uint8(0xb2)),
-              juce::Justification::centred, true);
+    drawReadableText(g, "click a cab to edit it", { 150, 12, 170, 26 }, 9.5f,
+                     Palette::textDim.withAlpha(juce::uint8(0xd9)), juce::Justification::centredLeft,
+                     juce::Font::plain);
+    drawReadableText(g, "CAB BLEND", { 358, 34, 100, 12 }, 8.5f, Palette::textDim.withAlpha(juce::uint8(0xe6)),
+                     juce::Justification::centred, juce::Font::plain);
+    drawReadableText(g, "A", { 300, 12, 16, 26 }, 10.5f,
+                     e == 0 ? Palette::amber : Palette::text.withAlpha(juce::uint8(0xb2)), juce::Justification::centred,
+                     juce::Font::bold);
+    drawReadableText(g, "B", { 500, 12, 16, 26 }, 10.5f,
+                     e == 1 ? Palette::amber : Palette::text.withAlpha(juce::uint8(0xb2)), juce::Justification::centred,
+                     juce::Font::bold);
 }
 
 void CabPage::drawMics(juce::Graphics& g, bool bypassed, bool highlighted)
@@ -165,7 +169,7 @@ void CabPage::drawMics(juce::Graphics& g, bool bypassed, bool highlighted)
     const float z = cabgeo::cabZoom(scene.transform);
     for (int m = 0; m < 2; ++m)
     {
-        const bool on = param(focusMicParamId(m, "On")) > 0.5f;
+        const bool on = paramValue(focusMicParamId(m, "On")) > 0.5f;
         if (focusCab() == 1 && m == 1 && !on)
             continue;
         const auto p = cabgeo::micPoint(scene, m);
@@ -210,7 +214,7 @@ void CabPage::drawMics(juce::Graphics& g, bool bypassed, bool highlighted)
                 g.drawDashedLine({ p, q }, lineDashes, 2, 1.4f);
             }
         }
-        const float a = param(focusMicParamId(m, "Angle"));
+        const float a = paramValue(focusMicParamId(m, "Angle"));
         if (a >= 0.5f)
         {
             const float rad = a * juce::MathConstants<float>::pi / 180.0f;
@@ -226,7 +230,7 @@ void CabPage::drawMics(juce::Graphics& g, bool bypassed, bool highlighted)
             g.setColour(c.withAlpha(juce::uint8(0xe6)));
             g.drawLine(q.x, q.y, q.x + sign * std::sin(rad) * len, q.y - std::cos(rad) * len, 1.6f);
         }
-        const int voice = int(param(focusMicParamId(m, "Voice")));
+        const int voice = int(paramValue(focusMicParamId(m, "Voice")));
         const auto& sprite = getMicSpriteImage(voice, m);
         if (sprite.isValid())
         {
@@ -248,7 +252,8 @@ void CabPage::drawMics(juce::Graphics& g, bool bypassed, bool highlighted)
         g.fillEllipse(badgeBox);
         g.setColour(dim ? Palette::textDim : micColour(m));
         g.drawEllipse(badgeBox, 1.0f);
-        drawLabel(g, juce::String(m + 1), badgeBox.toNearestInt(), 9.0f, Palette::text, juce::Justification::centred, true);
+        drawReadableText(g, juce::String(m + 1), badgeBox.toNearestInt(), 9.0f, Palette::text,
+                         juce::Justification::centred, juce::Font::bold);
 
         if (!highlighted)
             continue;
@@ -261,12 +266,13 @@ void CabPage::drawMics(juce::Graphics& g, bool bypassed, bool highlighted)
             g.fillRoundedRectangle(pill, 7.0f);
             g.setColour(c.withAlpha(juce::uint8(0xe6)));
             g.drawRoundedRectangle(pill, 7.0f, 1.0f);
-            drawLabel(g, tag, pill.toNearestInt(), 9.5f, tagColour, juce::Justification::centred, true);
+            drawReadableText(g, tag, pill.toNearestInt(), 9.5f, tagColour, juce::Justification::centred,
+                             juce::Font::bold);
         }
         else if (d > 0.01f)
         {
-            drawLabel(g, tag, juce::Rectangle<float>(q.x - 23, q.y - g0 - 18.5f, 46, 13).toNearestInt(), 9.0f,
-                      tagColour.withAlpha(juce::uint8(0x8c)), juce::Justification::centred, true);
+            drawReadableText(g, tag, juce::Rectangle<float>(q.x - 23, q.y - g0 - 18.5f, 46, 13).toNearestInt(), 9.0f,
+                             tagColour.withAlpha(juce::uint8(0x8c)), juce::Justification::centred, juce::Font::bold);
         }
     }
 }

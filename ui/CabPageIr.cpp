@@ -197,11 +197,11 @@ bool CabPage::fileDropped(const juce::File& file, juce::Point<int> at)
     if (!matchesContentPattern(Library::Kind::irs, file))
         return false;
     int cab = targetCab();
-    const bool dual = param("cabBOn") > 0.5f;
+    const bool dual = paramValue("cabBOn") > 0.5f;
     if (dual && at.x < 818)
         for (int c = 0; c < 2; ++c)
         {
-            const auto type = cabgeo::clampType(param(c == 1 ? "cabBType" : "cabType"));
+            const auto type = cabgeo::clampType(paramValue(c == 1 ? "cabBType" : "cabType"));
             const auto r = cabgeo::cabRect(true, c, type).expanded(8.0f);
             const juce::Point<float> p(float(at.x), float(at.y));
             if (p.x >= r.getX() && p.x < r.getRight() && p.y >= r.getY() && p.y < r.getBottom())

@@ -51,15 +51,15 @@ void CabPage::paintLeftView(juce::Graphics& g)
 void CabPage::paintDistanceView(juce::Graphics& g)
 {
     const int cab = targetCab();
-    drawLabel(g, "Drag a mic or its slider", { 280, 451, 220, 26 }, 9.5f, Palette::textDim.withAlpha(juce::uint8(0xcc)),
-              left, false);
+    drawReadableText(g, "Drag a mic or its slider", { 280, 451, 220, 26 }, 9.5f,
+                     Palette::textDim.withAlpha(juce::uint8(0xcc)), left, juce::Font::plain);
     g.setColour(juce::Colour(0xff09090b));
     g.fillRoundedRectangle(34.0f, 486.0f, 476.0f, 212.0f, 5.0f);
     g.setColour(juce::Colours::white.withAlpha(juce::uint8(0x14)));
     g.drawRoundedRectangle(34.5f, 486.5f, 475.0f, 211.0f, 5.0f, 1.0f);
     const auto dim = Palette::textDim.withAlpha(juce::uint8(0xcc));
-    drawLabel(g, "SIDE VIEW", { 42, 491, 80, 12 }, 8.5f, dim, left, false);
-    drawLabel(g, "CLOSE MIC", { 438, 491, 64, 12 }, 8.5f, dim, right, false);
+    drawReadableText(g, "SIDE VIEW", { 42, 491, 80, 12 }, 8.5f, dim, left, juce::Font::plain);
+    drawReadableText(g, "CLOSE MIC", { 438, 491, 64, 12 }, 8.5f, dim, right, juce::Font::plain);
 
     g.setColour(juce::Colour(0xff1b1b1e));
     g.fillRoundedRectangle(44.0f, 510.0f, 78.0f, 158.0f, 3.0f);
@@ -96,23 +96,24 @@ void CabPage::paintDistanceView(juce::Graphics& g)
         const float x = 126.0f + 362.0f * juce::jlimit(0.0f, 1.0f, n);
         g.setColour(Palette::textDim.withAlpha(juce::uint8(0x80)));
         g.fillRect(x - 0.5f, 671.0f, 1.0f, 5.0f);
-        drawLabel(g, label, { int(x) - 27, 678, 54, 12 }, 8.5f, Palette::textDim.withAlpha(juce::uint8(0xd9)), centre, false);
+        drawReadableText(g, label, { int(x) - 27, 678, 54, 12 }, 8.5f, Palette::textDim.withAlpha(juce::uint8(0xd9)),
+                         centre, juce::Font::plain);
     }
 
-    const bool aligned = param("cabTimeAlign") > 0.5f;
+    const bool aligned = paramValue("cabTimeAlign") > 0.5f;
     for (int m = 0; m < 2; ++m)
     {
-        const bool on = param(cabMicParamId(cab, m, "On")) > 0.5f;
+        const bool on = paramValue(cabMicParamId(cab, m, "On")) > 0.5f;
         const juce::Colour profile = on ? micColour(m) : Palette::textDim.withAlpha(juce::uint8(0x99));
         const juce::Colour readout = on ? micColour(m) : Palette::textDim;
         const float fraction = distMarkerShown[m] >= 0.0f ? distMarkerShown[m] : targetMicDist(m);
         const float x = 140.0f + 362.0f * juce::jlimit(0.0f, 1.0f, fraction);
         const float y = m == 0 ? 560.0f : 586.0f, len = m == 0 ? 30.0f : 26.0f;
-        const float inches = param(cabMicParamId(cab, m, "Dist"));
+        const float inches = paramValue(cabMicParamId(cab, m, "Dist"));
         g.setColour(juce::Colour(0xff6a6a70));
         g.fillRect(x + 0.6f * len, y + 4, 2.0f, 664 - y);
         g.fillRect(x + 0.6f * len - 9, 666.0f, 20.0f, 2.0f);
-        const int voice = int(param(focusMicParamId(m, "Voice")));
+        const int voice = int(paramValue(focusMicParamId(m, "Voice")));
         if (voice == 1 || voice == 3 || voice == 5 || voice == 7)
         {
             g.setColour(juce::Colour(0xff3c3c42));
@@ -145,25 +146,29 @@ void CabPage::paintDistanceView(juce::Graphics& g)
         g.fillRoundedRectangle(px, py, 96, 16, 8);
         g.setColour(profile.withAlpha(juce::uint8(0xe6)));
         g.drawRoundedRectangle(px, py, 96, 16, 8, 1.0f);
-        drawLabel(g, cabtext::inches(inches) + " " + cabtext::middleDot() + " " + cabtext::metric(inches),
-                  { juce::roundToInt(px), juce::roundToInt(py), 80, 16 }, 9.5f, profile, centre, true);
+        drawReadableText(g, cabtext::inches(inches) + " " + cabtext::middleDot() + " " + cabtext::metric(inches),
+                         { juce::roundToInt(px), juce::roundToInt(py), 80, 16 }, 9.5f, profile, centre,
+                         juce::Font::bold);
         g.setColour(profile);
         g.drawEllipse(px + 81, py + 2, 12, 12, 1.0f);
-        drawLabel(g, juce::String(m + 1), { juce::roundToInt(px + 81), juce::roundToInt(py + 2), 12, 12 }, 8.5f, profile,
-                  centre, true);
+        drawReadableText(g, juce::String(m + 1), { juce::roundToInt(px + 81), juce::roundToInt(py + 2), 12, 12 }, 8.5f,
+                         profile, centre, juce::Font::bold);
 
         const int dy = 106 * m;
         const float d = targetMicTone(m).distance;
-        drawLabel(g, "MIC " + juce::String(m + 1), { 540, 492 + dy, 40, 14 }, 10.5f, readout, left, true);
-        drawLabel(g, "DISTANCE", { 584, 492 + dy, 80, 14 }, 9.5f, Palette::textDim, left, true);
-        drawLabel(g, cabtext::inches(d), { 676, 490 + dy, 92, 16 }, 13.0f, Palette::text, right, true);
-        drawLabel(g, cabtext::metric(d), { 676, 506 + dy, 92, 12 }, 9.0f, Palette::textDim, right, false);
+        drawReadableText(g, "MIC " + juce::String(m + 1), { 540, 492 + dy, 40, 14 }, 10.5f, readout, left,
+                         juce::Font::bold);
+        drawReadableText(g, "DISTANCE", { 584, 492 + dy, 80, 14 }, 9.5f, Palette::textDim, left, juce::Font::bold);
+        drawReadableText(g, cabtext::inches(d), { 676, 490 + dy, 92, 16 }, 13.0f, Palette::text, right,
+                         juce::Font::bold);
+        drawReadableText(g, cabtext::metric(d), { 676, 506 + dy, 92, 12 }, 9.0f, Palette::textDim, right,
+                         juce::Font::plain);
         const auto faint = Palette::textDim.withAlpha(juce::uint8(0xd9));
-        drawLabel(g, "GRILLE", { 534, 546 + dy, 60, 12 }, 8.5f, faint, left, false);
-        drawLabel(g, "3 in", { 582, 546 + dy, 40, 12 }, 8.5f, faint, centre, false);
-        drawLabel(g, "6 in", { 634, 546 + dy, 40, 12 }, 8.5f, faint, centre, false);
-        drawLabel(g, "12 in", { 714, 546 + dy, 60, 12 }, 8.5f, faint, right, false);
-        drawLabel(g, "AIR", { 534, 562 + dy, 28, 12 }, 9.0f, Palette::textDim, left, true);
+        drawReadableText(g, "GRILLE", { 534, 546 + dy, 60, 12 }, 8.5f, faint, left, juce::Font::plain);
+        drawReadableText(g, "3 in", { 582, 546 + dy, 40, 12 }, 8.5f, faint, centre, juce::Font::plain);
+        drawReadableText(g, "6 in", { 634, 546 + dy, 40, 12 }, 8.5f, faint, centre, juce::Font::plain);
+        drawReadableText(g, "12 in", { 714, 546 + dy, 60, 12 }, 8.5f, faint, right, juce::Font::plain);
+        drawReadableText(g, "AIR", { 534, 562 + dy, 28, 12 }, 9.0f, Palette::textDim, left, juce::Font::bold);
         const auto lit = cabtext::roundEven(10.0 * double(fraction));
         const juce::uint8 steps[10] = { 0x59, 0x6a, 0x7a, 0x8b, 0x9c, 0xac, 0xbd, 0xcd, 0xde, 0xee };
         for (int k = 0; k < 10; ++k)
@@ -171,10 +176,10 @@ void CabPage::paintDistanceView(juce::Graphics& g)
             g.setColour(lit >= k + 1 ? readout.withAlpha(steps[k]) : juce::Colour(0xff222226));
             g.fillRoundedRectangle(566.0f + 11.0f * float(k), 564.0f + float(dy), 8, 8, 1.5f);
         }
-        drawLabel(g,
-                  cabtext::fixed(cabtext::airMs(d), 2) + " ms air " + cabtext::middleDot()
-                      + (aligned ? " aligned" : " arrives late"),
-                  { 680, 560 + dy, 88, 14 }, 8.5f, Palette::textDim, right, false);
+        drawReadableText(g,
+                         cabtext::fixed(cabtext::airMs(d), 2) + " ms air " + cabtext::middleDot()
+                             + (aligned ? " aligned" : " arrives late"),
+                         { 680, 560 + dy, 88, 14 }, 8.5f, Palette::textDim, right, juce::Font::plain);
         if (m == 0)
         {
             g.setColour(juce::Colours::white.withAlpha(juce::uint8(0x12)));
@@ -187,10 +192,11 @@ void CabPage::paintIrEqView(juce::Graphics& g)
 {
     const float s = float(g.getInternalContext().getPhysicalPixelScaleFactor());
     const int cab = targetCab();
-    drawLabel(g,
-              cabtext::utf8("drag \xe2\x86\x94 frequency \xc2\xb7 drag \xe2\x86\x95 gain \xc2\xb7 scroll / pinch = Q "
-                            "\xc2\xb7 double-click = reset band"),
-              { 290, 451, 492, 26 }, 9.0f, Palette::textDim.withAlpha(juce::uint8(0xcc)), right, false);
+    drawReadableText(
+        g,
+        cabtext::utf8("drag \xe2\x86\x94 frequency \xc2\xb7 drag \xe2\x86\x95 gain \xc2\xb7 scroll / pinch = Q "
+                      "\xc2\xb7 double-click = reset band"),
+        { 290, 451, 492, 26 }, 9.0f, Palette::textDim.withAlpha(juce::uint8(0xcc)), right, juce::Font::plain);
     static const char* const shortLabels[5] = { "LC", "L", "M", "H", "HC" };
     static const char* const longLabels[5] = { "LOW CUT", "LOW", "MID", "HIGH", "HIGH CUT" };
     static const char* const headers[6] = { "LOW CUT", "LOW", "MID", "FREQ", "HIGH", "HIGH CUT" };
@@ -203,13 +209,16 @@ void CabPage::paintIrEqView(juce::Graphics& g)
         g.fillRoundedRectangle(x0, 486, 362, 214, 5);
         g.setColour(colour.withAlpha(juce::uint8(0x8c)));
         g.drawRoundedRectangle(x0, 486, 362, 214, 5, 1.3f);
-        drawLabel(g, "MIC " + juce::String(m + 1) + " IR", { int(x0) + 10, 492, 60, 12 }, 10.5f, colour, left, true);
+        drawReadableText(g, "MIC " + juce::String(m + 1) + " IR", { int(x0) + 10, 492, 60, 12 }, 10.5f, colour, left,
+                         juce::Font::bold);
         const juce::String source =
-            view.userIr[m] ? cabtext::shortIrName(juce::File(view.irPath[m]))
-                           : "VIRN built-in " + cabTypeChoices()[cabgeo::clampType(param(cab == 1 ? "cabBType" : "cabType"))]
-                                 + " " + cabtext::middleDot() + " "
-                                 + micVoiceName(juce::jlimit(0, 8, int(param(cabMicParamId(cab, m, "Voice")))));
-        drawLabel(g, source, { int(x0) + 72, 492, 222, 12 }, 10.0f, Palette::text.withAlpha(juce::uint8(0xd9)), left, false);
+            view.userIr[m]
+                ? cabtext::shortIrName(juce::File(view.irPath[m]))
+                : "VIRN built-in " + cabTypeChoices()[cabgeo::clampType(paramValue(cab == 1 ? "cabBType" : "cabType"))]
+                      + " " + cabtext::middleDot() + " "
+                      + micVoiceName(juce::jlimit(0, 8, int(paramValue(cabMicParamId(cab, m, "Voice")))));
+        drawReadableText(g, source, { int(x0) + 72, 492, 222, 12 }, 10.0f, Palette::text.withAlpha(juce::uint8(0xd9)),
+                         left, juce::Font::plain);
         g.setColour(juce::Colour(0xff0d0e10));
         g.fillRoundedRectangle(gx, 514, 342, 94, 4);
 
@@ -316,8 +325,9 @@ void CabPage::paintIrEqView(juce::Graphics& g)
         for (int i = 0; i < 6; ++i)
         {
             const int l = int(cabtext::roundEven(gx + 57.0 * (i + 0.5))) - 30;
-            drawLabel(g, headers[i], { l, 656, 60, 12 }, 9.0f, Palette::textDim, centre, true);
-            drawLabel(g, values[i], { l, 670, 60, 12 }, 10.0f, tone.eqOn ? Palette::text : Palette::textDim, centre, false);
+            drawReadableText(g, headers[i], { l, 656, 60, 12 }, 9.0f, Palette::textDim, centre, juce::Font::bold);
+            drawReadableText(g, values[i], { l, 670, 60, 12 }, 10.0f, tone.eqOn ? Palette::text : Palette::textDim,
+                             centre, juce::Font::plain);
         }
 
         if (active >= 0 && tone.eqOn)
@@ -366,83 +376,90 @@ void CabPage::paintDualCabView(juce::Graphics& g)
             g.fillRoundedRectangle(40.0f, 404.0f, 560.0f, 22.0f, 4.0f);
             g.setColour(juce::Colour(0xe6ffae42));
             g.drawRoundedRectangle(40.5f, 404.5f, 559.0f, 21.0f, 4.0f, 1.0f);
-            drawLabel(g,
-                      cabtext::utf8("CAB INCLUDED IN CAPTURE \xc2\xb7 CAB A / CAB B INACTIVE (SMART BYPASS)"),
-                      { 40, 404, 560, 22 }, 10.5f, Palette::amber, juce::Justification::centred, true);
+            drawReadableText(g, cabtext::utf8("CAB INCLUDED IN CAPTURE \xc2\xb7 CAB A / CAB B INACTIVE (SMART BYPASS)"),
+                             { 40, 404, 560, 22 }, 10.5f, Palette::amber, juce::Justification::centred,
+                             juce::Font::bold);
         }
     } badge { *this, g };
 
-    const bool autoAlign = param("cabBAutoAlign") > 0.5f, autoLevel = param("cabBAutoLevel") > 0.5f;
-    const bool bOn = param("cabBOn") > 0.5f;
-    const bool series = param("cabWiring") > 0.5f;
-    const int ohmsA = cabtext::ohmsOfChoice(param("cabOhms")), ohmsB = cabtext::ohmsOfChoice(param("cabBOhms"));
+    const bool autoAlign = paramValue("cabBAutoAlign") > 0.5f, autoLevel = paramValue("cabBAutoLevel") > 0.5f;
+    const bool bOn = paramValue("cabBOn") > 0.5f;
+    const bool series = paramValue("cabWiring") > 0.5f;
+    const int ohmsA = cabtext::ohmsOfChoice(paramValue("cabOhms")),
+              ohmsB = cabtext::ohmsOfChoice(paramValue("cabBOhms"));
     const auto dot = cabtext::middleDot();
-    drawLabel(g,
-              cabtext::utf8("AMP \xe2\x86\x92 CAB A + CAB B ") + dot + " " + (series ? "series" : "parallel")
-                  + ", amp sees " + cabtext::loadText(ohmsA, ohmsB, series) + cabtext::ohmSuffix() + " " + dot
-                  + " zero added latency",
-              { 430, 451, 352, 26 }, 9.0f, juce::Colour(0xcc8d8e94), right, false);
+    drawReadableText(g,
+                     cabtext::utf8("AMP \xe2\x86\x92 CAB A + CAB B ") + dot + " " + (series ? "series" : "parallel")
+                         + ", amp sees " + cabtext::loadText(ohmsA, ohmsB, series) + cabtext::ohmSuffix() + " " + dot
+                         + " zero added latency",
+                     { 430, 451, 352, 26 }, 9.0f, juce::Colour(0xcc8d8e94), right, juce::Font::plain);
 
     g.setColour(juce::Colour(0xd90b0b0d));
     g.fillRoundedRectangle(34, 486, 486, 214, 5);
     g.setColour(juce::Colour(bOn ? 0xb2e8a33a : 0x4ce8a33a));
     g.drawRoundedRectangle(34, 486, 486, 214, 5, 1.3f);
-    drawLabel(g, "CAB B", { 44, 492, 50, 18 }, 12.0f, bOn ? orange : Palette::textDim, left, true);
+    drawReadableText(g, "CAB B", { 44, 492, 50, 18 }, 12.0f, bOn ? orange : Palette::textDim, left, juce::Font::bold);
 
     const auto viewB = processor.cabIrView(1);
     juce::String name;
     if (viewB.userIr[0])
         name = cabtext::shortIrName(juce::File(viewB.irPath[0]));
     else
-        name = "VIRN built-in " + cabTypeChoices()[cabgeo::clampType(param("cabBType"))] + " " + dot + " "
-               + micVoiceName(juce::jlimit(0, 8, int(param("cabBVoice"))));
-    drawLabel(g, name, { 168, 522, 214, 24 }, 10.0f, juce::Colour(0xd9e6e6ea), left, false);
+        name = "VIRN built-in " + cabTypeChoices()[cabgeo::clampType(paramValue("cabBType"))] + " " + dot + " "
+               + micVoiceName(juce::jlimit(0, 8, int(paramValue("cabBVoice"))));
+    drawReadableText(g, name, { 168, 522, 214, 24 }, 10.0f, juce::Colour(0xd9e6e6ea), left, juce::Font::plain);
 
     const juce::String captions[6] = { "POSITION", "ANGLE", "DISTANCE", "LEVEL", "PAN", "ALIGN" };
-    const juce::String values[6] = { cabtext::cabBPositionText(param("cabBPos")), cabtext::cabBAngleText(param("cabBAngle")),
-                                     cabtext::inches(param("cabBDist")),          cabtext::cabBLevelText(param("cabBLevel")),
-                                     cabtext::panText(param("cabBPan")),          cabtext::cabBAlignText(param("cabBAlign")) };
+    const juce::String values[6] = {
+        cabtext::cabBPositionText(paramValue("cabBPos")), cabtext::cabBAngleText(paramValue("cabBAngle")),
+        cabtext::inches(paramValue("cabBDist")),          cabtext::cabBLevelText(paramValue("cabBLevel")),
+        cabtext::panText(paramValue("cabBPan")),          cabtext::cabBAlignText(paramValue("cabBAlign"))
+    };
     for (int i = 0; i < 6; ++i)
     {
         const int x = 35 + 80 * i;
-        drawLabel(g, captions[i], { x, 604, 76, 12 }, 9.0f, Palette::textDim, centre, true);
-        drawLabel(g, values[i], { x, 617, 76, 14 }, 10.5f, bOn ? Palette::text : Palette::textDim, centre, false);
+        drawReadableText(g, captions[i], { x, 604, 76, 12 }, 9.0f, Palette::textDim, centre, juce::Font::bold);
+        drawReadableText(g, values[i], { x, 617, 76, 14 }, 10.5f, bOn ? Palette::text : Palette::textDim, centre,
+                         juce::Font::plain);
     }
 
     const auto analysis = processor.dualCabAnalysis();
     const double rate = processor.preparedSampleRate();
     if (!bOn)
-        drawLabel(g, "CAB B is off: this cab plays alone (bit-identical to single cab)", { 130, 674, 384, 18 }, 9.5f,
-                  Palette::textDim, left, false);
+        drawReadableText(g, "CAB B is off: this cab plays alone (bit-identical to single cab)", { 130, 674, 384, 18 },
+                         9.5f, Palette::textDim, left, juce::Font::plain);
     else if (!analysis.valid)
-        drawLabel(g, "measuring...", { 130, 674, 384, 18 }, 9.5f, juce::Colour(0xe6e8a33a), left, false);
+        drawReadableText(g, "measuring...", { 130, 674, 384, 18 }, 9.5f, juce::Colour(0xe6e8a33a), left,
+                         juce::Font::plain);
     else
     {
         const double automatic = autoAlign && rate > 0 ? analysis.lagSamples * 1000.0 / rate : 0.0;
-        const float total = float(juce::jlimit(-3.0, 3.0, double(param("cabBAlign"))) + automatic);
-        drawLabel(g, cabtext::dualStatusLine(autoLevel, analysis.levelRatio, total), { 130, 674, 384, 18 },
-                  9.5f, juce::Colour(0xe6e8a33a), left, false);
+        const float total = float(juce::jlimit(-3.0, 3.0, double(paramValue("cabBAlign"))) + automatic);
+        drawReadableText(g, cabtext::dualStatusLine(autoLevel, analysis.levelRatio, total), { 130, 674, 384, 18 }, 9.5f,
+                         juce::Colour(0xe6e8a33a), left, juce::Font::plain);
     }
 
     g.setColour(juce::Colour(0x24ffffff));
     g.drawRoundedRectangle(530, 486, 252, 214, 5, 1.2f);
-    drawLabel(g, "CAB BLEND", { 540, 490, 120, 16 }, 10.5f, Palette::text, left, true);
-    drawLabel(g, "CAB A", { 534, 564, 56, 12 }, 9.0f, green, centre, true);
-    drawLabel(g, "A", { 540, 614, 16, 18 }, 12.0f, green, centre, true);
-    drawLabel(g, "B", { 760, 614, 16, 18 }, 12.0f, orange, centre, true);
-    drawLabel(g, cabtext::blendSplit(param("cabBBlend")), { 540, 638, 232, 14 }, 11.0f, Palette::text, centre, true);
+    drawReadableText(g, "CAB BLEND", { 540, 490, 120, 16 }, 10.5f, Palette::text, left, juce::Font::bold);
+    drawReadableText(g, "CAB A", { 534, 564, 56, 12 }, 9.0f, green, centre, juce::Font::bold);
+    drawReadableText(g, "A", { 540, 614, 16, 18 }, 12.0f, green, centre, juce::Font::bold);
+    drawReadableText(g, "B", { 760, 614, 16, 18 }, 12.0f, orange, centre, juce::Font::bold);
+    drawReadableText(g, cabtext::blendSplit(paramValue("cabBBlend")), { 540, 638, 232, 14 }, 11.0f, Palette::text,
+                     centre, juce::Font::bold);
     if (!bOn)
-        drawLabel(g, "turn CAB B ON to blend", { 536, 656, 240, 14 }, 9.0f, Palette::textDim, centre, false);
+        drawReadableText(g, "turn CAB B ON to blend", { 536, 656, 240, 14 }, 9.0f, Palette::textDim, centre,
+                         juce::Font::plain);
     else if (!analysis.valid)
-        drawLabel(g, "measuring...", { 536, 656, 240, 14 }, 9.0f, Palette::textDim, centre, false);
+        drawReadableText(g, "measuring...", { 536, 656, 240, 14 }, 9.0f, Palette::textDim, centre, juce::Font::plain);
     else
     {
         const bool comb = cabtext::isComb(analysis.worstCombDb);
         if (comb)
-            drawLabel(g, "try AUTO ALIGN, " + cabtext::utf8("\xc3\x98") + " INVERT or ALIGN", { 540, 672, 232, 14 }, 9.0f,
-                      combRed, centre, false);
-        drawLabel(g, cabtext::combLine(analysis.correlation, analysis.worstCombDb, analysis.worstCombHz),
-                  { 536, 656, 240, 14 }, 9.0f, comb ? combRed : green, centre, false);
+            drawReadableText(g, "try AUTO ALIGN, " + cabtext::utf8("\xc3\x98") + " INVERT or ALIGN",
+                             { 540, 672, 232, 14 }, 9.0f, combRed, centre, juce::Font::plain);
+        drawReadableText(g, cabtext::combLine(analysis.correlation, analysis.worstCombDb, analysis.worstCombHz),
+                         { 536, 656, 240, 14 }, 9.0f, comb ? combRed : green, centre, juce::Font::plain);
     }
 }
 

@@ -21,9 +21,6 @@ constexpr float pinchFloor = 8.0f;
 const char* const bandFrequencyField[5] = { "EqLc", "EqLowHz", "EqFreq", "EqHighHz", "EqHc" };
 const char* const bandGainField[5] = { nullptr, "EqLow", "EqMid", "EqHigh", nullptr };
 
-// No tall layout on this platform's window, so the event's own position is the page's.
-juce::Point<float> pagePoint(const juce::MouseEvent& e) { return e.position; }
-
 const cabgeo::SpriteAlpha& spriteAlpha()
 {
     static const cabgeo::SpriteAlpha alpha = [](int voice, int mic, int column, int row) {
@@ -56,7 +53,7 @@ void CabPage::resetEqDrag()
 
 void CabPage::mouseDown(const juce::MouseEvent& e)
 {
-    const auto p = pagePoint(e);
+    const auto p = mapEventToPage(e).position;
     const int source = e.source.getIndex();
     const int cab = targetCab();
     if (eqDragMic >= 0)
@@ -66,7 +63,7 @@ void CabPage::mouseDown(const juce::MouseEvent& e)
             pinchSource = source;
             pinchStartPos2 = p;
             pinchStartDistance = juce::jmax(pinchFloor, pinchStartPos1.getDistanceFrom(p));
-            pinchStartQ = param(cabMicParamId(cab, eqDragMic, "EqQ"));
+            pinchStartQ = paramValue(cabMicParamId(cab, eqDragMic, "EqQ"));
             return;
         }
         if (source != eqDragSource)
@@ -83,8 +80,9 @@ void CabPage::mouseDown(const juce::MouseEvent& e)
             eqDragSource = source;
             eqDragStartPos = pinchStartPos1 = p;
             eqDragStartFreq = handleFrequency(targetMicTone(h.mic), h.band);
-            eqDragStartValue = bandGainField[h.band] != nullptr ? param(cabMicParamId(cab, h.mic, bandGainField[h.band])) : 0.0f;
-            eqDragStartValue2 = h.band == 2 ? param(cabMicParamId(cab, h.mic, "EqQ")) : 0.0f;
+            eqDragStartValue =
+                bandGainField[h.band] != nullptr ? paramValue(cabMicParamId(cab, h.mic, bandGainField[h.band])) : 0.0f;
+            eqDragStartValue2 = h.band == 2 ? paramValue(cabMicParamId(cab, h.mic, "EqQ")) : 0.0f;
             eqDragHasValue2 = h.band == 2 && e.mods.isCtrlDown();
             eqBandGesture(h.mic, h.band, true);
             repaint(cabgeo::eqPanelArea(h.mic));
@@ -98,15 +96,16 @@ void CabPage::mouseDown(const juce::MouseEvent& e)
     {
         dragMic = m;
         dragStartPos = p;
-        dragStartMicPos = param(cabMicParamId(cab, m, "Pos"));
-        dragStartMicDist = param(cabMicParamId(cab, m, "Dist"));
+        dragStartMicPos = paramValue(cabMicParamId(cab, m, "Pos"));
+        dragStartMicDist = paramValue(cabMicParamId(cab, m, "Dist"));
         gesture(processor.parameters.getParameter(cabMicParamId(cab, m, "Pos")), true);
         gesture(processor.parameters.getParameter(cabMicParamId(cab, m, "Dist")), true);
         return;
     }
-    if (param("cabBOn") > 0.5f)
+    if (paramValue("cabBOn") > 0.5f)
     {
-        const std::array<int, 2> types { cabgeo::clampType(param("cabType")), cabgeo::clampType(param("cabBType")) };
+        const std::array<int, 2> types { cabgeo::clampType(paramValue("cabType")),
+                                         cabgeo::clampType(paramValue("cabBType")) };
         const int c = cabgeo::hitCab(true, types, p);
         if (c >= 0)
         {
@@ -131,7 +130,7 @@ void CabPage::mouseDown(const juce::MouseEvent& e)
 
 void CabPage::mouseDrag(const juce::MouseEvent& e)
 {
-    const auto p = pagePoint(e);
+    const auto p = mapEventToPage(e).position;
     const int source = e.source.getIndex();
     const int cab = targetCab();
     if (eqDragMic >= 0)
@@ -211,7 +210,7 @@ void CabPage::mouseUp(const juce::MouseEvent& e)
             const auto tone = targetMicTone(eqDragMic);
             eqDragStartFreq = handleFrequency(tone, eqDragHandle);
             eqDragStartValue = bandGainField[eqDragHandle] != nullptr
-                                   ? param(cabMicParamId(cab, eqDragMic, bandGainField[eqDragHandle]))
+                                   ? paramValue(cabMicParamId(cab, eqDragMic, bandGainField[eqDragHandle]))
                                    : 0.0f;
             return;
         }
@@ -235,7 +234,7 @@ void CabPage::mouseUp(const juce::MouseEvent& e)
 
 void CabPage::mouseMove(const juce::MouseEvent& e)
 {
-    const auto p = pagePoint(e);
+    const auto p = mapEventToPage(e).position;
     const auto h = cabgeo::hitEqHandle(leftView, eqHandlePoints(), p, false);
     if (h.mic != hoverEqMic || h.band != hoverEqHandle)
     {
@@ -248,10 +247,10 @@ void CabPage::mouseMove(const juce::MouseEvent& e)
             repaint(cabgeo::eqPanelArea(h.mic));
         setMouseCursor(h.mic >= 0 ? grabCursor() : juce::MouseCursor::NormalCursor);
     }
-    if (h.mic >= 0 || param("cabBOn") <= 0.5f)
+    if (h.mic >= 0 || paramValue("cabBOn") <= 0.5f)
         return;
     const int other = 1 - editCab;
-    const int type = cabgeo::clampType(param(other == 1 ? "cabBType" : "cabType"));
+    const int type = cabgeo::clampType(paramValue(other == 1 ? "cabBType" : "cabType"));
     const auto area = cabgeo::cabHitArea(true, other, type);
     const bool over = area.contains(p) || cabgeo::cabLabelArea(other).contains(p);
     setMouseCursor(over ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
@@ -269,7 +268,7 @@ void CabPage::mouseExit(const juce::MouseEvent&)
 
 void CabPage::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    const auto p = pagePoint(e);
+    const auto p = mapEventToPage(e).position;
     const int cab = targetCab();
     const auto h = eqDragMic >= 0 ? cabgeo::EqHandleRef { eqDragMic, eqDragHandle }
                                   : cabgeo::hitEqHandle(leftView, eqHandlePoints(), p, false);
@@ -278,7 +277,8 @@ void CabPage::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDe
         const float delta = wheel.isReversed ? -wheel.deltaY : wheel.deltaY;
         if (auto* qp = processor.parameters.getParameter(cabMicParamId(cab, h.mic, "EqQ")))
         {
-            const float q = juce::jlimit(minQ, maxQ, param(cabMicParamId(cab, h.mic, "EqQ")) * std::exp(1.2f * delta));
+            const float q =
+                juce::jlimit(minQ, maxQ, paramValue(cabMicParamId(cab, h.mic, "EqQ")) * std::exp(1.2f * delta));
             const bool ownGesture = eqDragMic < 0;
             gesture(ownGesture ? qp : nullptr, true);
             setMicParam(h.mic, "EqQ", q);
@@ -296,7 +296,7 @@ void CabPage::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDe
             if (auto* dp = processor.parameters.getParameter(cabMicParamId(cab, m, "Dist")))
             {
                 const bool fine = e.mods.isAltDown();
-                const float current = param(cabMicParamId(cab, m, "Dist"));
+                const float current = paramValue(cabMicParamId(cab, m, "Dist"));
                 // A coarse notch moves to the next snap point in its direction, so it always shows.
                 const float target = fine ? cabgeo::dragDistance(current + (wheel.deltaY > 0 ? -0.1f : 0.1f), true)
                                           : cabgeo::nextSnapPoint(current, wheel.deltaY > 0 ? -1 : 1);
@@ -312,7 +312,7 @@ void CabPage::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDe
 
 void CabPage::mouseDoubleClick(const juce::MouseEvent& e)
 {
-    const auto h = cabgeo::hitEqHandle(leftView, eqHandlePoints(), pagePoint(e), e.source.isTouch());
+    const auto h = cabgeo::hitEqHandle(leftView, eqHandlePoints(), mapEventToPage(e).position, e.source.isTouch());
     if (h.mic < 0)
         return;
     static const char* const fields[5][3] = { { "EqLc", nullptr, nullptr },

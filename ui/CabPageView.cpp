@@ -34,14 +34,7 @@ uint64_t pathHash(const juce::String& path) { return uint64_t(path.hashCode64())
 uint64_t round32(double v) { return uint64_t(int64_t(int32_t(std::nearbyint(v)))); }
 } // namespace
 
-float CabPage::param(const juce::String& id) const
-{
-    if (auto* raw = processor.parameters.getRawParameterValue(id))
-        return raw->load();
-    return 0.0f;
-}
-
-int CabPage::targetCab() const { return param("cabBOn") > 0.5f && editCab == 1 ? 1 : 0; }
+int CabPage::targetCab() const { return paramValue("cabBOn") > 0.5f && editCab == 1 ? 1 : 0; }
 int CabPage::focusCab() const { return forcedCab >= 0 ? (forcedCab > 0 ? 1 : 0) : targetCab(); }
 
 juce::String CabPage::focusMicParamId(int mic, const char* field) const { return cabMicParamId(focusCab(), mic, field); }
@@ -54,7 +47,7 @@ float CabPage::micDistNorm(int cab, int mic) const
 }
 
 float CabPage::targetMicDist(int mic) const { return micDistNorm(targetCab(), mic); }
-float CabPage::targetMicInches(int mic) const { return param(cabMicParamId(targetCab(), mic, "Dist")); }
+float CabPage::targetMicInches(int mic) const { return paramValue(cabMicParamId(targetCab(), mic, "Dist")); }
 
 MicTone CabPage::targetMicTone(int mic) const
 {
@@ -63,13 +56,13 @@ MicTone CabPage::targetMicTone(int mic) const
 
 bool CabPage::fullRigCabActive() const
 {
-    if (param("cabAuto") <= 0.5f || int(param("ampModel")) != 3)
+    if (paramValue("cabAuto") <= 0.5f || int(paramValue("ampModel")) != 3)
         return false;
     const auto amp = processor.ampCaptureView();
     return amp.loaded && (amp.includesCab || (amp.mayIncludeCab && processor.getFullRigChoice() == 1));
 }
 
-bool CabPage::cabBypassed() const { return param("cabOn") < 0.5f || fullRigCabActive(); }
+bool CabPage::cabBypassed() const { return paramValue("cabOn") < 0.5f || fullRigCabActive(); }
 
 juce::File CabPage::currentIr(int cab, int mic) const
 {
@@ -81,7 +74,7 @@ bool CabPage::isBassCab() const
 {
     if (forcedCab > 0)
         return false;
-    if (forcedCab < 0 && param("cabBOn") > 0.5f && editCab != 0)
+    if (forcedCab < 0 && paramValue("cabBOn") > 0.5f && editCab != 0)
         return false;
     const auto view = processor.cabIrView(0);
     if (view.userIr[0])
@@ -92,12 +85,20 @@ bool CabPage::isBassCab() const
     }
     if (view.userIr[1])
         return isBassCabName(view.irPath[1]);
-    return param("bassOn") >= 0.5f && !factoryBassIrPresent();
+    return paramValue("bassOn") >= 0.5f && !factoryBassIrPresent();
+}
+
+std::vector<std::vector<TallSection>> CabPage::tallLayoutSections()
+{
+    return { { { 8, 0, 800, 440, 1.6666666f } },
+             { { 14, 442, 788, 274, 0 } },
+             { { 815, 96, 452, 238, 0 }, { 815, 341, 452, 238, 0 } },
+             { { 815, 2, 452, 86, 0 }, { 815, 582, 452, 118, 0 } } };
 }
 
 void CabPage::applyCabView()
 {
-    const bool dual = param("cabBOn") > 0.5f;
+    const bool dual = paramValue("cabBOn") > 0.5f;
     const int target = dual ? editCab : 0;
     if (target != shownCab)
     {
@@ -147,9 +148,9 @@ void CabPage::applyCabView()
         show(w, leftView == 2);
     show(dualClearIrButton, leftView == 2 && views[1].userIr[0]);
     show(timeAlignToggle, leftView == 0);
-    show(dualCabToggle, param("cabBOn") > 0.5f);
-    show(topBlendSlider, param("cabBOn") > 0.5f);
-    show(phaseButton, param("cabBOn") > 0.5f);
+    show(dualCabToggle, paramValue("cabBOn") > 0.5f);
+    show(topBlendSlider, paramValue("cabBOn") > 0.5f);
+    show(phaseButton, paramValue("cabBOn") > 0.5f);
 }
 
 void CabPage::selectLeftView(int view)
@@ -188,19 +189,19 @@ void CabPage::refreshFromState()
         lastRigKey = rigKey;
         if (!first && !edited)
         {
-            if (param("cabBOn") < 0.5f && leftView == 2)
+            if (paramValue("cabBOn") < 0.5f && leftView == 2)
                 selectLeftView(0);
             editCab = 0;
         }
     }
 
-    const bool dual = param("cabBOn") > 0.5f;
+    const bool dual = paramValue("cabBOn") > 0.5f;
     const auto ohm = cabtext::ohmSuffix();
     for (int cab = 0; cab < 2; ++cab)
         if (auto* combo = ohmsCombos[cab])
         {
             const juce::String letter = cab == 0 ? "A" : "B";
-            const auto type = cabTypeChoices()[cabgeo::clampType(param(cab == 0 ? "cabType" : "cabBType"))];
+            const auto type = cabTypeChoices()[cabgeo::clampType(paramValue(cab == 0 ? "cabType" : "cabBType"))];
             const juce::StringArray candidates =
                 dual ? juce::StringArray { "CAB " + letter + " " + type + " 16" + ohm, letter + " " + type + " 16" + ohm,
                                            "CAB " + letter + " 16" + ohm, letter + " 16" + ohm }
@@ -218,7 +219,7 @@ void CabPage::refreshFromState()
             int enabled = 0, code = -1;
             for (int mic = 0; mic < 2; ++mic)
             {
-                if (param(cabMicParamId(cab, mic, "On")) < 0.5f)
+                if (paramValue(cabMicParamId(cab, mic, "On")) < 0.5f)
                     continue;
                 const int source = (cab == 1 ? processor.micToneCabB(mic) : processor.micToneCabA(mic)).speakerSource;
                 agree = agree && source >= 0 && view.userIr[mic] && (enabled == 0 || source == code);
@@ -238,7 +239,7 @@ void CabPage::refreshFromState()
             setComboItemTexts(*combo, texts);
         }
 
-    const int t = int(param("cabType"));
+    const int t = int(paramValue("cabType"));
     const bool bass = isBassCab();
     if (!bass)
     {
@@ -252,7 +253,7 @@ void CabPage::refreshFromState()
             cabTypeButtons[0][k]->setToggleState(false, juce::dontSendNotification);
     }
     cabTypeButtons[0][3]->setToggleState(bass && !processor.hasBassCabIr(), juce::dontSendNotification);
-    const int tb = int(param("cabBType"));
+    const int tb = int(paramValue("cabBType"));
     for (auto* set : { cabTypeButtons[1], dualCabTypeButtons })
     {
         set[0]->setToggleState(tb <= 0, juce::dontSendNotification);
@@ -265,7 +266,7 @@ void CabPage::refreshFromState()
     for (auto* w : dualWidgets)
         w->setAlpha(p);
     float speakerAlpha = 1.0f;
-    if (param("bassOn") > 0.5f || (targetMicTone(0).speakerSource == -2 && targetMicTone(1).speakerSource == -2))
+    if (paramValue("bassOn") > 0.5f || (targetMicTone(0).speakerSource == -2 && targetMicTone(1).speakerSource == -2))
         speakerAlpha = dimmedAlpha;
     const float u = juce::jmin(speakerAlpha, p);
     for (auto* w : widgets)
@@ -315,16 +316,16 @@ uint64_t CabPage::stateSignature()
 
     CabSignature a, b;
     for (const char* id : listA)
-        a.add(param(id));
+        a.add(paramValue(id));
     for (const char* id : listB)
-        b.add(param(id));
+        b.add(paramValue(id));
 
-    const bool dual = param("cabBOn") > 0.5f;
+    const bool dual = paramValue("cabBOn") > 0.5f;
     const auto analysis = processor.dualCabAnalysis();
     const double rate = processor.preparedSampleRate();
-    const bool autoAlign = param("cabBAutoAlign") > 0.5f;
+    const bool autoAlign = paramValue("cabBAutoAlign") > 0.5f;
     const double autoDelay = autoAlign && analysis.valid && rate > 0 ? analysis.lagSamples * 1000.0 / rate : 0.0;
-    const double total = juce::jlimit(-6.0, 6.0, autoDelay + juce::jlimit(-3.0, 3.0, double(param("cabBAlign"))));
+    const double total = juce::jlimit(-6.0, 6.0, autoDelay + juce::jlimit(-3.0, 3.0, double(paramValue("cabBAlign"))));
 
     const auto viewA = processor.cabIrView(0), viewB = processor.cabIrView(1);
     uint64_t pShown[2] {};
@@ -343,7 +344,7 @@ uint64_t CabPage::stateSignature()
     {
         CabSignature c;
         for (const auto& id : listC)
-            c.add(param(id));
+            c.add(paramValue(id));
         h3 = 131 * c.h + round32(1000.0 * viewB.micAlignMs);
     }
     const uint64_t fullRig = fullRigCabActive() ? 1 : 0;
@@ -381,19 +382,19 @@ uint64_t CabPage::stateSignature()
 cabgeo::MicScene CabPage::micScene() const
 {
     const int cab = focusCab();
-    const bool dual = param("cabBOn") > 0.5f;
-    const int type = cabgeo::clampType(param(cab == 1 ? "cabBType" : "cabType"));
+    const bool dual = paramValue("cabBOn") > 0.5f;
+    const int type = cabgeo::clampType(paramValue(cab == 1 ? "cabBType" : "cabType"));
     const bool bass = isBassCab();
     cabgeo::MicScene s;
     s.transform = cabgeo::cabTransform(dual, cab, type);
     s.drawing = cabgeo::drawingFor(type, bass, bass && processor.hasBassCabIr());
     for (int m = 0; m < 2; ++m)
     {
-        s.pos[size_t(m)] = param(cabMicParamId(cab, m, "Pos"));
-        s.voice[size_t(m)] = int(param(cabMicParamId(cab, m, "Voice")));
+        s.pos[size_t(m)] = paramValue(cabMicParamId(cab, m, "Pos"));
+        s.voice[size_t(m)] = int(paramValue(cabMicParamId(cab, m, "Voice")));
         s.shownDist[size_t(m)] = shownMicDist(m);
     }
-    s.mic2Grabbable = !(dual && editCab == 1 && param(cabMicParamId(1, 1, "On")) < 0.5f);
+    s.mic2Grabbable = !(dual && editCab == 1 && paramValue(cabMicParamId(1, 1, "On")) < 0.5f);
     return s;
 }
 

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-// The CABINET page's own small widgets.
+// The CABINET page's own small widgets. They are bound through the page base's factories; what
+// they add (a two-word phase light, menu texts apart from the box text, a distance slider that
+// snaps) is behaviour no other page's controls have.
 namespace virn::ui
 {
 

@@ -47,13 +47,9 @@ EqPage::EqPage(VirnProcessor& p, EditorServices& s) : PageBase(p, s), userPreset
         ->setTooltip("LPF (high cut): removes the highs above the frequency you set. Set it to about 6-10 kHz to "
                      "tame fizz and harsh highs. All the way right = off.");
 
-    auto eqSwitch = std::make_unique<PressButton>(nullptr, 4.0f);
-    auto* sw = eqSwitch.get();
-    sw->isLit = [sw] { return sw->getToggleState(); };
-    sw->setTooltip("EQ on / bypass (pushed in = on). Off runs the amp with the graphic EQ out.");
-    sw->setBounds(978, 448, 78, 52);
-    sw->setWantsKeyboardFocus(true);
-    addToggle(std::move(eqSwitch), "eqOn");
+    addPressToggle("eqOn", { 978, 448, 78, 52 },
+                   "EQ on / bypass (pushed in = on). Off runs the amp with the graphic EQ out.", 4.0f)
+        ->setWantsKeyboardFocus(true);
 
     auto* combo = own<juce::ComboBox>();
     combo->addItemList({ "FLAT", "TIGHT METAL", "SCOOP", "MID PUSH", "BRIGHT CLEAN", "DARK JAZZ" }, 1);
@@ -72,7 +68,7 @@ EqPage::EqPage(VirnProcessor& p, EditorServices& s) : PageBase(p, s), userPreset
         viewButtons[i] = addTextButton(texts[i], { 16 + 128 * i, 16, 124, 28 }, tips[i],
                                        [this, i] { selectEqView(i == 1); });
 
-    lastTenOn = raw("teqOn") > 0.5f;
+    lastTenOn = paramValue("teqOn") > 0.5f;
     initTenChrome();
     selectEqView(lastTenOn);
 }
@@ -173,6 +169,9 @@ void EqPage::showTenView(bool ten)
         viewButtons[1]->setToggleState(ten, juce::dontSendNotification);
     tenDragTarget = -1;
     tenDragKind = noPress;
+    // the preset control pinned into a tall layout is the one of the view now shown
+    if (!placements.empty())
+        applyTallLayout(true, tallHeight, tallScale);
     repaint();
 }
 
@@ -181,26 +180,10 @@ juce::RangedAudioParameter* EqPage::parameter(const juce::String& id) const
     return processor.parameters.getParameter(id);
 }
 
-float EqPage::raw(const juce::String& id) const
-{
-    const auto* value = processor.parameters.getRawParameterValue(id);
-    return value != nullptr ? value->load() : 0.0f;
-}
-
 void EqPage::writeRaw(const juce::String& id, float value)
 {
     if (auto* p = parameter(id))
         p->setValueNotifyingHost(p->convertTo0to1(value));
-}
-
-void EqPage::writeRawOnce(const juce::String& id, float value)
-{
-    if (auto* p = parameter(id))
-    {
-        p->beginChangeGesture();
-        p->setValueNotifyingHost(p->convertTo0to1(value));
-        p->endChangeGesture();
-    }
 }
 
 void EqPage::openGesture(const juce::String& paramId)
@@ -243,62 +226,56 @@ void EqPage::scaleBandQ(int band0, float factor)
     if (band0 < 0 || band0 >= TenEqModel::numBands)
         return;
     const auto id = teqParamId("Q", band0);
-    writeRawOnce(id, juce::jlimit(0.3f, 12.0f, raw(id) * factor));
+    setParam(id, juce::jlimit(0.3f, 12.0f, paramValue(id) * factor));
     tenSelectedBand = band0;
     repaint();
 }
 
 //==============================================================================
-namespace
-{
-constexpr uint64_t signatureSeed = 0x14650fb0739d0383ull;
-constexpr uint64_t signaturePrime = 0x100000001b3ull;
-} // namespace
-
 uint64_t EqPage::stateSignature()
 {
-    const bool on = raw("teqOn") > 0.5f;
+    const bool on = paramOn("teqOn");
     if (on && !lastTenOn && !tenViewShown)
         showTenView(true);
     lastTenOn = on;
 
-    auto fnv = [this](std::initializer_list<juce::String> ids) {
-        uint64_t h = signatureSeed;
-        for (const auto& id : ids)
-            h = (h ^ static_cast<uint64_t>(std::llround(static_cast<double>(raw(id)) * 1000.0))) * signaturePrime;
-        return h;
-    };
+    // Only what the shown view draws: TEN edits do not repaint the 9-band face, nor the reverse.
+    SignatureHash h;
+    h.add(tenViewShown);
     if (tenViewShown)
     {
-        uint64_t h = fnv({ "teqOn", "teqMode", "teqShelfLo", "teqShelfHi", "teqHpfOn", "teqHpf", "teqLpfOn", "teqLpf",
-                           "teqOut" });
+        for (const char* id :
+             { "teqOn", "teqMode", "teqShelfLo", "teqShelfHi", "teqHpfOn", "teqHpf", "teqLpfOn", "teqLpf", "teqOut" })
+            h.addParam(paramValue(id));
         for (int b = 0; b < TenEqModel::numBands; ++b)
-            h = h * 1000003ull + fnv({ teqParamId("G", b), teqParamId("F", b), teqParamId("Q", b),
-                                       teqParamId("Dyn", b), teqParamId("Thr", b) });
-        return h * 31ull + 7ull;
+            for (const char* field : { "G", "F", "Q", "Dyn", "Thr" })
+                h.addParam(paramValue(teqParamId(field, b)));
+        return h.h;
     }
-    return fnv({ "eqOn", "eq1", "eq2", "eq3", "eq4", "eq5", "eq6", "eq7", "eq8", "eq9", "eqHpf", "eqLpf" });
+    for (const char* id : { "eqOn", "eq1", "eq2", "eq3", "eq4", "eq5", "eq6", "eq7", "eq8", "eq9", "eqHpf", "eqLpf" })
+        h.addParam(paramValue(id));
+    return h.h;
 }
 
 void EqPage::refreshTenBands()
 {
-    tenModel.parametric = raw("teqMode") > 0.5f;
+    tenModel.parametric = paramValue("teqMode") > 0.5f;
     for (int b = 0; b < TenEqModel::numBands; ++b)
     {
         auto& band = tenModel.bands[b];
-        band.gain = raw(teqParamId("G", b));
-        band.frequency = raw(teqParamId("F", b));
-        band.q = raw(teqParamId("Q", b));
-        band.dynamic = raw(teqParamId("Dyn", b)) > 0.5f;
-        band.threshold = raw(teqParamId("Thr", b));
+        band.gain = paramValue(teqParamId("G", b));
+        band.frequency = paramValue(teqParamId("F", b));
+        band.q = paramValue(teqParamId("Q", b));
+        band.dynamic = paramValue(teqParamId("Dyn", b)) > 0.5f;
+        band.threshold = paramValue(teqParamId("Thr", b));
     }
-    tenModel.bands[0].shelf = raw("teqShelfLo") > 0.5f;
-    tenModel.bands[9].shelf = raw("teqShelfHi") > 0.5f;
-    tenModel.highPassOn = raw("teqHpfOn") > 0.5f;
-    tenModel.highPassFrequency = raw("teqHpf");
-    tenModel.lowPassOn = raw("teqLpfOn") > 0.5f;
-    tenModel.lowPassFrequency = raw("teqLpf");
-    tenModel.outputGainDb = raw("teqOut");
+    tenModel.bands[0].shelf = paramValue("teqShelfLo") > 0.5f;
+    tenModel.bands[9].shelf = paramValue("teqShelfHi") > 0.5f;
+    tenModel.highPassOn = paramValue("teqHpfOn") > 0.5f;
+    tenModel.highPassFrequency = paramValue("teqHpf");
+    tenModel.lowPassOn = paramValue("teqLpfOn") > 0.5f;
+    tenModel.lowPassFrequency = paramValue("teqLpf");
+    tenModel.outputGainDb = paramValue("teqOut");
 }
 
 } // namespace virn::ui

@@ -83,6 +83,8 @@ public:
     void mouseMagnify(const juce::MouseEvent& e, float scaleFactor) override;
     void paint(juce::Graphics& g) override;
     uint64_t stateSignature() override;
+    std::vector<std::vector<TallSection>> tallLayoutSections() override;
+    void tallLayoutApplied() override;
 
     void pointerDown(const EqPointer& p);
     void pointerDrag(const EqPointer& p);
@@ -147,9 +149,7 @@ private:
     void afterPresetFilesChanged();
 
     juce::RangedAudioParameter* parameter(const juce::String& id) const;
-    float raw(const juce::String& id) const;
     void writeRaw(const juce::String& id, float value);
-    void writeRawOnce(const juce::String& id, float value);
 };
 
 // teq + field + band number: teqParamId("G", 0) is "teqG1".

@@ -8,7 +8,7 @@
 namespace virn::ui
 {
 
-void EqPage::mouseMove(const juce::MouseEvent& e) { setTooltip(helpTextAt(e.position)); }
+void EqPage::mouseMove(const juce::MouseEvent& e) { setTooltip(helpTextAt(mapEventToPage(e).position)); }
 
 juce::String EqPage::helpTextAt(juce::Point<float> p)
 {
@@ -26,8 +26,9 @@ juce::String EqPage::helpTextAt(juce::Point<float> p)
             if (p.y >= 522.0f && p.y < 535.0f)
             {
                 // A dynamic band's row holds its threshold, a shelf has no Q.
-                const bool dynamic = raw(teqParamId("Dyn", i)) >= 0.5f;
-                const bool shelf = (i == 0 && raw("teqShelfLo") > 0.5f) || (i == 9 && raw("teqShelfHi") > 0.5f);
+                const bool dynamic = paramValue(teqParamId("Dyn", i)) >= 0.5f;
+                const bool shelf =
+                    (i == 0 && paramValue("teqShelfLo") > 0.5f) || (i == 9 && paramValue("teqShelfHi") > 0.5f);
                 if (!dynamic && !shelf)
                     return tenhelp::qRow;
                 break;

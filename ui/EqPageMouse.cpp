@@ -33,14 +33,14 @@ int boxAt(juce::Point<float> p)
 }
 } // namespace
 
-void EqPage::mouseDown(const juce::MouseEvent& e) { pointerDown(toPointer(e)); }
-void EqPage::mouseDrag(const juce::MouseEvent& e) { pointerDrag(toPointer(e)); }
-void EqPage::mouseUp(const juce::MouseEvent& e) { pointerUp(toPointer(e)); }
-void EqPage::mouseDoubleClick(const juce::MouseEvent& e) { pointerDoubleClick(toPointer(e)); }
+void EqPage::mouseDown(const juce::MouseEvent& e) { pointerDown(toPointer(mapEventToPage(e))); }
+void EqPage::mouseDrag(const juce::MouseEvent& e) { pointerDrag(toPointer(mapEventToPage(e))); }
+void EqPage::mouseUp(const juce::MouseEvent& e) { pointerUp(toPointer(mapEventToPage(e))); }
+void EqPage::mouseDoubleClick(const juce::MouseEvent& e) { pointerDoubleClick(toPointer(mapEventToPage(e))); }
 
 void EqPage::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    if (!pointerWheel(toPointer(e), wheel.deltaY))
+    if (!pointerWheel(toPointer(mapEventToPage(e)), wheel.deltaY))
         juce::Component::mouseWheelMove(e, wheel);
 }
 
@@ -49,7 +49,7 @@ void EqPage::mouseMagnify(const juce::MouseEvent& e, float scaleFactor)
     if (!tenViewShown)
         juce::Component::mouseMagnify(e, scaleFactor);
     else
-        pointerMagnify(toPointer(e), scaleFactor);
+        pointerMagnify(toPointer(mapEventToPage(e)), scaleFactor);
 }
 
 //==============================================================================
@@ -70,7 +70,7 @@ void EqPage::pressGraphic(const EqPointer& p)
         return;
     eqDragBand = band;
     const auto id = "eq" + juce::String(band + 1);
-    eqDragStartDb = raw(id);
+    eqDragStartDb = paramValue(id);
     if (auto* prm = parameter(id))
         prm->beginChangeGesture();
 }
@@ -83,7 +83,7 @@ void EqPage::pressTen(const EqPointer& p)
     {
         pinchSource = p.source;
         pinchPressPos = p.pos;
-        pinchStartQ = raw(teqParamId("Q", tenDragTarget));
+        pinchStartQ = paramValue(teqParamId("Q", tenDragTarget));
         pinchBaseDistance = 0.0f;
         tenSelectedBand = tenDragTarget;
         return;
@@ -105,7 +105,7 @@ void EqPage::pressTen(const EqPointer& p)
     }
     if (eqgeo::holds(eqgeo::tenGraphicBox, p.pos) || eqgeo::holds(eqgeo::tenParametricBox, p.pos))
     {
-        writeRawOnce("teqMode", eqgeo::holds(eqgeo::tenParametricBox, p.pos) ? 1.0f : 0.0f);
+        setParam("teqMode", eqgeo::holds(eqgeo::tenParametricBox, p.pos) ? 1.0f : 0.0f);
         repaint();
         return;
     }
@@ -134,8 +134,8 @@ void EqPage::pressTen(const EqPointer& p)
             {
                 tenDragTarget = dot;
                 tenDragKind = dotMove;
-                dragStartValue = raw(teqParamId("G", dot));
-                dragStartFreq = raw(teqParamId("F", dot));
+                dragStartValue = paramValue(teqParamId("G", dot));
+                dragStartFreq = paramValue(teqParamId("F", dot));
                 openGesture(teqParamId("G", dot));
                 openGesture(teqParamId("F", dot));
             }
@@ -171,7 +171,7 @@ void EqPage::startBandDrag(int band, int kind, const juce::String& paramId)
 {
     tenDragTarget = band;
     tenDragKind = kind;
-    dragStartValue = raw(paramId);
+    dragStartValue = paramValue(paramId);
     openGesture(paramId);
 }
 
@@ -179,7 +179,7 @@ void EqPage::pressCard(const EqPointer& p, int c)
 {
     tenSelectedBand = c;
     const auto row = eqgeo::cardRowAt(p.pos.y);
-    const bool dynamic = raw(teqParamId("Dyn", c)) > 0.5f;
+    const bool dynamic = paramValue(teqParamId("Dyn", c)) > 0.5f;
     if (p.mods.isAltDown())
         toggleSwitch(teqParamId("Dyn", c));
     else if ((c == 0 || c == 9) && row == eqgeo::CardRow::bottom && !dynamic)
@@ -351,10 +351,10 @@ void EqPage::pointerDoubleClick(const EqPointer& p)
         return;
     const bool inCard = tenModel.parametric && eqgeo::cardColumnAt(p.pos) == band;
     const auto row = eqgeo::cardRowAt(p.pos.y);
-    const bool shelf = (band == 0 && raw("teqShelfLo") > 0.5f) || (band == 9 && raw("teqShelfHi") > 0.5f);
-    if (inCard && row == eqgeo::CardRow::bottom && raw(teqParamId("Dyn", band)) < 0.5f && !shelf)
+    const bool shelf = (band == 0 && paramValue("teqShelfLo") > 0.5f) || (band == 9 && paramValue("teqShelfHi") > 0.5f);
+    if (inCard && row == eqgeo::CardRow::bottom && paramValue(teqParamId("Dyn", band)) < 0.5f && !shelf)
     {
-        writeRawOnce(teqParamId("Q", band), 1.0f);
+        setParam(teqParamId("Q", band), 1.0f);
         tenSelectedBand = band;
         repaint();
         return;
@@ -376,7 +376,7 @@ bool EqPage::pointerWheel(const EqPointer& p, float delta)
         if (const int c = eqgeo::faderColumnAt(p.pos); c >= 0)
         {
             const auto id = teqParamId("G", c);
-            writeRawOnce(id, juce::jlimit(-15.0f, 15.0f, raw(id) + (delta > 0 ? 0.5f : -0.5f)));
+            setParam(id, juce::jlimit(-15.0f, 15.0f, paramValue(id) + (delta > 0 ? 0.5f : -0.5f)));
             repaint();
         }
         return true;
@@ -395,14 +395,14 @@ bool EqPage::pointerWheel(const EqPointer& p, float delta)
     if (inCard && eqgeo::cardRowAt(p.pos.y) == eqgeo::CardRow::frequency)
     {
         const auto id = teqParamId("F", band);
-        writeRawOnce(id, juce::jlimit(20.0f, 20000.0f, raw(id) * std::exp(0.35f * s * delta)));
+        setParam(id, juce::jlimit(20.0f, 20000.0f, paramValue(id) * std::exp(0.35f * s * delta)));
         tenSelectedBand = band;
         repaint();
     }
     else if (inCard && p.pos.y >= 508.0f && p.pos.y < 522.0f)
     {
         const auto id = teqParamId("G", band);
-        writeRawOnce(id, juce::jlimit(-15.0f, 15.0f, raw(id) + (delta > 0 ? s * 0.5f : -s * 0.5f)));
+        setParam(id, juce::jlimit(-15.0f, 15.0f, paramValue(id) + (delta > 0 ? s * 0.5f : -s * 0.5f)));
         tenSelectedBand = band;
         repaint();
     }

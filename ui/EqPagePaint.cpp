@@ -15,6 +15,8 @@ namespace virn::ui
 
 void EqPage::paint(juce::Graphics& g)
 {
+    if (paintTallLayout(g))
+        return;
     if (tenViewShown)
         paintTenPanel(g);
     else
@@ -26,7 +28,7 @@ void EqPage::paintGraphicView(juce::Graphics& g)
     g.fillAll(pageColour());
     if (eqArtImage.isValid())
         g.drawImageAt(eqArtImage, 0, 0);
-    const bool on = raw("eqOn") > 0.5f;
+    const bool on = paramValue("eqOn") > 0.5f;
 
     // The ON/OFF key face under the EQ switch, always raised.
     const juce::Rectangle<float> key { 980, 450, 74, 48 };
@@ -50,8 +52,8 @@ void EqPage::paintGraphicView(juce::Graphics& g)
 
     float gains[9];
     for (int i = 0; i < 9; ++i)
-        gains[i] = raw("eq" + juce::String(i + 1));
-    const float hpf = raw("eqHpf"), lpf = raw("eqLpf");
+        gains[i] = paramValue("eq" + juce::String(i + 1));
+    const float hpf = paramValue("eqHpf"), lpf = paramValue("eqLpf");
     juce::Path curve;
     for (int m = 0; m <= 560; m += 4)
     {
@@ -83,7 +85,7 @@ void EqPage::paintGraphicView(juce::Graphics& g)
                                        static_cast<int>(std::round(capY - 58.0f)), 80, 18);
         g.setColour(juce::Colours::black.withAlpha(0.55f));
         g.fillRoundedRectangle(box.toFloat(), 4.0f);
-        drawTenText(g, text, box.toFloat(), 12.0f, 0.0f, Palette::amber, juce::Justification::centred);
+        drawReadableText(g, text, box, 12.0f, Palette::amber, juce::Justification::centred, juce::Font::bold);
     }
 }
 

@@ -74,7 +74,7 @@ void EqPage::paintTenPanel(juce::Graphics& g)
     if (tenPlateImage.isValid())
         g.drawImageAt(tenPlateImage, 0, 0);
     refreshTenBands();
-    const bool on = raw("teqOn") > 0.5f;
+    const bool on = paramValue("teqOn") > 0.5f;
     const bool parametric = tenModel.parametric;
     const float dim = on ? 1.0f : 0.45f;
     const uint8 bandAlpha = alphaOf(dim);

@@ -27,7 +27,8 @@ void EqPage::openValueEditor(int kind, int band)
     else if (kind == tenValueFrequency)
         field = "F", box = { x, 494, 108, 16 };
     valueEditor->setBounds(box);
-    valueEditor->setText(tenEditorText(kind, raw(teqParamId(field.toRawUTF8(), band))), juce::dontSendNotification);
+    valueEditor->setText(tenEditorText(kind, paramValue(teqParamId(field.toRawUTF8(), band))),
+                         juce::dontSendNotification);
     valueEditor->setVisible(true);
     valueEditor->toFront(true);
     valueEditor->grabKeyboardFocus();
@@ -58,7 +59,7 @@ void EqPage::commitValueEditor()
     if (!value)
         return;
     const char* field = kind == tenValueFrequency ? "F" : (kind == tenValueQ ? "Q" : "G");
-    writeRawOnce(teqParamId(field, band), *value);
+    setParam(teqParamId(field, band), *value);
     tenSelectedBand = band;
     repaint();
 }

@@ -2,8 +2,10 @@
 
 #include "processor/VirnProcessor.h"
 #include "rig/DualRigLink.h"
+#include "ui/AssetImages.h"
 #include "ui/BatToggle.h"
 #include "ui/FittedText.h"
+#include "ui/Palette.h"
 #include "ui/PressButton.h"
 
 #include <cmath>
@@ -256,16 +258,8 @@ juce::Slider* PageBase::addKnob(const juce::String& pid, juce::Point<float> c, f
     props.set("cOffX", double(c.x) - x);
     props.set("cOffY", double(c.y) - y);
     props.set("skirt", double(r));
-    knob->setPopupDisplayEnabled(true, true, this, popupHoverMs);
     addAndMakeVisible(knob);
-    if (auto* parameter = processor.parameters.getParameter(pid))
-    {
-        sliderAttachments.add(new juce::SliderParameterAttachment(*parameter, *knob));
-        knob->setDoubleClickReturnValue(true, parameter->convertFrom0to1(parameter->getDefaultValue()));
-        knob->setTooltip(parameter->getName(tooltipNameLength));
-    }
-    props.set("pid", pid);
-    hookLink(*knob, pid);
+    bindSlider(*knob, pid);
     return knob;
 }
 
@@ -275,17 +269,22 @@ juce::Slider* PageBase::addPlainKnob(const juce::String& pid, juce::Rectangle<in
     setUpRotary(*knob);
     knob->getProperties().set("bipolar", bipolar);
     knob->setBounds(bounds);
-    knob->setPopupDisplayEnabled(true, true, this, popupHoverMs);
     addAndMakeVisible(knob);
+    bindSlider(*knob, pid);
+    return knob;
+}
+
+void PageBase::bindSlider(juce::Slider& slider, const juce::String& pid)
+{
+    slider.setPopupDisplayEnabled(true, true, this, popupHoverMs);
     if (auto* parameter = processor.parameters.getParameter(pid))
     {
-        sliderAttachments.add(new juce::SliderParameterAttachment(*parameter, *knob));
-        knob->setDoubleClickReturnValue(true, parameter->convertFrom0to1(parameter->getDefaultValue()));
-        knob->setTooltip(parameter->getName(tooltipNameLength));
+        sliderAttachments.add(new juce::SliderParameterAttachment(*parameter, slider));
+        slider.setDoubleClickReturnValue(true, parameter->convertFrom0to1(parameter->getDefaultValue()));
+        slider.setTooltip(parameter->getName(tooltipNameLength));
     }
-    knob->getProperties().set("pid", pid);
-    hookLink(*knob, pid);
-    return knob;
+    slider.getProperties().set("pid", pid);
+    hookLink(slider, pid);
 }
 
 juce::Button& PageBase::addToggle(const juce::String& pid, juce::Button* button)
@@ -304,6 +303,13 @@ juce::Button& PageBase::addToggle(const juce::String& pid, juce::Button* button)
 juce::Button* PageBase::addToggle(std::unique_ptr<juce::Button> button, const juce::String& pid)
 {
     return &addToggle(pid, button.release());
+}
+
+juce::Button* PageBase::addToggleButton(const juce::String& pid, const juce::String& text, juce::Rectangle<int> bounds)
+{
+    auto& b = addToggle(pid, new juce::ToggleButton(text));
+    b.setBounds(bounds);
+    return &b;
 }
 
 juce::ComboBox* PageBase::addChoiceCombo(const juce::String& pid, juce::Rectangle<int> bounds, juce::ComboBox* combo)
@@ -378,6 +384,31 @@ PressButton* PageBase::addPressButton(juce::Rectangle<int> bounds, std::function
     return b;
 }
 
+PressButton* PageBase::addPressToggle(const juce::String& pid, juce::Rectangle<int> bounds, const juce::String& tooltip,
+                                      float cornerRadius)
+{
+    auto* b = new PressButton(std::function<bool()>(), cornerRadius);
+    b->isLit = [b] { return b->getToggleState(); };
+    b->setBounds(bounds);
+    b->setTooltip(tooltip);
+    addToggle(pid, b);
+    return b;
+}
+
+juce::Label* PageBase::addLabel(juce::Rectangle<int> bounds, const juce::String& text, float height, float kerning,
+                                juce::Colour colour, juce::Justification justification)
+{
+    auto* label = own<juce::Label>(juce::String(), text);
+    label->setBounds(bounds);
+    label->setFont(juce::Font(height, juce::Font::bold).withExtraKerningFactor(kerning));
+    label->setColour(juce::Label::textColourId, colour);
+    label->setJustificationType(justification);
+    label->setBorderSize({ 0, 0, 0, 0 });
+    label->setInterceptsMouseClicks(false, false);
+    addAndMakeVisible(label);
+    return label;
+}
+
 void PageBase::ClickArea::mouseUp(const juce::MouseEvent& e)
 {
     if (onClick && !e.mouseWasDraggedSinceMouseDown())
@@ -443,6 +474,30 @@ void drawReadableText(juce::Graphics& g, const juce::String& text, juce::Rectang
     g.setColour(c);
     g.setFont(juce::Font(h, styleFlags));
     drawFittedTextUniform(g, text, area, justification, 1);
+}
+
+void drawPlate(juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title, float titleOffsetY)
+{
+    drawNineSlice(g, getAssetImage("plate"), area, 48, std::min(0.3f * area.getHeight(), 22.0f));
+    if (title.isEmpty())
+        return;
+    const juce::Rectangle<float> box(area.getX() + 30.0f, area.getY() + 9.0f + titleOffsetY,
+                                     std::max(area.getWidth() - 60.0f, 0.0f),
+                                     std::min(std::max(area.getHeight() - 18.0f, 0.0f), 14.0f));
+    g.setFont(juce::Font(11.0f, juce::Font::bold));
+    g.setColour(juce::Colours::black.withAlpha(juce::uint8(0x99)));
+    g.drawText(title, box.translated(0.0f, 1.0f), juce::Justification::centredLeft, true);
+    g.setColour(Palette::text.withAlpha(juce::uint8(0xd1)));
+    g.drawText(title, box, juce::Justification::centredLeft, true);
+}
+
+void drawLed(juce::Graphics& g, const char* name, juce::Point<float> centre, float side)
+{
+    const auto& image = getAssetImage(name);
+    if (!image.isValid())
+        return;
+    g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+    g.drawImage(image, juce::Rectangle<float>(side, side).withCentre(centre), juce::RectanglePlacement::stretchToFit);
 }
 
 void drawImageHiRes(juce::Graphics& g, const juce::Image& normal, const juce::Image& doubleResolution,

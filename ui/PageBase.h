@@ -70,6 +70,8 @@ public:
     // Binds a button the page now owns to a switch parameter and adds it visible.
     juce::Button* addToggle(std::unique_ptr<juce::Button> button, const juce::String& pid);
     juce::Button& addToggle(const juce::String& pid, juce::Button* button);
+    // A plain toggle button with its text, bound to a switch parameter and placed.
+    juce::Button* addToggleButton(const juce::String& pid, const juce::String& text, juce::Rectangle<int> bounds);
     juce::ComboBox* addChoiceCombo(const juce::String& pid, juce::Rectangle<int> bounds, juce::ComboBox* combo);
     juce::TextButton* addTextButton(const juce::String& text, juce::Rectangle<int> bounds, const juce::String& tooltip,
                                     std::function<void()> onClick);
@@ -80,6 +82,17 @@ public:
                             float handleScale, bool upState, const juce::String& tooltip);
     PressButton* addPressButton(juce::Rectangle<int> bounds, std::function<void()> onClick,
                                 std::function<bool()> isLit, const juce::String& tooltip, float cornerRadius);
+    // A press button bound to a switch parameter (clicking toggles it), lit while it is on.
+    PressButton* addPressToggle(const juce::String& pid, juce::Rectangle<int> bounds, const juce::String& tooltip,
+                                float cornerRadius);
+    // Binds a slider the page made to a parameter the way the knob factories bind theirs: the
+    // attachment, "pid", the value pop-up, a double-click back to the default, the parameter's
+    // name as tooltip and the dual link.
+    void bindSlider(juce::Slider& slider, const juce::String& pid);
+
+    // A fixed bold label (letter-spaced by kerning) that lets clicks through to what lies under it.
+    juce::Label* addLabel(juce::Rectangle<int> bounds, const juce::String& text, float height, float kerning,
+                          juce::Colour colour, juce::Justification justification);
 
     // An invisible zone that answers a click (not a drag) with onClick.
     class ClickArea : public juce::Component, public juce::SettableTooltipClient
@@ -95,6 +108,7 @@ public:
     void setParam(const juce::String& pid, float value);
     // The parameter's plain value; 0 for an ID the tree lacks.
     float paramValue(const juce::String& pid) const;
+    bool paramOn(const juce::String& pid) const { return paramValue(pid) > 0.5f; }
 
     VirnProcessor& processor;
     EditorServices& services;
@@ -153,6 +167,11 @@ struct SignatureHash
 // a short text keeps at least 11 screen pixels on a dark backdrop.
 void drawReadableText(juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, float fontHeight,
                       juce::Colour colour, juce::Justification justification, int fontStyleFlags);
+// The "plate" picture as a nine-slice panel (corner min(0.3 x height, 22)) with an optional
+// engraved title.
+void drawPlate(juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title, float titleOffsetY);
+// An LED picture stretched into the square of that side around the point.
+void drawLed(juce::Graphics& g, const char* name, juce::Point<float> centre, float side);
 // The double-resolution picture on a high-density context, else the normal one, stretched in.
 void drawImageHiRes(juce::Graphics& g, const juce::Image& normal, const juce::Image& doubleResolution,
                     juce::Rectangle<float> destination);

@@ -10,9 +10,10 @@
 namespace virn::ui
 {
 
-// One worker thread of a page for its small disk jobs (preset files), so the message thread never
-// waits on a disk. Each job runs off the message thread; its answer comes back on the message
-// thread, in order, and never after the owner is gone. Message thread.
+// The one worker thread a page keeps for its slow jobs (preset and loop files, decoding, IR
+// loads), so the message thread never waits on a disk. Each job runs off the message thread; its
+// answer comes back on the message thread, in order, and never after the owner is gone. A job
+// that throws (out of memory on a big file) answers with its default. Message thread.
 class PageJobs
 {
 public:
@@ -20,7 +21,9 @@ public:
     ~PageJobs()
     {
         alive->store(false);
-        pool.removeAllJobs(true, 5000);
+        // long enough for a song decode to finish: a job left running would answer into a page
+        // that is gone
+        pool.removeAllJobs(true, 30000);
     }
 
     template <typename Result>
@@ -47,8 +50,18 @@ public:
         });
     }
 
+    // A job whose answer is itself the work to do on the message thread (or nothing).
+    void run(std::function<std::function<void()>()> job)
+    {
+        run<std::function<void()>>(std::move(job), [](std::function<void()> answer) {
+            if (answer)
+                answer();
+        });
+    }
+
     // Jobs started whose answer has not been delivered yet.
     int inFlight() const { return pending; }
+    bool isBusy() const { return pending > 0; }
 
 private:
     juce::ThreadPool pool { 1 };

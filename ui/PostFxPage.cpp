@@ -18,7 +18,6 @@ namespace virn::ui
 {
 namespace
 {
-using namespace pagekit;
 
 constexpr float knobT = 21.648f;       // ZADA ZAZ and DARUV EDO knobs
 constexpr float freezeHoldMs = 400.0f; // a longer press freezes only while held
@@ -80,8 +79,6 @@ juce::Slider* PostPage::addArcKnob(const juce::String& pid, juce::Point<float> c
     auto* knob = addKnob(pid, { centre.x, centre.y - lift * radius }, radius, "arc", accent, bipolar);
     knob->getProperties().set("shadowMaxDy", double(radius * shadowFactor));
     knob->getProperties().set("ringPad", double(ringPad));
-    if (auto* parameter = processor.parameters.getParameter(pid))
-        knob->setDoubleClickReturnValue(true, parameter->convertFrom0to1(parameter->getDefaultValue()));
     return knob;
 }
 
@@ -128,7 +125,7 @@ void PostPage::buildReverbControls()
     shimmerKnob->setTooltip("SHIMMER: amount and length of the octave-up voice that regenerates in the reverb tail");
 
     const float xs = rackPoint(700, 424).x + 15.1536f, ys = rackPoint(700, 424).y;
-    addLabel(*this, { int(xs + 12), int(ys) - 9, 74, 18 }, "SHIMMER", 11.0f, 0.12f, Palette::text,
+    addLabel({ int(xs + 12), int(ys) - 9, 74, 18 }, "SHIMMER", 11.0f, 0.12f, Palette::text,
              juce::Justification::centredLeft);
     const juce::Point<float> shimPivot(xs + 98, ys);
     auto* shimOn = addBatToggle(
@@ -150,7 +147,7 @@ void PostPage::buildReverbControls()
     addAndMakeVisible(shimStyleSwitch);
     const char* styles[3] = { "AIR", "CLASSIC FB", "VIOLIN" };
     for (int k = 0; k < 3; ++k)
-        styleLabels[size_t(k)] = addLabel(*this, { int(shimStyleSwitch->centre.x + 18), int(ys) - 22 + 14 * k, 76, 14 },
+        styleLabels[size_t(k)] = addLabel({ int(shimStyleSwitch->centre.x + 18), int(ys) - 22 + 14 * k, 76, 14 },
                                           styles[k], 9.0f, 0.1f, Palette::text, juce::Justification::centredLeft);
 
     loadIrButton = addTextButton("LOAD IR", {}, {}, [this] { showLoadIrMenu(); });
@@ -204,12 +201,12 @@ void PostPage::buildVoiceLabControls()
     {
         addArcKnob(voiceParamId(i, "Step"), rackPoint(xs[i] + 81, 852), r, Palette::amber, true, 0.4f, 6.0f, 1.62f);
         addArcKnob(voiceParamId(i, "Level"), rackPoint(xs[i] + 161, 852), r, Palette::amber, false, 0.4f, 6.0f, 1.62f);
-        addPressToggle(*this, voiceParamId(i, "On"), wholePixels(rackCentred(xs[i] + 12, 867, 54, 41)),
+        addPressToggle(voiceParamId(i, "On"), wholePixels(rackCentred(xs[i] + 12, 867, 54, 41)),
                        "Voice " + juce::String(i + 1) + " on/off", 3.0f)
             ->setButtonText("V" + juce::String(i + 1));
     }
     addArcKnob("vlMix", rackPoint(185, 888), 28.0f * rackScale, Palette::amber, false, 0.4f, 6.0f, 1.62f);
-    addPressToggle(*this, "vlOn", wholePixels(rackRect(155, 744, 214, 799)),
+    addPressToggle("vlOn", wholePixels(rackRect(155, 744, 214, 799)),
                    juce::String(voiceLabHelp) + " BYPASS: on / bypass", 4.0f)
         ->setButtonText("ON");
 }
@@ -217,14 +214,13 @@ void PostPage::buildVoiceLabControls()
 void PostPage::buildPressButtons()
 {
     auto step = [this](const char* pid, int add, int n) {
-        return [this, pid, add, n] { setParam(pid, float((int(ui::paramValue(*this, pid)) + add) % n)); };
+        return [this, pid, add, n] { setParam(pid, float((int(paramValue(pid)) + add) % n)); };
     };
-    auto flip = [this](const char* pid) { return [this, pid] { setParam(pid, paramOn(*this, pid) ? 0.0f : 1.0f); }; };
-    auto litBy = [this](const char* pid) { return [this, pid] { return paramOn(*this, pid); }; };
+    auto flip = [this](const char* pid) { return [this, pid] { setParam(pid, paramOn(pid) ? 0.0f : 1.0f); }; };
+    auto litBy = [this](const char* pid) { return [this, pid] { return paramOn(pid); }; };
     auto button = [this](float cx, float cy, float w, float h, std::function<void()> click, std::function<bool()> lit,
                          const juce::String& tip, float corner) {
-        return ui::addPressButton(*this, wholePixels(rackCentred(cx, cy, w, h)), std::move(click), std::move(lit), tip,
-                              corner);
+        return addPressButton(wholePixels(rackCentred(cx, cy, w, h)), std::move(click), std::move(lit), tip, corner);
     };
     // The button texts name the caps the art prints; the page shows them only without the art.
     button(775, 772, 49, 37, step("vlKey", 11, 12), {}, {}, 3)->setButtonText("-");
@@ -243,16 +239,17 @@ void PostPage::buildPressButtons()
     button(
         1097, 118.9f, 60, 46, [this] { processor.tapTempo(); }, {}, "Tap tempo", 4)
         ->setButtonText("TAP");
-    syncButton = addPressToggle(*this, "tlSync", wholePixels(rackCentred(1004, 118.9f, 58, 44)),
+    syncButton = addPressToggle("tlSync", wholePixels(rackCentred(1004, 118.9f, 58, 44)),
                                 juce::CharPointer_UTF8("SYNC on / off (pushed in = on): lock delay time to host / tap "
                                                        "BPM. TIME knob then picks musical subdivisions; LCD shows ms "
                                                        "\xc2\xb7 note"),
                                 4.0f);
-    const int timeLabCount = 11, spaceLabCount = 10;
     button(
         862.8f, 292.5f, 82, 56,
-        [this] { selectTimeLabPreset((timeLabPresetIndex < 0 ? timeLabCount : timeLabPresetIndex) - 1); }, {},
-        "Previous Zada Zaz preset", 4)
+        [this] {
+            selectTimeLabPreset((timeLabPresetIndex < 0 ? int(timeLabPresets().size()) : timeLabPresetIndex) - 1);
+        },
+        {}, "Previous Zada Zaz preset", 4)
         ->setButtonText("<");
     button(
         964.4f, 292.5f, 82, 56, [this] { selectTimeLabPreset(timeLabPresetIndex + 1); }, {}, "Next Zada Zaz preset", 4)
@@ -266,8 +263,10 @@ void PostPage::buildPressButtons()
     freezeButton->onStateChange = [this] { onFreezeStateChanged(); };
     button(
         296.4f, 571.3f, 84, 38,
-        [this] { selectSpaceLabPreset((spaceLabPresetIndex < 0 ? spaceLabCount : spaceLabPresetIndex) - 1); }, {},
-        "Previous Daruv Edo preset", 4)
+        [this] {
+            selectSpaceLabPreset((spaceLabPresetIndex < 0 ? int(spaceLabPresets().size()) : spaceLabPresetIndex) - 1);
+        },
+        {}, "Previous Daruv Edo preset", 4)
         ->setButtonText("<");
     button(
         296.4f, 615, 84, 38, [this] { selectSpaceLabPreset(spaceLabPresetIndex + 1); }, {}, "Next Daruv Edo preset", 4)
@@ -285,7 +284,7 @@ void PostPage::onFreezeStateChanged()
     const double now = juce::Time::getMillisecondCounterHiRes();
     if (down)
     {
-        const bool wasOff = ui::paramValue(*this, "slFreeze") < 0.5f;
+        const bool wasOff = paramValue("slFreeze") < 0.5f;
         freezePress.turnedOn = wasOff;
         freezePress.pressMs = now;
         setParam("slFreeze", wasOff ? 1.0f : 0.0f);
@@ -297,46 +296,46 @@ void PostPage::onFreezeStateChanged()
 void PostPage::buildSideColumns()
 {
     const int w = int(rackLeft) - 32;
-    auto toggle = [this](const char* text, const char* pid, juce::Rectangle<int> bounds) {
-        auto* b = addToggle(std::make_unique<juce::ToggleButton>(text), pid);
-        b->setBounds(bounds);
-        return b;
-    };
-    toggle("ZADA ZAZ", "tlOn", { 16, 34, w, 22 });
-    toggle("SYNC TO BPM", "tlSync", { 16, 62, w, 22 });
-    ui::addChoiceCombo(*this, "tlNote", { 16, 90, w, 26 });
+    addToggleButton("tlOn", "ZADA ZAZ", { 16, 34, w, 22 });
+    addToggleButton("tlSync", "SYNC TO BPM", { 16, 62, w, 22 });
+    addChoiceCombo("tlNote", { 16, 90, w, 26 }, nullptr);
     addTextButton("TAP", { 16, 124, w, 30 }, {}, [this] { processor.tapTempo(); });
-    delayReadout = addLabel(*this, { 16, 160, w, 20 }, {}, 12.0f, 0.0f, Palette::amber, juce::Justification::centred);
-    toggle("DARUV EDO", "slOn", { 16, 272, w, 22 });
-    ui::addChoiceCombo(*this, "slAlgo", { 16, 300, w, 26 });
-    toggle("FREEZE", "slFreeze", { 16, 334, w, 22 })->setTooltip(freezeTip);
+    delayReadout = addLabel({ 16, 160, w, 20 }, {}, 12.0f, 0.0f, Palette::amber, juce::Justification::centred);
+    addToggleButton("slOn", "DARUV EDO", { 16, 272, w, 22 });
+    addChoiceCombo("slAlgo", { 16, 300, w, 26 }, nullptr);
+    addToggleButton("slFreeze", "FREEZE", { 16, 334, w, 22 })->setTooltip(freezeTip);
     loadIrButton->setBounds(40, 362, int(rackLeft) - 80, 26);
 
     const int xr = int(1280 * rackScale + rackLeft);
     for (int k = 0; k < 4; ++k)
-        ui::addPlainKnob(*this, voiceParamId(k, "Pan"), { xr + 18 + 80 * (k % 2), 520 + 86 * (k / 2), 52, 52 }, true);
-    tempoReadout = addLabel(*this, { xr + 10, 40, int(rackLeft) - 20, 22 }, {}, 13.0f, 0.0f, Palette::text,
-                            juce::Justification::centred);
+        addPlainKnob(voiceParamId(k, "Pan"), { xr + 18 + 80 * (k % 2), 520 + 86 * (k / 2), 52, 52 }, true);
+    tempoReadout =
+        addLabel({ xr + 10, 40, int(rackLeft) - 20, 22 }, {}, 13.0f, 0.0f, Palette::text, juce::Justification::centred);
 }
 
 void PostPage::buildClickAreas()
 {
-    ui::addClickArea(*this, wholePixels(rackCentred(718, 95, 436, 70)), "Click for the Zada Zaz preset list",
-                 [this](juce::Component& c) { openTimeLabMenu(c); });
-    ui::addClickArea(*this, wholePixels(rackCentred(515.5f, 425.5f, 229, 86)), "Click for the Daruv Edo preset list",
-                 [this](juce::Component& c) { openSpaceLabMenu(c); });
-    ui::addClickArea(*this, wholePixels(rackRect(999, 697, 1123, 747)), "Click for the VoiceLab harmony list",
-                 [this](juce::Component& c) { openHarmonyMenu(c); });
-    ui::addClickArea(*this, wholePixels(rackRect(753, 697, 855, 747)), "Click to choose the key",
-                 [this](juce::Component& c) {
-                     showChoiceList(c, voiceLabKeyChoices(), int(ui::paramValue(*this, "vlKey")),
-                                    [this](int i) { setParam("vlKey", float(i)); });
-                 });
-    ui::addClickArea(*this, wholePixels(rackRect(873, 697, 981, 747)), "Click to choose the scale",
-                 [this](juce::Component& c) {
-                     showChoiceList(c, voiceLabScaleChoices(), int(ui::paramValue(*this, "vlScale")),
-                                    [this](int i) { setParam("vlScale", float(i)); });
-                 });
+    addClickArea(
+        wholePixels(rackCentred(718, 95, 436, 70)), [this](juce::Component& c) { openTimeLabMenu(c); },
+        "Click for the Zada Zaz preset list");
+    addClickArea(
+        wholePixels(rackCentred(515.5f, 425.5f, 229, 86)), [this](juce::Component& c) { openSpaceLabMenu(c); },
+        "Click for the Daruv Edo preset list");
+    addClickArea(
+        wholePixels(rackRect(999, 697, 1123, 747)), [this](juce::Component& c) { openHarmonyMenu(c); },
+        "Click for the VoiceLab harmony list");
+    // The key and scale readouts each open the list of their parameter's choices.
+    auto choiceArea = [this](juce::Rectangle<float> area, const juce::StringArray& choices, const char* pid,
+                             const char* tooltip) {
+        addClickArea(
+            wholePixels(area),
+            [this, list = &choices, pid](juce::Component& c) {
+                showChoiceList(c, *list, int(paramValue(pid)), [this, pid](int i) { setParam(pid, float(i)); });
+            },
+            tooltip);
+    };
+    choiceArea(rackRect(753, 697, 855, 747), voiceLabKeyChoices(), "vlKey", "Click to choose the key");
+    choiceArea(rackRect(873, 697, 981, 747), voiceLabScaleChoices(), "vlScale", "Click to choose the scale");
 }
 
 void PostPage::showChoiceList(juce::Component& target, const juce::StringArray& items, int currentIndex,

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/PageBase.h"
-#include "ui/PostFxPageKit.h"
+#include "ui/PageJobs.h"
 #include "ui/PostFxPresetMenu.h"
 
 #include <array>
@@ -65,6 +65,7 @@ public:
     void loadReverbIr(const juce::File& file); // on the page's worker; reports back
     void chooseDoublerVersion(int result);
 
+    std::vector<std::vector<TallSection>> tallLayoutSections() override;
     void mouseMove(const juce::MouseEvent& e) override;
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseDrag(const juce::MouseEvent& e) override;
@@ -146,7 +147,7 @@ private:
         double pressMs = 0.0;
     } freezePress;
 
-    pagekit::PageWorker worker;
+    PageJobs worker;
 };
 
 } // namespace virn::ui

@@ -15,7 +15,6 @@ namespace virn::ui
 {
 namespace
 {
-using namespace pagekit;
 
 constexpr float pickRadius = 24.0f;    // page px around a voice's dot
 constexpr uint32_t freezeFrameMs = 60; // the frozen display's animation step
@@ -26,8 +25,6 @@ const char* const signatureIds[] = { "tlOn",   "tlPingPong", "slOn",     "vlOn",
                                      "dbSpr2", "dbWide",     "v1On",     "v2On",     "v3On",    "v4On",
                                      "v1Step", "v2Step",     "v3Step",   "v4Step",   "v1Pan",   "v2Pan",
                                      "v3Pan",  "v4Pan",      "v1Level",  "v2Level",  "v3Level", "v4Level" };
-
-juce::Point<float> pagePoint(const juce::MouseEvent& e) { return e.position; }
 
 float roundHalfAway(float v) { return std::round(v); }
 } // namespace
@@ -40,8 +37,8 @@ juce::Rectangle<int> PostPage::versionSelectorArea() const
 juce::Point<float> PostPage::voicePadPoint(int voice) const
 {
     const auto pad = harmonyPadArea();
-    const float pan = ui::paramValue(const_cast<PostPage&>(*this), voiceParamId(voice, "Pan"));
-    const float step = ui::paramValue(const_cast<PostPage&>(*this), voiceParamId(voice, "Step"));
+    const float pan = paramValue(voiceParamId(voice, "Pan"));
+    const float step = paramValue(voiceParamId(voice, "Step"));
     return { pad.getCentreX() + pan * 0.45f * pad.getWidth(),
              pad.getCentreY() - (step / 14.0f) * 0.45f * pad.getHeight() };
 }
@@ -53,7 +50,7 @@ int PostPage::pickVoice(juce::Point<float> at) const
     for (int i = 0; i < 4; ++i)
     {
         const auto id = voiceParamId(i, "On");
-        if (processor.parameters.getParameter(id) == nullptr || ui::paramValue(const_cast<PostPage&>(*this), id) < 0.5f)
+        if (processor.parameters.getParameter(id) == nullptr || paramValue(id) < 0.5f)
             continue;
         const float d = voicePadPoint(i).getDistanceFrom(at);
         if (d < bestDistance)
@@ -85,11 +82,11 @@ juce::String PostPage::helpTextAt(juce::Point<float> at) const
     return {};
 }
 
-void PostPage::mouseMove(const juce::MouseEvent& e) { setTooltip(helpTextAt(pagePoint(e))); }
+void PostPage::mouseMove(const juce::MouseEvent& e) { setTooltip(helpTextAt(mapEventToPage(e).position)); }
 
 void PostPage::mouseDown(const juce::MouseEvent& e)
 {
-    const auto at = pagePoint(e);
+    const auto at = mapEventToPage(e).position;
     dragTarget = -1;
     if (versionSelectorArea().toFloat().contains(at))
     {
@@ -124,7 +121,7 @@ void PostPage::mouseDrag(const juce::MouseEvent& e)
 {
     if (dragTarget < 0)
         return;
-    const auto at = pagePoint(e);
+    const auto at = mapEventToPage(e).position;
     const auto pad = harmonyPadArea();
     const float pan = juce::jlimit(-1.0f, 1.0f, (at.x - pad.getCentreX()) / (0.45f * pad.getWidth()));
     const float step =
@@ -144,15 +141,27 @@ void PostPage::mouseUp(const juce::MouseEvent&)
     dragTarget = -1;
 }
 
+// The rack as the top row (never shown larger than its own art), the four side panels below.
+std::vector<std::vector<TallSection>> PostPage::tallLayoutSections()
+{
+    const float rackWidth = designWidth * rackScale, side = rackLeft - 12.0f, right = rackWidth + rackLeft + 6.0f;
+    return {
+        { { rackLeft - 2.0f, 0, rackWidth + 4.0f, float(designHeight), 1.0f / rackScale } },
+        { { 6, 4, side, 190, 0 }, { 6, 242, side, 166, 0 }, { right, 4, side, 74, 0 }, { right, 482, side, 204, 0 } }
+    };
+}
+
 uint64_t PostPage::stateSignature()
 {
-    uint64_t h = signatureSeed;
+    SignatureHash h;
     for (const char* id : signatureIds)
-        h = mixSignature(h, ui::paramValue(*this, id));
-    if (paramOn(*this, "slFreeze"))
-        h ^= uint64_t(juce::Time::getMillisecondCounter() / freezeFrameMs) << 20;
-    return h ^ (uint64_t(processor.getShimStyle()) << 44) ^ (uint64_t(processor.getDoublerVersion()) << 56)
-           ^ (uint64_t(harmonyIndex) << 50) ^ uint64_t(std::llround(processor.getTempoBpm() * 10.0));
+        h.addParam(paramValue(id));
+    if (paramOn("slFreeze"))
+        h.add(int64_t(juce::Time::getMillisecondCounter() / freezeFrameMs));
+    for (int64_t v : { int64_t(processor.getShimStyle()), int64_t(processor.getDoublerVersion()), int64_t(harmonyIndex),
+                       int64_t(std::llround(processor.getTempoBpm() * 10.0)) })
+        h.add(v);
+    return h.h;
 }
 
 namespace
@@ -175,7 +184,7 @@ void PostPage::refreshFromState()
     shimmerKnob->setDoubleClickReturnValue(true, code == 9 ? 0.8 : code == 6 ? 0.45 : 0.5);
 
     const bool binary = processor.getDoublerVersion() == 2;
-    const bool wide = binary && paramOn(*this, "dbWide");
+    const bool wide = binary && paramOn("dbWide");
     doubleKnob->setVisible(!binary);
     spreadKnob->setVisible(!binary);
     centerKnob->setVisible(binary);
@@ -184,14 +193,14 @@ void PostPage::refreshFromState()
     spread2Knob->setAlpha(wide ? 0.4f : 1.0f);
     driftKnob->setAlpha(wide ? 0.4f : 1.0f);
 
-    const bool sync = paramOn(*this, "tlSync");
+    const bool sync = paramOn("tlSync");
     timeKnob->setVisible(!sync);
     noteKnob->setVisible(sync);
-    const int note = juce::jlimit(0, 11, int(ui::paramValue(*this, "tlNote")));
+    const int note = juce::jlimit(0, 11, int(paramValue("tlNote")));
     const double ms =
-        sync ? delayNoteBeats()[size_t(note)] * 60000.0 / processor.getTempoBpm() : double(ui::paramValue(*this, "tlTime"));
+        sync ? delayNoteBeats()[size_t(note)] * 60000.0 / processor.getTempoBpm() : double(paramValue("tlTime"));
     delayReadout->setText(juce::String(juce::roundToInt(ms)) + " ms", juce::dontSendNotification);
-    delayReadout->setColour(juce::Label::textColourId, paramOn(*this, "tlOn") ? Palette::amber : Palette::textDim);
+    delayReadout->setColour(juce::Label::textColourId, paramOn("tlOn") ? Palette::amber : Palette::textDim);
     tempoReadout->setText(juce::String(processor.getTempoBpm(), 1) + " BPM", juce::dontSendNotification);
 
     const juce::String irText = processor.getSpaceIrPath().isEmpty() ? "LOAD IR" : "IR LOADED";

@@ -8,24 +8,26 @@
 
 namespace virn::ui
 {
+namespace
+{
+template <typename Table> juce::StringArray numberedItems(const Table& table)
+{
+    juce::StringArray items;
+    for (size_t i = 0; i < table.size(); ++i)
+        items.add(factoryPresetItem(int(i), table[i].name));
+    return items;
+}
+} // namespace
 
 void PostPage::openTimeLabMenu(juce::Component& target)
 {
-    juce::StringArray items;
-    const auto table = timeLabPresets();
-    for (size_t i = 0; i < table.size(); ++i)
-        items.add(factoryPresetItem(int(i), table[i].name));
-    showModulePresetMenu(target, "TimeLab", "ZADA ZAZ", items, timeLabPresetIndex,
+    showModulePresetMenu(target, "TimeLab", "ZADA ZAZ", numberedItems(timeLabPresets()), timeLabPresetIndex,
                          [this](int i) { selectTimeLabPreset(i); });
 }
 
 void PostPage::openSpaceLabMenu(juce::Component& target)
 {
-    juce::StringArray items;
-    const auto table = spaceLabPresets();
-    for (size_t i = 0; i < table.size(); ++i)
-        items.add(factoryPresetItem(int(i), table[i].name));
-    showModulePresetMenu(target, "SpaceLab", "DARUV EDO", items, spaceLabPresetIndex,
+    showModulePresetMenu(target, "SpaceLab", "DARUV EDO", numberedItems(spaceLabPresets()), spaceLabPresetIndex,
                          [this](int i) { selectSpaceLabPreset(i); });
 }
 

@@ -11,7 +11,6 @@ namespace virn::ui
 {
 namespace
 {
-using namespace pagekit;
 
 constexpr int styleAir = 9, styleClassic = 6, styleViolin = 0;
 // The values AIR and CLASSIC FB write, and how close a value must still be to count as theirs.
@@ -65,15 +64,15 @@ void PostPage::changeShimmerStyle(int position)
     auto& memory = processor.shimmerStyleMemory;
     const bool hasShimmer = processor.parameters.getParameter("slShimmer") != nullptr;
     auto near = [this](const char* pid, float value, float tolerance) {
-        return std::abs(ui::paramValue(*this, pid) - value) <= tolerance;
+        return std::abs(paramValue(pid) - value) <= tolerance;
     };
     if (position == 0)
     {
         if (processor.getShimStyle() != styleAir)
         {
-            memory.airShimmer = ui::paramValue(*this, "slShimmer");
-            memory.airDecay = ui::paramValue(*this, "slDecay");
-            memory.airMix = ui::paramValue(*this, "slMix");
+            memory.airShimmer = paramValue("slShimmer");
+            memory.airDecay = paramValue("slDecay");
+            memory.airMix = paramValue("slMix");
             memory.classicShimmer = -1.0f;
             setParam("slShimmer", airShimmer);
             setParam("slDecay", airDecay);
@@ -106,7 +105,7 @@ void PostPage::changeShimmerStyle(int position)
     {
         if (position == 1)
         {
-            memory.classicShimmer = hasShimmer ? ui::paramValue(*this, "slShimmer") : 0.5f;
+            memory.classicShimmer = hasShimmer ? paramValue("slShimmer") : 0.5f;
             setParam("slShimmer", classicShimmer);
         }
         else

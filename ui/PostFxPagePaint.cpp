@@ -18,7 +18,6 @@ namespace virn::ui
 {
 namespace
 {
-using namespace pagekit;
 
 const juce::Colour iceBlue { 0xff9fdcff };
 const juce::Colour captionGrey { 0xffd8d6d0 };
@@ -63,23 +62,25 @@ void paintRackStandIn(juce::Graphics& g, const PostPage& page)
         {
             const auto cap = press->getBounds().toFloat();
             drawNineSlice(g, getAssetImage("well"), cap, 22, 5.0f);
-            drawCaption(g, press->getButtonText(), cap.reduced(2.0f).toNearestInt(), 9.0f, Palette::warmGrey,
-                        juce::Justification::centred, true);
+            drawReadableText(g, press->getButtonText(), cap.reduced(2.0f).toNearestInt(), 9.0f, Palette::warmGrey,
+                             juce::Justification::centred, juce::Font::bold);
         }
 }
 } // namespace
 
 void PostPage::paint(juce::Graphics& g)
 {
+    if (paintTallLayout(g))
+        return;
     g.fillAll(juce::Colour(0xff0b0b0d));
     paintArtwork(g);
     paintBinaryStrip(g);
     paintDelayLights(g);
     paintVeils(g);
     paintDelayDisplay(g);
-    drawLed(g, paramOn(*this, "tlOn") ? "led_on_amber" : "led_off_amber", rackPoint(185.6f, 71.5f), moduleLed);
+    drawLed(g, paramOn("tlOn") ? "led_on_amber" : "led_off_amber", rackPoint(185.6f, 71.5f), moduleLed);
     paintReverbDisplay(g);
-    drawLed(g, paramOn(*this, "slOn") ? "led_on_amber" : "led_off_amber", rackPoint(184.2f, 401), moduleLed);
+    drawLed(g, paramOn("slOn") ? "led_on_amber" : "led_off_amber", rackPoint(184.2f, 401), moduleLed);
     paintFreezeGlow(g);
     paintVoiceLab(g);
     paintSideColumns(g);
@@ -97,9 +98,9 @@ void PostPage::paintArtwork(juce::Graphics& g)
 
 void PostPage::paintBinaryStrip(juce::Graphics& g)
 {
-    const bool on = paramOn(*this, "dbOn");
+    const bool on = paramOn("dbOn");
     const bool version2 = processor.getDoublerVersion() == 2;
-    const bool wide = version2 && paramOn(*this, "dbWide");
+    const bool wide = version2 && paramOn("dbWide");
     const float s = rackScale;
     if (!on)
     {
@@ -108,48 +109,50 @@ void PostPage::paintBinaryStrip(juce::Graphics& g)
                                                               stripPoint(1212, 154).x, stripPoint(1212, 154).y));
     }
     const int tx = juce::roundToInt(rackLeft + 262 * s), ty = juce::roundToInt(binaryTop + 50 * s);
-    drawCaption(g, "BINARY", { tx, ty, 200, 22 }, 17.0f, on ? Palette::text : Palette::textDim,
-                juce::Justification::centredLeft, true);
-    drawCaption(
+    drawReadableText(g, "BINARY", { tx, ty, 200, 22 }, 17.0f, on ? Palette::text : Palette::textDim,
+                     juce::Justification::centredLeft, juce::Font::bold);
+    drawReadableText(
         g, juce::CharPointer_UTF8(version2 ? "DOUBLER \xc2\xb7 WIDENER" : "DOUBLER \xc2\xb7 WIDENER \xc2\xb7 CLASSIC"),
         { tx, juce::roundToInt(binaryTop + 50 * s + 22), 200, 14 }, 10.0f, Palette::textDim,
-        juce::Justification::centredLeft, true);
+        juce::Justification::centredLeft, juce::Font::bold);
     drawLed(g, on ? "led_on" : "led_off", stripPoint(215, 30), binaryLed);
 
     const float kx[4] = { 560, 720, 880, 1040 };
     const juce::String labels[4] = { version2 ? "CENTER" : "DOUBLE", "SPREAD", "DRIFT", "WIDTH" };
     const juce::String values[4] = {
-        version2 ? juce::String(juce::roundToInt(ui::paramValue(*this, "dbCenter"))) + " %"
-                 : juce::String(juce::roundToInt(ui::paramValue(*this, "dbAmt") * 100.0f)) + " %",
-        wide ? juce::String("1.0 ms") : juce::String(ui::paramValue(*this, version2 ? "dbSpr2" : "dbSpread"), 1) + " ms",
-        wide ? juce::String("0 %") : juce::String(juce::roundToInt(ui::paramValue(*this, "dbDrift") * 100.0f)) + " %",
-        juce::String(juce::roundToInt(ui::paramValue(*this, "dbWidth"))) + " %",
+        version2 ? juce::String(juce::roundToInt(paramValue("dbCenter"))) + " %"
+                 : juce::String(juce::roundToInt(paramValue("dbAmt") * 100.0f)) + " %",
+        wide ? juce::String("1.0 ms") : juce::String(paramValue(version2 ? "dbSpr2" : "dbSpread"), 1) + " ms",
+        wide ? juce::String("0 %") : juce::String(juce::roundToInt(paramValue("dbDrift") * 100.0f)) + " %",
+        juce::String(juce::roundToInt(paramValue("dbWidth"))) + " %",
     };
     for (int c = 0; c < 4; ++c)
     {
         const bool dim = !on || (wide && (c == 1 || c == 2));
-        drawCaption(g, labels[c],
-                    { juce::roundToInt(rackLeft + s * kx[c] - 40), juce::roundToInt(binaryTop + 118 * s - 7), 80, 14 },
-                    10.0f, dim ? Palette::textDim : captionGrey, juce::Justification::centred, true);
-        drawCaption(g, values[c],
-                    { juce::roundToInt(rackLeft + s * (kx[c] + 36)), juce::roundToInt(binaryTop + 66 * s - 7), 56, 14 },
-                    10.0f, dim ? Palette::textDim : Palette::amber, juce::Justification::centredLeft, false);
+        drawReadableText(
+            g, labels[c],
+            { juce::roundToInt(rackLeft + s * kx[c] - 40), juce::roundToInt(binaryTop + 118 * s - 7), 80, 14 }, 10.0f,
+            dim ? Palette::textDim : captionGrey, juce::Justification::centred, juce::Font::bold);
+        drawReadableText(
+            g, values[c],
+            { juce::roundToInt(rackLeft + s * (kx[c] + 36)), juce::roundToInt(binaryTop + 66 * s - 7), 56, 14 }, 10.0f,
+            dim ? Palette::textDim : Palette::amber, juce::Justification::centredLeft, juce::Font::plain);
     }
     if (version2)
-        drawCaption(g, "WIDE",
-                    { juce::roundToInt(rackLeft + 468 * s - 30), juce::roundToInt(binaryTop + 118 * s - 7), 60, 14 },
-                    10.0f, on ? captionGrey : Palette::textDim, juce::Justification::centred, true);
+        drawReadableText(
+            g, "WIDE", { juce::roundToInt(rackLeft + 468 * s - 30), juce::roundToInt(binaryTop + 118 * s - 7), 60, 14 },
+            10.0f, on ? captionGrey : Palette::textDim, juce::Justification::centred, juce::Font::bold);
 }
 
 void PostPage::paintDelayLights(juce::Graphics& g)
 {
-    const bool tlOn = paramOn(*this, "tlOn"), pp = paramOn(*this, "tlPingPong"), sync = paramOn(*this, "tlSync");
+    const bool tlOn = paramOn("tlOn"), pp = paramOn("tlPingPong"), sync = paramOn("tlSync");
     const float s = rackScale;
     const int captionY = juce::roundToInt(rackTop + 235 * s - 7);
-    drawCaption(g, "PING-PONG", { juce::roundToInt(rackLeft + 1026 * s), captionY, juce::roundToInt(64 * s), 14 }, 9.5f,
-                captionGrey, juce::Justification::centred, true);
-    drawCaption(g, "WIDTH", { juce::roundToInt(rackLeft + 1118 * s), captionY, juce::roundToInt(40 * s), 14 }, 9.5f,
-                pp ? captionGrey : juce::Colour(0x73d8d6d0), juce::Justification::centred, true);
+    drawReadableText(g, "PING-PONG", { juce::roundToInt(rackLeft + 1026 * s), captionY, juce::roundToInt(64 * s), 14 },
+                     9.5f, captionGrey, juce::Justification::centred, juce::Font::bold);
+    drawReadableText(g, "WIDTH", { juce::roundToInt(rackLeft + 1118 * s), captionY, juce::roundToInt(40 * s), 14 },
+                     9.5f, pp ? captionGrey : juce::Colour(0x73d8d6d0), juce::Justification::centred, juce::Font::bold);
 
     const auto ppLed = rackPoint(1058, 162);
     if (tlOn && pp)
@@ -170,10 +173,10 @@ void PostPage::paintDelayLights(juce::Graphics& g)
 
     g.setColour(juce::Colour(0xff1c1d1c));
     g.fillRoundedRectangle(rackRect(987, 110, 1024, 127), 2 * s);
-    drawCaption(g, "SYNC",
-                { juce::roundToInt(rackLeft + 978 * s), juce::roundToInt(rackTop + 110.6f * s),
-                  juce::roundToInt(52 * s), juce::roundToInt(16 * s) },
-                12.0f, juce::Colour(0xffe6e5e2), juce::Justification::centred, true);
+    drawReadableText(g, "SYNC",
+                     { juce::roundToInt(rackLeft + 978 * s), juce::roundToInt(rackTop + 110.6f * s),
+                       juce::roundToInt(52 * s), juce::roundToInt(16 * s) },
+                     12.0f, juce::Colour(0xffe6e5e2), juce::Justification::centred, juce::Font::bold);
     const auto syncLed = rackPoint(1004, 78);
     if (tlOn && sync)
     {
@@ -190,22 +193,22 @@ void PostPage::paintDelayLights(juce::Graphics& g)
 void PostPage::paintVeils(juce::Graphics& g)
 {
     g.setColour(veil);
-    if (!paramOn(*this, "tlOn"))
+    if (!paramOn("tlOn"))
         g.fillRect(rackRect(0, 40, 1280, 330));
-    if (!paramOn(*this, "slOn"))
+    if (!paramOn("slOn"))
         g.fillRect(rackRect(0, 360, 1280, 660));
 }
 
 void PostPage::paintDelayDisplay(juce::Graphics& g)
 {
     const auto d = rackCentred(718, 95, 436, 70);
-    const bool tlOn = paramOn(*this, "tlOn"), sync = paramOn(*this, "tlSync");
+    const bool tlOn = paramOn("tlOn"), sync = paramOn("tlSync");
     g.setColour(juce::Colour(0xff070604));
     g.fillRect(d);
     g.setColour(tlOn ? Palette::amber : Palette::amber.withAlpha(juce::uint8(0x4c)));
-    const int n = juce::jlimit(0, 11, int(ui::paramValue(*this, "tlNote")));
+    const int n = juce::jlimit(0, 11, int(paramValue("tlNote")));
     const double ms =
-        sync ? delayNoteBeats()[size_t(n)] * 60000.0 / processor.getTempoBpm() : double(ui::paramValue(*this, "tlTime"));
+        sync ? delayNoteBeats()[size_t(n)] * 60000.0 / processor.getTempoBpm() : double(paramValue("tlTime"));
     auto valueArea = d;
     float valueFont = 24.0f;
     if (timeLabPresetIndex >= 0)
@@ -228,8 +231,8 @@ void PostPage::paintDelayDisplay(juce::Graphics& g)
 void PostPage::paintReverbDisplay(juce::Graphics& g)
 {
     const auto d = rackCentred(515.5f, 425.5f, 229, 86);
-    const bool slOn = paramOn(*this, "slOn");
-    const bool frozen = slOn && paramOn(*this, "slFreeze");
+    const bool slOn = paramOn("slOn");
+    const bool frozen = slOn && paramOn("slFreeze");
     g.setColour(juce::Colour(0xff070604));
     g.fillRect(d);
     const auto base = frozen ? iceBlue : Palette::amber;
@@ -243,7 +246,7 @@ void PostPage::paintReverbDisplay(juce::Graphics& g)
         g.drawRect(d, 1.0f);
     }
     g.setColour(textColour);
-    const int algo = juce::jlimit(0, 4, int(ui::paramValue(*this, "slAlgo")));
+    const int algo = juce::jlimit(0, 4, int(paramValue("slAlgo")));
     const juce::String title = frozen ? juce::String("FROZEN") : reverbAlgoChoices()[algo];
     const juce::Rectangle<float> line(d.getX() + 8, d.getY() + 2, std::max(d.getWidth() - 16, 0.0f),
                                       std::min(std::max(d.getHeight() - 4, 0.0f), 0.5f * d.getHeight()));
@@ -270,7 +273,7 @@ void PostPage::paintReverbDisplay(juce::Graphics& g)
         return;
     }
     // The curve spans six units of decay on x; where it reaches the decay it has fallen ~60 dB.
-    const float decay = std::max(ui::paramValue(*this, "slDecay"), 0.2f);
+    const float decay = std::max(paramValue("slDecay"), 0.2f);
     juce::Path curve;
     for (int i = 0; i <= 40; ++i)
     {
@@ -287,7 +290,7 @@ void PostPage::paintReverbDisplay(juce::Graphics& g)
 
 void PostPage::paintFreezeGlow(juce::Graphics& g)
 {
-    if (!(paramOn(*this, "slOn") && paramOn(*this, "slFreeze")))
+    if (!(paramOn("slOn") && paramOn("slFreeze")))
         return;
     const auto r = rackCentred(296.4f, 527.4f, 84, 38);
     const float pulse = 0.82f + 0.18f * std::sin(float(juce::Time::getMillisecondCounterHiRes()) * 0.0025f);
@@ -304,26 +307,27 @@ void PostPage::paintFreezeGlow(juce::Graphics& g)
 
 void PostPage::paintVoiceLab(juce::Graphics& g)
 {
-    const bool vlOn = paramOn(*this, "vlOn");
+    const bool vlOn = paramOn("vlOn");
     if (!vlOn)
     {
         g.setColour(veil);
         g.fillRect(rackRect(0, 690, 1280, 1000));
     }
     const auto colour = vlOn ? Palette::amber : Palette::textDim;
-    const int key = int(ui::paramValue(*this, "vlKey")), scale = int(ui::paramValue(*this, "vlScale"));
+    const int key = int(paramValue("vlKey")), scale = int(paramValue("vlScale"));
     const juce::String readouts[3] = { voiceLabKeyChoices()[key], voiceLabScaleChoices()[scale],
                                        harmonies()[size_t(juce::jlimit(0, 8, harmonyIndex))].name };
     const juce::Rectangle<float> boxes[3] = { rackRect(753, 697, 855, 747), rackRect(873, 697, 981, 747),
                                               rackRect(999, 697, 1123, 747) };
     for (int i = 0; i < 3; ++i)
-        drawCaption(g, readouts[i], whole(boxes[i].reduced(2.0f)), 12.0f, colour, juce::Justification::centred, true);
+        drawReadableText(g, readouts[i], whole(boxes[i].reduced(2.0f)), 12.0f, colour, juce::Justification::centred,
+                         juce::Font::bold);
 
     const float ledSide = rackScale * 8.4f * 1.15f * 128.0f / 62.0f;
     const float ledX[4] = { 280, 506, 732, 958 };
     for (int v = 0; v < 4; ++v)
-        drawLed(g, vlOn && paramOn(*this, voiceParamId(v, "On")) ? "led_on_amber" : "led_off_amber",
-                rackPoint(ledX[v], 831), ledSide);
+        drawLed(g, vlOn && paramOn(voiceParamId(v, "On")) ? "led_on_amber" : "led_off_amber", rackPoint(ledX[v], 831),
+                ledSide);
     drawLed(g, vlOn ? "led_on_amber" : "led_off_amber", rackPoint(186, 727.5f), ledSide);
 
     const auto map = harmonyPadArea();
@@ -335,10 +339,10 @@ void PostPage::paintVoiceLab(juce::Graphics& g)
     g.fillRect(float(int(map.getX() + map.getWidth() / 2)), map.getY(), 1.0f, map.getHeight());
     for (int v = 0; v < 4; ++v)
     {
-        if (!paramOn(*this, voiceParamId(v, "On")))
+        if (!paramOn(voiceParamId(v, "On")))
             continue;
         const auto p = voicePadPoint(v);
-        const float r = ui::paramValue(*this, voiceParamId(v, "Level")) * 5.0f + 4.0f;
+        const float r = paramValue(voiceParamId(v, "Level")) * 5.0f + 4.0f;
         if (vlOn)
         {
             g.setColour(Palette::amber.withAlpha(juce::uint8(0x4c)));
@@ -361,8 +365,8 @@ void PostPage::paintSideColumns(juce::Graphics& g)
     drawPlate(g, { xr, 8, cw, 66 }, "TEMPO", 0);
     drawPlate(g, { xr, 486, cw, 196 }, "VOICE PAN", 0);
     for (int i = 0; i < 4; ++i)
-        drawCaption(g, "V" + juce::String(i + 1), { int(xr) + 8 + (i % 2) * 80, 574 + 86 * (i / 2), 52, 14 }, 10.0f,
-                    Palette::textDim, juce::Justification::centred, true);
+        drawReadableText(g, "V" + juce::String(i + 1), { int(xr) + 8 + (i % 2) * 80, 574 + 86 * (i / 2), 52, 14 },
+                         10.0f, Palette::textDim, juce::Justification::centred, juce::Font::bold);
 }
 
 } // namespace virn::ui

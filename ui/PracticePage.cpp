@@ -9,7 +9,6 @@ namespace virn::ui
 {
 namespace
 {
-using namespace pagekit;
 
 constexpr int refreshMs = 33;
 constexpr int unloadDelayMs = 60; // lets the player's short fade finish before the track goes
@@ -49,8 +48,6 @@ void PracticePage::build()
     auto knob = [this](const char* pid, float x, float y, const char* tip) {
         auto* k = addKnob(pid, { x, y }, 30.0f, "arc", Palette::amber, false);
         k->setTooltip(tip);
-        if (auto* parameter = processor.parameters.getParameter(pid))
-            k->setDoubleClickReturnValue(true, parameter->convertFrom0to1(parameter->getDefaultValue()));
         return k;
     };
     recButton =
@@ -79,9 +76,9 @@ void PracticePage::build()
                               [this] { tap(); });
     addTextButton("-", { 736, 300, 40, 56 }, "Tempo -1 BPM", [this] { nudgeTempo(-1); });
     addTextButton("+", { 780, 300, 40, 56 }, "Tempo +1 BPM", [this] { nudgeTempo(1); });
-    ui::addChoiceCombo(*this, "mtGroove", { 464, 368, 356, 40 })
+    addChoiceCombo("mtGroove", { 464, 368, 356, 40 }, nullptr)
         ->setTooltip("Groove: clicks, or a synthesised drum pattern to jam with");
-    ui::addChoiceCombo(*this, "mtSub", { 464, 416, 356, 34 })
+    addChoiceCombo("mtSub", { 464, 416, 356, 34 }, nullptr)
         ->setTooltip("Subdivision: a softer click on the eighths, triplets or sixteenths between the beats");
     knob("mtVol", 640, 486, "Metronome / drums volume");
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/PageBase.h"
-#include "ui/PostFxPageKit.h"
+#include "ui/PageJobs.h"
 
 namespace virn::ui
 {
@@ -25,6 +25,7 @@ public:
     uint64_t stateSignature() override;
     void refreshFromState() override;
     bool fileDropped(const juce::File& file, juce::Point<int> at) override;
+    std::vector<std::vector<TallSection>> tallLayoutSections() override;
 
     // Decodes and converts the song on the page's worker, then hands it to the player.
     void loadSong(const juce::File& file);
@@ -68,7 +69,7 @@ private:
     void paintLooper(juce::Graphics& g);
     void paintMetronome(juce::Graphics& g);
     void paintPlayer(juce::Graphics& g);
-    pagekit::PageWorker worker;
+    PageJobs worker;
 };
 
 } // namespace virn::ui

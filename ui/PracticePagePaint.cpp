@@ -14,7 +14,6 @@ namespace virn::ui
 {
 namespace
 {
-using namespace pagekit;
 
 struct Panel
 {
@@ -75,8 +74,21 @@ void setTextIfChanged(juce::Button* b, const juce::String& text)
 }
 } // namespace
 
+// The looper and the metronome side by side, the player below them, each with its shadow.
+std::vector<std::vector<TallSection>> PracticePage::tallLayoutSections()
+{
+    auto section = [](int panel) {
+        const auto r = panels[panel].area.toFloat();
+        return TallSection { std::max(0.0f, r.getX() - 6), std::max(0.0f, r.getY() - 6), r.getWidth() + 12,
+                             r.getHeight() + 12, 0 };
+    };
+    return { { section(0), section(1) }, { section(2) } };
+}
+
 void PracticePage::paint(juce::Graphics& g)
 {
+    if (paintTallLayout(g))
+        return;
     g.fillAll(juce::Colour(0xff0d0d0f));
     g.setGradientFill(
         juce::ColourGradient(juce::Colour(0xff1d1d21), 640, 200, juce::Colour(0xff09090a), 640, 900, true));
@@ -96,11 +108,12 @@ void PracticePage::paintPanel(juce::Graphics& g, int index)
     g.fillRoundedRectangle(r.translated(0, 6), 10.0f);
     g.setColour(juce::Colour(0xff141416));
     g.fillRoundedRectangle(r, 8.0f);
-    drawNineSlice(g, getAssetImage("plate"), r, 48, std::min(0.3f * r.getHeight(), 22.0f));
+    drawPlate(g, r, {}, 0.0f);
     const int x = p.area.getX(), y = p.area.getY(), w = p.area.getWidth(), h = p.area.getHeight();
-    drawCaption(g, p.title, { x + 22, y + 16, 200, 24 }, 18.0f, Palette::text, juce::Justification::centredLeft, true);
-    drawCaption(g, juce::CharPointer_UTF8(p.subtitle), { x + 22, y + 40, 300, 16 }, 11.0f, Palette::textDim,
-                juce::Justification::centredLeft, true);
+    drawReadableText(g, p.title, { x + 22, y + 16, 200, 24 }, 18.0f, Palette::text, juce::Justification::centredLeft,
+                     juce::Font::bold);
+    drawReadableText(g, juce::CharPointer_UTF8(p.subtitle), { x + 22, y + 40, 300, 16 }, 11.0f, Palette::textDim,
+                     juce::Justification::centredLeft, juce::Font::bold);
     drawNineSlice(g, getAssetImage("well"), juce::Rectangle<float>(float(x + 20), float(y + 66), float(w - 40), 172.0f),
                   22, 7.0f);
     g.setColour(Palette::textDim);
@@ -114,11 +127,13 @@ void PracticePage::paintLooper(juce::Graphics& g)
     const auto v = processor.getLooperView();
     const auto look = lookOf(v.state);
     drawLed(g, look.led, { float(x + 46), 140.0f }, 14.4516f);
-    drawCaption(g, look.word, { x + 64, 124, 260, 32 }, 24.0f, look.colour, juce::Justification::centredLeft, true);
+    drawReadableText(g, look.word, { x + 64, 124, 260, 32 }, 24.0f, look.colour, juce::Justification::centredLeft,
+                     juce::Font::bold);
     const float shown = v.state == 1 ? v.lengthSeconds : v.lengthSeconds * v.playFraction;
     const juce::String time = v.state == 0 ? juce::String("up to 60 s")
                                            : juce::String(shown, 1) + " / " + juce::String(v.lengthSeconds, 1) + " s";
-    drawCaption(g, time, { x + 40, 176, w - 80, 30 }, 20.0f, Palette::text, juce::Justification::centredLeft, false);
+    drawReadableText(g, time, { x + 40, 176, w - 80, 30 }, 20.0f, Palette::text, juce::Justification::centredLeft,
+                     juce::Font::plain);
     g.setColour(juce::Colour(0xff050506));
     g.fillRoundedRectangle(float(x + 40), 232.0f, float(w - 80), 12.0f, 4.0f);
     if (v.state != 0)
@@ -128,21 +143,24 @@ void PracticePage::paintLooper(juce::Graphics& g)
         g.fillRoundedRectangle(float(x + 40), 232.0f, std::max(4.0f, float(w - 80) * f), 12.0f, 4.0f);
     }
     const char* hint = v.undoReady ? "UNDO READY" : v.state == 3 ? "UNDO: after one full pass" : "";
-    drawCaption(g, hint, { x + 40, 248, 260, 16 }, 10.5f, Palette::textDim, juce::Justification::centredLeft, true);
-    drawCaption(g, "LEVEL", { 182, 532, 80, 16 }, 11.0f, labelGrey, juce::Justification::centred, true);
+    drawReadableText(g, hint, { x + 40, 248, 260, 16 }, 10.5f, Palette::textDim, juce::Justification::centredLeft,
+                     juce::Font::bold);
+    drawReadableText(g, "LEVEL", { 182, 532, 80, 16 }, 11.0f, labelGrey, juce::Justification::centred,
+                     juce::Font::bold);
 }
 
 void PracticePage::paintMetronome(juce::Graphics& g)
 {
     const int x = 442;
-    const bool on = paramOn(*this, "mtOn");
-    const int groove = juce::jlimit(0, 7, int(ui::paramValue(*this, "mtGroove")));
-    drawCaption(g, juce::String(processor.getTempoBpm(), 1), { x + 40, 116, 220, 64 }, 54.0f,
-                on ? Palette::text : Palette::text.withAlpha(juce::uint8(0x99)), juce::Justification::centredLeft,
-                true);
-    drawCaption(g, "BPM", { x + 248, 146, 60, 24 }, 14.0f, Palette::textDim, juce::Justification::centredLeft, true);
-    drawCaption(g, grooveNames[groove], { x + 40, 186, 300, 22 }, 14.0f, Palette::amber,
-                juce::Justification::centredLeft, true);
+    const bool on = paramOn("mtOn");
+    const int groove = juce::jlimit(0, 7, int(paramValue("mtGroove")));
+    drawReadableText(g, juce::String(processor.getTempoBpm(), 1), { x + 40, 116, 220, 64 }, 54.0f,
+                     on ? Palette::text : Palette::text.withAlpha(juce::uint8(0x99)), juce::Justification::centredLeft,
+                     juce::Font::bold);
+    drawReadableText(g, "BPM", { x + 248, 146, 60, 24 }, 14.0f, Palette::textDim, juce::Justification::centredLeft,
+                     juce::Font::bold);
+    drawReadableText(g, grooveNames[groove], { x + 40, 186, 300, 22 }, 14.0f, Palette::amber,
+                     juce::Justification::centredLeft, juce::Font::bold);
     const int count = groove == 1 ? 3 : 4;
     const int beat = processor.getMetronomeBeat();
     for (int i = 0; i < count; ++i)
@@ -151,7 +169,8 @@ void PracticePage::paintMetronome(juce::Graphics& g)
         const char* led = i == 0 ? (lit ? "led_on_amber" : "led_off_amber") : (lit ? "led_on" : "led_off");
         drawLed(g, led, { float(x + 54 + 46 * i), 238.0f }, 16.5161f);
     }
-    drawCaption(g, "VOLUME", { 600, 532, 80, 16 }, 11.0f, labelGrey, juce::Justification::centred, true);
+    drawReadableText(g, "VOLUME", { 600, 532, 80, 16 }, 11.0f, labelGrey, juce::Justification::centred,
+                     juce::Font::bold);
 }
 
 void PracticePage::paintPlayer(juce::Graphics& g)
@@ -160,16 +179,17 @@ void PracticePage::paintPlayer(juce::Graphics& g)
     const auto v = processor.getPlayerView();
     const bool loaded = v.length > 0.0f;
     const auto c = loaded ? Palette::text : Palette::textDim;
-    drawCaption(g, loaded ? songName : juce::String("NO SONG LOADED"), { x + 40, 122, w - 80, 26 }, 16.0f, c,
-                juce::Justification::centredLeft, true);
+    drawReadableText(g, loaded ? songName : juce::String("NO SONG LOADED"), { x + 40, 122, w - 80, 26 }, 16.0f, c,
+                     juce::Justification::centredLeft, juce::Font::bold);
     if (loaded)
-        drawCaption(g, formatMinSec(v.position) + " / " + formatMinSec(v.length), { x + 40, 158, 300, 26 }, 20.0f, c,
-                    juce::Justification::centredLeft, false);
+        drawReadableText(g, formatMinSec(v.position) + " / " + formatMinSec(v.length), { x + 40, 158, 300, 26 }, 20.0f,
+                         c, juce::Justification::centredLeft, juce::Font::plain);
     else
-        drawCaption(g, "LOAD SONG or drop a file here", { x + 40, 158, 300, 26 }, 12.0f, c,
-                    juce::Justification::centredLeft, false);
-    drawCaption(g, "SPEED " + juce::String(juce::roundToInt(ui::paramValue(*this, "ppSpeed"))) + " %   PITCH KEPT",
-                { x + 40, 192, 300, 18 }, 12.0f, Palette::amber, juce::Justification::centredLeft, true);
+        drawReadableText(g, "LOAD SONG or drop a file here", { x + 40, 158, 300, 26 }, 12.0f, c,
+                         juce::Justification::centredLeft, juce::Font::plain);
+    drawReadableText(g, "SPEED " + juce::String(juce::roundToInt(paramValue("ppSpeed"))) + " %   PITCH KEPT",
+                     { x + 40, 192, 300, 18 }, 12.0f, Palette::amber, juce::Justification::centredLeft,
+                     juce::Font::bold);
     const float barX = float(x + 40), barW = float(w - 80);
     g.setColour(juce::Colour(0xff050506));
     g.fillRoundedRectangle(barX, 232.0f, barW, 12.0f, 4.0f);
@@ -185,22 +205,25 @@ void PracticePage::paintPlayer(juce::Graphics& g)
         g.setColour(juce::Colour(0xd96dff9a));
         g.fillRoundedRectangle(barX, 232.0f, std::max(4.0f, barW * v.position / v.length), 12.0f, 4.0f);
     }
-    drawCaption(g, "SPEED", { 948, 532, 80, 16 }, 11.0f, labelGrey, juce::Justification::centred, true);
-    drawCaption(g, "VOLUME", { 1088, 532, 80, 16 }, 11.0f, labelGrey, juce::Justification::centred, true);
+    drawReadableText(g, "SPEED", { 948, 532, 80, 16 }, 11.0f, labelGrey, juce::Justification::centred,
+                     juce::Font::bold);
+    drawReadableText(g, "VOLUME", { 1088, 532, 80, 16 }, 11.0f, labelGrey, juce::Justification::centred,
+                     juce::Font::bold);
 }
 
 uint64_t PracticePage::stateSignature()
 {
-    uint64_t h = signatureSeed;
+    SignatureHash h;
     for (const char* id : { "lpLevel", "mtOn", "mtGroove", "mtSub", "mtVol", "ppSpeed", "ppVol" })
-        h = mixSignature(h, ui::paramValue(*this, id));
+        h.addParam(paramValue(id));
     const auto l = processor.getLooperView();
     const auto p = processor.getPlayerView();
-    return h ^ (uint64_t(int64_t(l.lengthSeconds * 10.0f)) << 24) ^ (uint64_t(processor.getMetronomeBeat()) << 36)
-           ^ uint64_t(l.state) * 1000003u ^ (uint64_t(l.undoReady) << 20)
-           ^ (uint64_t(int64_t(l.playFraction * 400.0f)) << 8) ^ uint64_t(int64_t(p.position * 10.0f)) * 7919u
-           ^ (uint64_t(p.playing) << 60) ^ uint64_t(int64_t(double(p.loopB) * 1000.0 + 10.0 * double(p.loopA))) * 31u
-           ^ (uint64_t(int64_t(processor.getTempoBpm() * 10.0)) << 40);
+    for (int64_t v :
+         { int64_t(l.lengthSeconds * 10.0f), int64_t(processor.getMetronomeBeat()), int64_t(l.state),
+           int64_t(l.undoReady), int64_t(l.playFraction * 400.0f), int64_t(p.position * 10.0f), int64_t(p.playing),
+           int64_t(double(p.loopB) * 1000.0 + 10.0 * double(p.loopA)), int64_t(processor.getTempoBpm() * 10.0) })
+        h.add(v);
+    return h.h;
 }
 
 void PracticePage::refreshFromState()

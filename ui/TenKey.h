@@ -20,7 +20,8 @@ inline const juce::Colour midGrey { 0xff7c7e84 };
 void drawTenKey(juce::Graphics& g, juce::Rectangle<float> area, const juce::String& caption, const juce::String& label,
                 bool on, int led, bool compact);
 
-// Bold default-typeface text with extra letter spacing, ellipsised when it does not fit.
+// Bold default-typeface text with extra letter spacing, ellipsised when it does not fit. The TEN
+// panel's printed captions are spaced out, which drawReadableText cannot do, so they keep their own.
 void drawTenText(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box, float height,
                  float kerning, juce::Colour colour, juce::Justification justification);
 

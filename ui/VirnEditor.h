@@ -19,6 +19,11 @@ namespace virn
 
 class VirnProcessor;
 
+namespace share
+{
+struct ShareReadResult;
+}
+
 namespace ui
 {
 class AboutPanel;
@@ -278,6 +283,8 @@ private:
     void buildPanels();
     void buildRigBar();
     juce::String importShareTree(const juce::ValueTree& share);
+    void finishShareImport(const share::ShareReadResult& result,
+                           const std::function<void(const juce::String&)>& report);
     void applyWindowSize();
 
     float rawParam(const char* id, float fallback = 0.0f) const;

@@ -188,37 +188,30 @@ void VirnEditor::importPastedShare(const juce::String& text)
         else
             showToast(message);
     };
+    finishShareImport(result, report);
+}
+
+void VirnEditor::importShare(const juce::File& file)
+{
+    finishShareImport(share::validateShare(readBoundedXmlFile(file)),
+                      [this](const juce::String& message) { showToast(message); });
+}
+
+// Both roads in (a pasted code, a file): a share that was refused or did not import is reported
+// where the road reports; one that imported closes the share panel.
+void VirnEditor::finishShareImport(const share::ShareReadResult& result,
+                                   const std::function<void(const juce::String&)>& report)
+{
     if (result.error.isNotEmpty() || !result.tree.isValid())
     {
         report(result.error.isNotEmpty() ? result.error : juce::String("That isn't a VIRN preset."));
         return;
     }
     const auto error = importShareTree(result.tree);
-    if (error.isEmpty())
-    {
-        if (sharePanel != nullptr)
-            sharePanel->setVisible(false);
-    }
-    else
+    if (error.isNotEmpty())
         report(error);
-}
-
-void VirnEditor::importShare(const juce::File& file)
-{
-    const auto result = share::validateShare(readBoundedXmlFile(file));
-    if (result.error.isNotEmpty() || !result.tree.isValid())
-    {
-        showToast(result.error.isNotEmpty() ? result.error : juce::String("That isn't a VIRN preset."));
-        return;
-    }
-    const auto error = importShareTree(result.tree);
-    if (error.isEmpty())
-    {
-        if (sharePanel != nullptr)
-            sharePanel->setVisible(false);
-    }
-    else
-        showToast(error);
+    else if (sharePanel != nullptr)
+        sharePanel->setVisible(false);
 }
 
 juce::String VirnEditor::importShareTree(const juce::ValueTree& shared)

@@ -142,12 +142,7 @@ TEST_F(Painted, ScreenshotOfEveryFace)
     {
         show(f, true);
         const auto image = shot(1.0f);
-        const auto file = juce::File(VIRN_BINARY_DIR).getChildFile(juce::String("ui-amp-page-") + f.name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        ASSERT_TRUE(out.openedOk());
-        juce::PNGImageFormat png;
-        ASSERT_TRUE(png.writeImageToStream(image, out));
+        ASSERT_TRUE(test::writeBuildPicture(image, juce::String("ui-amp-page-") + f.name + ".png"));
     }
 }
 

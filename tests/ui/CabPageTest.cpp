@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "EditorTestSupport.h"
+#include "PageTestSupport.h"
 #include "support/WavFiles.h"
 #include "ui/CabPage.h"
 #include "ui/CabPageText.h"
@@ -15,19 +16,7 @@ using namespace virn;
 using namespace virn::ui;
 using test::setPlain;
 
-struct RecordingServices : EditorServices
-{
-    void chooseFile(const juce::String&, const juce::String&, std::function<void(const juce::File&)>) override {}
-    void showStatus(const juce::String& text) override { statuses.add(text); }
-    void askText(const juce::String&, const juce::String&, const juce::String&, const juce::String&,
-                 std::function<void(const juce::String&)>) override
-    {
-    }
-    void confirm(const juce::String&, const juce::String&, const juce::String&, std::function<void()>) override {}
-    bool loadRigForAmp(int) override { return false; }
-    bool loadFactoryRigByName(const juce::String&) override { return false; }
-    juce::StringArray statuses;
-};
+using test::RecordingServices;
 
 juce::File writeIr(const juce::File& file)
 {
@@ -349,11 +338,7 @@ void save(const Shot& shot, const juce::String& name)
         g.drawImageAt(shot.one, 0, 0);
         g.drawImageAt(shot.two, 1280, 0);
     }
-    const auto file = juce::File(VIRN_BINARY_DIR).getChildFile(name);
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    juce::PNGImageFormat png;
-    ASSERT_TRUE(out.openedOk() && png.writeImageToStream(sheet, out));
+    ASSERT_TRUE(test::writeBuildPicture(sheet, name));
 }
 
 juce::Colour at(const Shot& s, int scale, int x, int y)

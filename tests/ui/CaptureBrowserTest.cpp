@@ -15,18 +15,7 @@ using namespace virn::test;
 
 using NoServices = test::RecordingServices; // answers nothing, records what is asked
 
-// Runs the message loop until the condition holds; false after a generous time-out.
-template <typename Condition> bool pumpUntil(Condition&& condition, int timeoutMs = 30000)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-    }
-    return true;
-}
+using test::pumpUntil;
 
 struct CaptureBrowserTest : ::testing::Test
 {

@@ -2,6 +2,7 @@
 // into build/ui-contact-sheet.png, and three amp faces with their controls in place into
 // build/ui-amp-faces.png, so the art and the widgets can be looked at together (README: "Looking
 // at the interface art").
+#include "PageTestSupport.h"
 #include "ui/AssetImages.h"
 #include "ui/BatToggle.h"
 #include "ui/EmbeddedImage.h"
@@ -220,15 +221,8 @@ TEST(ContactSheet, EveryWidgetAtScaleOneAndTwo)
         g.drawImageAt(two, 800, 0);
         drawPageArt(g, 1240);
     }
-    const auto file = juce::File(VIRN_BINARY_DIR).getChildFile("ui-contact-sheet.png");
-    file.deleteFile();
-    {
-        juce::FileOutputStream out(file);
-        ASSERT_TRUE(out.openedOk());
-        juce::PNGImageFormat png;
-        ASSERT_TRUE(png.writeImageToStream(sheet, out));
-    }
-    EXPECT_GT(file.getSize(), 10000);
+    ASSERT_TRUE(virn::test::writeBuildPicture(sheet, "ui-contact-sheet.png"));
+    EXPECT_GT(juce::File(VIRN_BINARY_DIR).getChildFile("ui-contact-sheet.png").getSize(), 10000);
     board.setLookAndFeel(nullptr);
     owned.clear();
 }
@@ -394,12 +388,7 @@ TEST(ContactSheet, AmpFacesWithTheirControls)
         juce::Graphics(sheet).drawImageAt(shot, 0, 720 * f);
         board.setLookAndFeel(nullptr);
     }
-    const auto file = juce::File(VIRN_BINARY_DIR).getChildFile("ui-amp-faces.png");
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    ASSERT_TRUE(out.openedOk());
-    juce::PNGImageFormat png;
-    ASSERT_TRUE(png.writeImageToStream(sheet, out));
+    ASSERT_TRUE(virn::test::writeBuildPicture(sheet, "ui-amp-faces.png"));
 }
 
 } // namespace

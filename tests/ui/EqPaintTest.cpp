@@ -95,11 +95,7 @@ struct EqPaint : ::testing::Test
     {
         page->pollState();
         const auto image = editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f);
-        juce::File file(juce::String(VIRN_BINARY_DIR) + "/ui-eq-" + name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        ASSERT_TRUE(out.openedOk());
-        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
+        ASSERT_TRUE(test::writeBuildPicture(image, juce::String("ui-eq-") + name + ".png"));
     }
 };
 

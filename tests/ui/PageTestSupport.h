@@ -6,6 +6,7 @@
 #include "ui/EditorServices.h"
 
 #include <juce_events/juce_events.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <cstdlib>
 #include <functional>
@@ -134,6 +135,16 @@ struct TemporaryUserFolder
         juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("virn-pages", "");
     juce::String oldUser, oldHome;
 };
+
+// Writes a picture into the build folder for people to look at (a file of that name is
+// replaced); false when it could not be written.
+inline bool writeBuildPicture(const juce::Image& image, const juce::String& fileName)
+{
+    const auto file = juce::File(VIRN_BINARY_DIR).getChildFile(fileName);
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    return out.openedOk() && juce::PNGImageFormat().writeImageToStream(image, out);
+}
 
 // Runs the message loop until the condition holds; false after the time-out.
 template <typename Condition> bool pumpUntil(Condition&& condition, int timeoutMs = 30000)

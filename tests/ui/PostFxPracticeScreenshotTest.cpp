@@ -17,16 +17,6 @@ namespace virn
 namespace
 {
 
-void writePng(const juce::Image& image, const char* name)
-{
-    const auto file = juce::File(VIRN_BINARY_DIR).getChildFile(name);
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    ASSERT_TRUE(out.openedOk());
-    juce::PNGImageFormat png;
-    ASSERT_TRUE(png.writeImageToStream(image, out));
-}
-
 TEST(PageScreenshots, PostFxPage)
 {
     test::TemporaryUserFolder user;
@@ -41,7 +31,7 @@ TEST(PageScreenshots, PostFxPage)
     page.applyHarmonyPreset(7);
     page.refreshFromState();
     const auto shot = page.createComponentSnapshot(page.getLocalBounds(), true, 1.0f);
-    writePng(shot, "ui-post-fx-page.png");
+    ASSERT_TRUE(test::writeBuildPicture(shot, "ui-post-fx-page.png"));
     EXPECT_EQ(shot.getWidth(), 1280);
     // The lit ZADA ZAZ display prints amber on near-black.
     const auto display = page.rackCentred(718, 95, 436, 70).toNearestInt();
@@ -79,7 +69,9 @@ TEST(PageScreenshots, PracticePage)
     {
         const auto shot = page.createComponentSnapshot(page.getLocalBounds(), true, scale);
         if (scale == 1.0f)
-            writePng(shot, "ui-practice-page.png");
+        {
+            ASSERT_TRUE(test::writeBuildPicture(shot, "ui-practice-page.png"));
+        }
         auto at = [&](int x, int y) { return shot.getPixelAt(int(float(x) * scale), int(float(y) * scale)); };
         // The bars: the player's empty trough at the start of a loaded song, the looper's too.
         EXPECT_LT(at(1200, 238).getBrightness(), 0.1f) << scale;

@@ -175,9 +175,11 @@ TEST_F(PracticePage, LoopsSaveAndLoadThroughRealFiles)
     // A 44.1 kHz mono file into the 48 kHz looper: converted, with 2 ms fades at its ends.
     const auto mono = folder.getChildFile("mono.wav");
     test::writeWav(mono, sine(220.0, 44100.0, 1.0, 1, 0.8f), 44100.0);
-    juce::Thread::sleep(150); // no audio for a while: the page clears the looper itself
+    // No audio runs now: the import notices that no block takes its clear and clears the
+    // looper itself; the test waits for the job's answer, not for a time.
     page->loadLoopFile(mono);
     settle();
+    EXPECT_EQ(services.lastStatus(), "Loop loaded: press PLAY");
     render(0.02);
     view = processor.getLooperView();
     EXPECT_EQ(view.lengthSamples, int(44100 * 48000.0 / 44100.0));

@@ -1,6 +1,7 @@
 // The name dialog, the share panel and the editor's share actions on a real editor: what each
 // shows, where its parts sit, and what a click, a key or a paste does.
 #include "EditorTestSupport.h"
+#include "PageTestSupport.h"
 #include "rig/ShareTree.h"
 #include "storage/UserDataStore.h"
 #include "support/TempUserFolder.h"
@@ -16,18 +17,6 @@ namespace virn::test
 {
 namespace
 {
-
-template <typename Condition> bool pumpUntil(Condition&& condition, int timeoutMs = 20000)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-    }
-    return true;
-}
 
 juce::Image snapshot(juce::Component& c, float scale)
 {
@@ -248,12 +237,7 @@ TEST(ShareActions, RigBarAndSharePanelScreenshots)
            std::pair<juce::Component*, const char*> { &panel, "ui-share-panel.png" } })
     {
         const auto image = snapshot(*component, 2.0f);
-        juce::PNGImageFormat png;
-        const auto out = juce::File(VIRN_BINARY_DIR).getChildFile(name);
-        out.deleteFile();
-        juce::FileOutputStream stream(out);
-        ASSERT_TRUE(stream.openedOk());
-        EXPECT_TRUE(png.writeImageToStream(image, stream));
+        EXPECT_TRUE(writeBuildPicture(image, name));
     }
     const auto image = snapshot(panel, 1.0f);
     EXPECT_EQ(image.getPixelAt(774 + 180, 32 + 10), juce::Colour(0xff1e1f23)) << "the card";
