@@ -223,6 +223,38 @@ TEST(ReferenceAmp, SilenceGivesSilence)
     }
 }
 
+// A capture sees the last 4,093 samples of its input and nothing older. The amp may remember a
+// passage a little longer (grid blocking recovers over a few coupling time constants), but
+// anything that lingers far beyond is an error no training can remove: after playing and after
+// silence the same phrase must come out the same once twice that window has passed.
+TEST(ReferenceAmp, ForgetsItsPastSoonAfterWhatACaptureSees)
+{
+    constexpr std::size_t window = 8192;
+    for (const char* name : { "nebula", "vega", "betelgeuse", "virivu" })
+    {
+        SCOPED_TRACE(name);
+        const Voicing& v = *findVoicing(name);
+        const auto played = checkPhrase(0.8, 17, v.bass);
+        const auto phrase = checkPhrase(1.0, 18, v.bass);
+        auto after = [&](std::vector<float> history) {
+            history.insert(history.end(), phrase.begin(), phrase.end());
+            ReferenceAmp amp(v);
+            auto y = amp.render(history);
+            return std::vector<float>(y.end() - static_cast<std::ptrdiff_t>(phrase.size()), y.end());
+        };
+        const auto rested = after(std::vector<float>(played.size(), 0.0f));
+        const auto worked = after(played);
+        double err = 0.0, sig = 0.0;
+        for (std::size_t i = window; i < phrase.size(); ++i)
+        {
+            err += (double(worked[i]) - rested[i]) * (double(worked[i]) - rested[i]);
+            sig += double(rested[i]) * rested[i];
+        }
+        ASSERT_GT(sig, 0.0);
+        EXPECT_LT(err / sig, 1e-4);
+    }
+}
+
 TEST(ReferenceAmp, RendersRepeatExactly)
 {
     for (const char* name : { "nebula", "vega", "betelgeuse", "virivu", "rovavurad_blast2" })

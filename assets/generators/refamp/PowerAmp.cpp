@@ -24,8 +24,12 @@ void PowerAmp::reset(const PowerAmpSpec& spec, double sampleRate)
     // and the preamp draw through the source resistance. Anything else would start the amp
     // with a settling thump that the preamp's gain turns into a burst of noise.
     b = s.supply - s.sagR * (2.0 * s.idleCurrent * supplyDrawPerPlate + s.preampDraw);
+    // The preamp sits behind its own chain of decoupling filters (tenths of a second), which
+    // hold it at the idle supply: what sag reaches it is small and far slower than the ~85 ms a
+    // capture's network can see, and following it here set an error floor above the quality
+    // bar for the high-gain amp (its four stages turn a few volts of bias shift into a change of
+    // clipping that lasts half a second). The sag stays where it is heard, in the power stage.
     preSupply = b;
-    preAlpha = 1.0 - std::exp(-1.0 / (0.05 * fs));
     // Bias for the idle current, by bisection on the grid voltage.
     double lo = -150.0, hi = 0.0;
     for (int i = 0; i < 80; ++i)
@@ -103,7 +107,6 @@ double PowerAmp::process(double vin) noexcept
     const double load = supplyDrawPerPlate * (ip1 + ip2) + s.preampDraw;
     const double cf = s.filterC * fs;
     b = (b * cf + s.supply / s.sagR - load) / (cf + 1.0 / s.sagR);
-    preSupply += preAlpha * (b - preSupply);
 
     const double turns = std::sqrt(s.plateLoad / s.speakerR);
     const double secondary = d * s.plateLoad / 2.0 / turns;
