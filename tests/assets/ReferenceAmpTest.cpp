@@ -255,6 +255,33 @@ TEST(ReferenceAmp, ForgetsItsPastSoonAfterWhatACaptureSees)
     }
 }
 
+// A circuit's output moves smoothly with its input: a phrase a thousandth louder comes out about
+// a thousandth louder, never with jumps a solve left unconverged would put in (a capture can
+// only learn them as noise).
+TEST(ReferenceAmp, ATinyChangeOfLevelGivesATinyChangeOfOutput)
+{
+    for (const char* name : { "nebula", "vega", "betelgeuse", "virivu", "rovavurad_blast2" })
+    {
+        SCOPED_TRACE(name);
+        const Voicing& v = *findVoicing(name);
+        const auto x = checkPhrase(1.0, 23, v.bass);
+        auto louder = x;
+        for (float& s : louder)
+            s *= 1.001f;
+        ReferenceAmp a(v), b(v);
+        const auto y = a.render(x);
+        const auto z = b.render(louder);
+        double err = 0.0, sig = 0.0;
+        for (std::size_t i = 0; i < y.size(); ++i)
+        {
+            err += (double(z[i]) - y[i]) * (double(z[i]) - y[i]);
+            sig += double(y[i]) * y[i];
+        }
+        ASSERT_GT(sig, 0.0);
+        EXPECT_LT(err / sig, 1e-5);
+    }
+}
+
 TEST(ReferenceAmp, RendersRepeatExactly)
 {
     for (const char* name : { "nebula", "vega", "betelgeuse", "virivu", "rovavurad_blast2" })

@@ -89,19 +89,36 @@ double PowerAmp::process(double vin) noexcept
 
     const double r = s.plateLoad / 4.0;
     const double screen = b * s.screenShare;
-    double ip1 = 0.0, ip2 = 0.0;
-    for (int it = 0; it < 10; ++it)
+    // f(d) = d - (ip1 - ip2) rises with a slope of at least one, so the root lies within |f| of
+    // any guess and a bracket can be kept. Plain Newton steps across the knee of the plate curve
+    // where the tubes bottom out and, on hard chords, swung between two branches for good,
+    // leaving the difference current wherever the iterations ran out: an output that jumped with
+    // the smallest change of input. Steps that leave the bracket bisect it instead.
+    double lo = -1e30, hi = 1e30;
+    for (int it = 0; it < 60; ++it)
     {
         const auto c1 = pentodeCurrent(s.tube, vg1, screen, b - d * r);
         const auto c2 = pentodeCurrent(s.tube, vg2, screen, b + d * r);
-        ip1 = c1.ip;
-        ip2 = c2.ip;
-        const double f = d - (ip1 - ip2);
-        const double step = f / (1.0 + r * (c1.dVp + c2.dVp));
-        d -= step;
-        if (std::abs(step) < 1e-10)
+        const double f = d - (c1.ip - c2.ip);
+        if (f > 0.0)
+        {
+            hi = std::min(hi, d);
+            lo = std::max(lo, d - f);
+        }
+        else
+        {
+            lo = std::max(lo, d);
+            hi = std::min(hi, d - f);
+        }
+        const double newton = d - f / (1.0 + r * (c1.dVp + c2.dVp));
+        const double next = newton > lo && newton < hi ? newton : 0.5 * (lo + hi);
+        const bool done = std::abs(next - d) < 1e-10 || hi - lo < 1e-10;
+        d = next;
+        if (done)
             break;
     }
+    const double ip1 = pentodeCurrent(s.tube, vg1, screen, b - d * r).ip;
+    const double ip2 = pentodeCurrent(s.tube, vg2, screen, b + d * r).ip;
     // The filter capacitor charges through the source resistance and feeds the tubes, their
     // screens and the preamp.
     const double load = supplyDrawPerPlate * (ip1 + ip2) + s.preampDraw;
