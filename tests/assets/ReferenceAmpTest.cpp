@@ -223,6 +223,65 @@ TEST(ReferenceAmp, SilenceGivesSilence)
     }
 }
 
+// A capture sees the last 4,093 samples of its input and nothing older. The amp may remember a
+// passage a little longer (grid blocking recovers over a few coupling time constants), but
+// anything that lingers far beyond is an error no training can remove: after playing and after
+// silence the same phrase must come out the same once twice that window has passed.
+TEST(ReferenceAmp, ForgetsItsPastSoonAfterWhatACaptureSees)
+{
+    constexpr std::size_t window = 8192;
+    for (const char* name : { "nebula", "vega", "betelgeuse", "virivu" })
+    {
+        SCOPED_TRACE(name);
+        const Voicing& v = *findVoicing(name);
+        const auto played = checkPhrase(0.8, 17, v.bass);
+        const auto phrase = checkPhrase(1.0, 18, v.bass);
+        auto after = [&](std::vector<float> history) {
+            history.insert(history.end(), phrase.begin(), phrase.end());
+            ReferenceAmp amp(v);
+            auto y = amp.render(history);
+            return std::vector<float>(y.end() - static_cast<std::ptrdiff_t>(phrase.size()), y.end());
+        };
+        const auto rested = after(std::vector<float>(played.size(), 0.0f));
+        const auto worked = after(played);
+        double err = 0.0, sig = 0.0;
+        for (std::size_t i = window; i < phrase.size(); ++i)
+        {
+            err += (double(worked[i]) - rested[i]) * (double(worked[i]) - rested[i]);
+            sig += double(rested[i]) * rested[i];
+        }
+        ASSERT_GT(sig, 0.0);
+        EXPECT_LT(err / sig, 1e-4);
+    }
+}
+
+// A circuit's output moves smoothly with its input: a phrase a thousandth louder comes out about
+// a thousandth louder, never with jumps a solve left unconverged would put in (a capture can
+// only learn them as noise).
+TEST(ReferenceAmp, ATinyChangeOfLevelGivesATinyChangeOfOutput)
+{
+    for (const char* name : { "nebula", "vega", "betelgeuse", "virivu", "rovavurad_blast2" })
+    {
+        SCOPED_TRACE(name);
+        const Voicing& v = *findVoicing(name);
+        const auto x = checkPhrase(1.0, 23, v.bass);
+        auto louder = x;
+        for (float& s : louder)
+            s *= 1.001f;
+        ReferenceAmp a(v), b(v);
+        const auto y = a.render(x);
+        const auto z = b.render(louder);
+        double err = 0.0, sig = 0.0;
+        for (std::size_t i = 0; i < y.size(); ++i)
+        {
+            err += (double(z[i]) - y[i]) * (double(z[i]) - y[i]);
+            sig += double(y[i]) * y[i];
+        }
+        ASSERT_GT(sig, 0.0);
+        EXPECT_LT(err / sig, 1e-5);
+    }
+}
+
 TEST(ReferenceAmp, RendersRepeatExactly)
 {
     for (const char* name : { "nebula", "vega", "betelgeuse", "virivu", "rovavurad_blast2" })

@@ -100,6 +100,24 @@ class WaveNet(nn.Module):
         w.append(torch.tensor([self.head_scale]))
         return torch.cat([t.detach().double() for t in w]).tolist()
 
+    def import_weights(self, weights):
+        # The inverse of export_weights, in its order, so a run can go on from a written capture.
+        params = []
+        for a in self.arrays:
+            params.append(a.rechannel.weight)
+            for layer in a.layers:
+                params += [layer.conv.weight, layer.conv.bias, layer.mixin.weight, layer.out.weight, layer.out.bias]
+            params.append(a.head.weight)
+            if a.head.bias is not None:
+                params.append(a.head.bias)
+        if len(weights) != sum(p.numel() for p in params) + 1:
+            raise ValueError("the capture's weights do not fit this shape")
+        at = 0
+        with torch.no_grad():
+            for p in params:
+                p.copy_(torch.tensor(weights[at:at + p.numel()], dtype=p.dtype).reshape(p.shape))
+                at += p.numel()
+
 
 def shape_config(channels0, channels1, layers):
     dilations = [2 ** i for i in range(10)] * (layers // 10) + [2 ** i for i in range(layers % 10)]
@@ -149,6 +167,7 @@ def main():
     ap.add_argument("--segment", type=int, default=8192)
     ap.add_argument("--lr", type=float, default=4e-3)
     ap.add_argument("--target-esr", type=float, default=0.0)
+    ap.add_argument("--init", default="", help="a .nam of the same shape to go on training from")
     args = ap.parse_args()
 
     torch.set_num_threads(args.threads)
@@ -162,6 +181,11 @@ def main():
     c0, c1 = (int(v) for v in args.channels.split(","))
     config = shape_config(c0, c1, args.layers)
     model = WaveNet(config)
+    if args.init:
+        doc = json.load(open(args.init))
+        if doc.get("config") != config:
+            sys.exit(args.init + ": not of the shape being trained")
+        model.import_weights(doc["weights"])
     opt = torch.optim.Adam(model.parameters(), lr=args.lr)
     rf = model.receptive
     span = rf - 1 + args.segment
@@ -222,6 +246,10 @@ def main():
     recipe.update({"shape": config, "training_seed": args.seed, "steps": step, "minutes": round(
         (time.time() - start) / 60.0, 1), "validation_esr": round(best, 6), "batch": args.batch,
         "segment": args.segment, "learning_rate": args.lr})
+    if args.init:
+        # A continued run's recipe is that of the run it went on from plus this one.
+        before = args.init[:-4] + ".recipe.json"
+        recipe["continued_from"] = json.load(open(before)) if os.path.exists(before) else os.path.basename(args.init)
     with open(args.nam[:-4] + ".recipe.json", "w") as f:
         json.dump(recipe, f, indent=2)
         f.write("\n")

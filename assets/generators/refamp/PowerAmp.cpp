@@ -24,8 +24,12 @@ void PowerAmp::reset(const PowerAmpSpec& spec, double sampleRate)
     // and the preamp draw through the source resistance. Anything else would start the amp
     // with a settling thump that the preamp's gain turns into a burst of noise.
     b = s.supply - s.sagR * (2.0 * s.idleCurrent * supplyDrawPerPlate + s.preampDraw);
+    // The preamp sits behind its own chain of decoupling filters (tenths of a second), which
+    // hold it at the idle supply: what sag reaches it is small and far slower than the ~85 ms a
+    // capture's network can see, and following it here set an error floor above the quality
+    // bar for the high-gain amp (its four stages turn a few volts of bias shift into a change of
+    // clipping that lasts half a second). The sag stays where it is heard, in the power stage.
     preSupply = b;
-    preAlpha = 1.0 - std::exp(-1.0 / (0.05 * fs));
     // Bias for the idle current, by bisection on the grid voltage.
     double lo = -150.0, hi = 0.0;
     for (int i = 0; i < 80; ++i)
@@ -85,25 +89,41 @@ double PowerAmp::process(double vin) noexcept
 
     const double r = s.plateLoad / 4.0;
     const double screen = b * s.screenShare;
-    double ip1 = 0.0, ip2 = 0.0;
-    for (int it = 0; it < 10; ++it)
+    // f(d) = d - (ip1 - ip2) rises with a slope of at least one, so the root lies within |f| of
+    // any guess and a bracket can be kept. Plain Newton steps across the knee of the plate curve
+    // where the tubes bottom out and, on hard chords, swung between two branches for good,
+    // leaving the difference current wherever the iterations ran out: an output that jumped with
+    // the smallest change of input. Steps that leave the bracket bisect it instead.
+    double lo = -1e30, hi = 1e30;
+    for (int it = 0; it < 60; ++it)
     {
         const auto c1 = pentodeCurrent(s.tube, vg1, screen, b - d * r);
         const auto c2 = pentodeCurrent(s.tube, vg2, screen, b + d * r);
-        ip1 = c1.ip;
-        ip2 = c2.ip;
-        const double f = d - (ip1 - ip2);
-        const double step = f / (1.0 + r * (c1.dVp + c2.dVp));
-        d -= step;
-        if (std::abs(step) < 1e-10)
+        const double f = d - (c1.ip - c2.ip);
+        if (f > 0.0)
+        {
+            hi = std::min(hi, d);
+            lo = std::max(lo, d - f);
+        }
+        else
+        {
+            lo = std::max(lo, d);
+            hi = std::min(hi, d - f);
+        }
+        const double newton = d - f / (1.0 + r * (c1.dVp + c2.dVp));
+        const double next = newton > lo && newton < hi ? newton : 0.5 * (lo + hi);
+        const bool done = std::abs(next - d) < 1e-10 || hi - lo < 1e-10;
+        d = next;
+        if (done)
             break;
     }
+    const double ip1 = pentodeCurrent(s.tube, vg1, screen, b - d * r).ip;
+    const double ip2 = pentodeCurrent(s.tube, vg2, screen, b + d * r).ip;
     // The filter capacitor charges through the source resistance and feeds the tubes, their
     // screens and the preamp.
     const double load = supplyDrawPerPlate * (ip1 + ip2) + s.preampDraw;
     const double cf = s.filterC * fs;
     b = (b * cf + s.supply / s.sagR - load) / (cf + 1.0 / s.sagR);
-    preSupply += preAlpha * (b - preSupply);
 
     const double turns = std::sqrt(s.plateLoad / s.speakerR);
     const double secondary = d * s.plateLoad / 2.0 / turns;

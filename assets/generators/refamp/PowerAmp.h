@@ -35,7 +35,7 @@ public:
     void reset(const PowerAmpSpec& spec, double sampleRate);
     // One sample of the inverter's input (V); returns the speaker voltage.
     double process(double vin) noexcept;
-    // The supply as the preamp sees it behind its decoupling filter.
+    // The supply as the preamp sees it behind its decoupling filters: the idle supply.
     double preampSupply() const noexcept { return preSupply; }
     double plateSupply() const noexcept { return b; }
     double bias() const noexcept { return gridBias; }
@@ -52,7 +52,6 @@ private:
     double gridBias = -40.0;
     double b = 450.0;
     double preSupply = 450.0;
-    double preAlpha = 0.0;
     double d = 0.0; // difference of the plate currents
     Grid g1, g2;
     // Output transformer: one-pole high-pass, two-pole low-pass (transposed direct form II).

@@ -65,8 +65,7 @@ double ReferenceAmp::runHigh(double x) noexcept
     for (std::size_t i = 0; i < stages.size(); ++i)
     {
         const double plate = stages[i].process(x, supply);
-        // The next network sees the plate's swing about its resting point; the supply's slow
-        // sag moves that point too and reaches the next grid through the coupling capacitor.
+        // The next network sees the plate's swing about its resting point.
         x = (plate - quiet[i]) * (i < v.interstage.size() ? v.interstage[i] : 1.0);
         // Where both follow one stage (the American layout) the stack comes first.
         if (static_cast<int>(i) == v.toneStackAfter)

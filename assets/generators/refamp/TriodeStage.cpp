@@ -69,7 +69,7 @@ double TriodeStage::process(double vin, double supply) noexcept
         const double a = s.couplingC * fs;
         const double drive = a * (vin - vc);
         const double gx = a + 1.0 / s.gridLeakR;
-        for (int it = 0; it < 8; ++it)
+        for (int it = 0; it < 30; ++it)
         {
             const auto g = gridCurrent(vg - vk);
             const double vx = vg + g.ig * rs;
@@ -86,7 +86,7 @@ double TriodeStage::process(double vin, double supply) noexcept
     }
     else
     {
-        for (int it = 0; it < 8; ++it)
+        for (int it = 0; it < 30; ++it)
         {
             const auto g = gridCurrent(vg - vk);
             const double f = vg + g.ig * rs - vin;
