@@ -149,11 +149,5 @@ BENCHMARK(CabStageTwoMicsAndCabB)
 BENCHMARK(ConvolutionSlotAlone)->ArgsProduct({ { 64, 256 }, { 50, 500 } })->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
-    g_peak = virn::bench::measureFmaPeak(true);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return virn::bench::runBenchmarksWithFmaPeak(argc, argv, g_peak);
 }

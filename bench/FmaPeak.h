@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 
 namespace virn::bench
 {
@@ -74,5 +75,19 @@ inline double measureFmaPeak(bool widest)
         best = std::max(best, 12.0 * lanes * static_cast<double>(kIterations) / s);
     }
     return best;
+}
+
+// A benchmark program's main: the widest FMA peak is measured first into `peak`, for the cases'
+// shares of it, and named in the run's context.
+inline int runBenchmarksWithFmaPeak(int argc, char** argv, double& peak)
+{
+    peak = measureFmaPeak(true);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::AddCustomContext("fma_peak_widest_gmacs", std::to_string(peak * 1e-9));
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 } // namespace virn::bench

@@ -192,11 +192,5 @@ BENCHMARK(BM_A2_C3)->Arg(32)->Arg(64)->Arg(128)->Arg(512);
 
 int main(int argc, char** argv)
 {
-    g_peak_macs_per_second = virn::bench::measureFmaPeak(true);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return virn::bench::runBenchmarksWithFmaPeak(argc, argv, g_peak_macs_per_second);
 }
