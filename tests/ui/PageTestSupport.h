@@ -4,6 +4,7 @@
 // the test, or at once as told), a user data folder of the test's own, and a wait that keeps the
 // message loop turning (the pages' workers answer through it).
 #include "ui/EditorServices.h"
+#include "ui/VirnLookAndFeel.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
@@ -144,6 +145,27 @@ inline bool writeBuildPicture(const juce::Image& image, const juce::String& file
     file.deleteFile();
     juce::FileOutputStream out(file);
     return out.openedOk() && juce::PNGImageFormat().writeImageToStream(image, out);
+}
+
+// The program's look, as the editor sets it, for the controls painted over a page.
+struct ProgramLook
+{
+    ProgramLook() { juce::LookAndFeel::setDefaultLookAndFeel(&look); }
+    ~ProgramLook() { juce::LookAndFeel::setDefaultLookAndFeel(nullptr); }
+    ProgramLook(const ProgramLook&) = delete;
+    ProgramLook& operator=(const ProgramLook&) = delete;
+    ui::VirnLookAndFeel look;
+};
+
+// A page alone, painted as it stands (children included) at a scale.
+inline juce::Image renderPage(juce::Component& page, float scale)
+{
+    juce::Image image(juce::Image::ARGB, juce::roundToInt(float(page.getWidth()) * scale),
+                      juce::roundToInt(float(page.getHeight()) * scale), true);
+    juce::Graphics g(image);
+    g.addTransform(juce::AffineTransform::scale(scale));
+    page.paintEntireComponent(g, true);
+    return image;
 }
 
 // Runs the message loop until the condition holds; false after the time-out.

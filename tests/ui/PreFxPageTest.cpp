@@ -4,6 +4,7 @@
 
 #include "../support/AmpCaptureFiles.h"
 #include "EditorTestSupport.h"
+#include "PageTestSupport.h"
 #include "ui/BatToggle.h"
 #include "ui/PedalHelpTexts.h"
 #include "ui/PreFxPage.h"
@@ -34,18 +35,6 @@ struct Services : ui::EditorServices
 
 float value(VirnProcessor& p, const char* id) { return p.parameters.getRawParameterValue(id)->load(); }
 
-// Serves the message loop until the condition holds (the loads answer through it).
-bool serveUntil(const std::function<bool()>& condition, int timeoutMs = 20000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + juce::uint32(timeoutMs);
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-    }
-    return true;
-}
 
 template <typename T> T* findControl(ui::PreFxPage& page, const juce::String& pid)
 {
@@ -392,7 +381,7 @@ TEST(PreFxPage, ChainBPageBindsChainB)
     ASSERT_NE(stomp, nullptr);
     const float on = value(chainB, "hzOn");
     stomp->triggerClick();
-    serveUntil([&] { return value(chainB, "hzOn") != on; }, 2000);
+    test::pumpUntil([&] { return value(chainB, "hzOn") != on; }, 2000);
     EXPECT_NE(value(chainB, "hzOn"), on);
 }
 
@@ -411,7 +400,7 @@ TEST(PreFxPage, CaptureSlotsLoadSwitchOnLiteAndRemove)
 
     EXPECT_FALSE(page.fileDropped(folder.dir.getChildFile("x.wav"), { -1, -1 })) << "not a capture";
     ASSERT_TRUE(page.fileDropped(first, { -1, -1 }));
-    ASSERT_TRUE(serveUntil([&] { return services.status.size() > 0; }));
+    ASSERT_TRUE(test::pumpUntil([&] { return services.status.size() > 0; }));
     EXPECT_EQ(services.status[0], "Pedal capture added: Boost A");
     EXPECT_TRUE(processor.pedalSlots[0].hasCapture.load());
     EXPECT_EQ(value(processor, "pcap1On"), 1.0f) << "an added capture is switched on";
@@ -421,7 +410,7 @@ TEST(PreFxPage, CaptureSlotsLoadSwitchOnLiteAndRemove)
 
     // NEXT steps to the other file of the folder.
     page.slotButtonClicked(0, ui::PreFxPage::nextCapture);
-    ASSERT_TRUE(serveUntil([&] { return services.status.size() > 1; }));
+    ASSERT_TRUE(test::pumpUntil([&] { return services.status.size() > 1; }));
     EXPECT_EQ(services.status[1], "Boost B");
     {
         const juce::ScopedLock lock(processor.pathLock);
@@ -471,7 +460,7 @@ TEST(PreFxPage, AllSlotsFullRefusesAnotherCapture)
     // A drop onto a loaded slot still replaces it.
     const auto replacement = test::writeLinearCapture(folder.dir, "R.nam", { 0.5f }, "\"name\": \"Replacement\"");
     ASSERT_TRUE(page.fileDropped(replacement, page.board.elementBody(2).getCentre().toInt()));
-    ASSERT_TRUE(serveUntil([&] { return services.status.size() > 1; }));
+    ASSERT_TRUE(test::pumpUntil([&] { return services.status.size() > 1; }));
     EXPECT_EQ(services.status[1], "Pedal capture added: Replacement");
     const juce::ScopedLock lock(processor.pathLock);
     EXPECT_EQ(processor.pedalCapturePaths[2], replacement.getFullPathName());

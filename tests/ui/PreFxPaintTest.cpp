@@ -17,23 +17,6 @@ using namespace virn;
 
 using QuietServices = test::RecordingServices; // answers nothing, records what is asked
 
-// The program's look, as the editor sets it, for the controls painted over the board.
-struct ProgramLook
-{
-    ProgramLook() { juce::LookAndFeel::setDefaultLookAndFeel(&look); }
-    ~ProgramLook() { juce::LookAndFeel::setDefaultLookAndFeel(nullptr); }
-    ui::VirnLookAndFeel look;
-};
-
-// The page alone, painted as it stands (children included) at a scale.
-juce::Image render(ui::PreFxPage& page, float scale)
-{
-    juce::Image image(juce::Image::ARGB, juce::roundToInt(1280 * scale), juce::roundToInt(720 * scale), true);
-    juce::Graphics g(image);
-    g.addTransform(juce::AffineTransform::scale(scale));
-    page.paintEntireComponent(g, true);
-    return image;
-}
 
 bool isAmber(juce::Colour c)
 {
@@ -89,7 +72,7 @@ TEST(PreFxPaint, LabelsFitBetweenTheKnobs)
 
 TEST(PreFxPaint, BoardShowsItsStateAtBothScales)
 {
-    ProgramLook look;
+    test::ProgramLook look;
     VirnProcessor processor(false);
     QuietServices services;
     ui::PreFxPage page(processor, services);
@@ -109,7 +92,7 @@ TEST(PreFxPaint, BoardShowsItsStateAtBothScales)
     const auto tile = page.board.elementRect(0).reduced(6.0f);
     for (float scale : { 1.0f, 2.0f })
     {
-        const auto image = render(page, scale);
+        const auto image = test::renderPage(page, scale);
         const auto ringEdge = juce::Rectangle<float>(ring.x + 7.5f, ring.y - 2, 4, 4);
         EXPECT_GT(countPixels(image, ringEdge, scale, isAmber), 0) << "DEEP's lit ring at scale " << scale;
         EXPECT_GT(countPixels(image, ota, scale, isAmber), 0) << "OTA printed amber at scale " << scale;
@@ -124,7 +107,7 @@ TEST(PreFxPaint, BoardShowsItsStateAtBothScales)
     test::setPlain(processor, "cpDeep", 0.0f);
     test::setPlain(processor, "ncClassic", 0.0f);
     page.pollState();
-    const auto image = render(page, 1.0f);
+    const auto image = test::renderPage(page, 1.0f);
     EXPECT_EQ(countPixels(image, juce::Rectangle<float>(ring.x + 7.5f, ring.y - 2, 4, 4), 1.0f, isAmber), 0)
         << "no ring while DEEP is off";
     EXPECT_EQ(countPixels(image, ota, 1.0f, isAmber), 0);
@@ -132,7 +115,7 @@ TEST(PreFxPaint, BoardShowsItsStateAtBothScales)
 
 TEST(PreFxPaint, ALiftedPedalFloatsRaisedAndOutlined)
 {
-    ProgramLook look;
+    test::ProgramLook look;
     VirnProcessor processor(false);
     QuietServices services;
     ui::PreFxPage page(processor, services);
@@ -140,7 +123,7 @@ TEST(PreFxPaint, ALiftedPedalFloatsRaisedAndOutlined)
     page.beginLift(2, { 450.0f, 150.0f });
     page.liftAmount = 1.0f;
     ASSERT_TRUE(page.liftSnapshot.isValid());
-    const auto image = render(page, 1.0f);
+    const auto image = test::renderPage(page, 1.0f);
     // Grown 5 % about its centre: its amber outline stands outside the body's left edge.
     const float x = page.board.pedalSlotX(2);
     EXPECT_GT(countPixels(image, { x - 6, 100, 6, 100 }, 1.0f,
@@ -152,7 +135,7 @@ TEST(PreFxPaint, ALiftedPedalFloatsRaisedAndOutlined)
 
 TEST(PreFxPaint, ScreenshotOfThePage)
 {
-    ProgramLook look;
+    test::ProgramLook look;
     VirnProcessor processor(false);
     QuietServices services;
     ui::PreFxPage page(processor, services);
@@ -160,7 +143,7 @@ TEST(PreFxPaint, ScreenshotOfThePage)
     test::setPlain(processor, "hzOn", 1.0f);
     test::setPlain(processor, "orOn", 1.0f);
     page.pollState();
-    const auto image = render(page, 1.0f);
+    const auto image = test::renderPage(page, 1.0f);
     const auto file = juce::File(VIRN_BINARY_DIR).getChildFile("prefx-page.png");
     file.deleteFile();
     {

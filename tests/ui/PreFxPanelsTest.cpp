@@ -17,22 +17,6 @@ namespace
 {
 using namespace virn;
 
-struct ProgramLook
-{
-    ProgramLook() { juce::LookAndFeel::setDefaultLookAndFeel(&look); }
-    ~ProgramLook() { juce::LookAndFeel::setDefaultLookAndFeel(nullptr); }
-    ui::VirnLookAndFeel look;
-};
-
-juce::Image render(ui::PreFxPage& page, float scale)
-{
-    juce::Image image(juce::Image::ARGB, juce::roundToInt(1280 * scale), juce::roundToInt(720 * scale), true);
-    juce::Graphics g(image);
-    g.addTransform(juce::AffineTransform::scale(scale));
-    page.paintEntireComponent(g, true);
-    return image;
-}
-
 int countPixels(const juce::Image& image, juce::Rectangle<float> area, float scale,
                 const std::function<bool(juce::Colour)>& test)
 {
@@ -164,7 +148,7 @@ TEST(PreFxPanels, FxLoopCornerFollowsTheButtonHeight)
 
 TEST(PreFxPanels, PageReadsTheLineFromItsProcessor)
 {
-    ProgramLook look;
+    test::ProgramLook look;
     VirnProcessor processor(false);
     test::RecordingServices services;
     ui::PreFxPage page(processor, services);
@@ -180,7 +164,7 @@ TEST(PreFxPanels, PageReadsTheLineFromItsProcessor)
     EXPECT_TRUE(ui::signalPathText(in).startsWith("SIGNAL: HORIZON > REDSHIFT"));
 
     // The line is printed along the foot of the page, in the dim text colour.
-    const auto image = render(page, 1.0f);
+    const auto image = test::renderPage(page, 1.0f);
     EXPECT_GT(countPixels(image, { 200, 702, 880, 14 }, 1.0f,
                           [](juce::Colour c) { return near(c, ui::Palette::textDim, 12); }),
               100);
@@ -188,7 +172,7 @@ TEST(PreFxPanels, PageReadsTheLineFromItsProcessor)
 
 TEST(PreFxPanels, DavodoPanelAndLoopSwitchShowTheirStateAtBothScales)
 {
-    ProgramLook look;
+    test::ProgramLook look;
     VirnProcessor processor(false);
     test::RecordingServices services;
     ui::PreFxPage page(processor, services);
@@ -217,7 +201,7 @@ TEST(PreFxPanels, DavodoPanelAndLoopSwitchShowTheirStateAtBothScales)
         for (float scale : { 1.0f, 2.0f })
         {
             SCOPED_TRACE(juce::String("on ") + (s.on ? "1" : "0") + " scale " + juce::String(scale));
-            const auto image = render(page, scale);
+            const auto image = test::renderPage(page, scale);
             const auto ring = pixelAt(image, ringPoint, scale);
             EXPECT_TRUE(s.on ? isLitAmber(ring) : near(ring, juce::Colour(0xff4a3a22), 10))
                 << ring.toDisplayString(false);
@@ -240,7 +224,7 @@ TEST(PreFxPanels, DavodoPanelAndLoopSwitchShowTheirStateAtBothScales)
 
 TEST(PreFxPanels, APedalMovedWithoutALiftIsOutlinedWithItsDropBar)
 {
-    ProgramLook look;
+    test::ProgramLook look;
     VirnProcessor processor(false);
     test::RecordingServices services;
     ui::PreFxPage page(processor, services);
@@ -261,14 +245,14 @@ TEST(PreFxPanels, APedalMovedWithoutALiftIsOutlinedWithItsDropBar)
         page.liftTargetIndex = c.target;
         for (float scale : { 1.0f, 2.0f })
         {
-            const auto image = render(page, scale);
+            const auto image = test::renderPage(page, scale);
             EXPECT_GT(countPixels(image, outlineLeft, scale, isLitAmber), 0) << "outline at scale " << scale;
             EXPECT_GT(countPixels(image, { c.barX - 1.0f, 30, 2, 200 }, scale, isLitAmber), int(300 * scale))
                 << "drop bar for target " << c.target << " at scale " << scale;
         }
     }
     page.liftedCode = -1;
-    const auto image = render(page, 1.0f);
+    const auto image = test::renderPage(page, 1.0f);
     EXPECT_LT(countPixels(image, { first - 1.0f, 30, 2, 200 }, 1.0f, isLitAmber), 20);
 }
 
@@ -280,7 +264,7 @@ using namespace virn;
 
 TEST(PreFxPanels, TallLayoutShowsTheBoardInFourRows)
 {
-    ProgramLook look;
+    test::ProgramLook look;
     VirnProcessor processor(false);
     test::RecordingServices services;
     ui::PreFxPage page(processor, services);
@@ -310,7 +294,7 @@ TEST(PreFxPanels, TallLayoutShowsTheBoardInFourRows)
     // Laid out tall, the page paints its sections over its own black and nothing is lost.
     page.applyTallLayout(true, 1400.0f, 1.0f);
     EXPECT_FALSE(page.getPlacements().empty());
-    const auto image = render(page, 1.0f);
+    const auto image = test::renderPage(page, 1.0f);
     EXPECT_EQ(image.getPixelAt(0, 0), juce::Colour(0xff000000));
     page.applyTallLayout(false, 0.0f, 1.0f);
     EXPECT_TRUE(page.getPlacements().empty());
@@ -337,7 +321,7 @@ float meanLuma(const juce::Image& image, juce::Rectangle<float> area, float scal
 
 TEST(PreFxPanels, LampsAndKnobPointersFollowTheirParametersAtBothScales)
 {
-    ProgramLook look;
+    test::ProgramLook look;
     VirnProcessor processor(false);
     test::RecordingServices services;
     ui::PreFxPage page(processor, services);
@@ -369,7 +353,7 @@ TEST(PreFxPanels, LampsAndKnobPointersFollowTheirParametersAtBothScales)
             auto* thresh = processor.parameters.getParameter("hzThresh");
             thresh->setValueNotifyingHost(s.thresh);
             page.pollState();
-            const auto image = render(page, scale);
+            const auto image = test::renderPage(page, scale);
             lit[i] = meanLuma(image, juce::Rectangle<float>(3, 3).withCentre(lamp), scale);
             atLow[i] = meanLuma(image, pointerBox(lowAngle), scale);
             atHigh[i] = meanLuma(image, pointerBox(highAngle), scale);
@@ -389,21 +373,10 @@ namespace
 {
 using namespace virn;
 
-bool serveUntil(const std::function<bool()>& condition, int timeoutMs = 20000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + juce::uint32(timeoutMs);
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-    }
-    return true;
-}
 
 TEST(PreFxPanels, ACaptureThatCannotRunLiteShowsItsModelClassAndNoPills)
 {
-    ProgramLook look;
+    test::ProgramLook look;
     test::CaptureFolder folder;
     const auto file = test::writeLinearCapture(folder.dir, "Plain.nam", { 1.0f, 0.1f }, "\"name\": \"Plain\"");
     VirnProcessor processor(false);
@@ -412,7 +385,7 @@ TEST(PreFxPanels, ACaptureThatCannotRunLiteShowsItsModelClassAndNoPills)
     ui::PreFxPage page(processor, services);
     page.setVisible(true);
     ASSERT_TRUE(page.fileDropped(file, { -1, -1 }));
-    ASSERT_TRUE(serveUntil([&] { return services.statuses.size() > 0 && page.loaderIdle(); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return services.statuses.size() > 0 && page.loaderIdle(); }));
     ASSERT_TRUE(processor.pedalSlots[0].hasCapture.load());
     page.pollState();
     page.board.lowerScroll = 10000.0f;
@@ -432,7 +405,7 @@ TEST(PreFxPanels, ACaptureThatCannotRunLiteShowsItsModelClassAndNoPills)
     };
     for (float scale : { 1.0f, 2.0f })
     {
-        const auto image = render(page, scale);
+        const auto image = test::renderPage(page, scale);
         EXPECT_GT(countPixels(image, classLine, scale, amberInk), 3) << "the model class, scale " << scale;
         EXPECT_EQ(countPixels(image, fullEdge, scale, amberInk), 0) << "no FULL pill, scale " << scale;
         EXPECT_EQ(countPixels(image, liteEdge, scale, amberInk), 0) << "no LITE pill, scale " << scale;
