@@ -105,6 +105,19 @@ auto bakedAndHandedOver(CabSim& cab, int rebuilds)
 {
     return [&cab, rebuilds] { return cab.toneRebuilds.load() >= rebuilds && tonePassEnded(cab) && !cab.isSwapping(); };
 }
+
+// A mono 24-bit IR file: a spike and a decaying ring, `samples` long at `fileRate`.
+void writeRingingIr(const juce::File& file, double fileRate, int samples, int spikeAt, float spike, float ring,
+                    float decay, float step)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> w(
+        wav.createWriterFor(new juce::FileOutputStream(file), fileRate, 1, 24, {}, 0));
+    juce::AudioBuffer<float> b(1, samples);
+    for (int i = 0; i < samples; ++i)
+        b.setSample(0, i, (i == spikeAt ? spike : 0.0f) + ring * std::exp(-i / decay) * std::sin(i * step));
+    w->writeFromAudioSampleBuffer(b, 0, samples);
+}
 } // namespace
 
 TEST(CabSim, BuiltInIrsArePlayedFromTheFirstBlock)
@@ -306,15 +319,7 @@ TEST(CabSim, IrFileLoadAndClear)
     const auto dir = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("virn-cabsim-ir");
     dir.createDirectory();
     const auto file = dir.getChildFile("My V30 4x12.wav");
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> w(
-            wav.createWriterFor(new juce::FileOutputStream(file), 44100.0, 1, 24, {}, 0));
-        juce::AudioBuffer<float> b(1, 4410);
-        for (int i = 0; i < 4410; ++i)
-            b.setSample(0, i, (i == 10 ? 0.9f : 0.0f) + 0.2f * std::exp(-i / 300.0f) * std::sin(i * 0.3f));
-        w->writeFromAudioSampleBuffer(b, 0, 4410);
-    }
+    writeRingingIr(file, 44100.0, 4410, 10, 0.9f, 0.2f, 300.0f, 0.3f);
     CabSim cab;
     cab.prepare(rate, block);
     juce::String error;
@@ -394,15 +399,7 @@ TEST(CabSim, MicModelChangeRebakesTheUserIrAndRebuildsTheBuiltInOne)
     const auto dir = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("virn-cabsim-model");
     dir.createDirectory();
     const auto file = dir.getChildFile("mic2.wav");
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> w(
-            wav.createWriterFor(new juce::FileOutputStream(file), rate, 1, 24, {}, 0));
-        juce::AudioBuffer<float> b(1, 2400);
-        for (int i = 0; i < 2400; ++i)
-            b.setSample(0, i, (i == 5 ? 1.0f : 0.0f) + 0.1f * std::exp(-i / 200.0f) * std::sin(i * 0.2f));
-        w->writeFromAudioSampleBuffer(b, 0, 2400);
-    }
+    writeRingingIr(file, rate, 2400, 5, 1.0f, 0.1f, 200.0f, 0.2f);
     CabSim cab;
     cab.prepare(rate, block);
     juce::String error;
@@ -431,15 +428,7 @@ TEST(CabSim, BuiltInIrComesBackFromRestWithoutAClick)
     const auto dir = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("virn-cabsim-rest");
     dir.createDirectory();
     const auto file = dir.getChildFile("rest.wav");
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> w(
-            wav.createWriterFor(new juce::FileOutputStream(file), rate, 1, 24, {}, 0));
-        juce::AudioBuffer<float> b(1, 2400);
-        for (int i = 0; i < 2400; ++i)
-            b.setSample(0, i, (i == 4 ? 0.8f : 0.0f) + 0.2f * std::exp(-i / 200.0f) * std::sin(i * 0.2f));
-        w->writeFromAudioSampleBuffer(b, 0, 2400);
-    }
+    writeRingingIr(file, rate, 2400, 4, 0.8f, 0.2f, 200.0f, 0.2f);
     CabSim withUser, plain;
     withUser.prepare(rate, block);
     plain.prepare(rate, block);
