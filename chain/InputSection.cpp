@@ -150,10 +150,11 @@ void InputSection::copyCleanAndFeedTuner(const float* work, int n, bool tunerOn)
         return;
     const uint32_t start = tunerWritten.load(std::memory_order_relaxed);
     const uint32_t end = start + uint32_t(std::max(0, n));
-    // A reader whose copy sees any of the new samples then sees the claim too (the fence pairs
-    // with the one after its copy), so it knows to copy again.
-    tunerClaimed.store(end, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
+    // A reader whose copy sees any of the new samples then sees the claim too, so it knows to
+    // copy again: the claim is a read-modify-write whose acquire half keeps the samples' stores
+    // after it, and the reader's read-modify-write after its copy is ordered against it (the
+    // thread sanitizer follows this, where it cannot follow fences).
+    tunerClaimed.exchange(end, std::memory_order_acq_rel);
     for (uint32_t k = start; k != end; ++k)
         tunerRing[k & uint32_t(tunerRingSize - 1)].store(work[k - start], std::memory_order_relaxed);
     tunerWritten.store(end, std::memory_order_release);
@@ -169,9 +170,8 @@ bool InputSection::copyTunerSamples(float* dest, int count) const noexcept
         const uint32_t first = end - uint32_t(count);
         for (int i = 0; i < count; ++i)
             dest[i] = tunerRing[(first + uint32_t(i)) & uint32_t(tunerRingSize - 1)].load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
         // Unsigned differences stay right across the counts' wrap.
-        if (tunerClaimed.load(std::memory_order_relaxed) - end <= room)
+        if (tunerClaimed.fetch_add(0, std::memory_order_acq_rel) - end <= room)
             return true;
     }
     return false;

@@ -93,7 +93,8 @@ private:
     // them). tunerClaimed moves before a block's samples are written, tunerWritten after them;
     // both count every sample ever written, so a reader can tell how far the writer went.
     std::atomic<float> tunerRing[tunerRingSize] {};
-    std::atomic<uint32_t> tunerClaimed { 0 }, tunerWritten { 0 };
+    mutable std::atomic<uint32_t> tunerClaimed { 0 }; // readers add 0 to it to order their copy
+    std::atomic<uint32_t> tunerWritten { 0 };
     static_assert(std::atomic<float>::is_always_lock_free && std::atomic<uint32_t>::is_always_lock_free,
                   "the audio thread may not take a lock to feed the tuner");
 };
