@@ -192,6 +192,10 @@ def main():
     budget = args.minutes * 60.0
     start = time.time()
     best, best_weights, step = float("inf"), None, 0
+    if args.init:
+        # A run that goes on from a capture never hands back anything worse than it started from.
+        best, best_weights = esr(model, vx, vy), model.export_weights()
+        print("%s starts at val ESR %.5f" % (os.path.basename(args.nam), best), flush=True)
     lr_end = args.lr / 40.0
     next_check = 60.0
     # A run told to stop (SIGTERM, Ctrl-C) still writes its best network so far.
