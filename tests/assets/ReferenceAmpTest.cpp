@@ -304,6 +304,34 @@ TEST(ReferenceAmp, RendersRepeatExactly)
     }
 }
 
+// A capture learns what the render gives it; a render that lagged its input would teach every
+// capture a delay the player never reports. A quiet click through a clean amp and through each
+// pedal starts where it went in: the output first reaches a fifth of its peak within a couple of
+// samples of the click (the circuits' filters spread it after, never before it).
+TEST(ReferenceAmp, RendersAreAlignedWithTheirInput)
+{
+    constexpr int at = 1000;
+    std::vector<float> click(4800, 0.0f);
+    click[at] = 0.02f;
+    const auto onset = [](const std::vector<float>& y) {
+        float peak = 0.0f;
+        for (const float v : y)
+            peak = std::max(peak, std::abs(v));
+        size_t i = 0;
+        while (i < y.size() && std::abs(y[i]) < 0.2f * peak)
+            ++i;
+        return int(i) - at;
+    };
+    ReferenceAmp amp(*findVoicing("nebula"));
+    EXPECT_LE(std::abs(onset(amp.render(click))), 2);
+    for (const auto& p : pedals())
+    {
+        SCOPED_TRACE(p.name);
+        ReferencePedal pedal(p);
+        EXPECT_LE(std::abs(onset(pedal.render(click))), 2);
+    }
+}
+
 TEST(ReferencePedal, DriveRaisesOddHarmonicsAndSilenceStaysSilent)
 {
     for (const auto& pedal : pedals())

@@ -114,10 +114,15 @@ void ReferenceAmp::process(const float* in, float* out, int n)
     }
 }
 
+// The offline render is aligned with its input, as a capture tool aligns a real amp's recording:
+// the oversampling's delay is taken off, so a capture learns the amp, not our resampler, and
+// plays with no delay the player would have to report.
 std::vector<float> ReferenceAmp::render(const std::vector<float>& in)
 {
-    std::vector<float> out(in.size());
-    process(in.data(), out.data(), static_cast<int>(in.size()));
+    std::vector<float> out(in);
+    out.resize(in.size() + Resampler4x::baseLatency, 0.0f);
+    process(out.data(), out.data(), static_cast<int>(out.size()));
+    out.erase(out.begin(), out.begin() + Resampler4x::baseLatency);
     return out;
 }
 

@@ -113,15 +113,18 @@ double ReferencePedal::runHigh(double x) noexcept
 
 std::vector<float> ReferencePedal::render(const std::vector<float>& in)
 {
-    std::vector<float> out(in.size());
+    // Aligned with its input, as the amp's render is: the oversampling's delay is taken off.
+    std::vector<float> out(in);
+    out.resize(in.size() + Resampler4x::baseLatency, 0.0f);
     double high[Resampler4x::factor];
-    for (std::size_t i = 0; i < in.size(); ++i)
+    for (float& sample : out)
     {
-        resampler.up(static_cast<double>(in[i]) * inputVolts, high);
+        resampler.up(static_cast<double>(sample) * inputVolts, high);
         for (double& h : high)
             h = runHigh(h);
-        out[i] = static_cast<float>(resampler.down(high) / inputVolts);
+        sample = static_cast<float>(resampler.down(high) / inputVolts);
     }
+    out.erase(out.begin(), out.begin() + Resampler4x::baseLatency);
     return out;
 }
 
