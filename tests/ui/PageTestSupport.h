@@ -168,6 +168,18 @@ inline juce::Image renderPage(juce::Component& page, float scale)
     return image;
 }
 
+// How many pixels of a page's area (in page coordinates, painted at `scale`) pass the test.
+inline int countPixels(const juce::Image& image, juce::Rectangle<float> area, float scale,
+                       const std::function<bool(juce::Colour)>& test)
+{
+    const auto a = (area * scale).toNearestInt().getIntersection(image.getBounds());
+    int n = 0;
+    for (int y = a.getY(); y < a.getBottom(); ++y)
+        for (int x = a.getX(); x < a.getRight(); ++x)
+            n += test(image.getPixelAt(x, y)) ? 1 : 0;
+    return n;
+}
+
 // Runs the message loop until the condition holds; false after the time-out.
 template <typename Condition> bool pumpUntil(Condition&& condition, int timeoutMs = 30000)
 {

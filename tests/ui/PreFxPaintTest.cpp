@@ -23,17 +23,6 @@ bool isAmber(juce::Colour c)
     return c.getRed() > 200 && c.getGreen() > 130 && c.getGreen() < 200 && c.getBlue() < 110;
 }
 
-int countPixels(const juce::Image& image, juce::Rectangle<float> area, float scale,
-                const std::function<bool(juce::Colour)>& test)
-{
-    const auto a = (area * scale).toNearestInt().getIntersection(image.getBounds());
-    int n = 0;
-    for (int y = a.getY(); y < a.getBottom(); ++y)
-        for (int x = a.getX(); x < a.getRight(); ++x)
-            n += test(image.getPixelAt(x, y)) ? 1 : 0;
-    return n;
-}
-
 TEST(PreFxPaint, LampRules)
 {
     EXPECT_FLOAT_EQ(ui::neutronLampBrightness(true, 10.0f), 0.6f);
@@ -94,13 +83,13 @@ TEST(PreFxPaint, BoardShowsItsStateAtBothScales)
     {
         const auto image = test::renderPage(page, scale);
         const auto ringEdge = juce::Rectangle<float>(ring.x + 7.5f, ring.y - 2, 4, 4);
-        EXPECT_GT(countPixels(image, ringEdge, scale, isAmber), 0) << "DEEP's lit ring at scale " << scale;
-        EXPECT_GT(countPixels(image, ota, scale, isAmber), 0) << "OTA printed amber at scale " << scale;
+        EXPECT_GT(test::countPixels(image, ringEdge, scale, isAmber), 0) << "DEEP's lit ring at scale " << scale;
+        EXPECT_GT(test::countPixels(image, ota, scale, isAmber), 0) << "OTA printed amber at scale " << scale;
         const auto plus = juce::Rectangle<float>(2, 20).withCentre(tile.getCentre());
-        EXPECT_GE(countPixels(image, plus, scale, [](juce::Colour c) { return c == juce::Colour(0xffcfcfd6); }),
+        EXPECT_GE(test::countPixels(image, plus, scale, [](juce::Colour c) { return c == juce::Colour(0xffcfcfd6); }),
                   juce::roundToInt(0.8f * 2 * scale * 20 * scale))
             << "the add tile's plus at scale " << scale;
-        EXPECT_GT(countPixels(image, caption, scale, [](juce::Colour c) { return c.getBrightness() > 0.85f; }), 4)
+        EXPECT_GT(test::countPixels(image, caption, scale, [](juce::Colour c) { return c.getBrightness() > 0.85f; }), 4)
             << "THRESH printed at scale " << scale;
     }
 
@@ -108,9 +97,9 @@ TEST(PreFxPaint, BoardShowsItsStateAtBothScales)
     test::setPlain(processor, "ncClassic", 0.0f);
     page.pollState();
     const auto image = test::renderPage(page, 1.0f);
-    EXPECT_EQ(countPixels(image, juce::Rectangle<float>(ring.x + 7.5f, ring.y - 2, 4, 4), 1.0f, isAmber), 0)
+    EXPECT_EQ(test::countPixels(image, juce::Rectangle<float>(ring.x + 7.5f, ring.y - 2, 4, 4), 1.0f, isAmber), 0)
         << "no ring while DEEP is off";
-    EXPECT_EQ(countPixels(image, ota, 1.0f, isAmber), 0);
+    EXPECT_EQ(test::countPixels(image, ota, 1.0f, isAmber), 0);
 }
 
 TEST(PreFxPaint, ALiftedPedalFloatsRaisedAndOutlined)
@@ -126,7 +115,7 @@ TEST(PreFxPaint, ALiftedPedalFloatsRaisedAndOutlined)
     const auto image = test::renderPage(page, 1.0f);
     // Grown 5 % about its centre: its amber outline stands outside the body's left edge.
     const float x = page.board.pedalSlotX(2);
-    EXPECT_GT(countPixels(image, { x - 6, 100, 6, 100 }, 1.0f,
+    EXPECT_GT(test::countPixels(image, { x - 6, 100, 6, 100 }, 1.0f,
                           [](juce::Colour c) { return c.getRed() > c.getBlue() + 30 && c.getRed() > 60; }),
               10);
     page.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));

@@ -17,17 +17,6 @@ namespace
 {
 using namespace virn;
 
-int countPixels(const juce::Image& image, juce::Rectangle<float> area, float scale,
-                const std::function<bool(juce::Colour)>& test)
-{
-    const auto a = (area * scale).toNearestInt().getIntersection(image.getBounds());
-    int n = 0;
-    for (int y = a.getY(); y < a.getBottom(); ++y)
-        for (int x = a.getX(); x < a.getRight(); ++x)
-            n += test(image.getPixelAt(x, y)) ? 1 : 0;
-    return n;
-}
-
 // Text in full amber (the lit words), as opposed to dimmed amber or grey.
 bool isLitAmber(juce::Colour c)
 {
@@ -165,7 +154,7 @@ TEST(PreFxPanels, PageReadsTheLineFromItsProcessor)
 
     // The line is printed along the foot of the page, in the dim text colour.
     const auto image = test::renderPage(page, 1.0f);
-    EXPECT_GT(countPixels(image, { 200, 702, 880, 14 }, 1.0f,
+    EXPECT_GT(test::countPixels(image, { 200, 702, 880, 14 }, 1.0f,
                           [](juce::Colour c) { return near(c, ui::Palette::textDim, 12); }),
               100);
 }
@@ -209,15 +198,15 @@ TEST(PreFxPanels, DavodoPanelAndLoopSwitchShowTheirStateAtBothScales)
             const auto strip = pixelAt(image, stripPoint, scale);
             EXPECT_TRUE(near(strip, over(stripMiddle, bodyTop, s.on ? 0.85f : 0.35f), 8))
                 << strip.toDisplayString(false);
-            const int litName = countPixels(image, nameArea, scale, isLitAmber);
+            const int litName = test::countPixels(image, nameArea, scale, isLitAmber);
             if (s.on)
                 EXPECT_GT(litName, 10) << "the voice name in full amber";
             else
                 EXPECT_EQ(litName, 0) << "the voice name dimmed";
-            EXPECT_EQ(countPixels(image, preWord, scale, isLitAmber) > 0, s.pre);
-            EXPECT_EQ(countPixels(image, postWord, scale, isLitAmber) > 0, !s.pre);
-            EXPECT_EQ(countPixels(image, preButton, scale, isLitAmber) > 0, !s.loop);
-            EXPECT_EQ(countPixels(image, loopButton, scale, isLitAmber) > 0, s.loop);
+            EXPECT_EQ(test::countPixels(image, preWord, scale, isLitAmber) > 0, s.pre);
+            EXPECT_EQ(test::countPixels(image, postWord, scale, isLitAmber) > 0, !s.pre);
+            EXPECT_EQ(test::countPixels(image, preButton, scale, isLitAmber) > 0, !s.loop);
+            EXPECT_EQ(test::countPixels(image, loopButton, scale, isLitAmber) > 0, s.loop);
         }
     }
 }
@@ -246,14 +235,14 @@ TEST(PreFxPanels, APedalMovedWithoutALiftIsOutlinedWithItsDropBar)
         for (float scale : { 1.0f, 2.0f })
         {
             const auto image = test::renderPage(page, scale);
-            EXPECT_GT(countPixels(image, outlineLeft, scale, isLitAmber), 0) << "outline at scale " << scale;
-            EXPECT_GT(countPixels(image, { c.barX - 1.0f, 30, 2, 200 }, scale, isLitAmber), int(300 * scale))
+            EXPECT_GT(test::countPixels(image, outlineLeft, scale, isLitAmber), 0) << "outline at scale " << scale;
+            EXPECT_GT(test::countPixels(image, { c.barX - 1.0f, 30, 2, 200 }, scale, isLitAmber), int(300 * scale))
                 << "drop bar for target " << c.target << " at scale " << scale;
         }
     }
     page.liftedCode = -1;
     const auto image = test::renderPage(page, 1.0f);
-    EXPECT_LT(countPixels(image, { first - 1.0f, 30, 2, 200 }, 1.0f, isLitAmber), 20);
+    EXPECT_LT(test::countPixels(image, { first - 1.0f, 30, 2, 200 }, 1.0f, isLitAmber), 20);
 }
 
 } // namespace
@@ -406,9 +395,9 @@ TEST(PreFxPanels, ACaptureThatCannotRunLiteShowsItsModelClassAndNoPills)
     for (float scale : { 1.0f, 2.0f })
     {
         const auto image = test::renderPage(page, scale);
-        EXPECT_GT(countPixels(image, classLine, scale, amberInk), 3) << "the model class, scale " << scale;
-        EXPECT_EQ(countPixels(image, fullEdge, scale, amberInk), 0) << "no FULL pill, scale " << scale;
-        EXPECT_EQ(countPixels(image, liteEdge, scale, amberInk), 0) << "no LITE pill, scale " << scale;
+        EXPECT_GT(test::countPixels(image, classLine, scale, amberInk), 3) << "the model class, scale " << scale;
+        EXPECT_EQ(test::countPixels(image, fullEdge, scale, amberInk), 0) << "no FULL pill, scale " << scale;
+        EXPECT_EQ(test::countPixels(image, liteEdge, scale, amberInk), 0) << "no LITE pill, scale " << scale;
     }
 }
 
