@@ -1,8 +1,9 @@
 #pragma once
 
-// A virtual X display of the test's own: Xvfb on the first free display number from 90 on,
-// started and stopped by the test. DISPLAY is set for the test process (and the programs it
-// starts) while it lives; nothing depends on a display from outside.
+// A virtual X display of the test's own: Xvfb on the first free display number from 200 on
+// (clear of the numbers xvfb-run counts down from 99), started and stopped by the test. DISPLAY
+// is set for the test process (and the programs it starts) while it lives; nothing depends on a
+// display from outside.
 #include "SpawnedProcess.h"
 
 #include <cstdlib>
@@ -18,18 +19,23 @@ public:
     {
         const auto log =
             juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("xvfb", ".log");
-        for (int n = 90; n < 400 && server == nullptr; ++n)
+        for (int n = 200; n < 500 && server == nullptr; ++n)
         {
             const juce::File socket("/tmp/.X11-unix/X" + juce::String(n));
-            if (socket.exists() || juce::File("/tmp/.X" + juce::String(n) + "-lock").exists())
+            const juce::File lock("/tmp/.X" + juce::String(n) + "-lock");
+            if (socket.exists() || lock.exists())
                 continue;
             auto candidate =
                 std::make_unique<SpawnedProcess>(juce::StringArray { "/usr/bin/Xvfb", ":" + juce::String(n), "-screen",
                                                                      "0", screen, "-nolisten", "tcp" },
                                                  log);
-            // Another test may have taken the number first: then this server ends at once.
-            if (candidate->started() && waitUntil([&] { return socket.exists() || !candidate->isRunning(); }, 10000)
-                && candidate->isRunning())
+            // Another test may have taken the number first: its socket then appears while this
+            // server is still finding out and ending, so the display is ours only when the lock
+            // file names this server.
+            const auto ours = [&] { return lock.loadFileAsString().trim().getIntValue() == int(candidate->pid); };
+            if (candidate->started()
+                && waitUntil([&] { return (socket.exists() && ours()) || !candidate->isRunning(); }, 10000)
+                && candidate->isRunning() && ours())
             {
                 server = std::move(candidate);
                 name = ":" + juce::String(n);
