@@ -72,24 +72,34 @@ double dftDb(const std::vector<float>& x, size_t from, size_t count, double hz)
 // How long a test waits for the cabinet's threads before it calls the wait failed.
 constexpr auto patience = std::chrono::seconds(30);
 
-// Plays blocks, about two a millisecond as a host's audio thread would, until done() holds
-// (true) or the patience runs out (false); notes which slots were seen in a hand-over.
-template <typename Done> bool playUntil(CabSim& cab, Done&& done, std::array<bool, 4>* seen = nullptr)
+// Plays a block about twice a millisecond, as a host's audio thread would, until done() holds
+// (true) or the patience runs out (false).
+template <typename Block, typename Done> bool paceUntil(Block&& playBlock, Done&& done)
 {
-    std::vector<float> data(block, 0.1f);
-    MicSetup s;
-    s.on[1] = true;
     const auto deadline = std::chrono::steady_clock::now() + patience;
     while (!done())
     {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
-        cab.process(data.data(), block, s.on, s.level, s.position, s.user, 0.5f, nullptr, false, nullptr);
-        for (int i = 0; seen != nullptr && i < 4; ++i)
-            (*seen)[(size_t)i] = (*seen)[(size_t)i] || cab.slot(i).isInHandOver();
+        playBlock();
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     return true;
+}
+
+// Plays the cabinet until done() holds; notes which slots were seen in a hand-over.
+template <typename Done> bool playUntil(CabSim& cab, Done&& done, std::array<bool, 4>* seen = nullptr)
+{
+    std::vector<float> data(block, 0.1f);
+    MicSetup s;
+    s.on[1] = true;
+    return paceUntil(
+        [&] {
+            cab.process(data.data(), block, s.on, s.level, s.position, s.user, 0.5f, nullptr, false, nullptr);
+            for (int i = 0; seen != nullptr && i < 4; ++i)
+                (*seen)[(size_t)i] = (*seen)[(size_t)i] || cab.slot(i).isInHandOver();
+        },
+        done);
 }
 
 // The tone thread bakes and stages under the cabinet's lock: once the lock is free again, the
@@ -449,21 +459,20 @@ TEST(CabSim, BuiltInIrComesBackFromRestWithoutAClick)
     };
     // Both cabinets settle: every IR installed, no hand-over running.
     const auto& userSlot = withUser.slot(2);
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    bool settled = false;
-    while (!settled && std::chrono::steady_clock::now() < deadline)
-    {
-        sine();
-        auto copy = data;
-        withUser.process(data.data(), block, userOn.on, userOn.level, userOn.position, userOn.user, 0.0f, nullptr,
-                         false, nullptr);
-        plain.process(copy.data(), block, userOff.on, userOff.level, userOff.position, userOff.user, 0.0f, nullptr,
-                      false, nullptr);
-        settled = userSlot.currentIrSize(userSlot.activeEngine()) == 2400 && tonePassEnded(withUser)
-                  && tonePassEnded(plain) && !withUser.isSwapping() && !plain.isSwapping() && !withUser.slot(0).hasPendingWork()
-                  && !plain.slot(0).hasPendingWork();
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
+    const bool settled = paceUntil(
+        [&] {
+            sine();
+            auto copy = data;
+            withUser.process(data.data(), block, userOn.on, userOn.level, userOn.position, userOn.user, 0.0f,
+                             nullptr, false, nullptr);
+            plain.process(copy.data(), block, userOff.on, userOff.level, userOff.position, userOff.user, 0.0f,
+                          nullptr, false, nullptr);
+        },
+        [&] {
+            return userSlot.currentIrSize(userSlot.activeEngine()) == 2400 && tonePassEnded(withUser)
+                   && tonePassEnded(plain) && !withUser.isSwapping() && !plain.isSwapping()
+                   && !withUser.slot(0).hasPendingWork() && !plain.slot(0).hasPendingWork();
+        });
     ASSERT_TRUE(settled);
     // A second of the user IR alone, its largest step between samples noted.
     const auto largestStep = [](const std::vector<float>& y, float& last) {
