@@ -146,11 +146,15 @@ float sharedOverride(VirnProcessor& a)
 
 // Dual on with both chains on amps whose own hiss-limiter cutoffs are 9 and 11 kHz: both chains
 // filter at 11 kHz; with chain B on VIRIVU BX, or with one rig only, every slot uses its own.
-// (The built-in amps play their voicing model here, so the slots' own cutoffs stay as set.)
+// The built-in amps play their voicing model here (their captures, where embedded, are taken
+// out), so the slots' own cutoffs stay as set rather than being measured from a capture.
 TEST(DualRigRender, BothChainsShareTheLargerHissCutoff)
 {
     auto a = test::makePrepared(rate, block);
     auto& b = *a->getChainB();
+    for (auto* p : { a.get(), &b })
+        for (auto& slot : p->builtinAmpSlots)
+            slot.clear();
     test::setPlain(*a, "ampModel", 0.0f); // DOVUDO on both chains
     test::setPlain(b, "ampModel", 0.0f);
     a->builtinAmpSlots[0].hissAutoCutoffHz = 9000.0f;

@@ -20,6 +20,15 @@ int countLines(const VirnProcessor& p, const juce::String& ending)
 
 const juce::String resetLine441 = "|EVENT safety reset: non-finite audio -> chain re-prepared (44100 Hz / 256)";
 
+// A NaN fed to the chain comes out of the built-in amps' voicing models as NaN, the non-finite
+// audio the safety net is for; an embedded capture's clamps would turn it into a finite value.
+void playVoicingModels(VirnProcessor& p)
+{
+    for (auto* chain : { &p, p.getChainB() })
+        for (auto& slot : chain->builtinAmpSlots)
+            slot.clear();
+}
+
 TEST(SafetyReset, SeveralFlaggedBlocksGiveOneResetWithItsEventLine)
 {
     auto p = test::makePrepared(44100.0, 256);
@@ -63,6 +72,7 @@ TEST(SafetyReset, ChainBFlagIsNotLost)
 TEST(SafetyReset, NonFiniteOutputOfTheChainRaisesOneReset)
 {
     auto p = test::makePrepared(44100.0, 256);
+    playVoicingModels(*p);
     test::playUntilOpen(*p, 256);
     juce::AudioBuffer<float> buffer(2, 256);
     // Non-finite audio made inside the chain (the input itself is always sanitised first).
@@ -90,6 +100,7 @@ TEST(SafetyReset, AudioThreadRequestsPostNothingToTheMessageQueue)
 {
     auto p = test::makePrepared(44100.0, 256);
     auto& b = *p->getChainB();
+    playVoicingModels(*p);
     test::playUntilOpen(*p, 256);
     test::pumpMessages(); // what construction and preparation queued on the message thread
     p->stopTimer();
