@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 using namespace virn;
 
@@ -67,6 +68,44 @@ std::vector<float> phrase(double rate)
         }
     return x;
 }
+
+// Where an impulse's peak comes out, against the latency reported to the host, in seconds.
+struct ImpulseOffset
+{
+    double seconds = 0.0;
+    bool playsCapture = false;
+};
+
+ImpulseOffset playAndFindTheImpulse(double rate, float model, float oversample)
+{
+    auto p = preparedWithAmp(rate, model, oversample);
+    const auto out = play(*p, phrase(rate));
+    double energy = 0.0;
+    for (const float v : out)
+    {
+        EXPECT_TRUE(std::isfinite(v));
+        if (!std::isfinite(v))
+            return {};
+        energy += (double)v * v;
+    }
+    EXPECT_GT(std::sqrt(energy / (double)out.size()), 1e-3);
+
+    play(*p, std::vector<float>((size_t)rate, 0.0f)); // the phrase dies away
+    std::vector<float> impulse(8192, 0.0f);
+    impulse[0] = 0.05f;
+    const auto response = play(*p, impulse);
+    size_t peak = 0;
+    for (size_t i = 0; i < response.size(); ++i)
+        if (std::abs(response[i]) > std::abs(response[peak]))
+            peak = i;
+
+    test::deliverAudioThreadWork(*p);
+    const int reported = p->getLatencySamples();
+    EXPECT_EQ(reported, p->ampStage->ampLatency());
+    const int amp = (int)model;
+    const int slot = amp <= 2 ? amp : (amp == choiceIndex(AmpModel::virivuBx) ? 3 : -1);
+    return { ((double)peak - reported) / rate, slot >= 0 && p->builtinAmpSlots[slot].hasCapture.load() };
+}
 } // namespace
 
 TEST(AmpLatency, EveryAmpChoicePlaysAndReportsWhereTheImpulseComesOut)
@@ -76,38 +115,26 @@ TEST(AmpLatency, EveryAmpChoicePlaysAndReportsWhereTheImpulseComesOut)
         float model, oversample;
     };
     const Case cases[] = { { 0, 0 }, { 0, 1 }, { 0, 2 }, { 1, 1 }, { 2, 1 }, { 2, 2 }, { 4, 1 }, { 3, 1 } };
-    for (const double rate : { 44100.0, 48000.0, 96000.0 })
-        for (const auto& c : cases)
+    for (const auto& c : cases)
+    {
+        std::optional<double> atTheCaptureRate;
+        for (const double rate : { 48000.0, 44100.0, 96000.0 })
         {
             SCOPED_TRACE(testing::Message() << "amp " << c.model << " oversample " << c.oversample << " at " << rate);
-            auto p = preparedWithAmp(rate, c.model, c.oversample);
-            const auto out = play(*p, phrase(rate));
-            double energy = 0.0;
-            for (const float v : out)
-            {
-                ASSERT_TRUE(std::isfinite(v));
-                energy += (double)v * v;
-            }
-            EXPECT_GT(std::sqrt(energy / (double)out.size()), 1e-3);
-
-            play(*p, std::vector<float>((size_t)rate, 0.0f)); // the phrase dies away
-            std::vector<float> impulse(8192, 0.0f);
-            impulse[0] = 0.05f;
-            const auto response = play(*p, impulse);
-            size_t peak = 0;
-            for (size_t i = 0; i < response.size(); ++i)
-                if (std::abs(response[i]) > std::abs(response[peak]))
-                    peak = i;
-
-            test::deliverAudioThreadWork(*p);
-            const int reported = p->getLatencySamples();
-            EXPECT_EQ(reported, p->ampStage->ampLatency());
-            // The amp's own filters (ZOZEROZOVO's 220 Hz high-pass and 5 kHz low-passes the most)
-            // move the impulse's peak up to a tenth of a millisecond beyond the delay, never
-            // before it; that is the amp's tone, not a delay to compensate.
-            EXPECT_GE((double)peak, (double)reported);
-            EXPECT_LE((double)peak, (double)reported + 0.00015 * rate);
+            const auto offset = playAndFindTheImpulse(rate, c.model, c.oversample);
+            // The amp's own filters move the impulse's peak beyond the delay, never before it:
+            // that is the amp's tone, not a delay to compensate. The voicing model's
+            // (ZOZEROZOVO's 220 Hz high-pass and 5 kHz low-passes the most) stay within a tenth
+            // of a millisecond; a capture carries the tone of the circuit it learnt, later still.
+            EXPECT_GE(offset.seconds, 0.0);
+            EXPECT_LE(offset.seconds, (offset.playsCapture ? 0.0005 : 0.00015) + 0.5 / rate);
+            // The tone is the same at every rate, so whatever resampling a rate adds is reported.
+            if (!atTheCaptureRate)
+                atTheCaptureRate = offset.seconds;
+            else
+                EXPECT_NEAR(offset.seconds, *atTheCaptureRate, 0.00005 + 1.0 / rate);
         }
+    }
 }
 
 namespace

@@ -76,7 +76,7 @@ double differenceDb(const juce::AudioBuffer<float>& x, const juce::AudioBuffer<f
 
 // Dual mode with DOVUDO on chain A and DAZU on chain B stays finite; with both rigs in the
 // centre and one of them at the bottom of its level range (-60 dB) the mix is the other rig
-// played as the single chain, within the -60 dB that remains of the silenced rig.
+// played as the single chain, within what remains of the silenced rig.
 TEST(DualRigEndsRender, EachEndOfTheMixIsTheSingleChain)
 {
     Tool tool;
@@ -112,6 +112,9 @@ TEST(DualRigEndsRender, EachEndOfTheMixIsTheSingleChain)
 
     const auto onlyA = tool.render(withLevels("aLevel=0", "bLevel=-60"));
     const auto onlyB = tool.render(withLevels("aLevel=-60", "bLevel=0"));
-    EXPECT_LT(differenceDb(singleA, onlyA), -50.0);
-    EXPECT_LT(differenceDb(singleB, onlyB), -50.0);
+    // What remains of the silenced rig is its own level less 60 dB, measured against the other:
+    // the amps play at levels of their own, so the louder one leaves the larger remainder.
+    const double aOverB = 20.0 * std::log10(rms(singleA) / rms(singleB));
+    EXPECT_LT(differenceDb(singleA, onlyA), -60.0 - aOverB + 6.0);
+    EXPECT_LT(differenceDb(singleB, onlyB), -60.0 + aOverB + 6.0);
 }
