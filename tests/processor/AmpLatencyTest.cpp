@@ -76,35 +76,50 @@ struct ImpulseOffset
     bool playsCapture = false;
 };
 
-ImpulseOffset playAndFindTheImpulse(double rate, float model, float oversample)
+// The phrase comes out finite and audible.
+void expectThePhrasePlays(VirnProcessor& p, double rate)
 {
-    auto p = preparedWithAmp(rate, model, oversample);
-    const auto out = play(*p, phrase(rate));
+    const auto out = play(p, phrase(rate));
     double energy = 0.0;
     for (const float v : out)
     {
-        EXPECT_TRUE(std::isfinite(v));
-        if (!std::isfinite(v))
-            return {};
+        ASSERT_TRUE(std::isfinite(v));
         energy += (double)v * v;
     }
     EXPECT_GT(std::sqrt(energy / (double)out.size()), 1e-3);
+}
 
-    play(*p, std::vector<float>((size_t)rate, 0.0f)); // the phrase dies away
+struct ImpulseAndLatency
+{
+    int peak = 0, reported = 0;
+};
+
+// After the phrase has died away: where an impulse's peak comes out, and the latency the host
+// reads.
+ImpulseAndLatency playAnImpulse(VirnProcessor& p, double rate)
+{
+    play(p, std::vector<float>((size_t)rate, 0.0f));
     std::vector<float> impulse(8192, 0.0f);
     impulse[0] = 0.05f;
-    const auto response = play(*p, impulse);
+    const auto response = play(p, impulse);
     size_t peak = 0;
     for (size_t i = 0; i < response.size(); ++i)
         if (std::abs(response[i]) > std::abs(response[peak]))
             peak = i;
+    test::deliverAudioThreadWork(p);
+    const int reported = p.getLatencySamples();
+    EXPECT_EQ(reported, p.ampStage->ampLatency());
+    return { (int)peak, reported };
+}
 
-    test::deliverAudioThreadWork(*p);
-    const int reported = p->getLatencySamples();
-    EXPECT_EQ(reported, p->ampStage->ampLatency());
+ImpulseOffset playAndFindTheImpulse(double rate, float model, float oversample)
+{
+    auto p = preparedWithAmp(rate, model, oversample);
+    expectThePhrasePlays(*p, rate);
+    const auto [peak, reported] = playAnImpulse(*p, rate);
     const int amp = (int)model;
     const int slot = amp <= 2 ? amp : (amp == choiceIndex(AmpModel::virivuBx) ? 3 : -1);
-    return { ((double)peak - reported) / rate, slot >= 0 && p->builtinAmpSlots[slot].hasCapture.load() };
+    return { double(peak - reported) / rate, slot >= 0 && p->builtinAmpSlots[slot].hasCapture.load() };
 }
 } // namespace
 
@@ -175,34 +190,16 @@ TEST(AmpLatency, RovavuradPlaysAndReportsWhereTheImpulseComesOut)
                     juce::Thread::sleep(5);
                 ASSERT_EQ(test::probe(*p).rovavuradModelCount().load(), 5);
             }
-            const auto out = play(*p, phrase(rate));
+            expectThePhrasePlays(*p, rate);
             EXPECT_EQ(p->ampStage->rovavuradInForce() == 3, withModels);
             EXPECT_GE(p->ampStage->rovavuradInForce(), 0);
-            double energy = 0.0;
-            for (const float v : out)
-            {
-                ASSERT_TRUE(std::isfinite(v));
-                energy += (double)v * v;
-            }
-            EXPECT_GT(std::sqrt(energy / (double)out.size()), 1e-3);
-
-            play(*p, std::vector<float>((size_t)rate, 0.0f));
-            std::vector<float> impulse(8192, 0.0f);
-            impulse[0] = 0.05f;
-            const auto response = play(*p, impulse);
-            size_t peak = 0;
-            for (size_t i = 0; i < response.size(); ++i)
-                if (std::abs(response[i]) > std::abs(response[peak]))
-                    peak = i;
-            test::deliverAudioThreadWork(*p);
-            const int reported = p->getLatencySamples();
-            EXPECT_EQ(reported, p->ampStage->ampLatency());
+            const auto [peak, reported] = playAnImpulse(*p, rate);
             if (withModels && rate != 48000.0)
             {
                 EXPECT_GT(reported, 0);
             }
             // The captures' tap sits one sample late; the amp's filters move the peak a little.
-            EXPECT_GE((double)peak, (double)reported);
+            EXPECT_GE(peak, reported);
             EXPECT_LE((double)peak, (double)reported + 1 + 0.00015 * rate);
         }
 }
