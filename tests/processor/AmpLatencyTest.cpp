@@ -69,7 +69,7 @@ std::vector<float> phrase(double rate)
     return x;
 }
 
-// Where an impulse's peak comes out, against the latency reported to the host, in seconds.
+// Where an impulse arrives, against the latency reported to the host, in seconds.
 struct ImpulseOffset
 {
     double seconds = 0.0;
@@ -91,11 +91,12 @@ void expectThePhrasePlays(VirnProcessor& p, double rate)
 
 struct ImpulseAndLatency
 {
-    int peak = 0, reported = 0;
+    int peak = 0, arrival = 0, reported = 0;
 };
 
-// After the phrase has died away: where an impulse's peak comes out, and the latency the host
-// reads.
+// After the phrase has died away: where an impulse's peak comes out, where it arrives (the first
+// sample at half the peak's size), and the latency the host reads. A high-gain amp rings, its
+// lobes near the same size, so which one is the peak can change with the rate; its arrival does not.
 ImpulseAndLatency playAnImpulse(VirnProcessor& p, double rate)
 {
     play(p, std::vector<float>((size_t)rate, 0.0f));
@@ -106,20 +107,24 @@ ImpulseAndLatency playAnImpulse(VirnProcessor& p, double rate)
     for (size_t i = 0; i < response.size(); ++i)
         if (std::abs(response[i]) > std::abs(response[peak]))
             peak = i;
+    size_t arrival = 0;
+    while (std::abs(response[arrival]) < 0.5f * std::abs(response[peak]))
+        ++arrival;
     test::deliverAudioThreadWork(p);
     const int reported = p.getLatencySamples();
     EXPECT_EQ(reported, p.ampStage->ampLatency());
-    return { (int)peak, reported };
+    return { (int)peak, (int)arrival, reported };
 }
 
 ImpulseOffset playAndFindTheImpulse(double rate, float model, float oversample)
 {
     auto p = preparedWithAmp(rate, model, oversample);
     expectThePhrasePlays(*p, rate);
-    const auto [peak, reported] = playAnImpulse(*p, rate);
+    const auto impulse = playAnImpulse(*p, rate);
     const int amp = (int)model;
     const int slot = amp <= 2 ? amp : (amp == choiceIndex(AmpModel::virivuBx) ? 3 : -1);
-    return { double(peak - reported) / rate, slot >= 0 && p->builtinAmpSlots[slot].hasCapture.load() };
+    return { double(impulse.arrival - impulse.reported) / rate,
+             slot >= 0 && p->builtinAmpSlots[slot].hasCapture.load() };
 }
 } // namespace
 
@@ -137,11 +142,13 @@ TEST(AmpLatency, EveryAmpChoicePlaysAndReportsWhereTheImpulseComesOut)
         {
             SCOPED_TRACE(testing::Message() << "amp " << c.model << " oversample " << c.oversample << " at " << rate);
             const auto offset = playAndFindTheImpulse(rate, c.model, c.oversample);
-            // The amp's own filters move the impulse's peak beyond the delay, never before it:
+            // The amp's own filters move the impulse beyond the delay, never before it:
             // that is the amp's tone, not a delay to compensate. The voicing model's
             // (ZOZEROZOVO's 220 Hz high-pass and 5 kHz low-passes the most) stay within a tenth
             // of a millisecond; a capture carries the tone of the circuit it learnt, later still.
-            EXPECT_GE(offset.seconds, 0.0);
+            // (A capture resampled to another rate may arrive a sample early: the resampling's
+            // delay is reported in whole samples.)
+            EXPECT_GE(offset.seconds, offset.playsCapture && rate != 48000.0 ? -1.0 / rate : 0.0);
             EXPECT_LE(offset.seconds, (offset.playsCapture ? 0.0005 : 0.00015) + 0.5 / rate);
             // The tone is the same at every rate, so whatever resampling a rate adds is reported.
             if (!atTheCaptureRate)
@@ -193,7 +200,8 @@ TEST(AmpLatency, RovavuradPlaysAndReportsWhereTheImpulseComesOut)
             expectThePhrasePlays(*p, rate);
             EXPECT_EQ(p->ampStage->rovavuradInForce() == 3, withModels);
             EXPECT_GE(p->ampStage->rovavuradInForce(), 0);
-            const auto [peak, reported] = playAnImpulse(*p, rate);
+            const auto [peak, arrival, reported] = playAnImpulse(*p, rate);
+            EXPECT_GE(arrival, reported);
             if (withModels && rate != 48000.0)
             {
                 EXPECT_GT(reported, 0);

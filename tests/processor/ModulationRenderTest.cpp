@@ -42,7 +42,8 @@ struct Effect
     // The loop's slot fades change from 15 ms to 50 ms once the chain's fades have settled,
     // which happens at the end of the first sub-block, so the fade-in differs with the block.
     // Compare after it, within a tolerance: each loop pedal hears the fading output of the one
-    // before it, and CEPHEID's 1.2 s followers remember that for a while.
+    // before it, and CEPHEID's 1.2 s followers remember that for a while (the difference halves
+    // about every 50 ms; the louder the amp, the later it falls below the tolerance).
     double compareFromSeconds = 0.0;
     float tolerance = 1e-4f;
 };
@@ -69,7 +70,7 @@ std::vector<Effect> effects()
           { { "fxLoop", 1 }, { "quOn", 1 }, { "ecOn", 1 }, { "orOn", 1 }, { "cpOn", 1 } },
           {},
           true,
-          0.1,
+          0.4,
           1e-3f },
         // The right phaser is steered toward its quarter-cycle offset once per block.
         { "FX loop, CRESCENT stereo", { { "fxLoop", 1 }, { "ecOn", 1 }, { "ecStereo", 1 } }, {}, false },
