@@ -21,7 +21,7 @@ int countLines(const VirnProcessor& p, const juce::String& ending)
 const juce::String resetLine441 = "|EVENT safety reset: non-finite audio -> chain re-prepared (44100 Hz / 256)";
 
 // A NaN fed to the chain comes out of the built-in amps' voicing models as NaN, the non-finite
-// audio the safety net is for; an embedded capture's clamps would turn it into a finite value.
+// audio the safety net is for; an embedded capture's network comes out finite on it.
 void playVoicingModels(VirnProcessor& p)
 {
     for (auto* chain : { &p, p.getChainB() })
