@@ -88,7 +88,10 @@ TEST(EmbeddedContent, BuiltinAmpsPlayTheirCapturesOnTheFastPath)
 
         // The amp plays the capture: emptying the slot (which sends it to the built-in voicing)
         // changes what comes out.
-        setPlain(*p, "ampModel", static_cast<float>(amp));
+        // The slots are DOVUDO, DAZU, ZOZEROZOVO and VIRIVU BX; the amp choice between the last two
+        // is the capture amp.
+        const int choice = amp < 3 ? amp : choiceIndex(AmpModel::virivuBx);
+        setPlain(*p, "ampModel", static_cast<float>(choice));
         neutraliseRigTrims(*p);
         playUntilOpen(*p, 256);
         const double withCapture = renderPluck(*p);
