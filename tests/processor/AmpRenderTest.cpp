@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <random>
 
 using namespace virn;
@@ -191,14 +192,17 @@ TEST(AmpRender, EveryAmpChoiceThroughVirnRender)
     };
     for (const int outRate : { 44100, 48000, 96000 })
     {
-        std::vector<double> levels;
+        // Every choice renders at once, each in its own process: a render starts by preparing the
+        // built-in amps' captures, which takes long under the sanitizers.
+        std::vector<std::unique_ptr<juce::ChildProcess>> children;
+        std::vector<juce::File> outputs;
         for (const auto& c : choices)
         {
             SCOPED_TRACE(testing::Message() << c.name << " at " << outRate);
-            const auto out = dir.getChildFile(juce::String(c.name) + juce::String(outRate) + ".wav");
+            outputs.push_back(dir.getChildFile(juce::String(c.name) + juce::String(outRate) + ".wav"));
             juce::StringArray command { tool.getFullPathName(),
                                         in.getFullPathName(),
-                                        out.getFullPathName(),
+                                        outputs.back().getFullPathName(),
                                         "--rate",
                                         juce::String(outRate),
                                         "--set",
@@ -208,13 +212,18 @@ TEST(AmpRender, EveryAmpChoiceThroughVirnRender)
             command.addArray(c.args);
             if (c.withModels)
                 setenv("VIRN_ROVAVURAD_MODELS", models.getFullPathName().toRawUTF8(), 1);
-            juce::ChildProcess child;
-            EXPECT_TRUE(child.start(command));
-            const auto log = child.readAllProcessOutput();
-            EXPECT_TRUE(child.waitForProcessToFinish(60000));
+            children.push_back(std::make_unique<juce::ChildProcess>());
+            EXPECT_TRUE(children.back()->start(command));
             unsetenv("VIRN_ROVAVURAD_MODELS");
-            EXPECT_EQ(child.getExitCode(), 0u) << log;
-            const auto y = readWav(out);
+        }
+        std::vector<double> levels;
+        for (size_t k = 0; k < children.size(); ++k)
+        {
+            SCOPED_TRACE(testing::Message() << choices[k].name << " at " << outRate);
+            const auto log = children[k]->readAllProcessOutput();
+            EXPECT_TRUE(children[k]->waitForProcessToFinish(300000));
+            EXPECT_EQ(children[k]->getExitCode(), 0u) << log;
+            const auto y = readWav(outputs[k]);
             ASSERT_GT(y.getNumSamples(), 0);
             expectFiniteAndBounded(y, 4.0f);
             levels.push_back(y.getRMSLevel(0, y.getNumSamples() / 2, y.getNumSamples() / 2));
