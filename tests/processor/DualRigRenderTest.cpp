@@ -152,9 +152,7 @@ TEST(DualRigRender, BothChainsShareTheLargerHissCutoff)
 {
     auto a = test::makePrepared(rate, block);
     auto& b = *a->getChainB();
-    for (auto* p : { a.get(), &b })
-        for (auto& slot : p->builtinAmpSlots)
-            slot.clear();
+    test::playVoicingModels(*a);
     test::setPlain(*a, "ampModel", 0.0f); // DOVUDO on both chains
     test::setPlain(b, "ampModel", 0.0f);
     a->builtinAmpSlots[0].hissAutoCutoffHz = 9000.0f;

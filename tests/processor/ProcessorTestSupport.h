@@ -67,6 +67,16 @@ inline void neutraliseRigTrims(VirnProcessor& p)
     p.applyParamsToDsp();
 }
 
+// Empties the built-in amps' capture slots of both chains, so the built-in amps play their voicing
+// model whatever content is embedded.
+inline void playVoicingModels(VirnProcessor& p)
+{
+    for (auto* chain : { &p, p.getChainB() })
+        if (chain != nullptr)
+            for (auto& slot : chain->builtinAmpSlots)
+                slot.clear();
+}
+
 // Runs blocks of a constant signal until the chain has faded in.
 inline void playUntilOpen(VirnProcessor& p, int block, int maxBlocks = 200)
 {

@@ -20,15 +20,6 @@ int countLines(const VirnProcessor& p, const juce::String& ending)
 
 const juce::String resetLine441 = "|EVENT safety reset: non-finite audio -> chain re-prepared (44100 Hz / 256)";
 
-// A NaN fed to the chain comes out of the built-in amps' voicing models as NaN, the non-finite
-// audio the safety net is for; an embedded capture's network comes out finite on it.
-void playVoicingModels(VirnProcessor& p)
-{
-    for (auto* chain : { &p, p.getChainB() })
-        for (auto& slot : chain->builtinAmpSlots)
-            slot.clear();
-}
-
 TEST(SafetyReset, SeveralFlaggedBlocksGiveOneResetWithItsEventLine)
 {
     auto p = test::makePrepared(44100.0, 256);
@@ -72,7 +63,9 @@ TEST(SafetyReset, ChainBFlagIsNotLost)
 TEST(SafetyReset, NonFiniteOutputOfTheChainRaisesOneReset)
 {
     auto p = test::makePrepared(44100.0, 256);
-    playVoicingModels(*p);
+    // A NaN fed to the chain comes out of the voicing models as NaN, the non-finite audio the
+    // safety net is for; an embedded capture's network comes out finite on it.
+    test::playVoicingModels(*p);
     test::playUntilOpen(*p, 256);
     juce::AudioBuffer<float> buffer(2, 256);
     // Non-finite audio made inside the chain (the input itself is always sanitised first).
@@ -100,7 +93,7 @@ TEST(SafetyReset, AudioThreadRequestsPostNothingToTheMessageQueue)
 {
     auto p = test::makePrepared(44100.0, 256);
     auto& b = *p->getChainB();
-    playVoicingModels(*p);
+    test::playVoicingModels(*p); // a NaN must travel through the chain, as above
     test::playUntilOpen(*p, 256);
     test::pumpMessages(); // what construction and preparation queued on the message thread
     p->stopTimer();
