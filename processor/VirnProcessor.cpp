@@ -14,6 +14,9 @@
 #include "storage/EmbeddedAssets.h"
 #include "storage/UserDataStore.h"
 
+#include <cerrno>
+#include <cstdio>
+
 namespace virn
 {
 
@@ -22,6 +25,26 @@ std::atomic<int> VirnProcessor::liveChainACount { 0 };
 namespace
 {
 std::atomic<int> cabLoggerInstances { 0 };
+
+// A name in the folder that nobody else holds, from prefix + suffix, then prefix + 2 + suffix and
+// so on. The file is created only when it does not exist yet, in one step: two constructions at
+// once (a second processor of this process, another instance of the program) could otherwise
+// pick the same free name, and one would delete the file the other is about to load.
+juce::File claimFreshFile(const juce::File& folder, const juce::String& prefix, const juce::String& suffix)
+{
+    for (int n = 1; n <= 1000; ++n)
+    {
+        const auto file = folder.getChildFile(n == 1 ? prefix + suffix : prefix + juce::String(n) + suffix);
+        if (std::FILE* claimed = std::fopen(file.getFullPathName().toRawUTF8(), "wbx"))
+        {
+            std::fclose(claimed);
+            return file;
+        }
+        if (errno != EEXIST)
+            return {};
+    }
+    return {};
+}
 
 juce::String micParamIdFor(int mic, const char* field) { return "mic" + juce::String(mic + 1) + field; }
 
@@ -259,8 +282,9 @@ void VirnProcessor::loadBuiltinAmpCaptures()
         const void* data = findEmbeddedResource(builtins[i].resource, size);
         if (data == nullptr || size == 0)
             continue;
-        const auto file =
-            folder.getNonexistentChildFile("virn-" + juce::String(builtins[i].tableName) + "-", ".nam", false);
+        const auto file = claimFreshFile(folder, "virn-" + juce::String(builtins[i].tableName) + "-", ".nam");
+        if (file == juce::File())
+            continue;
         bool written = false;
         {
             juce::TemporaryFile temp(file);

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <iostream>
+#include <mutex>
 
 namespace virn
 {
@@ -46,7 +48,100 @@ void runBlocks(nam::DSP& model, const float* input, int n, int maxBlock, std::ve
         sink(start, outPtr, len);
     }
 }
+
+enum class ProbeKind
+{
+    gainMakeup,
+    saturationDepth
+};
+
+struct RememberedProbe
+{
+    ProbeKind kind;
+    ProbeKey key;
+    std::vector<float> values;
+};
+
+// Enough for every capture a session plays at a few rates; the oldest goes first.
+constexpr size_t kRememberedProbes = 64;
+
+std::mutex& probeMemoryLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::deque<RememberedProbe>& probeMemory()
+{
+    static std::deque<RememberedProbe> memory;
+    return memory;
+}
+
+bool sameKey(const ProbeKey& a, const ProbeKey& b)
+{
+    return a.network == b.network && a.rate == b.rate && a.block == b.block && a.lite == b.lite;
+}
+
+template <typename Measure>
+void measureOnce(ProbeKind kind, const ProbeKey& key, float* out, int count, Measure&& measure)
+{
+    if (key.network != 0)
+    {
+        const std::lock_guard<std::mutex> hold(probeMemoryLock());
+        for (const auto& r : probeMemory())
+            if (r.kind == kind && sameKey(r.key, key) && static_cast<int>(r.values.size()) == count)
+            {
+                std::copy(r.values.begin(), r.values.end(), out);
+                return;
+            }
+    }
+    measure();
+    if (key.network == 0)
+        return;
+    RememberedProbe r { kind, key, std::vector<float>(out, out + count) };
+    const std::lock_guard<std::mutex> hold(probeMemoryLock());
+    auto& memory = probeMemory();
+    if (memory.size() >= kRememberedProbes)
+        memory.pop_front();
+    memory.push_back(std::move(r));
+}
+
+uint64_t fnv1a(uint64_t h, const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i)
+    {
+        h ^= bytes[i];
+        h *= 1099511628211ull;
+    }
+    return h;
+}
 } // namespace
+
+uint64_t networkFingerprint(const std::string& architecture, const std::string& config,
+                            const std::vector<float>& weights)
+{
+    uint64_t h = 14695981039346656037ull;
+    // The lengths go in too, so that no two different splits of the same bytes hash alike.
+    const uint64_t sizes[3] = { architecture.size(), config.size(), weights.size() };
+    h = fnv1a(h, sizes, sizeof(sizes));
+    h = fnv1a(h, architecture.data(), architecture.size());
+    h = fnv1a(h, config.data(), config.size());
+    h = fnv1a(h, weights.data(), weights.size() * sizeof(float));
+    return h == 0 ? 1 : h;
+}
+
+void measureGainMakeupOnce(const ProbeKey& key, nam::DSP& model, float makeupDbOut[kMakeupPoints])
+{
+    measureOnce(ProbeKind::gainMakeup, key, makeupDbOut, kMakeupPoints,
+                [&] { measureGainMakeup(model, key.rate, key.block, makeupDbOut); });
+}
+
+void measureSaturationDepthOnce(const ProbeKey& key, nam::DSP& model, float saturationDbOut[kSaturationPoints])
+{
+    measureOnce(ProbeKind::saturationDepth, key, saturationDbOut, kSaturationPoints,
+                [&] { measureSaturationDepth(model, key.rate, key.block, saturationDbOut); });
+}
 
 std::vector<float> probeChord(int numSamples, double fs)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 namespace nam
@@ -25,6 +27,27 @@ void measureGainMakeup(nam::DSP& model, double sampleRate, int maxBlock, float m
 // Off the audio thread. How much less gain the model has for a loud chord than for a very
 // quiet one, at nine drives. Resets the model before every pass; the caller resets it again.
 void measureSaturationDepth(nam::DSP& model, double sampleRate, int maxBlock, float saturationDbOut[kSaturationPoints]);
+
+// Which network, at which rate, block and slim setting, a probe ran on: what it measured
+// depends on nothing else. Both chains and every later processor of the process load the same
+// built-in captures, and the probes are most of a load's time, so each result is remembered.
+struct ProbeKey
+{
+    uint64_t network = 0; // 0: unknown, never remembered
+    double rate = 0.0;
+    int block = 0;
+    bool lite = false;
+};
+
+// A hash of everything the network's output follows from: its architecture, its configuration
+// (as text) and its weights. Never 0.
+uint64_t networkFingerprint(const std::string& architecture, const std::string& config,
+                            const std::vector<float>& weights);
+
+// The probes above, run on the model at the key's rate and block, or the result remembered
+// for an equal key. The model's state afterwards is the probe's only when it ran.
+void measureGainMakeupOnce(const ProbeKey& key, nam::DSP& model, float makeupDbOut[kMakeupPoints]);
+void measureSaturationDepthOnce(const ProbeKey& key, nam::DSP& model, float saturationDbOut[kSaturationPoints]);
 
 // Make-up gain at a drive, interpolated between the six probe points. Any thread.
 float interpolateMakeupDb(const float makeupDb[kMakeupPoints], float driveDb) noexcept;

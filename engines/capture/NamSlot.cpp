@@ -208,8 +208,13 @@ void NamSlot::setLite(bool value)
     }
     if (waiting != nullptr)
     {
-        setSlim(*waiting, value);
-        prepareModel(*waiting);
+        // A model of one size only stays as it was prepared (warming it up again is all a
+        // re-preparation would do, for each of its copies, at every rig load).
+        if (slimmable(waiting->dsp.get()) != nullptr)
+        {
+            setSlim(*waiting, value);
+            prepareModel(*waiting);
+        }
         offerPending(std::unique_ptr<CaptureModel>(waiting), count, false);
         return;
     }

@@ -194,9 +194,12 @@ void NamSlot::prepareCaptureAt(Prepared& out, const juce::File& file, bool toLit
 
         auto model = std::make_unique<CaptureModel>();
         const auto path = toPath(file);
+        // Kept for the oversampled run's copies, which are built from it instead of reading and
+        // parsing the file again.
+        nam::ModelFileData data;
         try
         {
-            model->dsp = nam::load_model_file(path, kLoadFlags);
+            model->dsp = nam::load_model_file(path, data, kLoadFlags);
         }
         catch (const std::exception& e)
         {
@@ -242,16 +245,17 @@ void NamSlot::prepareCaptureAt(Prepared& out, const juce::File& file, bool toLit
             if (!producesFiniteAudio(dsp, runBlock))
                 return fail("This capture produces invalid audio (NaN) and was not loaded.");
 
+            // The model is reset and warmed up again below, when it is fitted to the slot.
+            // A configuration may hold text that is not UTF-8: the hash replaces it instead of throwing.
+            const auto config = data.config.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+            const ProbeKey key { networkFingerprint(data.architecture, config, data.weights), runRate, runBlock,
+                                 info.slimmable && toLite };
             if (runProbes && gainProbeEnabled)
-            {
-                measureGainMakeup(dsp, runRate, runBlock, model->makeupDb);
-                dsp.reset_and_warm_up(runRate, runBlock);
-            }
+                measureGainMakeupOnce(key, dsp, model->makeupDb);
             if (runProbes && noiseGuardsEnabled && hissLimiterEnabled())
             {
-                measureSaturationDepth(dsp, runRate, runBlock, model->saturationDb);
+                measureSaturationDepthOnce(key, dsp, model->saturationDb);
                 model->hasSaturation = true;
-                dsp.reset_and_warm_up(runRate, runBlock);
             }
         }
         catch (const std::exception& e)
@@ -265,12 +269,11 @@ void NamSlot::prepareCaptureAt(Prepared& out, const juce::File& file, bool toLit
         {
             for (int i = 0; i < wanted; ++i)
             {
-                auto extra = nam::load_model_file(path, kLoadFlags);
+                auto extra = nam::create_model(data, kLoadFlags);
                 if (extra == nullptr)
                     throw std::runtime_error("no model");
                 if (isSlimmable(extra.get()))
                     setSlimValue(extra.get(), toLite);
-                extra->reset_and_warm_up(runRate, runBlock);
                 model->extraInstances.push_back(std::move(extra));
             }
         }
@@ -279,6 +282,7 @@ void NamSlot::prepareCaptureAt(Prepared& out, const juce::File& file, bool toLit
             model->extraInstances.clear();
         }
 
+        data = nam::ModelFileData();
         model->modelRate = info.sampleRate;
         model->inputLevelKnown = info.inputLevelKnown;
         model->inputLevelDbu = static_cast<float>(info.inputLevelDbu);

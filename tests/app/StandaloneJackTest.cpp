@@ -140,6 +140,7 @@ struct Trip
     juce::String log;
     juce::String settings;  // the settings file while the program ran
     juce::String deviceLog; // the audio-device log
+    bool cpuGuard = false;  // the program's CPU guard switched its chain to LITE while it ran
 };
 
 // One run: a JACK server at the rate, the program on it, the phrase played once through it.
@@ -176,6 +177,9 @@ Trip playThrough(int rate)
         + clientName + "\" audioInputDeviceName=\"" + clientName + "\" audioDeviceRate=\"" + juce::String(rate)
         + ".0\" audioDeviceBufferSize=\"" + juce::String(period)
         + "\"/></VALUE>\n  <VALUE name=\"shouldMuteInput\" val=\"0\"/>\n</PROPERTIES>\n");
+    // The program's event log, where its CPU guard says when it had to lighten the chain.
+    const auto cabLog = testHome().getChildFile("Library/Logs/VIRN-cab.log");
+    cabLog.deleteFile();
     const auto playerLog = testHome().getChildFile("player-" + juce::String(rate) + ".log");
     SpawnedProcess player({ VIRN_STANDALONE }, playerLog);
     if (!waitUntil([&] { return playerLog.loadFileAsString().contains("Audio device:") || !player.isRunning(); },
@@ -221,6 +225,7 @@ Trip playThrough(int rate)
     trip.settings = settings.loadFileAsString();
     player.stop();
     jack_deactivate(phrase.client);
+    trip.cpuGuard = cabLog.loadFileAsString().contains("CPU guard");
 
     for (const float v : phrase.recording)
     {
@@ -265,15 +270,21 @@ TEST(StandaloneJack, PlaysAPhraseThroughTheRigWithItsReportedLatency)
     EXPECT_TRUE(native.settings.contains("buf128:JACK:")) << native.settings;
     EXPECT_TRUE(native.deviceLog.contains("  device '" + juce::String(clientName) + "' buffer 256 sr 48000"))
         << native.deviceLog;
+    std::printf("arrivals: %d at 48 kHz, %d at 44.1 kHz (reported %d; CPU guard %d, %d)\n", native.arrival,
+                resampled.arrival, resampled.reported, int(native.cpuGuard), int(resampled.cpuGuard));
+    // A machine too loaded for the program (the whole suite beside it under a sanitizer) makes its
+    // CPU guard switch the chain to LITE, which plays the amps without oversampling and so
+    // changes the delay the program reported when its device opened.
+    if (native.cpuGuard || resampled.cpuGuard)
+        GTEST_SKIP() << "the program's CPU guard lightened the chain while it played: where the sound comes "
+                        "back was not measured";
     EXPECT_LE(moduloPeriod(native.arrival, native.reported), 24) << "arrival " << native.arrival;
-    // At 44.1 kHz the program announces the delay of its capture resampling; the default rig's
-    // built-in amp plays without a capture, so its sound must come back no later than that.
+    // At 44.1 kHz the program announces the delay of its capture resampling (the default rig's
+    // built-in amp plays its capture, made at 48 kHz), and the sound comes back within it.
     EXPECT_GT(resampled.reported, 0);
     const int extra = ((resampled.arrival - native.arrival) % period + period) % period;
     EXPECT_LE(std::min(extra, period - extra), resampled.reported + 12)
         << "arrivals " << native.arrival << " at 48 kHz and " << resampled.arrival << " at 44.1 kHz";
-    std::printf("arrivals: %d at 48 kHz, %d at 44.1 kHz (reported %d)\n", native.arrival, resampled.arrival,
-                resampled.reported);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <typeinfo>
 
 using namespace virn::refamp;
@@ -92,6 +93,14 @@ TEST(CaptureQuality, EveryCaptureMatchesItsReferenceAmpOnAnUnseenPhrase)
                 amp.setCabinet(std::move(ir));
             }
             expected = amp.render(phrase);
+        }
+
+        // A capture whose output the generator scaled is held against the amp scaled alike.
+        if (c.recipe.hasProperty("output_trim_db"))
+        {
+            const float trim = static_cast<float>(std::pow(10.0, double(c.recipe["output_trim_db"]) / 20.0));
+            for (auto& v : expected)
+                v *= trim;
         }
 
         auto model = nam::load_model_file(c.nam.getFullPathName().toStdString(), 0);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 using namespace virn;
 using namespace virn::test;
@@ -32,14 +33,13 @@ bool embedded(const char* name)
     return findEmbeddedResource(name, size) != nullptr && size > 0;
 }
 
-// The right channel's RMS of a second of a plucked 110 Hz tone through the processor.
-double renderPluck(VirnProcessor& p)
+// The right channel of a second of a plucked 110 Hz tone through the processor.
+std::vector<float> renderPluck(VirnProcessor& p)
 {
     constexpr int block = 256;
     juce::AudioBuffer<float> buffer(2, block);
     juce::MidiBuffer midi;
-    double energy = 0.0;
-    int n = 0;
+    std::vector<float> out;
     for (int b = 0; b < 48000 / block; ++b)
     {
         for (int i = 0; i < block; ++i)
@@ -54,11 +54,18 @@ double renderPluck(VirnProcessor& p)
         {
             const float v = buffer.getSample(1, i);
             EXPECT_TRUE(std::isfinite(v));
-            energy += double(v) * v;
-            ++n;
+            out.push_back(v);
         }
     }
-    return std::sqrt(energy / n);
+    return out;
+}
+
+double rms(const std::vector<float>& x)
+{
+    double e = 0.0;
+    for (float v : x)
+        e += double(v) * v;
+    return std::sqrt(e / double(std::max<std::size_t>(1, x.size())));
 }
 
 } // namespace
@@ -94,13 +101,22 @@ TEST(EmbeddedContent, BuiltinAmpsPlayTheirCapturesOnTheFastPath)
         setPlain(*p, "ampModel", static_cast<float>(choice));
         neutraliseRigTrims(*p);
         playUntilOpen(*p, 256);
-        const double withCapture = renderPluck(*p);
-        EXPECT_GT(withCapture, 1e-4);
+        const auto withCapture = renderPluck(*p);
+        EXPECT_GT(rms(withCapture), 1e-4);
         slot.clear();
         p->reset();
         playUntilOpen(*p, 256);
-        const double voicing = renderPluck(*p);
-        EXPECT_GT(std::abs(20.0 * std::log10(withCapture / voicing)), 0.05);
+        const auto voicing = renderPluck(*p);
+        std::vector<float> difference(voicing.size());
+        for (std::size_t i = 0; i < voicing.size(); ++i)
+            difference[i] = withCapture[i] - voicing[i];
+        EXPECT_GT(rms(difference), 0.05 * rms(voicing)) << "the capture plays, not the voicing model";
+
+        // The voicing model is the amp's fall-back: the capture plays at its level, so that an
+        // amp sounds as loud whether its capture could be loaded or not.
+        const double louderDb = 20.0 * std::log10(rms(withCapture) / rms(voicing));
+        EXPECT_NEAR(louderDb, 0.0, 1.5);
+        std::printf("%s: capture %.2f dB against the voicing model\n", builtinResources[amp], louderDb);
     }
     if (carried == 0)
         GTEST_SKIP() << "no built-in amp capture is embedded";

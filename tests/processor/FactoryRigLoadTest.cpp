@@ -11,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using namespace virn;
 using namespace virn::test;
 
@@ -117,11 +122,57 @@ TEST(FactoryRigLoad, EveryFactoryRigRendersThePhrase)
     const auto& rigs = factoryRigs();
     ASSERT_EQ(rigs.size(), 87u);
 
+    // The renders, each on a processor of its own as the offline renderer builds it, run on
+    // worker threads while this thread loads each rig into one processor and checks what the
+    // load set.
+    struct Rendered
+    {
+        juce::String error, notice;
+        juce::String nonFinite; // where the first non-finite sample was
+        double rms = 0.0;
+    };
+    std::vector<Rendered> rendered(rigs.size());
+    std::atomic<int> next { 0 };
+    const auto renderRigs = [&] {
+        for (int i; (i = next.fetch_add(1)) < int(rigs.size());)
+        {
+            const bool bassRig = isBassFactoryRig(i);
+            const auto& phrase = bassRig ? bass : guitar;
+            juce::AudioBuffer<float> input(1, phraseSamples);
+            input.copyFrom(0, 0, phrase.data() + (bassRig ? bassStart : guitarStart), phraseSamples);
+            OfflineRenderer::Settings settings;
+            settings.blockSize = 128;
+            settings.factoryRig = rigs[size_t(i)].name;
+            auto& r = rendered[size_t(i)];
+            settings.notice = [&r](const juce::String& text) { r.notice = text; };
+            juce::AudioBuffer<float> out;
+            r.error = OfflineRenderer::render(input, dsp::TestPhrase::sampleRate, settings, out);
+            double energy = 0.0;
+            for (int ch = 0; ch < out.getNumChannels() && r.nonFinite.isEmpty(); ++ch)
+                for (int s = 0; s < out.getNumSamples(); ++s)
+                {
+                    const float v = out.getSample(ch, s);
+                    if (!std::isfinite(v))
+                    {
+                        r.nonFinite = "channel " + juce::String(ch) + " sample " + juce::String(s);
+                        break;
+                    }
+                    energy += double(v) * v;
+                }
+            r.rms = std::sqrt(energy / (2.0 * std::max(1, out.getNumSamples())));
+        }
+    };
+    std::vector<std::thread> workers;
+    for (unsigned t = 0; t < std::clamp(std::thread::hardware_concurrency() / 2, 1u, 6u); ++t)
+        workers.emplace_back(renderRigs);
+
+    std::vector<juce::String> messages(rigs.size());
     VirnProcessor loader(false);
     for (int i = 0; i < int(rigs.size()); ++i)
     {
         const auto& rig = rigs[size_t(i)];
         const auto message = loader.loadFactoryRig(i);
+        messages[size_t(i)] = message;
         for (const auto& line : juce::StringArray::fromLines(message))
         {
             if (line.isNotEmpty())
@@ -143,30 +194,18 @@ TEST(FactoryRigLoad, EveryFactoryRigRendersThePhrase)
                 << rig.name;
         }
         expectSaneParameters(loader, rig.name);
+    }
+    for (auto& worker : workers)
+        worker.join();
 
-        const bool bassRig = isBassFactoryRig(i);
-        const auto& phrase = bassRig ? bass : guitar;
-        juce::AudioBuffer<float> input(1, phraseSamples);
-        input.copyFrom(0, 0, phrase.data() + (bassRig ? bassStart : guitarStart), phraseSamples);
-        OfflineRenderer::Settings settings;
-        settings.blockSize = 128;
-        settings.factoryRig = rig.name;
-        juce::String notice;
-        settings.notice = [&notice](const juce::String& text) { notice = text; };
-        juce::AudioBuffer<float> out;
-        const auto error = OfflineRenderer::render(input, dsp::TestPhrase::sampleRate, settings, out);
-        ASSERT_TRUE(error.isEmpty()) << rig.name << ": " << error;
-        EXPECT_EQ(notice, message) << rig.name;
-        double energy = 0.0;
-        for (int ch = 0; ch < out.getNumChannels(); ++ch)
-            for (int s = 0; s < out.getNumSamples(); ++s)
-            {
-                const float v = out.getSample(ch, s);
-                ASSERT_TRUE(std::isfinite(v)) << rig.name << " channel " << ch << " sample " << s;
-                energy += double(v) * v;
-            }
-        const double rms = std::sqrt(energy / (2.0 * out.getNumSamples()));
-        EXPECT_GT(rms, 1.0e-4) << rig.name << " is silent";
+    for (size_t i = 0; i < rigs.size(); ++i)
+    {
+        const auto& r = rendered[i];
+        const char* name = rigs[i].name;
+        EXPECT_TRUE(r.error.isEmpty()) << name << ": " << r.error;
+        EXPECT_EQ(r.notice, messages[i]) << name;
+        EXPECT_TRUE(r.nonFinite.isEmpty()) << name << ": non-finite at " << r.nonFinite;
+        EXPECT_GT(r.rms, 1.0e-4) << name << " is silent";
     }
 }
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
+#include <vector>
 
 namespace virn
 {
@@ -83,19 +85,28 @@ TEST(ModulationRender, EveryEffectIsFiniteAtEveryBlockSize)
     for (const auto& effect : effects())
     {
         juce::AudioBuffer<float> outputs[4];
+        juce::String errors[4];
         const int blocks[4] = { 1, 64, 512, 8192 };
+        // The four renders are independent (each builds its own processor) and run side by side.
+        std::vector<std::thread> renders;
+        for (int k = 0; k < 4; ++k)
+            renders.emplace_back([&, k] {
+                OfflineRenderer::Settings s;
+                s.blockSize = blocks[k];
+                s.tailSeconds = 0.1;
+                s.parameterValues = { { "gateOn", 0.0f }, { "cabOn", 0.0f } };
+                for (const auto& p : effect.params)
+                    s.parameterValues.push_back(p);
+                s.rigProperties = { { "harmWarmth", 0 }, { "rigTrimDb", 0 }, { "lrTrim", 0 } };
+                for (const auto& p : effect.props)
+                    s.rigProperties.push_back(p);
+                errors[k] = OfflineRenderer::render(input, rate, s, outputs[k]);
+            });
+        for (auto& render : renders)
+            render.join();
         for (int k = 0; k < 4; ++k)
         {
-            OfflineRenderer::Settings s;
-            s.blockSize = blocks[k];
-            s.tailSeconds = 0.1;
-            s.parameterValues = { { "gateOn", 0.0f }, { "cabOn", 0.0f } };
-            for (const auto& p : effect.params)
-                s.parameterValues.push_back(p);
-            s.rigProperties = { { "harmWarmth", 0 }, { "rigTrimDb", 0 }, { "lrTrim", 0 } };
-            for (const auto& p : effect.props)
-                s.rigProperties.push_back(p);
-            ASSERT_EQ(OfflineRenderer::render(input, rate, s, outputs[k]), "") << effect.name;
+            ASSERT_EQ(errors[k], "") << effect.name;
             double energy = 0.0;
             for (int ch = 0; ch < outputs[k].getNumChannels(); ++ch)
                 for (int i = 0; i < outputs[k].getNumSamples(); ++i)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ProcessorTestSupport.h"
+#include "processor/CabLogger.h"
 
 #include <cmath>
 #include <thread>
@@ -20,9 +21,18 @@ int countLines(const VirnProcessor& p, const juce::String& ending)
 
 const juce::String resetLine441 = "|EVENT safety reset: non-finite audio -> chain re-prepared (44100 Hz / 256)";
 
+// For the tests that read the event log: the cab logger's timer takes the lines out of it
+// whenever it fires while the test runs the message loop.
+std::unique_ptr<VirnProcessor> makePreparedWithoutLogger(double rate, int block)
+{
+    auto p = test::makePrepared(rate, block);
+    test::probe(*p).cabLogger().reset();
+    return p;
+}
+
 TEST(SafetyReset, SeveralFlaggedBlocksGiveOneResetWithItsEventLine)
 {
-    auto p = test::makePrepared(44100.0, 256);
+    auto p = makePreparedWithoutLogger(44100.0, 256);
     const int preparedA = p->preparation.prepares.load();
     const int preparedB = p->getChainB()->preparation.prepares.load();
 
@@ -48,7 +58,7 @@ TEST(SafetyReset, SeveralFlaggedBlocksGiveOneResetWithItsEventLine)
 // own update runs first.
 TEST(SafetyReset, ChainBFlagIsNotLost)
 {
-    auto p = test::makePrepared(44100.0, 256);
+    auto p = makePreparedWithoutLogger(44100.0, 256);
     auto& b = *p->getChainB();
     test::probe(b).safetyResetPending().store(true);
     b.triggerAsyncUpdate();
@@ -62,7 +72,7 @@ TEST(SafetyReset, ChainBFlagIsNotLost)
 
 TEST(SafetyReset, NonFiniteOutputOfTheChainRaisesOneReset)
 {
-    auto p = test::makePrepared(44100.0, 256);
+    auto p = makePreparedWithoutLogger(44100.0, 256);
     // A NaN fed to the chain comes out of the voicing models as NaN, the non-finite audio the
     // safety net is for; an embedded capture's network comes out finite on it.
     test::playVoicingModels(*p);
@@ -91,7 +101,7 @@ TEST(SafetyReset, NonFiniteOutputOfTheChainRaisesOneReset)
 // nothing, and one delivery then does the reset and applies the controller once.
 TEST(SafetyReset, AudioThreadRequestsPostNothingToTheMessageQueue)
 {
-    auto p = test::makePrepared(44100.0, 256);
+    auto p = makePreparedWithoutLogger(44100.0, 256);
     auto& b = *p->getChainB();
     test::playVoicingModels(*p); // a NaN must travel through the chain, as above
     test::playUntilOpen(*p, 256);
@@ -178,7 +188,7 @@ TEST(SafetyReset, AutomationOnTheAudioThreadPostsNothing)
 // on is done in the same delivery.
 TEST(SafetyReset, ChainBAudioThreadResetIsDeliveredThroughChainA)
 {
-    auto p = test::makePrepared(44100.0, 256);
+    auto p = makePreparedWithoutLogger(44100.0, 256);
     auto& b = *p->getChainB();
     test::pumpMessages();
     p->stopTimer();

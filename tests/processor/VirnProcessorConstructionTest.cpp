@@ -4,7 +4,12 @@
 #include "processor/CabLogger.h"
 #include "processor/UpdateCheck.h"
 
+#include "storage/EmbeddedAssets.h"
+
+#include <atomic>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 namespace virn
 {
@@ -84,6 +89,42 @@ TEST(VirnProcessorConstruction, SlotFlagsAndEmptyAmpFamily)
                 EXPECT_EQ(slot.maxExtraInstances, 1);
             }
     }
+}
+
+// The built-in amp captures go through files in the temporary folder: a file an earlier run left
+// there stays, and constructions running at once (a loudness measurement's processor beside the
+// player's, another instance of the program) never take each other's files away.
+TEST(VirnProcessorConstruction, BuiltinCapturesLoadBesideLeftFilesAndFromSeveralThreadsAtOnce)
+{
+    size_t size = 0;
+    if (findEmbeddedResource("ampcap_nebula_nam", size) == nullptr)
+        GTEST_SKIP() << "no built-in amp capture is embedded";
+    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("VIRN-builtin");
+    ASSERT_TRUE(folder.createDirectory().wasOk());
+    const auto left = folder.getChildFile("virn-nebula-.nam");
+    ASSERT_TRUE(left.replaceWithText("left by an earlier run"));
+
+    constexpr int processors = 6;
+    std::atomic<int> ready { 0 };
+    std::atomic<int> loaded[processors] {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < processors; ++t)
+        threads.emplace_back([&, t] {
+            ready.fetch_add(1);
+            while (ready.load() < processors)
+                std::this_thread::yield();
+            VirnProcessor p { VirnProcessor::Headless {} };
+            for (auto* chain : { &p, p.getChainB() })
+                for (auto& slot : chain->builtinAmpSlots)
+                    loaded[t].fetch_add(slot.hasCapture.load() ? 1 : 0);
+        });
+    for (auto& thread : threads)
+        thread.join();
+    for (int t = 0; t < processors; ++t)
+        EXPECT_EQ(loaded[t].load(), 8) << "processor " << t << ": every built-in slot of both chains";
+    EXPECT_EQ(left.loadFileAsString(), "left by an earlier run");
+    EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false, "virn-*.nam").size(), 1)
+        << "each construction deleted its own files";
 }
 
 // Stages dereference the table without a null test: every slot must name a parameter of the

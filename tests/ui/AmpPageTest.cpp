@@ -5,6 +5,7 @@
 
 #include "EditorTestSupport.h"
 #include "PageTestSupport.h"
+#include "processor/CabLogger.h"
 #include "processor/ProcessorProbe.h"
 #include "support/AmpCaptureFiles.h"
 #include "ui/AmpPage.h"
@@ -23,6 +24,8 @@ struct AmpPageFixture : ::testing::Test
     test::RecordingServices services;
     std::unique_ptr<ui::AmpPage> page = std::make_unique<ui::AmpPage>(processor, services);
 
+    // The tests read the event log, which the cab logger's timer empties whenever it fires.
+    AmpPageFixture() { test::probe(processor).cabLogger().reset(); }
     ~AmpPageFixture() override { ui::overrideRovavuradMask(-1); }
 
     void set(const char* id, float v) { test::setPlain(processor, id, v); }

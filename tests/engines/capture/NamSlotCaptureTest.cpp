@@ -1,5 +1,6 @@
 #include "FakeCaptureModels.h"
 
+#include "engines/capture/CaptureProbes.h"
 #include "engines/capture/NamSlot.h"
 #include "engines/capture/ResampleLatency.h"
 
@@ -296,6 +297,66 @@ TEST(CaptureProbes, ChordFollowsItsDefinition)
             EXPECT_NEAR(chord[static_cast<size_t>(j)], reference(j, fs), 1e-5f) << fs << " " << j;
     }
     EXPECT_EQ(static_cast<int>(0.45 * 48000), 21600);
+}
+
+// A memoryless soft clipper: how deep it saturates follows its drive.
+class ClipperModel : public nam::DSP
+{
+public:
+    explicit ClipperModel(float driveIn) : nam::DSP(1, 1, 48000.0), drive(driveIn) {}
+    void process(float** input, float** output, int n) override
+    {
+        for (int i = 0; i < n; ++i)
+            output[0][i] = std::tanh(drive * input[0][i]);
+    }
+    float drive;
+};
+
+// The probes remember results per network, rate, block and slim setting: a key that differs in
+// any of them measures again, and an unknown network is never remembered.
+TEST(CaptureProbes, RememberedResultsBelongToTheirNetworkAndSettings)
+{
+    ClipperModel soft(1.0f), hard(8.0f);
+    float direct[virn::kSaturationPoints], hardDirect[virn::kSaturationPoints];
+    virn::measureSaturationDepth(soft, 48000.0, 256, direct);
+    virn::measureSaturationDepth(hard, 48000.0, 256, hardDirect);
+    ASSERT_GT(hardDirect[4], direct[4] + 1.0f) << "the two clippers saturate apart";
+
+    const std::vector<float> weights { 0.25f, -1.5f, 2.0f };
+    const auto network = virn::networkFingerprint("Clipper", "{\"drive\":1}", weights);
+    const virn::ProbeKey key { network, 48000.0, 256, false };
+    float first[virn::kSaturationPoints], again[virn::kSaturationPoints];
+    virn::measureSaturationDepthOnce(key, soft, first);
+    // Handed another model under the same key, the remembered result comes back: nothing but the
+    // key is looked at, which is why the key holds everything the result follows from.
+    virn::measureSaturationDepthOnce(key, hard, again);
+    for (int i = 0; i < virn::kSaturationPoints; ++i)
+    {
+        EXPECT_EQ(first[i], direct[i]) << i;
+        EXPECT_EQ(again[i], direct[i]) << i;
+    }
+
+    auto otherWeights = weights;
+    otherWeights[1] = std::nextafter(otherWeights[1], 0.0f);
+    const virn::ProbeKey others[] = {
+        { virn::networkFingerprint("Clipper", "{\"drive\":1}", otherWeights), 48000.0, 256, false },
+        { virn::networkFingerprint("Clipper", "{\"drive\":2}", weights), 48000.0, 256, false },
+        { virn::networkFingerprint("Clippe", "r{\"drive\":1}", weights), 48000.0, 256, false },
+        { network, 44100.0, 256, false },
+        { network, 48000.0, 512, false },
+        { network, 48000.0, 256, true },
+        { 0, 48000.0, 256, false },
+    };
+    for (const auto& other : others)
+    {
+        float measured[virn::kSaturationPoints];
+        virn::measureSaturationDepthOnce(other, hard, measured);
+        EXPECT_NEAR(measured[4], hardDirect[4], 0.5f) << "measured anew";
+    }
+    // The unknown network was measured and not kept: the soft clipper measures as itself.
+    float unknown[virn::kSaturationPoints];
+    virn::measureSaturationDepthOnce({ 0, 48000.0, 256, false }, soft, unknown);
+    EXPECT_EQ(unknown[4], direct[4]);
 }
 
 } // namespace
