@@ -7,6 +7,7 @@
 #include "processor/OfflineRenderer.h"
 #include "rig/FactoryRig.h"
 #include "rig/FactoryRigLookup.h"
+#include "storage/ContentFolders.h"
 #include "support/WavFiles.h"
 
 #include <gtest/gtest.h>
@@ -22,13 +23,20 @@ using namespace virn::test;
 namespace
 {
 
-// No installed factory content: the IRs the program carries are found in its own folder; the
-// factory captures are not made yet.
+// No installed factory content: the IRs and the factory captures the program carries are found
+// in its own folder (not every factory capture is made yet).
 struct NoFactoryContent : ScratchUser
 {
     NoFactoryContent() { setenv("VIRN_CONTENT_DIR", root.getChildFile("content").getFullPathName().toRawUTF8(), 1); }
     ~NoFactoryContent() { unsetenv("VIRN_CONTENT_DIR"); }
 };
+
+// Whether a factory capture is found without installed content, that is whether the program
+// carries it.
+bool carried(const char* captureFile)
+{
+    return resolveFactoryContent(Library::Kind::captures, captureFile).existsAsFile();
+}
 
 int indexOf(const char* name)
 {
@@ -61,8 +69,15 @@ TEST(FactoryRigLoad, BluesCrunchLoadsWithoutAWord)
 TEST(FactoryRigLoad, CaptureRigWithoutContentSaysSoInOneLineAndFallsBack)
 {
     NoFactoryContent user;
+    const auto& rigs = factoryRigs();
+    int missing = -1;
+    for (int i = 0; i < int(rigs.size()) && missing < 0; ++i)
+        if (rigs[size_t(i)].captureFile != nullptr && !carried(rigs[size_t(i)].captureFile))
+            missing = i;
+    if (missing < 0)
+        GTEST_SKIP() << "the program carries every factory capture";
     VirnProcessor p(false);
-    const auto message = p.loadFactoryRig(indexOf("TWIN CLEAN"));
+    const auto message = p.loadFactoryRig(missing);
     EXPECT_TRUE(message.startsWith("Rig needs the factory captures: ")) << message;
     EXPECT_FALSE(message.containsChar('\n')) << message;
     EXPECT_FALSE(p.ampSlot.hasCapture.load());
@@ -182,7 +197,18 @@ TEST(FactoryRigLoad, EveryFactoryRigRendersThePhrase)
         }
         if (rig.captureFile != nullptr)
         {
-            EXPECT_TRUE(message.startsWith("Rig needs the factory captures: ")) << rig.name;
+            // A carried capture plays as the CAPTURE amp; a missing one is named.
+            const bool found = carried(rig.captureFile);
+            EXPECT_EQ(message.startsWith("Rig needs the factory captures: "), !found) << rig.name;
+            EXPECT_EQ(loader.ampSlot.hasCapture.load(), found) << rig.name;
+            if (found)
+            {
+                EXPECT_EQ(plain(loader, "ampModel"), 3.0f) << rig.name;
+            }
+        }
+        if (rig.pedalCaptureFile != nullptr && carried(rig.pedalCaptureFile))
+        {
+            EXPECT_TRUE(loader.pedalSlots[0].hasCapture.load()) << rig.name;
         }
         if (currentRigIndex(i) < 0)
         {
