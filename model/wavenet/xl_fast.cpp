@@ -111,6 +111,17 @@ void fill_array(XlLayerArray& a, const float*& it, bool head_bias)
             a.head_rechannel_bias[static_cast<std::size_t>(out)] = *it++;
 }
 
+// Fills v with count zeros. A vector far larger than that is replaced, so that its memory goes
+// back: a model is first sized for a long block and then prepared for the host's shorter one,
+// and assign() alone would keep the long block's buffers for the model's whole life.
+template <typename Vector> void zero_fill(Vector& v, std::size_t count)
+{
+    if (v.capacity() > 2 * count + 64)
+        Vector(count, 0.0f, v.get_allocator()).swap(v);
+    else
+        v.assign(count, 0.0f);
+}
+
 void size_histories(XlLayerArray& a, int n)
 {
     const int w = lane_width(a.channels);
@@ -119,7 +130,7 @@ void size_histories(XlLayerArray& a, int n)
         long rows = 1;
         while (rows <= static_cast<long>(n) + 2L * layer.dilation)
             rows *= 2;
-        layer.history.assign(static_cast<std::size_t>(rows * w), 0.0f);
+        zero_fill(layer.history, static_cast<std::size_t>(rows * w));
         layer.history_mask = static_cast<int>(rows - 1);
         layer.history_pos = 0;
     }
@@ -165,11 +176,11 @@ public:
         size_histories(first_, n);
         size_histories(second_, n);
         const std::size_t rows = static_cast<std::size_t>(n);
-        first_out_.assign(rows * C0, 0.0f);
-        head_acc_.assign(rows * C0, 0.0f);
-        head_mid_.assign(rows * lane_width(C1), 0.0f);
-        second_out_.assign(rows * lane_width(C1), 0.0f);
-        model_out_.assign(rows * 8, 0.0f);
+        zero_fill(first_out_, rows * C0);
+        zero_fill(head_acc_, rows * C0);
+        zero_fill(head_mid_, rows * lane_width(C1));
+        zero_fill(second_out_, rows * lane_width(C1));
+        zero_fill(model_out_, rows * 8);
     }
 
     // Audio thread. A block longer than the prepared size runs in pieces of that size.
