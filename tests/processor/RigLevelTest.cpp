@@ -11,6 +11,9 @@ using namespace virn::test;
 namespace
 {
 
+// How long a test waits for a loudness measurement job.
+constexpr int measureWait = 500000;
+
 TEST(RigLevel, GainRuleKeepsTheTargetAndTheHeadroom)
 {
     struct Case
@@ -80,7 +83,9 @@ TEST(RigLevel, StaleGainsAreMeasuredAgainOnlyWhenTheyShouldBe)
             EXPECT_EQ(state["matchV"], c.matchV) << c.what;
             continue;
         }
-        ASSERT_TRUE(pumpUntil([&] { return int(state.getProperty("matchV", 1)) == 2; }, 120000)) << c.what;
+        // The job renders the rig through its built-in capture: minutes under the thread sanitizer
+        // on a loaded machine.
+        ASSERT_TRUE(pumpUntil([&] { return int(state.getProperty("matchV", 1)) == 2; }, measureWait)) << c.what;
         EXPECT_LT(double(state["matchDb"]), 30.0) << "a lower measurement replaces the stale boost";
         EXPECT_LE(double(state["matchDb"]), 12.0);
     }
@@ -92,7 +97,7 @@ TEST(RigLevel, StaleGainsAreMeasuredAgainOnlyWhenTheyShouldBe)
     p.remeasureStaleMatch();
     p.setMatchDb(25.0f);
     EXPECT_EQ(probe(p).matchDb().load(), 25.0f) << "audible at once";
-    ASSERT_TRUE(pumpUntil([&] { return int(state.getProperty("matchV", 1)) == 2; }, 120000));
+    ASSERT_TRUE(pumpUntil([&] { return int(state.getProperty("matchV", 1)) == 2; }, measureWait));
     EXPECT_EQ(double(state["matchDb"]), 25.0);
 }
 
