@@ -246,13 +246,18 @@ void NamSlot::prepareCaptureAt(Prepared& out, const juce::File& file, bool toLit
                 return fail("This capture produces invalid audio (NaN) and was not loaded.");
 
             // The model is reset and warmed up again below, when it is fitted to the slot.
-            // A configuration may hold text that is not UTF-8: the hash replaces it instead of throwing.
-            const auto config = data.config.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-            const ProbeKey key { networkFingerprint(data.architecture, config, data.weights), runRate, runBlock,
-                                 info.slimmable && toLite };
-            if (runProbes && gainProbeEnabled)
+            const bool gainProbe = runProbes && gainProbeEnabled;
+            const bool saturationProbe = runProbes && noiseGuardsEnabled && hissLimiterEnabled();
+            ProbeKey key { 0, runRate, runBlock, info.slimmable && toLite };
+            if (gainProbe || saturationProbe)
+            {
+                // A configuration may hold text that is not UTF-8: the hash replaces it instead of throwing.
+                const auto config = data.config.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+                key.network = networkFingerprint(data.architecture, config, data.weights);
+            }
+            if (gainProbe)
                 measureGainMakeupOnce(key, dsp, model->makeupDb);
-            if (runProbes && noiseGuardsEnabled && hissLimiterEnabled())
+            if (saturationProbe)
             {
                 measureSaturationDepthOnce(key, dsp, model->saturationDb);
                 model->hasSaturation = true;
