@@ -116,7 +116,7 @@ RigFileHandover::~RigFileHandover()
 {
     alive->store(false);
     signalThreadShouldExit();
-    stopThread(3000);
+    stopThread(-1);
     if (listener >= 0)
     {
         ::close(listener);

@@ -15,7 +15,7 @@ AmpCaptureLoader::~AmpCaptureLoader()
     alive->store(false);
     signalThreadShouldExit();
     wake.signal();
-    stopThread(10000);
+    stopThread(-1);
 }
 
 void AmpCaptureLoader::submit(juce::Array<juce::File> candidates, int firstPosition, bool skipMissing, Done done)

@@ -49,9 +49,25 @@ float measureRigLevel(const juce::ValueTree& rig, double* loudnessOut, float* pe
     return level.gainDb;
 }
 
-RigLevel measureRigLevelChecked(const juce::ValueTree& rig)
+RigLevel measureRigLevelChecked(const juce::ValueTree& rig, const std::function<bool()>& stopRequested,
+                                juce::ThreadPoolJob* job)
 {
-    auto processor = std::make_unique<VirnProcessor>(VirnProcessor::Headless {});
+    const auto stopping = [&] { return (stopRequested && stopRequested()) || (job != nullptr && job->shouldExit()); };
+    RigLevel level;
+    std::unique_ptr<VirnProcessor> processor;
+    try
+    {
+        if (!stopping())
+            processor = std::make_unique<VirnProcessor>(VirnProcessor::Headless { job });
+    }
+    catch (const VirnProcessor::HeadlessBuildStopped&)
+    {
+    }
+    if (processor == nullptr)
+    {
+        level.failure = "the measurement was stopped";
+        return level;
+    }
     processor->setPlayConfigDetails(2, 2, rate, block);
     processor->prepareToPlay(rate, block);
 
@@ -72,10 +88,16 @@ RigLevel measureRigLevelChecked(const juce::ValueTree& rig)
     input.copyFrom(0, 0, phrase.data(), int(phrase.size()));
 
     juce::AudioBuffer<float> result;
-    OfflineRenderer::renderBlocks(*processor, input, input.getNumSamples(), block, result);
+    const bool rendered = !stopping()
+                          && OfflineRenderer::renderBlocks(*processor, input, input.getNumSamples(), block, result,
+                                                           [&](int) { return !stopping(); });
     processor.reset();
+    if (!rendered)
+    {
+        level.failure = "the measurement was stopped";
+        return level;
+    }
 
-    RigLevel level;
     float p = 0.0f;
     bool finite = true;
     for (int ch = 0; ch < 2; ++ch)

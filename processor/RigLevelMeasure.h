@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
+
 namespace virn
 {
 
@@ -28,7 +30,12 @@ struct RigLevel
     float peak = -88.0f;
     juce::String failure;
 };
-RigLevel measureRigLevelChecked(const juce::ValueTree& rig);
+// stopRequested, when given, is asked between the render's blocks: true ends the measurement
+// early with measured false, so a caller that is going away never has to wait out a whole render.
+// A pool job that measures while a message loop runs passes itself as job (see
+// VirnProcessor::Headless); told to stop, it ends the measurement the same way.
+RigLevel measureRigLevelChecked(const juce::ValueTree& rig, const std::function<bool()>& stopRequested = {},
+                                juce::ThreadPoolJob* job = nullptr);
 
 // The gain rule alone, from a measured loudness and peak (both -88 when nothing was measured).
 float rigLevelGain(double loudness, float peak, bool bassPhrase);

@@ -57,12 +57,27 @@ juce::String cabBMicParamIdFor(int mic, const juce::String& field)
 }
 } // namespace
 
+std::unique_ptr<juce::MessageManagerLock> VirnProcessor::holdMessageLoop(juce::ThreadPoolJob* job)
+{
+    // The message thread itself, a program without a message manager, and a worker whose caller
+    // keeps the loop still (a render the message thread waits for) need no hold.
+    if (job == nullptr || juce::MessageManager::getInstanceWithoutCreating() == nullptr
+        || juce::MessageManager::existsAndIsCurrentThread())
+        return nullptr;
+    auto hold = std::make_unique<juce::MessageManagerLock>(job);
+    if (!hold->lockWasGained())
+        throw HeadlessBuildStopped();
+    return hold;
+}
+
 // The timer is a private base of the tree state, reached by the one cast that may name an
 // inaccessible base; copyState() still flushes the values whenever it is asked.
-bool VirnProcessor::stopParameterTimerWhenHeadless(juce::AudioProcessorValueTreeState& tree, bool isHeadless)
+bool VirnProcessor::stopParameterTimerWhenHeadless(juce::AudioProcessorValueTreeState& tree, bool isHeadless,
+                                                   std::unique_ptr<juce::MessageManagerLock>& hold)
 {
     if (isHeadless)
         ((juce::Timer&)tree).stopTimer();
+    hold.reset();
     return isHeadless;
 }
 
@@ -70,14 +85,16 @@ VirnProcessor::VirnProcessor(bool makeChainB) : VirnProcessor(makeChainB, std::m
 {
 }
 
-VirnProcessor::VirnProcessor(Headless) : VirnProcessor(false, std::make_shared<ConvolutionQueue>(), true) {}
+VirnProcessor::VirnProcessor(Headless h) : VirnProcessor(false, std::make_shared<ConvolutionQueue>(), true, h.job) {}
 
-VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> loader, bool isHeadless)
+VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> loader, bool isHeadless,
+                             juce::ThreadPoolJob* buildJob)
     : juce::AudioProcessor(BusesProperties()
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+      parameterBuildHold(isHeadless ? holdMessageLoop(buildJob) : nullptr),
       parameters(*this, nullptr, "VIRN", createParameterLayout()),
-      parameterTimerStopped(stopParameterTimerWhenHeadless(parameters, isHeadless)), cabSimA(loader), cabSimB(loader),
+      parameterTimerStopped(stopParameterTimerWhenHeadless(parameters, isHeadless, parameterBuildHold)), cabSimA(loader), cabSimB(loader),
       isChainB(makeChainB), headless(isHeadless), renderer(makeChainB), cabLoader(std::move(loader))
 {
     // Slot flags: the amp capture probes its gain; the amp capture and three of the built-in
@@ -150,7 +167,7 @@ VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> 
 
     if (!isChainB)
     {
-        chainB.reset(new VirnProcessor(true, cabLoader, headless));
+        chainB.reset(new VirnProcessor(true, cabLoader, headless, buildJob));
         chainB->chainA = this;
         renderer.linkChainB(&chainB->renderer);
         chainB->postCabVoicing->setChainA(&renderer);
@@ -178,7 +195,7 @@ VirnProcessor::~VirnProcessor()
 {
     alive->store(false);
     if (matchPool != nullptr)
-        matchPool->removeAllJobs(true, 20000);
+        matchPool->removeAllJobs(true, -1); // the job stops at its next block; never killed by force
     matchPool.reset();
     cabLogger.reset();
     stopTimer();

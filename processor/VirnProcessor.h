@@ -91,6 +91,14 @@ public:
     // that renders it (deliverAudioThreadUpdates between blocks) instead of the message loop.
     struct Headless
     {
+        // The pool job that builds it while a message loop runs elsewhere, or null: see
+        // parameterBuildHold. The build throws HeadlessBuildStopped when the job is told to stop
+        // before it could hold the loop.
+        juce::ThreadPoolJob* job = nullptr;
+    };
+    struct HeadlessBuildStopped : std::runtime_error
+    {
+        HeadlessBuildStopped() : std::runtime_error("the build was stopped") {}
     };
     explicit VirnProcessor(Headless);
     ~VirnProcessor() override;
@@ -440,15 +448,22 @@ public:
     //==============================================================================
     // What the rest of the program reaches directly.
 
+private:
+    // A headless processor lives on a worker thread, but the parameter tree starts a timer at
+    // the top of its constructor whose ticks flush values into the tree on the message thread,
+    // while the worker is still adding parameters to it and, afterwards, writes it. A worker
+    // that builds one while a message loop runs therefore holds the loop off (a lock given up
+    // when its job is told to stop) until the tree is built and its timer stopped.
+    static std::unique_ptr<juce::MessageManagerLock> holdMessageLoop(juce::ThreadPoolJob* job);
+    std::unique_ptr<juce::MessageManagerLock> parameterBuildHold;
+
+public:
     // The chain's parameters, found by ID through it (message thread; raw values any thread).
     juce::AudioProcessorValueTreeState parameters;
 
 private:
-    // A headless processor lives on a worker thread, but the parameter tree's own timer would
-    // flush values into the tree on the message thread while the worker writes it. It is
-    // stopped here, right behind the tree's construction, long before its first tick, which
-    // could otherwise come while the rest of this large object is still being built.
-    static bool stopParameterTimerWhenHeadless(juce::AudioProcessorValueTreeState& tree, bool isHeadless);
+    static bool stopParameterTimerWhenHeadless(juce::AudioProcessorValueTreeState& tree, bool isHeadless,
+                                               std::unique_ptr<juce::MessageManagerLock>& hold);
     const bool parameterTimerStopped;
 
 public:
@@ -532,7 +547,8 @@ private:
     friend struct test::ProcessorProbe;
 
     // chain B, on the cabinet loader of the chain A that builds it
-    VirnProcessor(bool isChainB, std::shared_ptr<ConvolutionQueue> cabLoader, bool headless);
+    VirnProcessor(bool isChainB, std::shared_ptr<ConvolutionQueue> cabLoader, bool headless,
+                  juce::ThreadPoolJob* buildJob = nullptr);
 
     // The pair's chain on a side, seen from either chain (null: chain B not built).
     const VirnProcessor* chainOn(ChainSide side) const noexcept;

@@ -24,7 +24,7 @@ public:
         RigLevel level;
         try
         {
-            level = measureRigLevelChecked(rig);
+            level = measureRigLevelChecked(rig, {}, this);
         }
         catch (const std::exception& e)
         {

@@ -21,9 +21,9 @@ public:
     ~PageJobs()
     {
         alive->store(false);
-        // long enough for a song decode to finish: a job left running would answer into a page
-        // that is gone
-        pool.removeAllJobs(true, 30000);
+        // A job left running would answer into a page that is gone, and one killed by force
+        // would leave its locks held: every job is bounded in time, so wait for it.
+        pool.removeAllJobs(true, -1);
     }
 
     template <typename Result>

@@ -63,7 +63,7 @@ PreFxPage::~PreFxPage()
         }
     alive->store(false);
     // Jobs still queued are dropped; one that is loading finishes first (its answer is ignored).
-    loader->removeAllJobs(true, 60000);
+    loader->removeAllJobs(true, -1);
 }
 
 void PreFxPage::loadArt()

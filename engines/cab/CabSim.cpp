@@ -31,7 +31,9 @@ CabSim::~CabSim()
     {
         toneThread->signalThreadShouldExit();
         toneThread->notify();
-        toneThread->stopThread(3000);
+        // Never by force: a killed worker would keep its locks and touch this object after it is
+        // gone. A bake is bounded and the loop watches for exit, so the wait ends.
+        toneThread->stopThread(-1);
         toneThread.reset();
     }
 }

@@ -101,7 +101,37 @@ TEST(RigLevel, StaleGainsAreMeasuredAgainOnlyWhenTheyShouldBe)
     EXPECT_EQ(double(state["matchDb"]), 25.0);
 }
 
-// The processor goes while its job renders: the destructor waits for the job, and the answer
+// A measurement asked to stop, before it starts or part-way through its render, ends without a
+// result that could be stored as a gain.
+TEST(RigLevel, AStoppedMeasurementMeasuresNothing)
+{
+    ScratchUser user;
+    VirnProcessor p(false);
+    const auto rig = p.makeRigTree("BLUES CRUNCH");
+    for (const int askedBeforeStop : { 0, 1, 40 })
+    {
+        int asked = 0;
+        const auto level = measureRigLevelChecked(rig, [&] { return ++asked > askedBeforeStop; });
+        EXPECT_FALSE(level.measured) << askedBeforeStop;
+        EXPECT_EQ(level.failure, "the measurement was stopped") << askedBeforeStop;
+        EXPECT_EQ(level.gainDb, 0.0f) << askedBeforeStop;
+        EXPECT_EQ(asked, askedBeforeStop + 1) << "it stops at the first question answered yes";
+    }
+    const auto whole = measureRigLevelChecked(rig, [] { return false; });
+    EXPECT_TRUE(whole.measured) << whole.failure;
+
+    // A pool job told to stop before it could begin.
+    struct Job : juce::ThreadPoolJob
+    {
+        Job() : juce::ThreadPoolJob("level") {}
+        JobStatus runJob() override { return jobHasFinished; }
+    } job;
+    job.signalJobShouldExit();
+    EXPECT_EQ(measureRigLevelChecked(rig, {}, &job).failure, "the measurement was stopped");
+}
+
+// The processor goes while its job renders: the destructor stops the job at its next block and
+// waits for it (a worker killed by force would run on in a half-destroyed rig), and the answer
 // is dropped.
 TEST(RigLevel, AJobOutlivedByItsProcessorDropsItsAnswer)
 {
