@@ -54,20 +54,12 @@ RigLevel measureRigLevelChecked(const juce::ValueTree& rig, const std::function<
 {
     const auto stopping = [&] { return (stopRequested && stopRequested()) || (job != nullptr && job->shouldExit()); };
     RigLevel level;
-    std::unique_ptr<VirnProcessor> processor;
-    try
-    {
-        if (!stopping())
-            processor = std::make_unique<VirnProcessor>(VirnProcessor::Headless { job });
-    }
-    catch (const VirnProcessor::HeadlessBuildStopped&)
-    {
-    }
-    if (processor == nullptr)
+    if (stopping())
     {
         level.failure = "the measurement was stopped";
         return level;
     }
+    auto processor = std::make_unique<VirnProcessor>(VirnProcessor::Headless { job });
     processor->setPlayConfigDetails(2, 2, rate, block);
     processor->prepareToPlay(rate, block);
 

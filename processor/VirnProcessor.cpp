@@ -66,7 +66,7 @@ std::unique_ptr<juce::MessageManagerLock> VirnProcessor::holdMessageLoop(juce::T
         return nullptr;
     auto hold = std::make_unique<juce::MessageManagerLock>(job);
     if (!hold->lockWasGained())
-        throw HeadlessBuildStopped();
+        hold.reset();
     return hold;
 }
 
@@ -94,8 +94,9 @@ VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> 
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       parameterBuildHold(isHeadless ? holdMessageLoop(buildJob) : nullptr),
       parameters(*this, nullptr, "VIRN", createParameterLayout()),
-      parameterTimerStopped(stopParameterTimerWhenHeadless(parameters, isHeadless, parameterBuildHold)), cabSimA(loader), cabSimB(loader),
-      isChainB(makeChainB), headless(isHeadless), renderer(makeChainB), cabLoader(std::move(loader))
+      parameterTimerStopped(stopParameterTimerWhenHeadless(parameters, isHeadless, parameterBuildHold)),
+      cabSimA(loader), cabSimB(loader), isChainB(makeChainB), headless(isHeadless), renderer(makeChainB),
+      cabLoader(std::move(loader))
 {
     // Slot flags: the amp capture probes its gain; the amp capture and three of the built-in
     // amps guard against hiss and whistles, as do the thirty amp-family slots.

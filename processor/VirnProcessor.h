@@ -92,13 +92,8 @@ public:
     struct Headless
     {
         // The pool job that builds it while a message loop runs elsewhere, or null: see
-        // parameterBuildHold. The build throws HeadlessBuildStopped when the job is told to stop
-        // before it could hold the loop.
+        // parameterBuildHold.
         juce::ThreadPoolJob* job = nullptr;
-    };
-    struct HeadlessBuildStopped : std::runtime_error
-    {
-        HeadlessBuildStopped() : std::runtime_error("the build was stopped") {}
     };
     explicit VirnProcessor(Headless);
     ~VirnProcessor() override;
@@ -452,8 +447,9 @@ private:
     // A headless processor lives on a worker thread, but the parameter tree starts a timer at
     // the top of its constructor whose ticks flush values into the tree on the message thread,
     // while the worker is still adding parameters to it and, afterwards, writes it. A worker
-    // that builds one while a message loop runs therefore holds the loop off (a lock given up
-    // when its job is told to stop) until the tree is built and its timer stopped.
+    // that builds one while a message loop runs therefore holds the loop off until the tree is
+    // built and its timer stopped. A job told to stop gives up waiting for the hold and builds
+    // without it: the thread that stops a job waits for it, so the loop is still then.
     static std::unique_ptr<juce::MessageManagerLock> holdMessageLoop(juce::ThreadPoolJob* job);
     std::unique_ptr<juce::MessageManagerLock> parameterBuildHold;
 
