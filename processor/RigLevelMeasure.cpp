@@ -54,11 +54,12 @@ RigLevel measureRigLevelChecked(const juce::ValueTree& rig, const std::function<
 {
     const auto stopping = [&] { return (stopRequested && stopRequested()) || (job != nullptr && job->shouldExit()); };
     RigLevel level;
-    if (stopping())
-    {
+    const auto stopped = [&level] {
         level.failure = "the measurement was stopped";
         return level;
-    }
+    };
+    if (stopping())
+        return stopped();
     auto processor = std::make_unique<VirnProcessor>(VirnProcessor::Headless { job });
     processor->setPlayConfigDetails(2, 2, rate, block);
     processor->prepareToPlay(rate, block);
@@ -80,15 +81,12 @@ RigLevel measureRigLevelChecked(const juce::ValueTree& rig, const std::function<
     input.copyFrom(0, 0, phrase.data(), int(phrase.size()));
 
     juce::AudioBuffer<float> result;
-    const bool rendered = !stopping()
-                          && OfflineRenderer::renderBlocks(*processor, input, input.getNumSamples(), block, result,
-                                                           [&](int) { return !stopping(); });
+    // The render asks before its first block too.
+    const bool rendered = OfflineRenderer::renderBlocks(*processor, input, input.getNumSamples(), block, result,
+                                                        [&](int) { return !stopping(); });
     processor.reset();
     if (!rendered)
-    {
-        level.failure = "the measurement was stopped";
-        return level;
-    }
+        return stopped();
 
     float p = 0.0f;
     bool finite = true;
