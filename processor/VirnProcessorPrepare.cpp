@@ -2,9 +2,12 @@
 // here, every stage is prepared, the latency is reported, and chain A then prepares chain B with
 // its own sub-block size. Runs while audio for this chain is stopped (host, or the safety reset
 // with processing suspended); never on the audio thread.
+#include "processor/MessageLoopHold.h"
 #include "processor/VirnProcessor.h"
 
 #include "engines/capture/ResampleLatency.h"
+
+#include <optional>
 
 namespace virn
 {
@@ -21,6 +24,12 @@ void VirnProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
         logEvent("prepare refused: no usable sample rate (" + juce::String(sampleRate) + ")");
         return;
     }
+
+    // A host prepares on a thread of its own (a VST3 host's activation) while the message
+    // thread may be running the processor's updates on the same stages and settings.
+    std::optional<MessageLoopHold> hold;
+    if (!headless)
+        hold.emplace();
 
     startPreparation(sampleRate, maximumExpectedSamplesPerBlock);
     prepareCaptureSlots(sampleRate);

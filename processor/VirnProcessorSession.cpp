@@ -1,16 +1,31 @@
 // The session state a host stores for the plug-in, and the chain's side of it: its file
 // paths and the load and clear steps the restore runs.
+#include "processor/MessageLoopHold.h"
 #include "processor/VirnProcessor.h"
 #include "rig/FactoryRig.h"
 #include "session/SessionState.h"
 
+#include <optional>
+
 namespace virn
 {
 
-void VirnProcessor::getStateInformation(juce::MemoryBlock& destData) { writeSessionState(*this, destData); }
+// A host may call these on a thread of its own while the message thread runs the processor's
+// updates and timers on the same state tree, so they hold the message loop. A headless processor
+// has no message-thread work of its own, and its builder may be the one the loop waits for.
+void VirnProcessor::getStateInformation(juce::MemoryBlock& destData)
+{
+    std::optional<MessageLoopHold> hold;
+    if (!headless)
+        hold.emplace();
+    writeSessionState(*this, destData);
+}
 
 void VirnProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
+    std::optional<MessageLoopHold> hold;
+    if (!headless)
+        hold.emplace();
     restoreSessionState(*this, data, sizeInBytes);
 }
 

@@ -3,6 +3,7 @@
 #include "ProcessorProbe.h"
 #include "processor/VirnProcessor.h"
 
+#include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
 namespace virn::test

@@ -99,3 +99,59 @@ TEST(ProcessorThreads, TwoProcessorsPlayOnTheirOwnThreadsWhileTheMessageThreadCh
         p.ampSlot.freeRetired();
     }
 }
+
+// A host that activates, saves and restores the plug-in on a thread of its own, as Linux VST3
+// hosts do while the plug-in's message thread runs: the message thread meanwhile writes rig
+// settings and parameters and runs the processor's updates, which read the same state tree.
+TEST(ProcessorThreads, AHostThreadSavesAndRestoresWhileTheMessageThreadRunsItsUpdates)
+{
+    auto p = test::makePrepared(48000.0, 256);
+    juce::MemoryBlock states[2];
+    p->getStateInformation(states[0]);
+    test::setPlain(*p, "ampGain", 7.0f);
+    test::setPlain(*p, "gateOn", 1.0f);
+    p->parameters.state.setProperty("rigTrimDb", -4.5, nullptr);
+    p->getStateInformation(states[1]);
+    ASSERT_NE(states[0], states[1]);
+
+    constexpr int rounds = 12;
+    std::atomic<int> roundsDone { 0 };
+    std::atomic<int> emptySaves { 0 };
+    std::thread host([&] {
+        for (int round = 0; round < rounds; ++round)
+        {
+            const auto& state = states[round % 2];
+            if (round % 3 == 0)
+                p->prepareToPlay(48000.0, 256);
+            p->setStateInformation(state.getData(), int(state.getSize()));
+            juce::MemoryBlock saved;
+            p->getStateInformation(saved);
+            if (saved.getSize() == 0)
+                emptySaves.fetch_add(1);
+            roundsDone.store(round + 1);
+        }
+    });
+    int tick = 0;
+    const bool finished = test::pumpUntil(
+        [&] {
+            ++tick;
+            p->parameters.state.setProperty("lrTrim", double(tick % 7) - 3.0, nullptr);
+            test::setPlain(*p, "outGain", -float(tick % 12));
+            p->triggerAsyncUpdate();
+            return roundsDone.load() == rounds;
+        },
+        120000);
+    host.join();
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(emptySaves.load(), 0);
+
+    // The last restore was the changed state, and the processor still plays it.
+    EXPECT_EQ(test::plain(*p, "ampGain"), 7.0f);
+    juce::AudioBuffer<float> buffer(2, 256);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    p->processBlock(buffer, midi);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 256; ++i)
+            ASSERT_TRUE(std::isfinite(buffer.getSample(ch, i)));
+}

@@ -2,6 +2,7 @@
 // chains, a restore on a host thread, and files restored from the embedded copies when they
 // are missing on this computer.
 #include "ProcessorProbe.h"
+#include "ProcessorTestSupport.h"
 #include "processor/VirnProcessor.h"
 #include "session/SessionCodec.h"
 #include "session/SessionFiles.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <thread>
 
@@ -113,13 +115,16 @@ TEST(SessionProcessor, RoundTripOfBothChainsGivesIdenticalBytes)
     EXPECT_EQ(again.getSize(), saved.getSize());
     EXPECT_EQ(again, saved);
 
-    // As hosts do: restore and save on a thread of their own.
+    // As hosts do: restore and save on a thread of their own while the message loop runs.
     VirnProcessor onHostThread;
     juce::MemoryBlock fromThread;
+    std::atomic<bool> done { false };
     std::thread host([&] {
         onHostThread.setStateInformation(saved.getData(), int(saved.getSize()));
         onHostThread.getStateInformation(fromThread);
+        done.store(true);
     });
+    EXPECT_TRUE(test::pumpUntil([&] { return done.load(); }, 60000));
     host.join();
     EXPECT_EQ(fromThread, saved);
 }
