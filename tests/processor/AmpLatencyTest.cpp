@@ -195,7 +195,7 @@ TEST(AmpLatency, RovavuradPlaysAndReportsWhereTheImpulseComesOut)
                 const auto until = juce::Time::getMillisecondCounter() + 20000;
                 while (test::probe(*p).rovavuradLoadState().load() != 2 && juce::Time::getMillisecondCounter() < until)
                     juce::Thread::sleep(5);
-                ASSERT_EQ(test::probe(*p).rovavuradModelCount().load(), 5);
+                ASSERT_EQ(test::probe(*p).rovavuradModelCount().load(), test::embeddedRovavurad().models + 5);
             }
             expectThePhrasePlays(*p, rate);
             EXPECT_EQ(p->ampStage->rovavuradInForce() == 3, withModels);

@@ -2,6 +2,7 @@
 
 #include "ProcessorProbe.h"
 #include "processor/VirnProcessor.h"
+#include "storage/EmbeddedAssets.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -89,6 +90,51 @@ inline void playUntilOpen(VirnProcessor& p, int block, int maxBlocks = 200)
         buffer.clear();
         p.processBlock(buffer, midi);
     }
+}
+
+// The ROVAVURAD models this build embeds, and the channels they complete (all five gain levels),
+// named as the loader's summary names them.
+struct EmbeddedRovavurad
+{
+    int models = 0;
+    juce::StringArray completeChannels;
+};
+
+inline EmbeddedRovavurad embeddedRovavurad()
+{
+    const char* const tokens[] = { "clean1", "clean2", "crunch", "blast1", "blast2" };
+    const char* const names[] = { "CLEAN 1", "CLEAN 2", "CRUNCH", "BLAST 1", "BLAST 2" };
+    EmbeddedRovavurad found;
+    for (int c = 0; c < 5; ++c)
+    {
+        bool complete = true;
+        for (const char* tag : { "010", "025", "050", "075", "100" })
+        {
+            size_t size = 0;
+            const auto id = juce::String("rovavurad_") + tokens[c] + "_g" + tag + "_nam";
+            const bool present = findEmbeddedResource(id.toRawUTF8(), size) != nullptr && size > 0;
+            found.models += present ? 1 : 0;
+            complete = complete && present;
+        }
+        if (complete)
+            found.completeChannels.add(names[c]);
+    }
+    return found;
+}
+
+// The loader's summary for the embedded models together with the given extra ones.
+inline juce::String rovavuradSummary(int extraModels, const juce::StringArray& extraChannels)
+{
+    const auto embedded = embeddedRovavurad();
+    const int models = embedded.models + extraModels;
+    if (models == 0)
+        return "ROVAVURAD: no model files in this build";
+    const char* const order[] = { "CLEAN 1", "CLEAN 2", "CRUNCH", "BLAST 1", "BLAST 2" };
+    juce::StringArray complete;
+    for (const char* name : order)
+        if (embedded.completeChannels.contains(name) || extraChannels.contains(name))
+            complete.add(name);
+    return "ROVAVURAD: " + juce::String(models) + " models (" + complete.joinIntoString(", ") + ") loaded";
 }
 
 } // namespace virn::test

@@ -1,5 +1,6 @@
 // The ROVAVURAD model names and the background loader of a real processor.
 #include "ProcessorProbe.h"
+#include "ProcessorTestSupport.h"
 #include "engines/capture/RovavuradNames.h"
 #include "processor/VirnProcessor.h"
 #include "tests/support/AmpCaptureFiles.h"
@@ -69,11 +70,13 @@ TEST(ServiceRovavurad, LoaderRunsOnceAndReportsWhatItLoaded)
     while (test::probe(p).rovavuradLoadState().load() != 2 && juce::Time::getMillisecondCounter() < until)
         juce::Thread::sleep(5);
     ASSERT_EQ(test::probe(p).rovavuradLoadState().load(), 2);
-    EXPECT_EQ(test::probe(p).rovavuradModelCount().load(), 0);
-    EXPECT_EQ(p.getRovavuradStatus(), "ROVAVURAD: no model files in this build");
+    // The folder adds nothing to what the build embeds.
+    EXPECT_EQ(test::probe(p).rovavuradModelCount().load(), test::embeddedRovavurad().models);
+    const auto summary = test::rovavuradSummary(0, {});
+    EXPECT_EQ(p.getRovavuradStatus(), summary);
     const auto events = p.getEvents().joinIntoString("\n");
     EXPECT_EQ(events.indexOf("ROVAVURAD model load started"), events.lastIndexOf("ROVAVURAD model load started"));
-    EXPECT_TRUE(events.contains("ROVAVURAD models loaded: ROVAVURAD: no model files in this build")) << events;
+    EXPECT_TRUE(events.contains("ROVAVURAD models loaded: " + summary)) << events;
     for (int c = 0; c < 5; ++c)
         EXPECT_FALSE(test::probe(p).rovavuradModels().loaded[c][1].load()) << "the preset slot is never loaded";
 
@@ -96,13 +99,13 @@ TEST(ServiceRovavurad, FolderModelsAndTheirLevelFile)
     ASSERT_TRUE(p.waitForRovavuradModels(20000));
     unsetenv("VIRN_ROVAVURAD_MODELS");
     auto& models = test::probe(p).rovavuradModels();
-    EXPECT_EQ(test::probe(p).rovavuradModelCount().load(), 5);
+    EXPECT_EQ(test::probe(p).rovavuradModelCount().load(), test::embeddedRovavurad().models + 5);
     EXPECT_TRUE(models.complete(2));
     EXPECT_EQ(models.levelTrimDb[2][0], 0.0f);
     EXPECT_FLOAT_EQ(models.levelTrimDb[2][3], -2.5f);
     EXPECT_EQ(models.levelTrimDb[2][1], 0.0f);
     EXPECT_EQ(models.levelTrimDb[3][3], 0.0f) << "only the channel the folder filled";
-    EXPECT_EQ(p.getRovavuradStatus(), "ROVAVURAD: 5 models (CRUNCH) loaded");
+    EXPECT_EQ(p.getRovavuradStatus(), test::rovavuradSummary(5, { "CRUNCH" }));
     const auto events = p.getEvents().joinIntoString("\n");
     EXPECT_TRUE(events.contains("level-meta.json entries out of range, left untrimmed: g010")) << events;
 }
