@@ -9,10 +9,10 @@
 namespace virn
 {
 
-MessageLoopHold::MessageLoopHold(int timeoutMilliseconds)
+MessageLoopHold::MessageLoopHold(bool wanted, int timeoutMilliseconds)
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm == nullptr || mm->currentThreadHasLockedMessageManager())
+    if (!wanted || mm == nullptr || mm->currentThreadHasLockedMessageManager())
         return;
 
     // The lock's own wait has no time-out; a watchdog aborts it when the time is up. An abort

@@ -15,13 +15,15 @@ namespace virn
 class MessageLoopHold
 {
 public:
-    explicit MessageLoopHold(int timeoutMilliseconds = 5000);
+    // Not wanted (a headless processor's work, say), it holds nothing.
+    explicit MessageLoopHold(bool wanted = true, int timeoutMilliseconds = 5000);
 
     MessageLoopHold(const MessageLoopHold&) = delete;
     MessageLoopHold& operator=(const MessageLoopHold&) = delete;
 
-    // True when this hold took the loop; false on the message thread itself, without a message
-    // manager, on a thread that already holds the loop, and when the wait timed out.
+    // True when this hold took the loop; false when not wanted, on the message thread itself,
+    // without a message manager, on a thread that already holds the loop, and when the wait
+    // timed out.
     bool isHeld() const noexcept { return held; }
 
 private:

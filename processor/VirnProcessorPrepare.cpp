@@ -7,8 +7,6 @@
 
 #include "engines/capture/ResampleLatency.h"
 
-#include <optional>
-
 namespace virn
 {
 
@@ -27,9 +25,7 @@ void VirnProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
 
     // A host prepares on a thread of its own (a VST3 host's activation) while the message
     // thread may be running the processor's updates on the same stages and settings.
-    std::optional<MessageLoopHold> hold;
-    if (!headless)
-        hold.emplace();
+    const MessageLoopHold hold(!headless);
 
     startPreparation(sampleRate, maximumExpectedSamplesPerBlock);
     prepareCaptureSlots(sampleRate);

@@ -5,8 +5,6 @@
 #include "rig/FactoryRig.h"
 #include "session/SessionState.h"
 
-#include <optional>
-
 namespace virn
 {
 
@@ -15,17 +13,13 @@ namespace virn
 // has no message-thread work of its own, and its builder may be the one the loop waits for.
 void VirnProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
-    std::optional<MessageLoopHold> hold;
-    if (!headless)
-        hold.emplace();
+    const MessageLoopHold hold(!headless);
     writeSessionState(*this, destData);
 }
 
 void VirnProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    std::optional<MessageLoopHold> hold;
-    if (!headless)
-        hold.emplace();
+    const MessageLoopHold hold(!headless);
     restoreSessionState(*this, data, sizeInBytes);
 }
 

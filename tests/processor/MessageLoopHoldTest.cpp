@@ -13,7 +13,7 @@ using namespace virn;
 TEST(MessageLoopHold, HoldsARunningLoopAndGivesUpOnAStillOne)
 {
     {
-        const MessageLoopHold onMessageThread(100);
+        const MessageLoopHold onMessageThread(true, 100);
         EXPECT_FALSE(onMessageThread.isHeld()) << "the message thread needs no hold";
     }
 
@@ -22,7 +22,7 @@ TEST(MessageLoopHold, HoldsARunningLoopAndGivesUpOnAStillOne)
     bool held = false, lockedWhileHeld = false, lockedAfter = true;
     std::thread worker([&] {
         {
-            const MessageLoopHold hold(60000);
+            const MessageLoopHold hold(true, 60000);
             held = hold.isHeld();
             lockedWhileHeld = juce::MessageManager::existsAndIsLockedByCurrentThread();
         }
@@ -39,7 +39,7 @@ TEST(MessageLoopHold, HoldsARunningLoopAndGivesUpOnAStillOne)
     // time-out, and the loop afterwards runs as before.
     bool stillHeld = true;
     std::thread waiting([&] {
-        const MessageLoopHold hold(200);
+        const MessageLoopHold hold(true, 200);
         stillHeld = hold.isHeld();
     });
     waiting.join();

@@ -100,10 +100,11 @@ struct EmbeddedRovavurad
     juce::StringArray completeChannels;
 };
 
+inline const char* const rovavuradChannelNames[] = { "CLEAN 1", "CLEAN 2", "CRUNCH", "BLAST 1", "BLAST 2" };
+
 inline EmbeddedRovavurad embeddedRovavurad()
 {
     const char* const tokens[] = { "clean1", "clean2", "crunch", "blast1", "blast2" };
-    const char* const names[] = { "CLEAN 1", "CLEAN 2", "CRUNCH", "BLAST 1", "BLAST 2" };
     EmbeddedRovavurad found;
     for (int c = 0; c < 5; ++c)
     {
@@ -117,7 +118,7 @@ inline EmbeddedRovavurad embeddedRovavurad()
             complete = complete && present;
         }
         if (complete)
-            found.completeChannels.add(names[c]);
+            found.completeChannels.add(rovavuradChannelNames[c]);
     }
     return found;
 }
@@ -129,9 +130,8 @@ inline juce::String rovavuradSummary(int extraModels, const juce::StringArray& e
     const int models = embedded.models + extraModels;
     if (models == 0)
         return "ROVAVURAD: no model files in this build";
-    const char* const order[] = { "CLEAN 1", "CLEAN 2", "CRUNCH", "BLAST 1", "BLAST 2" };
     juce::StringArray complete;
-    for (const char* name : order)
+    for (const char* name : rovavuradChannelNames)
         if (embedded.completeChannels.contains(name) || extraChannels.contains(name))
             complete.add(name);
     return "ROVAVURAD: " + juce::String(models) + " models (" + complete.joinIntoString(", ") + ") loaded";
