@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <typeinfo>
 
 using namespace virn::refamp;
@@ -54,79 +57,114 @@ std::vector<float> runCapture(nam::DSP& model, const std::vector<float>& in)
     return out;
 }
 
+// What one capture's check found: a failure to set it up, or its error against the amp.
+struct Outcome
+{
+    std::string problem;
+    double esr = 0.0;
+    bool xlFast = false;
+};
+
+Outcome checkCapture(const Capture& c)
+{
+    Outcome o;
+    if (!c.recipe.isObject())
+        return { "every capture has its recipe beside it" };
+    const auto name = c.recipe["voicing"].toString().toStdString();
+    const double gain = static_cast<double>(c.recipe["gain"]);
+    std::vector<float> phrase, expected;
+    if (const PedalVoicing* pedal = findPedal(name))
+    {
+        PedalVoicing p = *pedal;
+        p.drive = gain;
+        phrase = checkPhrase(checkSeconds, checkSeed, false);
+        expected = ReferencePedal(p).render(phrase);
+    }
+    else
+    {
+        const Voicing* voicing = findVoicing(name);
+        if (voicing == nullptr)
+            return { "no reference voicing \"" + name + "\"" };
+        const Voicing v = withGain(*voicing, gain);
+        phrase = checkPhrase(checkSeconds, checkSeed, v.bass);
+        ReferenceAmp amp(v);
+        if (!v.cabIr.empty())
+        {
+            std::vector<float> ir;
+            int rate = 0;
+            std::string error;
+            if (!readWav(content.getChildFile("irs").getChildFile(v.cabIr).getFullPathName().toStdString(), ir, rate,
+                         error))
+                return { "cabinet IR: " + error };
+            amp.setCabinet(std::move(ir));
+        }
+        expected = amp.render(phrase);
+    }
+
+    // A capture whose output the generator scaled is held against the amp scaled alike.
+    if (c.recipe.hasProperty("output_trim_db"))
+    {
+        const float trim = static_cast<float>(std::pow(10.0, double(c.recipe["output_trim_db"]) / 20.0));
+        for (auto& v : expected)
+            v *= trim;
+    }
+
+    auto model = nam::load_model_file(c.nam.getFullPathName().toStdString(), 0);
+    if (model == nullptr)
+        return { "does not load" };
+    if (model->get_expected_sample_rate() != 48000.0 || !model->has_input_level() || !model->has_loudness())
+        return { "lacks its rate, input level or loudness" };
+    o.xlFast = std::string(typeid(*model).name()).find("XlFastModel") != std::string::npos;
+    const auto got = runCapture(*model, phrase);
+
+    // The first tenth of a second is the network filling its receptive field.
+    double err = 0.0, sig = 0.0;
+    for (std::size_t i = 4800; i < got.size(); ++i)
+    {
+        if (!std::isfinite(got[i]))
+            return { "renders a non-finite sample" };
+        err += (double(got[i]) - expected[i]) * (double(got[i]) - expected[i]);
+        sig += double(expected[i]) * expected[i];
+    }
+    o.esr = err / sig;
+    return o;
+}
+
 } // namespace
 
+// The captures are checked side by side: the reference amp is slow by design, and the set grows.
 TEST(CaptureQuality, EveryCaptureMatchesItsReferenceAmpOnAnUnseenPhrase)
 {
     const auto captures = committedCaptures();
     if (captures.empty())
         GTEST_SKIP() << "no capture is committed";
-    for (const auto& c : captures)
+    std::vector<Outcome> outcomes(captures.size());
+    std::atomic<std::size_t> next { 0 };
+    std::vector<std::thread> workers(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8));
+    for (auto& w : workers)
+        w = std::thread([&] {
+            for (std::size_t i; (i = next.fetch_add(1)) < captures.size();)
+                outcomes[i] = checkCapture(captures[i]);
+        });
+    for (auto& w : workers)
+        w.join();
+
+    for (std::size_t i = 0; i < captures.size(); ++i)
     {
+        const auto& c = captures[i];
+        const auto& o = outcomes[i];
         SCOPED_TRACE(c.nam.getFileName().toStdString());
-        ASSERT_TRUE(c.recipe.isObject()) << "every capture has its recipe beside it";
-        const auto name = c.recipe["voicing"].toString().toStdString();
-        const double gain = static_cast<double>(c.recipe["gain"]);
-        std::vector<float> phrase, expected;
-        if (const PedalVoicing* pedal = findPedal(name))
+        if (!o.problem.empty())
         {
-            PedalVoicing p = *pedal;
-            p.drive = gain;
-            phrase = checkPhrase(checkSeconds, checkSeed, false);
-            expected = ReferencePedal(p).render(phrase);
+            ADD_FAILURE() << o.problem;
+            continue;
         }
-        else
-        {
-            const Voicing* voicing = findVoicing(name);
-            ASSERT_NE(voicing, nullptr);
-            const Voicing v = withGain(*voicing, gain);
-            phrase = checkPhrase(checkSeconds, checkSeed, v.bass);
-            ReferenceAmp amp(v);
-            if (!v.cabIr.empty())
-            {
-                std::vector<float> ir;
-                int rate = 0;
-                std::string error;
-                ASSERT_TRUE(readWav(content.getChildFile("irs").getChildFile(v.cabIr).getFullPathName().toStdString(),
-                                    ir, rate, error))
-                    << error;
-                amp.setCabinet(std::move(ir));
-            }
-            expected = amp.render(phrase);
-        }
-
-        // A capture whose output the generator scaled is held against the amp scaled alike.
-        if (c.recipe.hasProperty("output_trim_db"))
-        {
-            const float trim = static_cast<float>(std::pow(10.0, double(c.recipe["output_trim_db"]) / 20.0));
-            for (auto& v : expected)
-                v *= trim;
-        }
-
-        auto model = nam::load_model_file(c.nam.getFullPathName().toStdString(), 0);
-        ASSERT_NE(model, nullptr);
-        EXPECT_EQ(model->get_expected_sample_rate(), 48000.0);
-        EXPECT_TRUE(model->has_input_level());
-        EXPECT_TRUE(model->has_loudness());
-        const auto got = runCapture(*model, phrase);
-
-        // The first tenth of a second is the network filling its receptive field.
-        double err = 0.0, sig = 0.0;
-        for (std::size_t i = 4800; i < got.size(); ++i)
-        {
-            ASSERT_TRUE(std::isfinite(got[i]));
-            err += (double(got[i]) - expected[i]) * (double(got[i]) - expected[i]);
-            sig += double(expected[i]) * expected[i];
-        }
-        const double esr = err / sig;
         const double bar = bool(c.recipe["high_gain"]) ? 0.02 : 0.01;
-        EXPECT_LE(esr, bar) << "ESR " << esr;
-        std::printf("%s: ESR %.5f (bar %.2f)\n", c.nam.getFileName().toRawUTF8(), esr, bar);
-
+        EXPECT_LE(o.esr, bar) << "ESR " << o.esr;
+        std::printf("%s: ESR %.5f (bar %.2f)\n", c.nam.getFileName().toRawUTF8(), o.esr, bar);
         if (c.nam.getParentDirectory().getFileName() == "builtin")
         {
-            EXPECT_NE(std::string(typeid(*model).name()).find("XlFastModel"), std::string::npos)
-                << "built-in amps run on the XL fast path";
+            EXPECT_TRUE(o.xlFast) << "built-in amps run on the XL fast path";
             EXPECT_LT(c.nam.getSize(), 400 * 1024);
         }
     }

@@ -1,4 +1,5 @@
 #include "engines/capture/RovavuradNames.h"
+#include "storage/EmbeddedAssets.h"
 
 #include <gtest/gtest.h>
 
@@ -92,9 +93,26 @@ TEST(RovavuradNames, ScanFindsCompleteChannels)
     partial.add("rovavurad_crunch_g075_json"); // not a model
     EXPECT_EQ(scanRovavuradModelNames(partial), 31u & ~(1u << 2));
     EXPECT_EQ(scanRovavuradModelNames({}), 0u);
-    // This build embeds none.
-    EXPECT_EQ(scanEmbeddedRovavuradModels(), 0u);
-    EXPECT_FALSE(rovavuradModelsEmbedded(0));
+
+    // The embedded scan agrees with looking each model up by name: a channel counts once the
+    // build carries all five of its levels.
+    unsigned expected = 0;
+    int channel = 0;
+    for (const char* word : { "clean1", "clean2", "crunch", "blast1", "blast2" })
+    {
+        bool all = true;
+        for (const char* level : { "010", "025", "050", "075", "100" })
+        {
+            size_t size = 0;
+            const auto name = juce::String("rovavurad_") + word + "_g" + level + "_nam";
+            all = all && findEmbeddedResource(name.toRawUTF8(), size) != nullptr && size > 0;
+        }
+        expected |= all ? 1u << channel : 0u;
+        EXPECT_EQ(rovavuradModelsEmbedded(channel), all) << word;
+        ++channel;
+    }
+    EXPECT_EQ(scanEmbeddedRovavuradModels(), expected);
+    EXPECT_FALSE(rovavuradModelsEmbedded(5));
 }
 
 // A level file's values are stored negated; values beyond the trim range or not finite are
