@@ -160,12 +160,18 @@ std::vector<Voicing> build()
     // cascaded stage; BLAST 1: the four-stage high-gain circuit with a 680 pF coupling
     // capacitor for a tight low end; BLAST 2: the same with a warmer stack (middle at 0.35,
     // 47 nF bass capacitor) and 6L6 for a darker, heavier chug.
+    // Both clean channels play with the bright switch off: with the volume low, the bright
+    // capacitor passes the first stage's treble around the pot, and at 10 % more than half the
+    // output lies above 4 kHz. That is a thin, glassy sound nobody dials in at the bottom of the
+    // gain range, and a capture running at 48 kHz cannot follow the first stage's distortion of
+    // that treble as the oversampled amp makes it (the error stayed near seven times the bar).
     {
         Voicing clean1 = all[0];
         clean1.name = "rovavurad_clean1";
         clean1.description = "ROVAVURAD CLEAN 1: American clean circuit, 2 x 6L6";
         clean1.stages[1] = stage(100e3, 2.2e3, 22e-6, 22e-9);
         clean1.master = 0.5;
+        clean1.brightC = 0.0;
         all.push_back(clean1);
 
         Voicing clean2 = all[0];
@@ -176,6 +182,7 @@ std::vector<Voicing> build()
         clean2.power.tube = tubeEL34;
         clean2.power.sagR = 120.0;
         clean2.power.plateLoad = 3400.0;
+        clean2.brightC = 0.0;
         all.push_back(clean2);
 
         Voicing crunch = all[1];
