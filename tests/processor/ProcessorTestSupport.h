@@ -102,6 +102,10 @@ struct EmbeddedRovavurad
 
 inline const char* const rovavuradChannelNames[] = { "CLEAN 1", "CLEAN 2", "CRUNCH", "BLAST 1", "BLAST 2" };
 
+// The loader runs every embedded model through its first blocks; under the sanitizers on a busy
+// machine a channel of them takes most of a minute.
+inline constexpr int rovavuradLoadTimeoutMs = 180000;
+
 inline EmbeddedRovavurad embeddedRovavurad()
 {
     const char* const tokens[] = { "clean1", "clean2", "crunch", "blast1", "blast2" };

@@ -163,8 +163,9 @@ std::vector<Voicing> build()
     // Both clean channels play with the bright switch off: with the volume low, the bright
     // capacitor passes the first stage's treble around the pot, and at 10 % more than half the
     // output lies above 4 kHz. That is a thin, glassy sound nobody dials in at the bottom of the
-    // gain range, and a capture running at 48 kHz cannot follow the first stage's distortion of
-    // that treble as the oversampled amp makes it (the error stayed near seven times the bar).
+    // gain range, and captures of it stayed near seven times the error bar; without it a 512-tap
+    // linear filter comes within an error of 0.005 to 0.007 of the 10 % output, which then
+    // trains like the other levels.
     {
         Voicing clean1 = all[0];
         clean1.name = "rovavurad_clean1";
