@@ -87,8 +87,9 @@ public:
     int exitCode = -1;
 };
 
-// Waits for a condition with a generous time-out, polling.
-template <typename Condition> bool waitUntil(Condition&& condition, int timeoutMs = 30000)
+// Waits for a condition with a generous time-out, polling. A program under the sanitizers, started
+// while the rest of the suite runs, can take well over half a minute to show its window.
+template <typename Condition> bool waitUntil(Condition&& condition, int timeoutMs = 120000)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
     while (!condition())
