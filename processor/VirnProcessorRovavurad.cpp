@@ -6,6 +6,11 @@
 #include "storage/BoundedJson.h"
 #include "storage/EmbeddedAssets.h"
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace virn
 {
 namespace
@@ -53,6 +58,12 @@ void VirnProcessor::loadRovavuradModels()
                               .getChildFile("rovavurad");
         temp.createDirectory();
 
+        struct Load
+        {
+            int channel, slot;
+            juce::File file;
+        };
+        std::vector<Load> loads;
         for (const auto* token : channelTokens)
             for (const auto* tag : levelTags)
             {
@@ -74,13 +85,45 @@ void VirnProcessor::loadRovavuradModels()
                         write.overwriteTargetFileWithTemporary();
                 }
                 if (!store.loaded[channel][slot].load())
+                    loads.push_back({ channel, slot, target });
+            }
+
+        // Each load plays its probe signals through the model, most of a second of work per
+        // model, so the slots are filled side by side: with every channel embedded, one after
+        // another would keep the last channel waiting for all the others. Each load touches
+        // only its own slot.
+        std::atomic<size_t> next { 0 };
+        const auto work = [&] {
+            for (size_t i; (i = next.fetch_add(1)) < loads.size();)
+            {
+                const auto& l = loads[i];
+                try
                 {
                     juce::String error;
-                    store.slots[channel][slot].loadCapture(error, target);
+                    store.slots[l.channel][l.slot].loadCapture(error, l.file);
                     if (error.isEmpty())
-                        store.loaded[channel][slot].store(true);
+                        store.loaded[l.channel][l.slot].store(true);
+                }
+                catch (...) // a model that cannot load leaves its slot empty, as a failed load does
+                {
                 }
             }
+        };
+        const int helpers = std::min<int>(static_cast<int>(loads.size()) - 1,
+                                          std::clamp<int>(int(std::thread::hardware_concurrency()) - 1, 0, 3));
+        std::vector<std::thread> pool;
+        try
+        {
+            pool.reserve(static_cast<size_t>(std::max(helpers, 0)));
+            for (int i = 0; i < helpers; ++i)
+                pool.emplace_back(work);
+        }
+        catch (...) // no thread to spare: the loads still run, on this one
+        {
+        }
+        work();
+        for (auto& t : pool)
+            t.join();
 
         if (useExtra)
             loadRovavuradFolder(juce::File(extraText));

@@ -192,7 +192,7 @@ TEST(AmpLatency, RovavuradPlaysAndReportsWhereTheImpulseComesOut)
             if (withModels)
             {
                 p->startRovavuradLoad();
-                const auto until = juce::Time::getMillisecondCounter() + test::rovavuradLoadTimeoutMs;
+                const auto until = juce::Time::getMillisecondCounter() + test::rovavuradLoadTimeoutMs();
                 while (test::probe(*p).rovavuradLoadState().load() != 2 && juce::Time::getMillisecondCounter() < until)
                     juce::Thread::sleep(5);
                 ASSERT_EQ(test::probe(*p).rovavuradModelCount().load(), test::embeddedRovavurad().models + 5);

@@ -102,10 +102,6 @@ struct EmbeddedRovavurad
 
 inline const char* const rovavuradChannelNames[] = { "CLEAN 1", "CLEAN 2", "CRUNCH", "BLAST 1", "BLAST 2" };
 
-// The loader runs every embedded model through its first blocks; under the sanitizers on a busy
-// machine a channel of them takes most of a minute.
-inline constexpr int rovavuradLoadTimeoutMs = 180000;
-
 inline EmbeddedRovavurad embeddedRovavurad()
 {
     const char* const tokens[] = { "clean1", "clean2", "crunch", "blast1", "blast2" };
@@ -126,6 +122,10 @@ inline EmbeddedRovavurad embeddedRovavurad()
     }
     return found;
 }
+
+// The loader plays probe signals through every embedded model; under the sanitizers on a busy
+// machine one model took up to ten seconds, so the wait grows with the models the build holds.
+inline int rovavuradLoadTimeoutMs() { return 120000 + 30000 * embeddedRovavurad().models; }
 
 // The loader's summary for the embedded models together with the given extra ones.
 inline juce::String rovavuradSummary(int extraModels, const juce::StringArray& extraChannels)

@@ -66,7 +66,7 @@ TEST(ServiceRovavurad, LoaderRunsOnceAndReportsWhatItLoaded)
     EXPECT_EQ(test::probe(*p.getChainB()).rovavuradLoadState().load(), 0) << "chain B never loads";
     p.startRovavuradLoad();
     p.startRovavuradLoad();
-    const auto until = juce::Time::getMillisecondCounter() + test::rovavuradLoadTimeoutMs;
+    const auto until = juce::Time::getMillisecondCounter() + test::rovavuradLoadTimeoutMs();
     while (test::probe(p).rovavuradLoadState().load() != 2 && juce::Time::getMillisecondCounter() < until)
         juce::Thread::sleep(5);
     ASSERT_EQ(test::probe(p).rovavuradLoadState().load(), 2);
@@ -96,7 +96,7 @@ TEST(ServiceRovavurad, FolderModelsAndTheirLevelFile)
     setenv("VIRN_ROVAVURAD_MODELS", folder.dir.getFullPathName().toRawUTF8(), 1);
 
     VirnProcessor p;
-    ASSERT_TRUE(p.waitForRovavuradModels(test::rovavuradLoadTimeoutMs));
+    ASSERT_TRUE(p.waitForRovavuradModels(test::rovavuradLoadTimeoutMs()));
     unsetenv("VIRN_ROVAVURAD_MODELS");
     auto& models = test::probe(p).rovavuradModels();
     EXPECT_EQ(test::probe(p).rovavuradModelCount().load(), test::embeddedRovavurad().models + 5);
