@@ -109,12 +109,12 @@ void VirnProcessor::loadRovavuradModels()
                 }
             }
         };
-        const int helpers = std::min<int>(static_cast<int>(loads.size()) - 1,
-                                          std::clamp<int>(int(std::thread::hardware_concurrency()) - 1, 0, 3));
+        const int helpers = std::clamp(
+            std::min(static_cast<int>(loads.size()), static_cast<int>(std::thread::hardware_concurrency())) - 1, 0, 3);
         std::vector<std::thread> pool;
         try
         {
-            pool.reserve(static_cast<size_t>(std::max(helpers, 0)));
+            pool.reserve(static_cast<size_t>(helpers));
             for (int i = 0; i < helpers; ++i)
                 pool.emplace_back(work);
         }
