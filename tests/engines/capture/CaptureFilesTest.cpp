@@ -85,8 +85,11 @@ TEST(ServiceCaptureFiles, SearchStopsAfterFiveThousandEntriesPerRoot)
     const auto later = CaptureRoots::put(roots.userCaptures().getChildFile("sub/Wanted.nam"));
     EXPECT_EQ(resolveCapturePath("/x/Wanted.nam", {}), later) << "the crowded root gives up, the next is searched";
 
+    // Only the count is under test here: the time budget must not end a walk that a loaded
+    // machine or a sanitizer makes slow.
     FolderWalkLimits generous;
     generous.maxEntries = 6000;
+    generous.maxMilliseconds = 60000.0;
     EXPECT_NE(searchBelowFolder(roots.factory(), "Wanted.nam", generous), juce::File());
 }
 
