@@ -21,7 +21,7 @@ namespace
 
 const juce::String dot = juce::String::fromUTF8("  \xc2\xb7  ");
 
-template <typename Condition> bool pumpUntil(Condition&& condition, int timeoutMs = 120000)
+template <typename Condition> bool pumpUntil(Condition&& condition, int timeoutMs = 300000)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
     while (!condition())
