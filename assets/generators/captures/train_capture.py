@@ -168,6 +168,8 @@ def main():
     ap.add_argument("--lr", type=float, default=4e-3)
     ap.add_argument("--target-esr", type=float, default=0.0)
     ap.add_argument("--init", default="", help="a .nam of the same shape to go on training from")
+    ap.add_argument("--warmup", type=int, default=300, help="steps over which the rate rises to --lr")
+    ap.add_argument("--ema", type=float, default=0.998, help="decay of the weight average also checked (0: off)")
     args = ap.parse_args()
 
     torch.set_num_threads(args.threads)
@@ -202,12 +204,33 @@ def main():
     stop = []
     for sig in (signal.SIGTERM, signal.SIGINT):
         signal.signal(sig, lambda *_: stop.append(True))
+    # A fresh Adam takes full-size steps before it has seen the gradients' scale, which throws a
+    # network that goes on from a capture well off its minimum; the rate therefore rises over the
+    # first steps. The average of the recent weights sits nearer the minimum than any one noisy
+    # step, so each check scores it as well and keeps whichever is better.
+    params = list(model.parameters())
+    average = [q.detach().clone() for q in params] if args.ema > 0 else None
+
+    def check():
+        candidates = [("", esr(model, vx, vy), None)]
+        if average is not None:
+            current = [q.detach().clone() for q in params]
+            with torch.no_grad():
+                for q, a in zip(params, average):
+                    q.copy_(a)
+            candidates.append((" average", esr(model, vx, vy), model.export_weights()))
+            with torch.no_grad():
+                for q, c in zip(params, current):
+                    q.copy_(c)
+        return candidates
+
     while True:
         elapsed = time.time() - start
         if elapsed > budget or stop:
             break
+        warm = min(1.0, (step + 1) / args.warmup) if args.warmup > 0 else 1.0
         for g in opt.param_groups:
-            g["lr"] = args.lr * (lr_end / args.lr) ** (elapsed / budget)
+            g["lr"] = warm * args.lr * (lr_end / args.lr) ** (elapsed / budget)
         starts = rng.integers(0, len(x) - span, size=args.batch)
         xb = torch.from_numpy(np.stack([x[s:s + span] for s in starts]))[:, None, :]
         yb = torch.from_numpy(np.stack([y[s + rf - 1:s + span] for s in starts]))[:, None, :]
@@ -216,19 +239,25 @@ def main():
         opt.zero_grad()
         loss.backward()
         opt.step()
+        if average is not None:
+            with torch.no_grad():
+                for a, q in zip(average, params):
+                    a.mul_(args.ema).add_(q, alpha=1.0 - args.ema)
         step += 1
         if elapsed > next_check:
             next_check += 60.0
-            e = esr(model, vx, vy)
-            print("%s step %d %.0f s loss %.5f val ESR %.5f" % (os.path.basename(args.nam), step, elapsed,
-                                                                 loss.item(), e), flush=True)
-            if e < best:
-                best, best_weights = e, model.export_weights()
+            scores = check()
+            print("%s step %d %.0f s loss %.5f val ESR %s" % (
+                os.path.basename(args.nam), step, elapsed, loss.item(),
+                " ".join("%.5f%s" % (e, what) for what, e, _ in scores)), flush=True)
+            for _, e, weights in scores:
+                if e < best:
+                    best, best_weights = e, weights if weights is not None else model.export_weights()
             if args.target_esr > 0 and best < args.target_esr * 0.5:
                 break
-    e = esr(model, vx, vy)
-    if e < best:
-        best, best_weights = e, model.export_weights()
+    for _, e, weights in check():
+        if e < best:
+            best, best_weights = e, weights if weights is not None else model.export_weights()
 
     metadata = json.loads(args.metadata)
     # The level the player's match reads: the output's loudness on the check material.
@@ -249,7 +278,8 @@ def main():
     recipe = json.loads(args.recipe)
     recipe.update({"shape": config, "training_seed": args.seed, "steps": step, "minutes": round(
         (time.time() - start) / 60.0, 1), "validation_esr": round(best, 6), "batch": args.batch,
-        "segment": args.segment, "learning_rate": args.lr})
+        "segment": args.segment, "learning_rate": args.lr,
+        "warmup_steps": args.warmup, "weight_average_decay": args.ema})
     if args.init:
         # A continued run's recipe is that of the run it went on from plus this one.
         before = args.init[:-4] + ".recipe.json"
