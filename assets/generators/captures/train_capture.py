@@ -212,7 +212,7 @@ def main():
     average = [q.detach().clone() for q in params] if args.ema > 0 else None
 
     def check():
-        candidates = [("", esr(model, vx, vy), None)]
+        candidates = [("", esr(model, vx, vy), model.export_weights())]
         if average is not None:
             current = [q.detach().clone() for q in params]
             with torch.no_grad():
@@ -223,6 +223,9 @@ def main():
                 for q, c in zip(params, current):
                     q.copy_(c)
         return candidates
+
+    def keep_best(scores):
+        return min([(best, best_weights)] + [(e, w) for _, e, w in scores], key=lambda c: c[0])
 
     while True:
         elapsed = time.time() - start
@@ -250,14 +253,10 @@ def main():
             print("%s step %d %.0f s loss %.5f val ESR %s" % (
                 os.path.basename(args.nam), step, elapsed, loss.item(),
                 " ".join("%.5f%s" % (e, what) for what, e, _ in scores)), flush=True)
-            for _, e, weights in scores:
-                if e < best:
-                    best, best_weights = e, weights if weights is not None else model.export_weights()
+            best, best_weights = keep_best(scores)
             if args.target_esr > 0 and best < args.target_esr * 0.5:
                 break
-    for _, e, weights in check():
-        if e < best:
-            best, best_weights = e, weights if weights is not None else model.export_weights()
+    best, best_weights = keep_best(check())
 
     metadata = json.loads(args.metadata)
     # The level the player's match reads: the output's loudness on the check material.
