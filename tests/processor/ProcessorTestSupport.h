@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ProcessorProbe.h"
+#include "engines/capture/RovavuradNames.h"
 #include "processor/VirnProcessor.h"
 #include "storage/EmbeddedAssets.h"
 
@@ -121,6 +122,30 @@ inline EmbeddedRovavurad embeddedRovavurad()
             found.completeChannels.add(rovavuradChannelNames[c]);
     }
     return found;
+}
+
+// The first channel the build leaves without a complete set, which a developer's folder may
+// fill; -1 once every channel is embedded.
+inline int firstRovavuradChannelNotEmbedded()
+{
+    const auto embedded = embeddedRovavurad();
+    for (int c = 0; c < 5; ++c)
+        if (!embedded.completeChannels.contains(rovavuradChannelNames[c]))
+            return c;
+    return -1;
+}
+
+// The level trims the build's own level files give, as the loader sets them.
+inline void embeddedRovavuradLevelTrims(float (&levelTrimDb)[5][6])
+{
+    const char* const tokens[] = { "clean1", "clean2", "crunch", "blast1", "blast2" };
+    for (int c = 0; c < 5; ++c)
+    {
+        size_t size = 0;
+        const auto id = juce::String("rovavurad_") + tokens[c] + "_levelmeta_json";
+        if (const auto* data = findEmbeddedResource(id.toRawUTF8(), size); data != nullptr && size > 0)
+            applyRovavuradLevelMeta(levelTrimDb, juce::JSON::parse(juce::String::fromUTF8(static_cast<const char*>(data), (int)size)), c);
+    }
 }
 
 // The loader plays probe signals through every embedded model; under the sanitizers on a busy

@@ -84,14 +84,18 @@ TEST(ServiceRovavurad, LoaderRunsOnceAndReportsWhatItLoaded)
     extra.deleteRecursively();
 }
 
-// The developer's folder: its models fill their channel and its level-meta.json trims that
-// channel; a value beyond the trim range is refused with a log line and leaves its level
-// untrimmed instead of asking for +400 dB.
+// The developer's folder: its models fill a channel the build leaves empty and its
+// level-meta.json trims that channel; a value beyond the trim range is refused with a log line
+// and leaves its level untrimmed instead of asking for +400 dB.
 TEST(ServiceRovavurad, FolderModelsAndTheirLevelFile)
 {
+    const int channel = test::firstRovavuradChannelNotEmbedded();
+    if (channel < 0)
+        GTEST_SKIP() << "every channel is embedded, so the folder has nothing to fill";
+    const char* const tokens[] = { "Clean1", "Clean2", "Crunch", "Blast1", "Blast2" };
     test::CaptureFolder folder;
     for (const char* level : { "010", "025", "050", "075", "100" })
-        test::writeLinearCapture(folder.dir, juce::String("Crunch_g") + level + ".nam", { 0.5f });
+        test::writeLinearCapture(folder.dir, juce::String(tokens[channel]) + "_g" + level + ".nam", { 0.5f });
     folder.dir.getChildFile("level-meta.json").replaceWithText(R"({"g010": -400, "g050": 2.5, "gpre": 1e999})");
     setenv("VIRN_ROVAVURAD_MODELS", folder.dir.getFullPathName().toRawUTF8(), 1);
 
@@ -100,12 +104,17 @@ TEST(ServiceRovavurad, FolderModelsAndTheirLevelFile)
     unsetenv("VIRN_ROVAVURAD_MODELS");
     auto& models = test::probe(p).rovavuradModels();
     EXPECT_EQ(test::probe(p).rovavuradModelCount().load(), test::embeddedRovavurad().models + 5);
-    EXPECT_TRUE(models.complete(2));
-    EXPECT_EQ(models.levelTrimDb[2][0], 0.0f);
-    EXPECT_FLOAT_EQ(models.levelTrimDb[2][3], -2.5f);
-    EXPECT_EQ(models.levelTrimDb[2][1], 0.0f);
-    EXPECT_EQ(models.levelTrimDb[3][3], 0.0f) << "only the channel the folder filled";
-    EXPECT_EQ(p.getRovavuradStatus(), test::rovavuradSummary(5, { "CRUNCH" }));
+    EXPECT_TRUE(models.complete(channel));
+    EXPECT_EQ(models.levelTrimDb[channel][0], 0.0f);
+    EXPECT_FLOAT_EQ(models.levelTrimDb[channel][3], -2.5f);
+    EXPECT_EQ(models.levelTrimDb[channel][1], 0.0f);
+    float embeddedTrims[5][6] {};
+    test::embeddedRovavuradLevelTrims(embeddedTrims);
+    for (int other = 0; other < 5; ++other)
+        for (int slot = 0; other != channel && slot < 6; ++slot)
+            EXPECT_EQ(models.levelTrimDb[other][slot], embeddedTrims[other][slot])
+                << "only the channel the folder filled: " << other << " slot " << slot;
+    EXPECT_EQ(p.getRovavuradStatus(), test::rovavuradSummary(5, { test::rovavuradChannelNames[channel] }));
     const auto events = p.getEvents().joinIntoString("\n");
     EXPECT_TRUE(events.contains("level-meta.json entries out of range, left untrimmed: g010")) << events;
 }
