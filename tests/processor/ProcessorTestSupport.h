@@ -102,10 +102,11 @@ struct EmbeddedRovavurad
 };
 
 inline const char* const rovavuradChannelNames[] = { "CLEAN 1", "CLEAN 2", "CRUNCH", "BLAST 1", "BLAST 2" };
+// The channels' words in the embedded resources' names.
+inline const char* const rovavuradChannelTokens[] = { "clean1", "clean2", "crunch", "blast1", "blast2" };
 
 inline EmbeddedRovavurad embeddedRovavurad()
 {
-    const char* const tokens[] = { "clean1", "clean2", "crunch", "blast1", "blast2" };
     EmbeddedRovavurad found;
     for (int c = 0; c < 5; ++c)
     {
@@ -113,7 +114,7 @@ inline EmbeddedRovavurad embeddedRovavurad()
         for (const char* tag : { "010", "025", "050", "075", "100" })
         {
             size_t size = 0;
-            const auto id = juce::String("rovavurad_") + tokens[c] + "_g" + tag + "_nam";
+            const auto id = juce::String("rovavurad_") + rovavuradChannelTokens[c] + "_g" + tag + "_nam";
             const bool present = findEmbeddedResource(id.toRawUTF8(), size) != nullptr && size > 0;
             found.models += present ? 1 : 0;
             complete = complete && present;
@@ -138,13 +139,13 @@ inline int firstRovavuradChannelNotEmbedded()
 // The level trims the build's own level files give, as the loader sets them.
 inline void embeddedRovavuradLevelTrims(float (&levelTrimDb)[5][6])
 {
-    const char* const tokens[] = { "clean1", "clean2", "crunch", "blast1", "blast2" };
     for (int c = 0; c < 5; ++c)
     {
         size_t size = 0;
-        const auto id = juce::String("rovavurad_") + tokens[c] + "_levelmeta_json";
-        if (const auto* data = findEmbeddedResource(id.toRawUTF8(), size); data != nullptr && size > 0)
-            applyRovavuradLevelMeta(levelTrimDb, juce::JSON::parse(juce::String::fromUTF8(static_cast<const char*>(data), (int)size)), c);
+        const auto id = juce::String("rovavurad_") + rovavuradChannelTokens[c] + "_levelmeta_json";
+        const auto* data = static_cast<const char*>(findEmbeddedResource(id.toRawUTF8(), size));
+        if (data != nullptr && size > 0)
+            applyRovavuradLevelMeta(levelTrimDb, juce::JSON::parse(juce::String::fromUTF8(data, (int)size)), c);
     }
 }
 
