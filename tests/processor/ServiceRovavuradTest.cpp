@@ -92,10 +92,11 @@ TEST(ServiceRovavurad, FolderModelsAndTheirLevelFile)
     const int channel = test::firstRovavuradChannelNotEmbedded();
     if (channel < 0)
         GTEST_SKIP() << "every channel is embedded, so the folder has nothing to fill";
-    const char* const tokens[] = { "Clean1", "Clean2", "Crunch", "Blast1", "Blast2" };
+    // Upper case: the loader matches the channel's word in any case.
+    const auto word = juce::String(test::rovavuradChannelTokens[channel]).toUpperCase();
     test::CaptureFolder folder;
     for (const char* level : { "010", "025", "050", "075", "100" })
-        test::writeLinearCapture(folder.dir, juce::String(tokens[channel]) + "_g" + level + ".nam", { 0.5f });
+        test::writeLinearCapture(folder.dir, word + "_g" + level + ".nam", { 0.5f });
     folder.dir.getChildFile("level-meta.json").replaceWithText(R"({"g010": -400, "g050": 2.5, "gpre": 1e999})");
     setenv("VIRN_ROVAVURAD_MODELS", folder.dir.getFullPathName().toRawUTF8(), 1);
 
@@ -111,9 +112,13 @@ TEST(ServiceRovavurad, FolderModelsAndTheirLevelFile)
     float embeddedTrims[5][6] {};
     test::embeddedRovavuradLevelTrims(embeddedTrims);
     for (int other = 0; other < 5; ++other)
-        for (int slot = 0; other != channel && slot < 6; ++slot)
+    {
+        if (other == channel)
+            continue;
+        for (int slot = 0; slot < 6; ++slot)
             EXPECT_EQ(models.levelTrimDb[other][slot], embeddedTrims[other][slot])
                 << "only the channel the folder filled: " << other << " slot " << slot;
+    }
     EXPECT_EQ(p.getRovavuradStatus(), test::rovavuradSummary(5, { test::rovavuradChannelNames[channel] }));
     const auto events = p.getEvents().joinIntoString("\n");
     EXPECT_TRUE(events.contains("level-meta.json entries out of range, left untrimmed: g010")) << events;
