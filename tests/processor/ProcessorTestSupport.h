@@ -129,9 +129,8 @@ inline EmbeddedRovavurad embeddedRovavurad()
 // fill; -1 once every channel is embedded.
 inline int firstRovavuradChannelNotEmbedded()
 {
-    const auto embedded = embeddedRovavurad();
     for (int c = 0; c < 5; ++c)
-        if (!embedded.completeChannels.contains(rovavuradChannelNames[c]))
+        if (!rovavuradModelsEmbedded(c))
             return c;
     return -1;
 }
