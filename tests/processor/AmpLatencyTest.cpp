@@ -161,18 +161,23 @@ TEST(AmpLatency, EveryAmpChoicePlaysAndReportsWhereTheImpulseComesOut)
 
 namespace
 {
-// A complete BLAST 1 channel of small captures, in a folder the loader reads.
+// A complete set of small linear captures for the first ROVAVURAD channel the build leaves
+// empty, in a folder the loader reads; none once the build embeds every channel.
 struct RovavuradFolder
 {
     test::CaptureFolder folder;
+    const int channel = test::firstRovavuradChannelNotEmbedded();
     RovavuradFolder()
     {
-        for (const char* level : { "010", "025", "050", "075", "100" })
-            test::writeLinearCapture(folder.dir, juce::String("rovavurad_blast1_g") + level + ".nam",
-                                     { 0.0f, 0.6f, 0.1f });
+        if (channel < 0)
+            return;
+        test::writeLinearRovavuradChannel(folder.dir, channel, { 0.0f, 0.6f, 0.1f });
         setenv("VIRN_ROVAVURAD_MODELS", folder.dir.getFullPathName().toRawUTF8(), 1);
     }
     ~RovavuradFolder() { unsetenv("VIRN_ROVAVURAD_MODELS"); }
+    bool linear() const { return channel >= 0; }
+    int played() const { return linear() ? channel : 3; }
+    int extraModels() const { return linear() ? 5 : 0; }
 };
 } // namespace
 
@@ -182,23 +187,26 @@ struct RovavuradFolder
 TEST(AmpLatency, RovavuradPlaysAndReportsWhereTheImpulseComesOut)
 {
     RovavuradFolder models;
+    const auto choice = test::rovavuradChoiceFor(models.played());
     for (const double rate : { 44100.0, 48000.0, 96000.0 })
         for (const bool withModels : { false, true })
         {
             SCOPED_TRACE(testing::Message() << (withModels ? "models" : "stand-in") << " at " << rate);
             auto p = preparedWithAmp(rate, 0.0f, 0.0f);
             p->parameters.getRawParameterValue("anOn")->store(1.0f);
-            p->parameters.getRawParameterValue("anChannel")->store(2.0f);
+            p->parameters.getRawParameterValue("anChannel")->store((float)choice.anChannel);
+            p->parameters.getRawParameterValue("anVoicing")->store((float)choice.anVoicing);
             if (withModels)
             {
                 p->startRovavuradLoad();
                 const auto until = juce::Time::getMillisecondCounter() + test::rovavuradLoadTimeoutMs();
                 while (test::probe(*p).rovavuradLoadState().load() != 2 && juce::Time::getMillisecondCounter() < until)
                     juce::Thread::sleep(5);
-                ASSERT_EQ(test::probe(*p).rovavuradModelCount().load(), test::embeddedRovavurad().models + 5);
+                ASSERT_EQ(test::probe(*p).rovavuradModelCount().load(),
+                          test::embeddedRovavurad().models + models.extraModels());
             }
             expectThePhrasePlays(*p, rate);
-            EXPECT_EQ(p->ampStage->rovavuradInForce() == 3, withModels);
+            EXPECT_EQ(p->ampStage->rovavuradInForce() == models.played(), withModels);
             EXPECT_GE(p->ampStage->rovavuradInForce(), 0);
             const auto [peak, arrival, reported] = playAnImpulse(*p, rate);
             EXPECT_GE(arrival, reported);
@@ -206,9 +214,14 @@ TEST(AmpLatency, RovavuradPlaysAndReportsWhereTheImpulseComesOut)
             {
                 EXPECT_GT(reported, 0);
             }
-            // The captures' tap sits one sample late; the amp's filters move the peak a little.
-            EXPECT_GE(peak, reported);
-            EXPECT_LE((double)peak, (double)reported + 1 + 0.00015 * rate);
+            // The stand-in and the linear captures put the peak where the latency says (their tap
+            // sits one sample late; the amp's filters move it a little); a trained model's peak
+            // may come anywhere after its arrival.
+            if (!withModels || models.linear())
+            {
+                EXPECT_GE(peak, reported);
+                EXPECT_LE((double)peak, (double)reported + 1 + 0.00015 * rate);
+            }
         }
 }
 

@@ -4,6 +4,7 @@
 #include "tests/support/WavFiles.h"
 
 #include "ProcessorProbe.h"
+#include "ProcessorTestSupport.h"
 #include "processor/OfflineRenderer.h"
 #include "processor/VirnProcessor.h"
 
@@ -157,9 +158,9 @@ TEST(AmpRender, CaptureAndCabThroughVirnRenderWithAnIrSwap)
     EXPECT_LE(across, 1.05f * std::max(before, after)) << "before " << before << " after " << after;
 }
 
-// virn-render through every amp choice, ROVAVURAD with models from the developer's folder (a
-// complete BLAST 1 channel of generated captures) and with its stand-in voice, at the common
-// rates: the phrase comes out finite, bounded and audible, and the amp choices differ.
+// virn-render through every amp choice, ROVAVURAD on a channel the developer's folder fills with
+// generated captures and on one of the build's own, at the common rates: the phrase comes out
+// finite, bounded and audible, and the amp choices differ.
 TEST(AmpRender, EveryAmpChoiceThroughVirnRender)
 {
     const juce::File tool(juce::String(VIRN_BINARY_DIR) + "/tools/virn-render");
@@ -169,8 +170,15 @@ TEST(AmpRender, EveryAmpChoiceThroughVirnRender)
     const auto& dir = folder.dir;
     const auto models = dir.getChildFile("rovavurad");
     models.createDirectory();
-    for (const char* level : { "010", "025", "050", "075", "100" })
-        test::writeLinearCapture(models, juce::String("rovavurad_blast1_g") + level + ".nam", { 0.7f, 0.2f });
+    // The folder fills the first channel the build leaves empty; once every channel is embedded
+    // the render plays BLAST 1's own models.
+    const int filled = test::firstRovavuradChannelNotEmbedded();
+    if (filled >= 0)
+        test::writeLinearRovavuradChannel(models, filled, { 0.7f, 0.2f });
+    const auto choice = test::rovavuradChoiceFor(filled >= 0 ? filled : 3);
+    const auto anChannel = "anChannel=" + juce::String(choice.anChannel);
+    const auto anVoicing = "anVoicing=" + juce::String(choice.anVoicing);
+    const auto otherChannel = "anChannel=" + juce::String(choice.anChannel == 1 ? 2 : 1);
     const auto capture = test::writeLinearCapture(dir, "amp.nam", { 0.8f, 0.1f });
     const auto in = dir.getChildFile("phrase.wav");
     writeWav(in, tones((int)(0.8 * rate), { { 110.0, 0.2f }, { 220.0, 0.1f }, { 330.0, 0.05f } }));
@@ -187,8 +195,8 @@ TEST(AmpRender, EveryAmpChoiceThroughVirnRender)
         { "ZOZEROZOVO", { "--set", "ampModel=2" }, false },
         { "VIRIVU BX", { "--set", "ampModel=4" }, false },
         { "CAPTURE", { "--set", "ampModel=3", "--capture", capture.getFullPathName() }, false },
-        { "ROVAVURAD", { "--set", "anOn=1", "--set", "anChannel=2" }, true },
-        { "ROVAVURAD stand-in", { "--set", "anOn=1", "--set", "anChannel=1" }, false },
+        { "ROVAVURAD", { "--set", "anOn=1", "--set", anChannel.toRawUTF8(), "--set", anVoicing.toRawUTF8() }, true },
+        { "ROVAVURAD other channel", { "--set", "anOn=1", "--set", otherChannel.toRawUTF8() }, false },
     };
     for (const int outRate : { 44100, 48000, 96000 })
     {
@@ -229,7 +237,7 @@ TEST(AmpRender, EveryAmpChoiceThroughVirnRender)
             levels.push_back(y.getRMSLevel(0, y.getNumSamples() / 2, y.getNumSamples() / 2));
             EXPECT_GT(levels.back(), 1e-3);
         }
-        // ROVAVURAD with its models is not its stand-in, nor the DOVUDO the parameters default to.
+        // ROVAVURAD's channels differ from each other and from the DOVUDO the parameters default to.
         EXPECT_GT(std::abs(levels[5] - levels[6]), 1e-4);
         EXPECT_GT(std::abs(levels[5] - levels[0]), 1e-4);
     }

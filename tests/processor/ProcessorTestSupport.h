@@ -4,9 +4,13 @@
 #include "engines/capture/RovavuradNames.h"
 #include "processor/VirnProcessor.h"
 #include "storage/EmbeddedAssets.h"
+#include "tests/support/AmpCaptureFiles.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace virn::test
 {
@@ -133,6 +137,28 @@ inline int firstRovavuradChannelNotEmbedded()
         if (!rovavuradModelsEmbedded(c))
             return c;
     return -1;
+}
+
+// The anChannel and anVoicing choices that play a ROVAVURAD channel (0..4) when its models are
+// loaded.
+struct RovavuradChoice
+{
+    int anChannel = 0;
+    int anVoicing = 0;
+};
+
+inline RovavuradChoice rovavuradChoiceFor(int channel)
+{
+    static constexpr RovavuradChoice choices[] = { { 0, 0 }, { 0, 1 }, { 1, 0 }, { 2, 0 }, { 2, 1 } };
+    return choices[std::clamp(channel, 0, 4)];
+}
+
+// A complete channel (all five gain levels) of small linear captures in a folder the loader reads.
+inline void writeLinearRovavuradChannel(const juce::File& dir, int channel, const std::vector<float>& taps)
+{
+    for (const char* level : { "010", "025", "050", "075", "100" })
+        writeLinearCapture(dir, juce::String("rovavurad_") + rovavuradChannelTokens[channel] + "_g" + level + ".nam",
+                           taps);
 }
 
 // The level trims the build's own level files give, as the loader sets them.
