@@ -166,18 +166,17 @@ namespace
 struct RovavuradFolder
 {
     test::CaptureFolder folder;
-    const int channel = test::firstRovavuradChannelNotEmbedded();
+    const int played = test::rovavuradChannelToPlay();
+    const bool linear = !rovavuradModelsEmbedded(played);
     RovavuradFolder()
     {
-        if (channel < 0)
+        if (!linear)
             return;
-        test::writeLinearRovavuradChannel(folder.dir, channel, { 0.0f, 0.6f, 0.1f });
+        test::writeLinearRovavuradChannel(folder.dir, played, { 0.0f, 0.6f, 0.1f });
         setenv("VIRN_ROVAVURAD_MODELS", folder.dir.getFullPathName().toRawUTF8(), 1);
     }
     ~RovavuradFolder() { unsetenv("VIRN_ROVAVURAD_MODELS"); }
-    bool linear() const { return channel >= 0; }
-    int played() const { return linear() ? channel : 3; }
-    int extraModels() const { return linear() ? 5 : 0; }
+    int extraModels() const { return linear ? 5 : 0; }
 };
 } // namespace
 
@@ -187,7 +186,7 @@ struct RovavuradFolder
 TEST(AmpLatency, RovavuradPlaysAndReportsWhereTheImpulseComesOut)
 {
     RovavuradFolder models;
-    const auto choice = test::rovavuradChoiceFor(models.played());
+    const auto choice = test::rovavuradChoiceFor(models.played);
     for (const double rate : { 44100.0, 48000.0, 96000.0 })
         for (const bool withModels : { false, true })
         {
@@ -206,7 +205,7 @@ TEST(AmpLatency, RovavuradPlaysAndReportsWhereTheImpulseComesOut)
                           test::embeddedRovavurad().models + models.extraModels());
             }
             expectThePhrasePlays(*p, rate);
-            EXPECT_EQ(p->ampStage->rovavuradInForce() == models.played(), withModels);
+            EXPECT_EQ(p->ampStage->rovavuradInForce() == models.played, withModels);
             EXPECT_GE(p->ampStage->rovavuradInForce(), 0);
             const auto [peak, arrival, reported] = playAnImpulse(*p, rate);
             EXPECT_GE(arrival, reported);
@@ -217,7 +216,7 @@ TEST(AmpLatency, RovavuradPlaysAndReportsWhereTheImpulseComesOut)
             // The stand-in and the linear captures put the peak where the latency says (their tap
             // sits one sample late; the amp's filters move it a little); a trained model's peak
             // may come anywhere after its arrival.
-            if (!withModels || models.linear())
+            if (!withModels || models.linear)
             {
                 EXPECT_GE(peak, reported);
                 EXPECT_LE((double)peak, (double)reported + 1 + 0.00015 * rate);

@@ -172,10 +172,10 @@ TEST(AmpRender, EveryAmpChoiceThroughVirnRender)
     models.createDirectory();
     // The folder fills the first channel the build leaves empty; once every channel is embedded
     // the render plays BLAST 1's own models.
-    const int filled = test::firstRovavuradChannelNotEmbedded();
-    if (filled >= 0)
-        test::writeLinearRovavuradChannel(models, filled, { 0.7f, 0.2f });
-    const auto choice = test::rovavuradChoiceFor(filled >= 0 ? filled : 3);
+    const int played = test::rovavuradChannelToPlay();
+    if (!rovavuradModelsEmbedded(played))
+        test::writeLinearRovavuradChannel(models, played, { 0.7f, 0.2f });
+    const auto choice = test::rovavuradChoiceFor(played);
     const auto anChannel = "anChannel=" + juce::String(choice.anChannel);
     const auto anVoicing = "anVoicing=" + juce::String(choice.anVoicing);
     const auto otherChannel = "anChannel=" + juce::String(choice.anChannel == 1 ? 2 : 1);

@@ -108,6 +108,8 @@ struct EmbeddedRovavurad
 inline const char* const rovavuradChannelNames[] = { "CLEAN 1", "CLEAN 2", "CRUNCH", "BLAST 1", "BLAST 2" };
 // The channels' words in the embedded resources' names.
 inline const char* const rovavuradChannelTokens[] = { "clean1", "clean2", "crunch", "blast1", "blast2" };
+// The five gain levels' tags in the models' names, which complete a channel.
+inline const char* const rovavuradLevelTags[] = { "010", "025", "050", "075", "100" };
 
 inline EmbeddedRovavurad embeddedRovavurad()
 {
@@ -115,7 +117,7 @@ inline EmbeddedRovavurad embeddedRovavurad()
     for (int c = 0; c < 5; ++c)
     {
         bool complete = true;
-        for (const char* tag : { "010", "025", "050", "075", "100" })
+        for (const char* tag : rovavuradLevelTags)
         {
             size_t size = 0;
             const auto id = juce::String("rovavurad_") + rovavuradChannelTokens[c] + "_g" + tag + "_nam";
@@ -139,6 +141,14 @@ inline int firstRovavuradChannelNotEmbedded()
     return -1;
 }
 
+// The channel a ROVAVURAD test plays from its own linear captures: the first the build leaves
+// empty; BLAST 1, from the build's own models, once every channel is embedded.
+inline int rovavuradChannelToPlay()
+{
+    const int empty = firstRovavuradChannelNotEmbedded();
+    return empty >= 0 ? empty : 3;
+}
+
 // The anChannel and anVoicing choices that play a ROVAVURAD channel (0..4) when its models are
 // loaded.
 struct RovavuradChoice
@@ -156,7 +166,7 @@ inline RovavuradChoice rovavuradChoiceFor(int channel)
 // A complete channel (all five gain levels) of small linear captures in a folder the loader reads.
 inline void writeLinearRovavuradChannel(const juce::File& dir, int channel, const std::vector<float>& taps)
 {
-    for (const char* level : { "010", "025", "050", "075", "100" })
+    for (const char* level : rovavuradLevelTags)
         writeLinearCapture(dir, juce::String("rovavurad_") + rovavuradChannelTokens[channel] + "_g" + level + ".nam",
                            taps);
 }

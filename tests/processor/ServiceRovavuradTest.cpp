@@ -95,7 +95,7 @@ TEST(ServiceRovavurad, FolderModelsAndTheirLevelFile)
     // Upper case: the loader matches the channel's word in any case.
     const auto word = juce::String(test::rovavuradChannelTokens[channel]).toUpperCase();
     test::CaptureFolder folder;
-    for (const char* level : { "010", "025", "050", "075", "100" })
+    for (const char* level : test::rovavuradLevelTags)
         test::writeLinearCapture(folder.dir, word + "_g" + level + ".nam", { 0.5f });
     folder.dir.getChildFile("level-meta.json").replaceWithText(R"({"g010": -400, "g050": 2.5, "gpre": 1e999})");
     setenv("VIRN_ROVAVURAD_MODELS", folder.dir.getFullPathName().toRawUTF8(), 1);
