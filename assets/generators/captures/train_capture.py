@@ -170,6 +170,10 @@ def main():
     ap.add_argument("--init", default="", help="a .nam of the same shape to go on training from")
     ap.add_argument("--warmup", type=int, default=300, help="steps over which the rate rises to --lr")
     ap.add_argument("--ema", type=float, default=0.998, help="decay of the weight average also checked (0: off)")
+    ap.add_argument("--extra-input", default="", help="more training material (phrases only), appended")
+    ap.add_argument("--extra-output", default="", help="the amp's render of --extra-input")
+    ap.add_argument("--loss-norm", choices=("batch", "signal"), default="batch",
+                    help="divide each step's squared error by its batch's power or by the whole output's")
     args = ap.parse_args()
 
     torch.set_num_threads(args.threads)
@@ -183,6 +187,18 @@ def main():
     c0, c1 = (int(v) for v in args.channels.split(","))
     config = shape_config(c0, c1, args.layers)
     model = WaveNet(config)
+    if args.extra_input:
+        ex, _ = read_wav(args.extra_input)
+        ey, _ = read_wav(args.extra_output)
+        # Silence as long as the network's reach between the two, so no segment hears the end
+        # of one render as the past of the other.
+        gap = np.zeros(model.receptive, dtype=x.dtype)
+        x = np.concatenate([x, gap, ex.astype(x.dtype)])
+        y = np.concatenate([y, gap, ey.astype(y.dtype)])
+    # A batch of quiet segments divided by its own power weighs as much as a loud one, although
+    # the error a player hears, and the score on a phrase, is the error's share of the whole
+    # output; the whole output's power as divisor weighs every sample alike.
+    signal_power = float(np.mean(y.astype(np.float64) ** 2))
     if args.init:
         doc = json.load(open(args.init))
         if doc.get("config") != config:
@@ -238,7 +254,8 @@ def main():
         xb = torch.from_numpy(np.stack([x[s:s + span] for s in starts]))[:, None, :]
         yb = torch.from_numpy(np.stack([y[s + rf - 1:s + span] for s in starts]))[:, None, :]
         pred = model(xb)
-        loss = torch.mean((pred - yb) ** 2) / (torch.mean(yb ** 2) + 1e-9)
+        power = signal_power if args.loss_norm == "signal" else torch.mean(yb ** 2)
+        loss = torch.mean((pred - yb) ** 2) / (power + 1e-9)
         opt.zero_grad()
         loss.backward()
         opt.step()
@@ -278,7 +295,7 @@ def main():
     recipe.update({"shape": config, "training_seed": args.seed, "steps": step, "minutes": round(
         (time.time() - start) / 60.0, 1), "validation_esr": round(best, 6), "batch": args.batch,
         "segment": args.segment, "learning_rate": args.lr,
-        "warmup_steps": args.warmup, "weight_average_decay": args.ema})
+        "warmup_steps": args.warmup, "weight_average_decay": args.ema, "loss_norm": args.loss_norm})
     if args.init:
         # A continued run's recipe is that of the run it went on from plus this one.
         before = args.init[:-4] + ".recipe.json"
