@@ -190,6 +190,8 @@ def main():
     if args.extra_input:
         ex, _ = read_wav(args.extra_input)
         ey, _ = read_wav(args.extra_output)
+        if len(ex) != len(ey):
+            sys.exit("%s and %s differ in length" % (args.extra_input, args.extra_output))
         # Silence as long as the network's reach between the two, so no segment hears the end
         # of one render as the past of the other.
         gap = np.zeros(model.receptive, dtype=x.dtype)
