@@ -2,7 +2,7 @@
 """Trains one WaveNet capture of a reference amp from an input/output pair and writes it as a
 .nam file with its recipe beside it.
 
-Needs PyTorch and NumPy (on Debian: apt-get install python3-torch python3-numpy); the program's
+Needs PyTorch and NumPy (./setup --generators installs them); the program's
 build never runs this, the generated files are committed.
 """
 import argparse
@@ -19,7 +19,7 @@ try:
     import torch
     import torch.nn as nn
 except ImportError:
-    sys.exit("train_capture.py needs PyTorch and NumPy: apt-get install python3-torch python3-numpy")
+    sys.exit("train_capture.py needs PyTorch and NumPy: ./setup --generators installs them")
 
 
 def read_wav(path):
