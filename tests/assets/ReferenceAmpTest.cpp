@@ -2,6 +2,7 @@
 #include "assets/generators/refamp/PowerAmp.h"
 #include "assets/generators/refamp/ReferenceAmp.h"
 #include "assets/generators/refamp/ReferencePedal.h"
+#include "assets/generators/refamp/Resampler4x.h"
 #include "assets/generators/refamp/ToneStackCircuit.h"
 #include "assets/generators/refamp/TrainingSignal.h"
 
@@ -329,6 +330,44 @@ TEST(ReferenceAmp, RendersAreAlignedWithTheirInput)
         SCOPED_TRACE(p.name);
         ReferencePedal pedal(p);
         EXPECT_LE(std::abs(onset(pedal.render(click))), 2);
+    }
+}
+
+// The renders take the oversampling's round trip off by its nominal latency; a round trip a
+// fraction of a sample shorter than that hands every capture an output that leads its input,
+// which a causal network cannot follow in the top octave. Sines up to the band edge come back
+// delayed by exactly the nominal latency, at unit gain below the filter's transition band.
+TEST(Resampler4x, RoundTripDelaysByExactlyItsNominalLatency)
+{
+    for (const double f : { 1000.0, 6000.0, 12000.0, 17000.0 })
+    {
+        SCOPED_TRACE(f);
+        Resampler4x r;
+        const std::size_t n = 48000;
+        std::vector<double> y(n);
+        double high[Resampler4x::factor];
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            r.up(std::sin(2.0 * pi * f * static_cast<double>(i) / 48000.0), high);
+            y[i] = r.down(high);
+        }
+        double re = 0.0, im = 0.0;
+        for (std::size_t i = n / 2; i < n; ++i)
+        {
+            const double ph = 2.0 * pi * f * static_cast<double>(i) / 48000.0;
+            re += y[i] * std::cos(ph);
+            im += y[i] * std::sin(ph);
+        }
+        // y = a sin(w (i - d)): the phase lag w d, taken to the period nearest the nominal.
+        const double w = 2.0 * pi * f / 48000.0;
+        const double period = 48000.0 / f;
+        double delay = std::atan2(-re, im) / w;
+        delay += period * std::round((Resampler4x::baseLatency - delay) / period);
+        EXPECT_NEAR(delay, Resampler4x::baseLatency, 0.01);
+        if (f <= 12000.0)
+        {
+            EXPECT_NEAR(2.0 * std::hypot(re, im) / static_cast<double>(n / 2), 1.0, 0.01);
+        }
     }
 }
 

@@ -47,7 +47,6 @@ void Resampler4x::reset() noexcept
     upLine.fill(0.0);
     downLine.fill(0.0);
     upPos = downPos = 0;
-    heldBack = 0.0;
 }
 
 void Resampler4x::up(double x, double* out) noexcept
@@ -69,9 +68,8 @@ double Resampler4x::down(const double* in) noexcept
     for (int p = 0; p < factor; ++p)
     {
         downPos = (downPos + taps - 1) % taps;
-        downLine[downPos] = p == 0 ? heldBack : in[p - 1];
+        downLine[downPos] = in[p];
     }
-    heldBack = in[factor - 1];
     double acc = 0.0;
     for (int k = 0; k < taps; ++k)
         acc += h[k] * downLine[(downPos + k) % taps];

@@ -14,10 +14,13 @@ class Resampler4x
 public:
     static constexpr int factor = 4;
     static constexpr int taps = 96;
-    // Up and down through the linear-phase filter delay (taps - 1) / 2 high-rate samples each;
-    // down() holds one more back, so the round trip is a whole number of base-rate samples.
-    static constexpr int baseLatency = (taps - 1 + 1) / factor;
-    static_assert((taps - 1 + 1) % factor == 0, "the round trip must be whole base-rate samples");
+    // Up and down through the linear-phase filter delay (taps - 1) / 2 high-rate samples each,
+    // less the factor - 1 by which down() takes its output at the newest of its four inputs:
+    // the round trip is taps - factor high-rate samples. The offline renders take exactly this
+    // off; taking more would hand the captures an output that leads its input, which no causal
+    // network can follow in the top octave.
+    static constexpr int baseLatency = (taps - factor) / factor;
+    static_assert((taps - factor) % factor == 0, "the round trip must be whole base-rate samples");
 
     Resampler4x();
     void reset() noexcept;
@@ -32,7 +35,6 @@ private:
     int upPos = 0;
     std::array<double, taps> downLine {};
     int downPos = 0;
-    double heldBack = 0.0;
 };
 
 } // namespace virn::refamp
