@@ -20,8 +20,9 @@ namespace
 
 constexpr double pi = 3.14159265358979323846;
 
-// Amplitude of the component at f in x[from..], by correlation over whole samples.
-double amplitudeAt(const std::vector<double>& x, std::size_t from, double f, double rate)
+// The component at f in x[from..], by correlation over whole samples: for a sin(w i - phi) the
+// result is a (-sin phi, cos phi) as (real, imaginary).
+std::complex<double> phasorAt(const std::vector<double>& x, std::size_t from, double f, double rate)
 {
     double re = 0.0, im = 0.0;
     for (std::size_t i = from; i < x.size(); ++i)
@@ -30,7 +31,12 @@ double amplitudeAt(const std::vector<double>& x, std::size_t from, double f, dou
         re += x[i] * std::cos(ph);
         im += x[i] * std::sin(ph);
     }
-    return 2.0 * std::hypot(re, im) / static_cast<double>(x.size() - from);
+    return 2.0 * std::complex<double>(re, im) / static_cast<double>(x.size() - from);
+}
+
+double amplitudeAt(const std::vector<double>& x, std::size_t from, double f, double rate)
+{
+    return std::abs(phasorAt(x, from, f, rate));
 }
 
 std::vector<float> sine(double f, double db, double seconds, double rate = 48000.0)
@@ -351,22 +357,16 @@ TEST(Resampler4x, RoundTripDelaysByExactlyItsNominalLatency)
             r.up(std::sin(2.0 * pi * f * static_cast<double>(i) / 48000.0), high);
             y[i] = r.down(high);
         }
-        double re = 0.0, im = 0.0;
-        for (std::size_t i = n / 2; i < n; ++i)
-        {
-            const double ph = 2.0 * pi * f * static_cast<double>(i) / 48000.0;
-            re += y[i] * std::cos(ph);
-            im += y[i] * std::sin(ph);
-        }
+        const auto c = phasorAt(y, n / 2, f, 48000.0);
         // y = a sin(w (i - d)): the phase lag w d, taken to the period nearest the nominal.
         const double w = 2.0 * pi * f / 48000.0;
         const double period = 48000.0 / f;
-        double delay = std::atan2(-re, im) / w;
+        double delay = std::atan2(-c.real(), c.imag()) / w;
         delay += period * std::round((Resampler4x::baseLatency - delay) / period);
         EXPECT_NEAR(delay, Resampler4x::baseLatency, 0.01);
         if (f <= 12000.0)
         {
-            EXPECT_NEAR(2.0 * std::hypot(re, im) / static_cast<double>(n / 2), 1.0, 0.01);
+            EXPECT_NEAR(std::abs(c), 1.0, 0.01);
         }
     }
 }
