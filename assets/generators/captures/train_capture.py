@@ -119,6 +119,28 @@ class WaveNet(nn.Module):
                 at += p.numel()
 
 
+def widens(small, big):
+    """Whether a capture of shape small can grow into shape big: the same layer arrays and
+    dilations, each array as wide or wider."""
+    keys = ("kernel_size", "dilations", "activation", "gated", "head_bias")
+    return (len(small["layers"]) == len(big["layers"]) and small["head_scale"] == big["head_scale"] and all(
+        all(s[k] == b[k] for k in keys) and s["channels"] <= b["channels"] and s["head_size"] <= b["head_size"]
+        and s["input_size"] <= b["input_size"] for s, b in zip(small["layers"], big["layers"])))
+
+
+def widen(model, small_config, weights):
+    """Loads a narrower capture into model so that the wider network plays exactly what the
+    narrow one played: the narrow weights fill the first channels, every weight from a new
+    channel into an old one is zero, and the weights into the new channels keep their random
+    start, so the new channels are live and learn from the first step."""
+    small = WaveNet(small_config)
+    small.import_weights(weights)
+    with torch.no_grad():
+        for ps, pb in zip(small.parameters(), model.parameters()):
+            pb[:ps.shape[0]] = 0
+            pb[tuple(slice(0, n) for n in ps.shape)] = ps
+
+
 def shape_config(channels0, channels1, layers):
     dilations = [2 ** i for i in range(10)] * (layers // 10) + [2 ** i for i in range(layers % 10)]
     return {
@@ -167,7 +189,7 @@ def main():
     ap.add_argument("--segment", type=int, default=8192)
     ap.add_argument("--lr", type=float, default=4e-3)
     ap.add_argument("--target-esr", type=float, default=0.0)
-    ap.add_argument("--init", default="", help="a .nam of the same shape to go on training from")
+    ap.add_argument("--init", default="", help="a .nam of the same or a narrower shape to go on training from")
     ap.add_argument("--warmup", type=int, default=300, help="steps over which the rate rises to --lr")
     ap.add_argument("--ema", type=float, default=0.998, help="decay of the weight average also checked (0: off)")
     ap.add_argument("--extra-input", default="", help="more training material (phrases only), appended")
@@ -203,9 +225,12 @@ def main():
     signal_power = float(np.mean(y.astype(np.float64) ** 2))
     if args.init:
         doc = json.load(open(args.init))
-        if doc.get("config") != config:
-            sys.exit(args.init + ": not of the shape being trained")
-        model.import_weights(doc["weights"])
+        if doc.get("config") == config:
+            model.import_weights(doc["weights"])
+        elif isinstance(doc.get("config"), dict) and widens(doc["config"], config):
+            widen(model, doc["config"], doc["weights"])
+        else:
+            sys.exit(args.init + ": not of the shape being trained, nor a narrower one")
     opt = torch.optim.Adam(model.parameters(), lr=args.lr)
     rf = model.receptive
     span = rf - 1 + args.segment
