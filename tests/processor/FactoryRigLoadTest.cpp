@@ -24,7 +24,7 @@ namespace
 {
 
 // No installed factory content: the IRs and the factory captures the program carries are found
-// in its own folder (not every factory capture is made yet).
+// in its own folder.
 struct NoFactoryContent : ScratchUser
 {
     NoFactoryContent() { setenv("VIRN_CONTENT_DIR", root.getChildFile("content").getFullPathName().toRawUTF8(), 1); }
@@ -75,7 +75,18 @@ TEST(FactoryRigLoad, CaptureRigWithoutContentSaysSoInOneLineAndFallsBack)
         if (rigs[size_t(i)].captureFile != nullptr && !carried(rigs[size_t(i)].captureFile))
             missing = i;
     if (missing < 0)
-        GTEST_SKIP() << "the program carries every factory capture";
+    {
+        // The program carries every factory capture: an installed copy that does not load stands
+        // in for the missing one, since installed content is looked up first.
+        for (int i = 0; i < int(rigs.size()) && missing < 0; ++i)
+            if (rigs[size_t(i)].captureFile != nullptr)
+                missing = i;
+        ASSERT_GE(missing, 0);
+        const auto broken = user.root.getChildFile("content/captures").getChildFile(rigs[size_t(missing)].captureFile);
+        ASSERT_TRUE(broken.getParentDirectory().createDirectory());
+        ASSERT_TRUE(broken.replaceWithText("{\"architecture\": \"WaveNet\"}"));
+        ASSERT_EQ(resolveFactoryContent(Library::Kind::captures, rigs[size_t(missing)].captureFile), broken);
+    }
     VirnProcessor p(false);
     const auto message = p.loadFactoryRig(missing);
     EXPECT_TRUE(message.startsWith("Rig needs the factory captures: ")) << message;
