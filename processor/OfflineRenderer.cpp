@@ -130,10 +130,12 @@ juce::String OfflineRenderer::render(const juce::AudioBuffer<float>& input, doub
     for (const auto& [name, value] : settings.rigProperties)
         processor.parameters.state.setProperty(juce::Identifier(name), value, nullptr);
     // ROVAVURAD plays its models from the first block, as it would once the editor had loaded
-    // them; without models its stand-in voice plays.
+    // them; without models its stand-in voice plays. An offline render has no deadline: the
+    // bound only catches a loader that never ends, so it is far above the few seconds a load
+    // takes even on a machine busy with other renders (a minute proved too short there).
     if (auto* an = processor.parameters.getRawParameterValue("anOn"); an != nullptr && an->load() > 0.5f)
-        if (!processor.waitForRovavuradModels(60000))
-            return "The ROVAVURAD models did not load within a minute.";
+        if (!processor.waitForRovavuradModels(15 * 60000))
+            return "The ROVAVURAD models did not load within 15 minutes.";
 
     const auto source = std::abs(rate - inputRate) < 1e-9 ? input : resampled(input, inputRate, rate);
     const int frames = source.getNumSamples() + int(settings.tailSeconds * rate);
