@@ -1,9 +1,31 @@
-# The two deliverables, and the one static library that holds JUCE and all of the
-# program's code. Tests, benchmarks and tools link that library through virn::shared,
-# so JUCE is compiled exactly once per build tree.
+# JUCE and the program's code, as two static libraries of a build tree:
+#   VirnRigPlayer (alias virn::juce): the plug-in's shared-code target, holding JUCE's modules and
+#     nothing of ours, compiled once per tree with the plug-in's definitions.
+#   virn_program (alias virn::program): every source of ours below the rooms, and the embedded
+#     content. The deliverables, tests, benchmarks, tools and the art generator link what they use.
+# Our code compiles beside JUCE rather than after it, and a change to our code never compiles JUCE again.
 
 # Debian's JUCE is built against the system codecs and image libraries.
 pkg_check_modules(VIRN_SYSLIBS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg libpng libjpeg zlib)
+
+# The JUCE headers our sources include most, precompiled once per target that compiles them:
+# parsing them was most of each interface, processor and test file's compile time.
+set(VIRN_JUCE_PRECOMPILED
+  <juce_core/juce_core.h>
+  <juce_audio_basics/juce_audio_basics.h>
+  <juce_audio_formats/juce_audio_formats.h>
+  <juce_audio_processors/juce_audio_processors.h>
+  <juce_gui_basics/juce_gui_basics.h>)
+
+# Sources compiled with other instruction-set flags than their target cannot take its
+# precompiled header (the compiler would reject it with a warning, an error under -Werror).
+function(virn_skip_pch_for_simd_sources)
+  foreach(src IN LISTS ARGN)
+    if(src MATCHES "_avx(2|512)\\.cpp$")
+      set_source_files_properties(${src} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endforeach()
+endfunction()
 
 function(virn_add_program)
   juce_add_plugin(VirnRigPlayer
@@ -22,17 +44,7 @@ function(virn_add_program)
     COPY_PLUGIN_AFTER_BUILD FALSE
     VST3_CATEGORIES Fx Distortion
     VERSION ${PROJECT_VERSION})
-
-  set(program_sources)
-  foreach(dir dsp storage engines params chain stages session rig processor ui app assets)
-    virn_glob_sources(found ${PROJECT_SOURCE_DIR}/${dir})
-    list(APPEND program_sources ${found})
-  endforeach()
-  # The content generators are programs of their own (assets/CMakeLists.txt).
-  list(FILTER program_sources EXCLUDE REGEX "/assets/generators/")
-  target_sources(VirnRigPlayer PRIVATE ${program_sources} ${VIRN_GENERATED_SOURCES})
-  add_dependencies(VirnRigPlayer virn_generated_assets)
-  target_include_directories(VirnRigPlayer PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  add_library(virn::juce ALIAS VirnRigPlayer)
 
   target_compile_definitions(VirnRigPlayer PUBLIC
     JUCE_WEB_BROWSER=0
@@ -45,7 +57,6 @@ function(virn_add_program)
     JUCE_ALSA=1
     JUCE_JACK=1
     JUCE_MODAL_LOOPS_PERMITTED=1)
-
   target_link_libraries(VirnRigPlayer
     PRIVATE
       juce::juce_audio_utils
@@ -56,31 +67,51 @@ function(virn_add_program)
       juce::juce_gui_extra
       juce::juce_cryptography
     PUBLIC
-      virn_model
       PkgConfig::VIRN_SYSLIBS
       juce::juce_recommended_config_flags)
   virn_sanitize(VirnRigPlayer)
   if(VIRN_SANITIZER_FLAGS)
-    # Whatever links the shared code (the deliverables too) needs the sanitizer runtimes.
+    # Whatever links JUCE (the deliverables too) needs the sanitizer runtimes.
     target_link_options(VirnRigPlayer INTERFACE ${VIRN_SANITIZER_FLAGS})
   endif()
 
-  # Only our own sources get our warning set; JUCE's module sources keep theirs.
-  set_source_files_properties(${program_sources} PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra;-Wno-unused-parameter;-Wno-dangling-pointer$<$<BOOL:${VIRN_WERROR}>:;-Werror>")
-  foreach(src IN LISTS program_sources)
-    if(src MATCHES "_avx2\\.cpp$")
-      set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma;-Wall;-Wextra;-Wno-unused-parameter;-Wno-dangling-pointer$<$<BOOL:${VIRN_WERROR}>:;-Werror>")
-    elseif(src MATCHES "_avx512\\.cpp$")
-      set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma;-mavx512f;-mavx512vl;-Wall;-Wextra;-Wno-unused-parameter;-Wno-dangling-pointer$<$<BOOL:${VIRN_WERROR}>:;-Werror>")
-    endif()
+  # The embedded content (the generated resource table) is a library of its own, so that only
+  # its one file waits for the generators, not every source of ours.
+  add_library(virn_content STATIC ${VIRN_GENERATED_SOURCES})
+  add_dependencies(virn_content virn_generated_assets)
+  target_include_directories(virn_content PRIVATE ${PROJECT_SOURCE_DIR})
+  virn_sanitize(virn_content)
+
+  set(program_sources)
+  foreach(dir dsp storage engines params chain stages session rig processor ui app)
+    virn_glob_sources(found ${PROJECT_SOURCE_DIR}/${dir})
+    list(APPEND program_sources ${found})
+  endforeach()
+  add_library(virn_program STATIC ${program_sources})
+  add_library(virn::program ALIAS virn_program)
+  # Our code sees JUCE exactly as the plug-in's own code does: the same definitions (the plug-in
+  # identity and JUCE's module configuration) and include paths.
+  target_compile_definitions(virn_program PUBLIC $<TARGET_PROPERTY:VirnRigPlayer,COMPILE_DEFINITIONS>)
+  target_include_directories(virn_program PUBLIC ${PROJECT_SOURCE_DIR}
+    $<TARGET_PROPERTY:VirnRigPlayer,INCLUDE_DIRECTORIES>)
+  # The content is linked by whatever links the program, after it; the program's own sources
+  # never wait for it.
+  target_link_libraries(virn_program PUBLIC VirnRigPlayer virn_model PkgConfig::VIRN_SYSLIBS INTERFACE virn_content)
+  target_precompile_headers(virn_program PRIVATE ${VIRN_JUCE_PRECOMPILED})
+  virn_skip_pch_for_simd_sources(${program_sources})
+  virn_warnings(virn_program)
+  virn_sanitize(virn_program)
+
+  # The deliverables: JUCE's wrappers around the program. They take its code only: each wrapper
+  # compiles with its own format's plug-in definitions, which the program's would contradict.
+  foreach(wrapper VirnRigPlayer_VST3 VirnRigPlayer_Standalone)
+    target_link_libraries(${wrapper} PRIVATE $<LINK_ONLY:virn_program>)
   endforeach()
 
-  # What tests, benchmarks and tools link instead of compiling JUCE again.
+  # What tests, benchmarks and tools link.
   add_library(virn_shared INTERFACE)
   add_library(virn::shared ALIAS virn_shared)
-  target_include_directories(virn_shared INTERFACE $<TARGET_PROPERTY:VirnRigPlayer,INCLUDE_DIRECTORIES>)
-  target_compile_definitions(virn_shared INTERFACE $<TARGET_PROPERTY:VirnRigPlayer,COMPILE_DEFINITIONS>)
-  target_link_libraries(virn_shared INTERFACE VirnRigPlayer)
+  target_link_libraries(virn_shared INTERFACE virn_program)
 
   get_target_property(vst3_bundle VirnRigPlayer_VST3 JUCE_PLUGIN_ARTEFACT_FILE)
   set(VIRN_VST3_BUNDLE "${vst3_bundle}" PARENT_SCOPE)

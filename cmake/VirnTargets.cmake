@@ -22,13 +22,15 @@ else()
   set(VIRN_SANITIZER_FLAGS)
 endif()
 
+# A sanitizer's report needs only file and line in its stacks: line tables (-g1) instead of full
+# debug information halve what those trees compile and link.
 function(virn_sanitize target)
   if(VIRN_SANITIZE)
     target_compile_options(${target} PRIVATE ${VIRN_SANITIZER_FLAGS} -fno-omit-frame-pointer
-      -fno-sanitize-recover=undefined,float-cast-overflow)
+      -fno-sanitize-recover=undefined,float-cast-overflow -g1)
     target_link_options(${target} PRIVATE ${VIRN_SANITIZER_FLAGS})
   elseif(VIRN_TSAN)
-    target_compile_options(${target} PRIVATE ${VIRN_SANITIZER_FLAGS} -fno-omit-frame-pointer)
+    target_compile_options(${target} PRIVATE ${VIRN_SANITIZER_FLAGS} -fno-omit-frame-pointer -g1)
     target_link_options(${target} PRIVATE ${VIRN_SANITIZER_FLAGS})
   endif()
 endfunction()
