@@ -104,8 +104,14 @@ function(virn_add_program)
 
   # The deliverables: JUCE's wrappers around the program. They take its code only: each wrapper
   # compiles with its own format's plug-in definitions, which the program's would contradict.
+  add_library(virn_program_code INTERFACE)
+  set_target_properties(virn_program_code PROPERTIES INTERFACE_LINK_LIBRARIES "$<LINK_ONLY:virn_program>")
   foreach(wrapper VirnRigPlayer_VST3 VirnRigPlayer_Standalone)
-    target_link_libraries(${wrapper} PRIVATE $<LINK_ONLY:virn_program>)
+    target_link_libraries(${wrapper} PRIVATE virn_program_code)
+    if(VIRN_TSAN)
+      # The thread sanitizer's stage runs tests only; a test that loads a deliverable asks for it.
+      set_target_properties(${wrapper} PROPERTIES EXCLUDE_FROM_ALL ON)
+    endif()
   endforeach()
 
   # What tests, benchmarks and tools link.
