@@ -119,7 +119,7 @@ VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> 
         if (liveChainACount.fetch_add(1) == 0)
             update::updateAbortFlag.store(false);
 
-    loadBuiltinAmpCaptures();
+    // The built-in amps' captures wait for the first preparation (loadBuiltinAmpCapturesOnce).
     loadDefaultCab(false);
 
     juce::String startName;
@@ -275,6 +275,21 @@ void VirnProcessor::registerParameterListeners()
                    "cabOhms" });
     for (const auto& id : ids)
         parameters.addParameterListener(id, this);
+}
+
+// Only playing needs the built-in amps' captures, and loading them would be most of what building
+// a chain costs: editors, pages, a host's plug-in scan and most tests build processors that never
+// play. Each chain loads them once, whichever call comes first. prepareToPlay calls this before
+// the slots take the host's rate and block: every chain of every process then builds and probes
+// them at the slots' starting rate and block, so that the probes' remembered results serve them
+// all, whatever rate each is prepared at.
+void VirnProcessor::loadBuiltinAmpCapturesOnce()
+{
+    const juce::ScopedLock hold(builtinCaptureLock);
+    if (builtinCapturesLoaded.load())
+        return;
+    loadBuiltinAmpCaptures();
+    builtinCapturesLoaded.store(true);
 }
 
 // The four built-in amps come from the embedded content: each is written to a fresh file in the

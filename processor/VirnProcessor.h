@@ -197,6 +197,11 @@ public:
     void loadFactoryRigChainB(int index) override;
     // The user's default rig file; false when none is set or it can not be read.
     bool loadDefaultRig();
+    // Loads the embedded captures into this chain's builtinAmpSlots the first time it is called
+    // and does nothing afterwards; prepareToPlay calls it, a caller that needs them sooner may.
+    // Any thread but the audio thread; a second caller waits for the first one's load.
+    void loadBuiltinAmpCapturesOnce();
+    bool builtinAmpCapturesLoaded() const noexcept { return builtinCapturesLoaded.load(); }
     // A rig tree from a user's file: logs the load, switches the loudness match on, applies.
     void applyUserRig(juce::String& message, const juce::ValueTree& rig);
     // Applies a "VIRN_RIG" tree to this chain (and chain B from its CHAIN_B child). message is
@@ -508,6 +513,8 @@ public:
     // thread, so the loader's queue keeps a single producer.
     NamSlot ampSlot;
     NamSlot pedalSlots[4];
+    // The built-in amps' slots stay empty until this chain's first usable prepareToPlay loads the
+    // embedded captures into them, or an earlier call of loadBuiltinAmpCapturesOnce.
     NamSlot builtinAmpSlots[4]; // DOVUDO, DAZU, ZOZEROZOVO, VIRIVU BX
     CabSim cabSimA, cabSimB;
     // The amp stage (every amp choice, ROVAVURAD on chain A), which also tells the cab stage what
@@ -559,7 +566,7 @@ private:
     void prepareModulationStages(double sampleRate);
     void publishModulationRig();
     void connectPracticeStages();
-    void loadBuiltinAmpCaptures();
+    void loadBuiltinAmpCaptures(); // the load itself, for loadBuiltinAmpCapturesOnce
     void readMidi(juce::MidiBuffer& midi);
     void followPlayHead(int numSamples);
     void loadRovavuradModels(); // the ROVAVURAD loader thread's body
@@ -713,6 +720,11 @@ private:
     juce::RangedAudioParameter* linkSource = nullptr;
     uint64_t pedalLinkSignature = 0;
     juce::String pedalCaptureKey;
+
+    // Whether this chain's built-in amp captures were loaded (set under builtinCaptureLock, which
+    // the load holds).
+    juce::CriticalSection builtinCaptureLock;
+    std::atomic<bool> builtinCapturesLoaded { false };
 
     // The ROVAVURAD amp family, loaded once per chain A on its own thread (under
     // rovavuradLoadLock); loadState 0 idle, 1 loading, 2 done.

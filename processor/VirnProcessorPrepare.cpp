@@ -28,6 +28,7 @@ void VirnProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
     const MessageLoopHold hold(!headless);
 
     startPreparation(sampleRate, maximumExpectedSamplesPerBlock);
+    loadBuiltinAmpCapturesOnce(); // the first preparation only, with the slots still as built
     prepareCaptureSlots(sampleRate);
     cabSimA.prepare(sampleRate, subBlockSize);
     cabSimB.prepare(sampleRate, subBlockSize);

@@ -4,6 +4,7 @@
 #include "model/dsp.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <deque>
 #include <iostream>
@@ -82,6 +83,8 @@ bool sameKey(const ProbeKey& a, const ProbeKey& b)
     return a.network == b.network && a.rate == b.rate && a.block == b.block && a.lite == b.lite;
 }
 
+std::atomic<int> probesRun { 0 };
+
 template <typename Measure>
 void measureOnce(ProbeKind kind, const ProbeKey& key, float* out, int count, Measure&& measure)
 {
@@ -96,6 +99,7 @@ void measureOnce(ProbeKind kind, const ProbeKey& key, float* out, int count, Mea
             }
     }
     measure();
+    probesRun.fetch_add(1, std::memory_order_relaxed);
     if (key.network == 0)
         return;
     RememberedProbe r { kind, key, std::vector<float>(out, out + count) };
@@ -130,6 +134,8 @@ uint64_t networkFingerprint(const std::string& architecture, const std::string& 
     h = fnv1a(h, weights.data(), weights.size() * sizeof(float));
     return h == 0 ? 1 : h;
 }
+
+int probesMeasuredSoFar() noexcept { return probesRun.load(std::memory_order_relaxed); }
 
 void measureGainMakeupOnce(const ProbeKey& key, nam::DSP& model, float makeupDbOut[kMakeupPoints])
 {

@@ -49,6 +49,10 @@ uint64_t networkFingerprint(const std::string& architecture, const std::string& 
 void measureGainMakeupOnce(const ProbeKey& key, nam::DSP& model, float makeupDbOut[kMakeupPoints]);
 void measureSaturationDepthOnce(const ProbeKey& key, nam::DSP& model, float saturationDbOut[kSaturationPoints]);
 
+// How many of the calls above ran their probe rather than taking a remembered result, in this
+// process so far. Any thread.
+int probesMeasuredSoFar() noexcept;
+
 // Make-up gain at a drive, interpolated between the six probe points. Any thread.
 float interpolateMakeupDb(const float makeupDb[kMakeupPoints], float driveDb) noexcept;
 

@@ -218,6 +218,32 @@ TEST(DspPush, CaptureQualityAndOversamplingOfEverySlot)
     EXPECT_FALSE(a.ampSlot.lite.load());
 }
 
+// The push reaches the built-in amps' slots before their captures load, at the first preparation:
+// the models loaded then run at the factor pushed to their slot, DOVUDO's never oversampled.
+TEST(DspPush, BuiltinCapturesLoadedAtPreparationRunAtTheFactorPushedBefore)
+{
+    ScratchUser user;
+    unsetenv("VIRN_NAM_OS");
+    for (const float oversample : { 0.0f, 1.0f })
+    {
+        VirnProcessor a(false);
+        setPlain(a, "oversample", oversample);
+        a.applyParamsToDsp();
+        a.setPlayConfigDetails(2, 2, 48000.0, 256);
+        a.prepareToPlay(48000.0, 256);
+        for (auto* chain : { &a, a.getChainB() })
+            for (int i = 0; i < 4; ++i)
+            {
+                const auto& slot = chain->builtinAmpSlots[i];
+                if (slot.active == nullptr)
+                    continue; // not embedded in this build
+                const int pushed = slot.modelOversampling.load();
+                EXPECT_EQ(pushed, i == 0 ? 0 : (oversample > 0.0f ? 4 : 2)) << "amp " << i;
+                EXPECT_EQ(slot.active->oversamplingFactor, slot.active->oversamplingFor(pushed)) << "amp " << i;
+            }
+    }
+}
+
 TEST(DspPush, CabBSecondMicStaysSetUpOnceUsed)
 {
     ScratchUser user;

@@ -75,13 +75,17 @@ inline void neutraliseRigTrims(VirnProcessor& p)
 }
 
 // Empties the built-in amps' capture slots of both chains, so the built-in amps play their voicing
-// model whatever content is embedded.
+// model whatever content is embedded. A chain not prepared yet loads its captures first, so that
+// its first preparation does not fill the slots again.
 inline void playVoicingModels(VirnProcessor& p)
 {
     for (auto* chain : { &p, p.getChainB() })
         if (chain != nullptr)
+        {
+            chain->loadBuiltinAmpCapturesOnce();
             for (auto& slot : chain->builtinAmpSlots)
                 slot.clear();
+        }
 }
 
 // Runs blocks of a constant signal until the chain has faded in.

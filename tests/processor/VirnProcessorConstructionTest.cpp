@@ -91,13 +91,151 @@ TEST(VirnProcessorConstruction, SlotFlagsAndEmptyAmpFamily)
     }
 }
 
+const char* const builtinResources[4] = { "ampcap_nebula_nam", "ampcap_vega_nam", "ampcap_betelgeuse_nam",
+                                          "ampcap_virivu_nam" };
+
+bool builtinEmbedded(int amp)
+{
+    size_t size = 0;
+    return findEmbeddedResource(builtinResources[amp], size) != nullptr && size > 0;
+}
+
+int builtinsEmbedded()
+{
+    int n = 0;
+    for (int amp = 0; amp < 4; ++amp)
+        n += builtinEmbedded(amp) ? 1 : 0;
+    return n;
+}
+
+// What a chain's built-in slots hold: how often each was given a capture, and at what rate the
+// playing one runs (0 for none).
+struct BuiltinSlotState
+{
+    int installs[4] {};
+    double rate[4] {};
+};
+
+BuiltinSlotState builtinState(const VirnProcessor& chain)
+{
+    BuiltinSlotState state;
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto& slot = chain.builtinAmpSlots[i];
+        state.installs[i] = slot.installCount;
+        state.rate[i] = slot.active != nullptr ? slot.active->preparedHostRate : 0.0;
+    }
+    return state;
+}
+
+// The built-in amps' captures are content only playing needs: construction leaves both chains'
+// slots empty, the first usable preparation gives each slot its capture once, and neither a
+// preparation at another rate nor a call for them afterwards loads them again.
+TEST(VirnProcessorConstruction, BuiltinCapturesLoadOnceAtTheFirstPreparation)
+{
+    if (builtinsEmbedded() == 0)
+        GTEST_SKIP() << "no built-in amp capture is embedded";
+    struct Case
+    {
+        double rate;
+        int block;
+        double againRate;
+        int againBlock;
+    };
+    const Case cases[] = { { 48000.0, 512, 44100.0, 256 },
+                           { 44100.0, 128, 96000.0, 64 },
+                           { 96000.0, 1024, 48000.0, 32 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz / " << c.block << ", then " << c.againRate << " Hz / "
+                                        << c.againBlock);
+        VirnProcessor a(false);
+        const std::vector<VirnProcessor*> chains { &a, a.getChainB() };
+        const auto expectEmpty = [&](const char* when) {
+            for (auto* chain : chains)
+            {
+                EXPECT_FALSE(chain->builtinAmpCapturesLoaded()) << when;
+                for (auto& slot : chain->builtinAmpSlots)
+                {
+                    EXPECT_FALSE(slot.hasCapture.load()) << when;
+                    EXPECT_EQ(slot.installCount, 0) << when;
+                    EXPECT_EQ(slot.active, nullptr) << when;
+                    EXPECT_EQ(slot.pending, nullptr) << when;
+                }
+            }
+        };
+        expectEmpty("after construction");
+        a.prepareToPlay(0.0, c.block);
+        expectEmpty("after a refused preparation");
+
+        const auto expectLoadedOnceAt = [&](double rate, const char* when) {
+            for (auto* chain : chains)
+            {
+                const auto side = juce::String(when) + (chain == &a ? " (chain A)" : " (chain B)");
+                EXPECT_TRUE(chain->builtinAmpCapturesLoaded()) << side;
+                const auto state = builtinState(*chain);
+                for (int i = 0; i < 4; ++i)
+                {
+                    const bool carried = builtinEmbedded(i);
+                    EXPECT_EQ(chain->builtinAmpSlots[i].hasCapture.load(), carried) << side << ", amp " << i;
+                    EXPECT_EQ(state.installs[i], carried ? 1 : 0) << side << ", amp " << i;
+                    EXPECT_EQ(state.rate[i], carried ? rate : 0.0) << side << ", amp " << i;
+                }
+            }
+        };
+        a.setPlayConfigDetails(2, 2, c.rate, c.block);
+        a.prepareToPlay(c.rate, c.block);
+        expectLoadedOnceAt(c.rate, "after the first preparation");
+        a.setPlayConfigDetails(2, 2, c.againRate, c.againBlock);
+        a.prepareToPlay(c.againRate, c.againBlock);
+        expectLoadedOnceAt(c.againRate, "after a preparation at another rate");
+        for (auto* chain : chains)
+            chain->loadBuiltinAmpCapturesOnce();
+        expectLoadedOnceAt(c.againRate, "after a call for them");
+    }
+}
+
+// Every chain probes its built-in captures with the slots as they start, not at the rate and
+// block the host prepares it at, as when construction loaded them: the probes then run once for
+// the process, and processors prepared later at other rates and blocks take their results.
+TEST(VirnProcessorConstruction, BuiltinCapturesAreProbedOncePerProcessWhateverTheHostPrepares)
+{
+    if (builtinsEmbedded() == 0)
+        GTEST_SKIP() << "no built-in amp capture is embedded";
+    const auto prepared = [](double rate, int block) {
+        auto p = std::make_unique<VirnProcessor>(VirnProcessor::Headless {});
+        p->setPlayConfigDetails(2, 2, rate, block);
+        p->prepareToPlay(rate, block);
+        return p;
+    };
+    auto first = prepared(48000.0, 256);
+    const int probed = probesMeasuredSoFar();
+    bool anyProbed = false;
+    for (auto& slot : first->builtinAmpSlots)
+        anyProbed = anyProbed || slot.hasSaturation.load();
+    if (!anyProbed)
+        GTEST_SKIP() << "the hiss limiter is off: the built-in captures are not probed";
+    EXPECT_GT(probed, 0) << "this processor's probes, or those of one before it in the process";
+
+    const std::pair<double, int> later[] = { { 44100.0, 128 }, { 96000.0, 64 }, { 48000.0, 1024 }, { 88200.0, 33 } };
+    for (const auto& [rate, block] : later)
+    {
+        auto p = prepared(rate, block);
+        EXPECT_EQ(probesMeasuredSoFar(), probed) << rate << " Hz / " << block;
+        for (int amp = 0; amp < 4; ++amp)
+            for (int i = 0; i < kSaturationPoints; ++i)
+                EXPECT_EQ(p->builtinAmpSlots[amp].saturationDb[i].load(),
+                          first->builtinAmpSlots[amp].saturationDb[i].load())
+                    << rate << " Hz / " << block << ", amp " << amp;
+    }
+}
+
 // The built-in amp captures go through files in the temporary folder: a file an earlier run left
-// there stays, and constructions running at once (a loudness measurement's processor beside the
+// there stays, and preparations running at once (a loudness measurement's processor beside the
 // player's, another instance of the program) never take each other's files away.
 TEST(VirnProcessorConstruction, BuiltinCapturesLoadBesideLeftFilesAndFromSeveralThreadsAtOnce)
 {
-    size_t size = 0;
-    if (findEmbeddedResource("ampcap_nebula_nam", size) == nullptr)
+    if (!builtinEmbedded(0))
         GTEST_SKIP() << "no built-in amp capture is embedded";
     const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("VIRN-builtin");
     ASSERT_TRUE(folder.createDirectory().wasOk());
@@ -110,10 +248,12 @@ TEST(VirnProcessorConstruction, BuiltinCapturesLoadBesideLeftFilesAndFromSeveral
     std::vector<std::thread> threads;
     for (int t = 0; t < processors; ++t)
         threads.emplace_back([&, t] {
+            VirnProcessor p { VirnProcessor::Headless {} };
             ready.fetch_add(1);
             while (ready.load() < processors)
                 std::this_thread::yield();
-            VirnProcessor p { VirnProcessor::Headless {} };
+            p.setPlayConfigDetails(2, 2, 48000.0, 256);
+            p.prepareToPlay(48000.0, 256);
             for (auto* chain : { &p, p.getChainB() })
                 for (auto& slot : chain->builtinAmpSlots)
                     loaded[t].fetch_add(slot.hasCapture.load() ? 1 : 0);
@@ -121,10 +261,11 @@ TEST(VirnProcessorConstruction, BuiltinCapturesLoadBesideLeftFilesAndFromSeveral
     for (auto& thread : threads)
         thread.join();
     for (int t = 0; t < processors; ++t)
-        EXPECT_EQ(loaded[t].load(), 8) << "processor " << t << ": every built-in slot of both chains";
+        EXPECT_EQ(loaded[t].load(), 2 * builtinsEmbedded())
+            << "processor " << t << ": every built-in slot of both chains";
     EXPECT_EQ(left.loadFileAsString(), "left by an earlier run");
     EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false, "virn-*.nam").size(), 1)
-        << "each construction deleted its own files";
+        << "each preparation deleted its own files";
 }
 
 // Stages dereference the table without a null test: every slot must name a parameter of the
