@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "EditorTestSupport.h"
+#include "processor/CabLogger.h"
+#include "processor/ProcessorProbe.h"
 #include "ui/CommandLineFiles.h"
 
 namespace
@@ -77,6 +79,8 @@ TEST(CommandLineFiles, QueuedBeforeTheEditorAndOpenedOnce300MsAfterIt)
     EXPECT_EQ(VirnEditor::pendingOpenFiles(), juce::StringArray(a, b)) << "a path is queued once";
 
     VirnProcessor processor(false);
+    // The loads are counted in the event log, which the cab logger's timer empties whenever it fires.
+    test::probe(processor).cabLogger().reset();
     auto r = std::make_unique<test::RecordingEditor>(processor);
     EXPECT_TRUE(VirnEditor::pendingOpenFiles().isEmpty());
     EXPECT_TRUE(bool(VirnEditor::openFileHandler()));
