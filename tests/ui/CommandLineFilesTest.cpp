@@ -5,6 +5,7 @@
 #include "EditorTestSupport.h"
 #include "processor/CabLogger.h"
 #include "processor/ProcessorProbe.h"
+#include "support/TempUserFolder.h"
 #include "ui/CommandLineFiles.h"
 
 namespace
@@ -71,6 +72,8 @@ TEST(CommandLineFiles, SingleInstanceStartsAreThoseNamingRigOrPresetFiles)
 
 TEST(CommandLineFiles, QueuedBeforeTheEditorAndOpenedOnce300MsAfterIt)
 {
+    // The share is stored as a user rig: in a folder of its own it keeps its name whatever ran before.
+    const test::TempUserFolder user;
     Files files;
     const auto a = files.make("a.virnrig");
     const auto b = files.make("b.virnpreset");
