@@ -28,6 +28,8 @@
 #include "ui/UpdatePill.h"
 #include "ui/WhatsNewCard.h"
 
+#include <cmath>
+
 namespace virn
 {
 
@@ -59,6 +61,23 @@ std::shared_ptr<ui::VirnLookAndFeel> takeSharedLookAndFeel()
     auto made = std::make_shared<ui::VirnLookAndFeel>();
     holder.current = made;
     return made;
+}
+
+// Hands files to the editor once the clock reaches `dueMs` (on the millisecond counter). A JUCE
+// timer counts its first period from its timer thread's last wake-up, which can lie a few hundred
+// ms back while the message thread was busy (building an editor is such a while): one timer alone
+// may come almost at once, so an early call waits again for what is left.
+void openFilesWhenDue(juce::Component::SafePointer<VirnEditor> editor, juce::StringArray paths, double dueMs)
+{
+    const double left = dueMs - juce::Time::getMillisecondCounterHiRes();
+    if (left > 0.0)
+    {
+        juce::Timer::callAfterDelay(juce::jmax(1, (int)std::ceil(left)),
+                                    [editor, paths, dueMs] { openFilesWhenDue(editor, paths, dueMs); });
+        return;
+    }
+    if (editor != nullptr)
+        editor->filesDropped(paths, 0, 0);
 }
 
 int& editorCount()
@@ -151,10 +170,7 @@ VirnEditor::VirnEditor(VirnProcessor& p, PageFactory factory)
     {
         auto paths = pendingOpenFiles();
         pendingOpenFiles().clear();
-        juce::Timer::callAfterDelay(300, [safe = juce::Component::SafePointer<VirnEditor>(this), paths] {
-            if (safe != nullptr)
-                safe->filesDropped(paths, 0, 0);
-        });
+        openFilesWhenDue(this, paths, juce::Time::getMillisecondCounterHiRes() + 300.0);
     }
 }
 

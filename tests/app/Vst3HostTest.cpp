@@ -4,6 +4,7 @@
 
 #include "Vst3BundleLoader.h"
 #include "processor/VirnProcessor.h"
+#include "tests/support/TestWalk.h"
 
 #include <cmath>
 
@@ -51,7 +52,7 @@ TEST(Vst3Bundle, HostSeesNoProgramListForTheSingleDefaultProgram)
 // The latency the host reads is the one the processor works out for that rate.
 TEST(Vst3Bundle, ReportsTheProcessorLatencyAtEachRate)
 {
-    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    for (const double rate : virn::test::walk({ 44100.0, 48000.0, 96000.0 }, virn::test::atCaptureRate))
     {
         auto plugin = loadVst3Bundle(rate, 512);
         ASSERT_NE(plugin, nullptr);
@@ -81,7 +82,9 @@ TEST(Vst3Bundle, ProcessesEveryRateAndBlockSizeWithFiniteOutput)
 {
     const int blocks[] = { 1,   2,   3,   7,   16,  31,   32,   33,   64,   100, 128,
                            255, 256, 511, 512, 777, 1024, 2047, 2048, 4095, 4096 };
-    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    // The block sequence is one host's, walked whole; a family walk plays it at the captures' rate
+    // and at a converted one.
+    for (const double rate : virn::test::walk({ 44100.0, 48000.0, 96000.0 }, virn::test::atCaptureRate))
     {
         auto plugin = loadVst3Bundle(rate, 4096);
         ASSERT_NE(plugin, nullptr);

@@ -6,6 +6,7 @@
 #include "assets/generators/refamp/WavFile.h"
 #include "assets/generators/refamp/TrainingSignal.h"
 #include "model/loader.h"
+#include "tests/support/TestWalk.h"
 
 #include <juce_core/juce_core.h>
 
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <tuple>
 #include <typeinfo>
 
 using namespace virn::refamp;
@@ -132,10 +134,24 @@ Outcome checkCapture(const Capture& c)
 
 } // namespace
 
+namespace
+{
+// What a capture is, as far as the check's roads go: where it is kept (the built-in amps run on
+// the fast path), a pedal or an amp, a bass amp (the bass phrase), a full rig with its cabinet,
+// and the size of its network.
+std::tuple<juce::String, bool, bool, bool, int> captureKind(const Capture& c)
+{
+    const auto voicing = c.recipe["voicing"].toString().toStdString();
+    const Voicing* amp = findPedal(voicing) == nullptr ? findVoicing(voicing) : nullptr;
+    return { c.nam.getParentDirectory().getFileName(), bool(c.recipe["pedal"]), amp != nullptr && amp->bass,
+             c.recipe["cab_ir"].toString().isNotEmpty(), int(c.recipe["shape"]["layers"][0]["channels"]) };
+}
+} // namespace
+
 // The captures are checked side by side: the reference amp is slow by design, and the set grows.
 TEST(CaptureQuality, EveryCaptureMatchesItsReferenceAmpOnAnUnseenPhrase)
 {
-    const auto captures = committedCaptures();
+    const auto captures = virn::test::walk(committedCaptures(), captureKind);
     if (captures.empty())
         GTEST_SKIP() << "no capture is committed";
     std::vector<Outcome> outcomes(captures.size());

@@ -5,11 +5,13 @@
 #include "assets/generators/refamp/Resampler4x.h"
 #include "assets/generators/refamp/ToneStackCircuit.h"
 #include "assets/generators/refamp/TrainingSignal.h"
+#include "tests/support/TestWalk.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -19,6 +21,14 @@ namespace
 {
 
 constexpr double pi = 3.14159265358979323846;
+
+// Every voicing runs the same circuit code with its own values; what changes the road is how many
+// preamp stages it chains, whether it plays the bass phrase and whether a cabinet follows.
+std::tuple<std::size_t, bool, bool> circuitShape(const char* name)
+{
+    const Voicing& v = *findVoicing(name);
+    return { v.stages.size(), v.bass, !v.cabIr.empty() };
+}
 
 // The component at f in x[from..], by correlation over whole samples: for a sin(w i - phi) the
 // result is a (-sin phi, cos phi) as (real, imaginary).
@@ -131,7 +141,7 @@ TEST(ReferenceAmp, HarmonicsRiseWithTheGainKnob)
     // Each at a level where its lowest gain is still nearly clean: a note that already clips
     // hard at gain 1 only trades one set of harmonics for another as the gain goes up.
     const std::pair<const char*, double> cases[] = { { "nebula", -20.0 }, { "vega", -30.0 }, { "betelgeuse", -60.0 } };
-    for (const auto& [name, level] : cases)
+    for (const auto& [name, level] : virn::test::walk(cases, [](const auto& c) { return circuitShape(c.first); }))
     {
         SCOPED_TRACE(name);
         const Voicing& v = *findVoicing(name);
@@ -237,7 +247,7 @@ TEST(ReferenceAmp, SilenceGivesSilence)
 TEST(ReferenceAmp, ForgetsItsPastSoonAfterWhatACaptureSees)
 {
     constexpr std::size_t window = 8192;
-    for (const char* name : { "nebula", "vega", "betelgeuse", "virivu" })
+    for (const char* name : virn::test::walk({ "nebula", "vega", "betelgeuse", "virivu" }, circuitShape))
     {
         SCOPED_TRACE(name);
         const Voicing& v = *findVoicing(name);
@@ -267,7 +277,7 @@ TEST(ReferenceAmp, ForgetsItsPastSoonAfterWhatACaptureSees)
 // only learn them as noise).
 TEST(ReferenceAmp, ATinyChangeOfLevelGivesATinyChangeOfOutput)
 {
-    for (const char* name : { "nebula", "vega", "betelgeuse", "virivu", "rovavurad_blast2" })
+    for (const char* name : virn::test::walk({ "nebula", "vega", "betelgeuse", "virivu", "rovavurad_blast2" }, circuitShape))
     {
         SCOPED_TRACE(name);
         const Voicing& v = *findVoicing(name);
@@ -291,7 +301,7 @@ TEST(ReferenceAmp, ATinyChangeOfLevelGivesATinyChangeOfOutput)
 
 TEST(ReferenceAmp, RendersRepeatExactly)
 {
-    for (const char* name : { "nebula", "vega", "betelgeuse", "virivu", "rovavurad_blast2" })
+    for (const char* name : virn::test::walk({ "nebula", "vega", "betelgeuse", "virivu", "rovavurad_blast2" }, circuitShape))
     {
         SCOPED_TRACE(name);
         const Voicing& v = *findVoicing(name);

@@ -5,6 +5,7 @@
 #include "ProcessorProbe.h"
 #include "ProcessorTestSupport.h"
 #include "tests/support/AmpCaptureFiles.h"
+#include "tests/support/TestWalk.h"
 
 #include "processor/VirnProcessor.h"
 
@@ -135,10 +136,12 @@ TEST(AmpLatency, EveryAmpChoicePlaysAndReportsWhereTheImpulseComesOut)
         float model, oversample;
     };
     const Case cases[] = { { 0, 0 }, { 0, 1 }, { 0, 2 }, { 1, 1 }, { 2, 1 }, { 2, 2 }, { 4, 1 }, { 3, 1 } };
-    for (const auto& c : cases)
+    // A family walk still plays every amp and every oversampling, at the capture rate and at a
+    // converted one.
+    for (const auto& c : test::walk(cases, [](const Case& k) { return k.model; }, [](const Case& k) { return k.oversample; }))
     {
         std::optional<double> atTheCaptureRate;
-        for (const double rate : { 48000.0, 44100.0, 96000.0 })
+        for (const double rate : test::walk({ 48000.0, 44100.0, 96000.0 }, test::atCaptureRate))
         {
             SCOPED_TRACE(testing::Message() << "amp " << c.model << " oversample " << c.oversample << " at " << rate);
             const auto offset = playAndFindTheImpulse(rate, c.model, c.oversample);
@@ -187,7 +190,7 @@ TEST(AmpLatency, RovavuradPlaysAndReportsWhereTheImpulseComesOut)
 {
     RovavuradFolder models;
     const auto choice = test::rovavuradChoiceFor(models.played);
-    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    for (const double rate : test::walk({ 44100.0, 48000.0, 96000.0 }, test::atCaptureRate))
         for (const bool withModels : { false, true })
         {
             SCOPED_TRACE(testing::Message() << (withModels ? "models" : "stand-in") << " at " << rate);

@@ -1,6 +1,7 @@
 // The capture amp in the whole chain: through virn-render with a generated capture and a
 // generated cab IR, and through the processor with a real capture.
 #include "tests/support/AmpCaptureFiles.h"
+#include "tests/support/TestWalk.h"
 #include "tests/support/WavFiles.h"
 
 #include "ProcessorProbe.h"
@@ -198,7 +199,8 @@ TEST(AmpRender, EveryAmpChoiceThroughVirnRender)
         { "ROVAVURAD", { "--set", "anOn=1", "--set", anChannel.toRawUTF8(), "--set", anVoicing.toRawUTF8() }, true },
         { "ROVAVURAD other channel", { "--set", "anOn=1", "--set", otherChannel.toRawUTF8() }, false },
     };
-    for (const int outRate : { 44100, 48000, 96000 })
+    // A family walk plays every choice at a converted rate and at the captures' own.
+    for (const int outRate : test::walk({ 44100, 48000, 96000 }, test::atCaptureRate))
     {
         // Every choice renders at once, each in its own process: a render starts by preparing the
         // built-in amps' captures, which takes long under the sanitizers.

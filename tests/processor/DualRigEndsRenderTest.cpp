@@ -1,6 +1,7 @@
 // The dual rig through virn-render: two different amps on chains A and B, and the A/B mix at
 // each end against the single chain.
 #include "tests/support/AmpCaptureFiles.h"
+#include "tests/support/TestWalk.h"
 #include "tests/support/WavFiles.h"
 
 #include <gtest/gtest.h>
@@ -110,11 +111,20 @@ TEST(DualRigEndsRender, EachEndOfTheMixIsTheSingleChain)
     ASSERT_GT(rms(singleB), 1e-3);
     EXPECT_GT(differenceDb(singleA, singleB), -20.0) << "the two amps sound different";
 
-    const auto onlyA = tool.render(withLevels("aLevel=0", "bLevel=-60"));
-    const auto onlyB = tool.render(withLevels("aLevel=-60", "bLevel=0"));
     // What remains of the silenced rig is its own level less 60 dB, measured against the other:
     // the amps play at levels of their own, so the louder one leaves the larger remainder.
     const double aOverB = 20.0 * std::log10(rms(singleA) / rms(singleB));
-    EXPECT_LT(differenceDb(singleA, onlyA), -60.0 - aOverB + 6.0);
-    EXPECT_LT(differenceDb(singleB, onlyB), -60.0 + aOverB + 6.0);
+    struct End
+    {
+        const char *aLevel, *bLevel;
+        const juce::AudioBuffer<float>* single; // the chain that plays on its own
+        double overTheOtherDb;
+    };
+    const End ends[] = { { "aLevel=0", "bLevel=-60", &singleA, aOverB }, { "aLevel=-60", "bLevel=0", &singleB, -aOverB } };
+    // Both ends are one road, mirrored: a family walk plays chain A's.
+    for (const auto& end : virn::test::walk(ends, [](const End&) { return juce::String("an end of the mix"); }))
+    {
+        const auto only = tool.render(withLevels(end.aLevel, end.bLevel));
+        EXPECT_LT(differenceDb(*end.single, only), -60.0 - end.overTheOtherDb + 6.0) << end.aLevel << " " << end.bLevel;
+    }
 }

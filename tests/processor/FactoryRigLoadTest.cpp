@@ -8,12 +8,15 @@
 #include "rig/FactoryRig.h"
 #include "rig/FactoryRigLookup.h"
 #include "storage/ContentFolders.h"
+#include "support/TestWalk.h"
 #include "support/WavFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <numeric>
+#include <tuple>
 #include <thread>
 #include <vector>
 
@@ -134,6 +137,33 @@ TEST(FactoryRigLoad, ChainBFollowsTheKindOfRig)
     expectShared("other");
 }
 
+// The last value a rig's own list gives a parameter, or `otherwise`.
+float ownValue(const FactoryRig& rig, const char* id, float otherwise)
+{
+    float value = otherwise;
+    for (const auto& p : rig.params)
+        if (juce::String(p.id) == id)
+            value = p.value;
+    return value;
+}
+
+// What a factory rig is, as far as the roads a load and a render take go: what it plays (a
+// capture, carried or missing, or which built-in amp), a bass or a dual rig, a pedal capture, its
+// own IRs or the stereo cab, a shared base list, and whether it takes another rig's sound.
+auto rigFamily(int index)
+{
+    const auto& rig = factoryRigs()[size_t(index)];
+    const int plays = rig.captureFile == nullptr ? int(ownValue(rig, "ampModel", -1.0f)) : (carried(rig.captureFile) ? 10 : 11);
+    return std::tuple { plays,
+                        isBassFactoryRig(index),
+                        ownValue(rig, "dualOn", 0.0f) > 0.5f,
+                        rig.pedalCaptureFile != nullptr,
+                        rig.irFiles[0] != nullptr,
+                        rig.useDefaultStereoCab,
+                        rig.baseParams != nullptr,
+                        currentRigIndex(index) >= 0 };
+}
+
 // Every factory rig loads, says only what its missing content is, sets its PULSAR compensation
 // and pedal mask from what it plays, and renders the test phrase finite and audible.
 TEST(FactoryRigLoad, EveryFactoryRigRendersThePhrase)
@@ -157,11 +187,15 @@ TEST(FactoryRigLoad, EveryFactoryRigRendersThePhrase)
         juce::String nonFinite; // where the first non-finite sample was
         double rms = 0.0;
     };
+    std::vector<int> everyRig(rigs.size());
+    std::iota(everyRig.begin(), everyRig.end(), 0);
+    const auto walked = test::walk(everyRig, rigFamily);
     std::vector<Rendered> rendered(rigs.size());
-    std::atomic<int> next { 0 };
+    std::atomic<size_t> next { 0 };
     const auto renderRigs = [&] {
-        for (int i; (i = next.fetch_add(1)) < int(rigs.size());)
+        for (size_t k; (k = next.fetch_add(1)) < walked.size();)
         {
+            const int i = walked[k];
             const bool bassRig = isBassFactoryRig(i);
             const auto& phrase = bassRig ? bass : guitar;
             juce::AudioBuffer<float> input(1, phraseSamples);
@@ -194,7 +228,7 @@ TEST(FactoryRigLoad, EveryFactoryRigRendersThePhrase)
 
     std::vector<juce::String> messages(rigs.size());
     VirnProcessor loader(false);
-    for (int i = 0; i < int(rigs.size()); ++i)
+    for (const int i : walked)
     {
         const auto& rig = rigs[size_t(i)];
         const auto message = loader.loadFactoryRig(i);
@@ -235,8 +269,9 @@ TEST(FactoryRigLoad, EveryFactoryRigRendersThePhrase)
     for (auto& worker : workers)
         worker.join();
 
-    for (size_t i = 0; i < rigs.size(); ++i)
+    for (const int k : walked)
     {
+        const auto i = size_t(k);
         const auto& r = rendered[i];
         const char* name = rigs[i].name;
         EXPECT_TRUE(r.error.isEmpty()) << name << ": " << r.error;

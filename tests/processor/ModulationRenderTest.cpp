@@ -2,10 +2,12 @@
 // blocks of 1, 64, 512 and 8192 samples: finite output, and the same output at every block size
 // where the effect's design does not depend on the block.
 #include "processor/OfflineRenderer.h"
+#include "tests/support/TestWalk.h"
 #include "tests/support/WavFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -79,17 +81,37 @@ std::vector<Effect> effects()
     };
 }
 
+// Where in the chain an effect plays: the post slots, the KEYS rotor, REDSHIFT's pitch stage, the
+// FX loop or the pedal board. Each effect's own sound is tested with its stage; through the
+// renderer a family walk plays one effect of each place.
+juce::String placeOf(const Effect& effect)
+{
+    const auto on = [&](const char* id) {
+        return std::any_of(effect.params.begin(), effect.params.end(), [id](const auto& p) { return p.first == id; });
+    };
+    if (on("fxLoop"))
+        return "FX loop";
+    if (on("keysOn"))
+        return "KEYS";
+    if (on("wmOn"))
+        return "pitch";
+    if (on("mgOn") || on("miOn") || on("sgOn") || on("sdOn"))
+        return effect.props.empty() ? "post slot" : "post slots reordered";
+    return "pedal board";
+}
+
 TEST(ModulationRender, EveryEffectIsFiniteAtEveryBlockSize)
 {
     const auto input = plucks(int(0.6 * rate));
-    for (const auto& effect : effects())
+    const auto blocks = test::walk({ 1, 64, 512, 8192 }, test::blockFamily);
+    const auto renderCount = blocks.size();
+    for (const auto& effect : test::walk(effects(), placeOf))
     {
-        juce::AudioBuffer<float> outputs[4];
-        juce::String errors[4];
-        const int blocks[4] = { 1, 64, 512, 8192 };
-        // The four renders are independent (each builds its own processor) and run side by side.
+        std::vector<juce::AudioBuffer<float>> outputs(renderCount);
+        std::vector<juce::String> errors(renderCount);
+        // The renders are independent (each builds its own processor) and run side by side.
         std::vector<std::thread> renders;
-        for (int k = 0; k < 4; ++k)
+        for (size_t k = 0; k < renderCount; ++k)
             renders.emplace_back([&, k] {
                 OfflineRenderer::Settings s;
                 s.blockSize = blocks[k];
@@ -104,7 +126,7 @@ TEST(ModulationRender, EveryEffectIsFiniteAtEveryBlockSize)
             });
         for (auto& render : renders)
             render.join();
-        for (int k = 0; k < 4; ++k)
+        for (size_t k = 0; k < renderCount; ++k)
         {
             ASSERT_EQ(errors[k], "") << effect.name;
             double energy = 0.0;
@@ -119,7 +141,7 @@ TEST(ModulationRender, EveryEffectIsFiniteAtEveryBlockSize)
         }
         if (!effect.blockIndependent)
             continue;
-        for (int k = 1; k < 4; ++k)
+        for (size_t k = 1; k < renderCount; ++k)
         {
             float worst = 0.0f;
             for (int ch = 0; ch < 2; ++ch)
@@ -150,7 +172,7 @@ TEST(ModulationRender, VirnRenderPlaysTheWholeFamilyAtEveryBlockSize)
     ASSERT_TRUE(folder.createDirectory());
     const auto in = folder.getChildFile("in.wav");
     test::writeWav(in, plucks(int(0.4 * rate)));
-    for (int block : { 1, 64, 512, 8192 })
+    for (int block : test::walk({ 1, 64, 512, 8192 }, test::blockFamily))
     {
         const auto out = folder.getChildFile("out" + juce::String(block) + ".wav");
         juce::StringArray command { tool.getFullPathName(), in.getFullPathName(), out.getFullPathName(), "--block",

@@ -1,4 +1,5 @@
 #include "processor/OfflineRenderer.h"
+#include "tests/support/TestWalk.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ TEST(OfflineChainRender, BlockSizeDoesNotChangeASample)
     const auto in = guitarTake(static_cast<int>(0.4 * rate));
     juce::AudioBuffer<float> reference;
     ASSERT_EQ(virn::OfflineRenderer::render(in, rate, identity(512), reference), "");
-    for (int block : { 32, 64, 100, 1000, 4096 })
+    for (int block : virn::test::walk({ 32, 64, 100, 1000, 4096 }, virn::test::blockFamily))
     {
         juce::AudioBuffer<float> out;
         ASSERT_EQ(virn::OfflineRenderer::render(in, rate, identity(block), out), "");

@@ -1,6 +1,7 @@
 // The pedal board in the whole chain: virn-render with a generated capture amp and each pedal
 // of the board switched on in turn.
 #include "tests/support/AmpCaptureFiles.h"
+#include "tests/support/TestWalk.h"
 #include "tests/support/WavFiles.h"
 
 #include <gtest/gtest.h>
@@ -57,8 +58,17 @@ TEST(PedalRender, EachPedalOnStaysFiniteAndInLevel)
     const auto dry = render({});
     ASSERT_GT(dry.getNumSamples(), 0);
     const double dryDb = rmsDb(dry);
-    for (const char* pedal : { "hzOn", "ncOn", "puOn", "fzOn", "syOn", "ptOn", "pcap1On" })
+    struct Pedal
     {
+        const char* on;
+        const char* kind; // PLASMA and SINGULARITY share the board's fuzz position
+    };
+    const Pedal pedals[] = { { "hzOn", "gate" },  { "ncOn", "compressor" }, { "puOn", "drive" },
+                             { "fzOn", "fuzz" },  { "syOn", "fuzz" },       { "ptOn", "fixed insert" },
+                             { "pcap1On", "capture" } };
+    for (const auto& p : virn::test::walk(pedals, [](const Pedal& q) { return juce::String(q.kind); }))
+    {
+        const char* pedal = p.on;
         const auto y = render(pedal);
         ASSERT_EQ(y.getNumSamples(), dry.getNumSamples()) << pedal;
         for (int c = 0; c < y.getNumChannels(); ++c)

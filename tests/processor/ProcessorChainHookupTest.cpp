@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ProcessorTestSupport.h"
+#include "processor/CabLogger.h"
 
 #include <limits>
 
@@ -19,6 +20,15 @@ struct NanAtBlock final : ChainStage
             b.mono[b.numSamples / 2] = std::numeric_limits<float>::quiet_NaN();
     }
 };
+
+// A prepared chain whose events stay in memory: the cab logger would move them into its file
+// whenever the message loop runs once its second is up.
+std::unique_ptr<VirnProcessor> preparedKeepingEvents(double rate, int block)
+{
+    auto p = test::makePrepared(rate, block);
+    test::probe(*p).cabLogger().reset();
+    return p;
+}
 
 int countEvents(const VirnProcessor& p, const juce::String& start)
 {
@@ -48,7 +58,7 @@ std::vector<float> play(VirnProcessor& p, int blocks, int block = 256)
 
 TEST(ProcessorChainHookup, NanMidChainIsLoggedOnceAndTheOutputFadesOutAndBackIn)
 {
-    auto p = test::makePrepared(48000.0, 256);
+    auto p = preparedKeepingEvents(48000.0, 256);
     test::neutraliseRigTrims(*p);
     test::setPlain(*p, "slOn", 0.0f); // the levels compared are the chain's own, without the reverb
     NanAtBlock amp;
@@ -69,7 +79,7 @@ TEST(ProcessorChainHookup, NanMidChainIsLoggedOnceAndTheOutputFadesOutAndBackIn)
 
 TEST(ProcessorChainHookup, SwapThatNeverCompletesDropsOutOnceAndIsLogged)
 {
-    auto p = test::makePrepared(48000.0, 256);
+    auto p = preparedKeepingEvents(48000.0, 256);
     test::setPlain(*p, "slOn", 0.0f); // the levels compared are the chain's own, without the reverb
     play(*p, 40);
     // A swap that never completes: the slot says a model waits, and its lock stays taken, so

@@ -6,6 +6,7 @@
 #include "PageTestSupport.h"
 #include "ui/AmpPage.h"
 #include "ui/VirnLookAndFeel.h"
+#include "tests/support/TestWalk.h"
 
 namespace
 {
@@ -136,9 +137,13 @@ TEST_F(Painted, KnobsAreDrawnInTheirFramesOverTheFace)
     }
 }
 
+// The other tests here paint every face; a family walk writes the picture of one face of each
+// layout: the guitar amps', VIRIVU BX's own knobs, ROVAVURAD's.
+int faceLayout(const Face& f) { return f.rovavurad ? 2 : f.amp == 4 ? 1 : 0; }
+
 TEST_F(Painted, ScreenshotOfEveryFace)
 {
-    for (const auto& f : faces)
+    for (const auto& f : test::walk(faces, faceLayout))
     {
         show(f, true);
         const auto image = shot(1.0f);

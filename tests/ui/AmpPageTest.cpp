@@ -8,6 +8,7 @@
 #include "processor/CabLogger.h"
 #include "processor/ProcessorProbe.h"
 #include "support/AmpCaptureFiles.h"
+#include "support/TempUserFolder.h"
 #include "ui/AmpPage.h"
 #include "ui/CaptureBrowser.h"
 #include "ui/BatToggle.h"
@@ -230,6 +231,9 @@ TEST_F(AmpPageFixture, FacesShowTheirOwnControls)
 
 struct CaptureLoads : AmpPageFixture
 {
+    // The full-rig choices made here are remembered in the user data folder: a folder of their
+    // own starts every test with none.
+    test::TempUserFolder user;
     test::CaptureFolder folder;
     juce::File good(const char* name) { return test::writeLinearCapture(folder.dir, name, { 0.5f, 0.25f }); }
     juce::File broken(const char* name)

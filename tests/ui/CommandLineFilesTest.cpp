@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "EditorTestSupport.h"
+#include "processor/CabLogger.h"
+#include "processor/ProcessorProbe.h"
+#include "support/TempUserFolder.h"
 #include "ui/CommandLineFiles.h"
 
 namespace
@@ -69,6 +72,8 @@ TEST(CommandLineFiles, SingleInstanceStartsAreThoseNamingRigOrPresetFiles)
 
 TEST(CommandLineFiles, QueuedBeforeTheEditorAndOpenedOnce300MsAfterIt)
 {
+    // The share is stored as a user rig: in a folder of its own it keeps its name whatever ran before.
+    const test::TempUserFolder user;
     Files files;
     const auto a = files.make("a.virnrig");
     const auto b = files.make("b.virnpreset");
@@ -77,6 +82,8 @@ TEST(CommandLineFiles, QueuedBeforeTheEditorAndOpenedOnce300MsAfterIt)
     EXPECT_EQ(VirnEditor::pendingOpenFiles(), juce::StringArray(a, b)) << "a path is queued once";
 
     VirnProcessor processor(false);
+    // The loads are counted in the event log, which the cab logger's timer empties whenever it fires.
+    test::probe(processor).cabLogger().reset();
     auto r = std::make_unique<test::RecordingEditor>(processor);
     EXPECT_TRUE(VirnEditor::pendingOpenFiles().isEmpty());
     EXPECT_TRUE(bool(VirnEditor::openFileHandler()));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "EditorTestSupport.h"
+#include "support/TempUserFolder.h"
 #include "ui/CaptureGearType.h"
 #include "ui/FileDropRouting.h"
 
@@ -74,6 +75,9 @@ TEST(FileDropRouting, UntakenFilesFallBackToThePageThatFitsThem)
 
 TEST(FileDropRouting, RigAndPresetFilesNeverReachAPage)
 {
+    // The imports are stored as user rigs: in a folder of their own they keep their own names
+    // whatever ran before.
+    const test::TempUserFolder user;
     DropFolder drops;
     const auto rig = drops.write("My Rig.VIRNRIG", R"(<VIRN_RIG name="My Rig" bpm="99"/>)");
     const auto shared = drops.write(
