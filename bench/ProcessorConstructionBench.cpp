@@ -16,10 +16,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BlockBenchSupport.h"
-#include "engines/capture/NamSlot.h"
 #include "processor/VirnProcessor.h"
 #include "rig/FactoryRigLookup.h"
-#include "storage/EmbeddedAssets.h"
 
 #include <juce_events/juce_events.h>
 
@@ -52,33 +50,14 @@ void prepare(virn::VirnProcessor& p)
     p.prepareToPlay(benchRate, benchBlock);
 }
 
-// The four built-in amps' embedded captures loaded into slots flagged as a chain flags them,
-// each through a file in the temporary folder, as the processor loads them for each chain.
-// Returns how many loaded.
-int loadBuiltinCaptures()
+// Loads chain A's built-in captures the processor's own way (chain B's stay as they are) and
+// returns how many of its slots then hold one.
+int loadBuiltinCaptures(virn::VirnProcessor& p)
 {
-    static constexpr const char* resources[4] = { "ampcap_nebula_nam", "ampcap_vega_nam", "ampcap_betelgeuse_nam",
-                                                  "ampcap_virivu_nam" };
-    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("VIRN-bench-builtin");
-    folder.createDirectory();
-    virn::NamSlot slots[4];
+    p.loadBuiltinAmpCapturesOnce();
     int loaded = 0;
-    for (int i = 0; i < 4; ++i)
-    {
-        slots[i].noiseGuardsEnabled = i < 3;
-        size_t size = 0;
-        const void* data = virn::findEmbeddedResource(resources[i], size);
-        if (data == nullptr || size == 0)
-            continue;
-        const auto file = folder.getNonexistentChildFile("capture", ".nam", false);
-        if (file.replaceWithData(data, size))
-        {
-            juce::String error;
-            slots[i].loadCapture(error, file);
-            loaded += error.isEmpty() ? 1 : 0;
-        }
-        file.deleteFile();
-    }
+    for (const auto& slot : p.builtinAmpSlots)
+        loaded += slot.hasCapture.load() ? 1 : 0;
     return loaded;
 }
 
@@ -147,8 +126,9 @@ int runChild(const juce::String& mode)
     else if (mode == "builtins")
     {
         int loaded = 0;
-        times["load"] = secondsOf([&] { loaded = loadBuiltinCaptures(); });
-        times["load_later"] = secondsOf([&] { loadBuiltinCaptures(); });
+        virn::VirnProcessor first(false), later(false);
+        times["load"] = secondsOf([&] { loaded = loadBuiltinCaptures(first); });
+        times["load_later"] = secondsOf([&] { loadBuiltinCaptures(later); });
         times["loaded"] = loaded;
     }
     else
@@ -274,7 +254,8 @@ void prepareAgainAtAnotherRate(benchmark::State& state)
 void partBuiltinCapturesOfOneChain(benchmark::State& state)
 {
     timedSteps(
-        state, [] { return 0; }, [](int& loaded) { loaded = loadBuiltinCaptures(); });
+        state, [] { return std::make_unique<virn::VirnProcessor>(false); },
+        [](auto& p) { loadBuiltinCaptures(*p); });
 }
 
 void partChainBAlone(benchmark::State& state)
