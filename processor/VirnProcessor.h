@@ -3,8 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "chain/ChainRenderer.h"
-#include "dsp/OctaveTrackerSetup.h"
 #include "chain/RigVoicingState.h"
+#include "dsp/OctaveTrackerSetup.h"
 #include "dsp/PracticePlayer.h"
 #include "dsp/RadioVoiceSynth.h"
 #include "dsp/reverb/LegacyReverbEngine.h"
@@ -336,9 +336,9 @@ public:
     {
         bool loaded = false;
         juce::File file;
-        int position = -1;        // in the capture folder, for steps and folder loads
-        int listed = 0;           // a folder load's capture count
-        juce::String error;       // empty when loaded
+        int position = -1;  // in the capture folder, for steps and folder loads
+        int listed = 0;     // a folder load's capture count
+        juce::String error; // empty when loaded
     };
     using AmpCaptureDone = std::function<void(const AmpCaptureOutcome&)>;
     void loadAmpCaptureAsync(const juce::File& file, AmpCaptureDone done);
@@ -468,7 +468,6 @@ private:
     const bool parameterTimerStopped;
 
 public:
-
     // One line of status for the player (program changes, MIDI learn). Set by the editor;
     // called on the message thread.
     std::function<void(const juce::String&)> statusCallback;

@@ -3,8 +3,8 @@
 // the model library, must match within the error-to-signal ratio of the quality bar.
 #include "assets/generators/refamp/ReferenceAmp.h"
 #include "assets/generators/refamp/ReferencePedal.h"
-#include "assets/generators/refamp/WavFile.h"
 #include "assets/generators/refamp/TrainingSignal.h"
+#include "assets/generators/refamp/WavFile.h"
 #include "model/loader.h"
 #include "tests/support/TestWalk.h"
 

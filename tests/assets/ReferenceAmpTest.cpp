@@ -1,6 +1,6 @@
 // The reference amps the captures are made of, measured on their own output.
-#include "assets/generators/refamp/PowerAmp.h"
 #include "assets/generators/refamp/ReferenceAmp.h"
+#include "assets/generators/refamp/PowerAmp.h"
 #include "assets/generators/refamp/ReferencePedal.h"
 #include "assets/generators/refamp/Resampler4x.h"
 #include "assets/generators/refamp/ToneStackCircuit.h"
@@ -173,8 +173,10 @@ TEST(ReferenceAmp, ToneStackFollowsItsCircuitsAnalyticResponse)
         ToneStackSpec spec;
         ToneStackKnobs knobs;
     };
-    const Case cases[] = { { american, { 0.5, 0.5, 0.5 } }, { american, { 1.0, 0.0, 1.0 } },
-                           { british, { 0.6, 0.5, 0.6 } },  { british, { 0.0, 1.0, 0.0 } },
+    const Case cases[] = { { american, { 0.5, 0.5, 0.5 } },
+                           { american, { 1.0, 0.0, 1.0 } },
+                           { british, { 0.6, 0.5, 0.6 } },
+                           { british, { 0.0, 1.0, 0.0 } },
                            { british, { 1.0, 1.0, 1.0 } } };
     for (const auto& c : cases)
     {
@@ -187,8 +189,10 @@ TEST(ReferenceAmp, ToneStackFollowsItsCircuitsAnalyticResponse)
         }
     }
     // The knobs really shape it: bass up lifts 100 Hz, treble up lifts 5 kHz.
-    EXPECT_GT(measuredStackDb(british, { 0.5, 1.0, 0.5 }, 100.0), measuredStackDb(british, { 0.5, 0.0, 0.5 }, 100.0) + 6.0);
-    EXPECT_GT(measuredStackDb(british, { 1.0, 0.5, 0.5 }, 5000.0), measuredStackDb(british, { 0.0, 0.5, 0.5 }, 5000.0) + 6.0);
+    EXPECT_GT(measuredStackDb(british, { 0.5, 1.0, 0.5 }, 100.0),
+              measuredStackDb(british, { 0.5, 0.0, 0.5 }, 100.0) + 6.0);
+    EXPECT_GT(measuredStackDb(british, { 1.0, 0.5, 0.5 }, 5000.0),
+              measuredStackDb(british, { 0.0, 0.5, 0.5 }, 5000.0) + 6.0);
 }
 
 TEST(ReferenceAmp, SagLowersALoudBurstOverTheSupplysTimeConstant)
@@ -277,7 +281,8 @@ TEST(ReferenceAmp, ForgetsItsPastSoonAfterWhatACaptureSees)
 // only learn them as noise).
 TEST(ReferenceAmp, ATinyChangeOfLevelGivesATinyChangeOfOutput)
 {
-    for (const char* name : virn::test::walk({ "nebula", "vega", "betelgeuse", "virivu", "rovavurad_blast2" }, circuitShape))
+    for (const char* name :
+         virn::test::walk({ "nebula", "vega", "betelgeuse", "virivu", "rovavurad_blast2" }, circuitShape))
     {
         SCOPED_TRACE(name);
         const Voicing& v = *findVoicing(name);
@@ -301,7 +306,8 @@ TEST(ReferenceAmp, ATinyChangeOfLevelGivesATinyChangeOfOutput)
 
 TEST(ReferenceAmp, RendersRepeatExactly)
 {
-    for (const char* name : virn::test::walk({ "nebula", "vega", "betelgeuse", "virivu", "rovavurad_blast2" }, circuitShape))
+    for (const char* name :
+         virn::test::walk({ "nebula", "vega", "betelgeuse", "virivu", "rovavurad_blast2" }, circuitShape))
     {
         SCOPED_TRACE(name);
         const Voicing& v = *findVoicing(name);

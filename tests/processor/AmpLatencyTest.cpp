@@ -138,7 +138,8 @@ TEST(AmpLatency, EveryAmpChoicePlaysAndReportsWhereTheImpulseComesOut)
     const Case cases[] = { { 0, 0 }, { 0, 1 }, { 0, 2 }, { 1, 1 }, { 2, 1 }, { 2, 2 }, { 4, 1 }, { 3, 1 } };
     // A family walk still plays every amp and every oversampling, at the capture rate and at a
     // converted one.
-    for (const auto& c : test::walk(cases, [](const Case& k) { return k.model; }, [](const Case& k) { return k.oversample; }))
+    for (const auto& c : test::walk(
+             cases, [](const Case& k) { return k.model; }, [](const Case& k) { return k.oversample; }))
     {
         std::optional<double> atTheCaptureRate;
         for (const double rate : test::walk({ 48000.0, 44100.0, 96000.0 }, test::atCaptureRate))

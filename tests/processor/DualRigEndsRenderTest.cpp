@@ -120,7 +120,8 @@ TEST(DualRigEndsRender, EachEndOfTheMixIsTheSingleChain)
         const juce::AudioBuffer<float>* single; // the chain that plays on its own
         double overTheOtherDb;
     };
-    const End ends[] = { { "aLevel=0", "bLevel=-60", &singleA, aOverB }, { "aLevel=-60", "bLevel=0", &singleB, -aOverB } };
+    const End ends[] = { { "aLevel=0", "bLevel=-60", &singleA, aOverB },
+                         { "aLevel=-60", "bLevel=0", &singleB, -aOverB } };
     // Both ends are one road, mirrored: a family walk plays chain A's.
     for (const auto& end : virn::test::walk(ends, [](const End&) { return juce::String("an end of the mix"); }))
     {

@@ -16,8 +16,8 @@
 #include <algorithm>
 #include <atomic>
 #include <numeric>
-#include <tuple>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 using namespace virn;
@@ -153,7 +153,8 @@ float ownValue(const FactoryRig& rig, const char* id, float otherwise)
 auto rigFamily(int index)
 {
     const auto& rig = factoryRigs()[size_t(index)];
-    const int plays = rig.captureFile == nullptr ? int(ownValue(rig, "ampModel", -1.0f)) : (carried(rig.captureFile) ? 10 : 11);
+    const int plays =
+        rig.captureFile == nullptr ? int(ownValue(rig, "ampModel", -1.0f)) : (carried(rig.captureFile) ? 10 : 11);
     return std::tuple { plays,
                         isBassFactoryRig(index),
                         ownValue(rig, "dualOn", 0.0f) > 0.5f,

@@ -63,8 +63,8 @@ TEST(PedalRender, EachPedalOnStaysFiniteAndInLevel)
         const char* on;
         const char* kind; // PLASMA and SINGULARITY share the board's fuzz position
     };
-    const Pedal pedals[] = { { "hzOn", "gate" },  { "ncOn", "compressor" }, { "puOn", "drive" },
-                             { "fzOn", "fuzz" },  { "syOn", "fuzz" },       { "ptOn", "fixed insert" },
+    const Pedal pedals[] = { { "hzOn", "gate" },      { "ncOn", "compressor" }, { "puOn", "drive" },
+                             { "fzOn", "fuzz" },      { "syOn", "fuzz" },       { "ptOn", "fixed insert" },
                              { "pcap1On", "capture" } };
     for (const auto& p : virn::test::walk(pedals, [](const Pedal& q) { return juce::String(q.kind); }))
     {

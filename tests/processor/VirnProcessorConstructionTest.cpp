@@ -437,8 +437,10 @@ TEST(VirnProcessorConstruction, AMonoOutputCarriesTheRig)
     for (int block = 0; block < 200; ++block)
     {
         for (int i = 0; i < 256; ++i)
-            buffer.setSample(0, i, 0.2f * float(std::sin(2.0 * juce::MathConstants<double>::pi * 196.0
-                                                         * double(block * 256 + i) / 48000.0)));
+            buffer.setSample(0, i,
+                             0.2f
+                                 * float(std::sin(2.0 * juce::MathConstants<double>::pi * 196.0
+                                                  * double(block * 256 + i) / 48000.0)));
         p.processBlock(buffer, midi);
         for (int i = 0; i < 256; ++i)
         {
