@@ -254,8 +254,7 @@ void prepareAgainAtAnotherRate(benchmark::State& state)
 void partBuiltinCapturesOfOneChain(benchmark::State& state)
 {
     timedSteps(
-        state, [] { return std::make_unique<virn::VirnProcessor>(false); },
-        [](auto& p) { loadBuiltinCaptures(*p); });
+        state, [] { return std::make_unique<virn::VirnProcessor>(false); }, [](auto& p) { loadBuiltinCaptures(*p); });
 }
 
 void partChainBAlone(benchmark::State& state)
