@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/kernel_ranges.h"
 #include "model/wavenet/conv_kernel.h"
 #include "model/wavenet/xl_fast_arrays.h"
 
@@ -119,12 +120,65 @@ void process_layer_array_portable(XlLayerArray& arr, const float* input, int inp
     }
 }
 
+namespace
+{
+
+// Everything one call of an AVX kernel reads and writes (model/kernel_ranges.h).
+void declare_ranges(XlLayerArray& a, const float* input, int input_stride, const float* condition,
+                    float* head_acc, float* layer_out, float* head_out, int n)
+{
+    namespace kr = nam::kernel_ranges;
+    const std::size_t C = static_cast<std::size_t>(a.channels);
+    const std::size_t W = static_cast<std::size_t>(lane_width(a.channels));
+    const std::size_t H = static_cast<std::size_t>(a.head_size);
+    const std::size_t WH = static_cast<std::size_t>(lane_width(a.head_size));
+    const std::size_t Cin = static_cast<std::size_t>(a.in_size);
+    const std::size_t frames = static_cast<std::size_t>(n);
+    constexpr std::size_t F = sizeof(float);
+    const auto owned = [&](const FloatVector& v, std::size_t needed, const char* what) {
+        kr::holds(v.size(), needed, what);
+        kr::reads_fixed(v.data(), needed * F);
+    };
+    owned(a.rechannel, Cin * W, "rechannel");
+    for (XlLayer& layer : a.layers)
+    {
+        owned(layer.conv, 3 * C * W, "conv");
+        owned(layer.conv_bias, W, "conv bias");
+        owned(layer.input_mixin, W, "input mixin");
+        owned(layer.layer1x1, C * W, "layer 1x1");
+        owned(layer.layer1x1_bias, W, "layer 1x1 bias");
+        // The rows this call writes; the earlier rows it reads lie in the same allocation, which
+        // the size check covers, and were written by this thread's earlier calls.
+        const std::size_t rows = static_cast<std::size_t>(layer.history_mask) + 1;
+        kr::holds(layer.history.size(), rows * W, "history");
+        const std::size_t at = static_cast<std::size_t>(layer.history_pos) & (rows - 1);
+        const std::size_t written = std::min(frames, rows);
+        const std::size_t before_wrap = std::min(written, rows - at);
+        kr::writes(layer.history.data() + at * W, before_wrap * W * F);
+        kr::writes(layer.history.data(), (written - before_wrap) * W * F);
+    }
+    owned(a.head_rechannel, H * W, "head rechannel");
+    owned(a.head_rechannel_bias, H, "head rechannel bias");
+    kr::reads(input, ((frames - 1) * static_cast<std::size_t>(input_stride) + Cin) * F);
+    kr::reads(condition, frames * F);
+    kr::writes(head_acc, frames * W * F);
+    if (a.last_layer1x1)
+        kr::writes(layer_out, frames * W * F);
+    kr::writes(head_out, ((frames - 1) * WH + H) * F);
+}
+
+} // namespace
+
 void process_layer_array(XlLayerArray& array, const float* input, int input_stride, const float* condition,
                          float* head_acc, float* layer_out, float* head_out, int n)
 {
-    if (kernels::avx512_kernels_usable())
+    const bool avx512 = kernels::avx512_kernels_usable();
+    const bool avx2 = !avx512 && kernels::cpu_has_avx2_fma() && !kernels::portable_kernels_forced();
+    if ((avx512 || avx2) && n > 0 && !array.layers.empty())
+        declare_ranges(array, input, input_stride, condition, head_acc, layer_out, head_out, n);
+    if (avx512)
         process_layer_array_avx512(array, input, input_stride, condition, head_acc, layer_out, head_out, n);
-    else if (kernels::cpu_has_avx2_fma() && !kernels::portable_kernels_forced())
+    else if (avx2)
         process_layer_array_avx2(array, input, input_stride, condition, head_acc, layer_out, head_out, n);
     else
         process_layer_array_portable(array, input, input_stride, condition, head_acc, layer_out, head_out, n);

@@ -13,6 +13,7 @@
 #include "model/wavenet/wavenet.h"
 #include "model/wavenet/wavenet_config.h"
 #include "model/wavenet/xl_fast.h"
+#include "model/wavenet/xl_fast_arrays.h"
 
 using namespace wavenet_test;
 using nam::wavenet::a2_fast::is_a2_shape;
@@ -377,6 +378,69 @@ TEST(XlFastPath, LongBlockRunsInPiecesAndInPlace)
     b->process(&p, &p, static_cast<int>(io.size()));
     EXPECT_EQ(0, std::memcmp(io.data(), want.data(), io.size() * sizeof(float)));
     EXPECT_EQ(b->get_max_buffer_size(), 128);
+}
+
+// The sanitizer builds run the AVX layer kernels uninstrumented and check, before each call, the
+// ranges the call reads and writes; a buffer one row short must stop the program there.
+TEST(XlFastPath, SanitizerBuildsStopAKernelCallThatOverrunsItsBuffers)
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the range checks report through the address sanitizer";
+#else
+    if (!nam::wavenet::kernels::cpu_has_avx2_fma())
+        GTEST_SKIP() << "this processor runs only the portable kernels, which stay instrumented";
+    using namespace nam::wavenet::xl_fast;
+    constexpr int C = 16, H = 8, W = 16, WH = 8, rows = 64, n = 32;
+    const auto array = [] {
+        XlLayerArray a;
+        a.in_size = 1;
+        a.channels = C;
+        a.head_size = H;
+        a.rechannel.assign(W, 0.1f);
+        XlLayer layer;
+        layer.conv.assign(3 * C * W, 0.01f);
+        layer.conv_bias.assign(W, 0.0f);
+        layer.input_mixin.assign(W, 0.0f);
+        layer.layer1x1.assign(C * W, 0.01f);
+        layer.layer1x1_bias.assign(W, 0.0f);
+        layer.history.assign(rows * W, 0.0f);
+        layer.history_mask = rows - 1;
+        a.layers.push_back(layer);
+        a.head_rechannel.assign(H * W, 0.1f);
+        a.head_rechannel_bias.assign(H, 0.0f);
+        return a;
+    };
+    struct Case
+    {
+        const char* what;
+        int inputFrames, headOutRows, historyRows;
+        const char* report;
+    };
+    const Case cases[] {
+        { "input one frame short", n - 1, n, rows, "kernel range check: read" },
+        { "head output one row short", n, n - 1, rows, "kernel range check: write" },
+        { "history smaller than its ring", n, n, rows / 2, "history holds" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto call = [&] {
+            auto a = array();
+            a.layers[0].history.resize(static_cast<std::size_t>(c.historyRows * W));
+            std::vector<float> input(static_cast<std::size_t>(c.inputFrames), 0.5f), condition(n, 0.5f);
+            std::vector<float> headAcc(n * W), layerOut(n * W);
+            std::vector<float> headOut(static_cast<std::size_t>(c.headOutRows * WH));
+            process_layer_array(a, input.data(), 1, condition.data(), headAcc.data(), layerOut.data(), headOut.data(),
+                                n);
+        };
+        EXPECT_DEATH(call(), c.report);
+    }
+    // Buffers of the right size pass the checks.
+    auto a = array();
+    std::vector<float> input(n, 0.5f), condition(n, 0.5f), headAcc(n * W), layerOut(n * W), headOut(n * WH);
+    process_layer_array(a, input.data(), 1, condition.data(), headAcc.data(), layerOut.data(), headOut.data(), n);
+    EXPECT_NE(headOut[0], 0.0f);
+#endif
 }
 
 TEST(A2FastPath, LoadsBothChannelCountsAndMatchesTheGeneralModel)
