@@ -15,12 +15,22 @@ namespace
 const char* const pedalNames[7] = { "HORIZON", "NEUTRON", "PULSAR", "VIRIVU", "CRESCENT", "ORBIT", "CEPHEID" };
 
 // A face photograph cut out of its backdrop, its printed knobs erased where the page draws
-// live ones.
+// live ones. The cut-out is most of what building the board costs (and the dual view builds two
+// boards), while its result depends on the embedded picture and the fixed knob table alone: a
+// prepared face goes to JUCE's image cache, which keeps it while a page uses it and for a few
+// seconds after, and releases it at shutdown. The pages only draw the faces; one that edits a face
+// (the CEPHEID retouch) works on a copy of its own.
 juce::Image preparedFace(const char* resource, const PedalFace* knobs)
 {
+    const int knobTable = knobs == nullptr ? -1 : knobs == &crescentFace ? 100 : int(knobs - pedalFaceTable);
+    const auto key = ("prepared pedal face " + juce::String(resource) + " " + juce::String(knobTable)).hashCode64();
+    if (auto cached = juce::ImageCache::getFromHashCode(key); cached.isValid())
+        return cached;
     auto photo = cutOutPedalPhoto(loadEmbeddedImage(resource));
     if (knobs != nullptr)
         photo = removePhotoKnobs(photo, knobs->knobX, knobs->knobCount, knobs->knobY, knobs->knobRadius, knobs->width);
+    if (photo.isValid())
+        juce::ImageCache::addImageToCache(photo, key);
     return photo;
 }
 } // namespace
