@@ -69,7 +69,7 @@ function(virn_add_program)
     PUBLIC
       PkgConfig::VIRN_SYSLIBS
       juce::juce_recommended_config_flags)
-  virn_sanitize(VirnRigPlayer)
+  virn_sanitize(VirnRigPlayer ADDRESS_ONLY)
   if(VIRN_SANITIZER_FLAGS)
     # Whatever links JUCE (the deliverables too) needs the sanitizer runtimes.
     target_link_options(VirnRigPlayer INTERFACE ${VIRN_SANITIZER_FLAGS})

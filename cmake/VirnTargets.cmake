@@ -24,8 +24,17 @@ endif()
 
 # A sanitizer's report needs only file and line in its stacks: line tables (-g1) instead of full
 # debug information halve what those trees compile and link.
+#
+# virn_sanitize(target ADDRESS_ONLY) in the address tree: memory errors only. The undefined-behaviour
+# checks doubled the compile time of a test file and of JUCE's modules; they stay on our program's
+# code, where a report is ours to mend, and leave the test programs and the framework. Every program
+# still links both runtimes.
 function(virn_sanitize target)
-  if(VIRN_SANITIZE)
+  cmake_parse_arguments(arg "ADDRESS_ONLY" "" "" ${ARGN})
+  if(VIRN_SANITIZE AND arg_ADDRESS_ONLY)
+    target_compile_options(${target} PRIVATE -fsanitize=address -fno-omit-frame-pointer -g1)
+    target_link_options(${target} PRIVATE ${VIRN_SANITIZER_FLAGS})
+  elseif(VIRN_SANITIZE)
     target_compile_options(${target} PRIVATE ${VIRN_SANITIZER_FLAGS} -fno-omit-frame-pointer
       -fno-sanitize-recover=undefined,float-cast-overflow -g1)
     target_link_options(${target} PRIVATE ${VIRN_SANITIZER_FLAGS})
