@@ -147,7 +147,4 @@ BENCHMARK(CabStageTwoMicsAndCabB)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 BENCHMARK(ConvolutionSlotAlone)->ArgsProduct({ { 64, 256 }, { 50, 500 } })->Unit(benchmark::kMicrosecond);
-int main(int argc, char** argv)
-{
-    return virn::bench::runBenchmarksWithFmaPeak(argc, argv, g_peak);
-}
+int main(int argc, char** argv) { return virn::bench::runBenchmarksWithFmaPeak(argc, argv, g_peak); }

@@ -9,10 +9,7 @@ namespace
 {
 constexpr double twoPi = 6.283185307179586;
 
-float onePoleCoefficient(float seconds, float rate) noexcept
-{
-    return 1.0f - std::exp(-1.0f / (seconds * rate));
-}
+float onePoleCoefficient(float seconds, float rate) noexcept { return 1.0f - std::exp(-1.0f / (seconds * rate)); }
 
 // A state-variable band-pass; `tuning` is 2 sin(pi f / rate), `damping` 1/Q.
 float resonate(float x, float& low, float& band, float tuning, float damping) noexcept

@@ -125,7 +125,7 @@ void LSTM::process(float** in, float** out, int num_frames)
     {
         const int width = kernels::chosen_block_width();
         const kernels::PackedBlock packed = (width == 16 ? packed16 : packed8).block();
-        const kernels::BlockFunction run = width == 16 ? kernels::block_avx512(packed.units)
+        const kernels::BlockFunction run = width == 16  ? kernels::block_avx512(packed.units)
                                            : width == 8 ? kernels::block_avx2(packed.units)
                                                         : nullptr;
         if (run != nullptr)

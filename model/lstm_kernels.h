@@ -50,10 +50,10 @@ constexpr int kMaxPackedHidden = 64;
 // (model/lstm_packing.h builds it).
 struct PackedBlock
 {
-    int width = 0;                   // lanes per vector: 8 (AVX2) or 16 (AVX-512)
-    int hidden = 0;                  // H
-    int units = 0;                   // H rounded up to a multiple of 8; the padding units have zero weights
-    int vectors = 0;                 // gate vectors per column
+    int width = 0;                    // lanes per vector: 8 (AVX2) or 16 (AVX-512)
+    int hidden = 0;                   // H
+    int units = 0;                    // H rounded up to a multiple of 8; the padding units have zero weights
+    int vectors = 0;                  // gate vectors per column
     const float* recurrent = nullptr; // units columns, each `vectors` x width gate rows; 64-byte aligned
     const float* input = nullptr;     // vectors x width: the input column; 64-byte aligned
     const float* bias = nullptr;      // vectors x width; 64-byte aligned

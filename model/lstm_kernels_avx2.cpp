@@ -156,8 +156,9 @@ void step_avx2(const CellStep& s)
     int j = 0;
     for (; j + 8 <= H; j += 8)
     {
-        const CellUpdate8 u = update8(_mm256_loadu_ps(g + j), _mm256_loadu_ps(g + H + j), _mm256_loadu_ps(g + 2 * H + j),
-                                      _mm256_loadu_ps(g + 3 * H + j), _mm256_loadu_ps(s.cell + j));
+        const CellUpdate8 u =
+            update8(_mm256_loadu_ps(g + j), _mm256_loadu_ps(g + H + j), _mm256_loadu_ps(g + 2 * H + j),
+                    _mm256_loadu_ps(g + 3 * H + j), _mm256_loadu_ps(s.cell + j));
         _mm256_storeu_ps(s.cell + j, u.c);
         _mm256_storeu_ps(s.xh + I + j, u.h);
     }
@@ -174,8 +175,8 @@ void step_avx2(const CellStep& s)
             go[u] = g[3 * H + j + u];
             cc[u] = s.cell[j + u];
         }
-        const CellUpdate8 u = update8(_mm256_load_ps(gi), _mm256_load_ps(gf), _mm256_load_ps(gg), _mm256_load_ps(go),
-                                      _mm256_load_ps(cc));
+        const CellUpdate8 u =
+            update8(_mm256_load_ps(gi), _mm256_load_ps(gf), _mm256_load_ps(gg), _mm256_load_ps(go), _mm256_load_ps(cc));
         _mm256_store_ps(cc, u.c);
         _mm256_store_ps(h, u.h);
         for (int k = 0; k < n; ++k)
@@ -299,7 +300,8 @@ void run_block_chunked(const PackedBlock& p, const float* in, float* out, int fr
             const __m256 x = _mm256_set1_ps(in[t]);
 #pragma GCC unroll 4
             for (int k = 0; k < 4; ++k)
-                acc[0][k] = _mm256_fmadd_ps(_mm256_load_ps(wi + 8 * (4 * q + k)), x, _mm256_load_ps(wb + 8 * (4 * q + k)));
+                acc[0][k] =
+                    _mm256_fmadd_ps(_mm256_load_ps(wi + 8 * (4 * q + k)), x, _mm256_load_ps(wb + 8 * (4 * q + k)));
 #pragma GCC unroll 64
             for (int col = 0; col < U; ++col)
             {

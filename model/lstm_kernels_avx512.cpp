@@ -37,7 +37,7 @@ inline __m512 one_plus_exp_neg16(__m512 x)
 // +-7.905311, with both polynomials evaluated in a tree.
 struct Rational16
 {
-    __m512 numerator; // c P(c^2)
+    __m512 numerator;   // c P(c^2)
     __m512 denominator; // Q(c^2), at least 0.0049
 };
 

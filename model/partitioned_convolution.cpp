@@ -186,8 +186,7 @@ void PartitionedConvolution::process(Linear& model, float** input, float** outpu
 // products. Spreading the R remaining steps over L frames, a frame's share rounded up, gives the
 // first R mod L frames R / L + 1 steps and the others R / L: after f frames f (R / L) +
 // min(f, R mod L) are done, the sum of the frame-by-frame shares.
-void PartitionedConvolution::advance_stage_work(PartitionStage& stage, StagePathState& st, int ir, int path,
-                                                int frames)
+void PartitionedConvolution::advance_stage_work(PartitionStage& stage, StagePathState& st, int ir, int path, int frames)
 {
     const int bins = stage.bin_count;
     const int64_t total = static_cast<int64_t>(stage.partition_count) * bins;

@@ -29,7 +29,7 @@ public:
         int position = -1; // the candidate that prepared, -1 none
         juce::File file;
         std::shared_ptr<NamSlot::Prepared> capture;
-        juce::String lastError; // of the last candidate that failed
+        juce::String lastError;   // of the last candidate that failed
         juce::StringArray listed; // a folder job's captures, in stepping order
     };
     using Done = std::function<void(Result)>;

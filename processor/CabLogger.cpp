@@ -70,8 +70,7 @@ juce::String VirnProcessor::CabLogger::stateText(const CabLevels& levels) const
       << p.hostMaxBlock << " hostBlock=" << p.preparation.maxBlockSize.load();
     s << " | latency=" << p.getLatencySamples() << " want=" << p.processorLatency.load();
     s << " | safety resets=" << p.preparation.safetyResets.load()
-      << " inputScrubs=" << p.blockStats.sanitisedSamples.load()
-      << " transportResets=" << p.transport.resets.load();
+      << " inputScrubs=" << p.blockStats.sanitisedSamples.load() << " transportResets=" << p.transport.resets.load();
     s << " | playing=" << (levels.playing ? "1" : "0");
     if (levels.looksDry)
         s << " !!CAB-LOOKS-DRY";
@@ -103,7 +102,7 @@ CabLevels cabLevelsOf(const CabSums& d)
     CabLevels l;
     const auto db = [&](double energy) {
         return d.samples > 0 && energy / double(d.samples) > tiny ? 10.0 * std::log10(energy / double(d.samples))
-                                                                   : -200.0;
+                                                                  : -200.0;
     };
     l.inDb = db(d.in);
     l.outDb = db(d.out);
@@ -140,8 +139,9 @@ void VirnProcessor::CabLogger::tick()
         lines.add(entry.upToFirstOccurrenceOf("|", false, false) + tag
                   + entry.fromFirstOccurrenceOf("|", false, false));
     const auto sums = readSums();
-    const CabSums delta { sums.in - lastSums.in,         sums.out - lastSums.out,         sums.inTop - lastSums.inTop,
-                       sums.outTop - lastSums.outTop, sums.product - lastSums.product, sums.samples - lastSums.samples };
+    const CabSums delta { sums.in - lastSums.in,           sums.out - lastSums.out,
+                          sums.inTop - lastSums.inTop,     sums.outTop - lastSums.outTop,
+                          sums.product - lastSums.product, sums.samples - lastSums.samples };
     lastSums = sums;
     const auto levels = cabLevelsOf(delta);
     const auto state = stateText(levels);

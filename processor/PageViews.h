@@ -37,11 +37,11 @@ struct CabIrView
 struct DualCabAnalysis
 {
     bool valid = false;
-    int lagSamples = 0;        // CAB B against CAB A
-    float levelRatio = 1.0f;   // the gain that brings CAB B to CAB A's 200 Hz - 5 kHz level
-    float correlation = 0.0f;  // at the best lag, -1..1
-    float worstCombDb = 0.0f;  // the deepest notch of the matched sum, 0 or below
-    float worstCombHz = 0.0f;  // the centre of that band, 0 when none
+    int lagSamples = 0;       // CAB B against CAB A
+    float levelRatio = 1.0f;  // the gain that brings CAB B to CAB A's 200 Hz - 5 kHz level
+    float correlation = 0.0f; // at the best lag, -1..1
+    float worstCombDb = 0.0f; // the deepest notch of the matched sum, 0 or below
+    float worstCombHz = 0.0f; // the centre of that band, 0 when none
 };
 
 // A folder's captures (".nam", sub-folders included, hidden names skipped) in natural order of

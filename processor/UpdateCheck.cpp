@@ -328,8 +328,8 @@ void startUpdateCheck(bool force)
 CheckResult fetchFeed(const juce::String& feedUrl)
 {
     auto url = feedUrl;
-    const auto headers = "User-Agent: VIRN-DurEruvoz/" + currentVersion() + " (" + feedPlatformKey + ")\r\n"
-                         + "Cache-Control: no-cache";
+    const auto headers =
+        "User-Agent: VIRN-DurEruvoz/" + currentVersion() + " (" + feedPlatformKey + ")\r\n" + "Cache-Control: no-cache";
     for (int hop = 0; hop <= maxRedirects; ++hop)
     {
         if (url.isEmpty() || !isAllowedAddress(url) || updateAbortFlag.load())
@@ -422,7 +422,7 @@ void shutdownUpdateCheck()
     {
         // Still blocked after the grace: leave it to end by itself rather than hang the exit.
         const juce::ScopedLock lock(workerLock());
-        (void) workerSlot().release();
+        (void)workerSlot().release();
     }
     const juce::ScopedLock lock(updateLock());
     state().running = false;

@@ -120,10 +120,9 @@ void VirnProcessor::finishAmpCaptureLoad(std::shared_ptr<AmpCaptureRequest> requ
     if (error.isNotEmpty() && r.position + 1 < request->candidates.size() && request->kind != Kind::pick)
     {
         // the rate moved under the prepared model and it could not be fitted: go on searching
-        ampLoader().submit(request->candidates, r.position + 1, request->kind == Kind::step,
-                           [this, request](AmpCaptureLoader::Result next) {
-                               finishAmpCaptureLoad(request, std::move(next));
-                           });
+        ampLoader().submit(
+            request->candidates, r.position + 1, request->kind == Kind::step,
+            [this, request](AmpCaptureLoader::Result next) { finishAmpCaptureLoad(request, std::move(next)); });
         return;
     }
     const bool keepBefore = keepCaptureFolder;

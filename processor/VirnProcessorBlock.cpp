@@ -100,11 +100,12 @@ void VirnProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
         if (replaced > 0)
             blockStats.sanitisedSamples.fetch_add(replaced, std::memory_order_relaxed);
         if (!isChainB)
-            radioVoice.level.store(numIns > 0 ? radioVoiceSynth.render(radioVoice.gate.load(std::memory_order_relaxed),
-                                                                        radioVoice.position.load(std::memory_order_relaxed),
-                                                                        radioVoice.speed.load(std::memory_order_relaxed),
-                                                                        buffer.getArrayOfWritePointers(), numIns, n)
-                                              : 0.0f,
+            radioVoice.level.store(numIns > 0
+                                       ? radioVoiceSynth.render(radioVoice.gate.load(std::memory_order_relaxed),
+                                                                radioVoice.position.load(std::memory_order_relaxed),
+                                                                radioVoice.speed.load(std::memory_order_relaxed),
+                                                                buffer.getArrayOfWritePointers(), numIns, n)
+                                       : 0.0f,
                                    std::memory_order_relaxed);
         decayPeak(blockStats.inputPeak, blockPeak(buffer, numIns, n));
 

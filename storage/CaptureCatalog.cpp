@@ -1,7 +1,7 @@
 #include "storage/CaptureCatalog.h"
 
-#include "storage/CreditText.h"
 #include "storage/BoundedJson.h"
+#include "storage/CreditText.h"
 
 #include <map>
 #include <mutex>

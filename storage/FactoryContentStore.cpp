@@ -30,7 +30,8 @@ juce::File extract()
     const void* index = findEmbeddedResource("factory_content_json", indexSize);
     if (index == nullptr || indexSize == 0)
         return {};
-    const auto entries = parseBoundedJson(juce::String::fromUTF8(static_cast<const char*>(index), static_cast<int>(indexSize)));
+    const auto entries =
+        parseBoundedJson(juce::String::fromUTF8(static_cast<const char*>(index), static_cast<int>(indexSize)));
     if (!entries.isArray())
         return {};
     const auto root =

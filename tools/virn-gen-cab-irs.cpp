@@ -51,20 +51,25 @@ struct IrRecipe
     Cabinet cabinet;
     int speaker; // speaker table code
     Mic mic;
-    double distanceM;    // capsule to cone
-    double offAxisDeg;   // 0 on the cap's axis
-    double highCutHz;    // the speaker's cone break-up limit
+    double distanceM;  // capsule to cone
+    double offAxisDeg; // 0 on the cap's axis
+    double highCutHz;  // the speaker's cone break-up limit
 };
 
 const char* micName(Mic m)
 {
     switch (m)
     {
-        case Mic::sm57: return "SM57-style cardioid dynamic";
-        case Mic::e606: return "e606-style flat-face dynamic";
-        case Mic::pdmic75: return "PDMIC75-style dark dynamic";
-        case Mic::ribbon: return "figure-eight ribbon";
-        case Mic::largeDynamic: return "large-diaphragm bass dynamic";
+    case Mic::sm57:
+        return "SM57-style cardioid dynamic";
+    case Mic::e606:
+        return "e606-style flat-face dynamic";
+    case Mic::pdmic75:
+        return "PDMIC75-style dark dynamic";
+    case Mic::ribbon:
+        return "figure-eight ribbon";
+    case Mic::largeDynamic:
+        return "large-diaphragm bass dynamic";
     }
     return "";
 }
@@ -81,10 +86,7 @@ double lowCut2(double f, double fc)
     return 10.0 * std::log10(r * r / ((1.0 - r) * (1.0 - r) + r * 2.0 * 0.5));
 }
 
-double highCut(double f, double fc, int order)
-{
-    return -10.0 * order * std::log10(1.0 + std::pow(f / fc, 2.0));
-}
+double highCut(double f, double fc, int order) { return -10.0 * order * std::log10(1.0 + std::pow(f / fc, 2.0)); }
 
 double micCurveDb(Mic m, double f, double distanceM, double offAxisDeg)
 {
@@ -93,11 +95,21 @@ double micCurveDb(Mic m, double f, double distanceM, double offAxisDeg)
     double db = bump(f, 120.0, proximity, 1.2);
     switch (m)
     {
-        case Mic::sm57: db += bump(f, 5500.0, 4.5, 0.7) - bump(f, 400.0, 1.0, 1.0) + highCut(f, 14000.0, 2); break;
-        case Mic::e606: db += bump(f, 4200.0, 3.0, 0.9) - bump(f, 700.0, 1.5, 1.0) + highCut(f, 15000.0, 2); break;
-        case Mic::pdmic75: db += bump(f, 2600.0, 2.5, 1.0) + highCut(f, 7500.0, 2); break;
-        case Mic::ribbon: db += bump(f, 200.0, 2.0, 1.5) + highCut(f, 6500.0, 1) + highCut(f, 12000.0, 2); break;
-        case Mic::largeDynamic: db += bump(f, 3500.0, 2.0, 1.0) - bump(f, 350.0, 2.0, 1.0) + highCut(f, 10000.0, 2); break;
+    case Mic::sm57:
+        db += bump(f, 5500.0, 4.5, 0.7) - bump(f, 400.0, 1.0, 1.0) + highCut(f, 14000.0, 2);
+        break;
+    case Mic::e606:
+        db += bump(f, 4200.0, 3.0, 0.9) - bump(f, 700.0, 1.5, 1.0) + highCut(f, 15000.0, 2);
+        break;
+    case Mic::pdmic75:
+        db += bump(f, 2600.0, 2.5, 1.0) + highCut(f, 7500.0, 2);
+        break;
+    case Mic::ribbon:
+        db += bump(f, 200.0, 2.0, 1.5) + highCut(f, 6500.0, 1) + highCut(f, 12000.0, 2);
+        break;
+    case Mic::largeDynamic:
+        db += bump(f, 3500.0, 2.0, 1.0) - bump(f, 350.0, 2.0, 1.0) + highCut(f, 10000.0, 2);
+        break;
     }
     // Off the cap's axis the highest band falls away first.
     db += highCut(f, 9000.0 * std::cos(offAxisDeg * 3.14159265358979 / 180.0) + 2500.0, 1) * (offAxisDeg / 45.0);
@@ -184,14 +196,18 @@ int main(int argc, char** argv)
     const IrRecipe recipes[] = {
         { "defcab_left.wav", "builtin", cab4x12, 1, Mic::sm57, 0.02, 0.0, 6500.0 },
         { "defcab_right.wav", "builtin", cab4x12, 0, Mic::ribbon, 0.15, 10.0, 6000.0 },
-        { "VIRN Bass 8x10 - Dynamic (VIRN original, CC0).wav", "irs", cab8x10, -1, Mic::largeDynamic, 0.05, 0.0, 4500.0 },
+        { "VIRN Bass 8x10 - Dynamic (VIRN original, CC0).wav", "irs", cab8x10, -1, Mic::largeDynamic, 0.05, 0.0,
+          4500.0 },
         { "VIRN Bass 8x10 - Ribbon (VIRN original, CC0).wav", "irs", cab8x10, -1, Mic::ribbon, 0.3, 0.0, 4500.0 },
         { "VIRN 4x12 Pack 01 - V30 SM57 (VIRN original, CC0).wav", "irs", cab4x12, 1, Mic::sm57, 0.01, 0.0, 6500.0 },
-        { "VIRN 4x12 Pack 09 - V30 PDMIC75 (VIRN original, CC0).wav", "irs", cab4x12, 1, Mic::pdmic75, 0.03, 15.0, 6500.0 },
+        { "VIRN 4x12 Pack 09 - V30 PDMIC75 (VIRN original, CC0).wav", "irs", cab4x12, 1, Mic::pdmic75, 0.03, 15.0,
+          6500.0 },
         { "VIRN 4x12 Pack 02 - DV-77 SM57 (VIRN original, CC0).wav", "irs", cab4x12, 9, Mic::sm57, 0.01, 0.0, 7000.0 },
         { "VIRN 4x12 Pack 13 - DV-77 SM57 (VIRN original, CC0).wav", "irs", cab4x12, 9, Mic::sm57, 0.06, 30.0, 7000.0 },
-        { "VIRN 4x12 Pack 03 - Rockdriver Jr e606 (VIRN original, CC0).wav", "irs", cab4x12, 10, Mic::e606, 0.01, 0.0, 6000.0 },
-        { "VIRN 4x12 Pack 11 - Rockdriver Jr SM57 (VIRN original, CC0).wav", "irs", cab4x12, 10, Mic::sm57, 0.03, 20.0, 6000.0 },
+        { "VIRN 4x12 Pack 03 - Rockdriver Jr e606 (VIRN original, CC0).wav", "irs", cab4x12, 10, Mic::e606, 0.01, 0.0,
+          6000.0 },
+        { "VIRN 4x12 Pack 11 - Rockdriver Jr SM57 (VIRN original, CC0).wav", "irs", cab4x12, 10, Mic::sm57, 0.03, 20.0,
+          6000.0 },
         { "VIRN Match - Ruzaza Divo (VIRN original, CC0).wav", "irs", cab4x12, 2, Mic::sm57, 0.02, 10.0, 6500.0 },
         { "VIRN Match - Magnetar Crunch (VIRN original, CC0).wav", "irs", cab2x12, 4, Mic::e606, 0.02, 0.0, 6000.0 },
         { "VIRN Match - Comet Dust (VIRN original, CC0).wav", "irs", cab2x12, 5, Mic::ribbon, 0.1, 0.0, 7000.0 },
@@ -215,8 +231,9 @@ int main(int argc, char** argv)
         recipe->setProperty("file", juce::String(r.file));
         recipe->setProperty("generator", "tools/virn-gen-cab-irs.cpp");
         recipe->setProperty("cabinet", juce::String(r.cabinet.name));
-        recipe->setProperty("speaker", r.speaker >= 0 ? juce::String(virn::speakerTable()[static_cast<std::size_t>(r.speaker)].name)
-                                                       : juce::String("bass 10-inch driver (flat)"));
+        recipe->setProperty(
+            "speaker", r.speaker >= 0 ? juce::String(virn::speakerTable()[static_cast<std::size_t>(r.speaker)].name)
+                                      : juce::String("bass 10-inch driver (flat)"));
         recipe->setProperty("microphone", juce::String(micName(r.mic)));
         recipe->setProperty("distance_m", r.distanceM);
         recipe->setProperty("off_axis_deg", r.offAxisDeg);

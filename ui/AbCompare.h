@@ -21,7 +21,7 @@ class AbHost
 {
 public:
     virtual ~AbHost() = default;
-    virtual juce::ValueTree makeRigTree() = 0;                     // the live rig, named "A/B"
+    virtual juce::ValueTree makeRigTree() = 0;                         // the live rig, named "A/B"
     virtual juce::String applyRigTree(const juce::ValueTree& rig) = 0; // its message
     virtual bool hasRigBar() const = 0;
     virtual juce::ValueTree writeRigIdentity() = 0;

@@ -2,8 +2,8 @@
 
 #include "processor/UpdateCheck.h"
 #include "storage/ContentFolders.h"
-#include "storage/EmbeddedAssets.h"
 #include "storage/CreditText.h"
+#include "storage/EmbeddedAssets.h"
 #include "storage/UserDataStore.h"
 #include "ui/DesktopOpen.h"
 #include "ui/Palette.h"
@@ -86,9 +86,8 @@ void AboutPanel::refreshUpdateButton()
 {
     const auto info = update::getUpdateInfo();
     download.setVisible(info.available);
-    const auto label = info.available && info.version.length() <= maxDownloadVersionLength
-                           ? "DOWNLOAD " + info.version
-                           : juce::String("DOWNLOAD");
+    const auto label = info.available && info.version.length() <= maxDownloadVersionLength ? "DOWNLOAD " + info.version
+                                                                                           : juce::String("DOWNLOAD");
     if (download.getButtonText() != label)
         download.setButtonText(label);
     checkNow.setEnabled(update::updateCheckAllowed());
@@ -115,7 +114,8 @@ void AboutPanel::openManual()
     const auto content = resolveFactoryContent(Library::Kind::captures, "x.nam");
     const auto file = content.getParentDirectory().getParentDirectory().getChildFile("VIRN User Manual.pdf");
     if (!openFileWithDefaultApp(file))
-        openHttpsInBrowser(juce::String(makerWebSite) + "/manual/VIRN-User-Manual-v" + update::currentVersion() + ".pdf");
+        openHttpsInBrowser(juce::String(makerWebSite) + "/manual/VIRN-User-Manual-v" + update::currentVersion()
+                           + ".pdf");
 }
 
 void AboutPanel::paint(juce::Graphics& g)
@@ -155,8 +155,8 @@ juce::String aboutCreditsText()
     size_t size = 0;
     if (const void* data = findEmbeddedResource("ATTRIBUTIONS_md", size); data != nullptr && size > 0)
         text << "\n"
-             << cleanCreditText(juce::String::fromUTF8(static_cast<const char*>(data),
-                                                       int(juce::jmin(size, maxAttributionBytes))));
+             << cleanCreditText(
+                    juce::String::fromUTF8(static_cast<const char*>(data), int(juce::jmin(size, maxAttributionBytes))));
     return text;
 }
 

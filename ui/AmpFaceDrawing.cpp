@@ -6,8 +6,13 @@ namespace virn::ui
 {
 
 const SpecialFaceLayout specialFaceLayouts[3] = {
-    { { { 358.9f, 422.8f }, { 454.9f, 423.05f }, { 554.65f, 423.05f }, { 656.4f, 423.05f }, { 752.65f, 422.8f },
-        { 846.15f, 423.3f }, { 939.15f, 422.8f } },
+    { { { 358.9f, 422.8f },
+        { 454.9f, 423.05f },
+        { 554.65f, 423.05f },
+        { 656.4f, 423.05f },
+        { 752.65f, 422.8f },
+        { 846.15f, 423.3f },
+        { 939.15f, 422.8f } },
       26.0,
       { 257.2f, 420.6f },
       { 1092.0f, 418.1f },
@@ -15,8 +20,13 @@ const SpecialFaceLayout specialFaceLayouts[3] = {
       { 1067, 393, 50, 50 },
       { 1004.75f, 401.75f, 34, 34 },
       { 287.5f, 412.5f, 12, 12 } },
-    { { { 359.5f, 423.7f }, { 455.25f, 423.7f }, { 554.5f, 423.7f }, { 655, 423.45f }, { 750.25f, 423.45f },
-        { 843, 423.7f }, { 935.5f, 423.45f } },
+    { { { 359.5f, 423.7f },
+        { 455.25f, 423.7f },
+        { 554.5f, 423.7f },
+        { 655, 423.45f },
+        { 750.25f, 423.45f },
+        { 843, 423.7f },
+        { 935.5f, 423.45f } },
       28.0,
       { 257.5f, 422.4f },
       { 1092.0f, 417.4f },
@@ -24,8 +34,13 @@ const SpecialFaceLayout specialFaceLayouts[3] = {
       { 1067, 392.5f, 50, 50 },
       { 1004.5f, 400, 34, 34 },
       { 289, 412.5f, 12, 12 } },
-    { { { 408.85f, 419.87f }, { 489.35f, 419.87f }, { 572.1f, 419.87f }, { 656.6f, 419.87f }, { 737.35f, 419.87f },
-        { 815.1f, 419.37f }, { 894.35f, 419.87f } },
+    { { { 408.85f, 419.87f },
+        { 489.35f, 419.87f },
+        { 572.1f, 419.87f },
+        { 656.6f, 419.87f },
+        { 737.35f, 419.87f },
+        { 815.1f, 419.37f },
+        { 894.35f, 419.87f } },
       25.0,
       { 322.96f, 414.96f },
       { 1019.83f, 413.86f },
@@ -35,7 +50,10 @@ const SpecialFaceLayout specialFaceLayouts[3] = {
       { 348.25f, 407, 14, 14 } },
 };
 
-bool isHighDensity(juce::Graphics& g) { return g.getInternalContext().getPhysicalPixelScaleFactor() > highDensityScale; }
+bool isHighDensity(juce::Graphics& g)
+{
+    return g.getInternalContext().getPhysicalPixelScaleFactor() > highDensityScale;
+}
 
 void drawFaceImage(juce::Graphics& g, const juce::Image& normal, const juce::Image& twice)
 {
@@ -126,7 +144,8 @@ void coverRovavuradLegend(juce::Graphics& g, const juce::Image& face, juce::Poin
 void drawIndicatorLed(juce::Graphics& g, float x, float y, bool lit, juce::Colour lens0, juce::Colour lens1,
                       juce::Colour glow)
 {
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff050505), x, y, juce::Colour(0xff6a6a6e), x + 9, y + 9, false));
+    g.setGradientFill(
+        juce::ColourGradient(juce::Colour(0xff050505), x, y, juce::Colour(0xff6a6a6e), x + 9, y + 9, false));
     g.fillEllipse(x, y, 9, 9);
     if (lit)
     {

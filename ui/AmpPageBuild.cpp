@@ -4,8 +4,8 @@
 #include "processor/VirnProcessor.h"
 #include "rig/FactoryRigLookup.h"
 #include "ui/AmpPage.h"
-#include "ui/CaptureBrowser.h"
 #include "ui/BatToggle.h"
+#include "ui/CaptureBrowser.h"
 #include "ui/EmbeddedImage.h"
 #include "ui/Palette.h"
 
@@ -50,9 +50,9 @@ struct KnobPlace
     float x, y;
     const char* tooltip;
 };
-const KnobPlace ampKnobTable[7] = { { "ampGain", 303.7f, 488.7f, "" },     { "ampBass", 486.2f, 488.5f, "" },
-                                    { "ampMid", 589.2f, 489.1f, "" },      { "ampTreble", 686.1f, 488.5f, "" },
-                                    { "ampMaster", 782.8f, 488.9f, "" },   { "ampPresence", 880.3f, 489.7f, "" },
+const KnobPlace ampKnobTable[7] = { { "ampGain", 303.7f, 488.7f, "" },   { "ampBass", 486.2f, 488.5f, "" },
+                                    { "ampMid", 589.2f, 489.1f, "" },    { "ampTreble", 686.1f, 488.5f, "" },
+                                    { "ampMaster", 782.8f, 488.9f, "" }, { "ampPresence", 880.3f, 489.7f, "" },
                                     { "ampOutput", 982.1f, 489.4f, "" } };
 const KnobPlace bxKnobTable[6] = {
     { "ampGain", 233.5f, 384.5f, "GAIN: drive into the head" },
@@ -64,9 +64,11 @@ const KnobPlace bxKnobTable[6] = {
 };
 const KnobPlace bxSwitchTable[4] = {
     { "qbChannel", 622.0f, 390.0f,
-      "CHANNEL: up = DRIVE (the tube head's growl, more with GAIN), down = CLEAN (no breakup at any GAIN; GAIN sets how "
+      "CHANNEL: up = DRIVE (the tube head's growl, more with GAIN), down = CLEAN (no breakup at any GAIN; GAIN sets "
+      "how "
       "hard you hit it)" },
-    { "qbUltraLo", 662.5f, 390.0f, "ULTRA LO: deep, house-shaking lows (+9 dB around 40-60 Hz, slight mid dip) (up = on)" },
+    { "qbUltraLo", 662.5f, 390.0f,
+      "ULTRA LO: deep, house-shaking lows (+9 dB around 40-60 Hz, slight mid dip) (up = on)" },
     { "qbUltraHi", 703.0f, 390.0f,
       "ULTRA HI: +8 dB top end (5-10 kHz) and a slight mid scoop for slap and pick (up = on)" },
     { "qbEqOn", 745.5f, 390.0f, "GRAPHIC EQ: the 9 sliders in or out (up = in)" },
@@ -114,8 +116,8 @@ AmpPage::AmpPage(VirnProcessor& p, EditorServices& s) : PageBase(p, s)
     buildBassAmpControls();
     buildCaptureControls();
     buildModePanel();
-    nameplateArea = addClickArea({ 150, 185, 980, 165 }, [this](juce::Component&) { importCapture(); },
-                                 ampDescriptions[3]);
+    nameplateArea = addClickArea(
+        { 150, 185, 980, 165 }, [this](juce::Component&) { importCapture(); }, ampDescriptions[3]);
     buildRadioZone();
     nameplateArea->setComponentID("captureNameplate");
     if (!processor.isChainBProcessor())
@@ -126,8 +128,8 @@ AmpPage::AmpPage(VirnProcessor& p, EditorServices& s) : PageBase(p, s)
 void AmpPage::buildAmpControls()
 {
     for (int i = 0; i < 7; ++i)
-        ampKnobs[size_t(i)] = addKnob(ampKnobTable[i].pid, { ampKnobTable[i].x, ampKnobTable[i].y }, 36.12f, "amp",
-                                      ampAccents[0], false);
+        ampKnobs[size_t(i)] =
+            addKnob(ampKnobTable[i].pid, { ampKnobTable[i].x, ampKnobTable[i].y }, 36.12f, "amp", ampAccents[0], false);
     static const char* const bright[4] = { "sw_bright_nebula_png", "sw_bright_vega_png", "sw_bright_betelgeuse_png",
                                            "sw_bright_capture_png" };
     for (int i = 0; i < 4; ++i)
@@ -242,9 +244,10 @@ void AmpPage::buildCaptureControls()
     auditionButton->setTooltip("AUDITION: try the .nam captures in a folder of yours, one after another with the "
                                "arrow keys. Nothing is kept until you press KEEP.");
 
-    previousButton = addInvisibleButton({ 172, 263, 46, 46 }, [this] { stepCapture(-1); },
-                                        "PREVIOUS capture in the folder");
-    nextButton = addInvisibleButton({ 1062, 263, 46, 46 }, [this] { stepCapture(1); }, "NEXT capture in the folder");
+    previousButton = addInvisibleButton(
+        { 172, 263, 46, 46 }, [this] { stepCapture(-1); }, "PREVIOUS capture in the folder");
+    nextButton = addInvisibleButton(
+        { 1062, 263, 46, 46 }, [this] { stepCapture(1); }, "NEXT capture in the folder");
     for (auto* arrow : { previousButton, nextButton })
     {
         arrow->setVisible(false);
@@ -253,8 +256,9 @@ void AmpPage::buildCaptureControls()
 
     bypassCabButton = addTextButton("BYPASS", { 768, 199, 96, 30 }, [this] { chooseCab(true); });
     keepCabButton = addTextButton("KEEP CAB", { 872, 199, 104, 30 }, [this] { chooseCab(false); });
-    changeCabButton = addTextButton("CHANGE", { 0, 0, 70, 20 },
-                                    [this] { processor.setFullRigChoice(processor.ampCaptureView().fullRigChoice != 1); });
+    changeCabButton = addTextButton("CHANGE", { 0, 0, 70, 20 }, [this] {
+        processor.setFullRigChoice(processor.ampCaptureView().fullRigChoice != 1);
+    });
     bypassCabButton->setTooltip("The capture already includes a cab: switch VIRN's cab off for this capture");
     keepCabButton->setTooltip("Keep VIRN's cab on for this capture");
     changeCabButton->setTooltip("Flip your cab choice for this capture");
@@ -273,7 +277,8 @@ void AmpPage::buildModePanel()
     };
     for (int i = 0; i < 3; ++i)
     {
-        modeButtons[size_t(i)] = addTextButton(texts[i], { px + 10 + 64 * i, py + 6, 60, 22 }, [this, i] { switchMode(i); });
+        modeButtons[size_t(i)] =
+            addTextButton(texts[i], { px + 10 + 64 * i, py + 6, 60, 22 }, [this, i] { switchMode(i); });
         modeButtons[size_t(i)]->setTooltip(tips[i]);
     }
     bassModeButton = modeButtons[1];
@@ -326,21 +331,46 @@ void AmpPage::buildModePanel()
 void AmpPage::buildRadioZone()
 {
     radioZone = std::make_unique<RozeruvRadioZone>(processor.radioVoice);
-    radioZone->outlines.push_back(outline({ { 15, 10.2f }, { 9.2f, 15.8f }, { 6.2f, 30.2f }, { 8.5f, 30.5f },
-                                            { 17.2f, 73.2f }, { 27.2f, 146 }, { 31, 155 }, { 40.5f, 155 },
-                                            { 46.8f, 150.8f }, { 49, 142.5f }, { 40.8f, 33 }, { 42.5f, 31 },
-                                            { 36.2f, 14.5f }, { 28, 9.8f }, { 27.8f, 7.8f } }));
-    radioZone->outlines.push_back(outline({ { 80.2f, 5 }, { 72.2f, 8 }, { 65.5f, 14.8f }, { 62.8f, 20.5f },
-                                            { 61.2f, 34.8f }, { 63.8f, 67 }, { 69, 96.8f }, { 69.5f, 149.8f },
-                                            { 71.8f, 157.8f }, { 73.5f, 157.8f }, { 77.2f, 163.2f }, { 83.2f, 165 },
-                                            { 88.5f, 163.2f }, { 94, 157.8f }, { 96.2f, 148.2f }, { 96, 85.8f },
-                                            { 99, 33.8f }, { 95, 15.8f }, { 86.8f, 7.8f } }));
-    radioZone->outlines.push_back(outline(
-        { { 161.5f, 0 },     { 129.8f, 0 },     { 129.8f, 2.5f },  { 135, 6.8f },      { 135, 11 },
-          { 129.5f, 13.5f }, { 125.2f, 18.5f }, { 120.5f, 39 },    { 116.5f, 41.8f },  { 119.5f, 44.5f },
-          { 112.2f, 116 },   { 112, 139.2f },   { 114.8f, 154 },   { 116.8f, 157 },    { 122.8f, 158.8f },
-          { 131.5f, 156.8f }, { 135, 153 },     { 138, 144.8f },   { 142.5f, 94.8f },  { 154.2f, 36.2f },
-          { 154.2f, 21.8f }, { 159, 21.5f },    { 165.8f, 29 },    { 165.8f, 4.2f },   { 163.8f, 4.2f } }));
+    radioZone->outlines.push_back(outline({ { 15, 10.2f },
+                                            { 9.2f, 15.8f },
+                                            { 6.2f, 30.2f },
+                                            { 8.5f, 30.5f },
+                                            { 17.2f, 73.2f },
+                                            { 27.2f, 146 },
+                                            { 31, 155 },
+                                            { 40.5f, 155 },
+                                            { 46.8f, 150.8f },
+                                            { 49, 142.5f },
+                                            { 40.8f, 33 },
+                                            { 42.5f, 31 },
+                                            { 36.2f, 14.5f },
+                                            { 28, 9.8f },
+                                            { 27.8f, 7.8f } }));
+    radioZone->outlines.push_back(outline({ { 80.2f, 5 },
+                                            { 72.2f, 8 },
+                                            { 65.5f, 14.8f },
+                                            { 62.8f, 20.5f },
+                                            { 61.2f, 34.8f },
+                                            { 63.8f, 67 },
+                                            { 69, 96.8f },
+                                            { 69.5f, 149.8f },
+                                            { 71.8f, 157.8f },
+                                            { 73.5f, 157.8f },
+                                            { 77.2f, 163.2f },
+                                            { 83.2f, 165 },
+                                            { 88.5f, 163.2f },
+                                            { 94, 157.8f },
+                                            { 96.2f, 148.2f },
+                                            { 96, 85.8f },
+                                            { 99, 33.8f },
+                                            { 95, 15.8f },
+                                            { 86.8f, 7.8f } }));
+    radioZone->outlines.push_back(
+        outline({ { 161.5f, 0 },      { 129.8f, 0 },     { 129.8f, 2.5f }, { 135, 6.8f },     { 135, 11 },
+                  { 129.5f, 13.5f },  { 125.2f, 18.5f }, { 120.5f, 39 },   { 116.5f, 41.8f }, { 119.5f, 44.5f },
+                  { 112.2f, 116 },    { 112, 139.2f },   { 114.8f, 154 },  { 116.8f, 157 },   { 122.8f, 158.8f },
+                  { 131.5f, 156.8f }, { 135, 153 },      { 138, 144.8f },  { 142.5f, 94.8f }, { 154.2f, 36.2f },
+                  { 154.2f, 21.8f },  { 159, 21.5f },    { 165.8f, 29 },   { 165.8f, 4.2f },  { 163.8f, 4.2f } }));
     radioZone->setBounds(212, 203, 166, 176);
     addChildComponent(radioZone.get());
 }

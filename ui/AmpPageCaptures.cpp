@@ -77,8 +77,8 @@ bool AmpPage::fileDropped(const juce::File& file, juce::Point<int>)
             auto shown = outcome;
             if (outcome.listed == 0)
                 shown.error = "No .nam captures in " + folderName;
-            page->afterCaptureLoad(shown, "Capture folder " + folderName + ": " + juce::String(outcome.listed)
-                                              + " captures");
+            page->afterCaptureLoad(shown,
+                                   "Capture folder " + folderName + ": " + juce::String(outcome.listed) + " captures");
         });
         return true;
     }

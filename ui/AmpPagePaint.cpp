@@ -148,8 +148,8 @@ void AmpPage::paintBassFace(juce::Graphics& g)
         g.drawLine(c.x + 13.46f * std::sin(a), c.y - 13.46f * std::cos(a), c.x + 16.15f * std::sin(a),
                    c.y - 16.15f * std::cos(a), 1.0f);
     }
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff9a9ca2), c.x, c.y - 13, juce::Colour(0xff1a1a1c), c.x,
-                                           c.y + 13, false));
+    g.setGradientFill(
+        juce::ColourGradient(juce::Colour(0xff9a9ca2), c.x, c.y - 13, juce::Colour(0xff1a1a1c), c.x, c.y + 13, false));
     g.fillEllipse(c.x - 13, c.y - 13, 26, 26);
     g.setGradientFill(juce::ColourGradient(juce::Colour(0xffffc070), c.x - 3, c.y - 3, juce::Colour(0xff8a2a00),
                                            c.x + 8, c.y + 8, true));
@@ -368,9 +368,9 @@ void AmpPage::paintCaptureBlock(juce::Graphics& g, int face)
         {
             g.setFont(juce::Font(32.0f, juce::Font::plain).withExtraKerningFactor(0.22f));
             g.setColour(juce::Colour(0xffe8e8ee));
-            drawFittedTextUniform(g, info.name,
-                                  { x + 110 - 94 * (1 - r), y, std::max(0, w - 220 + 188 * (1 - r)), std::max(0, h - 58) },
-                                  juce::Justification::centred, 1);
+            drawFittedTextUniform(
+                g, info.name, { x + 110 - 94 * (1 - r), y, std::max(0, w - 220 + 188 * (1 - r)), std::max(0, h - 58) },
+                juce::Justification::centred, 1);
         }
         if (r == 1)
         {
@@ -386,14 +386,14 @@ void AmpPage::paintCaptureBlock(juce::Graphics& g, int face)
             if (info.slimmable)
                 line << dot << "FULL/LITE";
             const auto type = info.gearType.toLowerCase();
-            juce::String label = type == "amp"                                     ? "AMP"
-                                 : type == "pedal"                                 ? "PEDAL"
-                                 : type == "pedal_amp"                             ? "PEDAL + AMP"
-                                 : type == "amp_cab"                               ? "AMP + CAB"
+            juce::String label = type == "amp"                                                         ? "AMP"
+                                 : type == "pedal"                                                     ? "PEDAL"
+                                 : type == "pedal_amp"                                                 ? "PEDAL + AMP"
+                                 : type == "amp_cab"                                                   ? "AMP + CAB"
                                  : type == "amp_pedal_cab" || type == "full_rig" || type == "full-rig" ? "FULL RIG"
-                                 : type == "preamp"                                ? "PREAMP"
-                                 : type.isEmpty()                                  ? "CAPTURE"
-                                                                                   : info.gearType.toUpperCase();
+                                 : type == "preamp"                                                    ? "PREAMP"
+                                 : type.isEmpty()                                                      ? "CAPTURE"
+                                                  : info.gearType.toUpperCase();
             line << dot << label;
             const auto gear = info.gear.isNotEmpty() ? info.gear : (info.gearMake + " " + info.gearModel).trim();
             if (gear.isNotEmpty())
@@ -426,8 +426,9 @@ void AmpPage::paintCaptureBlock(juce::Graphics& g, int face)
         }
         if (info.inputLevelKnown)
             readable(g,
-                     "CAPTURE INPUT " + juce::String(info.inputLevelDbu, 1) + juce::String::fromUTF8(" dBu \xc2\xb7 YOUR CAL ")
-                         + juce::String(paramValue("inCal"), 1) + " dBu",
+                     "CAPTURE INPUT " + juce::String(info.inputLevelDbu, 1)
+                         + juce::String::fromUTF8(" dBu \xc2\xb7 YOUR CAL ") + juce::String(paramValue("inCal"), 1)
+                         + " dBu",
                      { 290, 700, 620, 18 }, 11, Palette::textDim);
         return;
     }

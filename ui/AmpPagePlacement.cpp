@@ -159,7 +159,7 @@ void AmpPage::placeRovavuradFace()
         k->getProperties().set("vegaStrip", false);
     }
     // GAIN, BASS, MID, TREBLE, PRESENCE, MASTER from the left; OUTPUT stays hidden
-    const std::pair<size_t, juce::Point<float>> row[6] = { { 0, { 458, 422 } },   { 1, { 555.4f, 422 } },
+    const std::pair<size_t, juce::Point<float>> row[6] = { { 0, { 458, 422 } },    { 1, { 555.4f, 422 } },
                                                            { 2, { 652.8f, 422 } }, { 3, { 750.2f, 422 } },
                                                            { 5, { 847.6f, 422 } }, { 4, { 945, 422 } } };
     for (const auto& [index, centre] : row)

@@ -2,8 +2,8 @@
 // refresh that shows, hides, lights and re-texts the controls.
 #include "processor/VirnProcessor.h"
 #include "ui/AmpPage.h"
-#include "ui/CaptureBrowser.h"
 #include "ui/BatToggle.h"
+#include "ui/CaptureBrowser.h"
 
 namespace virn::ui
 {
@@ -20,12 +20,18 @@ const char* const gainTips[4] = {
 };
 const char* const knobTips[7] = {
     "",
-    "BASS: low end around 110 Hz (\xc2\xb1" "12 dB)",
-    "MID: midrange around 700 Hz (\xc2\xb1" "10 dB): cut for a scooped sound, boost to cut through a band",
-    "TREBLE: highs from 2.5 kHz up (\xc2\xb1" "12 dB)",
-    "MASTER: the amp's level (\xc2\xb1" "6 dB around 5)",
-    "PRESENCE: top-end air above 5 kHz (\xc2\xb1" "8 dB)",
-    "OUTPUT: overall amp volume into the cab (\xc2\xb1" "12 dB around 5)",
+    "BASS: low end around 110 Hz (\xc2\xb1"
+    "12 dB)",
+    "MID: midrange around 700 Hz (\xc2\xb1"
+    "10 dB): cut for a scooped sound, boost to cut through a band",
+    "TREBLE: highs from 2.5 kHz up (\xc2\xb1"
+    "12 dB)",
+    "MASTER: the amp's level (\xc2\xb1"
+    "6 dB around 5)",
+    "PRESENCE: top-end air above 5 kHz (\xc2\xb1"
+    "8 dB)",
+    "OUTPUT: overall amp volume into the cab (\xc2\xb1"
+    "12 dB around 5)",
 };
 
 void setLit(juce::Button* b, bool lit)
@@ -171,8 +177,9 @@ void AmpPage::refreshFromState()
     {
         faceArea->setBounds(amp == virivuAmp ? juce::Rectangle<int>(100, 78, 990, 183)
                                              : juce::Rectangle<int>(60, 70, 1160, 250));
-        faceArea->setTooltip(face == rovavuradFace ? juce::String("ROVAVURAD: CLEAN 1 / CLEAN 2, CRUNCH, BLAST 1 / BLAST 2.")
-                                                   : ampDescription(amp));
+        faceArea->setTooltip(face == rovavuradFace
+                                 ? juce::String("ROVAVURAD: CLEAN 1 / CLEAN 2, CRUNCH, BLAST 1 / BLAST 2.")
+                                 : ampDescription(amp));
     }
 
     const bool eqIn = paramValue("qbEqOn") > 0.5f;
@@ -204,8 +211,8 @@ void AmpPage::refreshFromState()
     for (auto* k : bassKnobs)
         show(k, bass && !keys);
     show(bassCabButton, bass && !keys);
-    for (juce::Component* c : { (juce::Component*) rotorDriveKnob, (juce::Component*) rotorBalanceKnob,
-                                (juce::Component*) spinarButton, (juce::Component*) rotorSpeedButton })
+    for (juce::Component* c : { (juce::Component*)rotorDriveKnob, (juce::Component*)rotorBalanceKnob,
+                                (juce::Component*)spinarButton, (juce::Component*)rotorSpeedButton })
         show(c, keys);
     setLit(spinarButton, paramValue("rtOn") > 0.5f);
     const bool fast = paramValue("rtFast") > 0.5f;

@@ -18,7 +18,8 @@ constexpr float anchors[5][2][2] = {
     { { 400.0f, 357.0f }, { 400.0f, 357.0f } }, { { 330.8f, 183.6f }, { 469.7f, 183.6f } },
     { { 330.8f, 453.6f }, { 469.7f, 453.6f } },
 };
-constexpr float tipX[2][9] = { { 368, 391, 409, 78, 394, 51, 414, 71, 368 }, { 96, 91, 84, 133, 91, 126, 87, 129, 87 } };
+constexpr float tipX[2][9] = { { 368, 391, 409, 78, 394, 51, 414, 71, 368 },
+                               { 96, 91, 84, 133, 91, 126, 87, 129, 87 } };
 
 bool inside(juce::Rectangle<float> r, juce::Point<float> p)
 {
@@ -47,9 +48,12 @@ juce::Rectangle<float> cabImageRect(int cabType)
 {
     switch (juce::jlimit(0, 2, cabType))
     {
-    case 0: return { 40.0f, 36.0f, 720.0f, 656.0f };
-    case 1: return { 38.0f, 150.0f, 720.0f, 428.0f };
-    default: return { 206.0f, 150.0f, 406.0f, 428.0f };
+    case 0:
+        return { 40.0f, 36.0f, 720.0f, 656.0f };
+    case 1:
+        return { 38.0f, 150.0f, 720.0f, 428.0f };
+    default:
+        return { 206.0f, 150.0f, 406.0f, 428.0f };
     }
 }
 
@@ -109,11 +113,21 @@ float micSpriteScale(const MicScene& s, int mic)
     float base = 0.32f;
     switch (s.drawing)
     {
-    case Drawing::bass4x10: base = 0.30f; break;
-    case Drawing::bass8x10: base = 0.24f; break;
-    case Drawing::cab4x12: base = 0.32f; break;
-    case Drawing::cab2x12: base = 0.30f; break;
-    case Drawing::cab1x12: base = 0.27f; break;
+    case Drawing::bass4x10:
+        base = 0.30f;
+        break;
+    case Drawing::bass8x10:
+        base = 0.24f;
+        break;
+    case Drawing::cab4x12:
+        base = 0.32f;
+        break;
+    case Drawing::cab2x12:
+        base = 0.30f;
+        break;
+    case Drawing::cab1x12:
+        base = 0.27f;
+        break;
     }
     return base * cabZoom(s.transform) * (1.0f - 0.25f * s.shownDist[size_t(mic)]);
 }

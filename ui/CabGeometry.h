@@ -40,7 +40,7 @@ CabTransform cabTransform(bool dual, int cab, int cabType);
 juce::Rectangle<float> cabRect(bool dual, int cab, int cabType);
 juce::Rectangle<float> cabHitArea(bool dual, int cab, int cabType); // grown by 6 px
 juce::Rectangle<float> cabLabelArea(int cab);                       // the plate under a dual-view cab
-float cabZoom(const CabTransform& t);                                // scale / 0.6
+float cabZoom(const CabTransform& t);                               // scale / 0.6
 
 // The speaker centre a mic aims at, in cab-image coordinates.
 juce::Point<float> micAnchor(Drawing d, int mic);

@@ -152,14 +152,16 @@ void CabPage::buildMicStrip(int cab, int mic)
         knob->getProperties().set("accent", colour);
         list.push_back(knob);
     }
-    auto* prev = addTextButton({}, { 1008, y0 + 164, 28, 28 }, "Previous IR (every factory IR in menu order, across all packs)",
-                               [this, mic] { stepIr(mic, -1); });
+    auto* prev =
+        addTextButton({}, { 1008, y0 + 164, 28, 28 }, "Previous IR (every factory IR in menu order, across all packs)",
+                      [this, mic] { stepIr(mic, -1); });
     prev->getProperties().set("tri", -1);
     auto* load = addTextButton("LOAD IR", { 1040, y0 + 164, 80, 28 }, {}, [this, mic] { loadIr(mic); });
     load->getProperties().set("tint", colour);
     load->getProperties().set("accent", colour);
-    auto* next = addTextButton({}, { 1124, y0 + 164, 28, 28 }, "Next IR (every factory IR in menu order, across all packs)",
-                               [this, mic] { stepIr(mic, 1); });
+    auto* next =
+        addTextButton({}, { 1124, y0 + 164, 28, 28 }, "Next IR (every factory IR in menu order, across all packs)",
+                      [this, mic] { stepIr(mic, 1); });
     next->getProperties().set("tri", 1);
     auto* clear = addTextButton(cabtext::utf8("\xc3\x97"), { 1158, y0 + 164, 28, 28 }, {}, [this, cab, mic] {
         if (cab == 1)
@@ -179,12 +181,14 @@ void CabPage::buildMicStrip(int cab, int mic)
     pan->getProperties().set("accent", colour);
     if (cab == 0)
     {
-        pan->setTooltip("PAN: where this mic sits in STEREO (mono sum unchanged). Double-click: Mic 1 left / Mic 2 right");
+        pan->setTooltip(
+            "PAN: where this mic sits in STEREO (mono sum unchanged). Double-click: Mic 1 left / Mic 2 right");
         pan->setDoubleClickReturnValue(true, mic == 0 ? -1.0 : 1.0);
     }
     else
     {
-        pan->setTooltip("PAN: moves CAB B in the STEREO mix (CAB B stays one cab; mono sum unchanged). Double-click: centre");
+        pan->setTooltip(
+            "PAN: moves CAB B in the STEREO mix (CAB B stays one cab; mono sum unchanged). Double-click: centre");
         pan->setDoubleClickReturnValue(true, 0.0);
     }
     list.push_back(pan);
@@ -230,7 +234,8 @@ void CabPage::buildDualView()
     auto& list = dualWidgets;
     for (int k = 0; k < 3; ++k)
     {
-        auto* b = addTextButton(cabTypeChoices()[k], { 96 + 52 * k, 492, 48, 22 }, {}, [this, k] { selectCabType(1, k); });
+        auto* b =
+            addTextButton(cabTypeChoices()[k], { 96 + 52 * k, 492, 48, 22 }, {}, [this, k] { selectCabType(1, k); });
         b->getProperties().set("accent", amber);
         dualCabTypeButtons[k] = b;
         list.push_back(b);
@@ -245,8 +250,8 @@ void CabPage::buildDualView()
     dualLoadIrButton->getProperties().set("tint", amber);
     dualLoadIrButton->getProperties().set("accent", amber);
     list.push_back(dualLoadIrButton);
-    dualClearIrButton = addTextButton(cabtext::utf8("\xc3\x97"), { 138, 522, 24, 24 }, {},
-                                      [this] { processor.clearCabBIr(0); });
+    dualClearIrButton =
+        addTextButton(cabtext::utf8("\xc3\x97"), { 138, 522, 24, 24 }, {}, [this] { processor.clearCabBIr(0); });
     list.push_back(dualClearIrButton);
     list.push_back(addToggleButton("cabBIrOn", "USE IR", { 422, 523, 92, 22 }));
 
@@ -260,10 +265,12 @@ void CabPage::buildDualView()
     const KnobRow knobs[6] = {
         { "cabBPos", false, 0.35, "POSITION: centre of the cone (bright) to the edge (dark)" },
         { "cabBAngle", false, 0.0, "ANGLE: off-axis 0 to 90 degrees (rolls off the top like a real angled mic)" },
-        { "cabBDist", false, 1.0, "DISTANCE from the grille, 0-12 in (proximity bass and top; time of flight is aligned)" },
+        { "cabBDist", false, 1.0,
+          "DISTANCE from the grille, 0-12 in (proximity bass and top; time of flight is aligned)" },
         { "cabBLevel", true, 0.0, "CAB B LEVEL (on top of AUTO LEVEL)" },
         { "cabBPan", true, 0.0, "CAB B PAN in STEREO (mono sum unchanged)" },
-        { "cabBAlign", true, 0.0, "ALIGN: fine timing of CAB B against CAB A, +-3 ms (+ = B later), on top of AUTO ALIGN" },
+        { "cabBAlign", true, 0.0,
+          "ALIGN: fine timing of CAB B against CAB A, +-3 ms (+ = B later), on top of AUTO ALIGN" },
     };
     for (int i = 0; i < 6; ++i)
     {
@@ -278,7 +285,8 @@ void CabPage::buildDualView()
                        "hollow, distinct blend");
     list.push_back(bPhase);
     auto* bOhms = addChoiceCombo("cabBOhms", { 44, 644, 92, 20 }, nullptr);
-    bOhms->setTooltip("CAB B impedance. Both cabs share the amp's OUTPUT TAP: parallel 16+16 = 8, 8+16 = 5.3, 8+8 = 4 ohm");
+    bOhms->setTooltip(
+        "CAB B impedance. Both cabs share the amp's OUTPUT TAP: parallel 16+16 = 8, 8+16 = 5.3, 8+8 = 4 ohm");
     list.push_back(bOhms);
     auto* wiring = addChoiceCombo("cabWiring", { 142, 644, 104, 20 }, nullptr);
     wiring->setTooltip("How the two cabs share the tap. PARALLEL: the amp's two jacks (a real head's outputs are wired "
@@ -358,9 +366,11 @@ void CabPage::buildBottomAndTopStrip()
     addToggleButton("cabStereo", "STEREO  (MIC PAN)", { 842, 670, 260, 26 });
     cabWidgets[0].push_back(addTextButton("DEFAULT CAB", { 1118, 670, 134, 26 }, {}, [this] { toggleDefaultCab(); }));
     dualCabToggle = addToggleButton("cabBOn", "DUAL CAB", { 24, 12, 118, 26 });
-    dualCabToggle->setTooltip("DUAL CAB: one amp into two cabs. Click a cab to edit it; switch off to go back to one cab");
+    dualCabToggle->setTooltip(
+        "DUAL CAB: one amp into two cabs. Click a cab to edit it; switch off to go back to one cab");
     topBlendSlider = bar("cabBBlend", { 318, 14, 180, 22 }, 0.5);
-    topBlendSlider->setTooltip("CAB BLEND: CAB A to CAB B (loudness matched: tone changes, not level). Double-click: 50 / 50");
+    topBlendSlider->setTooltip(
+        "CAB BLEND: CAB A to CAB B (loudness matched: tone changes, not level). Double-click: 50 / 50");
     phaseButton = addToggle(std::make_unique<PhaseBtn>(), "cabBInv");
     phaseButton->setBounds(700, 12, 104, 26);
     phaseButton->setTooltip("PHASE: click to flip CAB B's polarity against CAB A (click-free). Green = in phase, amber "

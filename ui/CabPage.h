@@ -1,8 +1,8 @@
 #pragma once
 
+#include "processor/VirnProcessor.h"
 #include "ui/CabGeometry.h"
 #include "ui/CabPageWidgets.h"
-#include "processor/VirnProcessor.h"
 #include "ui/PageBase.h"
 
 #include <array>

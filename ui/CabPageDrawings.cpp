@@ -31,15 +31,16 @@ void CabPage::drawCabPair(juce::Graphics& g, bool bypassed)
 {
     g.setColour(juce::Colour(0xff050506));
     g.fillRect(8.0f, 0.0f, 800.0f, 440.0f);
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff1b1c1f), 408.0f, 120.0f, juce::Colour(0xff050506), 878.0f,
-                                           120.0f, true));
+    g.setGradientFill(
+        juce::ColourGradient(juce::Colour(0xff1b1c1f), 408.0f, 120.0f, juce::Colour(0xff050506), 878.0f, 120.0f, true));
     g.fillRect(8.0f, 0.0f, 800.0f, 388.0f);
-    juce::ColourGradient floor(juce::Colour(0xff17181a), 408.0f, 388.0f, juce::Colour(0xff050506), 408.0f, 440.0f, false);
+    juce::ColourGradient floor(juce::Colour(0xff17181a), 408.0f, 388.0f, juce::Colour(0xff050506), 408.0f, 440.0f,
+                               false);
     floor.addColour(0.25, juce::Colour(0xff0e0f10));
     g.setGradientFill(floor);
     g.fillRect(8.0f, 388.0f, 800.0f, 52.0f);
-    juce::ColourGradient horizon(juce::Colours::white.withAlpha(0.0f), 8.0f, 388.0f, juce::Colours::white.withAlpha(0.0f),
-                                 808.0f, 388.0f, false);
+    juce::ColourGradient horizon(juce::Colours::white.withAlpha(0.0f), 8.0f, 388.0f,
+                                 juce::Colours::white.withAlpha(0.0f), 808.0f, 388.0f, false);
     horizon.addColour(0.5, juce::Colours::white.withAlpha(juce::uint8(0x12)));
     g.setGradientFill(horizon);
     g.fillRect(8.0f, 387.5f, 800.0f, 1.0f);
@@ -54,8 +55,11 @@ void CabPage::drawCabPair(juce::Graphics& g, bool bypassed)
         const float cx = x + w / 2;
         const auto& photo = cabImages[type];
 
-        const float shadows[5][4] = { { 1.02f, 10, 5, 0x38 }, { 1.08f, 17, 8.5f, 0x2f }, { 1.14f, 24, 12, 0x26 },
-                                      { 1.20f, 31, 15.5f, 0x1d }, { 1.26f, 38, 19, 0x14 } };
+        const float shadows[5][4] = { { 1.02f, 10, 5, 0x38 },
+                                      { 1.08f, 17, 8.5f, 0x2f },
+                                      { 1.14f, 24, 12, 0x26 },
+                                      { 1.20f, 31, 15.5f, 0x1d },
+                                      { 1.26f, 38, 19, 0x14 } };
         for (const auto& s : shadows)
         {
             g.setColour(juce::Colours::black.withAlpha(juce::uint8(s[3])));
@@ -68,8 +72,8 @@ void CabPage::drawCabPair(juce::Graphics& g, bool bypassed)
             if (photo.isValid())
             {
                 g.setOpacity(float(0x1a) / 255.0f);
-                g.drawImageTransformed(photo, juce::AffineTransform(t.scale, 0, t.offsetX, 0, -t.scale,
-                                                                    2 * (y + h) - t.offsetY));
+                g.drawImageTransformed(
+                    photo, juce::AffineTransform(t.scale, 0, t.offsetX, 0, -t.scale, 2 * (y + h) - t.offsetY));
                 g.setOpacity(1.0f);
             }
             g.setGradientFill(juce::ColourGradient(juce::Colour(0x000e0f10), 0, y + h, juce::Colour(0xff060607), 0,
@@ -83,7 +87,8 @@ void CabPage::drawCabPair(juce::Graphics& g, bool bypassed)
             if (!glow.isEmpty())
             {
                 g.setGradientFill(juce::ColourGradient(Palette::amber.withAlpha(juce::uint8(0x29)), cx, y + h / 2,
-                                                       Palette::amber.withAlpha(0.0f), cx + 0.78f * w, y + h / 2, true));
+                                                       Palette::amber.withAlpha(0.0f), cx + 0.78f * w, y + h / 2,
+                                                       true));
                 g.fillRect(glow);
             }
         }
@@ -100,8 +105,9 @@ void CabPage::drawCabPair(juce::Graphics& g, bool bypassed)
         }
         if (i == e)
         {
-            const float rings[4][5] = { { 9, 12, 2, 0x1a, 0 }, { 7, 10, 2, 0x33, 0 }, { 5, 8, 2, 0x4c, 0 },
-                                        { 3, 6, 1.6f, 0xf2, 0 } };
+            const float rings[4][5] = {
+                { 9, 12, 2, 0x1a, 0 }, { 7, 10, 2, 0x33, 0 }, { 5, 8, 2, 0x4c, 0 }, { 3, 6, 1.6f, 0xf2, 0 }
+            };
             for (const auto& ring : rings)
             {
                 g.setColour(Palette::amber.withAlpha(juce::uint8(ring[3])));

@@ -107,8 +107,8 @@ void CabPage::stepIr(int mic, int direction)
     if (ownFile)
     {
         const auto userFolder = getUserIrFolder();
-        const auto folder = userFolder != juce::File() && current.isAChildOf(userFolder) ? userFolder
-                                                                                         : current.getParentDirectory();
+        const auto folder =
+            userFolder != juce::File() && current.isAChildOf(userFolder) ? userFolder : current.getParentDirectory();
         const auto list = listIrFilesIn(folder);
         const int i = indexIgnoringCase(list, current);
         if (i >= 0 && list.size() >= 2)

@@ -236,7 +236,8 @@ void CabPage::paintIrEqView(juce::Graphics& g)
         const auto axis = Palette::textDim.withAlpha(juce::uint8(0xcc));
         plainText(g, "+12", { gx + 3, 524, 24, 10 }, 8.5f, false, axis, left);
         plainText(g, "-12", { gx + 3, 588, 24, 10 }, 8.5f, false, axis, left);
-        for (auto [f, label] : { std::pair { 100.0f, "100" }, std::pair { 1000.0f, "1k" }, std::pair { 10000.0f, "10k" } })
+        for (auto [f, label] :
+             { std::pair { 100.0f, "100" }, std::pair { 1000.0f, "1k" }, std::pair { 10000.0f, "10k" } })
             plainText(g, label, { cabgeo::eqGraphX(m, f) - 12, 597, 24, 10 }, 8.5f, false, axis, centre);
 
         const auto tone = targetMicTone(m);
@@ -266,10 +267,12 @@ void CabPage::paintIrEqView(juce::Graphics& g)
             juce::Path clip;
             clip.addRoundedRectangle(gx, 514.0f, 342.0f, 94.0f, 4.0f);
             g.reduceClipRegion(clip);
-            g.setColour(tone.eqOn ? colour.withAlpha(juce::uint8(0x2e)) : Palette::textDim.withAlpha(juce::uint8(0x0f)));
+            g.setColour(tone.eqOn ? colour.withAlpha(juce::uint8(0x2e))
+                                  : Palette::textDim.withAlpha(juce::uint8(0x0f)));
             g.fillPath(area);
             g.setColour(tone.eqOn ? colour : Palette::textDim.withAlpha(juce::uint8(0x8c)));
-            g.strokePath(curve, juce::PathStrokeType(1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+            g.strokePath(curve,
+                         juce::PathStrokeType(1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
         }
 
         const bool grabbed = eqDragMic == m;
@@ -344,16 +347,17 @@ void CabPage::paintIrEqView(juce::Graphics& g)
                 g.drawRoundedRectangle(bx + 0.5f, by + 0.5f, 117, 33, 5, 1.2f);
                 const juce::String frequency[5] = {
                     tone.lowCut > 20.5f ? cabtext::freqText(tone.lowCut) : juce::String("OFF"),
-                    cabtext::freqText(tone.lowFreq), cabtext::freqText(tone.midFreq), cabtext::freqText(tone.highFreq),
+                    cabtext::freqText(tone.lowFreq),
+                    cabtext::freqText(tone.midFreq),
+                    cabtext::freqText(tone.highFreq),
                     tone.highCut < 19950.0f ? cabtext::freqText(tone.highCut) : juce::String("OFF"),
                 };
-                const juce::String second[5] = {
-                    "12 dB/oct", cabtext::gainText(tone.lowGain) + " shelf",
-                    cabtext::gainText(tone.midGain) + " " + cabtext::middleDot() + " Q " + cabtext::fixed(tone.midQ, 2),
-                    cabtext::gainText(tone.highGain) + " shelf", "12 dB/oct"
-                };
-                plainText(g, juce::String(longLabels[active]) + "  " + frequency[active], { bx, by + 2, 118, 17 }, 10.5f,
-                          true, colour, centre);
+                const juce::String second[5] = { "12 dB/oct", cabtext::gainText(tone.lowGain) + " shelf",
+                                                 cabtext::gainText(tone.midGain) + " " + cabtext::middleDot() + " Q "
+                                                     + cabtext::fixed(tone.midQ, 2),
+                                                 cabtext::gainText(tone.highGain) + " shelf", "12 dB/oct" };
+                plainText(g, juce::String(longLabels[active]) + "  " + frequency[active], { bx, by + 2, 118, 17 },
+                          10.5f, true, colour, centre);
                 plainText(g, second[active], { bx, by + 15, 118, 17 }, 10.0f, false, Palette::text, centre);
             }
     }

@@ -2,8 +2,8 @@
 // cab choice, the distance markers and the IR-EQ handles (with Ctrl or a pinch for the MID Q),
 // the wheel and double-click resets. Writes go through the parameters' host-notifying setters
 // inside their change gestures.
-#include "ui/GrabCursor.h"
 #include "ui/CabPage.h"
+#include "ui/GrabCursor.h"
 
 #include "params/ParameterIds.h"
 #include "processor/VirnProcessor.h"
@@ -155,7 +155,8 @@ void CabPage::mouseDrag(const juce::MouseEvent& e)
         else
         {
             float f = cabgeo::eqFrequencyAt(eqDragMic, eqDragStartFreq, dx);
-            if (auto* fp = processor.parameters.getParameter(cabMicParamId(cab, eqDragMic, bandFrequencyField[eqDragHandle])))
+            if (auto* fp =
+                    processor.parameters.getParameter(cabMicParamId(cab, eqDragMic, bandFrequencyField[eqDragHandle])))
             {
                 const auto range = fp->getNormalisableRange();
                 f = juce::jlimit(range.start, range.end, f);
@@ -188,8 +189,8 @@ void CabPage::mouseDrag(const juce::MouseEvent& e)
     if (dragMic >= 0)
     {
         const auto scene = micScene();
-        const float pos = cabgeo::draggedPos(dragStartMicPos, p.x - dragStartPos.x, dragMic, scene.drawing,
-                                             scene.transform.scale);
+        const float pos =
+            cabgeo::draggedPos(dragStartMicPos, p.x - dragStartPos.x, dragMic, scene.drawing, scene.transform.scale);
         const float dist = cabgeo::draggedDistInches(dragStartMicDist, p.y - dragStartPos.y,
                                                      cabgeo::cabZoom(scene.transform), e.mods.isAltDown());
         setMicParam(dragMic, "Pos", pos);

@@ -62,7 +62,10 @@ void CabPage::paint(juce::Graphics& g)
 
     const auto dot = "  " + cabtext::middleDot() + "  ";
     drawPlate(g, { 818.0f, 8.0f, 454.0f, 80.0f },
-              bass4x10 ? "CABINET" + dot + "B4x10" : bass ? "CABINET" + dot + "VIRIVU 810" : juce::String("OHMS"), 11.0f);
+              bass4x10 ? "CABINET" + dot + "B4x10"
+              : bass   ? "CABINET" + dot + "VIRIVU 810"
+                       : juce::String("OHMS"),
+              11.0f);
     drawReadableText(g, "SPEAKER", { 1082, 23, 50, 22 }, 9.5f, Palette::textDim, right, juce::Font::bold);
     if (!bass)
         drawReadableText(g, cabtext::utf8("\xe2\x86\x92"), { 976, 23, 10, 22 }, 10.0f, Palette::textDim, centre,

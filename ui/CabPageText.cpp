@@ -40,7 +40,7 @@ juce::String fixed(double value, int decimals)
     return juce::String(value, decimals, false);
 }
 
-long long roundEven(double value) { return (long long) std::nearbyint(value); }
+long long roundEven(double value) { return (long long)std::nearbyint(value); }
 
 juce::String inches(double inch) { return fixed(inch, 1) + " in"; }
 
@@ -92,8 +92,8 @@ juce::String streamLine(int channels, int length, double rate)
     // The general form: six significant digits, no trailing zeros (250, 208.333).
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.6g", double(length) * 1000.0 / rate);
-    return juce::String(channels == 1 ? "MONO" : "STEREO") + sep + fixed(rate / 1000.0, 1) + " kHz" + sep + juce::String(buffer)
-           + " ms";
+    return juce::String(channels == 1 ? "MONO" : "STEREO") + sep + fixed(rate / 1000.0, 1) + " kHz" + sep
+           + juce::String(buffer) + " ms";
 }
 
 int ohmsOfChoice(float value)
@@ -118,7 +118,10 @@ juce::String cabBAngleText(float angle)
 
 juce::String cabBLevelText(float db) { return signedFixed(db, 1) + " dB"; }
 
-juce::String cabBAlignText(float ms) { return std::abs(ms) < 0.005f ? juce::String("0.00 ms") : signedFixed(ms, 2) + " ms"; }
+juce::String cabBAlignText(float ms)
+{
+    return std::abs(ms) < 0.005f ? juce::String("0.00 ms") : signedFixed(ms, 2) + " ms";
+}
 
 juce::String alignmentText(float totalMs)
 {

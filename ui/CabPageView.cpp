@@ -37,7 +37,10 @@ uint64_t round32(double v) { return uint64_t(int64_t(int32_t(std::nearbyint(v)))
 int CabPage::targetCab() const { return paramValue("cabBOn") > 0.5f && editCab == 1 ? 1 : 0; }
 int CabPage::focusCab() const { return forcedCab >= 0 ? (forcedCab > 0 ? 1 : 0) : targetCab(); }
 
-juce::String CabPage::focusMicParamId(int mic, const char* field) const { return cabMicParamId(focusCab(), mic, field); }
+juce::String CabPage::focusMicParamId(int mic, const char* field) const
+{
+    return cabMicParamId(focusCab(), mic, field);
+}
 
 float CabPage::micDistNorm(int cab, int mic) const
 {
@@ -115,7 +118,8 @@ void CabPage::applyCabView()
                 curIrEqKnobs[m][k] = irEqKnobs[target][m][k];
         }
         for (int k = 0; k < 4; ++k)
-            curCabTypeButtons[k] = cabTypeButtons[target][k] != nullptr ? cabTypeButtons[target][k] : cabTypeButtons[0][k];
+            curCabTypeButtons[k] =
+                cabTypeButtons[target][k] != nullptr ? cabTypeButtons[target][k] : cabTypeButtons[0][k];
         curOhmsCombo = ohmsCombos[target];
         curSpeakerCombo = speakerCombos[target];
     }
@@ -135,8 +139,9 @@ void CabPage::applyCabView()
             {
                 if (w == distSliders[c][m])
                     v = v && leftView == 0;
-                if (w == irEqToggles[c][m] || std::find(std::begin(irEqKnobs[c][m]), std::end(irEqKnobs[c][m]), w)
-                                                  != std::end(irEqKnobs[c][m]))
+                if (w == irEqToggles[c][m]
+                    || std::find(std::begin(irEqKnobs[c][m]), std::end(irEqKnobs[c][m]), w)
+                           != std::end(irEqKnobs[c][m]))
                     v = v && leftView == 1;
                 if (w == clearIrButtons[c][m])
                     v = v && views[c].userIr[m];
@@ -203,9 +208,10 @@ void CabPage::refreshFromState()
             const juce::String letter = cab == 0 ? "A" : "B";
             const auto type = cabTypeChoices()[cabgeo::clampType(paramValue(cab == 0 ? "cabType" : "cabBType"))];
             const juce::StringArray candidates =
-                dual ? juce::StringArray { "CAB " + letter + " " + type + " 16" + ohm, letter + " " + type + " 16" + ohm,
-                                           "CAB " + letter + " 16" + ohm, letter + " 16" + ohm }
-                     : juce::StringArray { type + " 16" + ohm, "CAB 16" + ohm };
+                dual
+                    ? juce::StringArray { "CAB " + letter + " " + type + " 16" + ohm, letter + " " + type + " 16" + ohm,
+                                          "CAB " + letter + " 16" + ohm, letter + " 16" + ohm }
+                    : juce::StringArray { type + " 16" + ohm, "CAB 16" + ohm };
             const auto chosen = pickFittingText(*combo, candidates);
             const auto stem = chosen.substring(0, chosen.lastIndexOf("16"));
             setComboItemTexts(*combo, { stem + "4" + ohm, stem + "8" + ohm, stem + "16" + ohm });
@@ -290,25 +296,26 @@ void CabPage::refreshFromState()
 
 uint64_t CabPage::stateSignature()
 {
-    static const char* const listA[] = { "cabType", "cabOn", "cabAuto", "mic1Pos", "mic2Pos", "mic1On", "mic2On",
-                                         "mic1IrOn", "mic2IrOn", "ampModel", "bassOn", "cabAutoAlign", "mic1Inv",
-                                         "mic2Inv", "mic1Align", "mic2Align", "mic1Pan", "mic2Pan", "mic1EqOn",
-                                         "mic2EqOn", "mic1EqLc", "mic2EqLc", "mic1EqLow", "mic2EqLow", "mic1EqMid",
-                                         "mic2EqMid", "mic1EqFreq", "mic2EqFreq", "mic1EqHigh", "mic2EqHigh",
-                                         "mic1EqHc", "mic2EqHc", "cabTimeAlign", "mic1Voice", "mic2Voice",
-                                         "mic1EqLowHz", "mic2EqLowHz", "mic1EqHighHz", "mic2EqHighHz", "mic1EqQ",
-                                         "mic2EqQ" };
-    static const char* const listB[] = { "mic1Angle", "mic2Angle", "cabBOn", "cabBType", "cabBVoice", "cabBPos",
-                                         "cabBDist", "cabBAngle", "cabBLevel", "cabALevel", "cabBPan", "cabBInv",
-                                         "cabBAlign", "cabBAutoAlign", "cabBAutoLevel", "cabBMatch", "cabBBlend",
-                                         "cabBIrOn", "cabAInv", "cabBOhms", "cabWiring", "cabOhms", "ampTap",
-                                         "cabSpkSrc", "cabSpkSrc2" };
+    static const char* const listA[] = {
+        "cabType",     "cabOn",       "cabAuto",      "mic1Pos",      "mic2Pos",      "mic1On",     "mic2On",
+        "mic1IrOn",    "mic2IrOn",    "ampModel",     "bassOn",       "cabAutoAlign", "mic1Inv",    "mic2Inv",
+        "mic1Align",   "mic2Align",   "mic1Pan",      "mic2Pan",      "mic1EqOn",     "mic2EqOn",   "mic1EqLc",
+        "mic2EqLc",    "mic1EqLow",   "mic2EqLow",    "mic1EqMid",    "mic2EqMid",    "mic1EqFreq", "mic2EqFreq",
+        "mic1EqHigh",  "mic2EqHigh",  "mic1EqHc",     "mic2EqHc",     "cabTimeAlign", "mic1Voice",  "mic2Voice",
+        "mic1EqLowHz", "mic2EqLowHz", "mic1EqHighHz", "mic2EqHighHz", "mic1EqQ",      "mic2EqQ"
+    };
+    static const char* const listB[] = { "mic1Angle", "mic2Angle", "cabBOn",    "cabBType",      "cabBVoice",
+                                         "cabBPos",   "cabBDist",  "cabBAngle", "cabBLevel",     "cabALevel",
+                                         "cabBPan",   "cabBInv",   "cabBAlign", "cabBAutoAlign", "cabBAutoLevel",
+                                         "cabBMatch", "cabBBlend", "cabBIrOn",  "cabAInv",       "cabBOhms",
+                                         "cabWiring", "cabOhms",   "ampTap",    "cabSpkSrc",     "cabSpkSrc2" };
     static const juce::StringArray listC = [] {
-        juce::StringArray ids { "cabBm1On", "cabBm2On", "cabBm1Level", "cabBm2Level", "cabBm2Pos", "cabBm2IrOn",
-                                "cabBm1Inv", "cabBm2Inv", "cabBm1Align", "cabBm2Align", "cabBm1Pan", "cabBm2Pan",
-                                "cabBm2Dist", "cabBm2Voice", "cabBm2Angle", "cabBMicBlend", "cabBMicAutoAlign",
-                                "cabBSpeaker", "cabBm1SpkSrc", "cabBm2SpkSrc" };
-        for (const char* field : { "EqOn", "EqLc", "EqLow", "EqMid", "EqFreq", "EqHigh", "EqHc", "EqLowHz", "EqHighHz", "EqQ" })
+        juce::StringArray ids { "cabBm1On",     "cabBm2On",         "cabBm1Level", "cabBm2Level",  "cabBm2Pos",
+                                "cabBm2IrOn",   "cabBm1Inv",        "cabBm2Inv",   "cabBm1Align",  "cabBm2Align",
+                                "cabBm1Pan",    "cabBm2Pan",        "cabBm2Dist",  "cabBm2Voice",  "cabBm2Angle",
+                                "cabBMicBlend", "cabBMicAutoAlign", "cabBSpeaker", "cabBm1SpkSrc", "cabBm2SpkSrc" };
+        for (const char* field :
+             { "EqOn", "EqLc", "EqLow", "EqMid", "EqFreq", "EqHigh", "EqHc", "EqLowHz", "EqHighHz", "EqQ" })
             for (int mic = 0; mic < 2; ++mic)
                 ids.add(cabMicParamId(1, mic, field));
         return ids;
@@ -348,7 +355,8 @@ uint64_t CabPage::stateSignature()
         h3 = 131 * c.h + round32(1000.0 * viewB.micAlignMs);
     }
     const uint64_t fullRig = fullRigCabActive() ? 1 : 0;
-    const uint64_t hover = uint64_t(uint32_t((7 * hoverEqMic + hoverEqHandle) * 61 + 7 * eqDragMic + eqDragHandle + 496));
+    const uint64_t hover =
+        uint64_t(uint32_t((7 * hoverEqMic + hoverEqHandle) * 61 + 7 * eqDragMic + eqDragHandle + 496));
     const uint64_t view = ((uint64_t(leftView) * 131 + pShown[0]) * 131 + pShown[1]);
 
     // The dual-cab view also prints the analysis' level, correlation and comb figures: they
@@ -409,11 +417,16 @@ float CabPage::handleFrequency(const MicTone& t, int band)
 {
     switch (juce::jlimit(0, 4, band))
     {
-    case 0: return t.lowCut > 20.5f ? t.lowCut : 30.0f;
-    case 1: return t.lowFreq;
-    case 2: return t.midFreq;
-    case 3: return t.highFreq;
-    default: return t.highCut < 19950.0f ? t.highCut : 16000.0f;
+    case 0:
+        return t.lowCut > 20.5f ? t.lowCut : 30.0f;
+    case 1:
+        return t.lowFreq;
+    case 2:
+        return t.midFreq;
+    case 3:
+        return t.highFreq;
+    default:
+        return t.highCut < 19950.0f ? t.highCut : 16000.0f;
     }
 }
 

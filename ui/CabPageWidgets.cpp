@@ -21,7 +21,8 @@ void PhaseBtn::paintButton(juce::Graphics& g, bool highlighted, bool down)
     g.setColour(base);
     g.fillEllipse(8.0f, cy - 3.5f, 7.0f, 7.0f);
     g.setFont(juce::Font(9.5f, juce::Font::bold));
-    g.drawFittedText(on ? "OUT OF PHASE" : "IN PHASE", juce::Rectangle<int>(19, 1, juce::jmax(w - 20, 0), juce::jmax(h - 2, 0)),
+    g.drawFittedText(on ? "OUT OF PHASE" : "IN PHASE",
+                     juce::Rectangle<int>(19, 1, juce::jmax(w - 20, 0), juce::jmax(h - 2, 0)),
                      juce::Justification::centred, 1);
 }
 
@@ -36,15 +37,15 @@ void MenuTextCombo::showPopup()
     for (int i = 0; i < menuTexts.size(); ++i)
         menu.addItem(i + 1, menuTexts[i], true, getSelectedId() == i + 1);
     juce::Component::SafePointer<MenuTextCombo> self(this);
-    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(this).withMinimumWidth(getWidth())
-                           .withStandardItemHeight(22),
-                       [self](int result) {
-                           if (self == nullptr)
-                               return;
-                           self->hidePopup();
-                           if (result > 0)
-                               self->setSelectedId(result, juce::sendNotificationAsync);
-                       });
+    menu.showMenuAsync(
+        juce::PopupMenu::Options().withTargetComponent(this).withMinimumWidth(getWidth()).withStandardItemHeight(22),
+        [self](int result) {
+            if (self == nullptr)
+                return;
+            self->hidePopup();
+            if (result > 0)
+                self->setSelectedId(result, juce::sendNotificationAsync);
+        });
 }
 
 void setComboItemTexts(juce::ComboBox& combo, const juce::StringArray& texts)

@@ -256,8 +256,8 @@ void CaptureBrowser::paintListBoxItem(int row, juce::Graphics& g, int width, int
             return;
         g.setColour(Palette::textDim);
         g.setFont(juce::Font(10.0f));
-        g.drawText(folder.isDirectory() ? "No captures here" : "No folder yet", juce::Rectangle<int>(8, 0, width - 10, height),
-                   juce::Justification::centredLeft, true);
+        g.drawText(folder.isDirectory() ? "No captures here" : "No folder yet",
+                   juce::Rectangle<int>(8, 0, width - 10, height), juce::Justification::centredLeft, true);
         return;
     }
     if (row < 0 || row >= files.size())
@@ -360,10 +360,10 @@ void CaptureBrowser::paint(juce::Graphics& g)
 
 void CaptureBrowser::chooseFolder()
 {
-    const auto start = folder.isDirectory() ? folder
-                                            : juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
-    folderChooser = std::make_unique<juce::FileChooser>("Choose the folder with your neural captures", start,
-                                                        juce::String(), true);
+    const auto start =
+        folder.isDirectory() ? folder : juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
+    folderChooser =
+        std::make_unique<juce::FileChooser>("Choose the folder with your neural captures", start, juce::String(), true);
     juce::Component::SafePointer<CaptureBrowser> self(this);
     folderChooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
                                [self](const juce::FileChooser& chooser) {

@@ -123,8 +123,8 @@ void CaptureBrowser::handleResult(const AuditionResult& result)
     const auto name = result.file.getFileNameWithoutExtension();
     if (result.prepared->error.isNotEmpty() || result.prepared->model == nullptr)
     {
-        auto error = result.prepared->error.isNotEmpty() ? result.prepared->error
-                                                         : juce::String("Couldn't load this capture.");
+        auto error =
+            result.prepared->error.isNotEmpty() ? result.prepared->error : juce::String("Couldn't load this capture.");
         setStatus(name + ": " + error + " The capture you were hearing keeps playing.");
         return;
     }

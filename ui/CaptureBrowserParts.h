@@ -47,7 +47,7 @@ public:
 
     // Message thread: replaces a request not yet taken and wakes the loader; the generation.
     int post(const juce::File& file, bool restore);
-    int newestGeneration() const; // any thread
+    int newestGeneration() const;  // any thread
     std::atomic<int> builds { 0 }; // captures read and built so far (diagnostics, tests)
 
     void run() override;

@@ -153,8 +153,7 @@ void chooseIrFolder(const std::function<void(const juce::File&)>& onPick)
     const auto start = getUserIrFolder();
     chooser = std::make_unique<juce::FileChooser>(
         "Choose the folder with your IRs",
-        start != juce::File() ? start : juce::File::getSpecialLocation(juce::File::userDocumentsDirectory), "",
-        true);
+        start != juce::File() ? start : juce::File::getSpecialLocation(juce::File::userDocumentsDirectory), "", true);
     chooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
                          [onPick](const juce::FileChooser& fc) {
                              const auto folder = fc.getResult();
@@ -200,9 +199,9 @@ const std::vector<RecommendedDownload>& recommendedDownloads(Kind kind)
 
 juce::URL contentSearchPage(Kind kind)
 {
-    return juce::URL(juce::String(siteAddress)
-                     + (kind == Kind::irs ? "/search?gear=ir&order=downloads-all-time"
-                                          : "/search?order=downloads-all-time"));
+    return juce::URL(
+        juce::String(siteAddress)
+        + (kind == Kind::irs ? "/search?gear=ir&order=downloads-all-time" : "/search?order=downloads-all-time"));
 }
 
 ContentMenu buildMenu(Kind kind, const juce::String& firstGroup, const juce::File& current)
@@ -213,8 +212,8 @@ ContentMenu buildMenu(Kind kind, const juce::String& firstGroup, const juce::Fil
     built.menu.addSectionHeader("FACTORY");
     const auto factory = getFactoryContentDir(kind);
     const bool catalogue = !irs && factory.getChildFile("catalog.json").existsAsFile();
-    const bool listed = catalogue ? addCatalogueCaptures(built, factory, current)
-                                  : addFactoryPacks(built, kind, firstGroup, current);
+    const bool listed =
+        catalogue ? addCatalogueCaptures(built, factory, current) : addFactoryPacks(built, kind, firstGroup, current);
     if (!listed)
         built.menu.addItem(noticeId, "(factory content not installed)", false);
 
@@ -250,24 +249,24 @@ void handleMenuResult(int id, const ContentMenu& built, const std::function<void
     const auto& rows = recommendedDownloads(built.kind);
     switch (id)
     {
-        case browseId:
-            if (onBrowse)
-                onBrowse();
-            return;
-        case getContentId:
-            contentSearchPage(built.kind).launchInDefaultBrowser();
-            return;
-        case chooseFolderId:
-            chooseIrFolder(onPick);
-            return;
-        case showFolderId:
-            if (const auto folder = getUserIrFolder(); folder != juce::File())
-                folder.revealToUser();
-            return;
-        default:
-            if (id >= recommendedBaseId && id < recommendedBaseId + int(rows.size()))
-                juce::URL(rows[size_t(id - recommendedBaseId)].address).launchInDefaultBrowser();
-            return;
+    case browseId:
+        if (onBrowse)
+            onBrowse();
+        return;
+    case getContentId:
+        contentSearchPage(built.kind).launchInDefaultBrowser();
+        return;
+    case chooseFolderId:
+        chooseIrFolder(onPick);
+        return;
+    case showFolderId:
+        if (const auto folder = getUserIrFolder(); folder != juce::File())
+            folder.revealToUser();
+        return;
+    default:
+        if (id >= recommendedBaseId && id < recommendedBaseId + int(rows.size()))
+            juce::URL(rows[size_t(id - recommendedBaseId)].address).launchInDefaultBrowser();
+        return;
     }
 }
 

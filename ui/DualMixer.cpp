@@ -11,7 +11,10 @@ namespace virn::ui
 
 namespace
 {
-juce::Font boldFont(float height, float kerning) { return juce::Font(height, juce::Font::bold).withExtraKerningFactor(kerning); }
+juce::Font boldFont(float height, float kerning)
+{
+    return juce::Font(height, juce::Font::bold).withExtraKerningFactor(kerning);
+}
 
 // The dim text colour lifted toward white, as the captions want it.
 juce::Colour captionColour()
@@ -32,8 +35,8 @@ void PhaseButton::paintButton(juce::Graphics& g, bool highlighted, bool down)
 
     g.setColour(juce::Colours::black.withAlpha(juce::uint8(0x99)));
     g.fillRoundedRectangle(1.0f, 3.0f, W, H, 6.0f);
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff4a4b50), 1.0f, 1.0f, juce::Colour(0xff151518), 1.0f, H + 1.0f,
-                                           false));
+    g.setGradientFill(
+        juce::ColourGradient(juce::Colour(0xff4a4b50), 1.0f, 1.0f, juce::Colour(0xff151518), 1.0f, H + 1.0f, false));
     g.fillRoundedRectangle(1.0f, 1.0f, W, H, 6.0f);
     if (lit)
     {

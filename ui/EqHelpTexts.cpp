@@ -35,9 +35,9 @@ const char* describe(float hz)
         float below;
         const char* text;
     };
-    static const Region regions[] = { { 95, deepLows }, { 180, bass },  { 330, lowMids },   { 600, mids },
-                                      { 1200, honk },   { 2200, upperMids }, { 3000, bite }, { 4800, presence },
-                                      { 8000, fizz } };
+    static const Region regions[] = { { 95, deepLows }, { 180, bass },      { 330, lowMids },
+                                      { 600, mids },    { 1200, honk },     { 2200, upperMids },
+                                      { 3000, bite },   { 4800, presence }, { 8000, fizz } };
     for (const auto& r : regions)
         if (hz < r.below)
             return r.text;
@@ -47,9 +47,9 @@ const char* describe(float hz)
 
 juce::String tenBandHelpText(const juce::String& name, float freqHz, bool parametric)
 {
-    const juce::String hint = parametric
-                                  ? "\nDrag the dot: left / right = frequency, up / down = gain. Scroll or pinch = width (Q)."
-                                  : "\nDrag the fader up to boost, down to cut. Double-click = 0 dB.";
+    const juce::String hint =
+        parametric ? "\nDrag the dot: left / right = frequency, up / down = gain. Scroll or pinch = width (Q)."
+                   : "\nDrag the fader up to boost, down to cut. Double-click = 0 dB.";
     return name + " " + helpFrequencyText(freqHz) + ": " + describe(freqHz) + hint;
 }
 

@@ -65,8 +65,8 @@ EqPage::EqPage(VirnProcessor& p, EditorServices& s) : PageBase(p, s), userPreset
     const char* tips[] = { "The 9-band graphic EQ",
                            "VIRN TEN: 10-band GRAPHIC / PARAMETRIC guitar EQ (runs after the 9-band EQ)" };
     for (int i = 0; i < 2; ++i)
-        viewButtons[i] = addTextButton(texts[i], { 16 + 128 * i, 16, 124, 28 }, tips[i],
-                                       [this, i] { selectEqView(i == 1); });
+        viewButtons[i] =
+            addTextButton(texts[i], { 16 + 128 * i, 16, 124, 28 }, tips[i], [this, i] { selectEqView(i == 1); });
 
     lastTenOn = paramValue("teqOn") > 0.5f;
     initTenChrome();

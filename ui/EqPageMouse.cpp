@@ -247,8 +247,12 @@ void EqPage::applyTenDrag(const EqPointer& p)
     const int b = tenDragTarget;
     switch (tenDragKind)
     {
-    case faderGain: writeRaw(teqParamId("G", b), juce::jlimit(-15.0f, 15.0f, dragStartValue - dy / 3.4f)); break;
-    case stripGain: writeRaw(teqParamId("G", b), eqgeo::stripGain(p.pos.y)); break;
+    case faderGain:
+        writeRaw(teqParamId("G", b), juce::jlimit(-15.0f, 15.0f, dragStartValue - dy / 3.4f));
+        break;
+    case stripGain:
+        writeRaw(teqParamId("G", b), eqgeo::stripGain(p.pos.y));
+        break;
     case dotMove:
     {
         const float x = eqgeo::graphX(dragStartFreq) + (p.pos.x - pressPos.x) * s;
@@ -257,7 +261,9 @@ void EqPage::applyTenDrag(const EqPointer& p)
         writeRaw(teqParamId("F", b), juce::jlimit(20.0f, 20000.0f, eqgeo::graphFrequency(x)));
         break;
     }
-    case cardGain: writeRaw(teqParamId("G", b), juce::jlimit(-15.0f, 15.0f, dragStartValue - dy / 6.0f)); break;
+    case cardGain:
+        writeRaw(teqParamId("G", b), juce::jlimit(-15.0f, 15.0f, dragStartValue - dy / 6.0f));
+        break;
     case cardThreshold:
         writeRaw(teqParamId("Thr", b), juce::jlimit(-60.0f, 0.0f, dragStartValue - dy / 3.0f));
         break;
@@ -269,11 +275,13 @@ void EqPage::applyTenDrag(const EqPointer& p)
     }
     case cardFreq:
     {
-        const float f = std::exp(std::log(juce::jlimit(20.0f, 20000.0f, dragStartValue)) - dy * std::log(1000.0f) / 140.0f);
+        const float f =
+            std::exp(std::log(juce::jlimit(20.0f, 20000.0f, dragStartValue)) - dy * std::log(1000.0f) / 140.0f);
         writeRaw(teqParamId("F", b), juce::jlimit(20.0f, 20000.0f, f));
         break;
     }
-    default: break;
+    default:
+        break;
     }
     if (p.pos.getDistanceFrom(pressPos) >= moveThreshold)
         movedSincePress = true;

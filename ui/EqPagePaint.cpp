@@ -47,8 +47,8 @@ void EqPage::paintGraphicView(juce::Graphics& g)
         g.setColour(juce::Colour(0xe6ffb347));
         g.fillEllipse(990.5f, 470.5f, 7, 7);
     }
-    drawTenText(g, on ? "ON" : "OFF", { 996, 450, 58, 48 }, 11.0f, 0.12f,
-                juce::Colour(on ? 0xfff2f3f4 : 0xff9a9ca0), juce::Justification::centred);
+    drawTenText(g, on ? "ON" : "OFF", { 996, 450, 58, 48 }, 11.0f, 0.12f, juce::Colour(on ? 0xfff2f3f4 : 0xff9a9ca0),
+                juce::Justification::centred);
 
     float gains[9];
     for (int i = 0; i < 9; ++i)
@@ -58,7 +58,8 @@ void EqPage::paintGraphicView(juce::Graphics& g)
     for (int m = 0; m <= 560; m += 4)
     {
         const float f = 20.0f * std::pow(1000.0f, static_cast<float>(m) / 560.0f);
-        const juce::Point<float> pt(350.0f + static_cast<float>(m), graphicCurveY(graphicCurveLevel(gains, hpf, lpf, f)));
+        const juce::Point<float> pt(350.0f + static_cast<float>(m),
+                                    graphicCurveY(graphicCurveLevel(gains, hpf, lpf, f)));
         if (m == 0)
             curve.startNewSubPath(pt);
         else

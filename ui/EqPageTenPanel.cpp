@@ -23,7 +23,10 @@ juce::Colour bandColour(int band)
     return red[band] ? tencolour::red : tencolour::amber;
 }
 
-uint8 alphaOf(float share) { return static_cast<uint8>(juce::jmin(255, static_cast<int>(std::lround(255.0f * share)))); }
+uint8 alphaOf(float share)
+{
+    return static_cast<uint8>(juce::jmin(255, static_cast<int>(std::lround(255.0f * share))));
+}
 
 struct Panel
 {
@@ -80,8 +83,8 @@ void EqPage::paintTenPanel(juce::Graphics& g)
     const uint8 bandAlpha = alphaOf(dim);
 
     drawTenKey(g, eqgeo::tenPowerBox, {}, "POWER", on, on ? 1 : 0, true);
-    drawTenText(g, "VIRN TEN", { 196, 172, 240, 28 }, 21.0f, 0.22f, tencolour::light.withAlpha(static_cast<uint8>(0xeb)),
-                juce::Justification::centredLeft);
+    drawTenText(g, "VIRN TEN", { 196, 172, 240, 28 }, 21.0f, 0.22f,
+                tencolour::light.withAlpha(static_cast<uint8>(0xeb)), juce::Justification::centredLeft);
     drawTenText(g, "10-BAND GUITAR EQ", { 197, 198, 240, 16 }, 9.5f, 0.2f, tencolour::midGrey,
                 juce::Justification::centredLeft);
     drawTenKey(g, eqgeo::tenGraphicBox, {}, "GRAPHIC", !parametric, !parametric ? 1 : 0, false);
@@ -103,8 +106,8 @@ void EqPage::paintTenPanel(juce::Graphics& g)
     g.fillRoundedRectangle(R.expanded(3.0f), 7.0f);
     g.setColour(juce::Colours::white.withAlpha(static_cast<uint8>(0x12)));
     g.drawLine(R.getX() + 6, R.getBottom() + 3, R.getRight() - 6, R.getBottom() + 3, 1.0f);
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff050607), 0, R.getY(), juce::Colour(0xff0b0d0e), 0,
-                                           R.getBottom(), false));
+    g.setGradientFill(
+        juce::ColourGradient(juce::Colour(0xff050607), 0, R.getY(), juce::Colour(0xff0b0d0e), 0, R.getBottom(), false));
     g.fillRoundedRectangle(R, 5.0f);
     g.setGradientFill(juce::ColourGradient(juce::Colours::black.withAlpha(static_cast<uint8>(0x99)), 0, R.getY(),
                                            juce::Colours::transparentBlack, 0, R.getY() + 12, false));
@@ -149,7 +152,8 @@ void EqPage::paintTenPanel(juce::Graphics& g)
             for (int b = 0; b < TenEqModel::numBands; ++b)
             {
                 g.setColour(bandColour(b).withAlpha(alphaOf(0.55f * dim)));
-                g.fillRect(juce::Rectangle<float>(r.x(TenEqModel::fixedCentres[b]) - 0.75f, R.getBottom() - 9, 1.5f, 6));
+                g.fillRect(
+                    juce::Rectangle<float>(r.x(TenEqModel::fixedCentres[b]) - 0.75f, R.getBottom() - 9, 1.5f, 6));
             }
         }
         else

@@ -1,6 +1,6 @@
 // The top bar's INTERFACE chip and the one-time calibration prompt.
-#include "processor/VirnProcessor.h"
 #include "params/ParameterLookup.h"
+#include "processor/VirnProcessor.h"
 #include "ui/InputSetupState.h"
 #include "ui/InterfaceSetupPanel.h"
 #include "ui/InterfaceTable.h"

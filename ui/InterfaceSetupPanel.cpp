@@ -27,7 +27,8 @@ juce::String appliedText(float trimDb, const char* suffix)
 
 InterfaceSetupPanel::InterfaceSetupPanel(VirnProcessor& chainA) : processor(chainA)
 {
-    searchField.setTextToShowWhenEmpty(juce::String::fromUTF8("Search interfaces\xe2\x80\xa6"), juce::Colour(0xff5f6266));
+    searchField.setTextToShowWhenEmpty(juce::String::fromUTF8("Search interfaces\xe2\x80\xa6"),
+                                       juce::Colour(0xff5f6266));
     searchField.setFont(juce::Font(9.5f));
     searchField.setIndents(24, 6);
     searchField.setColour(juce::TextEditor::backgroundColourId, juce::Colour(0xff060707));
@@ -93,7 +94,7 @@ void InterfaceSetupPanel::syncWithDevice(const juce::String& currentDeviceName)
 
     const auto& table = interfaceTable();
     const auto chosenName = processor.parameters.state.getProperty("ifName").toString();
-    const auto target = mode == 1            ? chosenName
+    const auto target = mode == 1           ? chosenName
                         : suggestedRow >= 0 ? interfaceDisplayName(table[size_t(suggestedRow)])
                                             : juce::String();
     if (const int row = rowNames.indexOf(target); target.isNotEmpty() && row >= 0)

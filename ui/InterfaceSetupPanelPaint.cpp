@@ -14,7 +14,10 @@ namespace virn::ui
 
 namespace
 {
-juce::Font bold(float h, float kerning = 0.0f) { return juce::Font(h, juce::Font::bold).withExtraKerningFactor(kerning); }
+juce::Font bold(float h, float kerning = 0.0f)
+{
+    return juce::Font(h, juce::Font::bold).withExtraKerningFactor(kerning);
+}
 
 void text(juce::Graphics& g, const juce::String& s, juce::Font font, juce::Colour c, juce::Rectangle<float> r,
           juce::Justification j)
@@ -58,7 +61,8 @@ void InterfaceSetupPanel::paint(juce::Graphics& g)
 
     juce::Path pointer;
     pointer.addRectangle(-8.0f, -8.0f, 16.0f, 16.0f);
-    pointer.applyTransform(juce::AffineTransform::rotation(juce::MathConstants<float>::pi / 4.0f).translated(103.5f, 64.0f));
+    pointer.applyTransform(
+        juce::AffineTransform::rotation(juce::MathConstants<float>::pi / 4.0f).translated(103.5f, 64.0f));
     g.setColour(juce::Colour(0xff2e2f31));
     g.fillPath(pointer);
     g.setColour(juce::Colour(0xff4a4b4e));
@@ -126,7 +130,8 @@ void InterfaceSetupPanel::paint(juce::Graphics& g)
     g.fillRect(344.0f, 320.0f, 2.0f, 75.0f);
     text(g, "OR", bold(8.0f, 0.2f), juce::Colour(0xff6c6e72), { 331, 301, 30, 12 }, juce::Justification::centred);
 
-    text(g, "INPUT", bold(7.5f, 0.13f), juce::Colour(0xff6d7074), { 365, 361, 80, 10 }, juce::Justification::centredLeft);
+    text(g, "INPUT", bold(7.5f, 0.13f), juce::Colour(0xff6d7074), { 365, 361, 80, 10 },
+         juce::Justification::centredLeft);
     text(g, "TOO HOT", bold(7.5f, 0.13f), juce::Colour(0xff6d7074), { 557, 361, 80, 10 },
          juce::Justification::centredRight);
     g.setColour(juce::Colour(0xff050606));
@@ -191,8 +196,8 @@ void InterfaceSetupPanel::paintOptionCard(juce::Graphics& g, int index, const ju
                                           const juce::String& headline, const juce::String& description)
 {
     const float x0 = index == 0 ? 40.0f : 352.0f;
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff141516), 0.0f, 152.0f, juce::Colour(0xff0e0f10), 0.0f,
-                                           462.0f, false));
+    g.setGradientFill(
+        juce::ColourGradient(juce::Colour(0xff141516), 0.0f, 152.0f, juce::Colour(0xff0e0f10), 0.0f, 462.0f, false));
     g.fillRoundedRectangle(x0, 152.0f, 298.0f, 310.0f, 6.0f);
     g.setColour(juce::Colour(0xff3a3b3e));
     g.drawRoundedRectangle(x0, 152.0f, 298.0f, 310.0f, 6.0f, 0.8f);
@@ -214,8 +219,8 @@ void InterfaceSetupPanel::paintOptionCard(juce::Graphics& g, int index, const ju
          juce::Justification::centredLeft);
     g.setFont(juce::Font(9.0f));
     g.setColour(juce::Colour(0xff8e9094));
-    drawFittedTextUniform(g, description, juce::Rectangle<int>(int(x0) + 13, 208, 270, 26), juce::Justification::topLeft,
-                          2);
+    drawFittedTextUniform(g, description, juce::Rectangle<int>(int(x0) + 13, 208, 270, 26),
+                          juce::Justification::topLeft, 2);
 }
 
 void InterfaceSetupPanel::paintListBoxItem(int row, juce::Graphics& g, int w, int h, bool)
@@ -226,14 +231,14 @@ void InterfaceSetupPanel::paintListBoxItem(int row, juce::Graphics& g, int w, in
     const auto& table = interfaceTable();
     const int index = findInterfaceIndex(name);
     const bool other = index >= 0 && table[size_t(index)].inputDbu < -100.0f;
-    const bool chosen = getInterfaceMode(processor) == 1
-                        && processor.parameters.state.getProperty("ifName").toString() == name;
+    const bool chosen =
+        getInterfaceMode(processor) == 1 && processor.parameters.state.getProperty("ifName").toString() == name;
     const bool detected = index >= 0 && index == suggestedRow;
     const float fw = float(w), fh = float(h);
     if (chosen || detected)
     {
-        g.setGradientFill(
-            juce::ColourGradient(juce::Colour(0xff2b2219), 0.0f, 1.0f, juce::Colour(0xff1e1912), 0.0f, fh - 1.0f, false));
+        g.setGradientFill(juce::ColourGradient(juce::Colour(0xff2b2219), 0.0f, 1.0f, juce::Colour(0xff1e1912), 0.0f,
+                                               fh - 1.0f, false));
         g.fillRoundedRectangle(1.0f, 1.0f, fw - 2.0f, fh - 2.0f, 4.0f);
         g.setColour(juce::Colour(0x8cffa632));
         g.drawRoundedRectangle(1.0f, 1.0f, fw - 2.0f, fh - 2.0f, 4.0f, 0.8f);

@@ -72,10 +72,7 @@ std::vector<InterfaceEntry> buildTable()
 bool hasLevel(const InterfaceEntry& row) { return row.inputDbu >= noLevel; }
 
 // True when `word` starts a blank-separated word of `haystack` (which begins with a blank).
-bool startsAWord(const juce::String& haystack, const juce::String& word)
-{
-    return haystack.contains(" " + word);
-}
+bool startsAWord(const juce::String& haystack, const juce::String& word) { return haystack.contains(" " + word); }
 } // namespace
 
 const std::vector<InterfaceEntry>& interfaceTable()
@@ -166,8 +163,8 @@ bool interfaceMatchesSearch(const InterfaceEntry& row, const juce::String& searc
     juce::StringArray words;
     words.addTokens(normaliseForMatch(search), " ", "");
     words.removeEmptyStrings();
-    const auto haystack = " " + normaliseForMatch(interfaceDisplayName(row)) + " "
-                          + normaliseForMatch(row.matchPatterns) + " ";
+    const auto haystack =
+        " " + normaliseForMatch(interfaceDisplayName(row)) + " " + normaliseForMatch(row.matchPatterns) + " ";
     for (const auto& word : words)
         if (!startsAWord(haystack, word))
             return false;

@@ -442,8 +442,8 @@ void PageBase::setParam(const juce::String& pid, float value)
 float PageBase::paramValue(const juce::String& pid) const { return getParamValue(processor, pid); }
 
 //==============================================================================
-void drawReadableText(juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, float h,
-                      juce::Colour c, juce::Justification justification, int styleFlags)
+void drawReadableText(juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, float h, juce::Colour c,
+                      juce::Justification justification, int styleFlags)
 {
     const float s = currentPaintScale();
     constexpr int readableMaxChars = 28;
@@ -465,10 +465,9 @@ void drawReadableText(juce::Graphics& g, const juce::String& text, juce::Rectang
         auto lift = [](juce::uint8 v) { return juce::uint8(int(255.0 - (255.0 - v) * 0.7407407)); };
         g.setColour(juce::Colour(lift(c.getRed()), lift(c.getGreen()), lift(c.getBlue()), c.getAlpha()));
         g.setFont(juce::Font(H, styleFlags));
-        drawFittedTextUniform(g, text,
-                              { juce::roundToInt(bx), juce::roundToInt(by), juce::roundToInt(boxW),
-                                juce::roundToInt(boxH) },
-                              justification, 1);
+        drawFittedTextUniform(
+            g, text, { juce::roundToInt(bx), juce::roundToInt(by), juce::roundToInt(boxW), juce::roundToInt(boxH) },
+            justification, 1);
         return;
     }
     g.setColour(c);

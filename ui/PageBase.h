@@ -75,13 +75,14 @@ public:
     juce::ComboBox* addChoiceCombo(const juce::String& pid, juce::Rectangle<int> bounds, juce::ComboBox* combo);
     juce::TextButton* addTextButton(const juce::String& text, juce::Rectangle<int> bounds, const juce::String& tooltip,
                                     std::function<void()> onClick);
-    juce::TextButton* addTextButton(const juce::String& text, juce::Rectangle<int> bounds, std::function<void()> onClick);
+    juce::TextButton* addTextButton(const juce::String& text, juce::Rectangle<int> bounds,
+                                    std::function<void()> onClick);
     juce::TextButton* addInvisibleButton(juce::Rectangle<int> bounds, std::function<void()> onClick,
                                          const juce::String& tooltip);
     BatToggle* addBatToggle(const juce::String& pid, juce::Rectangle<int> bounds, juce::Point<float> pivot,
                             float handleScale, bool upState, const juce::String& tooltip);
-    PressButton* addPressButton(juce::Rectangle<int> bounds, std::function<void()> onClick,
-                                std::function<bool()> isLit, const juce::String& tooltip, float cornerRadius);
+    PressButton* addPressButton(juce::Rectangle<int> bounds, std::function<void()> onClick, std::function<bool()> isLit,
+                                const juce::String& tooltip, float cornerRadius);
     // A press button bound to a switch parameter (clicking toggles it), lit while it is on.
     PressButton* addPressToggle(const juce::String& pid, juce::Rectangle<int> bounds, const juce::String& tooltip,
                                 float cornerRadius);

@@ -26,8 +26,7 @@ public:
         pool.removeAllJobs(true, -1);
     }
 
-    template <typename Result>
-    void run(std::function<Result()> work, std::function<void(Result)> answer)
+    template <typename Result> void run(std::function<Result()> work, std::function<void(Result)> answer)
     {
         ++pending;
         pool.addJob([work = std::move(work), answer = std::move(answer), token = alive, this]() mutable {

@@ -57,14 +57,14 @@ void PresetMenu::paintPanel(juce::Graphics& g, int index)
     g.setFont(titleFont());
     g.setColour(index == 0 ? Palette::textDim : Palette::amber.withAlpha(juce::uint8(0xeb)));
     const float titleHeight = item.subtitle.isNotEmpty() ? 28.0f : p.headerHeight;
-    g.drawText(item.title,
-               juce::Rectangle<float>(x + 18.0f, y + 6.0f, w - 36.0f, titleHeight).toNearestInt(),
+    g.drawText(item.title, juce::Rectangle<float>(x + 18.0f, y + 6.0f, w - 36.0f, titleHeight).toNearestInt(),
                juce::Justification::centredLeft, true);
     if (item.subtitle.isNotEmpty())
     {
         g.setFont(juce::Font(11.0f));
         g.setColour(Palette::textDim);
-        drawFittedTextUniform(g, item.subtitle, juce::Rectangle<float>(x + 18.0f, y + 28.0f, w - 36.0f, 16.0f).toNearestInt(),
+        drawFittedTextUniform(g, item.subtitle,
+                              juce::Rectangle<float>(x + 18.0f, y + 28.0f, w - 36.0f, 16.0f).toNearestInt(),
                               juce::Justification::centredLeft, 1);
     }
     g.setColour(juce::Colours::white.withAlpha(juce::uint8(0x12)));
@@ -162,7 +162,8 @@ void PresetMenu::paintRow(juce::Graphics& g, const Panel& p, int index, int row)
         g.setFont(detailFont());
         const float dw = juce::jmin(tw, detailFont().getStringWidthFloat(item.detail) + 4.0f);
         g.setColour(Palette::textDim.withAlpha(juce::uint8(0xd9)));
-        g.drawText(item.detail, juce::Rectangle<float>(tx + tw - dw, ry, dw, rh), juce::Justification::centredRight, true);
+        g.drawText(item.detail, juce::Rectangle<float>(tx + tw - dw, ry, dw, rh), juce::Justification::centredRight,
+                   true);
         tw -= dw;
         tw -= juce::jmin(tw, 10.0f);
     }

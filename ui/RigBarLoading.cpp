@@ -50,8 +50,7 @@ void RigBar::DelayedCall::timerCallback()
 void RigBar::callAfter(int milliseconds, std::function<void()> call)
 {
     // Calls that have run are dropped here; the one running now (not yet done) stays.
-    delayedCalls.erase(std::remove_if(delayedCalls.begin(), delayedCalls.end(),
-                                      [](const auto& c) { return c->done; }),
+    delayedCalls.erase(std::remove_if(delayedCalls.begin(), delayedCalls.end(), [](const auto& c) { return c->done; }),
                        delayedCalls.end());
     auto& next = delayedCalls.emplace_back(std::make_unique<DelayedCall>());
     next->call = std::move(call);

@@ -33,9 +33,8 @@ void RozeruvRadioZone::trackAt(juce::Point<float> at, double now)
     const float height = float(std::max(getHeight(), 1));
     const float p = juce::jlimit(0.0f, 1.0f, 1.0f - at.y / height);
     // position units per second, the time step floored at 1 ms
-    const float speed = lastMoveMs < 0.0 ? 0.0f
-                                         : std::abs(p - lastPosition)
-                                               / float(std::max((now - lastMoveMs) * 0.001, 0.001));
+    const float speed =
+        lastMoveMs < 0.0 ? 0.0f : std::abs(p - lastPosition) / float(std::max((now - lastMoveMs) * 0.001, 0.001));
     lastMoveMs = now;
     lastPosition = p;
     voice.position.exchange(std::max(p, 0.0f));

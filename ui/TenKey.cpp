@@ -5,8 +5,8 @@
 namespace virn::ui
 {
 
-void drawTenText(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box, float height,
-                 float kerning, juce::Colour colour, juce::Justification justification)
+void drawTenText(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box, float height, float kerning,
+                 juce::Colour colour, juce::Justification justification)
 {
     if (box.isEmpty())
         return;

@@ -22,7 +22,7 @@ void drawTenKey(juce::Graphics& g, juce::Rectangle<float> area, const juce::Stri
 
 // Bold default-typeface text with extra letter spacing, ellipsised when it does not fit. The TEN
 // panel's printed captions are spaced out, which drawReadableText cannot do, so they keep their own.
-void drawTenText(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box, float height,
-                 float kerning, juce::Colour colour, juce::Justification justification);
+void drawTenText(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box, float height, float kerning,
+                 juce::Colour colour, juce::Justification justification);
 
 } // namespace virn::ui

@@ -29,12 +29,18 @@ juce::String tenBarZoneTooltip(int zone)
 {
     switch (zone)
     {
-    case 1: return "Previous VIRN TEN preset";
-    case 2: return "FACTORY / USER presets";
-    case 3: return "Next VIRN TEN preset";
-    case 4: return "Save this user preset";
-    case 5: return "Save as a new user preset";
-    default: return {};
+    case 1:
+        return "Previous VIRN TEN preset";
+    case 2:
+        return "FACTORY / USER presets";
+    case 3:
+        return "Next VIRN TEN preset";
+    case 4:
+        return "Save this user preset";
+    case 5:
+        return "Save as a new user preset";
+    default:
+        return {};
     }
 }
 
@@ -44,14 +50,23 @@ void TenPresetBar::activate(int zone)
 {
     switch (zone)
     {
-    case 1: page.stepTenPreset(-1); break;
+    case 1:
+        page.stepTenPreset(-1);
+        break;
     case 2:
         page.showTenPresetMenu(page.tenPresetMenu == nullptr || !page.tenPresetMenu->isVisible());
         break;
-    case 3: page.stepTenPreset(1); break;
-    case 4: page.tenSave(false); break;
-    case 5: page.tenSave(true); break;
-    default: break;
+    case 3:
+        page.stepTenPreset(1);
+        break;
+    case 4:
+        page.tenSave(false);
+        break;
+    case 5:
+        page.tenSave(true);
+        break;
+    default:
+        break;
     }
 }
 
@@ -232,7 +247,8 @@ void TenPresetMenu::activateRow(int r)
         page.showTenPresetMenu(false);
         page.tenDelete();
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -279,8 +295,8 @@ void TenPresetMenu::paint(juce::Graphics& g)
     g.drawRoundedRectangle({ 0.5f, 0.5f, w - 1, h - 1 }, 8.0f, 1.0f);
     g.setColour(tencolour::amber.withAlpha(static_cast<juce::uint8>(0x8c)));
     g.fillRect(juce::Rectangle<float>(10, 0.5f, w - 20, 1));
-    drawTenText(g, "PRESETS", { 18, 8, w - 36, 24 }, 10.5f, 0.22f, tencolour::amber.withAlpha(static_cast<juce::uint8>(0xeb)),
-                juce::Justification::centredLeft);
+    drawTenText(g, "PRESETS", { 18, 8, w - 36, 24 }, 10.5f, 0.22f,
+                tencolour::amber.withAlpha(static_cast<juce::uint8>(0xeb)), juce::Justification::centredLeft);
     g.setColour(juce::Colour(0xff2a2a30));
     g.fillRect(juce::Rectangle<float>(10, 36, w - 20, 1));
 
@@ -293,10 +309,10 @@ void TenPresetMenu::paint(juce::Graphics& g)
         const float y = static_cast<float>(top + rowHeight * (r - scrollRow));
         const float cy = y + 11.0f;
         const bool hovered = r == hoverRow;
-        const bool current = (row.kind == TenMenuRow::factoryPreset && page.tenPresetKind == 1
-                              && row.index == page.tenFactoryIndex)
-                             || (row.kind == TenMenuRow::userPreset && row.index >= 0 && page.tenPresetKind == 2
-                                 && row.label == page.tenUserPresetName);
+        const bool current =
+            (row.kind == TenMenuRow::factoryPreset && page.tenPresetKind == 1 && row.index == page.tenFactoryIndex)
+            || (row.kind == TenMenuRow::userPreset && row.index >= 0 && page.tenPresetKind == 2
+                && row.label == page.tenUserPresetName);
         if (hovered || current)
         {
             g.setColour(tencolour::amber.withAlpha(static_cast<juce::uint8>(hovered ? 0x29 : 0x1a)));
@@ -328,8 +344,8 @@ void TenPresetMenu::paint(juce::Graphics& g)
         else if (hovered || current)
             colour = tencolour::amber;
         const float x0 = small ? 22.0f : 34.0f;
-        drawTenText(g, row.label, { x0, y, juce::jmax(juce::jmax(w - 8 - x0, 0.0f) - 8, 0.0f), 22 }, small ? 10.0f : 11.0f,
-                    0.0f, colour, juce::Justification::centredLeft);
+        drawTenText(g, row.label, { x0, y, juce::jmax(juce::jmax(w - 8 - x0, 0.0f) - 8, 0.0f), 22 },
+                    small ? 10.0f : 11.0f, 0.0f, colour, juce::Justification::centredLeft);
         if (current)
         {
             g.setColour(tencolour::amber);

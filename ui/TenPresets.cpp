@@ -23,8 +23,8 @@ const TenFactoryPreset tenFactoryPresets[numTenFactoryPresets] = {
 const juce::StringArray& tenParameterIds()
 {
     static const juce::StringArray ids = [] {
-        juce::StringArray list { "teqOn", "teqMode", "teqShelfLo", "teqShelfHi", "teqHpfOn",
-                                 "teqHpf", "teqLpfOn", "teqLpf", "teqOut" };
+        juce::StringArray list { "teqOn",  "teqMode",  "teqShelfLo", "teqShelfHi", "teqHpfOn",
+                                 "teqHpf", "teqLpfOn", "teqLpf",     "teqOut" };
         for (int n = 1; n <= 10; ++n)
             for (const char* field : { "G", "F", "Q", "Dyn", "Thr" })
                 list.add("teq" + juce::String(field) + juce::String(n));

@@ -94,10 +94,10 @@ TunerPanel::TunerPanel(VirnProcessor& chainA)
         if (strobeButton.getToggleState())
             setMode(false);
     };
-    for (juce::Component* b : { static_cast<juce::Component*>(&muteButton), static_cast<juce::Component*>(&refDown),
-                                static_cast<juce::Component*>(&refUp), static_cast<juce::Component*>(&closeButton),
-                                static_cast<juce::Component*>(&chromaticButton),
-                                static_cast<juce::Component*>(&strobeButton) })
+    for (juce::Component* b :
+         { static_cast<juce::Component*>(&muteButton), static_cast<juce::Component*>(&refDown),
+           static_cast<juce::Component*>(&refUp), static_cast<juce::Component*>(&closeButton),
+           static_cast<juce::Component*>(&chromaticButton), static_cast<juce::Component*>(&strobeButton) })
         addAndMakeVisible(b);
     plateImage = embeddedImage("tuner_plate_1x_png");
     plateImage2x = embeddedImage("tuner_plate_2x_png");
@@ -171,7 +171,8 @@ void TunerPanel::paint(juce::Graphics& g)
     const auto& t = tracker;
     const float dim = t.note >= 0 && t.silenceTime > 0.0 ? 0.5f : 1.0f;
     const bool lit = t.note >= 0 && t.inTune;
-    const auto state = (lit ? inTuneGreen : offOrange).withAlpha(juce::uint8(juce::jmin(255, juce::roundToInt(255 * dim))));
+    const auto state =
+        (lit ? inTuneGreen : offOrange).withAlpha(juce::uint8(juce::jmin(255, juce::roundToInt(255 * dim))));
 
     paintReadout(g, s, state, dim);
     {
@@ -208,7 +209,8 @@ void TunerPanel::paintReadout(juce::Graphics& g, float s, juce::Colour state, fl
         g.drawText(noteName(t.note), box(62, 54, 184, 134), juce::Justification::centred, false);
         g.setColour(state);
         g.setFont(juce::Font(18.0f, juce::Font::bold));
-        g.drawText((t.displayCents >= 0.0f ? "+" : "") + juce::String(t.displayCents, 1) + juce::String::fromUTF8("\xc2\xa2"),
+        g.drawText((t.displayCents >= 0.0f ? "+" : "") + juce::String(t.displayCents, 1)
+                       + juce::String::fromUTF8("\xc2\xa2"),
                    box(62, 150, 184, 176), juce::Justification::centred, false);
         g.setColour(dimInk);
         g.setFont(juce::Font(10.0f, juce::Font::bold));
@@ -283,7 +285,8 @@ void TunerPanel::paintStrobe(juce::Graphics& g, float s, juce::Colour state)
     {
         const float p = periods[i], top = 61.0f + 44.0f * float(i), bottom = 95.0f + 44.0f * float(i);
         const auto segment = [&](float x) {
-            g.fillRect(snapped(juce::Rectangle<float>::leftTopRightBottom(x + 1.0f, top, x + p / 2.0f - 1.0f, bottom), s));
+            g.fillRect(
+                snapped(juce::Rectangle<float>::leftTopRightBottom(x + 1.0f, top, x + p / 2.0f - 1.0f, bottom), s));
         };
         g.setColour(darkBar);
         for (float x = 212.0f - p; x < 580.0f; x += p / 2.0f)

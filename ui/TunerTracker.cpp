@@ -35,8 +35,8 @@ void TunerTracker::smooth(double cents, double referenceHz)
 {
     lastReference = referenceHz;
     targetCents += (cents - targetCents) * targetSmoothing;
-    centsVelocity += ((targetCents - shownCents) * followerOmega * followerOmega
-                      - 2.0 * followerOmega * centsVelocity) * tick;
+    centsVelocity +=
+        ((targetCents - shownCents) * followerOmega * followerOmega - 2.0 * followerOmega * centsVelocity) * tick;
     shownCents += centsVelocity * tick;
 }
 

@@ -27,7 +27,8 @@ void UndoArrow::paintButton(juce::Graphics& g, bool highlighted, bool down)
     const auto p = arc.getPointAlongPath(0.0f);
     const float l = 0.62f * r, a = isRedo ? l : -l;
     juce::Path head;
-    head.addTriangle(p.x - 0.9f * a, p.y - 0.15f * l, p.x + 0.55f * a, p.y - 0.95f * l, p.x + 0.45f * a, p.y + 0.7f * l);
+    head.addTriangle(p.x - 0.9f * a, p.y - 0.15f * l, p.x + 0.55f * a, p.y - 0.95f * l, p.x + 0.45f * a,
+                     p.y + 0.7f * l);
     g.fillPath(head);
 }
 

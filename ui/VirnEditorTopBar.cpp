@@ -74,7 +74,8 @@ juce::String matchTooltip(bool on, float db)
     return "Loudness Match " + juce::String(on ? "ON" : "OFF")
            + ": every rig plays at the same loudness, so louder never fools your ear when you compare. Factory rigs "
              "are already matched; your own rigs are measured when you save them. This rig: "
-           + number + " dB. Pure volume at the very end of the chain, zero latency. OFF = exactly the sound you had before";
+           + number
+           + " dB. Pure volume at the very end of the chain, zero latency. OFF = exactly the sound you had before";
 }
 
 // The processor and the rig bar as the A/B slots need them.
@@ -377,7 +378,10 @@ void VirnEditor::refreshTopBarStatus()
     {
         const int os = int(rawParam("oversample", 1.0f));
         const auto text = juce::String(rawParam("capQuality", 1.0f) > 0.5f ? "LITE" : "FULL")
-                          + juce::String::fromUTF8(" \xc2\xb7 ") + (os == 0 ? "1x" : os == 1 ? "2x" : "4x")
+                          + juce::String::fromUTF8(" \xc2\xb7 ")
+                          + (os == 0   ? "1x"
+                             : os == 1 ? "2x"
+                                       : "4x")
                           + juce::String::fromUTF8(" \xc2\xb7 ") + (rawParam("stereo", 1.0f) > 0.5f ? "ST" : "MONO");
         if (qualityButton->getButtonText() != text)
             qualityButton->setButtonText(text);
@@ -395,10 +399,11 @@ void VirnEditor::refreshTopBarStatus()
             doublerWidthKnob->setAlpha(alpha);
         }
         const juce::String tip =
-            stereo ? "DOUBLER: the BINARY doubler / widener (POST page). ON doubles your part into a wide stereo pair; "
-                     "the knob sets how WIDE it spreads. DOUBLE, SPREAD and DRIFT live on the DOUBLER unit (POST page). "
-                     "No added latency"
-                   : "DOUBLER needs a STEREO output. Switch QUALITY to ST to hear it (your settings are kept)";
+            stereo
+                ? "DOUBLER: the BINARY doubler / widener (POST page). ON doubles your part into a wide stereo pair; "
+                  "the knob sets how WIDE it spreads. DOUBLE, SPREAD and DRIFT live on the DOUBLER unit (POST page). "
+                  "No added latency"
+                : "DOUBLER needs a STEREO output. Switch QUALITY to ST to hear it (your settings are kept)";
         if (doublerToggle->getTooltip() != tip)
         {
             doublerToggle->setTooltip(tip);
@@ -428,8 +433,8 @@ void VirnEditor::toggleLoudnessMatch()
 void VirnEditor::abButtonClicked(int slot, bool shift)
 {
     EditorAbHost host(processorRef);
-    const auto status = ui::abButtonClicked({ processorRef.abRig, processorRef.abRigId, processorRef.abSlot }, host,
-                                            slot, shift);
+    const auto status =
+        ui::abButtonClicked({ processorRef.abRig, processorRef.abRigId, processorRef.abSlot }, host, slot, shift);
     if (status.isNotEmpty())
         showStatus(status);
     refreshTopBarStatus();

@@ -1,9 +1,9 @@
 #include "processor/UpdateCheck.h"
 #include "processor/VirnProcessor.h"
-#include "ui/UndoHistory.h"
 #include "ui/EditorGeometry.h"
 #include "ui/NameDialog.h"
 #include "ui/Palette.h"
+#include "ui/UndoHistory.h"
 #include "ui/VirnEditor.h"
 
 namespace virn

@@ -50,7 +50,4 @@ BENCHMARK(RealFftForwardAndInverse)
     ->ArgsProduct({ { 128, 256, 1024, 4096, 16384 }, { 0, 1, 2 } })
     ->ArgNames({ "n", "loop" });
 
-int main(int argc, char** argv)
-{
-    return virn::bench::runBenchmarksWithFmaPeak(argc, argv, g_peak);
-}
+int main(int argc, char** argv) { return virn::bench::runBenchmarksWithFmaPeak(argc, argv, g_peak); }

@@ -190,7 +190,4 @@ BENCHMARK(BM_General_16_8_10)->Arg(32)->Arg(64)->Arg(128)->Arg(512);
 BENCHMARK(BM_A2_C8)->Arg(32)->Arg(64)->Arg(128)->Arg(512);
 BENCHMARK(BM_A2_C3)->Arg(32)->Arg(64)->Arg(128)->Arg(512);
 
-int main(int argc, char** argv)
-{
-    return virn::bench::runBenchmarksWithFmaPeak(argc, argv, g_peak_macs_per_second);
-}
+int main(int argc, char** argv) { return virn::bench::runBenchmarksWithFmaPeak(argc, argv, g_peak_macs_per_second); }

@@ -1,10 +1,10 @@
 #include "dsp/DeveloperSwitches.h"
-#include "storage/CaptureCatalog.h"
 #include "engines/capture/NamSlot.h"
 #include "engines/capture/ResampleLatency.h"
 #include "model/json_limits.h"
 #include "model/loader.h"
 #include "model/slimmable_model.h"
+#include "storage/CaptureCatalog.h"
 
 #include <nlohmann/json.hpp>
 

@@ -5,8 +5,7 @@
 namespace nam::wavenet::a2_fast
 {
 
-template <int C>
-void A2_ENTRY(A2Block<C>& b, int n)
+template <int C> void A2_ENTRY(A2Block<C>& b, int n)
 {
     std::vector<A2Layer<C>>& layers = *b.layers;
     for (int f = 0; f < n; ++f)
@@ -18,7 +17,8 @@ void A2_ENTRY(A2Block<C>& b, int n)
     {
         A2Ring& ring = layer.history;
         for (int f = 0; f < n; ++f)
-            std::memcpy(ring.data.data() + static_cast<long>((ring.pos + f) & ring.mask) * C, b.residual + f * C, sizeof(float) * C);
+            std::memcpy(ring.data.data() + static_cast<long>((ring.pos + f) & ring.mask) * C, b.residual + f * C,
+                        sizeof(float) * C);
         const int k = layer.kernel_size;
         const int d = layer.dilation;
         for (int f = 0; f < n; ++f)
@@ -56,7 +56,8 @@ void A2_ENTRY(A2Block<C>& b, int n)
 
     A2Ring& head = *b.head_history;
     for (int f = 0; f < n; ++f)
-        std::memcpy(head.data.data() + static_cast<long>((head.pos + f) & head.mask) * C, b.head_acc + f * C, sizeof(float) * C);
+        std::memcpy(head.data.data() + static_cast<long>((head.pos + f) & head.mask) * C, b.head_acc + f * C,
+                    sizeof(float) * C);
     for (int f = 0; f < n; ++f)
     {
         float y = b.head_conv_bias;

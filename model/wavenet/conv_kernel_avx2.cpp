@@ -20,20 +20,20 @@ template <int M, int G, int IN> inline void slab_group(const ConvArgs& a, int t0
 {
     const int inputs = IN > 0 ? IN : a.in;
     __m256 acc[G][M];
-    #pragma GCC unroll 4
+#pragma GCC unroll 4
     for (int c = 0; c < M; ++c)
     {
         const __m256 b = a.bias != nullptr ? _mm256_loadu_ps(a.bias + lane0 + 8 * c) : _mm256_setzero_ps();
-        #pragma GCC unroll 16
+#pragma GCC unroll 16
         for (int g = 0; g < G; ++g)
             acc[g][c] = b;
     }
     if (a.addend != nullptr)
-        #pragma GCC unroll 16
+#pragma GCC unroll 16
         for (int g = 0; g < G; ++g)
         {
             const float* add = a.addend + static_cast<long>(t0 + g) * a.addend_stride + lane0;
-            #pragma GCC unroll 4
+#pragma GCC unroll 4
             for (int c = 0; c < M; ++c)
             {
                 const int lanes = a.out - lane0 - 8 * c;
@@ -54,14 +54,14 @@ template <int M, int G, int IN> inline void slab_group(const ConvArgs& a, int t0
             for (int i = 0; i < inputs; ++i)
             {
                 __m256 wv[M];
-                #pragma GCC unroll 4
+#pragma GCC unroll 4
                 for (int c = 0; c < M; ++c)
                     wv[c] = _mm256_loadu_ps(w + 8 * c);
-                #pragma GCC unroll 16
+#pragma GCC unroll 16
                 for (int g = 0; g < G; ++g)
                 {
                     const __m256 xb = _mm256_broadcast_ss(base + g * IN + i);
-                    #pragma GCC unroll 4
+#pragma GCC unroll 4
                     for (int c = 0; c < M; ++c)
                         acc[g][c] = _mm256_fmadd_ps(wv[c], xb, acc[g][c]);
                 }
@@ -70,7 +70,7 @@ template <int M, int G, int IN> inline void slab_group(const ConvArgs& a, int t0
             continue;
         }
         const float* x[G];
-        #pragma GCC unroll 16
+#pragma GCC unroll 16
         for (int g = 0; g < G; ++g)
         {
             const unsigned row = static_cast<unsigned>(a.pos + t0 + g - a.offsets[k]) & a.mask;
@@ -79,25 +79,25 @@ template <int M, int G, int IN> inline void slab_group(const ConvArgs& a, int t0
         for (int i = 0; i < inputs; ++i)
         {
             __m256 wv[M];
-            #pragma GCC unroll 4
+#pragma GCC unroll 4
             for (int c = 0; c < M; ++c)
                 wv[c] = _mm256_loadu_ps(w + 8 * c);
-            #pragma GCC unroll 16
+#pragma GCC unroll 16
             for (int g = 0; g < G; ++g)
             {
                 const __m256 xb = _mm256_broadcast_ss(x[g] + i);
-                #pragma GCC unroll 4
+#pragma GCC unroll 4
                 for (int c = 0; c < M; ++c)
                     acc[g][c] = _mm256_fmadd_ps(wv[c], xb, acc[g][c]);
             }
             w += a.out_padded;
         }
     }
-    #pragma GCC unroll 16
+#pragma GCC unroll 16
     for (int g = 0; g < G; ++g)
     {
         float* out = a.dst + static_cast<long>(t0 + g) * a.dst_stride + lane0;
-        #pragma GCC unroll 4
+#pragma GCC unroll 4
         for (int c = 0; c < M; ++c)
         {
             const int lanes = a.out - lane0 - 8 * c;

@@ -21,25 +21,25 @@ template <int M, int G, int IN> inline void slab_group(const ConvArgs& a, int t0
 {
     const int inputs = IN > 0 ? IN : a.in;
     __mmask16 load_mask[M];
-    #pragma GCC unroll 4
+#pragma GCC unroll 4
     for (int c = 0; c < M; ++c)
         load_mask[c] = lanes_mask(a.out_padded - lane0 - 16 * c);
     __m512 acc[G][M];
-    #pragma GCC unroll 4
+#pragma GCC unroll 4
     for (int c = 0; c < M; ++c)
     {
         const __m512 b =
             a.bias != nullptr ? _mm512_maskz_loadu_ps(load_mask[c], a.bias + lane0 + 16 * c) : _mm512_setzero_ps();
-        #pragma GCC unroll 16
+#pragma GCC unroll 16
         for (int g = 0; g < G; ++g)
             acc[g][c] = b;
     }
     if (a.addend != nullptr)
-        #pragma GCC unroll 16
+#pragma GCC unroll 16
         for (int g = 0; g < G; ++g)
         {
             const float* add = a.addend + static_cast<long>(t0 + g) * a.addend_stride + lane0;
-            #pragma GCC unroll 4
+#pragma GCC unroll 4
             for (int c = 0; c < M; ++c)
                 acc[g][c] =
                     _mm512_add_ps(acc[g][c], _mm512_maskz_loadu_ps(lanes_mask(a.out - lane0 - 16 * c), add + 16 * c));
@@ -56,14 +56,14 @@ template <int M, int G, int IN> inline void slab_group(const ConvArgs& a, int t0
             for (int i = 0; i < inputs; ++i)
             {
                 __m512 wv[M];
-                #pragma GCC unroll 4
+#pragma GCC unroll 4
                 for (int c = 0; c < M; ++c)
                     wv[c] = _mm512_maskz_loadu_ps(load_mask[c], w + 16 * c);
-                #pragma GCC unroll 16
+#pragma GCC unroll 16
                 for (int g = 0; g < G; ++g)
                 {
                     const __m512 xb = _mm512_set1_ps(base[g * IN + i]);
-                    #pragma GCC unroll 4
+#pragma GCC unroll 4
                     for (int c = 0; c < M; ++c)
                         acc[g][c] = _mm512_fmadd_ps(wv[c], xb, acc[g][c]);
                 }
@@ -72,7 +72,7 @@ template <int M, int G, int IN> inline void slab_group(const ConvArgs& a, int t0
             continue;
         }
         const float* x[G];
-        #pragma GCC unroll 16
+#pragma GCC unroll 16
         for (int g = 0; g < G; ++g)
         {
             const unsigned row = static_cast<unsigned>(a.pos + t0 + g - a.offsets[k]) & a.mask;
@@ -81,25 +81,25 @@ template <int M, int G, int IN> inline void slab_group(const ConvArgs& a, int t0
         for (int i = 0; i < inputs; ++i)
         {
             __m512 wv[M];
-            #pragma GCC unroll 4
+#pragma GCC unroll 4
             for (int c = 0; c < M; ++c)
                 wv[c] = _mm512_maskz_loadu_ps(load_mask[c], w + 16 * c);
-            #pragma GCC unroll 16
+#pragma GCC unroll 16
             for (int g = 0; g < G; ++g)
             {
                 const __m512 xb = _mm512_set1_ps(x[g][i]);
-                #pragma GCC unroll 4
+#pragma GCC unroll 4
                 for (int c = 0; c < M; ++c)
                     acc[g][c] = _mm512_fmadd_ps(wv[c], xb, acc[g][c]);
             }
             w += a.out_padded;
         }
     }
-    #pragma GCC unroll 16
+#pragma GCC unroll 16
     for (int g = 0; g < G; ++g)
     {
         float* out = a.dst + static_cast<long>(t0 + g) * a.dst_stride + lane0;
-        #pragma GCC unroll 4
+#pragma GCC unroll 4
         for (int c = 0; c < M; ++c)
             _mm512_mask_storeu_ps(out + 16 * c, lanes_mask(a.out - lane0 - 16 * c), acc[g][c]);
     }

@@ -124,8 +124,8 @@ namespace
 {
 
 // Everything one call of an AVX kernel reads and writes (model/kernel_ranges.h).
-void declare_ranges(XlLayerArray& a, const float* input, int input_stride, const float* condition,
-                    float* head_acc, float* layer_out, float* head_out, int n)
+void declare_ranges(XlLayerArray& a, const float* input, int input_stride, const float* condition, float* head_acc,
+                    float* layer_out, float* head_out, int n)
 {
     namespace kr = nam::kernel_ranges;
     const std::size_t C = static_cast<std::size_t>(a.channels);

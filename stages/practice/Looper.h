@@ -92,7 +92,7 @@ private:
     void publishLength() noexcept { lengthPublished.store(length, std::memory_order_release); }
 
     mutable std::atomic<uint32_t> takeEdits { 0 }; // the copier reads it by an RMW, for its ordering
-    std::atomic<int> currentTake { 0 }; // which pair of buffers is the take (the other is the spare)
+    std::atomic<int> currentTake { 0 };            // which pair of buffers is the take (the other is the spare)
     std::atomic<int> lengthPublished { 0 };
     void startOverdub() noexcept;
 };

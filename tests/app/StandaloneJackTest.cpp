@@ -66,10 +66,10 @@ struct PhraseClient
             {
                 const int64_t within = (first + i) % (rate / 2);
                 const double t = double(within) / rate;
-                left[i] = right[i] = within < rate / 8
-                                         ? float(0.3 * std::exp(-12.0 * t)
-                                                 * std::sin(2.0 * juce::MathConstants<double>::pi * 196.0 * t))
-                                         : 0.0f;
+                left[i] = right[i] =
+                    within < rate / 8
+                        ? float(0.3 * std::exp(-12.0 * t) * std::sin(2.0 * juce::MathConstants<double>::pi * 196.0 * t))
+                        : 0.0f;
                 energy += double(input[i]) * input[i];
             }
             probeEnergy.store(energy);
@@ -208,9 +208,8 @@ Trip playThrough(int rate)
     phrase.probing.store(false);
     if (!answered)
     {
-        trip.log = "no answer to the probe; ports connected: in "
-                   + juce::String(jack_port_connected(phrase.in)) + ", out "
-                   + juce::String(jack_port_connected(phrase.out[0])) + "\n" + playerLog.loadFileAsString();
+        trip.log = "no answer to the probe; ports connected: in " + juce::String(jack_port_connected(phrase.in))
+                   + ", out " + juce::String(jack_port_connected(phrase.out[0])) + "\n" + playerLog.loadFileAsString();
         return trip;
     }
     const int64_t settledAt = phrase.cycles.load() + int64_t(rate) * 2;

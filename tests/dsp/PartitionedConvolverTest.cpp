@@ -54,8 +54,8 @@ TEST(PartitionedConvolver, EqualsTheDirectConvolutionForAnyBlockSize)
         {
             SCOPED_TRACE(testing::Message() << "ir " << c.irLength << " block " << c.block
                                             << (form == &virn::convolver::portableKernels() ? " portable"
-                                                : form == virn::convolver::avx2Kernels()       ? " AVX2"
-                                                                                               : " AVX-512"));
+                                                : form == virn::convolver::avx2Kernels()    ? " AVX2"
+                                                                                            : " AVX-512"));
             const auto h = sequence(c.irLength, 7u + static_cast<uint32_t>(c.irLength), 3.0 / c.irLength);
             const auto x = sequence(std::max(3 * c.irLength, 4000), 99u, 0.0);
             const auto want = direct(x, h);

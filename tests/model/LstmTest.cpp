@@ -307,9 +307,9 @@ struct Shape
 // One layer with one input takes the block kernels up to 64 units (every unit count, padded to
 // eight, with sixteen lanes' odd eights packed two gates to a vector); the rest run step by step.
 const Shape kShapes[] = {
-    { 1, 1, 3, 1, 0.5f },  { 1, 1, 8, 1, 0.5f },  { 1, 1, 16, 1, 0.5f }, { 1, 1, 20, 1, 0.5f },
-    { 1, 1, 24, 1, 0.5f }, { 1, 1, 32, 1, 0.4f }, { 1, 1, 40, 1, 0.3f }, { 1, 1, 57, 1, 0.25f },
-    { 1, 1, 64, 1, 0.2f }, { 1, 1, 70, 1, 0.2f }, { 2, 1, 16, 1, 0.4f }, { 1, 2, 24, 2, 0.4f },
+    { 1, 1, 3, 1, 0.5f },          { 1, 1, 8, 1, 0.5f },  { 1, 1, 16, 1, 0.5f }, { 1, 1, 20, 1, 0.5f },
+    { 1, 1, 24, 1, 0.5f },         { 1, 1, 32, 1, 0.4f }, { 1, 1, 40, 1, 0.3f }, { 1, 1, 57, 1, 0.25f },
+    { 1, 1, 64, 1, 0.2f },         { 1, 1, 70, 1, 0.2f }, { 2, 1, 16, 1, 0.4f }, { 1, 2, 24, 2, 0.4f },
     { 1, 1, 12, 1, 0.3f, 400.0f }, // gate sums far past the activations' clamps, the recurrence calm
 };
 
@@ -377,4 +377,3 @@ TEST(Lstm, TheStateCarriesAcrossBlocksOnChangingPaths)
     }
     take_path(0);
 }
-

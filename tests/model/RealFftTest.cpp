@@ -43,7 +43,7 @@ TEST(RealFft, MatchesTheDefinitionAndInvertsExactly)
 // the sizes below sixteen points (where the wide path hands over to the narrower one) and above.
 TEST(RealFft, EveryKernelPathAgreesWithThePortableOne)
 {
-    const auto widest = nam::avx512_usable()       ? nam::FftKernels::Avx512
+    const auto widest = nam::avx512_usable()      ? nam::FftKernels::Avx512
                         : nam::cpu_has_avx2_fma() ? nam::FftKernels::Avx2
                                                   : nam::FftKernels::Portable;
     EXPECT_EQ(nam::RealFft(64).kernels_in_use(), widest);

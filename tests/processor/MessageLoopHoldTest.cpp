@@ -1,7 +1,7 @@
 // The hold a host thread takes on the message loop: taken while the loop runs, given up when the
 // loop does not answer in time, and never needed on the message thread itself.
-#include "ProcessorTestSupport.h"
 #include "processor/MessageLoopHold.h"
+#include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -34,7 +34,8 @@ struct FreshUserData
         updateAbortFlag.store(false);
         folder.deleteRecursively();
     }
-    juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("virn-upd", "");
+    juce::File folder =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("virn-upd", "");
 };
 
 template <typename Condition> bool pumpUntil(Condition&& condition, int timeoutMs)
@@ -69,7 +70,8 @@ TEST(UpdateFeed, ReadsTheSectionOfThisSystemAndCleansTheNotes)
 {
     const auto version = currentVersion();
     auto r = parseFeed("{\"latest\":\"1.79\",\"url\":\"https://a/b\",\"linux\":{\"latest\":\"1.80\"},"
-                       "\"whatsnew\":{\"V" + version + ".0\":\"- one\\r\\n*  two\\r\\n\\t\"}}");
+                       "\"whatsnew\":{\"V"
+                       + version + ".0\":\"- one\\r\\n*  two\\r\\n\\t\"}}");
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.latest, "1.80");
     EXPECT_EQ(r.whatsNew, juce::StringArray({ "one", "two" }));

@@ -1,6 +1,6 @@
 // Factory content the program carries is found when no content is installed.
-#include "storage/ContentFolders.h"
 #include "storage/FactoryContentStore.h"
+#include "storage/ContentFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,8 @@ TEST_F(ContentDirFixture, CarriedIrIsFoundWithTheCommittedBytes)
     EXPECT_TRUE(file.isAChildOf(virn::embeddedFactoryContentRoot()));
     juce::MemoryBlock carried, committed;
     ASSERT_TRUE(file.loadFileAsData(carried));
-    ASSERT_TRUE(juce::File(VIRN_SOURCE_DIR).getChildFile("assets/content/irs").getChildFile(bassIr).loadFileAsData(committed));
+    ASSERT_TRUE(
+        juce::File(VIRN_SOURCE_DIR).getChildFile("assets/content/irs").getChildFile(bassIr).loadFileAsData(committed));
     EXPECT_EQ(carried, committed);
 }
 

@@ -93,7 +93,8 @@ template <typename It, typename... Keys> auto walkRange(It first, It last, const
 } // namespace walkDetail
 
 // The cases to walk, in the table's order: all of them, or the first case of each family.
-template <typename Case, typename... Keys> std::vector<Case> walk(const std::vector<Case>& cases, const Keys&... familyOf)
+template <typename Case, typename... Keys>
+std::vector<Case> walk(const std::vector<Case>& cases, const Keys&... familyOf)
 {
     return walkDetail::walkRange(cases.begin(), cases.end(), familyOf...);
 }

@@ -63,14 +63,14 @@ TEST(AbCompare, StateTable)
         int heard;
         const char* status;
     } rows[] = {
-        { 0, false, 1, 0, 1, "" },                                                      // A while A is live
-        { 0, true, 1, 0, 1, "" },                                                       // shift on live A, B never stored
+        { 0, false, 1, 0, 1, "" }, // A while A is live
+        { 0, true, 1, 0, 1, "" },  // shift on live A, B never stored
         { 1, false, 1, 1, 1, "B is a copy of A: change it, then flip A / B to compare" }, // B starts as A
-        { 0, false, 2, 0, 1, "Now playing A" },                                         // B was changed to 2
+        { 0, false, 2, 0, 1, "Now playing A" },                                           // B was changed to 2
         { 1, false, 1, 1, 2, "Now playing B" },
         { 0, true, 2, 1, 2, "B copied into A" }, // A not live: gets the live sound, nothing audible
         { 0, false, 2, 0, 2, "Now playing A" },
-        { 1, false, 3, 1, 2, "Now playing B" }, // A keeps 3
+        { 1, false, 3, 1, 2, "Now playing B" },  // A keeps 3
         { 1, true, 2, 1, 3, "A copied into B" }, // B live: replaced by A's stored rig
     };
     for (const auto& r : rows)

@@ -4,9 +4,9 @@
 
 #include "EditorTestSupport.h"
 #include "PageTestSupport.h"
+#include "tests/support/TestWalk.h"
 #include "ui/AmpPage.h"
 #include "ui/VirnLookAndFeel.h"
-#include "tests/support/TestWalk.h"
 
 namespace
 {
@@ -20,9 +20,12 @@ struct Face
     juce::Point<float> jewel; // where the pilot jewel's lens sits
 };
 const Face faces[] = {
-    { "dovudo", 0, false, { 1022.0f, 396.5f } },     { "dazu", 1, false, { 1027.0f, 421.0f } },
-    { "zozerozovo", 2, false, { 1047.4f, 388.8f } }, { "capture", 3, false, { 1047.3f, 388.9f } },
-    { "virivu", 4, false, {} },                      { "rovavurad", 1, true, { 1027.0f, 421.0f } },
+    { "dovudo", 0, false, { 1022.0f, 396.5f } },
+    { "dazu", 1, false, { 1027.0f, 421.0f } },
+    { "zozerozovo", 2, false, { 1047.4f, 388.8f } },
+    { "capture", 3, false, { 1047.3f, 388.9f } },
+    { "virivu", 4, false, {} },
+    { "rovavurad", 1, true, { 1027.0f, 421.0f } },
 };
 
 struct Painted : ::testing::Test
@@ -130,7 +133,10 @@ TEST_F(Painted, KnobsAreDrawnInTheirFramesOverTheFace)
                 EXPECT_GT(difference(with, without, frame), 0.02f)
                     << f.name << " knob " << k->getProperties()["pid"].toString() << " at " << scale;
                 // nothing is drawn far outside the knob's own frame
-                const auto beside = (k->getBounds().toFloat() * scale).toNearestInt().withY(juce::roundToInt(150 * scale)).withHeight(8);
+                const auto beside = (k->getBounds().toFloat() * scale)
+                                        .toNearestInt()
+                                        .withY(juce::roundToInt(150 * scale))
+                                        .withHeight(8);
                 EXPECT_LT(difference(with, without, beside), 0.001f) << f.name;
             }
         }

@@ -10,8 +10,8 @@
 #include "support/AmpCaptureFiles.h"
 #include "support/TempUserFolder.h"
 #include "ui/AmpPage.h"
-#include "ui/CaptureBrowser.h"
 #include "ui/BatToggle.h"
+#include "ui/CaptureBrowser.h"
 
 namespace
 {
@@ -242,7 +242,10 @@ struct CaptureLoads : AmpPageFixture
         f.replaceWithText("{ not json");
         return f;
     }
-    bool waitIdle() { return test::pumpUntil([this] { return page->capturesLoading == 0; }); }
+    bool waitIdle()
+    {
+        return test::pumpUntil([this] { return page->capturesLoading == 0; });
+    }
     int index() { return processor.ampCaptureView().folderIndex; }
     std::atomic<bool>& fade() { return test::ProcessorProbe { processor }.chainFadeRequest(); }
 };

@@ -266,28 +266,49 @@ TEST(CabPageText, ReadoutFormats)
     {
         juce::String got, expected;
     };
-    for (const auto& c : {
-             Case { panText(0.004f), "C" }, Case { panText(-0.25f), "L25" }, Case { panText(0.125f), "R12" },
-             Case { alignText(-0.004f), "0" }, Case { alignText(0.3f), "+0.30" }, Case { alignText(-0.3f), "-0.30" },
-             Case { inches(2.0), "2.0 in" }, Case { metric(2.0), "5.1 cm" }, Case { metric(12.0), "30.5 cm" },
-             Case { metric(40.0), "1.02 m" }, Case { fixed(airMs(12.0), 2), "0.89" },
-             Case { gainText(0.0f), "0.0 dB" }, Case { gainText(3.0f), "+3.0 dB" }, Case { gainText(-3.0f), "-3.0 dB" },
-             Case { freqText(1200.0f), "1.20 kHz" }, Case { freqText(800.0f), "800 Hz" },
-             Case { freqText(12000.0f), "12.0 kHz" }, Case { khz1Text(1200.0f), "1.2 kHz" },
-             Case { khz1Text(3000.0f), "3.0 kHz" },
-             Case { streamLine(1, 12000, 48000.0), "MONO " + middleDot() + " 48.0 kHz " + middleDot() + " 250 ms" },
-             Case { streamLine(2, 10000, 48000.0), "STEREO " + middleDot() + " 48.0 kHz " + middleDot() + " 208.333 ms" },
-             Case { streamLine(1, 0, 48000.0), "" }, Case { alignOffsetText(0.25f), "+0.250 ms" },
-             Case { alignOffsetText(-0.1f), "-0.100 ms" }, Case { alignOffsetText(0.0005f), "already in phase (0 ms)" },
-             Case { loadText(4, 4, false), "2" }, Case { loadText(8, 16, true), "24" }, Case { loadText(4, 8, false), "2.7" },
-             Case { loadText(8, 16, false), "5.3" }, Case { alignmentText(6.5f), "CAB B delayed 6.000 ms" },
-             Case { alignmentText(-1.25f), "CAB A delayed 1.250 ms" }, Case { alignmentText(0.0004f), "both cabs in time" },
-             Case { dualStatusLine(true, 1.0f, 0.0f), "AUTO LEVEL 0.0 dB " + middleDot() + " both cabs in time" },
-             Case { dualStatusLine(true, 8.0f, 0.0f).upToFirstOccurrenceOf(" dB", false, false), "AUTO LEVEL +18.1" },
-             Case { blendSplit(0.3f), "70 / 30" }, Case { blendSplit(1.0f), "0 / 100" },
-             Case { combFrequencyText(1000.0f), "1.0k" }, Case { combFrequencyText(999.5f), "1000" },
-             Case { cabBAngleText(0.04f), "on-axis" }, Case { cabBPositionText(0.35f), "cap-edge" },
-             Case { cabBAlignText(0.0f), "0.00 ms" }, Case { cabBLevelText(2.0f), "+2.0 dB" } })
+    for (const auto& c :
+         { Case { panText(0.004f), "C" },
+           Case { panText(-0.25f), "L25" },
+           Case { panText(0.125f), "R12" },
+           Case { alignText(-0.004f), "0" },
+           Case { alignText(0.3f), "+0.30" },
+           Case { alignText(-0.3f), "-0.30" },
+           Case { inches(2.0), "2.0 in" },
+           Case { metric(2.0), "5.1 cm" },
+           Case { metric(12.0), "30.5 cm" },
+           Case { metric(40.0), "1.02 m" },
+           Case { fixed(airMs(12.0), 2), "0.89" },
+           Case { gainText(0.0f), "0.0 dB" },
+           Case { gainText(3.0f), "+3.0 dB" },
+           Case { gainText(-3.0f), "-3.0 dB" },
+           Case { freqText(1200.0f), "1.20 kHz" },
+           Case { freqText(800.0f), "800 Hz" },
+           Case { freqText(12000.0f), "12.0 kHz" },
+           Case { khz1Text(1200.0f), "1.2 kHz" },
+           Case { khz1Text(3000.0f), "3.0 kHz" },
+           Case { streamLine(1, 12000, 48000.0), "MONO " + middleDot() + " 48.0 kHz " + middleDot() + " 250 ms" },
+           Case { streamLine(2, 10000, 48000.0), "STEREO " + middleDot() + " 48.0 kHz " + middleDot() + " 208.333 ms" },
+           Case { streamLine(1, 0, 48000.0), "" },
+           Case { alignOffsetText(0.25f), "+0.250 ms" },
+           Case { alignOffsetText(-0.1f), "-0.100 ms" },
+           Case { alignOffsetText(0.0005f), "already in phase (0 ms)" },
+           Case { loadText(4, 4, false), "2" },
+           Case { loadText(8, 16, true), "24" },
+           Case { loadText(4, 8, false), "2.7" },
+           Case { loadText(8, 16, false), "5.3" },
+           Case { alignmentText(6.5f), "CAB B delayed 6.000 ms" },
+           Case { alignmentText(-1.25f), "CAB A delayed 1.250 ms" },
+           Case { alignmentText(0.0004f), "both cabs in time" },
+           Case { dualStatusLine(true, 1.0f, 0.0f), "AUTO LEVEL 0.0 dB " + middleDot() + " both cabs in time" },
+           Case { dualStatusLine(true, 8.0f, 0.0f).upToFirstOccurrenceOf(" dB", false, false), "AUTO LEVEL +18.1" },
+           Case { blendSplit(0.3f), "70 / 30" },
+           Case { blendSplit(1.0f), "0 / 100" },
+           Case { combFrequencyText(1000.0f), "1.0k" },
+           Case { combFrequencyText(999.5f), "1000" },
+           Case { cabBAngleText(0.04f), "on-axis" },
+           Case { cabBPositionText(0.35f), "cap-edge" },
+           Case { cabBAlignText(0.0f), "0.00 ms" },
+           Case { cabBLevelText(2.0f), "+2.0 dB" } })
         EXPECT_EQ(c.got, c.expected);
     EXPECT_FALSE(isComb(-6.0f)) << "exactly -6 dB is in phase";
     EXPECT_TRUE(combLine(0.5f, -9.0f, 2500.0f).startsWith("COMB "));
@@ -397,7 +418,8 @@ TEST_F(CabPageTest, PaintsEachViewAndWritesScreenshots)
     for (int scale : { 1, 2 })
     {
         EXPECT_TRUE(near(at(pair, scale, 700, 20), juce::Colour(0xffffb000), 255)) << "PHASE pill";
-        EXPECT_TRUE(near(at(pair, scale, 1018, 4), juce::Colour(0xff141416), 40)) << "edited-cab badge, scale " << scale;
+        EXPECT_TRUE(near(at(pair, scale, 1018, 4), juce::Colour(0xff141416), 40))
+            << "edited-cab badge, scale " << scale;
         EXPECT_GT(at(pair, scale, 200, 300).getBrightness(), 0.08f) << "the cab not being edited still shows its photo";
     }
     page.setLookAndFeel(nullptr);

@@ -86,7 +86,8 @@ TEST_F(CaptureBrowserTest, EmptyMissingAndOverfullFolders)
 
     browser->setFolder(folder.dir.getChildFile("gone"));
     ASSERT_TRUE(pumpUntil([&] { return !browser->isReadingFolder(); }));
-    EXPECT_EQ(browser->getStatusText(), "Choose a folder of your .nam captures. Then click one, or use the arrow keys.");
+    EXPECT_EQ(browser->getStatusText(),
+              "Choose a folder of your .nam captures. Then click one, or use the arrow keys.");
     EXPECT_EQ(browser->chooseFolderButton.getButtonText(), "CHOOSE FOLDER");
 
     const auto many = folder.dir.getChildFile("many");

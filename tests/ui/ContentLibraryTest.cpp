@@ -69,11 +69,11 @@ TEST(ContentLibrary, FolderListsKeepTheirOrdersAndLimits)
 {
     FactoryContent factory;
     // Factory order compares whole paths, so 10 comes before 9; sub-folders are not listed.
-    for (const char* name : { "irs/Cab 9.wav", "irs/Cab 10.wav", "irs/cab 1.WAV", "irs/notes.txt", "irs/more/Deep.wav" })
+    for (const char* name :
+         { "irs/Cab 9.wav", "irs/Cab 10.wav", "irs/cab 1.WAV", "irs/notes.txt", "irs/more/Deep.wav" })
         factory.add(name);
     const auto irs = factory.root.getChildFile("irs");
-    EXPECT_EQ(names(listFactoryContent(Library::Kind::irs), irs).joinIntoString("|"),
-              "cab 1.WAV|Cab 10.wav|Cab 9.wav");
+    EXPECT_EQ(names(listFactoryContent(Library::Kind::irs), irs).joinIntoString("|"), "cab 1.WAV|Cab 10.wav|Cab 9.wav");
     EXPECT_TRUE(listFactoryContent(Library::Kind::captures).isEmpty()) << "no captures folder: nothing";
     EXPECT_EQ(getFactoryContentDir(Library::Kind::captures), factory.root.getChildFile("captures"));
 

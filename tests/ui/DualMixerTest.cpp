@@ -1,7 +1,7 @@
 // The dual mixer strip in a real editor: what repaints it, what it draws, and its phase button.
+#include "ui/DualMixer.h"
 #include "EditorTestSupport.h"
 #include "PanelShots.h"
-#include "ui/DualMixer.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "EditorTestSupport.h"
-#include "ui/AudioDeviceLog.h"
 #include "storage/CreditText.h"
+#include "ui/AudioDeviceLog.h"
 #include "ui/DualViewText.h"
 #include "ui/MidiLearnMenu.h"
 #include "ui/NameDialog.h"

@@ -50,7 +50,10 @@ inline ui::EqPointer at(float x, float y, juce::Point<float> down = { -1, -1 }, 
     return { { x, y }, down.x < 0 ? juce::Point<float>(x, y) : down, mods, source };
 }
 
-inline bool settle(ui::EqPage& page) { return pumpUntil([&] { return page.jobs.inFlight() == 0; }); }
+inline bool settle(ui::EqPage& page)
+{
+    return pumpUntil([&] { return page.jobs.inFlight() == 0; });
+}
 
 inline float rawValue(VirnProcessor& p, const char* id) { return p.parameters.getRawParameterValue(id)->load(); }
 

@@ -32,7 +32,8 @@ std::vector<float> strumSignal(double db)
     for (size_t i = 0; i < x.size(); ++i)
     {
         const double t = double(i % 24000) / 48000.0; // a pick every half second
-        x[i] = float(fromDb(db) * std::exp(-3.0 * t) * std::sin(2.0 * juce::MathConstants<double>::pi * 110.0 * i / 48000.0));
+        x[i] = float(fromDb(db) * std::exp(-3.0 * t)
+                     * std::sin(2.0 * juce::MathConstants<double>::pi * 110.0 * i / 48000.0));
     }
     return x;
 }
@@ -80,8 +81,8 @@ TEST(InputSetupPanel, FiveSecondsOfPlayingThroughTheProcessorSetTheLevel)
     processor.setPlayConfigDetails(2, 2, 48000.0, 480);
     processor.prepareToPlay(48000.0, 480);
     InterfaceSetupPanel panel(processor);
-    const juce::MouseEvent release(juce::Desktop::getInstance().getMainMouseSource(), { 50.0f, 50.0f }, {}, 0.0f,
-                                   0.0f, 0.0f, 0.0f, 0.0f, &panel.playButton, &panel.playButton, juce::Time(),
+    const juce::MouseEvent release(juce::Desktop::getInstance().getMainMouseSource(), { 50.0f, 50.0f }, {}, 0.0f, 0.0f,
+                                   0.0f, 0.0f, 0.0f, &panel.playButton, &panel.playButton, juce::Time(),
                                    { 50.0f, 50.0f }, juce::Time(), 1, false);
     panel.playButton.mouseUp(release);
     EXPECT_TRUE(processor.isInputMeasureActive());
@@ -118,7 +119,7 @@ TEST(InputSetupPanel, ChoosingRowsAndButtons)
     panel.searchField.setText("zen", false);
     panel.filterRows(); // what the field's change message does
     EXPECT_EQ(panel.rowNames, juce::StringArray({ "Antelope Zen Go Synergy Core", "Antelope Zen Q Synergy Core",
-                                                   "Other / not listed" }));
+                                                  "Other / not listed" }));
 
     panel.selectInterface(53);
     EXPECT_EQ(panel.statusText, "Not listed? Use PLAY FOR 5 SECONDS.");
@@ -183,12 +184,14 @@ TEST(InterfaceChip, Labels)
     {
         int row;
         const char* label;
-    } cases[] = { { 20, "MOTU M2" },    { 18, "APOGEE BOOM" },          { 24, "AUDIENT iD4" }, { 2, "SCARLETT 2i2" },
-                  { 5, "SCARLETT 2i2" }, { 43, "SSL 2+" },              { 48, "UMC22" },       { 10, "VOLT 2" },
-                  { 38, "KOMPLETE AUDIO 6 MK2" }, { 25, "AUDIENT iD14" }, { 35, "IXO22" },    { 0, "MODELER" } };
+    } cases[] = { { 20, "MOTU M2" },      { 18, "APOGEE BOOM" }, { 24, "AUDIENT iD4" },
+                  { 2, "SCARLETT 2i2" },  { 5, "SCARLETT 2i2" }, { 43, "SSL 2+" },
+                  { 48, "UMC22" },        { 10, "VOLT 2" },      { 38, "KOMPLETE AUDIO 6 MK2" },
+                  { 25, "AUDIENT iD14" }, { 35, "IXO22" },       { 0, "MODELER" } };
     for (const auto& c : cases)
         EXPECT_EQ(chipLabelForInterface(interfaceDisplayName(interfaceTable()[size_t(c.row)])), c.label) << c.row;
-    EXPECT_EQ(chipLabelForInterface("Old Scarlett 2i2 Box"), "OLD SCARLETT 2I2 BOX") << "unknown names only upper-cased";
+    EXPECT_EQ(chipLabelForInterface("Old Scarlett 2i2 Box"), "OLD SCARLETT 2I2 BOX")
+        << "unknown names only upper-cased";
 
     VirnProcessor processor(false);
     InterfaceChip chip(processor);
@@ -199,7 +202,8 @@ TEST(InterfaceChip, Labels)
     processor.setInputSetup(2, "PLAY TEST", 3.0f, false);
     EXPECT_EQ(chip.labelText(), "MY LEVEL");
     const auto greenLight = test::paintAt(chip, 1.0f);
-    EXPECT_TRUE(test::isGreenish(test::pixelAt(greenLight, 1.0f, 8.0f, 34.0f))) << test::pixelAt(greenLight, 1.0f, 8.0f, 34.0f).toString();
+    EXPECT_TRUE(test::isGreenish(test::pixelAt(greenLight, 1.0f, 8.0f, 34.0f)))
+        << test::pixelAt(greenLight, 1.0f, 8.0f, 34.0f).toString();
 
     CalPrompt prompt;
     prompt.captureDbu = 14.0;

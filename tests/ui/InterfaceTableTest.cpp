@@ -37,11 +37,20 @@ TEST(InterfaceTable, RecognisesDeviceNames)
         const char* device;
         int row;
     } cases[] = {
-        { "Focusrite USB ASIO", -1 }, { "Scarlett 2i2 4th Gen", 2 }, { "Scarlett Solo USB", 4 },
-        { "M2", 20 },                 { "MOTU M2", 20 },             { "M2 Audio", -1 },
-        { "SSL 2+ MKII", 42 },        { "Apollo Twin X USB", 14 },   { "Line 6 POD Go", 0 },
-        { "UMC202HD 192k", 45 },      { "", -1 },                    { "    ", -1 },
-        { "hw:CARD=M4,DEV=0", -1 },   { "Babyface Pro (23456789)", 49 },
+        { "Focusrite USB ASIO", -1 },
+        { "Scarlett 2i2 4th Gen", 2 },
+        { "Scarlett Solo USB", 4 },
+        { "M2", 20 },
+        { "MOTU M2", 20 },
+        { "M2 Audio", -1 },
+        { "SSL 2+ MKII", 42 },
+        { "Apollo Twin X USB", 14 },
+        { "Line 6 POD Go", 0 },
+        { "UMC202HD 192k", 45 },
+        { "", -1 },
+        { "    ", -1 },
+        { "hw:CARD=M4,DEV=0", -1 },
+        { "Babyface Pro (23456789)", 49 },
     };
     for (const auto& c : cases)
         EXPECT_EQ(matchInterfaceName(c.device), c.row) << c.device;

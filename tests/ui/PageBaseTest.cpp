@@ -30,10 +30,11 @@ TEST(PageBase, ModuleAndGroupSwitchesOfAKnob)
     {
         const char *pid, *module, *group;
     };
-    const Row rows[] = { { "ncSqueeze", "ncOn", "" },   { "mic1Pos", "mic1On", "cabOn" }, { "bxComp", "bassOn", "" },
-                         { "slShimmer", "slShimOn", "slOn" }, { "orShim", "orShimOn", "orOn" },
-                         { "v2Pitch", "v2On", "vlOn" },  { "delay", "delayOn", "" },      { "Gain", "", "" },
-                         { "mic", "micOn", "" },        { "micX", "micOn", "" } };
+    const Row rows[] = { { "ncSqueeze", "ncOn", "" },      { "mic1Pos", "mic1On", "cabOn" },
+                         { "bxComp", "bassOn", "" },       { "slShimmer", "slShimOn", "slOn" },
+                         { "orShim", "orShimOn", "orOn" }, { "v2Pitch", "v2On", "vlOn" },
+                         { "delay", "delayOn", "" },       { "Gain", "", "" },
+                         { "mic", "micOn", "" },           { "micX", "micOn", "" } };
     for (const auto& r : rows)
     {
         EXPECT_EQ(ui::moduleSwitchId(r.pid), r.module) << r.pid;
@@ -114,7 +115,8 @@ TEST(PageBase, SetParamWritesOnlyKnownIdsAndClickAreasIgnoreDrags)
     EXPECT_EQ(ui::getParamValue(processor, "noSuchId"), 0.0f);
 
     int clicks = 0;
-    auto* area = page.addClickArea({ 0, 0, 50, 50 }, [&](juce::Component&) { ++clicks; }, "AREA: a test");
+    auto* area = page.addClickArea(
+        { 0, 0, 50, 50 }, [&](juce::Component&) { ++clicks; }, "AREA: a test");
     auto source = juce::Desktop::getInstance().getMainMouseSource();
     const auto at = juce::Point<float>(10, 10);
     auto event = [&](juce::Point<float> pos, bool dragged) {

@@ -35,7 +35,6 @@ struct Services : ui::EditorServices
 
 float value(VirnProcessor& p, const char* id) { return p.parameters.getRawParameterValue(id)->load(); }
 
-
 template <typename T> T* findControl(ui::PreFxPage& page, const juce::String& pid)
 {
     for (auto* c : page.getChildren())

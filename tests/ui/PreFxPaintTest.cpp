@@ -17,7 +17,6 @@ using namespace virn;
 
 using QuietServices = test::RecordingServices; // answers nothing, records what is asked
 
-
 bool isAmber(juce::Colour c)
 {
     return c.getRed() > 200 && c.getGreen() > 130 && c.getGreen() < 200 && c.getBlue() < 110;
@@ -116,7 +115,7 @@ TEST(PreFxPaint, ALiftedPedalFloatsRaisedAndOutlined)
     // Grown 5 % about its centre: its amber outline stands outside the body's left edge.
     const float x = page.board.pedalSlotX(2);
     EXPECT_GT(test::countPixels(image, { x - 6, 100, 6, 100 }, 1.0f,
-                          [](juce::Colour c) { return c.getRed() > c.getBlue() + 30 && c.getRed() > 60; }),
+                                [](juce::Colour c) { return c.getRed() > c.getBlue() + 30 && c.getRed() > 60; }),
               10);
     page.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
     EXPECT_EQ(page.liftState, 2);

@@ -155,7 +155,7 @@ TEST(PreFxPanels, PageReadsTheLineFromItsProcessor)
     // The line is printed along the foot of the page, in the dim text colour.
     const auto image = test::renderPage(page, 1.0f);
     EXPECT_GT(test::countPixels(image, { 200, 702, 880, 14 }, 1.0f,
-                          [](juce::Colour c) { return near(c, ui::Palette::textDim, 12); }),
+                                [](juce::Colour c) { return near(c, ui::Palette::textDim, 12); }),
               100);
 }
 
@@ -361,7 +361,6 @@ TEST(PreFxPanels, LampsAndKnobPointersFollowTheirParametersAtBothScales)
 namespace
 {
 using namespace virn;
-
 
 TEST(PreFxPanels, ACaptureThatCannotRunLiteShowsItsModelClassAndNoPills)
 {

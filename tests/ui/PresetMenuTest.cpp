@@ -1,7 +1,7 @@
+#include "ui/PresetMenu.h"
 #include "PanelShots.h"
 #include "rig/FactoryRig.h"
 #include "rig/FactoryRigLookup.h"
-#include "ui/PresetMenu.h"
 
 #include <gtest/gtest.h>
 

@@ -23,19 +23,30 @@ TEST(TenValueParser, TypedTextsTable)
         std::optional<float> value;
     };
     const Case cases[] = {
-        { tenValueFrequency, "1.5k", 1500.0f },   { tenValueFrequency, "1.5 kHz", 1500.0f },
-        { tenValueFrequency, "2500 Hz", 2500.0f }, { tenValueFrequency, "30k", 20000.0f },
-        { tenValueFrequency, "5", 20.0f },         { tenValueFrequency, "2k5", 20000.0f },
-        { tenValueFrequency, "  800HZ ", 800.0f }, { tenValueFrequency, "1e3", 1000.0f },
-        { tenValueGain, "+3.5 dB", 3.5f },         { tenValueGain, "-20", -15.0f },
-        { tenValueGain, "3,5", 3.0f },             { tenValueGain, "-.5DB", -0.5f },
-        { tenValueQ, "0.1", 0.3f },                { tenValueQ, "Q 2", 2.0f },
+        { tenValueFrequency, "1.5k", 1500.0f },
+        { tenValueFrequency, "1.5 kHz", 1500.0f },
+        { tenValueFrequency, "2500 Hz", 2500.0f },
+        { tenValueFrequency, "30k", 20000.0f },
+        { tenValueFrequency, "5", 20.0f },
+        { tenValueFrequency, "2k5", 20000.0f },
+        { tenValueFrequency, "  800HZ ", 800.0f },
+        { tenValueFrequency, "1e3", 1000.0f },
+        { tenValueGain, "+3.5 dB", 3.5f },
+        { tenValueGain, "-20", -15.0f },
+        { tenValueGain, "3,5", 3.0f },
+        { tenValueGain, "-.5DB", -0.5f },
+        { tenValueQ, "0.1", 0.3f },
+        { tenValueQ, "Q 2", 2.0f },
         { tenValueQ, "2e", 2.0f },
         // Refused: the field keeps the value it had.
-        { tenValueGain, "nan", std::nullopt },     { tenValueGain, "NaN dB", std::nullopt },
-        { tenValueGain, "inf", std::nullopt },     { tenValueFrequency, "-inf", std::nullopt },
-        { tenValueQ, "1e999", std::nullopt },      { tenValueGain, "loud", std::nullopt },
-        { tenValueFrequency, "k", std::nullopt },  { tenValueQ, "+.", std::nullopt },
+        { tenValueGain, "nan", std::nullopt },
+        { tenValueGain, "NaN dB", std::nullopt },
+        { tenValueGain, "inf", std::nullopt },
+        { tenValueFrequency, "-inf", std::nullopt },
+        { tenValueQ, "1e999", std::nullopt },
+        { tenValueGain, "loud", std::nullopt },
+        { tenValueFrequency, "k", std::nullopt },
+        { tenValueQ, "+.", std::nullopt },
         { tenValueGain, "- 3", std::nullopt },
     };
     for (const auto& c : cases)
@@ -58,9 +69,9 @@ TEST(TenValueParser, FrequencyGainAndQFormats)
         const char* help;
     };
     // The panel text (also the editor's, with " Hz") and the hover help text differ from 10 kHz up.
-    const F freqs[] = { { 80, "80", "80 Hz" },           { 999.6f, "1000", "1000 Hz" }, { 1000, "1k", "1 kHz" },
-                        { 1600, "1.6k", "1.6 kHz" },     { 2000, "2k", "2 kHz" },       { 9980, "10k", "10 kHz" },
-                        { 12000, "12k", "12 kHz" },      { 12500, "13k", "12.5 kHz" },  { 65, "65", "65 Hz" } };
+    const F freqs[] = { { 80, "80", "80 Hz" },       { 999.6f, "1000", "1000 Hz" }, { 1000, "1k", "1 kHz" },
+                        { 1600, "1.6k", "1.6 kHz" }, { 2000, "2k", "2 kHz" },       { 9980, "10k", "10 kHz" },
+                        { 12000, "12k", "12 kHz" },  { 12500, "13k", "12.5 kHz" },  { 65, "65", "65 Hz" } };
     for (const auto& f : freqs)
     {
         EXPECT_EQ(tenFrequencyText(f.hz), f.panel) << f.hz;

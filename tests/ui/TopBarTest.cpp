@@ -1,8 +1,8 @@
 // The top bar's own widgets (update pill, what's-new card, about panel, undo arrows) and their
 // wiring in a real editor on a real processor.
+#include "PanelShots.h"
 #include "processor/UpdateCheck.h"
 #include "processor/VirnProcessor.h"
-#include "PanelShots.h"
 #include "ui/AboutPanel.h"
 #include "ui/DesktopOpen.h"
 #include "ui/InterfaceSetupPanel.h"
@@ -103,7 +103,8 @@ TEST(WhatsNewCard, NotesByVersionAndClosing)
         EXPECT_LT(outside.getBrightness(), 0.05f) << "the pages are dimmed";
         EXPECT_GT(outside.getAlpha(), 100);
         EXPECT_EQ(body.getAlpha(), 255) << "the card is opaque";
-        EXPECT_TRUE(test::isOrangeish(test::pixelAt(image, scale, float(inner.getX() + 29), float(inner.getY() + 54 + 13))))
+        EXPECT_TRUE(
+            test::isOrangeish(test::pixelAt(image, scale, float(inner.getX() + 29), float(inner.getY() + 54 + 13))))
             << "the first line's amber bullet";
     }
 

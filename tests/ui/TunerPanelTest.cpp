@@ -1,7 +1,7 @@
+#include "ui/TunerPanel.h"
 #include "PanelShots.h"
 #include "processor/VirnProcessor.h"
 #include "ui/PitchDetector.h"
-#include "ui/TunerPanel.h"
 #include "ui/TunerTracker.h"
 
 #include <gtest/gtest.h>

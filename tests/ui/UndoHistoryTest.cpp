@@ -1,5 +1,5 @@
-#include "support/StubAudioProcessor.h"
 #include "ui/UndoHistory.h"
+#include "support/StubAudioProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -23,7 +23,7 @@ struct PowerAmpSpec
     double gridLeakR = 220e3;
     double gridStopR = 1.5e3;
     double speakerR = 8.0;
-    double lowHz = 55.0;  // primary inductance against the source impedance
+    double lowHz = 55.0;    // primary inductance against the source impedance
     double highHz = 9000.0; // leakage inductance and winding capacitance
     double highQ = 0.8;
     double preampDraw = 0.004; // current of the preamp stages, A

@@ -22,8 +22,8 @@ struct Voicing
     std::vector<double> interstage; // divider after each stage (1 = none)
     int gainAfter = 0;              // the gain pot follows this stage
     double gainPotR = 1e6;
-    double brightC = 0.0;           // across the top of the gain pot
-    int toneStackAfter = 0;         // the tone stack follows this stage
+    double brightC = 0.0;   // across the top of the gain pot
+    int toneStackAfter = 0; // the tone stack follows this stage
     ToneStackSpec toneStack;
     ToneStackKnobs toneKnobs;
     double gain = 5.0;   // 0..10 on the gain pot (audio taper)

@@ -44,10 +44,10 @@ private:
     PedalVoicing v;
     Resampler4x resampler;
     double fs = 192000.0;
-    double hpA = 0.0, hpX = 0.0, hpY = 0.0;   // the clipping path's input high-pass
-    double lpA = 0.0, lpY = 0.0;              // tone
-    double vf = 0.0;                          // the diodes' voltage, kept for the next solve
-    double feedbackR = 51e3; // the drive pot and its series resistor
+    double hpA = 0.0, hpX = 0.0, hpY = 0.0; // the clipping path's input high-pass
+    double lpA = 0.0, lpY = 0.0;            // tone
+    double vf = 0.0;                        // the diodes' voltage, kept for the next solve
+    double feedbackR = 51e3;                // the drive pot and its series resistor
     double gain = 1.0, outGain = 1.0, blend = 0.0;
     double inputVolts = 1.0;
 };

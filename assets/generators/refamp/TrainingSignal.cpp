@@ -15,7 +15,10 @@ constexpr double pi = 3.14159265358979323846;
 class Random
 {
 public:
-    explicit Random(std::uint32_t seed) : state(0x853c49e6748fea9bULL ^ (static_cast<std::uint64_t>(seed) << 1)) { next(); }
+    explicit Random(std::uint32_t seed) : state(0x853c49e6748fea9bULL ^ (static_cast<std::uint64_t>(seed) << 1))
+    {
+        next();
+    }
 
     std::uint32_t next()
     {
@@ -54,7 +57,8 @@ void pluck(std::vector<double>& out, std::size_t start, double freq, double peak
     // Smooth the burst by the brightness of the attack.
     for (int pass = 0; pass < static_cast<int>((1.0 - brightness) * 6.0); ++pass)
         for (int i = 1; i < n; ++i)
-            line[static_cast<std::size_t>(i)] = 0.5 * (line[static_cast<std::size_t>(i)] + line[static_cast<std::size_t>(i - 1)]);
+            line[static_cast<std::size_t>(i)] =
+                0.5 * (line[static_cast<std::size_t>(i)] + line[static_cast<std::size_t>(i - 1)]);
     double mean = 0.0;
     for (double v : line)
         mean += v;

@@ -27,9 +27,9 @@ inline constexpr PentodeParams tubeEL84 { 19.0, 1.35, 600.0, 200.0, 300.0 };
 
 struct TubeCurrent
 {
-    double ip;     // plate current, A
-    double dVg;    // dIp / dVgk
-    double dVp;    // dIp / dVpk
+    double ip;  // plate current, A
+    double dVg; // dIp / dVgk
+    double dVp; // dIp / dVpk
 };
 
 // Any thread; pure.

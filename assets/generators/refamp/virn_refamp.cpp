@@ -36,7 +36,8 @@ int main(int argc, char** argv)
             std::printf("%s\t%g\t%s\t%g\t%g\t%s\t%s\n", v.name.c_str(), v.gain, v.bass ? "bass" : "guitar",
                         v.inputLevelDbu, v.outputScale, v.description.c_str(), v.cabIr.c_str());
         for (const auto& p : pedals())
-            std::printf("%s\t%g\tpedal\t%g\t1\t%s\t\n", p.name.c_str(), p.drive, p.inputLevelDbu, p.description.c_str());
+            std::printf("%s\t%g\tpedal\t%g\t1\t%s\t\n", p.name.c_str(), p.drive, p.inputLevelDbu,
+                        p.description.c_str());
         return 0;
     }
     if ((cmd == "signal" || cmd == "phrase") && argc >= 5)

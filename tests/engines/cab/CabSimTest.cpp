@@ -463,10 +463,10 @@ TEST(CabSim, BuiltInIrComesBackFromRestWithoutAClick)
         [&] {
             sine();
             auto copy = data;
-            withUser.process(data.data(), block, userOn.on, userOn.level, userOn.position, userOn.user, 0.0f,
-                             nullptr, false, nullptr);
-            plain.process(copy.data(), block, userOff.on, userOff.level, userOff.position, userOff.user, 0.0f,
-                          nullptr, false, nullptr);
+            withUser.process(data.data(), block, userOn.on, userOn.level, userOn.position, userOn.user, 0.0f, nullptr,
+                             false, nullptr);
+            plain.process(copy.data(), block, userOff.on, userOff.level, userOff.position, userOff.user, 0.0f, nullptr,
+                          false, nullptr);
         },
         [&] {
             return userSlot.currentIrSize(userSlot.activeEngine()) == 2400 && tonePassEnded(withUser)

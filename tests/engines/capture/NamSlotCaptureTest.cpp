@@ -70,9 +70,11 @@ TEST_F(CaptureFiles, PreparationReportsTheFirstFailedCheck)
         { fakes::writeScaleCapture(dir, "empty-model.nam", "{\"empty\": true}"),
           "Couldn't load this capture: No model was made for architecture: ScaleTestModel" },
         { fakes::writeScaleCapture(dir, "fast.nam", "{}", "\"sample_rate\": 1e20"),
-          "Couldn't load this capture: The model's training sample rate (1e+20 Hz) is outside the supported 8 kHz to 384 kHz" },
+          "Couldn't load this capture: The model's training sample rate (1e+20 Hz) is outside the supported 8 kHz to "
+          "384 kHz" },
         { fakes::writeScaleCapture(dir, "slow.nam", "{}", "\"sample_rate\": 7999.5"),
-          "Couldn't load this capture: The model's training sample rate (7999.5 Hz) is outside the supported 8 kHz to 384 kHz" },
+          "Couldn't load this capture: The model's training sample rate (7999.5 Hz) is outside the supported 8 kHz to "
+          "384 kHz" },
         { fakes::writeScaleCapture(dir, "nan.nam", "{\"nan\": true}"),
           "This capture produces invalid audio (NaN) and was not loaded." },
         { good, {} },
