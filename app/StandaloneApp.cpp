@@ -10,7 +10,7 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include "app/RigFileHandover.h"
-#include "ui/CommandLineFiles.h"
+#include "ui/editor/CommandLineFiles.h"
 
 #include <cstdio>
 

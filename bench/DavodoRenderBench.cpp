@@ -4,7 +4,7 @@
 // the synth pair, as processing time over audio time.
 
 #include "BlockBenchSupport.h"
-#include "dsp/EnsembleChorus.h"
+#include "dsp/modulation/EnsembleChorus.h"
 #include "dsp/synth/DavodoEngine.h"
 #include "dsp/synth/DavodoPatches.h"
 #include "dsp/synth/LevelMatcher.h"

@@ -7,7 +7,7 @@
 #include "chain/InputSection.h"
 #include "chain/OctaveBandMeter.h"
 #include "chain/OutputSection.h"
-#include "dsp/SwapWatch.h"
+#include "chain/SwapWatch.h"
 #include "params/ParamRef.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

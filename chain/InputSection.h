@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/InputGate.h"
+#include "dsp/dynamics/InputGate.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "chain/OutputSection.h"
-#include "dsp/BiquadLanes.h"
-#include "dsp/OctaveBandFilterBank.h"
+#include "dsp/filters/BiquadLanes.h"
+#include "dsp/filters/OctaveBandFilterBank.h"
 
 namespace virn
 {

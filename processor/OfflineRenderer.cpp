@@ -1,6 +1,6 @@
 #include "processor/OfflineRenderer.h"
 
-#include "dsp/TestPhrase.h"
+#include "dsp/sources/TestPhrase.h"
 #include "processor/VirnProcessor.h"
 #include "rig/FactoryRigLookup.h"
 #include "storage/BoundedXml.h"

@@ -1,7 +1,7 @@
 #include "processor/RigLevelMeasure.h"
 
-#include "dsp/Bs1770Loudness.h"
-#include "dsp/TestPhrase.h"
+#include "dsp/analysis/Bs1770Loudness.h"
+#include "dsp/sources/TestPhrase.h"
 #include "processor/OfflineRenderer.h"
 #include "processor/VirnProcessor.h"
 #include "rig/RigTreeKeys.h"

@@ -1,6 +1,6 @@
 // Keeps the cab A/B match analysis in step with every setting that shapes the mic IRs: a
 // change hash decides whether the IRs are rendered and compared again.
-#include "dsp/ShelfDesign.h"
+#include "dsp/filters/ShelfDesign.h"
 #include "processor/VirnProcessor.h"
 
 #include <cmath>

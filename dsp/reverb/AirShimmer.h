@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/Biquad.h"
+#include "dsp/filters/Biquad.h"
 #include "dsp/reverb/AirTuning.h"
 #include "dsp/reverb/FftStage.h"
 #include "dsp/reverb/ReverbRing.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/Biquad.h"
+#include "dsp/filters/Biquad.h"
 #include "dsp/reverb/FdnDelays.h"
 #include "dsp/reverb/FdnTuning.h"
 #include "dsp/reverb/FftStage.h"

@@ -1,6 +1,6 @@
 #include "dsp/reverb/ReverbIrLoader.h"
 
-#include "dsp/AudioFileCheck.h"
+#include "dsp/analysis/AudioFileCheck.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

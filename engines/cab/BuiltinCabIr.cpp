@@ -1,7 +1,7 @@
 #include "engines/cab/BuiltinCabIr.h"
 
-#include "dsp/Biquad.h"
-#include "dsp/ShelfDesign.h"
+#include "dsp/filters/Biquad.h"
+#include "dsp/filters/ShelfDesign.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "engines/cab/CabIrFile.h"
 
-#include "dsp/AudioFileCheck.h"
-#include "dsp/Biquad.h"
+#include "dsp/analysis/AudioFileCheck.h"
+#include "dsp/filters/Biquad.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>

@@ -1,6 +1,6 @@
 #include "engines/cab/CabSim.h"
 
-#include "dsp/ShelfDesign.h"
+#include "dsp/filters/ShelfDesign.h"
 #include "engines/cab/CabSimToneThread.h"
 #include "engines/cab/SpeakerVoicing.h"
 #include "engines/cab/ToneBaker.h"

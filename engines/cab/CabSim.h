@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/Biquad.h"
+#include "dsp/filters/Biquad.h"
 #include "engines/cab/CabIrFile.h"
 #include "engines/cab/ConvolutionSlot.h"
 #include "engines/cab/MicTone.h"

@@ -1,6 +1,6 @@
 #include "engines/cab/ConvolutionEngine.h"
 
-#include "dsp/IrResampler.h"
+#include "dsp/convolution/IrResampler.h"
 
 namespace virn
 {

@@ -2,7 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-#include "dsp/PartitionedConvolver.h"
+#include "dsp/convolution/PartitionedConvolver.h"
 
 #include <memory>
 #include <vector>
@@ -26,7 +26,7 @@ private:
 
 // One convolution engine with one IR for its whole life: it is built complete off the audio
 // thread and replaced as a whole (see ConvolutionSlot), so that the audio thread never loads or
-// releases anything. Zero latency, partitioned (dsp/PartitionedConvolver), the IR taken to the
+// releases anything. Zero latency, partitioned (dsp/convolution/PartitionedConvolver), the IR taken to the
 // engine's rate off the audio thread. This is the engine type of ConvolutionSlot; tests put a
 // fake in its place.
 class ConvolutionEngine

@@ -1,6 +1,6 @@
 #include "engines/cab/MicTone.h"
 
-#include "dsp/ShelfDesign.h"
+#include "dsp/filters/ShelfDesign.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "engines/cab/ResponseCurve.h"
 
-#include "dsp/ComplexFft.h"
+#include "dsp/convolution/ComplexFft.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,6 +1,6 @@
 #include "engines/cab/ToneBaker.h"
 
-#include "dsp/ShelfDesign.h"
+#include "dsp/filters/ShelfDesign.h"
 #include "engines/cab/CabLoadCurve.h"
 #include "engines/cab/ResponseCurve.h"
 #include "engines/cab/SpeakerVoicing.h"

@@ -1,6 +1,6 @@
 #include "engines/capture/OversamplerTables.h"
 
-#include "dsp/ComplexFft.h"
+#include "dsp/convolution/ComplexFft.h"
 
 #include "engines/capture/SincResampler.h"
 

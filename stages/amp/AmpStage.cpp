@@ -1,7 +1,7 @@
 #include "stages/amp/AmpStage.h"
 
 #include "chain/ChainRenderer.h"
-#include "dsp/ShelfDesign.h"
+#include "dsp/filters/ShelfDesign.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,16 +1,16 @@
 #pragma once
 
 #include "chain/ChainStage.h"
-#include "dsp/AmpVoicing.h"
-#include "dsp/Biquad.h"
-#include "dsp/BrightStage.h"
-#include "dsp/ImpedanceMismatch.h"
-#include "dsp/ToneStack.h"
+#include "dsp/amp/AmpVoicing.h"
+#include "dsp/filters/Biquad.h"
 #include "engines/capture/NamSlot.h"
 #include "engines/capture/RovavuradModels.h"
 #include "params/ParamRef.h"
 #include "params/ParameterChoices.h"
+#include "stages/amp/BrightStage.h"
+#include "stages/amp/ImpedanceMismatch.h"
 #include "stages/amp/RovavuradRenderer.h"
+#include "stages/amp/ToneStack.h"
 #include "stages/amp/VirivuBxPath.h"
 #include "stages/cab/CabStage.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "dsp/AmpVoicing.h"
-#include "dsp/Biquad.h"
-#include "dsp/ToneStack.h"
+#include "dsp/amp/AmpVoicing.h"
+#include "dsp/filters/Biquad.h"
 #include "engines/capture/RovavuradModels.h"
+#include "stages/amp/ToneStack.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

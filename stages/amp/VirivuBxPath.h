@@ -1,10 +1,10 @@
 #pragma once
 
-#include "dsp/AmpVoicing.h"
-#include "dsp/BassAmpEq.h"
-#include "dsp/VirivuBxCleanChannel.h"
+#include "dsp/amp/AmpVoicing.h"
 #include "engines/capture/NamSlot.h"
 #include "params/ParamRef.h"
+#include "stages/amp/BassAmpEq.h"
+#include "stages/amp/VirivuBxCleanChannel.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,6 +1,6 @@
 #include "stages/cab/CabLevelAnalysis.h"
 
-#include "dsp/PowerOfTwoLine.h"
+#include "dsp/delay/PowerOfTwoLine.h"
 
 #include <algorithm>
 #include <cmath>

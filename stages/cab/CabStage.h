@@ -2,7 +2,7 @@
 
 #include "chain/ChainStage.h"
 #include "chain/OctaveBandMeter.h"
-#include "dsp/Biquad.h"
+#include "dsp/filters/Biquad.h"
 #include "engines/cab/CabMatch.h"
 #include "engines/cab/CabSim.h"
 #include "params/ParamRef.h"

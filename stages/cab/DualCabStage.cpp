@@ -1,6 +1,6 @@
 #include "stages/cab/DualCabStage.h"
 
-#include "dsp/ShelfDesign.h"
+#include "dsp/filters/ShelfDesign.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "chain/OutputSection.h"
-#include "dsp/Biquad.h"
-#include "dsp/GainMatchSmoother.h"
+#include "dsp/filters/Biquad.h"
 #include "engines/cab/CabMatch.h"
 #include "engines/cab/CabSim.h"
 #include "stages/cab/DualCabSettings.h"
+#include "stages/cab/GainMatchSmoother.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "chain/ChainStage.h"
-#include "dsp/CabVoiceFilters.h"
-#include "dsp/RigVoicingEq.h"
+#include "stages/cab/CabVoiceFilters.h"
+#include "stages/cab/RigVoicingEq.h"
 #include "stages/pitch/DownTransposeEq.h"
 
 #include <atomic>

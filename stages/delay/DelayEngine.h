@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/Biquad.h"
-#include "dsp/PowerOfTwoLine.h"
+#include "dsp/delay/PowerOfTwoLine.h"
+#include "dsp/filters/Biquad.h"
 
 namespace virn
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "chain/ChainStage.h"
-#include "dsp/Biquad.h"
+#include "dsp/filters/Biquad.h"
 #include "params/ParamRef.h"
 #include "stages/dual/DualRigLink.h"
 

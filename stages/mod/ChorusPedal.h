@@ -1,9 +1,9 @@
 #pragma once
 
-#include "dsp/Chorus.h"
-#include "dsp/CrossoverFilterSet.h"
-#include "dsp/MakeupRamp.h"
+#include "dsp/filters/CrossoverFilterSet.h"
 #include "params/ParamRef.h"
+#include "stages/mod/Chorus.h"
+#include "stages/mod/MakeupRamp.h"
 #include "stages/pedals/BoardPedal.h"
 
 #include <vector>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "chain/ChainStage.h"
-#include "dsp/RotorEngine.h"
 #include "params/ParamRef.h"
+#include "stages/mod/RotorEngine.h"
 
 namespace virn
 {

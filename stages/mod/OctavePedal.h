@@ -1,8 +1,8 @@
 #pragma once
 
-#include "dsp/MakeupRamp.h"
-#include "dsp/OctaveEngine.h"
 #include "params/ParamRef.h"
+#include "stages/mod/MakeupRamp.h"
+#include "stages/mod/OctaveEngine.h"
 #include "stages/pedals/BoardPedal.h"
 
 #include <atomic>

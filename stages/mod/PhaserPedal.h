@@ -1,9 +1,9 @@
 #pragma once
 
-#include "dsp/CrossoverFilterSet.h"
-#include "dsp/MakeupRamp.h"
-#include "dsp/Phaser.h"
+#include "dsp/filters/CrossoverFilterSet.h"
 #include "params/ParamRef.h"
+#include "stages/mod/MakeupRamp.h"
+#include "stages/mod/Phaser.h"
 #include "stages/pedals/BoardPedal.h"
 
 #include <vector>

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "chain/ChainStage.h"
-#include "dsp/BitCrusher.h"
-#include "dsp/CrossoverFilterSet.h"
-#include "dsp/Flanger.h"
-#include "dsp/RotorEngine.h"
-#include "dsp/Tremolo.h"
+#include "dsp/filters/CrossoverFilterSet.h"
 #include "params/ParamRef.h"
+#include "stages/mod/BitCrusher.h"
+#include "stages/mod/Flanger.h"
+#include "stages/mod/RotorEngine.h"
+#include "stages/mod/Tremolo.h"
 
 #include <atomic>
 #include <cstdint>

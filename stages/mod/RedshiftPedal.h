@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/PitchShifter.h"
 #include "params/ParamRef.h"
+#include "stages/mod/PitchShifter.h"
 #include "stages/pedals/BoardPedal.h"
 
 #include <atomic>

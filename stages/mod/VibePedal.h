@@ -1,8 +1,8 @@
 #pragma once
 
-#include "dsp/MakeupRamp.h"
-#include "dsp/Vibe.h"
 #include "params/ParamRef.h"
+#include "stages/mod/MakeupRamp.h"
+#include "stages/mod/Vibe.h"
 #include "stages/pedals/BoardPedal.h"
 
 namespace virn

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "chain/ChainStage.h"
-#include "dsp/Biquad.h"
-#include "dsp/Compressor.h"
+#include "dsp/filters/Biquad.h"
 #include "params/ParamRef.h"
+#include "stages/pedals/Compressor.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/Biquad.h"
-#include "dsp/NoiseFloorTracker.h"
+#include "dsp/dynamics/NoiseFloorTracker.h"
+#include "dsp/filters/Biquad.h"
 
 namespace virn
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/NoiseFloorTracker.h"
+#include "dsp/dynamics/NoiseFloorTracker.h"
 #include "stages/pedals/SustainStage.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/Biquad.h"
+#include "dsp/filters/Biquad.h"
 
 namespace virn
 {

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "chain/ChainStage.h"
-#include "dsp/Compressor.h"
 #include "engines/capture/NamSlot.h"
 #include "params/ParamRef.h"
 #include "stages/pedals/BassModeSplit.h"
 #include "stages/pedals/BoardPedal.h"
+#include "stages/pedals/Compressor.h"
 #include "stages/pedals/DavodoPlace.h"
 #include "stages/pedals/NoiseGate.h"
 #include "stages/pedals/Overdrive.h"

@@ -1,6 +1,6 @@
 #include "stages/pitch/RedshiftTable.h"
 
-#include "dsp/KaiserWindow.h"
+#include "dsp/filters/KaiserWindow.h"
 
 namespace virn
 {

@@ -1,7 +1,7 @@
 #include "stages/pitch/TransposeShifter.h"
 
-#include "dsp/KaiserWindow.h"
-#include "dsp/PowerOfTwoLine.h"
+#include "dsp/delay/PowerOfTwoLine.h"
+#include "dsp/filters/KaiserWindow.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/Biquad.h"
-#include "dsp/OctaveBandFilterBank.h"
+#include "dsp/filters/Biquad.h"
+#include "dsp/filters/OctaveBandFilterBank.h"
 
 #include <cstddef>
 #include <cstdint>

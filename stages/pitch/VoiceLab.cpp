@@ -1,6 +1,6 @@
 #include "stages/pitch/VoiceLab.h"
 
-#include "dsp/PowerOfTwoLine.h"
+#include "dsp/delay/PowerOfTwoLine.h"
 #include "params/ParameterChoices.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "stages/post/DoublerParts.h"
 
-#include "dsp/Biquad.h"
+#include "dsp/filters/Biquad.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "chain/ChainStage.h"
-#include "dsp/PracticePlayer.h"
+#include "dsp/sources/PracticePlayer.h"
 #include "params/ParamRef.h"
 #include "stages/practice/Looper.h"
 #include "stages/practice/Metronome.h"

@@ -1,6 +1,6 @@
 #include "stages/practice/PracticeTrackLoader.h"
 
-#include "dsp/AudioFileCheck.h"
+#include "dsp/analysis/AudioFileCheck.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

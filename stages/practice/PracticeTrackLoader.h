@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/PracticePlayer.h"
+#include "dsp/sources/PracticePlayer.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "chain/ChainStage.h"
-#include "dsp/CrossoverFilterSet.h"
+#include "dsp/filters/CrossoverFilterSet.h"
 #include "dsp/reverb/LegacyReverbEngine.h"
 #include "dsp/reverb/ReverbEngine.h"
 #include "params/ParamRef.h"

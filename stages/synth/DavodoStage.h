@@ -1,7 +1,7 @@
 #pragma once
 
 #include "chain/ChainStage.h"
-#include "dsp/EnsembleChorus.h"
+#include "dsp/modulation/EnsembleChorus.h"
 #include "dsp/synth/DavodoEngine.h"
 #include "dsp/synth/LevelMatcher.h"
 #include "params/ParamRef.h"

@@ -3,7 +3,7 @@
 // up by the kind of rig, and every factory rig renders the test phrase through the offline
 // renderer (the core of virn-render).
 #include "RigRoadSupport.h"
-#include "dsp/TestPhrase.h"
+#include "dsp/sources/TestPhrase.h"
 #include "processor/OfflineRenderer.h"
 #include "rig/FactoryRig.h"
 #include "rig/FactoryRigLookup.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "dsp/Biquad.h"
-#include "dsp/KaiserWindow.h"
-#include "dsp/PowerOfTwoLine.h"
+#include "dsp/delay/PowerOfTwoLine.h"
+#include "dsp/filters/Biquad.h"
+#include "dsp/filters/KaiserWindow.h"
 #include "stages/amp/AmpToneFilters.h"
 #include "stages/cab/CabLevelAnalysis.h"
 #include "stages/pitch/RedshiftTable.h"

@@ -2,7 +2,7 @@
 
 // A real editor on a real processor, with pages that record what the editor offers them.
 #include "processor/VirnProcessor.h"
-#include "ui/VirnEditor.h"
+#include "ui/editor/VirnEditor.h"
 
 #include <memory>
 #include <vector>

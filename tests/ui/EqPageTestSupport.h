@@ -5,7 +5,7 @@
 #include "EditorTestSupport.h"
 #include "PageTestSupport.h"
 #include "support/SpawnedProcess.h"
-#include "ui/EqPage.h"
+#include "ui/pages/eq/EqPage.h"
 
 #include <functional>
 #include <map>

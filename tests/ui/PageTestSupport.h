@@ -3,8 +3,8 @@
 // What the page tests share: editor services that record what a page asks (answered later by
 // the test, or at once as told), a user data folder of the test's own, and a wait that keeps the
 // message loop turning (the pages' workers answer through it).
-#include "ui/EditorServices.h"
-#include "ui/VirnLookAndFeel.h"
+#include "ui/editor/EditorServices.h"
+#include "ui/look/VirnLookAndFeel.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>

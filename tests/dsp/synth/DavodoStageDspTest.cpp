@@ -1,4 +1,4 @@
-#include "dsp/EnsembleChorus.h"
+#include "dsp/modulation/EnsembleChorus.h"
 #include "dsp/synth/LevelMatcher.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "dsp/ComplexFft.h"
+#include "dsp/convolution/ComplexFft.h"
 #include "dsp/synth/DavodoEngine.h"
 #include "dsp/synth/DavodoPatches.h"
 

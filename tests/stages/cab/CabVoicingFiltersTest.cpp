@@ -1,6 +1,6 @@
-#include "dsp/CabVoiceFilters.h"
-#include "dsp/RigVoicingEq.h"
+#include "stages/cab/CabVoiceFilters.h"
 #include "stages/cab/DualCabSettings.h"
+#include "stages/cab/RigVoicingEq.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "tests/support/CountingAllocator.h"
 #include "tests/support/ModulationSignals.h"
 
-#include "dsp/Chorus.h"
-#include "dsp/Phaser.h"
+#include "stages/mod/Chorus.h"
+#include "stages/mod/Phaser.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 #include "tests/support/CountingAllocator.h"
 #include "tests/support/ModulationSignals.h"
 
-#include "dsp/BitCrusher.h"
-#include "dsp/Tremolo.h"
 #include "rig/PedalOrder.h"
+#include "stages/mod/BitCrusher.h"
+#include "stages/mod/Tremolo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,278 @@
+#include "dsp/sources/PracticePlayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+namespace virn::dsp
+{
+
+std::shared_ptr<PlayerTrack> resampleTrack(const juce::AudioBuffer<float>& audio, double fromRate, double toRate,
+                                           const juce::String& name, double maxSeconds)
+{
+    const int inLength = audio.getNumSamples();
+    const int channels = std::min(2, audio.getNumChannels());
+    if (inLength <= 0 || channels <= 0 || !(fromRate > 0.0) || !(toRate > 0.0))
+        return nullptr;
+    const double outLengthD = std::ceil(double(inLength) * toRate / fromRate);
+    if (!(outLengthD <= maxSeconds * toRate) || outLengthD > double(std::numeric_limits<int>::max() - 64))
+        return nullptr;
+    const int outLength = int(outLengthD);
+
+    auto result = std::make_shared<PlayerTrack>();
+    result->name = name;
+    result->sampleRate = toRate;
+    result->audio.setSize(channels, outLength);
+    if (std::abs(fromRate - toRate) < 1e-9)
+    {
+        for (int c = 0; c < channels; ++c)
+            result->audio.copyFrom(c, 0, audio, c, 0, inLength);
+        return result;
+    }
+
+    // The interpolator lags by its base latency: feed that many zeros after the audio and drop
+    // as many output samples at the start.
+    const double ratio = fromRate / toRate;
+    juce::LagrangeInterpolator probe;
+    const double latencyIn = double(probe.getBaseLatency());
+    const int skip = int(std::lround(latencyIn / ratio));
+    std::vector<float> input(size_t(inLength) + 64, 0.0f);
+    std::vector<float> output(size_t(outLength + skip));
+    for (int c = 0; c < channels; ++c)
+    {
+        std::copy(audio.getReadPointer(c), audio.getReadPointer(c) + inLength, input.begin());
+        juce::LagrangeInterpolator interpolator;
+        interpolator.process(ratio, input.data(), output.data(), outLength + skip, int(input.size()), 0);
+        result->audio.copyFrom(c, 0, output.data() + skip, outLength);
+    }
+    return result;
+}
+
+void PracticePlayer::prepare(double hostRate)
+{
+    sampleRate = hostRate > 0.0 ? hostRate : 48000.0;
+    for (auto& v : vocoders)
+        v.prepare();
+    activeVocoder = 0;
+    tailCount = tailLength = 0;
+    // Audio is stopped here: a track made for another rate is brought to this one.
+    if (track != nullptr && std::abs(track->sampleRate - sampleRate) > 1e-6)
+    {
+        try
+        {
+            if (auto converted = resampleTrack(track->audio, track->sampleRate, sampleRate, track->name))
+            {
+                const double scale = sampleRate / track->sampleRate;
+                track = std::move(converted);
+                readPos = vocoderPos = readPos * scale;
+                lengthSeconds.store(float(track->audio.getNumSamples() / sampleRate));
+            }
+            else
+                setTrack(nullptr);
+        }
+        catch (const std::bad_alloc&)
+        {
+            setTrack(nullptr);
+        }
+    }
+}
+
+bool PracticePlayer::lockForAudio() noexcept
+{
+    int expected = 0;
+    return lock.compare_exchange_strong(expected, 1, std::memory_order_acquire);
+}
+
+void PracticePlayer::lockForMessage() noexcept
+{
+    for (int expected = 0; !lock.compare_exchange_weak(expected, 1, std::memory_order_acquire); expected = 0)
+        std::this_thread::yield();
+}
+
+void PracticePlayer::setTrack(std::shared_ptr<PlayerTrack> newTrack)
+{
+    // A track made for another rate is resampled here, before the hand-over, never on the
+    // audio thread.
+    if (newTrack != nullptr && std::abs(newTrack->sampleRate - sampleRate) > 1e-6)
+        newTrack = resampleTrack(newTrack->audio, newTrack->sampleRate, sampleRate, newTrack->name);
+    lockForMessage();
+    previousTrack = std::move(track);
+    track = std::move(newTrack);
+    readPos = vocoderPos = tailPos = tailVocoderPos = 0.0;
+    tailCount = tailLength = 0;
+    // Both vocoders: a stale ring of the previous track must not play after a loop jump.
+    for (auto& v : vocoders)
+        v.clearRings();
+    activeVocoder = 0;
+    playing.store(false);
+    loopA.store(-1.0f);
+    loopB.store(-1.0f);
+    const double seconds = track != nullptr ? track->audio.getNumSamples() / track->sampleRate : 0.0;
+    unlock();
+    lengthSeconds.store(float(seconds));
+    positionOut.store(0.0f);
+    previousTrack.reset(); // the old track dies here, on this thread, outside the lock
+}
+
+void PracticePlayer::takeCommand(int c) noexcept
+{
+    const double rate = track->sampleRate;
+    if (c == playPause)
+        playing.store(!playing.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    else if (c == backToStart)
+    {
+        const float a = loopA.load(std::memory_order_relaxed);
+        readPos = vocoderPos = a >= 0.0f ? double(a) * rate : 0.0;
+        vocoders[activeVocoder].clearRings();
+    }
+    else if (c == abLoop)
+    {
+        const float a = loopA.load(std::memory_order_relaxed);
+        const double here = readPos / rate;
+        if (a < 0.0f)
+            loopA.store(float(here), std::memory_order_relaxed);
+        else if (loopB.load(std::memory_order_relaxed) < 0.0f && here > double(a) + 0.25)
+            loopB.store(float(here), std::memory_order_relaxed);
+        else
+        {
+            loopA.store(-1.0f, std::memory_order_relaxed);
+            loopB.store(-1.0f, std::memory_order_relaxed);
+        }
+    }
+}
+
+bool PracticePlayer::nextFrom(PhaseVocoder& v, double& pos, double speed, float& l, float& r) noexcept
+{
+    if (v.next(l, r))
+        return true;
+    v.analyseFrame(*track, pos, speed);
+    pos += PhaseVocoder::hop * speed;
+    if (v.next(l, r))
+        return true;
+    l = r = 0.0f;
+    return false;
+}
+
+void PracticePlayer::jumpToLoopStart(double a, double speed, bool nearUnity) noexcept
+{
+    tailFromVocoder = vocoderMix > 0.5f;
+    tailPos = readPos;
+    tailLength = int(0.015 * track->sampleRate);
+    tailCount = 0;
+    readPos = a;
+    if (nearUnity)
+    {
+        vocoderPos = a;
+        return;
+    }
+    tailVocoderPos = vocoderPos;
+    activeVocoder = 1 - activeVocoder;
+    auto& v = vocoders[activeVocoder];
+    v.clearRings();
+    for (int k = 3; k >= 1; --k)
+    {
+        v.analyseFrame(*track, a - double(k * PhaseVocoder::hop) * speed, speed);
+        float l, r;
+        for (int i = 0; i < PhaseVocoder::hop && v.next(l, r); ++i)
+        {
+        }
+    }
+    vocoderPos = a;
+}
+
+void PracticePlayer::process(float* const* work, int numChannels, int n, float speedPercent, float volumeDb) noexcept
+{
+    if (!lockForAudio())
+        return;
+    const int length = track != nullptr ? track->audio.getNumSamples() : 0;
+    if (length < 4096)
+    {
+        unlock();
+        return;
+    }
+    if (const int c = command.exchange(none, std::memory_order_acq_rel); c != none)
+        takeCommand(c);
+
+    const double rate = track->sampleRate;
+    const float e = float(std::exp(-1.0 / (0.008 * rate)));
+    const double a = double(loopA.load(std::memory_order_relaxed)) * rate;
+    const double b = double(loopB.load(std::memory_order_relaxed)) * rate;
+    const bool loopActive = a >= 0.0 && b > a;
+    const double speed = std::clamp(double(speedPercent), 50.0, 125.0) * 0.01;
+    const bool nearUnity = std::abs(speed - 1.0) < 0.005;
+    const float vocoderTarget = nearUnity ? 0.0f : 1.0f;
+    const float g = std::pow(10.0f, volumeDb / 20.0f);
+    const int channels = track->audio.getNumChannels();
+    const float* first = track->audio.getReadPointer(0);
+    const float* last = track->audio.getReadPointer(std::min(channels, 2) - 1);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const bool isPlaying = playing.load(std::memory_order_relaxed);
+        playGain += ((isPlaying ? 1.0f : 0.0f) - playGain) * (1.0f - e);
+        vocoderMix += (vocoderTarget - vocoderMix) * (1.0f - e);
+        if (playGain < 1e-4f && !isPlaying)
+            continue;
+
+        float sl = 0.0f, sr = 0.0f;
+        const int64_t at = int64_t(readPos);
+        if (vocoderMix < 0.999f && at < length)
+        {
+            sl = first[at];
+            sr = last[at];
+        }
+        if (vocoderMix > 0.001f)
+        {
+            float vl, vr;
+            nextFrom(vocoders[activeVocoder], vocoderPos, speed, vl, vr);
+            sl += (vl - sl) * vocoderMix;
+            sr += (vr - sr) * vocoderMix;
+        }
+        else
+            vocoderPos = readPos;
+
+        readPos += (vocoderMix < 0.5f && nearUnity) ? 1.0 : speed;
+
+        if (loopActive && readPos >= b)
+            jumpToLoopStart(a, speed, nearUnity);
+        if (readPos >= double(length))
+        {
+            readPos = vocoderPos = 0.0;
+            playing.store(false, std::memory_order_relaxed);
+            vocoders[activeVocoder].clearRings();
+        }
+
+        if (tailCount < tailLength)
+        {
+            float tl = 0.0f, tr = 0.0f;
+            if (tailFromVocoder)
+                nextFrom(vocoders[1 - activeVocoder], tailVocoderPos, speed, tl, tr);
+            else
+            {
+                const int64_t t0 = int64_t(std::floor(tailPos));
+                const float frac = float(tailPos - double(t0));
+                const auto sample = [&](const float* ch, int64_t k) { return k >= 0 && k < length ? ch[k] : 0.0f; };
+                tl = sample(first, t0) + (sample(first, t0 + 1) - sample(first, t0)) * frac;
+                tr = sample(last, t0) + (sample(last, t0 + 1) - sample(last, t0)) * frac;
+            }
+            const float w = float(0.5 - 0.5 * std::cos(juce::MathConstants<double>::pi * tailCount / tailLength));
+            sl = sl * w + tl * (1.0f - w);
+            sr = sr * w + tr * (1.0f - w);
+            tailPos += speed;
+            ++tailCount;
+        }
+
+        const float vl = sl * playGain * g, vr = sr * playGain * g;
+        if (numChannels >= 2)
+        {
+            work[0][i] += vl;
+            work[1][i] += vr;
+        }
+        else
+            work[0][i] += 0.5f * (vl + vr);
+    }
+    positionOut.store(float(readPos / rate), std::memory_order_relaxed);
+    unlock();
+}
+
+} // namespace virn::dsp

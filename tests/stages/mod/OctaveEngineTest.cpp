@@ -1,0 +1,144 @@
+#include "stages/mod/OctaveEngine.h"
+
+#include "support/ModulationSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+using virn::dsp::OctaveEngine;
+
+std::unique_ptr<OctaveEngine> engineAt(double rate)
+{
+    auto e = std::make_unique<OctaveEngine>();
+    e->prepare(rate);
+    return e;
+}
+
+void run(OctaveEngine& e, std::vector<float>& x, float sub, float up, float dry, int block = 128)
+{
+    for (int s = 0; s < int(x.size()); s += block)
+        e.runBlock(x.data() + s, std::min(block, int(x.size()) - s), sub, up, dry);
+}
+
+TEST(OctaveEngine, DecimationAndAnalysisBandFollowTheRate)
+{
+    struct Case
+    {
+        double rate;
+        int decimation;
+        double analysisRate;
+        int maxLag; // lags the detector searches: min(int(analysisRate / 40), 854)
+    };
+    for (const auto c : { Case { 16000.0, 1, 16000.0, 400 }, Case { 44100.0, 4, 11025.0, 275 },
+                          Case { 48000.0, 4, 12000.0, 300 }, Case { 96000.0, 8, 12000.0, 300 } })
+    {
+        auto e = engineAt(c.rate);
+        EXPECT_EQ(e->decimation, c.decimation) << c.rate;
+        EXPECT_DOUBLE_EQ(e->analysisRate, c.analysisRate) << c.rate;
+        EXPECT_EQ(std::min(int(e->analysisRate / 40.0), 854), c.maxLag) << c.rate;
+        EXPECT_EQ(e->periodSamples, int(c.rate / 110.0)) << c.rate;
+    }
+}
+
+// A steady note is found where it is, and the sub comes out one octave down.
+TEST(OctaveEngine, ASineComesOutOneOctaveDownAtEveryRate)
+{
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        auto e = engineAt(rate);
+        auto x = virn::test::sine(110.0, rate, int(rate * 2), 0.4f);
+        run(*e, x, 1.0f, 0.0f, 0.0f);
+        EXPECT_NEAR(e->detectedHz, 110.0f, 1.0f) << rate;
+        EXPECT_NEAR(e->grainPeriod, rate / 110.0, 0.01 * rate / 110.0) << rate;
+        EXPECT_FALSE(e->pitchAmbiguous);
+        const std::vector<float> tail(x.begin() + int(rate), x.end());
+        const double period = virn::test::periodOf(tail, int(rate / 80.0), int(rate / 40.0));
+        EXPECT_NEAR(rate / period, 55.0, 1.0) << rate;
+    }
+}
+
+// The flip-flop divider (oc2 on the board) makes the same octave.
+TEST(OctaveEngine, TheFlipFlopDividesByTwo)
+{
+    auto e = engineAt(48000.0);
+    e->oc2Mode = true;
+    auto x = virn::test::sine(146.8, 48000.0, 96000, 0.4f);
+    run(*e, x, 1.0f, 0.0f, 0.0f);
+    const std::vector<float> tail(x.begin() + 48000, x.end());
+    EXPECT_NEAR(48000.0 / virn::test::periodOf(tail, 48000 / 100, 48000 / 55), 73.4, 1.0);
+}
+
+// A plucked phrase: every note's sub is one octave below the note.
+TEST(OctaveEngine, APluckedPhraseIsFollowedOneOctaveDown)
+{
+    const double rate = 48000.0;
+    const std::vector<double> notes { 110.0, 146.83, 196.0, 130.81 };
+    auto x = virn::test::pluckedPhrase(notes, rate, 1.0);
+    auto e = engineAt(rate);
+    run(*e, x, 1.0f, 0.0f, 0.0f);
+    for (size_t k = 0; k < notes.size(); ++k)
+    {
+        const int from = int((k + 0.35) * rate), to = int((k + 0.9) * rate);
+        const std::vector<float> part(x.begin() + from, x.begin() + to);
+        const double half = notes[k] / 2.0;
+        const double period = virn::test::periodOf(part, int(rate / (half * 1.3)), int(rate / (half * 0.77)));
+        EXPECT_NEAR(rate / period, half, 0.03 * half) << notes[k];
+    }
+}
+
+TEST(OctaveEngine, DryOnlyIsTheInputAndSilenceIsSilence)
+{
+    auto e = engineAt(48000.0);
+    auto in = virn::test::sine(220.0, 48000.0, 48000);
+    auto y = in;
+    run(*e, y, 0.0f, 0.0f, 1.0f);
+    for (size_t i = 4800; i < y.size(); ++i)
+        ASSERT_NEAR(y[i], in[i], 1e-5f) << i;
+    auto f = engineAt(48000.0);
+    std::vector<float> silent(9600, 0.0f);
+    run(*f, silent, 1.0f, 1.0f, 1.0f);
+    EXPECT_EQ(virn::test::peakAbs(silent), 0.0f);
+    EXPECT_FALSE(f->gateOn);
+}
+
+// Tracking moves by at most 12 % per 16-sample chunk: a jump from 110 to 440 Hz takes about
+// 13 chunks of tracking once the detector has seen the new note.
+TEST(OctaveEngine, TrackingClimbsInTwelvePercentSteps)
+{
+    auto e = engineAt(48000.0);
+    auto a = virn::test::sine(110.0, 48000.0, 48000, 0.4f);
+    run(*e, a, 1.0f, 0.0f, 0.0f);
+    EXPECT_NEAR(e->trackHz, 110.0f, 2.0f);
+    auto b = virn::test::sine(440.0, 48000.0, 16 * 64, 0.4f);
+    float last = e->trackHz;
+    for (int chunk = 0; chunk < 64; ++chunk)
+    {
+        e->runBlock(b.data() + chunk * 16, 16, 1.0f, 0.0f, 0.0f);
+        EXPECT_LE(e->trackHz, last * 1.12f + 1e-3f);
+        last = e->trackHz;
+    }
+    EXPECT_NEAR(e->trackHz, 440.0f, 10.0f);
+}
+
+// Drive on the sub: full wet from 0.125 on; a chord (ambiguous pitch) fades it out.
+TEST(OctaveEngine, TheDriveFollowsItsAmountAndAChordSilencesIt)
+{
+    auto e = engineAt(48000.0);
+    e->subDrive = 0.125f;
+    auto x = virn::test::sine(110.0, 48000.0, 24000, 0.4f);
+    run(*e, x, 1.0f, 0.0f, 0.0f);
+    EXPECT_NEAR(e->driveAmount, 0.125f, 1e-4f);
+    e->pitchAmbiguous = true;
+    // pitchAmbiguous is re-evaluated only by the detector, which needs a note: feed silence.
+    // The 20 ms approach from 0.125 is below the 1e-6 floor after 12 time constants.
+    std::vector<float> more(14400, 0.0f);
+    for (int s = 0; s < 14400; s += 16)
+        e->process(more.data() + s, 16, 1.0f, 0.0f, 0.0f);
+    EXPECT_EQ(e->driveAmount, 0.0f);
+}
+
+} // namespace

@@ -1,0 +1,227 @@
+// The editor painted headless: probes of the header, the status strip, the toast and the dual
+// frame; the shared look and feel; the hover tips of the dual view and the hover-help switch.
+#include <gtest/gtest.h>
+
+#include "tests/ui/EditorTestSupport.h"
+#include "ui/editor/DualMixer.h"
+#include "ui/editor/DualViewText.h"
+#include "ui/look/Palette.h"
+#include "ui/panels/AboutPanel.h"
+#include "ui/panels/TunerPanel.h"
+
+namespace
+{
+using namespace virn;
+using virn::test::setPlain;
+
+juce::Image snapshot(VirnEditor& editor, float scale = 1.0f)
+{
+    return editor.createComponentSnapshot(editor.getLocalBounds(), true, scale);
+}
+
+bool near(juce::Colour a, juce::Colour b, int tolerance = 6)
+{
+    return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance
+           && std::abs(a.getBlue() - b.getBlue()) <= tolerance;
+}
+
+bool anyPixel(const juce::Image& image, juce::Rectangle<int> area, std::function<bool(juce::Colour)> test)
+{
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (test(image.getPixelAt(x, y)))
+                return true;
+    return false;
+}
+
+TEST(EditorRender, HeaderStripAndToastAtScaleOneAndTwo)
+{
+    // plain pages, so that the page area and the toast over it read the page colour
+    VirnProcessor processor(false);
+    test::RecordingEditor recording(processor);
+    auto& editor = recording.editor;
+    editor.setSize(1280, 840);
+    editor.showStatus("Loaded a capture");
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        const auto image = snapshot(editor, scale);
+        auto at = [&](int x, int y) { return image.getPixelAt(int(x * scale), int(y * scale)); };
+        EXPECT_TRUE(near(at(640, 400), juce::Colour(0xff0b0b0d))) << "the AMP page place: " << at(640, 400).toString();
+        // No audio processed: the CPU well reads NO AUDIO in amber.
+        const juce::Rectangle<int> cpuText(int(452 * scale), int(38 * scale), int(46 * scale), int(12 * scale));
+        EXPECT_TRUE(anyPixel(image, cpuText, [](juce::Colour c) { return near(c, juce::Colour(0xffe6b040), 40); }))
+            << scale;
+        // The toast: a dark box with an amber outline just above the status strip.
+        const int toastY = 840 - 86 + 4;
+        EXPECT_TRUE(near(at(640, toastY), juce::Colour(0xff141417), 8)) << at(640, toastY).toString();
+        const juce::Rectangle<int> outline(0, int((840 - 86) * scale) - 1, int(1280 * scale), 3);
+        EXPECT_TRUE(anyPixel(image, outline, [](juce::Colour c) { return c.getRed() > 150 && c.getBlue() < 110; }));
+    }
+    editor.statusUntilMs = 0.0;
+    const auto image = snapshot(editor);
+    EXPECT_TRUE(near(image.getPixelAt(640, 840 - 86 + 4), juce::Colour(0xff0b0b0d))) << "an expired toast is gone";
+}
+
+TEST(EditorRender, StatusStripDescribesEachViewOfTheDualRig)
+{
+    VirnProcessor processor(false);
+    VirnEditor editor(processor);
+    setPlain(processor, "ampModel", 1.0f);
+    setPlain(*processor.getChainB(), "ampModel", 4.0f);
+    EXPECT_TRUE(editor.statusStripRightText().startsWith("DAZU   ")) << editor.statusStripRightText();
+    setPlain(processor, "dualOn", 1.0f);
+    editor.selectDualView(1);
+    const auto dot = juce::String::fromUTF8("\xc2\xb7");
+    EXPECT_TRUE(editor.statusStripRightText().startsWith("A: DAZU  " + dot + "  B: VIRIVU BX"))
+        << editor.statusStripRightText();
+    editor.selectDualView(2);
+    EXPECT_TRUE(editor.statusStripRightText().startsWith("B: VIRIVU BX")) << editor.statusStripRightText();
+    setPlain(processor, "ampModel", 3.0f);
+    editor.selectDualView(0);
+    EXPECT_TRUE(editor.statusStripRightText().startsWith("CAPTURE " + dot + " empty")) << editor.statusStripRightText();
+    // In the plug-in the round trip is estimated from twice the block plus the latency.
+    EXPECT_TRUE(editor.statusStripRightText().contains("BUF 512")) << editor.statusStripRightText();
+}
+
+TEST(EditorRender, DualFrameDrawsOnlySideBySideOnTheChainPages)
+{
+    VirnProcessor processor(false);
+    VirnEditor editor(processor);
+    editor.setSize(1280, 840);
+    setPlain(processor, "dualOn", 1.0f);
+    auto divider = [&] { return snapshot(editor).getPixelAt(640, 300); };
+    editor.selectPage(0);
+    editor.selectDualView(1);
+    EXPECT_GT(divider().getBrightness(), 0.5f) << "the glowing divider: " << divider().toString();
+    editor.selectPage(3);
+    EXPECT_TRUE(near(divider(), juce::Colour(0xff0b0b0d))) << "no frame over the EQ page";
+    editor.selectPage(1);
+    editor.selectDualView(2);
+    const auto fullSize = divider();
+    setPlain(processor, "dualOn", 0.0f);
+    EXPECT_TRUE(near(fullSize, divider())) << "none over a chain shown full size: the page's own pixel";
+}
+
+TEST(EditorLookAndFeel, EditorsShareOneDefaultAndReleaseItWithTheLast)
+{
+    VirnProcessor a(false), b(false);
+    auto first = std::make_unique<VirnEditor>(a);
+    auto second = std::make_unique<VirnEditor>(b);
+    EXPECT_EQ(first->defaultLookAndFeel, second->defaultLookAndFeel);
+    EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), first->defaultLookAndFeel.get());
+    std::weak_ptr<ui::VirnLookAndFeel> shared = first->defaultLookAndFeel;
+    first.reset();
+    EXPECT_FALSE(shared.expired());
+    EXPECT_EQ(VirnEditor::openEditorCount(), 1);
+    second.reset();
+    EXPECT_TRUE(shared.expired());
+    EXPECT_EQ(dynamic_cast<ui::VirnLookAndFeel*>(&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr)
+        << "the framework's own default is back";
+    auto third = std::make_unique<VirnEditor>(a);
+    EXPECT_NE(third->defaultLookAndFeel, nullptr);
+}
+
+// A knob of a half names its chain and its own chain's value; outside the side-by-side view
+// its own tip comes back. A double-click on a half's empty spot opens it full size.
+TEST(DualHover, KnobTipsFollowTheHalfAndDoubleClickOpensIt)
+{
+    VirnProcessor processor(false);
+    VirnEditor editor(processor);
+    setPlain(processor, "dualOn", 1.0f);
+    editor.selectPage(2);
+    editor.selectDualView(1);
+    setPlain(processor, "ampGain", 2.0f);
+    setPlain(*processor.getChainB(), "ampGain", 8.0f);
+    juce::Slider knob;
+    knob.getProperties().set("pid", "ampGain");
+    knob.setTooltip("GAIN: drives the preamp");
+    knob.setRange(0.0, 10.0);
+    editor.pagesB[2]->addAndMakeVisible(knob);
+    const juce::MouseEvent event(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0.0f, 0.0f, 0.0f,
+                                 0.0f, &knob, &knob, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1,
+                                 false);
+    editor.hoverB.mouseEnter(event);
+    const auto valueB = processor.getChainB()->parameters.getParameter("ampGain")->getCurrentValueAsText();
+    const auto shown = ui::tidyHoverValue(valueB, { 0.0, 10.0 });
+    EXPECT_EQ(knob.getTooltip(), ui::dualHoverTip(true, "GAIN: drives the preamp", {}, shown));
+    EXPECT_TRUE(shown.startsWith("8")) << "chain B's value, not chain A's: " << shown;
+    editor.selectDualView(0);
+    editor.hoverB.mouseEnter(event);
+    EXPECT_EQ(knob.getTooltip(), "GAIN: drives the preamp");
+
+    editor.selectDualView(1);
+    editor.hoverB.mouseDoubleClick(event);
+    EXPECT_EQ(editor.dualView, 1) << "a double-click on a knob keeps the view";
+    const juce::MouseEvent onPage(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0.0f, 0.0f, 0.0f,
+                                  0.0f, editor.pagesB[2], editor.pagesB[2], juce::Time::getCurrentTime(), {},
+                                  juce::Time::getCurrentTime(), 2, false);
+    editor.hoverB.mouseDoubleClick(onPage);
+    EXPECT_EQ(editor.dualView, 2);
+    EXPECT_TRUE(editor.pagesB[2]->isVisible());
+    EXPECT_FALSE(editor.pages[2]->isVisible());
+    editor.pagesB[2]->removeChildComponent(&knob);
+}
+
+TEST(EditorPanels, HoverHelpSwitchAndAboutButton)
+{
+    VirnProcessor processor(false);
+    VirnEditor editor(processor);
+    EXPECT_NE(editor.tooltipWindow, nullptr) << "tips are on when no setting says otherwise";
+    editor.aboutPanel->showTipsToggle.setToggleState(false, juce::sendNotification);
+    editor.aboutPanel->showTipsToggle.onClick();
+    EXPECT_EQ(editor.tooltipWindow, nullptr);
+    {
+        VirnEditor again(processor);
+        EXPECT_EQ(again.tooltipWindow, nullptr) << "the choice is kept in ui-settings.json";
+        EXPECT_FALSE(again.aboutPanel->showTipsToggle.getToggleState());
+    }
+    editor.aboutPanel->showTipsToggle.setToggleState(true, juce::dontSendNotification);
+    editor.aboutPanel->showTipsToggle.onClick();
+    EXPECT_NE(editor.tooltipWindow, nullptr);
+
+    editor.aboutButton->onClick();
+    EXPECT_TRUE(editor.aboutPanel->isVisible());
+    editor.aboutButton->onClick();
+    EXPECT_FALSE(editor.aboutPanel->isVisible());
+    editor.aboutButton->onClick();
+    editor.aboutPanel->closeButton.onClick();
+    EXPECT_FALSE(editor.aboutPanel->isVisible());
+
+    setPlain(processor, "tunerOn", 1.0f);
+    EXPECT_TRUE(editor.tunerButton->getToggleState()) << "the TUNER button follows tunerOn";
+}
+
+} // namespace
+
+namespace
+{
+using namespace virn;
+
+TEST(EditorPanels, TunerFollowsTunerOnAndKeepsItsReferenceInRange)
+{
+    VirnProcessor processor(false);
+    VirnEditor editor(processor);
+    ASSERT_NE(editor.tunerPanel, nullptr);
+    EXPECT_EQ(editor.tunerPanel->getBounds(), juce::Rectangle<int>(260, 254, 760, 300));
+    test::setPlain(processor, "tunerOn", 1.0f);
+    for (int i = 0; i < 200 && !editor.tunerPanel->isVisible(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    EXPECT_TRUE(editor.tunerPanel->isVisible());
+    for (int i = 0; i < 15; ++i)
+        editor.tunerPanel->refUp.onClick();
+    EXPECT_EQ(processor.parameters.getRawParameterValue("tunerRef")->load(), 450.0f);
+    for (int i = 0; i < 30; ++i)
+        editor.tunerPanel->refDown.onClick();
+    EXPECT_EQ(processor.parameters.getRawParameterValue("tunerRef")->load(), 430.0f);
+    editor.tunerPanel->chromaticButton.setToggleState(true, juce::dontSendNotification);
+    editor.tunerPanel->chromaticButton.onClick();
+    EXPECT_EQ(processor.parameters.state.getProperty("tunerMode").toString(), "chromatic");
+    editor.tunerPanel->closeButton.onClick();
+    EXPECT_EQ(processor.parameters.getRawParameterValue("tunerOn")->load(), 0.0f);
+    for (int i = 0; i < 200 && editor.tunerPanel->isVisible(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    EXPECT_FALSE(editor.tunerPanel->isVisible());
+    EXPECT_FALSE(editor.tunerButton->getToggleState()) << "the TUNER button goes dark with it";
+}
+
+} // namespace

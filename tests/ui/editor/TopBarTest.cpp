@@ -1,0 +1,272 @@
+// The top bar's own widgets (update pill, what's-new card, about panel, undo arrows) and their
+// wiring in a real editor on a real processor.
+#include "processor/UpdateCheck.h"
+#include "processor/VirnProcessor.h"
+#include "tests/ui/PanelShots.h"
+#include "ui/editor/DesktopOpen.h"
+#include "ui/editor/UndoHistory.h"
+#include "ui/editor/VirnEditor.h"
+#include "ui/panels/AboutPanel.h"
+#include "ui/panels/InterfaceSetupPanel.h"
+#include "ui/panels/WhatsNewCard.h"
+#include "ui/widgets/UndoArrow.h"
+#include "ui/widgets/UpdatePill.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace virn;
+
+float plainValue(VirnProcessor& p, const char* id)
+{
+    auto* parameter = p.parameters.getParameter(id);
+    return parameter->convertFrom0to1(parameter->getValue());
+}
+
+TEST(UpdatePill, LabelWidthAndMenu)
+{
+    ui::UpdatePill pill;
+    juce::StringArray opened;
+    pill.openUrl = [&](const juce::String& url) { opened.add(url); };
+
+    pill.refreshFrom({ true, "1.80", "https://example.org/get", "Faster" });
+    EXPECT_EQ(pill.label(), "UPDATE 1.80");
+    EXPECT_EQ(pill.getRight(), ui::UpdatePill::rightEdge) << "the pill grows to the left";
+    EXPECT_GE(pill.getWidth(), ui::UpdatePill::minWidth);
+    EXPECT_LE(pill.getWidth(), ui::UpdatePill::maxWidth);
+    EXPECT_TRUE(pill.getTooltip().contains("Faster"));
+
+    // A long version string never pushes the pill past its widest.
+    EXPECT_EQ(ui::UpdatePill::widthForLabel("UPDATE 1234567890.1234567890.1234567890"), ui::UpdatePill::maxWidth);
+    EXPECT_EQ(ui::UpdatePill::widthForLabel(""), ui::UpdatePill::minWidth);
+
+    pill.handleMenuResult(1);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], "https://example.org/get");
+    pill.setVisible(true);
+    pill.handleMenuResult(0);
+    EXPECT_TRUE(pill.isVisible()) << "a dismissed menu changes nothing";
+    pill.handleMenuResult(3);
+    EXPECT_TRUE(pill.dismissed);
+    EXPECT_FALSE(pill.isVisible());
+
+    // Painted headless: amber in the body at 1x and under 2x, clear in the corner.
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        const auto image = test::paintAt(pill, scale);
+        EXPECT_TRUE(test::isOrangeish(test::pixelAt(image, scale, 6.0f, 14.0f))) << scale;
+        EXPECT_LT(test::pixelAt(image, scale, 0.0f, 0.0f).getAlpha(), 40) << scale;
+    }
+}
+
+TEST(DesktopOpen, OnlyPlainHttpsAddressesAreOpened)
+{
+    struct Case
+    {
+        const char* url;
+        bool safe;
+    };
+    for (const auto& c : { Case { "https://www.virnrigplayer.com/get", true }, Case { "HTTPS://host/x", true },
+                           Case { "http://host/x", false }, Case { "file:///etc/passwd", false },
+                           Case { "https://host/$(touch x) y", false }, Case { "https://host/\nx", false },
+                           Case { "-https://host", false }, Case { "", false } })
+        EXPECT_EQ(ui::isSafeHttpsAddress(c.url), c.safe) << c.url;
+    EXPECT_FALSE(ui::isSafeHttpsAddress("https://host/" + juce::String::repeatedString("a", 3000)));
+    EXPECT_FALSE(ui::openFileWithDefaultApp(juce::File("/nonexistent/manual.pdf")));
+}
+
+TEST(WhatsNewCard, NotesByVersionAndClosing)
+{
+    struct Case
+    {
+        const char* version;
+        int lines;
+    };
+    for (const auto& c : { Case { "1.50", 0 }, Case { "1.56", 5 }, Case { "1.60", 5 }, Case { "1.76", 10 },
+                           Case { "1.76.51", 10 }, Case { "2.0", 10 } })
+        EXPECT_EQ(ui::builtInWhatsNew(c.version).size(), c.lines) << c.version;
+
+    ui::WhatsNewCard card;
+    card.showForVersion("1.76");
+    EXPECT_TRUE(card.isVisible());
+    ASSERT_EQ(card.lines.size(), 10);
+    const auto inner = card.cardBounds();
+    EXPECT_TRUE(card.getLocalBounds().contains(inner));
+    EXPECT_TRUE(inner.contains(card.gotIt.getBounds())) << "GOT IT sits inside the card";
+
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        const auto image = test::paintAt(card, scale);
+        const auto outside = test::pixelAt(image, scale, 10.0f, 10.0f);
+        const auto body = test::pixelAt(image, scale, float(inner.getRight() - 12), float(inner.getCentreY()));
+        EXPECT_LT(outside.getBrightness(), 0.05f) << "the pages are dimmed";
+        EXPECT_GT(outside.getAlpha(), 100);
+        EXPECT_EQ(body.getAlpha(), 255) << "the card is opaque";
+        EXPECT_TRUE(
+            test::isOrangeish(test::pixelAt(image, scale, float(inner.getX() + 29), float(inner.getY() + 54 + 13))))
+            << "the first line's amber bullet";
+    }
+
+    EXPECT_FALSE(card.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_TRUE(card.isVisible());
+    EXPECT_TRUE(card.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
+    EXPECT_FALSE(card.isVisible());
+
+    card.showForVersion("1.76");
+    const auto press = [&](juce::Point<int> at) {
+        card.mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(), {}, 1.0f, 0.0f,
+                                        0.0f, 0.0f, 0.0f, &card, &card, juce::Time::getCurrentTime(), at.toFloat(),
+                                        juce::Time::getCurrentTime(), 1, false));
+    };
+    press(inner.getCentre());
+    EXPECT_TRUE(card.isVisible()) << "a press on the card keeps it";
+    press({ 5, 5 });
+    EXPECT_FALSE(card.isVisible());
+}
+
+TEST(WhatsNewCard, DecisionAtStart)
+{
+    using ui::WhatsNewAtStart;
+    struct Case
+    {
+        bool validator;
+        const char* seen;
+        bool settings, rigs, notes;
+        WhatsNewAtStart expected;
+        const char* why;
+    };
+    for (const auto& c : {
+             Case { true, "1.70", true, true, true, WhatsNewAtStart::nothing, "a validator sees nothing" },
+             Case { false, "1.80", true, true, true, WhatsNewAtStart::nothing, "this version was seen" },
+             Case { false, "", false, false, true, WhatsNewAtStart::recordOnly, "a first start" },
+             Case { false, "", true, false, true, WhatsNewAtStart::show, "settings from before the key existed" },
+             Case { false, "", false, true, true, WhatsNewAtStart::show, "rigs from before the key existed" },
+             Case { false, "1.70", false, false, true, WhatsNewAtStart::show, "an update, even with nothing else" },
+             Case { false, "1.70", true, true, false, WhatsNewAtStart::recordOnly, "no notes for this version" },
+         })
+        EXPECT_EQ(ui::decideWhatsNewAtStart(c.validator, c.seen, "1.80", c.settings, c.rigs, c.notes), c.expected)
+            << c.why;
+}
+
+TEST(AboutPanel, ShowsTheUpdateStateAndIsPaintedHeadless)
+{
+    update::reloadUpdateState();
+    ui::AboutPanel panel;
+    EXPECT_EQ(panel.statusLineText(), "Not checked yet");
+    EXPECT_FALSE(panel.download.isVisible()) << "DOWNLOAD waits for a newer version";
+    EXPECT_TRUE(panel.credits.getText().contains("CAB IR CREDITS"));
+    for (auto* c : { static_cast<juce::Component*>(&panel.credits), static_cast<juce::Component*>(&panel.autoCheck),
+                     static_cast<juce::Component*>(&panel.checkNow), static_cast<juce::Component*>(&panel.closeButton),
+                     static_cast<juce::Component*>(&panel.whatsNew), static_cast<juce::Component*>(&panel.manual),
+                     static_cast<juce::Component*>(&panel.showTipsToggle) })
+        EXPECT_TRUE(panel.getLocalBounds().contains(c->getBounds())) << c->getName();
+
+    bool whatsNewAsked = false;
+    panel.onWhatsNew = [&] { whatsNewAsked = true; };
+    panel.whatsNew.onClick();
+    EXPECT_TRUE(whatsNewAsked);
+
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        const auto image = test::paintAt(panel, scale);
+        const auto face = test::pixelAt(image, scale, 8.0f, 30.0f);
+        EXPECT_GE(face.getAlpha(), 0xf0) << "the pages barely show through";
+        EXPECT_LT(face.getBrightness(), 0.15f) << "the panel's dark face";
+        const auto rim = test::pixelAt(image, scale, float(panel.getWidth()) / 2.0f, 1.0f);
+        EXPECT_GT(rim.getAlpha(), 200) << "the amber rim";
+        EXPECT_GT(int(rim.getRed()), 2 * int(rim.getBlue())) << "the amber rim";
+        EXPECT_GT(rim.getRed(), rim.getGreen()) << "the amber rim";
+        EXPECT_GT(int(rim.getRed()), int(face.getRed()) + 40) << "the amber rim";
+        if (scale == 1.0f)
+            test::writeShot(image, "about-panel.png");
+    }
+}
+
+TEST(TopBar, ControlsReachTheProcessor)
+{
+    VirnProcessor processor(false);
+    VirnEditor editor(processor);
+    ASSERT_NE(editor.qualityButton, nullptr);
+
+    // The quality pop-over opens from its button, its buttons set the parameters, and a press
+    // outside closes it.
+    EXPECT_FALSE(editor.qualityPopover->isVisible());
+    editor.qualityButton->onClick();
+    EXPECT_TRUE(editor.qualityPopover->isVisible());
+    editor.liteButton->onClick();
+    EXPECT_EQ(plainValue(processor, "capQuality"), 1.0f);
+    editor.fullButton->onClick();
+    EXPECT_EQ(plainValue(processor, "capQuality"), 0.0f);
+    editor.monoButton->onClick();
+    EXPECT_EQ(plainValue(processor, "stereo"), 0.0f);
+    editor.refreshTopBarStatus();
+    EXPECT_TRUE(editor.qualityButton->getButtonText().startsWith("FULL"));
+    EXPECT_TRUE(editor.qualityButton->getButtonText().endsWith("MONO"));
+    EXPECT_LT(editor.doublerToggle->getAlpha(), 1.0f) << "the doubler is dimmed without a stereo output";
+    editor.stereoButton->onClick();
+    editor.refreshTopBarStatus();
+    EXPECT_EQ(editor.doublerToggle->getAlpha(), 1.0f);
+
+    auto* page = editor.pages[0];
+    editor.popCloser.mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0.0f,
+                                                0.0f, 0.0f, 0.0f, page, page, juce::Time::getCurrentTime(), {},
+                                                juce::Time::getCurrentTime(), 1, false));
+    EXPECT_FALSE(editor.qualityPopover->isVisible());
+    EXPECT_FALSE(editor.qualityButton->getToggleState());
+
+    // Loudness match flips the rig's own setting and the tooltip follows.
+    const bool matchBefore = bool(processor.parameters.state.getProperty("matchOn", true));
+    editor.matchButton->onClick();
+    EXPECT_NE(bool(processor.parameters.state.getProperty("matchOn", true)), matchBefore);
+    EXPECT_TRUE(editor.matchButton->getTooltip().contains(matchBefore ? "OFF" : "ON"));
+
+    // A and B: a plain click on B flips to B, a click on A flips back.
+    EXPECT_EQ(processor.abSlot, 0);
+    editor.abButtonClicked(1, false);
+    EXPECT_EQ(processor.abSlot, 1);
+    EXPECT_TRUE(editor.abButtons[1]->getToggleState());
+    editor.abButtonClicked(0, false);
+    EXPECT_EQ(processor.abSlot, 0);
+
+    // Nothing to undo in a fresh history: the arrows are dimmed and Ctrl+Z is taken but
+    // changes nothing.
+    ASSERT_NE(processor.undoHistory, nullptr);
+    EXPECT_FALSE(processor.undoHistory->canUndo());
+    EXPECT_TRUE(editor.keyPressed(juce::KeyPress('z', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_TRUE(editor.keyPressed(juce::KeyPress('y', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_FALSE(editor.keyPressed(juce::KeyPress('z')));
+
+    // The interface chip opens and closes its panel.
+    editor.interfaceChip->onClick();
+    EXPECT_TRUE(editor.interfaceSetupPanel->isVisible());
+    editor.interfaceChip->onClick();
+    EXPECT_FALSE(editor.interfaceSetupPanel->isVisible());
+
+    // WHAT'S NEW on the about panel brings up the card of this version.
+    editor.aboutPanel->onWhatsNew();
+    EXPECT_TRUE(editor.whatsNewCard->isVisible());
+    EXPECT_EQ(editor.whatsNewCard->version, update::currentVersion());
+}
+
+TEST(UndoArrow, DimmedWhileDisabled)
+{
+    ui::UndoArrow arrow(false);
+    arrow.setBounds(0, 0, 26, 28);
+    const auto strokeAlpha = [&] {
+        const auto image = test::paintAt(arrow, 2.0f);
+        int most = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto c = image.getPixelAt(x, y);
+                most = juce::jmax(most, int(c.getBrightness() * 255.0f));
+            }
+        return most;
+    };
+    const int lit = strokeAlpha();
+    arrow.setEnabled(false);
+    EXPECT_LT(strokeAlpha(), lit) << "nothing to undo dims the arrow";
+}
+
+} // namespace

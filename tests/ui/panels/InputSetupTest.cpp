@@ -1,0 +1,212 @@
+#include "processor/VirnProcessor.h"
+#include "tests/ui/PanelShots.h"
+#include "ui/panels/InputLevelAnalysis.h"
+#include "ui/panels/InputSetupState.h"
+#include "ui/panels/InterfaceSetupPanel.h"
+#include "ui/panels/InterfaceTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace virn;
+using namespace virn::ui;
+
+namespace
+{
+float fromDb(double db) { return float(std::pow(10.0, db / 20.0)); }
+
+// 250 window peaks: strums whose peaks sit at `db`, with a few quiet windows between them.
+std::vector<float> strumPeaks(double db, int count = 250)
+{
+    std::vector<float> peaks;
+    for (int i = 0; i < count; ++i)
+        peaks.push_back(i % 10 == 9 ? 0.001f : fromDb(db - 0.05 * (i % 7)));
+    return peaks;
+}
+
+// Five seconds of picked notes at 48 kHz whose loudest 20 ms peaks reach `db`.
+std::vector<float> strumSignal(double db)
+{
+    std::vector<float> x(size_t(48000 * 5 + 4800));
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const double t = double(i % 24000) / 48000.0; // a pick every half second
+        x[i] = float(fromDb(db) * std::exp(-3.0 * t)
+                     * std::sin(2.0 * juce::MathConstants<double>::pi * 110.0 * i / 48000.0));
+    }
+    return x;
+}
+} // namespace
+
+TEST(InputLevelAnalysis, JudgesTheWindowPeaks)
+{
+    const struct
+    {
+        double peakDb;
+        InputLevelResult::Outcome outcome;
+        float trim;
+        const char* title;
+    } cases[] = {
+        { -30.0, InputLevelResult::Outcome::limited, 18.0f, "Quiet input: boosted as far as it goes" },
+        { -20.0, InputLevelResult::Outcome::levelSet, 14.0f, "Level set. You're good." },
+        { -6.2, InputLevelResult::Outcome::levelSet, 0.0f, "Level set. You're good." },
+        { -6.3, InputLevelResult::Outcome::levelSet, 0.5f, "Level set. You're good." },
+        { -1.0, InputLevelResult::Outcome::levelSet, -5.0f, "Level set. You're good." },
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<float> peaks(250, fromDb(c.peakDb));
+        const auto r = analyseInputLevel(peaks.data(), int(peaks.size()));
+        EXPECT_EQ(r.outcome, c.outcome) << c.peakDb;
+        EXPECT_FLOAT_EQ(r.trimDb, c.trim) << c.peakDb;
+        EXPECT_EQ(r.title, c.title) << c.peakDb;
+    }
+    std::vector<float> hot(250, fromDb(-25.0));
+    hot[100] = 0.95f;
+    EXPECT_EQ(analyseInputLevel(hot.data(), 250).outcome, InputLevelResult::Outcome::clipping);
+    std::vector<float> quiet(250, 0.001f);
+    for (int i = 0; i < 9; ++i)
+        quiet[size_t(i)] = 1.0f;
+    EXPECT_EQ(analyseInputLevel(quiet.data(), 250).outcome, InputLevelResult::Outcome::noSignal)
+        << "nine loud windows are not enough, even clipping";
+    const auto limited = analyseInputLevel(strumPeaks(-30.0).data(), 250);
+    EXPECT_TRUE(limited.statusText().startsWith("Quiet input: boosted as far as it goes. Interface sends "));
+    EXPECT_TRUE(limited.body.contains("VIRN added +18 dB (its limit)"));
+}
+
+TEST(InputSetupPanel, FiveSecondsOfPlayingThroughTheProcessorSetTheLevel)
+{
+    VirnProcessor processor(false);
+    processor.setPlayConfigDetails(2, 2, 48000.0, 480);
+    processor.prepareToPlay(48000.0, 480);
+    InterfaceSetupPanel panel(processor);
+    const juce::MouseEvent release(juce::Desktop::getInstance().getMainMouseSource(), { 50.0f, 50.0f }, {}, 0.0f, 0.0f,
+                                   0.0f, 0.0f, 0.0f, &panel.playButton, &panel.playButton, juce::Time(),
+                                   { 50.0f, 50.0f }, juce::Time(), 1, false);
+    panel.playButton.mouseUp(release);
+    EXPECT_TRUE(processor.isInputMeasureActive());
+    EXPECT_TRUE(panel.awaitingResult);
+
+    const auto signal = strumSignal(-20.0);
+    juce::AudioBuffer<float> buffer(2, 480);
+    juce::MidiBuffer midi;
+    for (size_t start = 0; start + 480 <= signal.size() && processor.isInputMeasureActive(); start += 480)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom(ch, 0, signal.data() + start, 480);
+        processor.processBlock(buffer, midi);
+    }
+    EXPECT_FALSE(processor.isInputMeasureActive()) << "250 windows of 20 ms end the measure";
+    EXPECT_EQ(processor.inputMeasureCount(), 250);
+    panel.tick();
+    EXPECT_FALSE(panel.awaitingResult);
+    EXPECT_EQ(getInterfaceMode(processor), 2);
+    EXPECT_EQ(processor.parameters.state.getProperty("ifName").toString(), "PLAY TEST");
+    // The loudest windows sit near -20 dBFS, the 95th percentile just below: about +14 dB.
+    EXPECT_NEAR(processor.getInputTrimDb(), 14.0f, 0.51f);
+    EXPECT_EQ(panel.statusText, "Level set. You're good.");
+    EXPECT_TRUE(panel.statusDetail.endsWith("dB APPLIED"));
+    panel.tick();
+    EXPECT_EQ(panel.statusText, "Level set. You're good.") << "the analysis runs once per measure";
+}
+
+TEST(InputSetupPanel, ChoosingRowsAndButtons)
+{
+    VirnProcessor processor(false);
+    InterfaceSetupPanel panel(processor);
+    EXPECT_EQ(panel.rowNames.size(), 54);
+    panel.searchField.setText("zen", false);
+    panel.filterRows(); // what the field's change message does
+    EXPECT_EQ(panel.rowNames, juce::StringArray({ "Antelope Zen Go Synergy Core", "Antelope Zen Q Synergy Core",
+                                                  "Other / not listed" }));
+
+    panel.selectInterface(53);
+    EXPECT_EQ(panel.statusText, "Not listed? Use PLAY FOR 5 SECONDS.");
+    EXPECT_EQ(panel.statusDetail, "OPTION 2");
+    EXPECT_EQ(getInterfaceMode(processor), 0);
+
+    panel.selectInterface(modelerRow);
+    EXPECT_EQ(panel.statusText, "Modeler picked. Now play for 5 seconds to set it exactly.");
+    EXPECT_EQ(panel.statusDetail, "+2.0 dB START");
+    EXPECT_EQ(panel.playButton.getTooltip(), InterfaceSetupPanel::modelerTip);
+
+    panel.startOrCancelMeasure();
+    EXPECT_TRUE(processor.isInputMeasureActive());
+    panel.selectInterface(20);
+    EXPECT_FALSE(processor.isInputMeasureActive()) << "choosing a row stops a running measure";
+    EXPECT_FALSE(panel.awaitingResult);
+    EXPECT_EQ(panel.statusDetail, "+4.0 dB APPLIED");
+    EXPECT_EQ(processor.getInputTrimDb(), 4.0f);
+    EXPECT_TRUE(panel.playButton.getTooltip().isEmpty());
+
+    panel.useDefault();
+    EXPECT_EQ(getInterfaceMode(processor), 0);
+    EXPECT_EQ(panel.statusKind, InterfaceSetupPanel::statusNeutral);
+
+    // A detected interface is applied by DONE while nothing is set up; the panel then closes.
+    int closes = 0;
+    panel.onClose = [&] { ++closes; };
+    panel.syncWithDevice("MOTU M4");
+    EXPECT_EQ(panel.suggestedRow, 21);
+    panel.done();
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(processor.parameters.state.getProperty("ifName").toString(), "MOTU M4");
+    panel.syncWithDevice("MOTU M2");
+    EXPECT_EQ(panel.suggestedRow, -1) << "no detection once an interface is set";
+}
+
+TEST(InputSetupPanel, PaintsMeterStatusAndRowsAtBothScales)
+{
+    VirnProcessor processor(false);
+    InterfaceSetupPanel panel(processor);
+    panel.selectInterface(20);
+    panel.meterDb = -24.0f;
+    panel.peakHoldDb = -100.0f;
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        const auto image = test::paintAt(panel, scale);
+        EXPECT_TRUE(test::isGreenish(test::pixelAt(image, scale, 490.0f, 381.0f))) << "bar up to x 501";
+        EXPECT_LT(test::pixelAt(image, scale, 520.0f, 381.0f).getBrightness(), 0.1f) << "dark track beyond it";
+        EXPECT_GT(test::pixelAt(image, scale, 200.0f, 700.0f).getAlpha(), 0xa0) << "the veil";
+        EXPECT_LT(test::pixelAt(image, scale, 60.0f, 30.0f).getAlpha(), 0x10) << "the chip's corner stays clear";
+        // The status box of a set interface is green-tinted.
+        const auto box = test::pixelAt(image, scale, 460.0f, 440.0f);
+        EXPECT_GT(box.getGreen(), box.getRed()) << scale;
+        if (scale == 1.0f)
+            test::writeShot(image, "input-setup-panel.png");
+    }
+}
+
+TEST(InterfaceChip, Labels)
+{
+    const struct
+    {
+        int row;
+        const char* label;
+    } cases[] = { { 20, "MOTU M2" },      { 18, "APOGEE BOOM" }, { 24, "AUDIENT iD4" },
+                  { 2, "SCARLETT 2i2" },  { 5, "SCARLETT 2i2" }, { 43, "SSL 2+" },
+                  { 48, "UMC22" },        { 10, "VOLT 2" },      { 38, "KOMPLETE AUDIO 6 MK2" },
+                  { 25, "AUDIENT iD14" }, { 35, "IXO22" },       { 0, "MODELER" } };
+    for (const auto& c : cases)
+        EXPECT_EQ(chipLabelForInterface(interfaceDisplayName(interfaceTable()[size_t(c.row)])), c.label) << c.row;
+    EXPECT_EQ(chipLabelForInterface("Old Scarlett 2i2 Box"), "OLD SCARLETT 2I2 BOX")
+        << "unknown names only upper-cased";
+
+    VirnProcessor processor(false);
+    InterfaceChip chip(processor);
+    chip.setSize(68, 42);
+    EXPECT_EQ(chip.labelText(), "AUTO");
+    const auto amberLight = test::paintAt(chip, 2.0f);
+    EXPECT_TRUE(test::isOrangeish(test::pixelAt(amberLight, 2.0f, 9.0f, 35.0f))) << "DEFAULT LEVEL: amber light";
+    processor.setInputSetup(2, "PLAY TEST", 3.0f, false);
+    EXPECT_EQ(chip.labelText(), "MY LEVEL");
+    const auto greenLight = test::paintAt(chip, 1.0f);
+    EXPECT_TRUE(test::isGreenish(test::pixelAt(greenLight, 1.0f, 8.0f, 34.0f)))
+        << test::pixelAt(greenLight, 1.0f, 8.0f, 34.0f).toString();
+
+    CalPrompt prompt;
+    prompt.captureDbu = 14.0;
+    EXPECT_EQ(prompt.messageText(),
+              "It was captured at 14.0 dBu. Pick your interface once and it will feel like the real amp.");
+}

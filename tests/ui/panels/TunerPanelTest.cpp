@@ -1,0 +1,170 @@
+#include "ui/panels/TunerPanel.h"
+#include "processor/VirnProcessor.h"
+#include "tests/ui/PanelShots.h"
+#include "ui/panels/PitchDetector.h"
+#include "ui/panels/TunerTracker.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace virn;
+using namespace virn::ui;
+
+namespace
+{
+std::vector<float> tone(double hz, double rate, bool withHarmonics, int length = PitchDetector::analysisLength)
+{
+    std::vector<float> x(static_cast<size_t>(length));
+    for (int i = 0; i < length; ++i)
+    {
+        const double ph = 2.0 * juce::MathConstants<double>::pi * hz * i / rate;
+        double v = std::sin(ph);
+        if (withHarmonics)
+            v += 0.5 * std::sin(2.0 * ph + 0.3) + 0.3 * std::sin(3.0 * ph + 1.1);
+        x[size_t(i)] = float(0.3 * v);
+    }
+    return x;
+}
+
+double centsBetween(double a, double b) { return 1200.0 * std::log2(a / b); }
+} // namespace
+
+TEST(PitchDetector, FindsA4WithinTwoCents)
+{
+    PitchDetector detector;
+    for (const bool harmonics : { false, true })
+    {
+        const auto x = tone(440.0, 48000.0, harmonics);
+        EXPECT_LT(std::abs(centsBetween(detector.detect(x.data(), 48000.0), 440.0)), 2.0) << harmonics;
+    }
+}
+
+TEST(PitchDetector, CoversTheGuitarAndBassRangeAt48k)
+{
+    PitchDetector detector;
+    for (const double hz : { 28.5, 41.2, 55.0, 82.41, 110.0, 196.0, 329.63, 659.26, 1046.5, 1318.5, 1499.0 })
+    {
+        const auto x = tone(hz, 48000.0, hz < 700.0);
+        const double found = detector.detect(x.data(), 48000.0);
+        EXPECT_LT(std::abs(centsBetween(found, hz)), 2.0) << hz << " Hz gave " << found;
+    }
+}
+
+TEST(PitchDetector, SilenceNoiseFloorAndOutOfRangeGiveNoPitch)
+{
+    PitchDetector detector;
+    std::vector<float> silence(size_t(PitchDetector::analysisLength), 0.0f);
+    EXPECT_EQ(detector.detect(silence.data(), 48000.0), 0.0);
+    std::vector<float> hum(size_t(PitchDetector::analysisLength), 1.0e-5f);
+    EXPECT_EQ(detector.detect(hum.data(), 48000.0), 0.0) << "below the energy gate";
+    const auto low = tone(20.0, 48000.0, false);
+    EXPECT_EQ(detector.detect(low.data(), 48000.0), 0.0) << "below 28 Hz there is no lag for it";
+    // A rate of 0 (never prepared) is taken as 8 kHz rather than dividing by zero.
+    const auto a = tone(110.0, 8000.0, false);
+    EXPECT_LT(std::abs(centsBetween(detector.detect(a.data(), 0.0), 110.0)), 2.0);
+}
+
+TEST(TunerTracker, NotesAreAcceptedOnTheirFifthTickAndReferenceChangesRelock)
+{
+    TunerTracker t;
+    for (int i = 0; i < 60; ++i)
+        t.update(440.0, 440.0);
+    EXPECT_EQ(t.note, 69);
+    EXPECT_TRUE(t.inTune);
+    EXPECT_EQ(t.strobePhase[0], 0.0) << "the strobe stands still in tune";
+
+    const double bFlat = 440.0 * std::pow(2.0, 1.0 / 12.0);
+    for (int i = 0; i < 4; ++i)
+    {
+        t.update(bFlat, 440.0);
+        EXPECT_EQ(t.note, 69) << "tick " << i + 1;
+    }
+    t.update(bFlat, 440.0);
+    EXPECT_EQ(t.note, 70) << "accepted on the fifth tick";
+
+    // A 441 Hz reference relocks at once: the cents jump without smoothing.
+    t.update(bFlat, 441.0);
+    EXPECT_EQ(t.note, 70);
+    EXPECT_NEAR(t.shownCents, 1200.0 * std::log2(440.0 / 441.0), 1.0);
+}
+
+TEST(TunerTracker, InTuneHysteresisAndSilence)
+{
+    TunerTracker t;
+    const auto at = [](double cents) { return 440.0 * std::pow(2.0, cents / 1200.0); };
+    for (int i = 0; i < 90; ++i)
+        t.update(at(5.0), 440.0);
+    EXPECT_FALSE(t.inTune);
+    EXPECT_GT(t.strobePhase[0], 0.0) << "sharp drifts right";
+    for (int i = 0; i < 90; ++i)
+        t.update(at(2.5), 440.0);
+    EXPECT_FALSE(t.inTune) << "2.5 cents does not turn it green";
+    for (int i = 0; i < 90; ++i)
+        t.update(at(1.0), 440.0);
+    EXPECT_TRUE(t.inTune);
+    for (int i = 0; i < 90; ++i)
+        t.update(at(2.8), 440.0);
+    EXPECT_TRUE(t.inTune) << "stays green until 3 cents";
+
+    for (int i = 0; i < 74; ++i)
+        t.update(0.0, 440.0);
+    EXPECT_EQ(t.note, 69) << "held for 2.5 s";
+    t.update(0.0, 440.0);
+    t.update(0.0, 440.0);
+    EXPECT_EQ(t.note, -1);
+    EXPECT_EQ(t.displayHz, -1.0);
+
+    // Halfway between two semitones the needle rests at an end and never leaves -50 .. 50.
+    TunerTracker half;
+    for (int i = 0; i < 200; ++i)
+        half.update(at(50.0), 440.0);
+    EXPECT_NEAR(std::abs(half.displayCents), 50.0f, 0.01f);
+    TunerTracker far;
+    far.update(at(49.0), 440.0);
+    for (int i = 0; i < 200; ++i)
+        far.update(at(-40.0), 440.0);
+    EXPECT_GE(far.displayCents, -50.0f);
+}
+
+TEST(TunerPanel, FollowsAToneThroughTheProcessorAndPaintsIt)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    VirnProcessor processor(false);
+    processor.setPlayConfigDetails(2, 2, 48000.0, 512);
+    processor.prepareToPlay(48000.0, 512);
+    auto* tunerOn = processor.parameters.getParameter("tunerOn");
+    tunerOn->setValueNotifyingHost(1.0f);
+
+    const auto signal = tone(440.0, 48000.0, true, 48000);
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::MidiBuffer midi;
+    for (int start = 0; start + 512 <= int(signal.size()); start += 512)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom(ch, 0, signal.data() + start, 512);
+        processor.processBlock(buffer, midi);
+    }
+
+    TunerPanel panel(processor);
+    panel.setMode(true);
+    for (int i = 0; i < 60; ++i)
+        panel.analyseTick();
+    EXPECT_EQ(panel.tracker.note, 69);
+    EXPECT_LT(std::abs(panel.tracker.displayCents), 2.0f);
+    EXPECT_TRUE(panel.tracker.inTune);
+
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        const auto image = test::paintAt(panel, scale);
+        // The bar at the centre of the arc (c = 0: x 396, y 112) is lit green.
+        EXPECT_TRUE(test::isGreenish(test::pixelAt(image, scale, 396.0f, 112.0f))) << scale;
+        // An outer bar (c = -50: x 234, y 118) is dark.
+        EXPECT_LT(test::pixelAt(image, scale, 234.0f, 118.0f).getBrightness(), 0.3f) << scale;
+        if (scale == 1.0f)
+            test::writeShot(image, "tuner-chromatic.png");
+    }
+    panel.setMode(false);
+    EXPECT_EQ(processor.parameters.state.getProperty("tunerMode").toString(), "strobe");
+    test::writeShot(test::paintAt(panel, 1.0f), "tuner-strobe.png");
+}

@@ -1,0 +1,483 @@
+// The rig bar on a real processor and a real editor, in a user folder of the test's own: the
+// questions it asks, the files it writes, the lines it shows, and how it steps.
+#include "ui/rigbar/RigBar.h"
+#include "rig/FactoryRig.h"
+#include "rig/FactoryRigLookup.h"
+#include "rig/RigEmbed.h"
+#include "rig/Setlist.h"
+#include "storage/UserDataStore.h"
+#include "support/TempUserFolder.h"
+#include "tests/ui/EditorTestSupport.h"
+#include "ui/widgets/NameDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace virn::test
+{
+namespace
+{
+
+const juce::String dot = juce::String::fromUTF8("  \xc2\xb7  ");
+
+template <typename Condition> bool pumpUntil(Condition&& condition, int timeoutMs = 300000)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    }
+    return true;
+}
+
+struct BarFixture
+{
+    TempUserFolder folder;
+    VirnProcessor processor { false };
+    RecordingEditor r { processor };
+    ui::RigBar& bar = *r.editor.rigBar;
+    ui::NameDialog& dialog = *r.editor.nameDialog;
+    std::vector<juce::File> revealed;
+
+    BarFixture()
+    {
+        bar.stopTimer(); // ticks are driven by the test
+        bar.revealFolder = [this](const juce::File& f) { revealed.push_back(f); };
+    }
+    void answer(const juce::String& text)
+    {
+        dialog.field.setText(text, false);
+        dialog.accept();
+    }
+    juce::String status() const { return r.editor.statusText; }
+    juce::String stateName() const { return processor.parameters.state.getProperty("rigName").toString(); }
+    void tick(int n = 1)
+    {
+        for (int i = 0; i < n; ++i)
+            bar.timerCallback();
+    }
+    void saveUserRigFile(const juce::String& name)
+    {
+        ASSERT_EQ(savePresetTree(rigsDir(), name, ".virnrig", processor.makeRigTree(name), false), "");
+    }
+};
+
+void nudge(VirnProcessor& p, const char* id, float delta)
+{
+    auto* parameter = p.parameters.getParameter(id);
+    parameter->setValueNotifyingHost(juce::jlimit(0.0f, 1.0f, parameter->getValue() + delta));
+}
+
+TEST(RigBar, SaveMatchRenameAndDeleteWithTheirQuestionsAndLines)
+{
+    BarFixture f;
+    f.bar.saveAs();
+    ASSERT_TRUE(f.dialog.isVisible());
+    EXPECT_EQ(f.dialog.title, "SAVE RIG AS");
+    if (f.bar.kind == 1)
+    {
+        EXPECT_EQ(f.dialog.prompt, "Factory rigs are read-only. Name your copy:");
+        EXPECT_EQ(f.dialog.field.getText(), f.bar.name + " (mine)");
+    }
+    f.answer("  Lead  ");
+    EXPECT_EQ(f.status(), "Saved rig \"Lead\"" + dot + "matching loudness...");
+    EXPECT_EQ(f.bar.kind, 2);
+    EXPECT_EQ(f.stateName(), "Lead");
+    EXPECT_EQ(f.processor.parameters.state.getProperty("rigKind").toString(), "user");
+    ASSERT_TRUE(pumpUntil([&] { return f.status().startsWith("MATCH: "); })) << f.status();
+    EXPECT_TRUE(f.status().startsWith("MATCH: \"Lead\" measured ")) << f.status();
+    EXPECT_TRUE(f.status().matchesWildcard("MATCH: \"Lead\" measured *.? LUFS  ->  ?*.? dB", false)) << f.status();
+    const auto stored = loadPresetTree(rigsDir(), "Lead", ".virnrig");
+    EXPECT_EQ(int(stored.getProperty("matchV")), 2);
+    EXPECT_FALSE(f.bar.dirty);
+
+    f.bar.saveAs();
+    EXPECT_EQ(f.dialog.field.getText(), "Lead 2");
+    f.answer("Lead");
+    EXPECT_EQ(f.dialog.title, "REPLACE RIG?");
+    EXPECT_EQ(f.dialog.prompt, "A rig called \"Lead\" already exists. Replace it?");
+    EXPECT_TRUE(f.dialog.destructive);
+    f.dialog.cancel();
+    EXPECT_EQ(f.status().startsWith("MATCH"), true) << "cancelling saves nothing";
+
+    f.bar.renameRig("Lead");
+    EXPECT_EQ(f.dialog.title, "RENAME RIG");
+    EXPECT_EQ(f.dialog.prompt, "New name for \"Lead\":");
+    f.answer("Lead Two");
+    EXPECT_EQ(f.status(), "Renamed to \"Lead Two\"");
+    EXPECT_EQ(f.bar.name, "Lead Two");
+    EXPECT_EQ(f.stateName(), "Lead Two");
+    EXPECT_EQ(listPresetNames(rigsDir(), ".virnrig"), juce::StringArray("Lead Two"));
+
+    f.saveUserRigFile("Other");
+    f.bar.deleteRig("Other");
+    EXPECT_EQ(f.dialog.prompt, "Delete \"Other\"? It moves to the Trash.") << "another rig: no second sentence";
+    f.dialog.cancel();
+    f.bar.deleteRig("Lead Two");
+    EXPECT_EQ(f.dialog.title, "DELETE RIG?");
+    EXPECT_EQ(f.dialog.prompt, "Delete \"Lead Two\"? It moves to the Trash. The current sound stays loaded.");
+    f.dialog.accept();
+    EXPECT_EQ(f.status(), "Deleted \"Lead Two\"");
+    EXPECT_EQ(f.bar.kind, 0);
+    EXPECT_EQ(f.stateName(), "");
+    EXPECT_EQ(listPresetNames(rigsDir(), ".virnrig"), juce::StringArray("Other"));
+
+    f.bar.loadUser("Gone");
+    EXPECT_EQ(f.status(), "Couldn't read rig \"Gone\"");
+    EXPECT_EQ(f.bar.kind, 0) << "a missing file changes nothing";
+}
+
+TEST(RigBar, StepsThroughTheSetlistOrEveryRigAndWraps)
+{
+    BarFixture f;
+    const auto& rigs = factoryRigs();
+    std::vector<int> guitar;
+    factoryRigMenuOrder(guitar, false);
+    int firstClean = -1;
+    for (const int index : guitar)
+        if (factoryRigCategory(index) == 0 && firstClean < 0)
+            firstClean = index;
+    f.saveUserRigFile("A user rig");
+    f.saveUserRigFile("B user rig");
+
+    const int x = findFactoryRigIndex("CHUGS");
+    ASSERT_TRUE(storeSetlist({ { 1, x, rigs[size_t(x)].name }, { 2, -1, "A user rig" }, { 2, -1, "B user rig" } }));
+    f.bar.loadUser("B user rig");
+    f.bar.stepRig(+1);
+    EXPECT_EQ(f.bar.kind, 1);
+    EXPECT_EQ(f.bar.factoryIndex, x) << "the last entry is followed by the first";
+    f.bar.stepRig(-1);
+    EXPECT_EQ(f.bar.name, "B user rig") << "and the first preceded by the last";
+    f.bar.stepRig(-1);
+    EXPECT_EQ(f.bar.name, "A user rig");
+    f.bar.loadFactory(firstClean);
+    f.bar.stepRig(+1);
+    EXPECT_EQ(f.bar.factoryIndex, x) << "from outside the setlist, next is its first";
+    f.bar.loadFactory(firstClean);
+    f.bar.stepRig(-1);
+    EXPECT_EQ(f.bar.name, "B user rig") << "and previous its last";
+
+    f.bar.clearSetlist();
+    EXPECT_EQ(readUiSetting("setlist").toString(), "");
+    f.bar.stepRig(+1);
+    EXPECT_EQ(f.bar.factoryIndex, firstClean) << "after the last user rig come the factory rigs again";
+    f.bar.stepRig(-1);
+    EXPECT_EQ(f.bar.name, "B user rig");
+
+    f.bar.kind = 0;
+    f.bar.name = {};
+    setPlain(f.processor, "bassOn", 1.0f);
+    f.bar.stepRig(+1);
+    EXPECT_TRUE(isBassFactoryRig(f.bar.factoryIndex)) << "an unsaved sound starts from the instrument in use";
+}
+
+TEST(RigBar, TheSetlistHoldsSixInOrderAndItsEditorMenuActs)
+{
+    BarFixture f;
+    for (int i = 0; i < 7; ++i)
+    {
+        f.bar.loadFactory(i);
+        EXPECT_EQ(f.bar.addCurrentToSetlist(), i < 6) << i;
+    }
+    f.bar.loadFactory(0);
+    EXPECT_FALSE(f.bar.addCurrentToSetlist()) << "already in it";
+    auto entries = readSetlist();
+    ASSERT_EQ(entries.size(), 6u);
+    f.bar.moveSetlistEntry(0, -1);
+    f.bar.moveSetlistEntry(5, +1);
+    EXPECT_EQ(readSetlist(), entries) << "nothing moves past the ends";
+    f.bar.moveSetlistEntry(0, +1);
+    std::swap(entries[0], entries[1]);
+    EXPECT_EQ(readSetlist(), entries);
+    f.bar.removeSetlistEntry(2);
+    entries.erase(entries.begin() + 2);
+    EXPECT_EQ(readSetlist(), entries);
+
+    const auto menu = f.bar.buildSetlistEditor();
+    std::vector<juce::String> texts;
+    for (juce::PopupMenu::MenuItemIterator it(menu.menu); it.next();)
+        texts.push_back(it.getItem().text);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0], "EDIT SETLIST  (up to 6 rigs)");
+    EXPECT_EQ(texts[1], "1   " + entries[0].name.toUpperCase());
+    f.bar.loadFactory(entries[1].index);
+    EXPECT_EQ(f.bar.findCurrentInSetlist(readSetlist()), 1);
+}
+
+TEST(RigBar, TheDefaultRigIsSavedLoadedAndReset)
+{
+    BarFixture f;
+    f.saveUserRigFile("Stage");
+    f.bar.loadUser("Stage");
+    f.bar.saveAsDefault();
+    EXPECT_EQ(f.status(), "VIRN opens on \"Stage\" from now on");
+    EXPECT_EQ(getDefaultRigName(), "Stage");
+    EXPECT_TRUE(userDataDir().getChildFile("Default/DefaultRig.virnrig").existsAsFile());
+    auto rigMenu = f.bar.buildRigMenu();
+    juce::String last;
+    for (juce::PopupMenu::MenuItemIterator it(rigMenu.menu); it.next();)
+        last = it.getItem().text;
+    EXPECT_EQ(last, "Load default rig: STAGE");
+
+    f.bar.loadFactory(findFactoryRigIndex("CHUGS"));
+    f.bar.loadDefaultRig();
+    EXPECT_EQ(f.status(), "RIG: Stage");
+    EXPECT_EQ(f.bar.kind, 2);
+    EXPECT_EQ(f.bar.name, "Stage");
+
+    f.bar.resetDefault();
+    EXPECT_EQ(f.status(), "VIRN opens on BLUES CRUNCH again");
+    EXPECT_TRUE(userDataDir().getChildFile("Default/DefaultRig.virnrig").existsAsFile()) << "the file stays";
+    f.bar.loadDefaultRig();
+    EXPECT_EQ(f.bar.kind, 1);
+    EXPECT_EQ(f.bar.name, "CHUGS");
+    rigMenu = f.bar.buildRigMenu();
+    for (juce::PopupMenu::MenuItemIterator it(rigMenu.menu); it.next();)
+        last = it.getItem().text;
+    EXPECT_EQ(last, "Load default rig: CHUGS");
+}
+
+TEST(RigBar, EditsMarkTheRigAndGoingBackClearsTheMark)
+{
+    BarFixture f;
+    const int index = findFactoryRigIndex("CHUGS");
+    f.bar.loadFactory(index);
+    nudge(f.processor, "tlMix", 0.1f);
+    f.tick(); // still settling: the change becomes the baseline
+    f.tick();
+    EXPECT_FALSE(f.bar.dirty);
+    EXPECT_TRUE(f.bar.baselineRig.isValid());
+    nudge(f.processor, "tlMix", 0.2f);
+    f.tick();
+    EXPECT_TRUE(f.bar.dirty);
+    EXPECT_TRUE(bool(f.processor.parameters.state.getProperty("rigEdited")));
+    EXPECT_TRUE(f.bar.tooltipAt({ 100, 40 }).startsWith("EDITED: changed since it was loaded. SAVE AS keeps"));
+    EXPECT_TRUE(f.bar.tooltipAt({ 100, 10 }).isEmpty());
+    EXPECT_EQ(f.bar.hitTestZone({ f.bar.getWidth() - 224.0f + 5, 8 }), ui::RigBar::Zone::Save);
+    nudge(f.processor, "tlMix", -0.2f);
+    f.tick();
+    EXPECT_FALSE(f.bar.dirty) << "the same sound again is clean";
+    EXPECT_EQ(f.bar.hitTestZone({ f.bar.getWidth() - 224.0f + 5, 8 }), ui::RigBar::Zone::None) << "SAVE is inert";
+
+    nudge(f.processor, "tlMix", 0.3f);
+    f.tick();
+    f.bar.loadFactory(index);
+    EXPECT_EQ(f.status(), "RIG: CHUGS" + dot + "back to the saved settings");
+    f.tick();
+    EXPECT_FALSE(f.bar.dirty);
+
+    juce::ValueTree record;
+    f.bar.dirty = true;
+    f.bar.baseline = "abc";
+    f.bar.writeRigIdentity(record);
+    f.bar.kind = 0;
+    f.bar.readRigIdentity(record);
+    EXPECT_EQ(f.bar.kind, 1);
+    EXPECT_EQ(f.bar.factoryIndex, index);
+    EXPECT_EQ(f.bar.baseline, "abc");
+    EXPECT_TRUE(f.bar.baselineRig.isValid());
+    for (const auto& [stored, read] : { std::pair { 7, 3 }, std::pair { -1, 0 } })
+    {
+        record.setProperty("kind", stored, nullptr);
+        f.bar.readRigIdentity(record);
+        EXPECT_EQ(f.bar.kind, read);
+    }
+    EXPECT_FALSE(f.bar.dirty) << "no identity, no edited mark";
+}
+
+TEST(RigBar, MenuIdsNeverCollideHoweverManyRigsThereAre)
+{
+    BarFixture f;
+    const auto folder = rigsDir();
+    folder.createDirectory();
+    for (int i = 0; i < 1010; ++i)
+        folder.getChildFile("r" + juce::String(i) + ".virnrig")
+            .replaceWithText("<VIRN_RIG name=\"r" + juce::String(i) + "\"/>");
+    auto menu = f.bar.buildClassicList();
+    std::set<int> ids;
+    int items = 0;
+    std::function<void(const juce::PopupMenu&)> walk = [&](const juce::PopupMenu& m) {
+        for (juce::PopupMenu::MenuItemIterator it(m); it.next();)
+        {
+            const auto& item = it.getItem();
+            if (item.subMenu != nullptr)
+                walk(*item.subMenu);
+            else if (item.itemID > 0)
+            {
+                ids.insert(item.itemID);
+                ++items;
+            }
+        }
+    };
+    walk(menu.menu);
+    EXPECT_EQ(int(ids.size()), items);
+    EXPECT_EQ(items, 1010 * 3 + int(factoryRigs().size()) + 2);
+    // The first factory rig's row loads that rig, not a user rig of the same number.
+    int factoryId = -1;
+    for (juce::PopupMenu::MenuItemIterator it(menu.menu); it.next();)
+        if (it.getItem().text == juce::String(factoryRigs()[0].name))
+            factoryId = it.getItem().itemID;
+    menu.run(factoryId);
+    EXPECT_EQ(f.bar.kind, 1);
+    EXPECT_EQ(f.bar.factoryIndex, 0);
+    menu.run(0);
+    menu.run(999999);
+}
+
+TEST(RigBar, ImportKeepsTheRigAlreadyThereAndExportCarriesTheUsersFiles)
+{
+    BarFixture f;
+    f.saveUserRigFile("Blues");
+    const auto before = rigsDir().getChildFile("Blues.virnrig").loadFileAsString();
+    const auto ir = f.folder.write("mine/cab.wav", noiseBytes(64));
+    juce::ValueTree rig("VIRN_RIG"), files("FILES");
+    rig.setProperty("name", "Blues", nullptr);
+    files.setProperty("ir0", ir.getFullPathName(), nullptr);
+    rig.appendChild(files, nullptr);
+    auto exported = RigStore::embedFiles(rig, {});
+    const auto file = f.folder.dir.getChildFile("drop/Blues.virnrig");
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText(exported.createXml()->toString());
+    for (const auto* expected : { "Blues (imported)", "Blues (imported) 2" })
+    {
+        f.bar.importRigFile(file);
+        EXPECT_EQ(f.bar.name, expected);
+        EXPECT_EQ(f.status(), "Imported rig \"" + juce::String(expected) + "\" with 1 capture / IR");
+    }
+    EXPECT_EQ(rigsDir().getChildFile("Blues.virnrig").loadFileAsString(), before) << "never replaced";
+    EXPECT_TRUE(rigFilesDir().getChildFile("Blues (imported)/cab.wav").existsAsFile());
+
+    const auto junk = f.folder.writeText("drop/junk.virnrig", "<NOT_A_RIG/>");
+    f.bar.importRigFile(junk);
+    EXPECT_EQ(f.status(), "Not a VIRN rig file: junk.virnrig");
+
+    const auto shared = f.bar.importSharedPreset(rig, "Kim");
+    EXPECT_EQ(shared, "");
+    EXPECT_EQ(f.bar.name, "Blues (Kim)");
+    EXPECT_EQ(f.bar.importSharedPreset(rig, "Kim"), "");
+    EXPECT_EQ(f.status(), "Imported \"Blues (Kim) 2\" by Kim");
+    EXPECT_EQ(f.bar.importSharedPreset(juce::ValueTree("VIRN_SHARE"), {}), "That isn't a VIRN preset.");
+
+    f.bar.kind = 0;
+    const auto target = f.folder.dir.getChildFile("out/My Export.txt");
+    target.getParentDirectory().createDirectory();
+    f.bar.exportTo(target);
+    // The loaded rig plays the imported IR, which lies in no factory folder: it travels inside.
+    EXPECT_TRUE(f.status().startsWith("Exported My Export.txt (with ")) << f.status();
+    EXPECT_TRUE(f.status().endsWith(" inside: share it as one file)")) << f.status();
+    EXPECT_TRUE(target.withFileExtension(".virnrig").existsAsFile()) << "written with the rig extension";
+    f.bar.exportTo(target);
+    EXPECT_TRUE(f.dialog.isVisible()) << "the file the new extension names is asked about";
+    EXPECT_EQ(f.dialog.title, "REPLACE FILE?");
+    f.dialog.cancel();
+}
+
+TEST(RigBar, ANewBarTakesItsIdentityFromTheProcessorState)
+{
+    BarFixture f;
+    auto state = f.processor.parameters.state;
+    state.setProperty("rigName", "DEFAULT (PALM CHUG)", nullptr);
+    state.setProperty("rigKind", "factory", nullptr);
+    {
+        ui::RigBar bar(f.processor, f.r.editor);
+        EXPECT_EQ(bar.kind, 1);
+        EXPECT_EQ(bar.name, "CHUGS") << "the former default rig's name";
+    }
+    // A rig that needs no capture file this machine may lack, on the default cab.
+    const auto& rigs = factoryRigs();
+    int plain = -1;
+    for (size_t i = 0; i < rigs.size() && plain < 0; ++i)
+        if (rigs[i].captureFile == nullptr && rigs[i].pedalCaptureFile == nullptr && rigs[i].useDefaultStereoCab)
+            plain = int(i);
+    ASSERT_GE(plain, 0);
+    f.r.editor.loadFactoryRig(plain);
+    state.setProperty("rigName", rigs[size_t(plain)].name, nullptr);
+    state.setProperty("rigKind", "factory", nullptr);
+    state.setProperty("rigEdited", true, nullptr);
+    {
+        ui::RigBar bar(f.processor, f.r.editor);
+        EXPECT_EQ(bar.factoryIndex, plain);
+        EXPECT_FALSE(bar.dirty) << "the sound still equals the rig";
+        EXPECT_FALSE(bool(state.getProperty("rigEdited")));
+    }
+    nudge(f.processor, "tlMix", 0.25f);
+    state.setProperty("rigEdited", true, nullptr);
+    {
+        ui::RigBar bar(f.processor, f.r.editor);
+        EXPECT_TRUE(bar.dirty);
+        EXPECT_EQ(bar.baseline, "edited") << "no key to return to";
+        nudge(f.processor, "tlMix", -0.25f);
+        bar.timerCallback();
+        EXPECT_TRUE(bar.dirty) << "going back does not clear a mark restored from the state";
+    }
+    state.setProperty("rigName", "NO SUCH RIG", nullptr);
+    state.setProperty("rigKind", "factory", nullptr);
+    ui::RigBar bar(f.processor, f.r.editor);
+    EXPECT_EQ(bar.kind, 0);
+    EXPECT_EQ(state.getProperty("rigName").toString(), "") << "a name no rig has is erased";
+}
+
+TEST(RigBar, ClicksActOnActiveAreasOnly)
+{
+    BarFixture f;
+    f.bar.setBounds(732, 0, 396, 64);
+    auto click = [&](float x, float y) {
+        const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), { x, y }, {},
+                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                 juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                                 juce::MouseInputSource::defaultTiltY, &f.bar, &f.bar, juce::Time::getCurrentTime(),
+                                 { x, y }, juce::Time::getCurrentTime(), 1, false);
+        f.bar.mouseUp(e);
+    };
+    f.bar.loadFactory(findFactoryRigIndex("CHUGS"));
+    f.tick(3);
+    click(396 - 282 + 5, 8); // DELETE: a factory rig is not deleted
+    click(396 - 224 + 5, 8); // SAVE: clean, inert
+    EXPECT_FALSE(f.dialog.isVisible());
+    nudge(f.processor, "tlMix", 0.2f);
+    f.tick();
+    click(396 - 224 + 5, 8);
+    EXPECT_TRUE(f.dialog.isVisible());
+    EXPECT_EQ(f.dialog.title, "SAVE RIG AS");
+    f.answer("Mine");
+    nudge(f.processor, "tlMix", 0.1f);
+    f.tick(4);
+    click(396 - 224 + 5, 8);
+    EXPECT_FALSE(f.dialog.isVisible()) << "an edited user rig saves in place without asking";
+    EXPECT_EQ(f.status(), "Saved rig \"Mine\"" + dot + "matching loudness...");
+    click(396 - 282 + 5, 8);
+    EXPECT_TRUE(f.dialog.isVisible());
+    EXPECT_EQ(f.dialog.title, "DELETE RIG?");
+    f.dialog.cancel();
+    click(20, 8);
+    EXPECT_NE(f.bar.name, "Mine") << "the previous button stepped";
+}
+
+TEST(RigBar, PaintsItsStateAtScaleOneAndTwo)
+{
+    BarFixture f;
+    f.bar.loadFactory(findFactoryRigIndex("CHUGS"));
+    f.bar.hoverZone = ui::RigBar::Zone::Menu;
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        juce::Image image(juce::Image::ARGB, int(396 * scale), int(64 * scale), true);
+        {
+            juce::Graphics g(image);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            f.bar.paint(g);
+        }
+        auto at = [&](float x, float y) { return image.getPixelAt(int(x * scale), int(y * scale)); };
+        const auto dotColour = at(396 - 20.6f + 1.6f, 5.4f + 1.6f);
+        EXPECT_GT(dotColour.getRed(), 200) << "the menu dots are amber while hovered, scale " << scale;
+        EXPECT_LT(dotColour.getBlue(), 150) << scale;
+        const auto outline = at(396 - 96 + 31, 2.5f);
+        EXPECT_GT(outline.getAlpha(), 100) << "the SHARE outline, scale " << scale;
+        EXPECT_GT(outline.getRed(), outline.getBlue()) << scale;
+    }
+}
+
+} // namespace
+} // namespace virn::test

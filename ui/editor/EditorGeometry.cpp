@@ -1,0 +1,28 @@
+#include "ui/editor/EditorGeometry.h"
+
+namespace virn::ui
+{
+
+juce::Point<int> editorSizeForDisplay(std::optional<juce::Rectangle<int>> userArea)
+{
+    const auto area = userArea.value_or(juce::Rectangle<int>(1600, 1000));
+    const double s = juce::jlimit(
+        0.5, 1.0,
+        juce::jmin((area.getWidth() - 60) / double(canvasWidth), (area.getHeight() - 100) / double(canvasHeight)));
+    return { int(canvasWidth * s), int(canvasHeight * s) };
+}
+
+float canvasScale(int width, int height)
+{
+    return juce::jmin(float(width) / float(canvasWidth), float(height) / float(canvasHeight));
+}
+
+juce::Point<int> editorToCanvas(juce::Point<int> p, int width, int height)
+{
+    const float scale = canvasScale(width, height);
+    if (!(scale > 0.0f))
+        return p;
+    return { int(float(p.x) / scale), int(float(p.y) / scale) };
+}
+
+} // namespace virn::ui

@@ -1,0 +1,67 @@
+#include "processor/VirnProcessor.h"
+#include "ui/editor/EditorGeometry.h"
+#include "ui/editor/FileDropRouting.h"
+#include "ui/editor/VirnEditor.h"
+
+namespace virn
+{
+
+bool VirnEditor::isInterestedInFileDrag(const juce::StringArray& files)
+{
+    for (const auto& path : files)
+    {
+        const juce::File file(path);
+        if (file.hasFileExtension(ui::droppableExtensions) || file.isDirectory())
+            return true;
+    }
+    return false;
+}
+
+void VirnEditor::filesDropped(const juce::StringArray& files, int x, int y)
+{
+    const auto canvas = ui::editorToCanvas({ x, y }, getWidth(), getHeight());
+    const juce::Point<int> pagePoint = canvas - juce::Point<int>(0, ui::pageTop);
+    for (const auto& path : files)
+    {
+        const juce::File file(path);
+        switch (ui::dropRouteFor(file))
+        {
+        case ui::DropRoute::rigImport:
+            importRigFile(file);
+            continue;
+        case ui::DropRoute::presetFile:
+            if (ui::presetHoldsSharedRig(file))
+                importShare(file);
+            else
+                showStatus("That .virnpreset is a module preset, not a shared rig");
+            continue;
+        case ui::DropRoute::offerToPages:
+            break;
+        }
+
+        if (dualShown && currentPage < 3 && dualView == 2 && pagesB[currentPage]->fileDropped(file, pagePoint))
+            continue;
+        if (dualShown && currentPage < 3 && dualView == 1)
+        {
+            auto* page = canvas.x < 640 ? pages[currentPage] : pagesB[currentPage];
+            const auto local = page->getLocalPoint(root.get(), canvas);
+            if (page->fileDropped(file, local))
+                continue;
+        }
+        if (pages[currentPage]->fileDropped(file, pagePoint))
+            continue;
+        const auto fallback = ui::dropFallbackFor(file, pages.size());
+        if (fallback.page < 0)
+            continue;
+        selectPage(fallback.page);
+        pages[fallback.page]->fileDropped(file, fallback.at);
+    }
+}
+
+void VirnEditor::importRigFile(const juce::File& file)
+{
+    if (rigBar != nullptr)
+        rigBar->importRigFile(file);
+}
+
+} // namespace virn

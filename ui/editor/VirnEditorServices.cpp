@@ -1,0 +1,117 @@
+#include "processor/VirnProcessor.h"
+#include "rig/FactoryRig.h"
+#include "rig/FactoryRigLookup.h"
+#include "storage/CreditText.h"
+#include "ui/editor/VirnEditor.h"
+#include "ui/widgets/NameDialog.h"
+
+namespace virn
+{
+
+void VirnEditor::chooseFile(const juce::String& title, const juce::String& patterns,
+                            std::function<void(const juce::File&)> onChosen)
+{
+    juce::File start(lastChooserFolder);
+    if (lastChooserFolder.isEmpty() || !start.isDirectory())
+    {
+        start = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+        lastChooserFolder = start.getFullPathName();
+    }
+    // The framework's own dialog: a desktop chooser is not always there on Linux.
+    fileChooser = std::make_unique<juce::FileChooser>(title, start, patterns, false);
+    fileChooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                             [this, onChosen = std::move(onChosen)](const juce::FileChooser& chooser) {
+                                 const auto result = chooser.getResult();
+                                 if (!result.existsAsFile())
+                                     return;
+                                 lastChooserFolder = result.getParentDirectory().getFullPathName();
+                                 if (onChosen)
+                                     onChosen(result);
+                             });
+}
+
+void VirnEditor::showStatus(const juce::String& text)
+{
+    statusText = text;
+    statusUntilMs = juce::Time::getMillisecondCounterHiRes() + ui::statusDurationMs(text);
+    root->repaint();
+}
+
+void VirnEditor::askText(const juce::String& title, const juce::String& prompt, const juce::String& initialText,
+                         const juce::String& buttonText, std::function<void(const juce::String&)> onOk)
+{
+    nameDialog->ask(title, prompt, initialText, true, buttonText, false, std::move(onOk));
+}
+
+void VirnEditor::confirm(const juce::String& title, const juce::String& message, const juce::String& buttonText,
+                         std::function<void()> onYes)
+{
+    nameDialog->ask(title, message, {}, false, buttonText, true, [onYes = std::move(onYes)](const juce::String&) {
+        if (onYes)
+            onYes();
+    });
+}
+
+namespace
+{
+int firstAmpModel(const FactoryRig& rig)
+{
+    for (const auto& entry : rig.params)
+        if (juce::String(entry.id) == "ampModel")
+            return int(entry.value);
+    return -1;
+}
+} // namespace
+
+bool VirnEditor::loadRigForAmp(int ampType)
+{
+    static const char* const preferred[] = { "TWIN CLEAN", "BRIGHT BITE", "CHUGS", nullptr, "BASS - SVT CLEAN" };
+    if (ampType < 0 || ampType > 4 || ampType == 3)
+        return false;
+    const auto& rigs = factoryRigs();
+    std::vector<int> order;
+    factoryRigMenuOrder(order, ampType == 4);
+    int chosen = -1;
+    for (const int index : order)
+        if (rigs[size_t(index)].name == juce::String(preferred[ampType])
+            && firstAmpModel(rigs[size_t(index)]) == ampType)
+        {
+            chosen = index;
+            break;
+        }
+    if (chosen < 0)
+        for (const int index : order)
+            if (rigs[size_t(index)].baseParams == nullptr && firstAmpModel(rigs[size_t(index)]) == ampType)
+            {
+                chosen = index;
+                break;
+            }
+    if (chosen < 0)
+        return false;
+    loadFactoryRig(chosen);
+    return true;
+}
+
+bool VirnEditor::loadFactoryRigByName(const juce::String& name)
+{
+    const int index = findFactoryRigIndex(name);
+    if (index < 0)
+        return false;
+    loadFactoryRig(index);
+    return true;
+}
+
+void VirnEditor::loadFactoryRig(int index)
+{
+    const juce::String message = processorRef.loadFactoryRig(index);
+    if (message.isNotEmpty())
+    {
+        showStatus(message);
+        return;
+    }
+    const auto& rig = factoryRigs()[size_t(index)];
+    showStatus("RIG: " + juce::String(rig.name) + "  " + juce::String::fromUTF8("\xc2\xb7") + "  "
+               + cleanCreditText(rig.description != nullptr ? juce::String(rig.description) : juce::String()));
+}
+
+} // namespace virn

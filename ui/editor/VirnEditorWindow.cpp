@@ -1,0 +1,81 @@
+#include "processor/UpdateCheck.h"
+#include "processor/VirnProcessor.h"
+#include "ui/editor/EditorGeometry.h"
+#include "ui/editor/UndoHistory.h"
+#include "ui/editor/VirnEditor.h"
+#include "ui/look/Palette.h"
+#include "ui/widgets/NameDialog.h"
+
+namespace virn
+{
+
+void VirnEditor::resized()
+{
+    logicalHeight = ui::canvasHeight;
+    if (root->getHeight() != ui::canvasHeight)
+    {
+        root->setBounds(root->getX(), root->getY(), ui::canvasWidth, ui::canvasHeight);
+        nameDialog->setBounds(0, 0, ui::canvasWidth, ui::canvasHeight);
+        layoutPages();
+    }
+    const float s = ui::canvasScale(getWidth(), getHeight());
+    root->setTransform(juce::AffineTransform::scale(s));
+}
+
+void VirnEditor::paint(juce::Graphics& g) { g.fillAll(ui::Palette::background); }
+
+// The plug-in's editor draws with the software renderer (unless VIRN_RENDERER is exactly
+// "d2d"), whatever window the host gives it; the standalone keeps the framework's default.
+void VirnEditor::parentHierarchyChanged()
+{
+    if (standalone || juce::SystemStats::getEnvironmentVariable("VIRN_RENDERER", {}) == "d2d")
+        return;
+    for (juce::Component* c = this; c != nullptr; c = c->getParentComponent())
+    {
+        auto* peer = c->getPeer();
+        if (peer == nullptr || !c->isOnDesktop())
+            continue;
+        const auto engines = peer->getAvailableRenderingEngines();
+        const int software = engines.indexOf("Software Renderer");
+        if (software >= 0 && software != peer->getCurrentRenderingEngine())
+            peer->setCurrentRenderingEngine(software);
+        return;
+    }
+}
+
+// Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo; every other key counts as a touch for the undo
+// history and passes on.
+bool VirnEditor::keyPressed(const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    const int code = juce::CharacterFunctions::toUpperCase(juce::juce_wchar(key.getKeyCode()));
+    if (mods.isCommandDown() && !mods.isAltDown())
+    {
+        if (code == 'Z')
+        {
+            mods.isShiftDown() ? redo() : undo();
+            return true;
+        }
+        if (code == 'Y' && !mods.isShiftDown())
+        {
+            redo();
+            return true;
+        }
+    }
+    if (auto& history = processorRef.undoHistory)
+        history->wheelOrKey();
+    return false;
+}
+
+void VirnEditor::changeListenerCallback(juce::ChangeBroadcaster* source)
+{
+    if (source == &update::broadcaster())
+    {
+        refreshUpdatePill();
+        return;
+    }
+    for (auto* page : pages)
+        page->pollState();
+}
+
+} // namespace virn

@@ -1,0 +1,181 @@
+// The CAPTURE amp's actions: import, drop, folder steps, remove, network size, the cab choice of
+// a capture with a cab, the outside library and the audition panel. Every capture is built on
+// the processor's capture loader; the answer arrives later on the message thread.
+#include "processor/VirnProcessor.h"
+#include "ui/pages/amp/AmpPage.h"
+#include "ui/panels/CaptureBrowser.h"
+#include "ui/panels/ContentLibrary.h"
+
+namespace virn::ui
+{
+namespace
+{
+constexpr int captureAmp = 3;
+
+juce::String displayNameOf(const CaptureInfo& info, const juce::File& file)
+{
+    return info.name.isNotEmpty() ? info.name : file.getFileNameWithoutExtension();
+}
+} // namespace
+
+void AmpPage::afterCaptureLoad(const VirnProcessor::AmpCaptureOutcome& outcome, const juce::String& success)
+{
+    capturesLoading = std::max(0, capturesLoading - 1);
+    if (outcome.loaded && processor.isChainBProcessor())
+        setParam("ampModel", float(captureAmp));
+    services.showStatus(outcome.loaded ? success : outcome.error);
+    refreshFromState();
+    repaint();
+}
+
+void AmpPage::importCapture()
+{
+    juce::File current;
+    if (processor.ampCaptureView().loaded)
+        current = juce::File(processor.ampCaptureInfo().path);
+    juce::Component::SafePointer<AmpPage> page(this);
+    Library::showMenu(
+        *importButton, Library::Kind::captures,
+        [page](const juce::File& file) {
+            if (page != nullptr)
+                page->loadImportedCapture(file);
+        },
+        [page] {
+            if (page != nullptr)
+                page->services.chooseFile("Import a neural capture (.nam)", "*.nam", [page](const juce::File& file) {
+                    if (page != nullptr)
+                        page->loadImportedCapture(file);
+                });
+        },
+        {}, current);
+}
+
+void AmpPage::loadImportedCapture(const juce::File& file)
+{
+    processor.useCurrentCaptureTaper();
+    ++capturesLoading;
+    juce::Component::SafePointer<AmpPage> page(this);
+    processor.loadAmpCaptureAsync(file, [page, file](const VirnProcessor::AmpCaptureOutcome& outcome) {
+        if (page == nullptr)
+            return;
+        const auto name = displayNameOf(page->processor.ampCaptureInfo(), file);
+        page->afterCaptureLoad(outcome, "Loaded " + name);
+    });
+}
+
+bool AmpPage::fileDropped(const juce::File& file, juce::Point<int>)
+{
+    juce::Component::SafePointer<AmpPage> page(this);
+    if (file.isDirectory())
+    {
+        processor.useCurrentCaptureTaper();
+        ++capturesLoading;
+        const auto folderName = file.getFileName();
+        processor.loadCaptureFolderAsync(file, [page, folderName](const VirnProcessor::AmpCaptureOutcome& outcome) {
+            if (page == nullptr)
+                return;
+            auto shown = outcome;
+            if (outcome.listed == 0)
+                shown.error = "No .nam captures in " + folderName;
+            page->afterCaptureLoad(shown,
+                                   "Capture folder " + folderName + ": " + juce::String(outcome.listed) + " captures");
+        });
+        return true;
+    }
+    if (!file.hasFileExtension("nam"))
+        return false;
+    processor.useCurrentCaptureTaper();
+    ++capturesLoading;
+    processor.loadAmpCaptureAsync(file, [page, file](const VirnProcessor::AmpCaptureOutcome& outcome) {
+        if (page == nullptr)
+            return;
+        const auto name = displayNameOf(page->processor.ampCaptureInfo(), file);
+        page->afterCaptureLoad(outcome, "Loaded " + name + " on the CAPTURE amp");
+    });
+    return true;
+}
+
+void AmpPage::stepCapture(int direction)
+{
+    processor.useCurrentCaptureTaper();
+    juce::Component::SafePointer<AmpPage> page(this);
+    const bool started = processor.stepAmpCaptureAsync(direction, [page](const VirnProcessor::AmpCaptureOutcome& o) {
+        if (page == nullptr)
+            return;
+        auto shown = o;
+        if (!o.loaded && o.error.isEmpty())
+            shown.error = "No playable captures left in the folder";
+        // a step that plays says nothing: the nameplate shows the new capture
+        page->capturesLoading = std::max(0, page->capturesLoading - 1);
+        if (shown.loaded && page->processor.isChainBProcessor())
+            page->setParam("ampModel", float(captureAmp));
+        if (!shown.loaded)
+            page->services.showStatus(shown.error);
+        page->refreshFromState();
+        page->repaint();
+    });
+    if (started)
+    {
+        ++capturesLoading;
+        return;
+    }
+    services.showStatus("No capture folder");
+    refreshFromState();
+    repaint();
+}
+
+void AmpPage::removeCapture()
+{
+    processor.clearAmpCapture();
+    if (processor.isChainBProcessor() && int(paramValue("ampModel")) == captureAmp)
+        setParam("ampModel", 1.0f);
+}
+
+void AmpPage::openCaptureLibrary() { Library::contentSearchPage(Library::Kind::captures).launchInDefaultBrowser(); }
+
+void AmpPage::chooseCab(bool bypass)
+{
+    // The choice is stored per capture only while a capture that may hold a cab is loaded.
+    const auto view = processor.ampCaptureView();
+    const bool stored = view.loaded && view.mayIncludeCab;
+    processor.setFullRigChoice(bypass);
+    const juce::String what = bypass ? "VIRN cab bypassed" : "VIRN cab kept";
+    services.showStatus(stored ? what + " for this capture (remembered)"
+                               : what + " for now (no capture with a cab is loaded, so nothing is remembered)");
+}
+
+void AmpPage::showCaptureBrowser(bool show)
+{
+    if (!show)
+    {
+        if (captureBrowser != nullptr)
+        {
+            if (captureBrowser->isAuditioning())
+                captureBrowser->restoreRigCapture();
+            if (captureBrowser->onClose)
+                captureBrowser->onClose();
+        }
+        auditionButton->setToggleState(false, juce::dontSendNotification);
+        return;
+    }
+    if (captureBrowser == nullptr)
+    {
+        auto panel = std::make_unique<CaptureBrowser>(processor, services);
+        panel->setWantsKeyboardFocus(true);
+        captureBrowser = std::move(panel);
+        captureBrowser->onClose = [this] {
+            if (captureBrowser != nullptr)
+                captureBrowser->setVisible(false);
+            auditionButton->setToggleState(false, juce::dontSendNotification);
+            refreshFromState();
+        };
+        addChildComponent(*captureBrowser);
+        captureBrowser->setBounds(836, 70, 420, 520);
+    }
+    captureBrowser->updateStatus();
+    captureBrowser->setVisible(true);
+    captureBrowser->toFront(true);
+    auditionButton->setToggleState(true, juce::dontSendNotification);
+}
+
+} // namespace virn::ui

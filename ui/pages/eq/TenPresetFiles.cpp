@@ -1,0 +1,116 @@
+#include "ui/pages/eq/TenPresetFiles.h"
+
+#include "storage/BoundedXml.h"
+#include "storage/UserDataStore.h"
+
+namespace virn::ui::tenfiles
+{
+namespace
+{
+juce::File fileFor(const juce::File& folder, const juce::String& name)
+{
+    const auto stem = fileStemFor(name);
+    return stem.isEmpty() ? juce::File() : folder.getChildFile(stem + extension);
+}
+
+// The file that holds a preset: by its file name first, else the first whose "name" matches.
+juce::File findPreset(const juce::File& folder, const juce::String& name)
+{
+    const auto direct = fileFor(folder, name);
+    if (direct != juce::File() && direct.existsAsFile())
+        return direct;
+    if (!folder.isDirectory())
+        return {};
+    for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, juce::String("*") + extension))
+        if (auto xml = readBoundedXmlFile(file); xml != nullptr && xml->getStringAttribute("name") == name)
+            return file;
+    return {};
+}
+
+juce::String writeTree(const juce::File& file, const juce::ValueTree& tree)
+{
+    std::unique_ptr<juce::XmlElement> xml;
+    try
+    {
+        xml = tree.createXml();
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
+    if (xml == nullptr)
+        return "Couldn't serialise";
+    juce::TemporaryFile temp(file);
+    if (!xml->writeTo(temp.getFile()) || !temp.overwriteTargetFileWithTemporary())
+        return "Couldn't write " + file.getFullPathName();
+    return {};
+}
+} // namespace
+
+juce::File presetsFolder() { return userDataDir().getChildFile("Presets").getChildFile("VirnTen"); }
+
+juce::String fileStemFor(const juce::String& name)
+{
+    auto stem = juce::File::createLegalFileName(name.trim()).removeCharacters("/\\").trim();
+    while (stem.startsWithChar('.'))
+        stem = stem.substring(1).trimStart();
+    return stem;
+}
+
+juce::StringArray list(const juce::File& folder)
+{
+    auto names = listPresetNames(folder, extension);
+    names.sortNatural();
+    return names;
+}
+
+juce::ValueTree read(const juce::File& folder, const juce::String& name)
+{
+    const auto file = findPreset(folder, name);
+    return file == juce::File() ? juce::ValueTree() : readBoundedValueTree(file);
+}
+
+juce::String save(const juce::File& folder, const juce::String& name, const juce::ValueTree& tree, bool replace)
+{
+    if (fileStemFor(name).isEmpty())
+        return "Please enter a name";
+    if (!folder.createDirectory().wasOk())
+        return "Can't create " + folder.getFullPathName();
+    const auto file = fileFor(folder, name);
+    if (!replace && file.existsAsFile())
+        return "A preset called \"" + name + "\" already exists";
+    return writeTree(file, tree);
+}
+
+juce::String rename(const juce::File& folder, const juce::String& oldName, const juce::String& newName)
+{
+    const auto trimmed = newName.trim();
+    if (fileStemFor(trimmed).isEmpty())
+        return "Please enter a name";
+    const auto old = findPreset(folder, oldName);
+    if (old == juce::File())
+        return "\"" + oldName + "\" not found";
+    auto tree = readBoundedValueTree(old);
+    if (!tree.isValid())
+        return "\"" + oldName + "\" not found";
+    const auto target = fileFor(folder, trimmed);
+    if (target != old && target.existsAsFile())
+        return "A preset called \"" + trimmed + "\" already exists";
+    tree.setProperty("name", trimmed, nullptr);
+    if (auto error = writeTree(target, tree); error.isNotEmpty())
+        return error;
+    if (target != old)
+        old.deleteFile();
+    return {};
+}
+
+juce::String remove(const juce::File& folder, const juce::String& name)
+{
+    const auto file = findPreset(folder, name);
+    if (file == juce::File())
+        return "\"" + name + "\" not found";
+    if (!file.moveToTrash() && !file.deleteFile())
+        return "Couldn't delete " + file.getFullPathName();
+    return {};
+}
+
+} // namespace virn::ui::tenfiles

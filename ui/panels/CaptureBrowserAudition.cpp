@@ -1,0 +1,199 @@
+// The capture browser's audition: its loader thread, the hand-over of prepared captures to the
+// message thread, KEEP and RESTORE.
+#include "ui/panels/CaptureBrowser.h"
+#include "ui/panels/CaptureBrowserParts.h"
+
+namespace virn::ui
+{
+
+CaptureBrowser::Loader::Loader(CaptureBrowser& owner, VirnProcessor& chainA, std::shared_ptr<std::atomic<bool>> token)
+    : juce::Thread("VIRN capture audition"), browser(owner), processor(chainA), alive(std::move(token))
+{
+}
+
+CaptureBrowser::Loader::~Loader()
+{
+    // A build cannot be interrupted, so this waits for the one under way however long it
+    // takes: the loader must never outlive the panel whose members it uses.
+    signalThreadShouldExit();
+    notify();
+    waitForThreadToExit(-1);
+}
+
+int CaptureBrowser::Loader::post(const juce::File& file, bool restore)
+{
+    const juce::ScopedLock lock(requestLock);
+    requestFile = file;
+    requestIsRestore = restore;
+    requestWaiting = true;
+    const int generation = ++requestGeneration;
+    notify();
+    return generation;
+}
+
+int CaptureBrowser::Loader::newestGeneration() const
+{
+    const juce::ScopedLock lock(requestLock);
+    return requestGeneration;
+}
+
+void CaptureBrowser::Loader::run()
+{
+    constexpr int idlePollMs = 250;
+    while (!threadShouldExit())
+    {
+        wait(idlePollMs);
+        juce::File file;
+        bool restore = false;
+        int generation = 0;
+        {
+            const juce::ScopedLock lock(requestLock);
+            if (!requestWaiting)
+                continue;
+            file = requestFile;
+            restore = requestIsRestore;
+            generation = requestGeneration;
+            requestWaiting = false;
+        }
+        browser.loaderBusy.store(true);
+        builds.fetch_add(1);
+        auto prepared = processor.prepareAmpCapture(file);
+        if (threadShouldExit())
+        {
+            browser.loaderBusy.store(false);
+            return;
+        }
+        AuditionResult result { alive, generation, file, restore, std::move(prepared) };
+        auto* target = &browser;
+        juce::MessageManager::callAsync([result, target] {
+            if (result.alive->load())
+                target->handleResult(result);
+        });
+    }
+}
+
+void CaptureBrowser::request(const juce::File& file, bool restore)
+{
+    requestPending = true;
+    loader->post(file, restore);
+}
+
+void CaptureBrowser::audition(int row)
+{
+    if (row < 0 || row >= files.size())
+        return;
+    selectedRow = row;
+    if (list != nullptr)
+    {
+        list->selectRow(row, false, true);
+        list->scrollToEnsureRowIsOnscreen(row);
+    }
+    const auto file = files[row];
+    const auto name = file.getFileNameWithoutExtension();
+    if (slotPlays(file) && !(savedState.valid && file != hearingFile))
+    {
+        setStatus(name + " is already playing.");
+        return;
+    }
+    if (!savedState.valid)
+        processor.saveCaptureState(savedState);
+    setStatus("Loading " + name + browserText::ellipsis());
+    request(file, false);
+}
+
+void CaptureBrowser::handleResult(const AuditionResult& result)
+{
+    const int newest = loader->newestGeneration();
+    loaderBusy.store(false);
+    if (result.generation != newest && !result.restore)
+        return; // a newer pick is on its way
+    requestPending = false;
+
+    if (result.restore)
+    {
+        auto snapshot = std::move(savedState);
+        savedState = CaptureState {};
+        hearingFile = juce::File();
+        const auto error = processor.restoreCaptureState(snapshot, *result.prepared);
+        updateStatusKeeping(error.isEmpty() ? juce::String("Back to your rig's capture.")
+                                            : "Your old capture could not be loaded again (" + error + ")");
+        return;
+    }
+
+    const auto name = result.file.getFileNameWithoutExtension();
+    if (result.prepared->error.isNotEmpty() || result.prepared->model == nullptr)
+    {
+        auto error =
+            result.prepared->error.isNotEmpty() ? result.prepared->error : juce::String("Couldn't load this capture.");
+        setStatus(name + ": " + error + " The capture you were hearing keeps playing.");
+        return;
+    }
+    installResult(result);
+}
+
+void CaptureBrowser::installResult(const AuditionResult& result)
+{
+    // KEEP pressed while this load was in flight: the kept capture becomes the one to go back to.
+    if (!savedState.valid)
+        processor.saveCaptureState(savedState);
+    const auto message = processor.installAmpCapture(result.file, *result.prepared);
+    if (message.isNotEmpty())
+    {
+        setStatus(message + " The capture you were hearing keeps playing.");
+        return;
+    }
+    hearingFile = result.file;
+    if (list != nullptr)
+        list->repaint();
+    setStatus("Hearing " + result.file.getFileNameWithoutExtension()
+              + ". KEEP puts it in your rig; RESTORE goes back.");
+}
+
+void CaptureBrowser::keepCapture()
+{
+    if (!savedState.valid)
+        return;
+    savedState = CaptureState {};
+    if (hearingFile == juce::File())
+    {
+        // The pick never played: the rig still has its own capture, so nothing was kept and
+        // the rig is not edited.
+        setStatus("Nothing to keep: the capture you picked did not load. Your rig's capture is playing.");
+        return;
+    }
+    processor.parameters.state.setProperty("rigEdited", true, nullptr);
+    setStatus("Kept " + hearingFile.getFileNameWithoutExtension()
+              + " in your rig. Save the rig to keep it for next time.");
+    hearingFile = juce::File();
+    if (list != nullptr)
+        list->repaint();
+}
+
+void CaptureBrowser::restoreRigCapture()
+{
+    if (!savedState.valid)
+        return;
+    setStatus("Putting your rig's capture back" + browserText::ellipsis());
+    if (savedState.capturePath.isNotEmpty())
+    {
+        request(juce::File(savedState.capturePath), true);
+        return;
+    }
+    auto snapshot = std::move(savedState);
+    savedState = CaptureState {};
+    hearingFile = juce::File();
+    NamSlot::Prepared none;
+    none.preparedRate = 48000.0;
+    processor.restoreCaptureState(snapshot, none);
+    updateStatusKeeping("Back to your rig (no capture).");
+}
+
+void CaptureBrowser::close()
+{
+    if (savedState.valid)
+        restoreRigCapture();
+    if (onClose)
+        onClose();
+}
+
+} // namespace virn::ui

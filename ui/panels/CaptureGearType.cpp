@@ -1,0 +1,208 @@
+#include "ui/panels/CaptureGearType.h"
+
+#include <memory>
+#include <optional>
+
+namespace virn::ui
+{
+
+namespace
+{
+// A forward-only JSON reader over a byte budget. It understands just enough to walk objects,
+// skip any value and read strings; any malformed or over-deep input ends the probe.
+class JsonProbe
+{
+public:
+    JsonProbe(juce::InputStream& s, int64_t budget) : in(s), left(budget) {}
+
+    std::optional<juce::String> gearType()
+    {
+        if (!expect('{'))
+            return std::nullopt;
+        return walkObject(0, false);
+    }
+
+private:
+    static constexpr int maxDepth = 64;
+
+    int next()
+    {
+        if (peeked >= 0)
+        {
+            const int c = peeked;
+            peeked = -1;
+            return c;
+        }
+        if (left <= 0 || in.isExhausted())
+            return -1;
+        --left;
+        char c = 0;
+        return in.read(&c, 1) == 1 ? int(static_cast<unsigned char>(c)) : -1;
+    }
+
+    int peekNonSpace()
+    {
+        int c = next();
+        while (c == ' ' || c == '\n' || c == '\r' || c == '\t')
+            c = next();
+        peeked = c;
+        return c;
+    }
+
+    bool expect(int wanted)
+    {
+        if (peekNonSpace() != wanted)
+            return false;
+        next();
+        return true;
+    }
+
+    // After the opening quote: the string's bytes, escapes decoded as far as a probe needs.
+    std::optional<juce::String> readString(bool keep)
+    {
+        juce::MemoryOutputStream bytes;
+        for (;;)
+        {
+            int c = next();
+            if (c < 0)
+                return std::nullopt;
+            if (c == '"')
+                break;
+            if (c == '\\')
+            {
+                c = next();
+                if (c < 0)
+                    return std::nullopt;
+                if (c == 'u')
+                {
+                    for (int i = 0; i < 4; ++i)
+                        if (next() < 0)
+                            return std::nullopt;
+                    c = '?';
+                }
+                else if (c == 'n' || c == 't' || c == 'r' || c == 'b' || c == 'f')
+                {
+                    c = ' ';
+                }
+            }
+            if (keep && bytes.getDataSize() < 4096)
+                bytes.writeByte(char(c));
+        }
+        return keep ? bytes.toUTF8() : juce::String();
+    }
+
+    bool skipValue(int depth)
+    {
+        const int c = peekNonSpace();
+        if (c == '"')
+        {
+            next();
+            return readString(false).has_value();
+        }
+        if (c == '{' || c == '[')
+        {
+            if (depth >= maxDepth)
+                return false;
+            next();
+            const int close = c == '{' ? '}' : ']';
+            if (peekNonSpace() == close)
+            {
+                next();
+                return true;
+            }
+            for (;;)
+            {
+                if (c == '{')
+                {
+                    if (!expect('"') || !readString(false) || !expect(':'))
+                        return false;
+                }
+                if (!skipValue(depth + 1))
+                    return false;
+                const int after = peekNonSpace();
+                next();
+                if (after == close)
+                    return true;
+                if (after != ',')
+                    return false;
+            }
+        }
+        // A number or a literal: everything up to the next separator.
+        bool any = false;
+        for (int d = peekNonSpace();
+             d >= 0 && d != ',' && d != '}' && d != ']' && d != ' ' && d != '\n' && d != '\r' && d != '\t';
+             d = peekNonSpace())
+        {
+            next();
+            any = true;
+        }
+        return any;
+    }
+
+    // Inside an object whose '{' was read. In the top level it looks for "metadata"; inside
+    // the metadata for "gear_type". An empty result means the object ended without it.
+    std::optional<juce::String> walkObject(int depth, bool inMetadata)
+    {
+        if (peekNonSpace() == '}')
+            return juce::String();
+        for (;;)
+        {
+            if (!expect('"'))
+                return std::nullopt;
+            const auto key = readString(true);
+            if (!key || !expect(':'))
+                return std::nullopt;
+            if (!inMetadata && *key == "metadata" && peekNonSpace() == '{')
+            {
+                next();
+                auto found = walkObject(depth + 1, true);
+                if (!found || found->isNotEmpty())
+                    return found;
+            }
+            else if (inMetadata && *key == "gear_type" && peekNonSpace() == '"')
+            {
+                next();
+                auto value = readString(true);
+                if (!value)
+                    return std::nullopt;
+                // An empty gear type counts as none, but the field was found.
+                return value->trim().toLowerCase().isEmpty() ? juce::String(" ") : value->trim().toLowerCase();
+            }
+            else if (!skipValue(depth + 1))
+            {
+                return std::nullopt;
+            }
+            const int after = peekNonSpace();
+            next();
+            if (after == '}')
+                return juce::String();
+            if (after != ',')
+                return std::nullopt;
+        }
+    }
+
+    juce::InputStream& in;
+    int64_t left;
+    int peeked = -1;
+};
+} // namespace
+
+juce::String probeCaptureGearType(juce::InputStream& in, int64_t maxBytes)
+{
+    juce::BufferedInputStream buffered(in, 64 * 1024);
+    JsonProbe probe(buffered, maxBytes);
+    const auto found = probe.gearType();
+    return found ? found->trim() : juce::String();
+}
+
+juce::String probeCaptureGearType(const juce::File& file, int64_t maxBytes)
+{
+    if (!file.existsAsFile())
+        return {};
+    auto stream = file.createInputStream();
+    if (stream == nullptr || !stream->openedOk())
+        return {};
+    return probeCaptureGearType(*stream, maxBytes);
+}
+
+} // namespace virn::ui

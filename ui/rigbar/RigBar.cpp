@@ -1,0 +1,290 @@
+#include "ui/rigbar/RigBar.h"
+
+#include "params/RigParameterScope.h"
+#include "processor/VirnProcessor.h"
+#include "rig/CountryGroupMigration.h"
+#include "rig/FactoryRig.h"
+#include "rig/FactoryRigLookup.h"
+#include "rig/PedalOrderEdit.h"
+#include "rig/RigIdentityMigration.h"
+#include "rig/RigTargets.h"
+
+namespace virn::ui
+{
+
+namespace
+{
+// Timer ticks (125 ms each) during which the baseline follows the sound after a refresh; a load
+// or a save settles for two.
+constexpr int settleTicksAfterRefresh = 3;
+constexpr int refreshPeriodMs = 125;
+const juce::String editedMarker = "edited";
+
+juce::String kindText(int kind) { return kind == 2 ? "user" : kind == 3 ? "artist" : "factory"; }
+
+juce::String legacyDefaultAsChugs(const juce::String& name)
+{
+    return name == "ZOZEROZOVO DEFAULT" || name == "DEFAULT (PALM CHUG)" ? juce::String("CHUGS") : name;
+}
+
+long long scaled(float normalised) { return juce::roundToInt(double(normalised) * 100000.0); }
+} // namespace
+
+juce::String rigKindBadge(int kind)
+{
+    switch (kind)
+    {
+    case 1:
+        return "FACTORY";
+    case 2:
+        return "USER";
+    case 3:
+        return "ARTIST";
+    default:
+        return {};
+    }
+}
+
+void RigBar::Menu::add(juce::PopupMenu& into, const juce::String& text, bool enabled, bool ticked,
+                       std::function<void()> action)
+{
+    actions.push_back(std::move(action));
+    into.addItem(int(actions.size()), text, enabled, ticked);
+}
+
+void RigBar::Menu::run(int id) const
+{
+    if (id >= 1 && size_t(id) <= actions.size() && actions[size_t(id - 1)])
+        actions[size_t(id - 1)]();
+}
+
+RigBar::RigBar(VirnProcessor& p, Host& h) : processor(p), host(h)
+{
+    revealFolder = [](const juce::File& folder) { folder.revealToUser(); };
+    baseline = processor.rigSnapshotKey();
+    refreshFromState();
+    editState = baseline != editedMarker ? settleTicksAfterRefresh : 0;
+    startTimer(refreshPeriodMs);
+}
+
+RigBar::~RigBar()
+{
+    alive->store(false);
+    stopTimer();
+}
+
+bool RigBar::factoryRigStillClean() const
+{
+    const auto& rigs = factoryRigs();
+    if (kind != 1 || factoryIndex < 0 || size_t(factoryIndex) >= rigs.size())
+        return false;
+    const auto& rig = rigs[size_t(factoryIndex)];
+    for (const auto& [id, target] : factoryRigTargets(processor.parameters, factoryIndex))
+    {
+        auto* parameter = processor.parameters.getParameter(id);
+        if (parameter == nullptr || isNonRigParameter(id))
+            continue;
+        if (scaled(parameter->getValue()) != scaled(parameter->convertTo0to1(target)))
+            return false;
+    }
+    const auto paths = processor.sessionPaths();
+    if (!haveSameFileName(paths.ampCapture, rig.captureFile)
+        || !haveSameFileName(paths.pedalCaptures[0], rig.pedalCaptureFile))
+        return false;
+    for (int slot = 1; slot < 4; ++slot)
+        if (paths.pedalCaptures[size_t(slot)].isNotEmpty())
+            return false;
+    if (!rig.useDefaultStereoCab
+        && (!haveSameFileName(paths.cabAIr[0], rig.irFiles[0]) || !haveSameFileName(paths.cabAIr[1], rig.irFiles[1])))
+        return false;
+    return paths.spaceIr.isEmpty();
+}
+
+void RigBar::refreshFromState()
+{
+    kind = 0;
+    name = {};
+    factoryIndex = -1;
+    dirty = false;
+    baselineRig = {};
+    auto state = processor.parameters.state;
+    migrateRigIdentity(state);
+    migrateCountryGroup(state);
+    migrateCountryGroupSettings();
+
+    const auto stateName = legacyDefaultAsChugs(state.getProperty("rigName").toString());
+    if (stateName.isEmpty())
+        return;
+    const auto stateKind = state.getProperty("rigKind").toString();
+    if (stateKind == "user")
+    {
+        kind = 2;
+        name = stateName;
+    }
+    else if (stateKind == "artist")
+        artistIndex = -1;
+    else
+    {
+        const auto& rigs = factoryRigs();
+        for (size_t i = 0; i < rigs.size(); ++i)
+            if (stateName == juce::String(rigs[i].name))
+            {
+                kind = 1;
+                name = stateName;
+                factoryIndex = int(i);
+            }
+    }
+    if (bool(state.getProperty("rigEdited", false)))
+    {
+        if (factoryRigStillClean())
+            state.setProperty("rigEdited", false, nullptr);
+        else
+        {
+            baseline = editedMarker;
+            dirty = kind != 0;
+        }
+    }
+    if (kind == 0)
+        state.setProperty("rigName", "", nullptr);
+}
+
+void RigBar::publishIdentity()
+{
+    auto state = processor.parameters.state;
+    state.setProperty("rigName", kind != 0 ? name : juce::String(), nullptr);
+    state.setProperty("rigKind", kindText(kind), nullptr);
+    state.setProperty("rigArtist", "", nullptr);
+    state.setProperty("rigArtistUrl", "", nullptr);
+    state.setProperty("rigEdited", dirty, nullptr);
+}
+
+void RigBar::timerCallback()
+{
+    const auto current = kind != 0 ? name : juce::String();
+    if (processor.parameters.state.getProperty("rigName").toString() != current)
+    {
+        refreshFromState();
+        if (baseline != editedMarker)
+        {
+            baseline = processor.rigSnapshotKey();
+            editState = settleTicksAfterRefresh;
+        }
+        else
+            editState = 0;
+        repaint();
+        return;
+    }
+    const auto key = processor.rigSnapshotKey();
+    if (editState > 0)
+    {
+        --editState;
+        baseline = key;
+        if (editState == 0 && kind != 0)
+            baselineRig = processor.makeRigTree(name);
+    }
+    const bool d = kind != 0 && baseline != key;
+    if (d != dirty)
+    {
+        dirty = d;
+        publishIdentity();
+        repaint();
+    }
+}
+
+int RigBar::findCurrentInSetlist(const std::vector<SetlistEntry>& entries) const
+{
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const auto& e = entries[i];
+        if ((e.kind == 1 && kind == 1 && e.index == factoryIndex)
+            || (e.kind == 3 && kind == 3 && e.index == artistIndex) || (e.kind == 2 && kind == 2 && e.name == name))
+            return int(i);
+    }
+    return -1;
+}
+
+void RigBar::writeRigIdentity(juce::ValueTree& out) const
+{
+    out = juce::ValueTree("RIG_ID");
+    out.setProperty("kind", kind, nullptr);
+    out.setProperty("name", name, nullptr);
+    out.setProperty("factoryIndex", factoryIndex, nullptr);
+    out.setProperty("artistIndex", artistIndex, nullptr);
+    out.setProperty("baseline", baseline, nullptr);
+    out.setProperty("dirty", dirty, nullptr);
+    if (baselineRig.isValid())
+        out.appendChild(baselineRig.createCopy(), nullptr);
+}
+
+void RigBar::readRigIdentity(const juce::ValueTree& rigId)
+{
+    if (!rigId.isValid() || !rigId.hasType("RIG_ID"))
+        return;
+    kind = juce::jlimit(0, 3, int(rigId.getProperty("kind", 0)));
+    name = rigId.getProperty("name").toString();
+    factoryIndex = kind == 1 ? findFactoryRigIndex(name) : -1;
+    artistIndex = int(rigId.getProperty("artistIndex", -1));
+    dirty = kind != 0 && bool(rigId.getProperty("dirty", false));
+    const auto rig = rigId.getChildWithName("VIRN_RIG");
+    baselineRig = rig.isValid() ? rig.createCopy() : juce::ValueTree();
+    baseline = dirty ? rigId.getProperty("baseline").toString() : processor.rigSnapshotKey();
+    editState = dirty ? 0 : settleTicksAfterRefresh;
+    publishIdentity();
+    repaint();
+}
+
+juce::Rectangle<float> RigBar::zoneArea(Zone zone, int w)
+{
+    const auto fw = float(w);
+    switch (zone)
+    {
+    case Zone::Previous:
+        return { 8, 3, 26, 18 };
+    case Zone::Next:
+        return { 36, 3, 26, 18 };
+    case Zone::Delete:
+        return { fw - 282, 3, 58, 18 };
+    case Zone::Save:
+        return { fw - 224, 3, 46, 18 };
+    case Zone::SaveAs:
+        return { fw - 178, 3, 78, 18 };
+    case Zone::Share:
+        return { fw - 96, 2, 62, 20 };
+    case Zone::Menu:
+        return { fw - 32, 3, 26, 18 };
+    case Zone::None:
+        break;
+    }
+    return {};
+}
+
+RigBar::Zone RigBar::hitTestZone(juce::Point<float> point) const
+{
+    for (const auto zone :
+         { Zone::Previous, Zone::Next, Zone::Delete, Zone::Save, Zone::SaveAs, Zone::Share, Zone::Menu })
+    {
+        if (zone == Zone::Delete && kind != 2)
+            continue;
+        if (zone == Zone::Save && !(kind == 0 || dirty))
+            continue;
+        if (zoneArea(zone, getWidth()).contains(point))
+            return zone;
+    }
+    return Zone::None;
+}
+
+void RigBar::setLoadedIdentity(int newKind, const juce::String& newName, int newFactoryIndex)
+{
+    kind = newKind;
+    name = newName;
+    factoryIndex = newFactoryIndex;
+    artistIndex = -1;
+    baselineRig = {};
+    baseline = processor.rigSnapshotKey();
+    dirty = false;
+    editState = 2;
+    publishIdentity();
+    repaint();
+}
+
+} // namespace virn::ui

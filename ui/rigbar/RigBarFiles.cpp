@@ -1,0 +1,268 @@
+// The rig bar's file actions: export the sound as one self-contained rig file, import a rig or
+// share file, store a shared rig, finish a rename or a delete, and keep the default rig.
+#include "processor/VirnProcessor.h"
+#include "rig/FactoryRigLookup.h"
+#include "rig/RigEmbed.h"
+#include "storage/BoundedXml.h"
+#include "storage/ContentFolders.h"
+#include "storage/UserDataStore.h"
+#include "ui/rigbar/RigBar.h"
+#include "ui/widgets/NameDialog.h"
+
+namespace virn::ui
+{
+
+namespace
+{
+juce::String countText(int n, const char* one, const char* many) { return juce::String(n) + (n == 1 ? one : many); }
+
+bool insideFactoryContent(const juce::File& file)
+{
+    for (const auto kind : { Library::Kind::captures, Library::Kind::irs })
+    {
+        const auto folder = getFactoryContentDir(kind);
+        if (folder != juce::File() && file.isAChildOf(folder))
+            return true;
+    }
+    return false;
+}
+
+// Writes XML text through a temporary file beside the target, so nothing is left half written.
+bool writeXmlFile(const juce::File& target, const juce::ValueTree& tree)
+{
+    try
+    {
+        const auto xml = tree.createXml();
+        if (xml == nullptr)
+            return false;
+        juce::TemporaryFile temp(target);
+        return temp.getFile().replaceWithText(xml->toString(), false, false, "\r\n")
+               && temp.overwriteTargetFileWithTemporary();
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+}
+} // namespace
+
+void RigBar::doExport()
+{
+    const auto proposedName = legalPresetName(kind == 0 ? juce::String("My Rig") : name);
+    juce::Component::SafePointer<RigBar> safe(this);
+    host.chooseSave("Export VIRN rig", rigsDir().getChildFile(proposedName + ".virnrig"),
+                    [safe](const juce::File& chosen) {
+                        if (safe != nullptr)
+                            safe->exportTo(chosen);
+                    });
+}
+
+void RigBar::exportTo(const juce::File& chosen)
+{
+    const auto target = chosen.withFileExtension(".virnrig");
+    auto write = [this, chosen, target] {
+        const auto rigName = kind == 0 ? chosen.getFileNameWithoutExtension() : name;
+        const auto tree = RigStore::embedFiles(processor.makeRigTree(rigName), insideFactoryContent);
+        const int n = tree.getChildWithName("EMBED").getNumChildren();
+        if (!writeXmlFile(target, tree))
+        {
+            host.showToast("Couldn't write " + target.getFullPathName());
+            return;
+        }
+        auto message = "Exported " + chosen.getFileName();
+        if (n >= 1)
+            message << " (with "
+                    << countText(n, " capture / IR inside: share it as one file)",
+                                 " captures / IRs inside: share it as one file)");
+        host.showToast(message);
+    };
+    // The chooser asked about the name typed; the extension put on afterwards may name another
+    // file that is there, which is asked about here.
+    if (target != chosen && target.exists())
+    {
+        juce::Component::SafePointer<RigBar> safe(this);
+        host.getNameDialog().ask("REPLACE FILE?", "\"" + target.getFileName() + "\" already exists. Replace it?", {},
+                                 false, "REPLACE", true, [safe, write](const juce::String&) {
+                                     if (safe != nullptr)
+                                         write();
+                                 });
+        return;
+    }
+    write();
+}
+
+void RigBar::doImport()
+{
+    juce::Component::SafePointer<RigBar> safe(this);
+    host.chooseFile("Import VIRN rig", "*.virnrig", [safe](const juce::File& file) {
+        if (safe != nullptr)
+            safe->importRigFile(file);
+    });
+}
+
+juce::String RigBar::freeImportName(const juce::String& wanted) const
+{
+    if (!presetExists(rigsDir(), wanted, ".virnrig"))
+        return wanted;
+    // The rig already there keeps its name and file; the import takes the first free name.
+    const auto base = wanted + " (imported)";
+    auto candidate = base;
+    for (int next = 2; presetExists(rigsDir(), candidate, ".virnrig"); ++next)
+        candidate = base + " " + juce::String(next);
+    return candidate;
+}
+
+void RigBar::importRigFile(const juce::File& file)
+{
+    const auto xml = readBoundedXmlFile(file);
+    if (xml == nullptr || !(xml->getTagName() == "VIRN_SHARE" || xml->getTagName() == "VIRN_RIG"))
+    {
+        host.showToast("Not a VIRN rig file: " + file.getFileName());
+        return;
+    }
+    if (xml->getTagName() == "VIRN_SHARE")
+    {
+        host.importShare(file);
+        return;
+    }
+    juce::ValueTree rig;
+    try
+    {
+        rig = juce::ValueTree::fromXml(*xml);
+    }
+    catch (const std::bad_alloc&)
+    {
+        host.showToast("Not a VIRN rig file: " + file.getFileName());
+        return;
+    }
+    const auto stored = rig.getProperty("name").toString();
+    const auto finalName = freeImportName(stored.isNotEmpty() ? stored : file.getFileNameWithoutExtension());
+    rig.setProperty("name", finalName, nullptr);
+    const int n = RigStore::extractEmbedded(rig, rigFilesDir().getChildFile(legalPresetName(finalName)));
+    if (const auto error = savePresetTree(rigsDir(), finalName, ".virnrig", rig, false); error.isNotEmpty())
+    {
+        host.showToast(error);
+        return;
+    }
+    loadUser(finalName.trim());
+    if (n >= 1)
+        host.showToast("Imported rig \"" + finalName + "\" with " + countText(n, " capture / IR", " captures / IRs"));
+}
+
+juce::String RigBar::importSharedPreset(const juce::ValueTree& shared, const juce::String& creator)
+{
+    auto rig = shared.createCopy();
+    if (!rig.hasType("VIRN_RIG"))
+        return "That isn't a VIRN preset.";
+    auto wanted = rig.getProperty("name").toString().trim();
+    if (wanted.isEmpty())
+        wanted = "Shared preset";
+    auto finalName = wanted;
+    if (presetExists(rigsDir(), wanted, ".virnrig"))
+    {
+        const auto base = wanted + (creator.isNotEmpty() ? " (" + creator + ")" : juce::String(" (shared)"));
+        finalName = base;
+        for (int next = 2; presetExists(rigsDir(), finalName, ".virnrig"); ++next)
+            finalName = base + " " + juce::String(next);
+    }
+    rig.setProperty("name", finalName, nullptr);
+    if (creator.isNotEmpty())
+        rig.setProperty("creator", creator, nullptr);
+    const int n = RigStore::extractEmbedded(rig, rigFilesDir().getChildFile(legalPresetName(finalName)));
+    if (const auto error = savePresetTree(rigsDir(), finalName, ".virnrig", rig, false); error.isNotEmpty())
+        return error;
+    loadUser(finalName);
+    auto message = "Imported \"" + finalName + "\"";
+    if (creator.isNotEmpty())
+        message << " by " << creator;
+    if (n >= 1)
+        message << " with " << countText(n, " capture / IR", " captures / IRs");
+    host.showToast(message);
+    return {};
+}
+
+void RigBar::finishRename(const juce::String& oldName, const juce::String& newName)
+{
+    if (const auto error = renamePresetFile(rigsDir(), oldName, newName, ".virnrig"); error.isNotEmpty())
+    {
+        host.showToast(error);
+        return;
+    }
+    if (kind == 2 && name == oldName)
+    {
+        name = newName.trim();
+        publishIdentity();
+        repaint();
+    }
+    host.showToast("Renamed to \"" + newName.trim() + "\"");
+}
+
+void RigBar::finishDelete(const juce::String& rigName)
+{
+    if (const auto error = deletePresetFile(rigsDir(), rigName, ".virnrig"); error.isNotEmpty())
+    {
+        host.showToast(error);
+        return;
+    }
+    host.showToast("Deleted \"" + rigName + "\"");
+    if (kind == 2 && name == rigName)
+    {
+        kind = 0;
+        name = {};
+        dirty = false;
+        publishIdentity();
+        repaint();
+    }
+}
+
+void RigBar::saveAsDefault()
+{
+    const auto shown = kind != 0 ? name : juce::String("UNSAVED RIG");
+    auto tree = processor.makeRigTree(shown);
+    tree.setProperty("defaultName", shown, nullptr);
+    tree.setProperty("defaultKind", kind == 2 ? "user" : kind == 3 ? "artist" : "factory", nullptr);
+    const auto error = savePresetTree(userDataDir().getChildFile("Default"), "DefaultRig", ".virnrig", tree, true);
+    if (error.isNotEmpty())
+        host.showToast(error);
+    else if (!writeUiSetting("defaultRig", shown))
+        host.showToast("Couldn't write the settings file in " + userDataDir().getFullPathName());
+    else
+        host.showToast("VIRN opens on \"" + shown + "\" from now on");
+    repaint();
+}
+
+void RigBar::resetDefault()
+{
+    if (!writeUiSetting("defaultRig", juce::var()))
+        host.showToast("Couldn't write the settings file in " + userDataDir().getFullPathName());
+    else
+        host.showToast("VIRN opens on BLUES CRUNCH again");
+    repaint();
+}
+
+void RigBar::loadDefaultRig()
+{
+    if (processor.loadDefaultRig())
+    {
+        refreshFromState();
+        baseline = processor.rigSnapshotKey();
+        dirty = false;
+        editState = 2;
+        publishIdentity();
+        repaint();
+        host.showToast("RIG: " + getDefaultRigName());
+        return;
+    }
+    const int chugs = findFactoryRigIndex("CHUGS");
+    if (chugs >= 0)
+        loadFactory(chugs);
+}
+
+void RigBar::showRigsFolder()
+{
+    rigsDir().createDirectory();
+    if (revealFolder)
+        revealFolder(rigsDir());
+}
+
+} // namespace virn::ui

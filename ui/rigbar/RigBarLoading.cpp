@@ -1,0 +1,178 @@
+// Putting rigs into the processor and keeping the sound as a user rig. After a save the rig's
+// loudness is measured on the processor's worker (16 s of audio rendered offline) and written
+// back into the file; a user rig whose stored gain came from an older measurement is measured
+// again on load. Answers arrive on the message thread and only while the bar still lives.
+#include "processor/VirnProcessor.h"
+#include "rig/FactoryRig.h"
+#include "rig/RigTreeKeys.h"
+#include "storage/UserDataStore.h"
+#include "ui/rigbar/RigBar.h"
+#include "ui/widgets/NameDialog.h"
+
+#include <algorithm>
+
+namespace virn::ui
+{
+
+namespace
+{
+const juce::String dot = juce::String::fromUTF8("  \xc2\xb7  ");
+// The status line of a save stays up this long before the measurement starts.
+constexpr int measureDelayMs = 120;
+} // namespace
+
+void RigBar::loadUser(const juce::String& rigName)
+{
+    const auto tree = loadPresetTree(rigsDir(), rigName, ".virnrig");
+    if (!tree.isValid())
+    {
+        host.showToast("Couldn't read rig \"" + rigName + "\"");
+        return;
+    }
+    juce::String message;
+    processor.applyUserRig(message, tree);
+    if (rigInt(tree.getProperty("matchV"), 1) <= 1 && rigNumber(tree.getProperty("matchDb", 0.0)) > 0.0)
+        remeasureStale(rigName, tree.createCopy());
+    setLoadedIdentity(2, rigName, -1);
+    host.showToast(message.isNotEmpty() ? message : "RIG: " + rigName);
+}
+
+void RigBar::DelayedCall::timerCallback()
+{
+    stopTimer();
+    auto now = std::move(call);
+    call = nullptr;
+    if (now)
+        now();
+    done = true;
+}
+
+void RigBar::callAfter(int milliseconds, std::function<void()> call)
+{
+    // Calls that have run are dropped here; the one running now (not yet done) stays.
+    delayedCalls.erase(std::remove_if(delayedCalls.begin(), delayedCalls.end(), [](const auto& c) { return c->done; }),
+                       delayedCalls.end());
+    auto& next = delayedCalls.emplace_back(std::make_unique<DelayedCall>());
+    next->call = std::move(call);
+    next->startTimer(milliseconds);
+}
+
+void RigBar::remeasureStale(const juce::String& rigName, const juce::ValueTree& tree)
+{
+    juce::Component::SafePointer<RigBar> safe(this);
+    callAfter(measureDelayMs, [safe, rigName, tree] {
+        if (safe == nullptr || safe->name != rigName)
+            return;
+        const auto stored = float(rigNumber(tree.getProperty("matchDb", 0.0)));
+        safe->processor.measureRigLevelAsync(tree, [safe, rigName, stored](const RigLevel& level) {
+            // Only a real measurement may lower the gain, and only of the rig still shown.
+            if (safe == nullptr || safe->name != rigName || !level.measured)
+                return;
+            if (stored > level.gainDb)
+                safe->processor.setMatchDb(level.gainDb);
+        });
+    });
+}
+
+void RigBar::loadFactory(int index)
+{
+    const auto& rigs = factoryRigs();
+    if (index < 0 || size_t(index) >= rigs.size())
+        return;
+    if (kind != 1 || index != factoryIndex || !baselineRig.isValid())
+    {
+        host.loadFactoryRig(index);
+        setLoadedIdentity(1, rigs[size_t(index)].name, index);
+        return;
+    }
+    juce::String message;
+    processor.applyRigTree(message, baselineRig);
+    baseline = processor.rigSnapshotKey();
+    dirty = false;
+    editState = 2;
+    publishIdentity();
+    repaint();
+    host.showToast(message.isNotEmpty() ? message : "RIG: " + name + dot + "back to the saved settings");
+}
+
+void RigBar::saveAs()
+{
+    juce::String proposed = "My Rig", prompt = "Name this rig:";
+    if (kind == 1 || kind == 3)
+    {
+        proposed = name + " (mine)";
+        prompt = "Factory rigs are read-only. Name your copy:";
+    }
+    else if (kind == 2)
+        proposed = name + " 2";
+    juce::Component::SafePointer<RigBar> safe(this);
+    host.getNameDialog().ask("SAVE RIG AS", prompt, proposed, true, "SAVE", false, [safe](const juce::String& text) {
+        if (safe == nullptr)
+            return;
+        if (!presetExists(rigsDir(), text, ".virnrig"))
+        {
+            safe->doSave(text, false);
+            return;
+        }
+        safe->host.getNameDialog().ask("REPLACE RIG?", "A rig called \"" + text + "\" already exists. Replace it?", {},
+                                       false, "REPLACE", true, [safe, text](const juce::String&) {
+                                           if (safe != nullptr)
+                                               safe->doSave(text, true);
+                                       });
+    });
+}
+
+void RigBar::doSave(const juce::String& rigName, bool replace)
+{
+    const auto tree = processor.makeRigTree(rigName);
+    if (const auto error = savePresetTree(rigsDir(), rigName, ".virnrig", tree, replace); error.isNotEmpty())
+    {
+        host.showToast(error);
+        return;
+    }
+    setLoadedIdentity(2, rigName, -1);
+    baselineRig = tree.createCopy();
+    host.showToast("Saved rig \"" + rigName + "\"" + dot + "matching loudness...");
+    matchLoudnessAfterSave(rigName, tree);
+}
+
+void RigBar::matchLoudnessAfterSave(const juce::String& rigName, const juce::ValueTree& tree)
+{
+    juce::Component::SafePointer<RigBar> safe(this);
+    callAfter(measureDelayMs, [safe, rigName, tree] {
+        if (safe == nullptr)
+            return;
+        safe->processor.measureRigLevelAsync(tree, [safe, rigName, tree](const RigLevel& level) {
+            if (safe == nullptr)
+                return;
+            // A failed render proves nothing about the rig: the file keeps what it has.
+            if (!level.measured)
+            {
+                safe->host.showToast("MATCH: \"" + rigName + "\" could not be measured (" + level.failure + ")");
+                return;
+            }
+            auto measured = tree.createCopy();
+            measured.setProperty("matchDb", double(level.gainDb), nullptr);
+            measured.setProperty("matchV", 2, nullptr);
+            if (presetExists(rigsDir(), rigName, ".virnrig"))
+                savePresetTree(rigsDir(), rigName, ".virnrig", measured, true);
+            auto& bar = *safe;
+            if (bar.kind == 2 && bar.name == rigName)
+            {
+                bar.processor.setMatchDb(level.gainDb);
+                if (!bar.dirty)
+                {
+                    bar.baseline = bar.processor.rigSnapshotKey();
+                    bar.dirty = false;
+                    bar.editState = 2;
+                    bar.publishIdentity();
+                    bar.repaint();
+                }
+            }
+            bar.host.showToast("MATCH: \"" + rigName + "\" measured " + juce::String(level.loudness, 1) + " LUFS  ->  "
+                               + (level.gainDb >= 0.0f ? "+" : "") + juce::String(level.gainDb, 1) + " dB");
+        });
+    });
+}
+
+} // namespace virn::ui

@@ -1,0 +1,357 @@
+// What a click on the rig bar does: the button dispatch, the save and rig menus, the plain rig
+// list, stepping through rigs or the setlist, and the questions before a rename or a delete.
+// Every menu is built as a table of actions, so its item ids are rows of that table.
+#include "processor/VirnProcessor.h"
+#include "rig/FactoryRig.h"
+#include "rig/FactoryRigLookup.h"
+#include "storage/UserDataStore.h"
+#include "ui/look/Palette.h"
+#include "ui/rigbar/RigBar.h"
+#include "ui/widgets/NameDialog.h"
+
+namespace virn::ui
+{
+
+namespace
+{
+juce::StringArray userRigNames() { return listPresetNames(rigsDir(), ".virnrig"); }
+} // namespace
+
+void RigBar::show(Menu model, juce::PopupMenu::Options options)
+{
+    auto shared = std::make_shared<Menu>(std::move(model));
+    juce::Component::SafePointer<RigBar> safe(this);
+    shared->menu.showMenuAsync(options, [safe, shared](int id) {
+        if (safe != nullptr)
+            shared->run(id);
+    });
+}
+
+void RigBar::mouseUp(const juce::MouseEvent& e)
+{
+    const auto at = e.position;
+    switch (hitTestZone(at))
+    {
+    case Zone::Save:
+        if (kind == 2)
+            doSave(name, true);
+        else
+            saveAs();
+        return;
+    case Zone::SaveAs:
+        show(buildSaveMenu(), juce::PopupMenu::Options().withTargetComponent(this).withTargetScreenArea(
+                                  localAreaToGlobal(zoneArea(Zone::SaveAs, getWidth()).toNearestInt())));
+        return;
+    case Zone::Delete:
+        deleteRig(name);
+        return;
+    case Zone::Menu:
+        show(buildRigMenu(), juce::PopupMenu::Options().withTargetComponent(this));
+        return;
+    case Zone::Previous:
+        stepRig(-1);
+        return;
+    case Zone::Next:
+        stepRig(+1);
+        return;
+    case Zone::Share:
+        host.shareRigFile();
+        return;
+    case Zone::None:
+        break;
+    }
+    if (nameWell(getWidth()).contains(at.toInt()) && !host.togglePresetMenu())
+        showClassicList();
+}
+
+RigBar::Menu RigBar::buildSaveMenu()
+{
+    Menu m;
+    juce::Component::SafePointer<RigBar> safe(this);
+    m.add("Save As New Rig...", true, false, [safe] {
+        if (safe != nullptr)
+            safe->saveAs();
+    });
+    m.actions.push_back([safe] {
+        if (safe != nullptr)
+            safe->saveAsDefault();
+    });
+    juce::PopupMenu::Item asDefault("Save as Default");
+    asDefault.itemID = int(m.actions.size());
+    asDefault.colour = Palette::amber;
+    m.menu.addItem(asDefault);
+    m.add("VIRN opens on this rig", false, false, {});
+    m.menu.addSeparator();
+    m.add("Reset Default to BLUES CRUNCH", getDefaultRigName().isNotEmpty(), false, [safe] {
+        if (safe != nullptr)
+            safe->resetDefault();
+    });
+    return m;
+}
+
+RigBar::Menu RigBar::buildRigMenu()
+{
+    Menu m;
+    juce::Component::SafePointer<RigBar> safe(this);
+    auto call = [safe](void (RigBar::*action)()) {
+        return [safe, action] {
+            if (safe != nullptr)
+                (safe.getComponent()->*action)();
+        };
+    };
+    m.add("Rename...", kind == 2, false, [safe] {
+        if (safe == nullptr)
+            return;
+        if (safe->kind == 2)
+            safe->renameRig(safe->name);
+        else
+            safe->host.showToast("Only your own rigs can be renamed");
+    });
+    m.add("Import rig file...", true, false, call(&RigBar::doImport));
+    m.add("Export rig file...", true, false, call(&RigBar::doExport));
+    m.add("Show rigs folder", true, false, call(&RigBar::showRigsFolder));
+    m.add("Share as link or code...", true, false, [safe] {
+        if (safe != nullptr)
+            safe->host.openShare();
+    });
+    m.menu.addSeparator();
+    const auto defaultName = getDefaultRigName();
+    m.add("Load default rig: " + (defaultName.isNotEmpty() ? defaultName.toUpperCase() : juce::String("CHUGS")), true,
+          false, call(&RigBar::loadDefaultRig));
+    return m;
+}
+
+RigBar::Menu RigBar::buildClassicList()
+{
+    Menu m;
+    juce::Component::SafePointer<RigBar> safe(this);
+    const auto names = userRigNames();
+    m.menu.addSectionHeader("USER RIGS");
+    if (names.isEmpty())
+        m.menu.addItem(-1, "No saved rigs yet: use SAVE AS", false, false);
+    juce::PopupMenu manage;
+    for (const auto& rigName : names)
+    {
+        m.add(rigName, true, kind == 2 && name == rigName, [safe, rigName] {
+            if (safe != nullptr)
+                safe->loadUser(rigName);
+        });
+    }
+    for (const auto& rigName : names)
+    {
+        juce::PopupMenu one;
+        m.add(one, "Rename...", true, false, [safe, rigName] {
+            if (safe != nullptr)
+                safe->renameRig(rigName);
+        });
+        m.add(one, "Delete...", true, false, [safe, rigName] {
+            if (safe != nullptr)
+                safe->deleteRig(rigName);
+        });
+        manage.addSubMenu(rigName, one);
+    }
+    if (!names.isEmpty())
+        m.menu.addSubMenu("Rename / delete", manage);
+    m.menu.addSectionHeader("FACTORY RIGS");
+    const auto& rigs = factoryRigs();
+    for (size_t j = 0; j < rigs.size(); ++j)
+        m.add(rigs[j].name, true, kind == 1 && int(j) == factoryIndex, [safe, j] {
+            if (safe != nullptr)
+                safe->loadFactory(int(j));
+        });
+    m.menu.addSeparator();
+    m.add("Save current rig as...", true, false, [safe] {
+        if (safe != nullptr)
+            safe->saveAs();
+    });
+    m.add("Show rigs folder", true, false, [safe] {
+        if (safe != nullptr)
+            safe->showRigsFolder();
+    });
+    return m;
+}
+
+void RigBar::showClassicList()
+{
+    const auto well = nameWell(getWidth());
+    show(buildClassicList(), juce::PopupMenu::Options()
+                                 .withTargetComponent(this)
+                                 .withTargetScreenArea(localAreaToGlobal(well))
+                                 .withMinimumWidth(well.getWidth())
+                                 .withStandardItemHeight(24));
+}
+
+void RigBar::stepRig(int direction)
+{
+    const int s = direction < 0 ? -1 : 1;
+    auto load = [this](const SetlistEntry& entry) {
+        if (entry.kind == 1)
+            loadFactory(entry.index);
+        else if (entry.kind == 2)
+            loadUser(entry.name);
+    };
+    auto wrap = [](int i, int n) { return ((i % n) + n) % n; };
+
+    const auto setlist = readSetlist();
+    if (!setlist.empty())
+    {
+        const int n = int(setlist.size());
+        const int i = findCurrentInSetlist(setlist);
+        load(setlist[size_t(i >= 0 ? wrap(i + s, n) : (s > 0 ? 0 : n - 1))]);
+        return;
+    }
+
+    std::vector<SetlistEntry> list;
+    const auto& rigs = factoryRigs();
+    for (int category = 0; category < 4; ++category)
+        for (const bool bass : { false, true })
+        {
+            std::vector<int> order;
+            factoryRigMenuOrder(order, bass);
+            for (const int index : order)
+                if (factoryRigCategory(index) == category)
+                    list.push_back({ 1, index, rigs[size_t(index)].name });
+        }
+    for (const auto& rigName : userRigNames())
+        list.push_back({ 2, -1, rigName });
+    if (list.empty())
+        return;
+    const int n = int(list.size());
+    const int i = findCurrentInSetlist(list);
+    if (i >= 0)
+    {
+        load(list[size_t(wrap(i + s, n))]);
+        return;
+    }
+    const auto* bassOn = processor.parameters.getRawParameterValue("bassOn");
+    const bool bass = bassOn != nullptr && bassOn->load() > 0.5f;
+    int first = -1, last = -1;
+    for (int k = 0; k < n; ++k)
+        if (list[size_t(k)].kind == 1 && isBassFactoryRig(list[size_t(k)].index) == bass)
+        {
+            if (first < 0)
+                first = k;
+            last = k;
+        }
+    const int t = s > 0 ? (first >= 0 ? first : 0) : (last >= 0 ? last : n - 1);
+    load(list[size_t(t)]);
+}
+
+void RigBar::renameRig(const juce::String& rigName)
+{
+    juce::Component::SafePointer<RigBar> safe(this);
+    host.getNameDialog().ask("RENAME RIG", "New name for \"" + rigName + "\":", rigName, true, "RENAME", false,
+                             [safe, rigName](const juce::String& text) {
+                                 if (safe != nullptr)
+                                     safe->finishRename(rigName, text);
+                             });
+}
+
+void RigBar::deleteRig(const juce::String& rigName)
+{
+    juce::Component::SafePointer<RigBar> safe(this);
+    auto prompt = "Delete \"" + rigName + "\"? It moves to the Trash.";
+    if (kind == 2 && name == rigName)
+        prompt << " The current sound stays loaded.";
+    host.getNameDialog().ask("DELETE RIG?", prompt, {}, false, "DELETE", true, [safe, rigName](const juce::String&) {
+        if (safe != nullptr)
+            safe->finishDelete(rigName);
+    });
+}
+
+RigBar::Menu RigBar::buildSetlistEditor()
+{
+    Menu m;
+    juce::Component::SafePointer<RigBar> safe(this);
+    const auto entries = readSetlist();
+    const int n = int(entries.size());
+    const int current = findCurrentInSetlist(entries);
+    m.menu.addSectionHeader("EDIT SETLIST  (up to " + juce::String(kMaxSetlistEntries) + " rigs)");
+    auto reopen = [safe] {
+        if (safe != nullptr)
+            safe->showSetlistEditor();
+    };
+    for (int i = 0; i < n; ++i)
+    {
+        const auto entry = entries[size_t(i)];
+        juce::PopupMenu sub;
+        m.add(sub, "Load", true, false, [safe, entry] {
+            if (safe == nullptr)
+                return;
+            if (entry.kind == 1)
+                safe->loadFactory(entry.index);
+            else if (entry.kind == 2)
+                safe->loadUser(entry.name);
+        });
+        m.add(sub, "Move up", i > 0, false, [safe, i, reopen] {
+            if (safe != nullptr)
+                safe->moveSetlistEntry(i, -1);
+            reopen();
+        });
+        m.add(sub, "Move down", i + 1 < n, false, [safe, i, reopen] {
+            if (safe != nullptr)
+                safe->moveSetlistEntry(i, +1);
+            reopen();
+        });
+        m.add(sub, "Remove", true, false, [safe, i, reopen] {
+            if (safe != nullptr)
+                safe->removeSetlistEntry(i);
+            reopen();
+        });
+        m.menu.addSubMenu(juce::String(i + 1) + "   " + entry.name.toUpperCase(), sub, true, nullptr, i == current);
+    }
+    if (n == 0)
+        m.menu.addItem(-1, "No rigs in the setlist yet", false, false);
+    m.menu.addSeparator();
+    m.add("+ Add current rig", kind != 0 && n < kMaxSetlistEntries && current < 0, false, [safe, reopen] {
+        if (safe == nullptr)
+            return;
+        if (safe->addCurrentToSetlist())
+            safe->host.showToast("Added \"" + safe->name + "\" to the setlist: < > now step through the setlist");
+        reopen();
+    });
+    m.add("Clear setlist", n > 0, false, [safe] {
+        if (safe == nullptr)
+            return;
+        safe->clearSetlist();
+        safe->host.showToast("Setlist cleared: < > step through every rig again");
+    });
+    return m;
+}
+
+void RigBar::showSetlistEditor()
+{
+    show(buildSetlistEditor(), juce::PopupMenu::Options().withTargetComponent(this).withTargetScreenArea(
+                                   localAreaToGlobal(nameWell(getWidth()))));
+}
+
+RigBar::Menu RigBar::buildManageMenu()
+{
+    Menu m;
+    juce::Component::SafePointer<RigBar> safe(this);
+    const auto names = userRigNames();
+    for (const auto& rigName : names)
+    {
+        juce::PopupMenu sub;
+        m.add(sub, "Rename...", true, false, [safe, rigName] {
+            if (safe != nullptr)
+                safe->renameRig(rigName);
+        });
+        m.add(sub, "Delete...", true, false, [safe, rigName] {
+            if (safe != nullptr)
+                safe->deleteRig(rigName);
+        });
+        m.menu.addSubMenu(rigName, sub);
+    }
+    if (names.isEmpty())
+        m.menu.addItem(-1, "No saved rigs yet: use SAVE AS", false, false);
+    return m;
+}
+
+void RigBar::showManageMenu()
+{
+    show(buildManageMenu(), juce::PopupMenu::Options().withTargetComponent(this).withTargetScreenArea(
+                                localAreaToGlobal(nameWell(getWidth()))));
+}
+
+} // namespace virn::ui

@@ -1,0 +1,45 @@
+#include "storage/UserDataStore.h"
+#include "ui/rigbar/RigBar.h"
+
+namespace virn::ui
+{
+
+bool RigBar::addCurrentToSetlist()
+{
+    auto entries = readSetlist();
+    if (kind == 0 || int(entries.size()) >= kMaxSetlistEntries || findCurrentInSetlist(entries) >= 0)
+        return false;
+    entries.push_back({ kind, kind == 1 ? factoryIndex : -1, name });
+    const bool stored = storeSetlist(entries);
+    repaint();
+    return stored;
+}
+
+void RigBar::moveSetlistEntry(int index, int delta)
+{
+    auto entries = readSetlist();
+    const int n = int(entries.size());
+    if (index < 0 || index >= n || index + delta < 0 || index + delta >= n)
+        return;
+    std::swap(entries[size_t(index)], entries[size_t(index + delta)]);
+    storeSetlist(entries);
+    repaint();
+}
+
+void RigBar::removeSetlistEntry(int index)
+{
+    auto entries = readSetlist();
+    if (index < 0 || index >= int(entries.size()))
+        return;
+    entries.erase(entries.begin() + index);
+    storeSetlist(entries);
+    repaint();
+}
+
+void RigBar::clearSetlist()
+{
+    writeUiSetting("setlist", juce::String());
+    repaint();
+}
+
+} // namespace virn::ui
