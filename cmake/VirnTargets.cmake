@@ -29,17 +29,21 @@ endif()
 # checks doubled the compile time of a test file and of JUCE's modules; they stay on our program's
 # code, where a report is ours to mend, and leave the test programs and the framework. Every program
 # still links both runtimes.
+#
+# Both sanitizer trees leave out -Wmaybe-uninitialized: the instrumentation hides from GCC's flow
+# analysis that a std::optional's vector was built before its assignment, and it then reports a use
+# that cannot happen. The Release tree keeps the warning.
 function(virn_sanitize target)
   cmake_parse_arguments(arg "ADDRESS_ONLY" "" "" ${ARGN})
   if(VIRN_SANITIZE AND arg_ADDRESS_ONLY)
-    target_compile_options(${target} PRIVATE -fsanitize=address -fno-omit-frame-pointer -g1)
+    target_compile_options(${target} PRIVATE -fsanitize=address -fno-omit-frame-pointer -g1 -Wno-maybe-uninitialized)
     target_link_options(${target} PRIVATE ${VIRN_SANITIZER_FLAGS})
   elseif(VIRN_SANITIZE)
     target_compile_options(${target} PRIVATE ${VIRN_SANITIZER_FLAGS} -fno-omit-frame-pointer
-      -fno-sanitize-recover=undefined,float-cast-overflow -g1)
+      -fno-sanitize-recover=undefined,float-cast-overflow -g1 -Wno-maybe-uninitialized)
     target_link_options(${target} PRIVATE ${VIRN_SANITIZER_FLAGS})
   elseif(VIRN_TSAN)
-    target_compile_options(${target} PRIVATE ${VIRN_SANITIZER_FLAGS} -fno-omit-frame-pointer -g1)
+    target_compile_options(${target} PRIVATE ${VIRN_SANITIZER_FLAGS} -fno-omit-frame-pointer -g1 -Wno-maybe-uninitialized)
     target_link_options(${target} PRIVATE ${VIRN_SANITIZER_FLAGS})
   endif()
 endfunction()
