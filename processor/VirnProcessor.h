@@ -68,6 +68,15 @@ namespace ui
 class UndoHistory;
 }
 
+// Where an edit carried over the dual link stands: a drag opens its gesture, moves the value and
+// closes the gesture; a click or a MIDI value is a gesture of all three.
+enum class LinkPhase
+{
+    gestureStart,
+    valueChanged,
+    gestureEnd
+};
+
 // One complete chain of the rig player. Chain A is the instance the host (or the standalone
 // holder) creates; it owns chain B, which runs inside chain A's audio block and reaches chain A's
 // services through its back pointer. The processor holds the parameters, the capture slots and
@@ -169,7 +178,7 @@ public:
     juce::RangedAudioParameter* parameterFor(ParameterTarget target) const;
 
     void handleControlEvent(const ControlEvent& event);
-    void applyDualLink(const juce::String& paramId, int phase, bool fromChainB);
+    void applyDualLink(const juce::String& paramId, LinkPhase phase, bool fromChainB);
     bool isDualLinked() const;
     // Guard-timer steps (message thread, chain A).
     void mirrorPedalsToChainB();

@@ -32,7 +32,7 @@ bool VirnProcessor::isDualLinked() const
     return link != nullptr && link->load() > 0.5f;
 }
 
-void VirnProcessor::applyDualLink(const juce::String& paramId, int phase, bool fromChainB)
+void VirnProcessor::applyDualLink(const juce::String& paramId, LinkPhase phase, bool fromChainB)
 {
     if (isChainB)
     {
@@ -62,7 +62,7 @@ void VirnProcessor::applyDualLink(const juce::String& paramId, int phase, bool f
     else
     {
         // Absolute copy of pedal values, on value changes only.
-        if (!isPedalParamId(paramId) || phase != 1 || !isDualLinked())
+        if (!isPedalParamId(paramId) || phase != LinkPhase::valueChanged || !isDualLinked())
             return;
         auto* from = edited.parameters.getParameter(paramId);
         auto* to = other.parameters.getParameter(paramId);
@@ -77,7 +77,7 @@ void VirnProcessor::applyDualLink(const juce::String& paramId, int phase, bool f
     if (source == nullptr || partner == nullptr)
         return;
 
-    if (phase == 1)
+    if (phase == LinkPhase::valueChanged)
     {
         if (!linkGestureActive || partner != linkTarget || source != linkSource || !isDualLinked())
             return;
@@ -89,7 +89,7 @@ void VirnProcessor::applyDualLink(const juce::String& paramId, int phase, bool f
             partner->setValueNotifyingHost(normalised);
         return;
     }
-    if (phase == 2)
+    if (phase == LinkPhase::gestureEnd)
     {
         if (linkGestureActive && partner == linkTarget)
         {
@@ -101,7 +101,7 @@ void VirnProcessor::applyDualLink(const juce::String& paramId, int phase, bool f
         return;
     }
 
-    // Phase 0, and any other phase: a gesture opens.
+    // A gesture opens.
     if (linkGestureActive && linkTarget != nullptr)
         linkTarget->endChangeGesture();
     linkGestureActive = isDualLinked();

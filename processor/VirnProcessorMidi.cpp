@@ -76,12 +76,12 @@ void VirnProcessor::handleControlEvent(const ControlEvent& event)
         if (isSwitchLike(*p))
             value = value >= 0.5f ? 1.0f : 0.0f;
         const auto id = p->getParameterID();
-        applyDualLink(id, 0, fromChainB);
+        applyDualLink(id, LinkPhase::gestureStart, fromChainB);
         p->beginChangeGesture();
         p->setValueNotifyingHost(value);
         p->endChangeGesture();
-        applyDualLink(id, 1, fromChainB);
-        applyDualLink(id, 2, fromChainB);
+        applyDualLink(id, LinkPhase::valueChanged, fromChainB);
+        applyDualLink(id, LinkPhase::gestureEnd, fromChainB);
         return;
     }
     case ControlEvent::programChange:

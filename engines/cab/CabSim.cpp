@@ -176,17 +176,20 @@ void CabSim::designPositionShelf(int mic, float position) noexcept
                          std::abs(gainDb) > 1e-6 && sampleRate / 24.0 <= 2200.0);
 }
 
-void CabSim::process(float* left, int numSamples, const bool micOn[2], const float levelDb[2], const float position[2],
-                     const bool useUserIr[2], float blend, float* right, bool stereo,
-                     const MicMixSettings* mixIn) noexcept
+void CabSim::process(float* left, float* right, int numSamples, const CabBlockSettings& settings) noexcept
 {
     if (numSamples > work.getNumSamples())
     {
         shortBlocks.fetch_add(1);
         return;
     }
-    const MicMixSettings defaults;
-    const MicMixSettings& mix = mixIn != nullptr ? *mixIn : defaults;
+    const MicMixSettings& mix = settings.mix;
+    const bool* const micOn = settings.micOn;
+    const float* const levelDb = settings.levelDb;
+    const float* const position = settings.position;
+    const bool* const useUserIr = settings.useUserIr;
+    const float blend = settings.blend;
+    const bool stereo = settings.stereo;
     const int n = numSamples;
 
     const float a = std::clamp(2.0f * blend, 0.0f, 1.0f);

@@ -26,6 +26,19 @@ struct MicMixSettings
     bool timeAligned = true;            // false: the distance difference becomes a delay
 };
 
+// What one block of the cabinet plays (built by a cab stage from its parameters): each mic's
+// switch, level, position and IR choice, the blend between the two mics, and how they mix.
+struct CabBlockSettings
+{
+    bool micOn[2] { false, false };
+    float levelDb[2] { 0.0f, 0.0f };
+    float position[2] { 0.0f, 0.0f };
+    bool useUserIr[2] { false, false };
+    float blend = 0.0f;  // 0 mic 1 alone, 0.5 both at full level, 1 mic 2 alone
+    bool stereo = false; // the mics panned to stereo, when process() is given a right channel
+    MicMixSettings mix;
+};
+
 // One speaker cabinet recorded with two mics. Each mic plays its built-in IR (synthesised
 // from the cab type and mic model) or a user IR from a file, with its tone (speaker swap,
 // load, distance, EQ, angle) baked in off the audio thread; process() convolves, shelves,
@@ -51,8 +64,7 @@ public:
     void prepare(double sampleRate, int maxBlock);
 
     // Processes one block in place on left; writes right when it is not null.
-    void process(float* left, int numSamples, const bool micOn[2], const float levelDb[2], const float position[2],
-                 const bool useUserIr[2], float blend, float* right, bool stereo, const MicMixSettings* mix) noexcept;
+    void process(float* left, float* right, int numSamples, const CabBlockSettings& settings) noexcept;
 
     // Audio thread: clears every signal memory (convolution history, shelves, alignment
     // rings, stereo crossover and balance) after non-finite audio; IRs and settings stay.

@@ -216,12 +216,21 @@ bool CabStage::cabinetRuns() const noexcept
 // farther mic; the mix delays each mic by its distance unless time alignment is off.
 float CabStage::runCabA(float* x, float* r, int n, bool stereo) noexcept
 {
-    const bool micOn[2] { p.mic1On.on(), p.mic2On.on() };
-    const float position[2] { p.mic1Pos.get(), p.mic2Pos.get() };
-    const bool useUserIr[2] { p.mic1IrOn.on(), p.mic2IrOn.on() };
+    CabBlockSettings s;
+    s.micOn[0] = p.mic1On.on();
+    s.micOn[1] = p.mic2On.on();
+    s.position[0] = p.mic1Pos.get();
+    s.position[1] = p.mic2Pos.get();
+    s.useUserIr[0] = p.mic1IrOn.on();
+    s.useUserIr[1] = p.mic2IrOn.on();
+    s.levelDb[0] = p.mic1Level.get();
+    s.levelDb[1] = p.mic2Level.get();
+    s.blend = p.micBlend.get();
+    s.stereo = stereo;
+    const bool* const micOn = s.micOn;
+    float* const levelDb = s.levelDb;
     const float dist[2] { p.mic1Dist.exists ? p.mic1Dist.get() : 1.0f, p.mic2Dist.exists ? p.mic2Dist.get() : 1.0f };
     const float distanceDb[2] { distanceGainDb(dist[0]), distanceGainDb(dist[1]) };
-    float levelDb[2] { p.mic1Level.get(), p.mic2Level.get() };
     float proximityDb = 0.0f;
     if (micOn[0] && micOn[1])
     {
@@ -233,7 +242,7 @@ float CabStage::runCabA(float* x, float* r, int n, bool stereo) noexcept
     else
         proximityDb = micOn[0] ? distanceDb[0] : distanceDb[1];
 
-    MicMixSettings mix;
+    MicMixSettings& mix = s.mix;
     mix.pan[0] = p.mic1Pan.exists ? p.mic1Pan.get() : -1.0f;
     mix.pan[1] = p.mic2Pan.exists ? p.mic2Pan.get() : 1.0f;
     mix.invert[0] = p.mic1Inv.on();
@@ -244,7 +253,7 @@ float CabStage::runCabA(float* x, float* r, int n, bool stereo) noexcept
         mix.distanceMs[m] = std::max(dist[m], 0.0f) * 0.0254f / 343.0f * 1000.0f;
     mix.timeAligned = p.cabTimeAlign.exists ? p.cabTimeAlign.on() : true;
     cabA.lowsFromMic1 = !context->bassModeActive() && !cabSumLows.load(std::memory_order_relaxed);
-    cabA.process(x, n, micOn, levelDb, position, useUserIr, p.micBlend.get(), r, stereo, &mix);
+    cabA.process(x, r, n, s);
     return proximityDb;
 }
 

@@ -120,28 +120,31 @@ bool DualCabStage::process(CabSim& cabB, const float* amp, float* left, float* r
     std::copy(amp, amp + n, b);
     cabB.lowsFromMic1 = false;
     const bool simple = s.mic1On && !s.mic2On && !s.mic1Invert && s.mic1AlignMs == 0.0f;
+    CabBlockSettings block;
     if (simple)
     {
-        const bool on[2] { true, false };
-        const float level[2] { s.mic1LevelDb, 0.0f };
-        const float position[2] { s.mic1Position, 0.0f };
-        const bool ir[2] { s.mic1IrOn, false };
-        cabB.process(b, n, on, level, position, ir, 0.0f, nullptr, false, nullptr);
+        block.micOn[0] = true;
+        block.levelDb[0] = s.mic1LevelDb;
+        block.position[0] = s.mic1Position;
+        block.useUserIr[0] = s.mic1IrOn;
     }
     else
     {
-        const bool on[2] { s.mic1On, s.mic2On };
-        const float level[2] { s.mic1LevelDb, s.mic2LevelDb };
-        const float position[2] { s.mic1Position, s.mic2Position };
-        const bool ir[2] { s.mic1IrOn, s.mic2IrOn };
-        const float blend = (s.mic1On && s.mic2On) ? std::clamp(s.micBlend, 0.0f, 1.0f) : (s.mic2On ? 1.0f : 0.0f);
-        MicMixSettings mix;
-        mix.invert[0] = s.mic1Invert;
-        mix.invert[1] = s.mic2Invert;
-        mix.alignMs[0] = s.mic1AlignMs;
-        mix.alignMs[1] = s.mic2AlignMs;
-        cabB.process(b, n, on, level, position, ir, blend, nullptr, false, &mix);
+        block.micOn[0] = s.mic1On;
+        block.micOn[1] = s.mic2On;
+        block.levelDb[0] = s.mic1LevelDb;
+        block.levelDb[1] = s.mic2LevelDb;
+        block.position[0] = s.mic1Position;
+        block.position[1] = s.mic2Position;
+        block.useUserIr[0] = s.mic1IrOn;
+        block.useUserIr[1] = s.mic2IrOn;
+        block.blend = (s.mic1On && s.mic2On) ? std::clamp(s.micBlend, 0.0f, 1.0f) : (s.mic2On ? 1.0f : 0.0f);
+        block.mix.invert[0] = s.mic1Invert;
+        block.mix.invert[1] = s.mic2Invert;
+        block.mix.alignMs[0] = s.mic1AlignMs;
+        block.mix.alignMs[1] = s.mic2AlignMs;
     }
+    cabB.process(b, nullptr, n, block);
 
     // Targets for the block. The IR statistics come from the cab A/B match: its
     // pink-weighted sums (70 Hz - 10 kHz) stand for the full band, its 60-250 Hz sums for

@@ -66,10 +66,10 @@ TEST(CabIrSwap, ReplacingTheUserIrWhilePlayingAddsNoBroadbandResidual)
     cab.loadIrFile(error, 0, irA);
     ASSERT_TRUE(error.isEmpty()) << error;
 
-    const bool on[2] { true, false };
-    const float level[2] { 0.0f, 0.0f }, position[2] { 0.15f, 0.15f };
-    const bool user[2] { true, true };
-    MicMixSettings mix;
+    CabBlockSettings settings;
+    settings.micOn[0] = true;
+    settings.position[0] = settings.position[1] = 0.15f;
+    settings.useUserIr[0] = settings.useUserIr[1] = true;
 
     // The tone is generated block by block for as long as the hand-over takes. Measured in
     // samples: from where the loader has installed the new IR (the slot starts settling), the
@@ -89,7 +89,7 @@ TEST(CabIrSwap, ReplacingTheUserIrWhilePlayingAddsNoBroadbandResidual)
         }
         for (int i = 0; i < block; ++i)
             y.push_back(0.2f * (float)std::sin(2.0 * M_PI * 196.0 * (double)(at + (size_t)i) / rate));
-        cab.process(y.data() + at, block, on, level, position, user, 0.0f, nullptr, false, &mix);
+        cab.process(y.data() + at, nullptr, block, settings);
         const int state = userSlot.getState();
         if (swappedAt != 0 && settlingFrom == 0 && state == CabSim::Slot::settling)
             settlingFrom = at;

@@ -17,15 +17,15 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int block = 128;
 
-struct MicSetup
+// The tests' starting block: mic 1 alone on its user IR, both mics at position 0.15.
+struct MicSetup : CabBlockSettings
 {
-    bool on[2] { true, false };
-    float level[2] { 0.0f, 0.0f };
-    float position[2] { 0.15f, 0.15f };
-    bool user[2] { true, true };
-    float blend = 0.0f;
-    bool stereo = false;
-    MicMixSettings mix;
+    MicSetup()
+    {
+        micOn[0] = true;
+        position[0] = position[1] = 0.15f;
+        useUserIr[0] = useUserIr[1] = true;
+    }
 };
 
 // Runs a cabinet over a signal, block by block, returning the left output.
@@ -36,8 +36,7 @@ std::vector<float> render(CabSim& cab, const std::vector<float>& input, const Mi
     for (size_t at = 0; at < out.size(); at += block)
     {
         const int n = (int)std::min<size_t>(block, out.size() - at);
-        cab.process(out.data() + at, n, s.on, s.level, s.position, s.user, s.blend,
-                    rightOut != nullptr ? right.data() + at : nullptr, s.stereo, &s.mix);
+        cab.process(out.data() + at, rightOut != nullptr ? right.data() + at : nullptr, n, s);
     }
     if (rightOut != nullptr)
         *rightOut = right;
@@ -92,10 +91,11 @@ template <typename Done> bool playUntil(CabSim& cab, Done&& done, std::array<boo
 {
     std::vector<float> data(block, 0.1f);
     MicSetup s;
-    s.on[1] = true;
+    s.micOn[1] = true;
+    s.blend = 0.5f;
     return paceUntil(
         [&] {
-            cab.process(data.data(), block, s.on, s.level, s.position, s.user, 0.5f, nullptr, false, nullptr);
+            cab.process(data.data(), nullptr, block, s);
             for (int i = 0; seen != nullptr && i < 4; ++i)
                 (*seen)[(size_t)i] = (*seen)[(size_t)i] || cab.slot(i).isInHandOver();
         },
@@ -153,8 +153,8 @@ TEST(CabSim, BlendTable)
 {
     const auto input = noise(9600, 1);
     MicSetup only1, only2;
-    only1.on[0] = true, only1.on[1] = false, only1.blend = 0.0f;
-    only2.on[0] = false, only2.on[1] = true, only2.blend = 1.0f;
+    only1.micOn[0] = true, only1.micOn[1] = false, only1.blend = 0.0f;
+    only2.micOn[0] = false, only2.micOn[1] = true, only2.blend = 1.0f;
     auto c1 = preparedCab(), c2 = preparedCab();
     const auto m1 = render(*c1, input, only1);
     const auto m2 = render(*c2, input, only2);
@@ -168,7 +168,7 @@ TEST(CabSim, BlendTable)
     {
         auto both = preparedCab();
         MicSetup s;
-        s.on[0] = s.on[1] = true;
+        s.micOn[0] = s.micOn[1] = true;
         s.blend = c.blend;
         const auto out = render(*both, input, s);
         for (size_t i = 4800; i < input.size(); ++i)
@@ -180,7 +180,7 @@ TEST(CabSim, StereoWithoutARightBufferIsTheMonoBlend)
 {
     const auto input = noise(4800, 2);
     MicSetup mono, stereo;
-    mono.on[1] = stereo.on[1] = true;
+    mono.micOn[1] = stereo.micOn[1] = true;
     mono.blend = stereo.blend = 0.3f;
     stereo.stereo = true;
     auto a = preparedCab(), b = preparedCab();
@@ -213,7 +213,8 @@ TEST(CabSim, BlockLongerThanPreparedIsSkipped)
     auto cab = preparedCab();
     std::vector<float> data(block + 1, 0.25f), right(block + 1, 7.0f);
     MicSetup s;
-    cab->process(data.data(), block + 1, s.on, s.level, s.position, s.user, 0.0f, right.data(), true, nullptr);
+    s.stereo = true;
+    cab->process(data.data(), right.data(), block + 1, s);
     EXPECT_EQ(cab->shortBlocks.load(), 1);
     for (size_t i = 0; i < data.size(); ++i)
     {
@@ -255,7 +256,7 @@ TEST(CabSim, AlignmentOffsetsAndDistances)
         { 0.0f, 0.0f, true, 1.0f, 0.5f, 0 },   // ...only when not time-aligned
     };
     MicSetup reference;
-    reference.on[1] = true; // both on, blend 0: the mono output is mic 1
+    reference.micOn[1] = true; // both on, blend 0: the mono output is mic 1
     auto r = preparedCab();
     const auto ref = render(*r, input, reference);
     for (const auto& c : cases)
@@ -351,7 +352,7 @@ TEST(CabSim, IrFileLoadAndClear)
     const auto& userSlot = cab.slot(3);
     while (std::chrono::steady_clock::now() < deadline)
     {
-        cab.process(data.data(), block, s.on, s.level, s.position, s.user, 0.0f, nullptr, false, nullptr);
+        cab.process(data.data(), nullptr, block, s);
         // conditioned: trimmed from 4 before the peak, resampled by the engine to 48 kHz
         if (std::abs(userSlot.currentIrSize(userSlot.activeEngine()) - std::lround(4404 * rate / 44100.0)) <= 2)
             break;
@@ -371,10 +372,10 @@ TEST(CabSim, CabTypeIsClampedAndRepeatsAreNoOps)
     auto cab = preparedCab();
     std::vector<float> data(block, 0.0f);
     MicSetup s;
-    s.on[1] = true;
+    s.micOn[1] = true;
     const auto settle = [&] {
         for (int i = 0; i < 200; ++i)
-            cab->process(data.data(), block, s.on, s.level, s.position, s.user, 0.0f, nullptr, false, nullptr);
+            cab->process(data.data(), nullptr, block, s);
     };
     cab->setCabType(5);
     EXPECT_EQ(cab->builtCabType(0), 2);
@@ -447,7 +448,7 @@ TEST(CabSim, BuiltInIrComesBackFromRestWithoutAClick)
     ASSERT_TRUE(error.isEmpty()) << error;
 
     MicSetup userOn, userOff;
-    userOff.user[0] = false;
+    userOff.useUserIr[0] = false;
     std::vector<float> data(block);
     double phase = 0.0;
     const auto sine = [&] {
@@ -463,10 +464,8 @@ TEST(CabSim, BuiltInIrComesBackFromRestWithoutAClick)
         [&] {
             sine();
             auto copy = data;
-            withUser.process(data.data(), block, userOn.on, userOn.level, userOn.position, userOn.user, 0.0f, nullptr,
-                             false, nullptr);
-            plain.process(copy.data(), block, userOff.on, userOff.level, userOff.position, userOff.user, 0.0f, nullptr,
-                          false, nullptr);
+            withUser.process(data.data(), nullptr, block, userOn);
+            plain.process(copy.data(), nullptr, block, userOff);
         },
         [&] {
             return userSlot.currentIrSize(userSlot.activeEngine()) == 2400 && tonePassEnded(withUser)
@@ -489,10 +488,8 @@ TEST(CabSim, BuiltInIrComesBackFromRestWithoutAClick)
     {
         sine();
         auto copy = data;
-        withUser.process(data.data(), block, userOn.on, userOn.level, userOn.position, userOn.user, 0.0f, nullptr,
-                         false, nullptr);
-        plain.process(copy.data(), block, userOff.on, userOff.level, userOff.position, userOff.user, 0.0f, nullptr,
-                      false, nullptr);
+        withUser.process(data.data(), nullptr, block, userOn);
+        plain.process(copy.data(), nullptr, block, userOff);
         if (b > 10)
             steadyStep = std::max({ steadyStep, largestStep(data, lastA), largestStep(copy, lastB) });
         else
@@ -507,10 +504,8 @@ TEST(CabSim, BuiltInIrComesBackFromRestWithoutAClick)
     {
         sine();
         auto copy = data;
-        withUser.process(data.data(), block, userOff.on, userOff.level, userOff.position, userOff.user, 0.0f, nullptr,
-                         false, nullptr);
-        plain.process(copy.data(), block, userOff.on, userOff.level, userOff.position, userOff.user, 0.0f, nullptr,
-                      false, nullptr);
+        withUser.process(data.data(), nullptr, block, userOff);
+        plain.process(copy.data(), nullptr, block, userOff);
         transitionStep = std::max(transitionStep, largestStep(data, lastA));
         if (b > 94)
             for (int i = 0; i < block; ++i)
