@@ -227,31 +227,28 @@ float CabStage::runCabA(float* x, float* r, int n, bool stereo) noexcept
     s.levelDb[1] = p.mic2Level.get();
     s.blend = p.micBlend.get();
     s.stereo = stereo;
-    const bool* const micOn = s.micOn;
-    float* const levelDb = s.levelDb;
     const float dist[2] { p.mic1Dist.exists ? p.mic1Dist.get() : 1.0f, p.mic2Dist.exists ? p.mic2Dist.get() : 1.0f };
     const float distanceDb[2] { distanceGainDb(dist[0]), distanceGainDb(dist[1]) };
     float proximityDb = 0.0f;
-    if (micOn[0] && micOn[1])
+    if (s.micOn[0] && s.micOn[1])
     {
         proximityDb = std::max(distanceDb[0], distanceDb[1]);
         for (int m = 0; m < 2; ++m)
             if (distanceDb[m] < proximityDb)
-                levelDb[m] -= proximityDb - distanceDb[m];
+                s.levelDb[m] -= proximityDb - distanceDb[m];
     }
     else
-        proximityDb = micOn[0] ? distanceDb[0] : distanceDb[1];
+        proximityDb = s.micOn[0] ? distanceDb[0] : distanceDb[1];
 
-    MicMixSettings& mix = s.mix;
-    mix.pan[0] = p.mic1Pan.exists ? p.mic1Pan.get() : -1.0f;
-    mix.pan[1] = p.mic2Pan.exists ? p.mic2Pan.get() : 1.0f;
-    mix.invert[0] = p.mic1Inv.on();
-    mix.invert[1] = p.mic2Inv.on();
-    mix.alignMs[0] = p.mic1Align.get();
-    mix.alignMs[1] = p.mic2Align.get();
+    s.mix.pan[0] = p.mic1Pan.exists ? p.mic1Pan.get() : -1.0f;
+    s.mix.pan[1] = p.mic2Pan.exists ? p.mic2Pan.get() : 1.0f;
+    s.mix.invert[0] = p.mic1Inv.on();
+    s.mix.invert[1] = p.mic2Inv.on();
+    s.mix.alignMs[0] = p.mic1Align.get();
+    s.mix.alignMs[1] = p.mic2Align.get();
     for (int m = 0; m < 2; ++m)
-        mix.distanceMs[m] = std::max(dist[m], 0.0f) * 0.0254f / 343.0f * 1000.0f;
-    mix.timeAligned = p.cabTimeAlign.exists ? p.cabTimeAlign.on() : true;
+        s.mix.distanceMs[m] = std::max(dist[m], 0.0f) * 0.0254f / 343.0f * 1000.0f;
+    s.mix.timeAligned = p.cabTimeAlign.exists ? p.cabTimeAlign.on() : true;
     cabA.lowsFromMic1 = !context->bassModeActive() && !cabSumLows.load(std::memory_order_relaxed);
     cabA.process(x, r, n, s);
     return proximityDb;
