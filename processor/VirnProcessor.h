@@ -26,6 +26,13 @@
 #include "processor/PublishedState.h"
 #include "processor/RadioVoice.h"
 #include "processor/RigLevelMeasure.h"
+#include "processor/services/CabinetService.h"
+#include "processor/services/CaptureService.h"
+#include "processor/services/InputPanelService.h"
+#include "processor/services/MidiService.h"
+#include "processor/services/PracticeService.h"
+#include "processor/services/RigService.h"
+#include "processor/services/RovavuradLoader.h"
 #include "rig/EventLog.h"
 #include "rig/PedalOrder.h"
 #include "rig/RigLoadReport.h"
@@ -166,6 +173,29 @@ public:
         for (int start = 0; start < numSamples; start += subBlock)
             render(start, juce::jmin(numSamples - start, subBlock));
     }
+
+    //==============================================================================
+    // The chain's services, one concern each; every service states its threads where it is declared.
+    CaptureService& captures() noexcept { return captureService; }
+    const CaptureService& captures() const noexcept { return captureService; }
+
+    CabinetService& cabinets() noexcept { return cabinetService; }
+    const CabinetService& cabinets() const noexcept { return cabinetService; }
+
+    RigService& rigs() noexcept { return rigService; }
+    const RigService& rigs() const noexcept { return rigService; }
+
+    PracticeService& practice() noexcept { return practiceService; }
+    const PracticeService& practice() const noexcept { return practiceService; }
+
+    InputPanelService& inputPanels() noexcept { return inputPanelService; }
+    const InputPanelService& inputPanels() const noexcept { return inputPanelService; }
+
+    MidiService& midi() noexcept { return midiService; }
+    const MidiService& midi() const noexcept { return midiService; }
+
+    RovavuradLoader& rovavurad() noexcept { return rovavuradLoaderService; }
+    const RovavuradLoader& rovavurad() const noexcept { return rovavuradLoaderService; }
 
     //==============================================================================
     // Services of the processor (message thread unless said otherwise).
@@ -556,6 +586,13 @@ private:
     friend class ProcessorChainHost;
     friend class ScopedCpuMeter;
     friend struct test::ProcessorProbe;
+    friend class CaptureService;
+    friend class CabinetService;
+    friend class RigService;
+    friend class PracticeService;
+    friend class InputPanelService;
+    friend class MidiService;
+    friend class RovavuradLoader;
 
     // chain B, on the cabinet loader of the chain A that builds it
     VirnProcessor(bool isChainB, std::shared_ptr<ConvolutionQueue> cabLoader, bool headless,
@@ -786,6 +823,21 @@ private:
     void finishAmpCaptureLoad(std::shared_ptr<AmpCaptureRequest> request, AmpCaptureLoader::Result result);
     AmpCaptureLoader& ampLoader();
     std::unique_ptr<AmpCaptureLoader> ampCaptureLoader;
+
+    // The services, built last and destroyed first: each reaches the chain's engines above.
+    CaptureService captureService { *this };
+
+    CabinetService cabinetService { *this };
+
+    RigService rigService { *this };
+
+    PracticeService practiceService { *this };
+
+    InputPanelService inputPanelService { *this };
+
+    MidiService midiService { *this };
+
+    RovavuradLoader rovavuradLoaderService { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VirnProcessor)
 };
