@@ -1,8 +1,9 @@
-# JUCE and the program's code, as two static libraries of a build tree:
+# JUCE and the program's code, as static libraries of a build tree:
 #   VirnRigPlayer (alias virn::juce): the plug-in's shared-code target, holding JUCE's modules and
 #     nothing of ours, compiled once per tree with the plug-in's definitions.
-#   virn_program (alias virn::program): every source of ours below the rooms, and the embedded
-#     content. The deliverables, tests, benchmarks, tools and the art generator link what they use.
+#   virn_engine, virn_core, virn_interface: our code in the rooms' order (see virn_add_program),
+#     and virn_content, the embedded content. The deliverables, tests, benchmarks, tools and the
+#     art generator link what they use.
 # Our code compiles beside JUCE rather than after it, and a change to our code never compiles JUCE again.
 
 # Debian's JUCE is built against the system codecs and image libraries.
@@ -25,6 +26,41 @@ function(virn_skip_pch_for_simd_sources)
       set_source_files_properties(${src} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     endif()
   endforeach()
+endfunction()
+
+# One library of our code from the sources of the given rooms. Our code sees JUCE exactly as the
+# plug-in's own code does: the same definitions (the plug-in identity and JUCE's module
+# configuration) and include paths.
+function(virn_add_code_library name)
+  set(sources)
+  foreach(dir IN LISTS ARGN)
+    virn_glob_sources(found ${PROJECT_SOURCE_DIR}/${dir})
+    list(APPEND sources ${found})
+  endforeach()
+  add_library(${name} STATIC ${sources})
+  target_compile_definitions(${name} PUBLIC $<TARGET_PROPERTY:VirnRigPlayer,COMPILE_DEFINITIONS>)
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} $<TARGET_PROPERTY:VirnRigPlayer,INCLUDE_DIRECTORIES>)
+  virn_skip_pch_for_simd_sources(${sources})
+  virn_warnings(${name})
+  virn_sanitize(${name})
+endfunction()
+
+# What a program of ours links, from what its sources include: the interface for ui/ or app/,
+# the core for processor/, else the engine.
+function(virn_link_what_it_uses target)
+  set(library virn_engine)
+  foreach(src IN LISTS ARGN)
+    file(STRINGS ${src} uses REGEX "#include \"(ui|app)/")
+    if(uses)
+      set(library virn_interface)
+      break()
+    endif()
+    file(STRINGS ${src} uses REGEX "#include \"processor/")
+    if(uses)
+      set(library virn_core)
+    endif()
+  endforeach()
+  target_link_libraries(${target} PRIVATE ${library})
 endfunction()
 
 function(virn_add_program)
@@ -82,30 +118,28 @@ function(virn_add_program)
   target_include_directories(virn_content PRIVATE ${PROJECT_SOURCE_DIR})
   virn_sanitize(virn_content)
 
-  set(program_sources)
-  foreach(dir dsp storage engines params chain stages session rig processor ui app)
-    virn_glob_sources(found ${PROJECT_SOURCE_DIR}/${dir})
-    list(APPEND program_sources ${found})
-  endforeach()
-  add_library(virn_program STATIC ${program_sources})
-  add_library(virn::program ALIAS virn_program)
-  # Our code sees JUCE exactly as the plug-in's own code does: the same definitions (the plug-in
-  # identity and JUCE's module configuration) and include paths.
-  target_compile_definitions(virn_program PUBLIC $<TARGET_PROPERTY:VirnRigPlayer,COMPILE_DEFINITIONS>)
-  target_include_directories(virn_program PUBLIC ${PROJECT_SOURCE_DIR}
-    $<TARGET_PROPERTY:VirnRigPlayer,INCLUDE_DIRECTORIES>)
-  # The content is linked by whatever links the program, after it; the program's own sources
-  # never wait for it.
-  target_link_libraries(virn_program PUBLIC VirnRigPlayer virn_model PkgConfig::VIRN_SYSLIBS INTERFACE virn_content)
-  target_precompile_headers(virn_program PRIVATE ${VIRN_JUCE_PRECOMPILED})
-  virn_skip_pch_for_simd_sources(${program_sources})
-  virn_warnings(virn_program)
-  virn_sanitize(virn_program)
+  # Our code, as three libraries in the rooms' order; each links only the one below it, so a
+  # call that reaches up a room fails to link in every program that stops below it:
+  #   virn_engine    model/ (its own library) up to session/ and rig/: the engines, stages and
+  #                  parameters. The parameters are the framework's audio-processor parameters,
+  #                  whose module needs the framework's GUI modules; JUCE stays one library.
+  #   virn_core      processor/: the processor and its services (the plug-in's core).
+  #   virn_interface ui/ and app/: the editor and the standalone program's shell.
+  virn_add_code_library(virn_engine dsp storage engines params chain stages session rig)
+  # The content is linked by whatever links the engine, after it; our sources never wait for it.
+  target_link_libraries(virn_engine PUBLIC VirnRigPlayer virn_model PkgConfig::VIRN_SYSLIBS INTERFACE virn_content)
+  target_precompile_headers(virn_engine PRIVATE ${VIRN_JUCE_PRECOMPILED})
+  virn_add_code_library(virn_core processor)
+  target_link_libraries(virn_core PUBLIC virn_engine)
+  target_precompile_headers(virn_core REUSE_FROM virn_engine)
+  virn_add_code_library(virn_interface ui app)
+  target_link_libraries(virn_interface PUBLIC virn_core)
+  target_precompile_headers(virn_interface REUSE_FROM virn_engine)
 
   # The deliverables: JUCE's wrappers around the program. They take its code only: each wrapper
   # compiles with its own format's plug-in definitions, which the program's would contradict.
   add_library(virn_program_code INTERFACE)
-  set_target_properties(virn_program_code PROPERTIES INTERFACE_LINK_LIBRARIES "$<LINK_ONLY:virn_program>")
+  set_target_properties(virn_program_code PROPERTIES INTERFACE_LINK_LIBRARIES "$<LINK_ONLY:virn_interface>")
   foreach(wrapper VirnRigPlayer_VST3 VirnRigPlayer_Standalone)
     target_link_libraries(${wrapper} PRIVATE virn_program_code)
     if(VIRN_TSAN)
@@ -113,11 +147,6 @@ function(virn_add_program)
       set_target_properties(${wrapper} PROPERTIES EXCLUDE_FROM_ALL ON)
     endif()
   endforeach()
-
-  # What tests, benchmarks and tools link.
-  add_library(virn_shared INTERFACE)
-  add_library(virn::shared ALIAS virn_shared)
-  target_link_libraries(virn_shared INTERFACE virn_program)
 
   get_target_property(vst3_bundle VirnRigPlayer_VST3 JUCE_PLUGIN_ARTEFACT_FILE)
   set(VIRN_VST3_BUNDLE "${vst3_bundle}" PARENT_SCOPE)

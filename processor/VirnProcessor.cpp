@@ -238,8 +238,19 @@ juce::AudioProcessorEditor* VirnProcessor::createEditor()
         logEvent("editor opened (ROVAVURAD models preload in the background)");
         startRovavuradLoad();
     }
-    return createVirnEditor(*this);
+    const auto factory = installedEditorFactory();
+    return factory != nullptr ? factory(*this) : nullptr;
 }
+
+namespace
+{
+std::atomic<EditorFactory> editorFactory { nullptr };
+}
+
+void installEditorFactory(EditorFactory factory) noexcept { editorFactory.store(factory); }
+EditorFactory installedEditorFactory() noexcept { return editorFactory.load(); }
+
+bool VirnProcessor::hasEditor() const { return installedEditorFactory() != nullptr; }
 
 //==============================================================================
 void VirnProcessor::fillParamSlots()

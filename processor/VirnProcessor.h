@@ -129,7 +129,7 @@ public:
     bool supportsMPE() const override { return false; }
     bool supportsDoublePrecisionProcessing() const override { return false; }
     juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
+    bool hasEditor() const override; // once the interface installed its editor factory
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram(int) override {}
