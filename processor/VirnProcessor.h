@@ -70,10 +70,6 @@ namespace test
 {
 struct ProcessorProbe;
 }
-namespace ui
-{
-class UndoHistory;
-}
 
 // Where an edit carried over the dual link stands: a drag opens its gesture, moves the value and
 // closes the gesture; a click or a MIDI value is a gesture of all three.
@@ -539,11 +535,14 @@ public:
     };
     AmpCaptureLevel ampCaptureLevel() const;
 
-    // The undo history of both chains and the A/B compare slots: kept by chain A so that they
-    // outlive the editor, never saved (message thread).
-    std::shared_ptr<ui::UndoHistory> undoHistory;
-    std::array<juce::ValueTree, 2> abRig, abRigId;
-    int abSlot = 0;
+    // What the interface keeps of chain A across its editors (its undo history and A/B compare
+    // slots): held here so that it outlives an editor, never saved, never looked into by the
+    // processor. Message thread.
+    struct EditorMemory
+    {
+        virtual ~EditorMemory() = default;
+    };
+    std::unique_ptr<EditorMemory> editorMemory;
 
     // The capture slots and the two cabinets: loaded by the services above and the offline
     // renderer, played by the amp and cab stages (NamSlot and CabSim state their threads).

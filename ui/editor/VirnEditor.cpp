@@ -6,6 +6,7 @@
 #include "storage/UserDataStore.h"
 #include "ui/editor/DualMixer.h"
 #include "ui/editor/EditorGeometry.h"
+#include "ui/editor/EditorSession.h"
 #include "ui/editor/StandaloneHolder.h"
 #include "ui/editor/UiSettings.h"
 #include "ui/editor/UndoHistory.h"
@@ -185,7 +186,7 @@ VirnEditor::~VirnEditor()
     sliderAttachments.clear();
     comboAttachments.clear();
     buttonAttachments.clear();
-    if (auto& history = processorRef.undoHistory)
+    if (auto& history = ui::editorSession(processorRef).undoHistory)
         history->detach();
     update::broadcaster().removeChangeListener(this);
     for (auto* page : pages)

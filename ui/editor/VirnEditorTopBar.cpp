@@ -4,6 +4,7 @@
 #include "processor/VirnProcessor.h"
 #include "storage/UserDataStore.h"
 #include "ui/editor/AbCompare.h"
+#include "ui/editor/EditorSession.h"
 #include "ui/editor/UiSettings.h"
 #include "ui/editor/UndoHistory.h"
 #include "ui/editor/VirnEditor.h"
@@ -260,15 +261,15 @@ void VirnEditor::buildTopBar()
     undoArrow->onClick = [this] { undo(); };
     redoArrow->onClick = [this] { redo(); };
 
-    if (processorRef.undoHistory == nullptr)
-        processorRef.undoHistory = std::make_shared<ui::UndoHistory>(processorRef);
-    processorRef.undoHistory->onChanged = [this] {
-        if (undoArrow == nullptr || processorRef.undoHistory == nullptr)
+    if (ui::editorSession(processorRef).undoHistory == nullptr)
+        ui::editorSession(processorRef).undoHistory = std::make_shared<ui::UndoHistory>(processorRef);
+    ui::editorSession(processorRef).undoHistory->onChanged = [this] {
+        if (undoArrow == nullptr || ui::editorSession(processorRef).undoHistory == nullptr)
             return;
-        undoArrow->setEnabled(processorRef.undoHistory->canUndo());
-        redoArrow->setEnabled(processorRef.undoHistory->canRedo());
+        undoArrow->setEnabled(ui::editorSession(processorRef).undoHistory->canUndo());
+        redoArrow->setEnabled(ui::editorSession(processorRef).undoHistory->canRedo());
     };
-    processorRef.undoHistory->attach();
+    ui::editorSession(processorRef).undoHistory->attach();
     root->addMouseListener(&undoTouch, true);
     setWantsKeyboardFocus(true);
 
@@ -328,25 +329,25 @@ void VirnEditor::PopCloser::mouseDown(const juce::MouseEvent& e)
 
 void VirnEditor::UndoTouch::mouseDown(const juce::MouseEvent&)
 {
-    if (auto& history = editor.processorRef.undoHistory)
+    if (auto& history = ui::editorSession(editor.processorRef).undoHistory)
         history->mouseDown();
 }
 
 void VirnEditor::UndoTouch::mouseUp(const juce::MouseEvent&)
 {
-    if (auto& history = editor.processorRef.undoHistory)
+    if (auto& history = ui::editorSession(editor.processorRef).undoHistory)
         history->mouseUp();
 }
 
 void VirnEditor::UndoTouch::mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&)
 {
-    if (auto& history = editor.processorRef.undoHistory)
+    if (auto& history = ui::editorSession(editor.processorRef).undoHistory)
         history->wheelOrKey();
 }
 
 bool VirnEditor::undo()
 {
-    auto& history = processorRef.undoHistory;
+    auto& history = ui::editorSession(processorRef).undoHistory;
     const bool ok = history != nullptr && history->undo();
     if (history != nullptr && undoArrow != nullptr)
     {
@@ -360,7 +361,7 @@ bool VirnEditor::undo()
 
 bool VirnEditor::redo()
 {
-    auto& history = processorRef.undoHistory;
+    auto& history = ui::editorSession(processorRef).undoHistory;
     const bool ok = history != nullptr && history->redo();
     if (history != nullptr && undoArrow != nullptr)
     {
@@ -388,7 +389,8 @@ void VirnEditor::refreshTopBarStatus()
     }
     for (int slot = 0; slot < 2; ++slot)
         if (abButtons[size_t(slot)] != nullptr)
-            abButtons[size_t(slot)]->setToggleState(processorRef.abSlot == slot, juce::dontSendNotification);
+            abButtons[size_t(slot)]->setToggleState(ui::editorSession(processorRef).abSlot == slot,
+                                                    juce::dontSendNotification);
     if (doublerToggle != nullptr && doublerWidthKnob != nullptr)
     {
         const bool stereo = rawParam("stereo", 1.0f) > 0.5f;
@@ -433,8 +435,8 @@ void VirnEditor::toggleLoudnessMatch()
 void VirnEditor::abButtonClicked(int slot, bool shift)
 {
     EditorAbHost host(processorRef);
-    const auto status =
-        ui::abButtonClicked({ processorRef.abRig, processorRef.abRigId, processorRef.abSlot }, host, slot, shift);
+    auto& session = ui::editorSession(processorRef);
+    const auto status = ui::abButtonClicked({ session.abRig, session.abRigId, session.abSlot }, host, slot, shift);
     if (status.isNotEmpty())
         showStatus(status);
     refreshTopBarStatus();

@@ -1,6 +1,7 @@
 #include "processor/UpdateCheck.h"
 #include "processor/VirnProcessor.h"
 #include "ui/editor/EditorGeometry.h"
+#include "ui/editor/EditorSession.h"
 #include "ui/editor/UndoHistory.h"
 #include "ui/editor/VirnEditor.h"
 #include "ui/look/Palette.h"
@@ -62,7 +63,7 @@ bool VirnEditor::keyPressed(const juce::KeyPress& key)
             return true;
         }
     }
-    if (auto& history = processorRef.undoHistory)
+    if (auto& history = ui::editorSession(processorRef).undoHistory)
         history->wheelOrKey();
     return false;
 }
