@@ -157,14 +157,14 @@ void ReverbEngine::blockSetUp(const ReverbSettings& s, float* const* channels, i
         latchTables(st.latchedAlgorithm, s.size, false);
     }
 
-    k.k20 = coefficient(0.02, r);
-    k.k80 = coefficient(0.08, r);
-    k.k500 = coefficient(0.5, r);
-    k.k35 = coefficient(0.035, r);
-    k.k400 = coefficient(0.4, r);
-    k.k30 = coefficient(0.03, r);
-    k.k10 = coefficient(0.01, r);
-    k.k50 = coefficient(0.05, r);
+    k.controlGlide = coefficient(BlockCoefficients::controlGlideSeconds, r);
+    k.modulationGlide = coefficient(BlockCoefficients::modulationGlideSeconds, r);
+    k.lineLengthGlide = coefficient(BlockCoefficients::lineLengthGlideSeconds, r);
+    k.freezeGlide = coefficient(BlockCoefficients::freezeGlideSeconds, r);
+    k.preDelayGlide = coefficient(BlockCoefficients::preDelayGlideSeconds, r);
+    k.trimGlide = coefficient(BlockCoefficients::trimGlideSeconds, r);
+    k.energyFollow = coefficient(BlockCoefficients::energyFollowSeconds, r);
+    k.gainGlide = coefficient(BlockCoefficients::gainGlideSeconds, r);
     k.energyPeakDecay = static_cast<float>(std::exp(-1.0 / (0.3 * r)));
     k.fadeStep = static_cast<float>(1.0 / (0.04 * r));
 
@@ -238,14 +238,14 @@ void ReverbEngine::render(float* const* channels, int numChannels, int n, const 
         const float R = stereo ? outRight[i] : L;
 
         // Followers.
-        st.smoothedDecay += k.k20 * (s.decay - st.smoothedDecay);
-        st.smoothedMix += k.k20 * (s.mix - st.smoothedMix);
-        st.smoothedDamp += k.k20 * (s.damp - st.smoothedDamp);
-        st.smoothedShimmer += k.k20 * (s.shimmer - st.smoothedShimmer);
-        st.smoothedShimmerOn += k.k20 * ((s.shimmerOn ? 1.0f : 0.0f) - st.smoothedShimmerOn);
-        st.smoothedPreDelayMs += k.k400 * (s.preDelayMs - st.smoothedPreDelayMs);
-        st.smoothedMod += k.k80 * (s.mod - st.smoothedMod);
-        st.smoothedFreeze += k.k35 * ((s.freeze ? 1.0f : 0.0f) - st.smoothedFreeze);
+        st.smoothedDecay += k.controlGlide * (s.decay - st.smoothedDecay);
+        st.smoothedMix += k.controlGlide * (s.mix - st.smoothedMix);
+        st.smoothedDamp += k.controlGlide * (s.damp - st.smoothedDamp);
+        st.smoothedShimmer += k.controlGlide * (s.shimmer - st.smoothedShimmer);
+        st.smoothedShimmerOn += k.controlGlide * ((s.shimmerOn ? 1.0f : 0.0f) - st.smoothedShimmerOn);
+        st.smoothedPreDelayMs += k.preDelayGlide * (s.preDelayMs - st.smoothedPreDelayMs);
+        st.smoothedMod += k.modulationGlide * (s.mod - st.smoothedMod);
+        st.smoothedFreeze += k.freezeGlide * ((s.freeze ? 1.0f : 0.0f) - st.smoothedFreeze);
 
         // Algorithm crossfade: out, rebuild at silence, back in.
         if (st.fadeDirection != 0)
@@ -305,8 +305,8 @@ void ReverbEngine::render(float* const* channels, int numChannels, int n, const 
                 dampCoef = static_cast<float>(std::exp(-twoPi * (18000.0f - 16500.0f * q) / r));
             }
         }
-        follow(st.wetGain, k.referenceGainTarget, k.k50, 1e-6f);
-        follow(st.smoothedInputTrim, inputTrim, k.k30, 1e-6f);
+        follow(st.wetGain, k.referenceGainTarget, k.gainGlide, 1e-6f);
+        follow(st.smoothedInputTrim, inputTrim, k.trimGlide, 1e-6f);
 
         if (type == 4)
         {
@@ -404,7 +404,7 @@ void ReverbEngine::render(float* const* channels, int numChannels, int n, const 
             for (int j = 4; j < 10; ++j)
                 x = coreDiffusers[static_cast<size_t>(j)].process(x);
         st.wetPeak = std::max(st.wetPeak * k.peakDecay, std::abs(x));
-        follow(st.normalisationGain, st.normalisationGainTarget, k.k50, 1e-6f);
+        follow(st.normalisationGain, st.normalisationGainTarget, k.gainGlide, 1e-6f);
 
         x = shimmerStyles(x, k);
 
@@ -418,7 +418,7 @@ void ReverbEngine::render(float* const* channels, int numChannels, int n, const 
         const double lfoStep = (1.2 * st.smoothedMod + 0.3) / r;
         for (size_t j = 0; j < 8; ++j)
         {
-            st.lineLength[j] += (st.targetLineLength[j] - st.lineLength[j]) * k.k500;
+            st.lineLength[j] += (st.targetLineLength[j] - st.lineLength[j]) * k.lineLengthGlide;
             float g = std::min(std::exp(-6.9077553f * st.lineLength[j] / (rf * T)), 0.9995f);
             if (legacy)
                 g = (1.0f - fr) * g + fr * st.freezeGainCorrection;
@@ -487,13 +487,13 @@ void ReverbEngine::render(float* const* channels, int numChannels, int n, const 
         // Output stage.
         wetL = st.fixedHighPass[0].processFloat(wetL);
         wetR = st.fixedHighPass[1].processFloat(wetR);
-        follow(st.highPassAmount, st.lastHighPassHz > 0.0f ? 1.0f : 0.0f, k.k50, 1e-5f);
+        follow(st.highPassAmount, st.lastHighPassHz > 0.0f ? 1.0f : 0.0f, k.gainGlide, 1e-5f);
         if (st.highPassAmount > 0.0f)
         {
             wetL += (st.wetHighPass[0].processFloat(wetL) - wetL) * st.highPassAmount;
             wetR += (st.wetHighPass[1].processFloat(wetR) - wetR) * st.highPassAmount;
         }
-        follow(st.lowPassAmount, st.lastLowPassHz > 0.0f ? 1.0f : 0.0f, k.k50, 1e-5f);
+        follow(st.lowPassAmount, st.lastLowPassHz > 0.0f ? 1.0f : 0.0f, k.gainGlide, 1e-5f);
         if (st.lowPassAmount > 0.0f)
         {
             wetL += (st.wetLowPass[0].processFloat(wetL) - wetL) * st.lowPassAmount;
@@ -501,7 +501,7 @@ void ReverbEngine::render(float* const* channels, int numChannels, int n, const 
         }
         st.lowShelfState[0] += (wetL - st.lowShelfState[0]) * k.shelf;
         st.lowShelfState[1] += (wetR - st.lowShelfState[1]) * k.shelf;
-        follow(st.lowGain, k.lowGainTarget, k.k50, 1e-6f);
+        follow(st.lowGain, k.lowGainTarget, k.gainGlide, 1e-6f);
         if (st.lowGain != 0.0f)
         {
             wetL += st.lowGain * st.lowShelfState[0];
@@ -516,16 +516,16 @@ void ReverbEngine::render(float* const* channels, int numChannels, int n, const 
         }
         if (stereo && (balanceWidth > 0.0f || st.smoothedBalanceWidth > 0.0f))
         {
-            st.smoothedBalanceWidth += (balanceWidth - st.smoothedBalanceWidth) * k.k30;
+            st.smoothedBalanceWidth += (balanceWidth - st.smoothedBalanceWidth) * k.trimGlide;
             if (st.smoothedBalanceWidth < 1e-5f && balanceWidth <= 0.0f)
                 st.smoothedBalanceWidth = 0.0f;
-            st.inputEnergy[0] += (L * L - st.inputEnergy[0]) * k.k10;
-            st.inputEnergy[1] += (R * R - st.inputEnergy[1]) * k.k10;
+            st.inputEnergy[0] += (L * L - st.inputEnergy[0]) * k.energyFollow;
+            st.inputEnergy[1] += (R * R - st.inputEnergy[1]) * k.energyFollow;
             const float sum = st.inputEnergy[0] + st.inputEnergy[1];
             st.energyPeak = std::max(sum, st.energyPeak * k.energyPeakDecay);
             if (sum > 1e-10f && sum > 0.1f * st.energyPeak)
                 st.balance = (st.inputEnergy[1] - st.inputEnergy[0]) / sum;
-            st.smoothedBalance += (st.balance - st.smoothedBalance) * k.k50;
+            st.smoothedBalance += (st.balance - st.smoothedBalance) * k.gainGlide;
             const float theta = (st.smoothedBalance * 0.8f * st.smoothedBalanceWidth + 1.0f) * 0.7853982f;
             wetL *= 1.4142135f * std::cos(theta);
             wetR *= 1.4142135f * std::sin(theta);
