@@ -150,8 +150,8 @@ VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> 
         if (mode != 0)
         {
             const double trim = double(setup.getProperty("trimDb", 0.0));
-            setInputSetup(mode, setup.getProperty("name", {}).toString(),
-                          std::isfinite(trim) ? float(juce::jlimit(-18.0, 18.0, trim)) : 0.0f, false);
+            inputPanels().setInputSetup(mode, setup.getProperty("name", {}).toString(),
+                                        std::isfinite(trim) ? float(juce::jlimit(-18.0, 18.0, trim)) : 0.0f, false);
         }
     }
 

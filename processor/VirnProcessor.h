@@ -215,12 +215,6 @@ public:
     // the parameters the engines need explicitly. Chain B's global stages follow chain A through
     // SessionChain::syncChainBGlobals.
     void applyParamsToDsp() override;
-    void setInputSetup(int mode, const juce::String& interfaceName, float trimDb, bool save);
-
-    // Message thread: loads a practice track for the player (chain A); empty on success, else
-    // the reason, with the previous track kept.
-    juce::String loadPracticeTrack(const juce::File& file);
-    float getInputTrimDb() const;
     void resetMidiMap() override;
     void saveMidiMap();
     // Binds the next controller that moves to this parameter (the editor's MIDI learn).
@@ -265,66 +259,24 @@ public:
 
     // Page services (message thread). A capture pedal just loaded into a slot moves to the front
     // of the board unless the player placed it elsewhere; setPedalOrder stores a new order (and
-    // marks the rig edited) only when it differs; a tap of ZADA ZAZ's TAP button sets the delay
-    // time from the last taps (up to five, a pause over 2 s starts anew).
+    // marks the rig edited) only when it differs.
     void movePedalCaptureToFront(int slot);
     void setPedalOrder(const PedalOrder& order);
-    void tapTempo();
-    void tapTempoAt(double nowMs); // the same at a given time of the high-resolution clock
     int getShimStyle() const;
     // POST FX page services (VirnProcessorPostFxServices.cpp). The doubler version is "dbVer"
     // (1 CLASSIC, 2 BINARY with WIDE mode); the shimmer style "shimStyle" (9 AIR, 6 CLASSIC FB,
-    // 0 VIOLIN); both are handed to their stage at once. The tempo is the one the metronome and
-    // ZADA ZAZ's sync follow; the page's writes are clamped to 30..300 BPM.
+    // 0 VIOLIN); both are handed to their stage at once.
     int getDoublerVersion() const;
     void chooseDoublerVersion(int version);
     void setShimStyle(int code);
     juce::String getSpaceIrPath() const;
     void removeSpaceIr();
-    double getTempoBpm() const noexcept { return transport.tempoBpm.load(); }
-    void setTempoBpm(double bpm);
     // What the shimmer style switch remembers across pages and editors (-1 = nothing).
     struct ShimmerStyleMemory
     {
         float classicShimmer = -1.0f;
         float airShimmer = -1.0f, airDecay = -1.0f, airMix = -1.0f;
     } shimmerStyleMemory;
-
-    // Practice page services (VirnProcessorPracticeServices.cpp), chain A. Views are read from
-    // the published atomics; commands are posted into the slots the audio thread takes.
-    struct LooperView
-    {
-        int state = 0; // Looper::State
-        float lengthSeconds = 0.0f, playFraction = 0.0f;
-        bool undoReady = false;
-        int lengthSamples = 0, capacity = 0;
-        double sampleRate = 48000.0;
-    };
-    LooperView getLooperView() const;
-    void postLooperCommand(int command);
-    // Any thread but the audio thread: the finished loop (Playing or Stopped) as two channels;
-    // an empty buffer when there is none or it would not hold still.
-    juce::AudioBuffer<float> copyFinishedLoop() const;
-    // A worker thread: empties the looper and places the loop in it to play from stopped; false
-    // when the looper did not answer (or is not prepared). Cut to the looper's 60 s.
-    bool importLoop(const juce::AudioBuffer<float>& loop);
-    struct PlayerView
-    {
-        bool playing = false;
-        float position = 0.0f, length = 0.0f, loopA = -1.0f, loopB = -1.0f;
-    };
-    PlayerView getPlayerView() const;
-    void postPlayerCommand(int command);
-    void stopPracticePlayer(); // silences the song at once; the track stays
-    // Any thread but the audio thread: decodes and converts a track for the player at a rate
-    // read before on the message thread (getPracticeRate; at least 8000 Hz is used); null with
-    // the reason when it fails.
-    static std::shared_ptr<dsp::PlayerTrack> decodePracticeTrack(const juce::File& file, double rate,
-                                                                 juce::String& error);
-    // Message thread: the player takes the track (null: none), from its start, with no A-B loop.
-    void installPracticeTrack(std::shared_ptr<dsp::PlayerTrack> track);
-    double getPracticeRate() const noexcept { return currentSampleRate; }
-    int getMetronomeBeat() const noexcept { return metronome.beatOut.load(); }
 
     // The parameter's position in its chain's list, plus 10000 on chain B; -1 for none.
     int findParameterIndex(const juce::String& id, bool onChainB) const;
@@ -506,34 +458,6 @@ public:
     // One line of status for the player (program changes, MIDI learn). Set by the editor;
     // called on the message thread.
     std::function<void(const juce::String&)> statusCallback;
-
-    // What the top bar's panels read of chain A's input (VirnProcessorPanels.cpp). The tuner
-    // copy and the measure read what the audio thread publishes, without locks; the rest are
-    // message-thread calls.
-    static constexpr int tunerRingSize = InputSection::tunerRingSize;
-    static constexpr int inputMeasureCapacity = InputLevelCapture::maxEntries;
-    // The newest `count` (at most the ring size) tuner samples, oldest first.
-    void copyTunerSamples(float* dest, int count) const noexcept;
-    // The five-second measure: 20 ms window peaks of the input before the interface trim.
-    void startInputMeasure() noexcept;
-    void cancelInputMeasure() noexcept;
-    bool isInputMeasureActive() const noexcept;
-    int inputMeasureCount() const noexcept;
-    int inputMeasureTarget() const noexcept;
-    // Copies at most maxCount stored peaks; read them only once the measure is no longer active.
-    int copyInputMeasurePeaks(float* dest, int maxCount) const noexcept;
-    // The gain the chain applies for the interface trim now, and the input's decaying peak.
-    float appliedTrimGain() const noexcept;
-    float inputPeakLevel() const noexcept;
-    // The loaded amp capture as the calibration prompt sees it: its path followed by its name
-    // (empty when none is loaded) and the input level its file names, if any.
-    struct AmpCaptureLevel
-    {
-        juce::String identity;
-        bool hasInputLevel = false;
-        double inputLevelDbu = 0.0;
-    };
-    AmpCaptureLevel ampCaptureLevel() const;
 
     // What the interface keeps of chain A across its editors (its undo history and A/B compare
     // slots): held here so that it outlives an editor, never saved, never looked into by the
@@ -754,7 +678,6 @@ private:
     juce::String lastCaptureMessage;
     // Cab B's second microphone, once used, keeps being set up for the processor's life.
     bool cabBSecondMic = false;
-    std::vector<double> tapTimes; // ms of the high-resolution clock, oldest first (message thread)
 
     // The dual link's open gesture and the pedal mirror's last state (message thread).
     bool linkBusy = false;

@@ -61,12 +61,6 @@ void setFactor(NamSlot& slot, int factor)
 
 } // namespace
 
-float VirnProcessor::getInputTrimDb() const
-{
-    const double v = rigNumber(parameters.state.getProperty("ifTrimDb", 0.0));
-    return std::isfinite(v) ? float(v) : 0.0f;
-}
-
 void VirnProcessor::applyParamsToDsp()
 {
     const StateReader own { parameters.state };
@@ -96,7 +90,7 @@ void VirnProcessor::applyParamsToDsp()
     publishRigSettings();
 
     const float interfaceTrim =
-        b || own.integer("ifMode", 0) == 0 ? 0.0f : juce::jlimit(-18.0f, 18.0f, getInputTrimDb());
+        b || own.integer("ifMode", 0) == 0 ? 0.0f : juce::jlimit(-18.0f, 18.0f, inputPanels().getInputTrimDb());
     publishedRig.inputTrimDb.exchange(interfaceTrim);
 
     setUpCabinets();

@@ -1,4 +1,4 @@
-// Small services the pages call on the processor: pedal-order edits, tap tempo, a parameter's
+// Small services the pages call on the processor: pedal-order edits, a parameter's
 // index for MIDI learn, and cab questions of the CABINET page. Message thread.
 #include "params/ParameterChoices.h"
 #include "processor/VirnProcessor.h"
@@ -10,8 +10,6 @@ namespace virn
 namespace
 {
 constexpr int firstCaptureCode = 7, lastCaptureCode = 10;
-constexpr double tapSeriesGapMs = 2000.0;
-constexpr size_t tapsAveraged = 5;
 } // namespace
 
 void VirnProcessor::movePedalCaptureToFront(int slot)
@@ -39,24 +37,6 @@ void VirnProcessor::setPedalOrder(const PedalOrder& order)
     state.setProperty("pedalOrder", text, nullptr);
     state.setProperty("rigEdited", true, nullptr);
     applyParamsToDsp();
-}
-
-void VirnProcessor::tapTempo() { tapTempoAt(juce::Time::getMillisecondCounterHiRes()); }
-
-void VirnProcessor::tapTempoAt(double now)
-{
-    if (!tapTimes.empty() && now - tapTimes.back() > tapSeriesGapMs)
-        tapTimes.clear();
-    tapTimes.push_back(now);
-    while (tapTimes.size() > tapsAveraged)
-        tapTimes.erase(tapTimes.begin());
-    if (tapTimes.size() < 2)
-        return;
-    const double interval = (tapTimes.back() - tapTimes.front()) / double(tapTimes.size() - 1);
-    if (auto* sync = parameters.getParameter("tlSync"))
-        sync->setValueNotifyingHost(0.0f);
-    if (auto* time = parameters.getParameter("tlTime"))
-        time->setValueNotifyingHost(time->convertTo0to1(float(juce::jlimit(20.0, 2000.0, interval))));
 }
 
 int VirnProcessor::getShimStyle() const { return rigInt(parameters.state.getProperty("shimStyle"), 0); }

@@ -1,5 +1,5 @@
 // What the POST FX page asks of the processor: the doubler version, the shimmer style, the
-// reverb IR's path and removal, and the tempo. Message thread.
+// reverb IR's path and removal. Message thread.
 #include "processor/VirnProcessor.h"
 
 #include "rig/RigTreeKeys.h"
@@ -25,7 +25,5 @@ juce::String VirnProcessor::getSpaceIrPath() const
 }
 
 void VirnProcessor::removeSpaceIr() { clearSpaceIr(); }
-
-void VirnProcessor::setTempoBpm(double bpm) { transport.tempoBpm.exchange(juce::jlimit(30.0, 300.0, bpm)); }
 
 } // namespace virn

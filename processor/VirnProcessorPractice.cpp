@@ -2,8 +2,6 @@
 // registered at their places.
 #include "processor/VirnProcessor.h"
 
-#include "stages/practice/PracticeTrackLoader.h"
-
 namespace virn
 {
 
@@ -26,21 +24,6 @@ void VirnProcessor::connectPracticeStages()
             PracticeTools::Transport { &transport.tempoBpm, &transport.ppq, &transport.playing }, resolver);
         renderer.setStage(ChainPlace::practiceTools, practiceTools.get());
     }
-}
-
-// Message thread (or the page's loader thread): decodes and resamples here, then hands the
-// track to the player; the previous track stays when the file fails.
-juce::String VirnProcessor::loadPracticeTrack(const juce::File& file)
-{
-    juce::String error;
-    auto track = PracticeTrackLoader::load(file, currentSampleRate, error);
-    if (track == nullptr)
-    {
-        logEvent("practice track " + file.getFileName() + " ERROR " + error);
-        return error;
-    }
-    practicePlayer.setTrack(std::move(track));
-    return {};
 }
 
 } // namespace virn

@@ -52,7 +52,7 @@ TEST(PageServices, TapTempoAveragesTheLastTaps)
         const float before = plain(p, "tlTime");
         clock += 10000.0;
         for (double t : c.taps)
-            p.tapTempoAt(clock + t);
+            p.practice().tapTempoAt(clock + t);
         if (c.time < 0.0f)
         {
             EXPECT_EQ(plain(p, "tlTime"), before) << c.what;
@@ -99,7 +99,7 @@ TEST(PageServices, CalibrationStateIsHeldInRange)
     };
     for (const auto& c : cases)
     {
-        p.setInputSetup(c.mode, "Box", c.trim, true);
+        p.inputPanels().setInputSetup(c.mode, "Box", c.trim, true);
         EXPECT_EQ(int(s["ifMode"]), c.storedMode) << c.mode;
         EXPECT_EQ(s["ifName"].toString(), c.name) << c.mode;
         EXPECT_EQ(double(s["ifTrimDb"]), c.storedTrim) << c.mode;
@@ -108,14 +108,14 @@ TEST(PageServices, CalibrationStateIsHeldInRange)
     EXPECT_FALSE(user.root.getChildFile("user/ui-settings.json").exists()) << "only the standalone program saves";
 
     setPlain(p, "inCal", 20.0f);
-    p.setInputSetup(1, "Box", 0.0f, false);
+    p.inputPanels().setInputSetup(1, "Box", 0.0f, false);
     EXPECT_EQ(plain(p, "inCal"), 20.0f) << "untouched without calSet";
     s.setProperty("calSet", true, nullptr);
-    p.setInputSetup(1, "Box", 0.0f, false);
+    p.inputPanels().setInputSetup(1, "Box", 0.0f, false);
     EXPECT_EQ(plain(p, "inCal"), 12.0f);
     EXPECT_FALSE(bool(s["calSet"]));
 
-    p.getChainB()->setInputSetup(1, "Box", 6.0f, true);
+    p.getChainB()->inputPanels().setInputSetup(1, "Box", 6.0f, true);
     EXPECT_EQ(probe(*p.getChainB()).inputTrimDb().load(), 0.0f);
 }
 

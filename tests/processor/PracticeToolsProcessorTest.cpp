@@ -80,8 +80,8 @@ TEST(PracticeToolsProcessor, EverythingRunningAllocatesNothing)
             song.setSample(c, i, float(0.2 * std::sin(2.0 * M_PI * 330.0 * i / 44100.0)));
     const auto file = tmp.dir.getChildFile("song.wav");
     test::writeWav(file, song, 44100.0);
-    ASSERT_TRUE(p->loadPracticeTrack(file).isEmpty());
-    EXPECT_TRUE(p->loadPracticeTrack(tmp.dir.getChildFile("missing.wav")).isNotEmpty());
+    ASSERT_TRUE(p->practice().loadPracticeTrack(file).isEmpty());
+    EXPECT_TRUE(p->practice().loadPracticeTrack(tmp.dir.getChildFile("missing.wav")).isNotEmpty());
     auto& player = test::probe(*p).practicePlayer();
     EXPECT_NEAR(player.lengthSeconds.load(), 3.0f, 1e-4f) << "the failed load kept the track";
 

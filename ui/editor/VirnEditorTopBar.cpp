@@ -469,7 +469,7 @@ void VirnEditor::pollCalibrationPrompt()
 {
     if (calPrompt == nullptr)
         return;
-    const auto capture = processorRef.ampCaptureLevel();
+    const auto capture = processorRef.inputPanels().ampCaptureLevel();
     if (capture.identity == lastCaptureIdentity)
         return;
     lastCaptureIdentity = capture.identity;

@@ -102,7 +102,7 @@ void InterfaceSetupPanel::syncWithDevice(const juce::String& currentDeviceName)
 
     if (!statusShown && mode != 0)
     {
-        const float trim = processor.getInputTrimDb();
+        const float trim = processor.inputPanels().getInputTrimDb();
         showStatus(statusDone, mode == 1 ? "Interface set. You're good." : "Level set. You're good.",
                    appliedText(trim, "APPLIED"));
         if (mode == 1 && chosenName == interfaceDisplayName(table[modelerRow]))
@@ -133,7 +133,7 @@ void InterfaceSetupPanel::showStatus(int kind, const juce::String& text, const j
 
 void InterfaceSetupPanel::cancelMeasure()
 {
-    processor.cancelInputMeasure();
+    processor.inputPanels().cancelInputMeasure();
     awaitingResult = false;
 }
 
@@ -151,13 +151,14 @@ void InterfaceSetupPanel::selectInterface(int row)
         return;
     }
     cancelMeasure();
-    processor.setInputSetup(1, interfaceDisplayName(entry), trim, true);
+    processor.inputPanels().setInputSetup(1, interfaceDisplayName(entry), trim, true);
     suggestedRow = -1;
-    showStatus(statusDone, "Interface set. You're good.", appliedText(processor.getInputTrimDb(), "APPLIED"));
+    showStatus(statusDone, "Interface set. You're good.",
+               appliedText(processor.inputPanels().getInputTrimDb(), "APPLIED"));
     if (isModelerEntry(entry.model))
     {
         showStatus(statusAttention, "Modeler picked. Now play for 5 seconds to set it exactly.",
-                   appliedText(processor.getInputTrimDb(), "START"));
+                   appliedText(processor.inputPanels().getInputTrimDb(), "START"));
         playButton.setTooltip(modelerTip);
     }
     else if (playButton.getTooltip() == modelerTip)
@@ -183,7 +184,7 @@ void InterfaceSetupPanel::done()
 void InterfaceSetupPanel::useDefault()
 {
     cancelMeasure();
-    processor.setInputSetup(0, {}, 0.0f, true);
+    processor.inputPanels().setInputSetup(0, {}, 0.0f, true);
     showStatus(statusNeutral, "Back to the default level.", "0 dB");
     interfaceList.repaint();
     repaint();
@@ -200,11 +201,11 @@ void InterfaceSetupPanel::mouseDown(const juce::MouseEvent& e)
 
 void InterfaceSetupPanel::startOrCancelMeasure()
 {
-    if (processor.isInputMeasureActive())
+    if (processor.inputPanels().isInputMeasureActive())
         cancelMeasure();
     else
     {
-        processor.startInputMeasure();
+        processor.inputPanels().startInputMeasure();
         awaitingResult = true;
         statusShown = false;
     }
@@ -219,12 +220,12 @@ void InterfaceSetupPanel::PlayButton::mouseUp(const juce::MouseEvent& e)
 
 void InterfaceSetupPanel::analyseFinishedMeasure()
 {
-    float peaks[VirnProcessor::inputMeasureCapacity];
-    const int n = processor.copyInputMeasurePeaks(peaks, VirnProcessor::inputMeasureCapacity);
+    float peaks[InputPanelService::inputMeasureCapacity];
+    const int n = processor.inputPanels().copyInputMeasurePeaks(peaks, InputPanelService::inputMeasureCapacity);
     const auto result = analyseInputLevel(peaks, n);
     if (result.applies())
     {
-        processor.setInputSetup(2, "PLAY TEST", result.trimDb, true);
+        processor.inputPanels().setInputSetup(2, "PLAY TEST", result.trimDb, true);
         showStatus(result.outcome == InputLevelResult::Outcome::levelSet ? statusDone : statusAttention,
                    result.statusText(), appliedText(result.trimDb, "APPLIED"));
     }
@@ -236,7 +237,7 @@ void InterfaceSetupPanel::analyseFinishedMeasure()
 
 void InterfaceSetupPanel::updateMeter()
 {
-    const float level = processor.inputPeakLevel() * processor.appliedTrimGain();
+    const float level = processor.inputPanels().inputPeakLevel() * processor.inputPanels().appliedTrimGain();
     meterDb = level > 0.0f ? juce::jmax(-100.0f, 20.0f * std::log10(level)) : -100.0f;
     if (meterDb >= peakHoldDb)
     {
@@ -254,7 +255,7 @@ void InterfaceSetupPanel::updateMeter()
 
 void InterfaceSetupPanel::tick()
 {
-    const bool active = processor.isInputMeasureActive();
+    const bool active = processor.inputPanels().isInputMeasureActive();
     if (!active && awaitingResult)
         analyseFinishedMeasure();
     awaitingResult = active;

@@ -268,20 +268,20 @@ void InterfaceSetupPanel::paintListBoxItem(int row, juce::Graphics& g, int w, in
     else if (detected)
         text(g, "DETECTED", bold(7.5f, 0.1f), juce::Colour(0xffffb347), tag, juce::Justification::centredRight);
     else if (chosen)
-        text(g, juce::String::formatted("%+.1f dB", double(processor.getInputTrimDb())), bold(7.5f, 0.1f),
+        text(g, juce::String::formatted("%+.1f dB", double(processor.inputPanels().getInputTrimDb())), bold(7.5f, 0.1f),
              juce::Colour(0xffffb347), tag, juce::Justification::centredRight);
 }
 
 void InterfaceSetupPanel::PlayButton::paint(juce::Graphics& g)
 {
     auto& p = panel.processor;
-    const bool measuring = p.isInputMeasureActive();
+    const bool measuring = p.inputPanels().isInputMeasureActive();
     const bool finished = panel.statusShown && panel.statusKind == statusDone && getInterfaceMode(p) == 2;
     float e = 0.0f;
     if (measuring)
     {
-        const int target = p.inputMeasureTarget();
-        e = juce::jlimit(0.0f, 1.0f, float(p.inputMeasureCount()) / float(target < 2 ? 1 : target));
+        const int target = p.inputPanels().inputMeasureTarget();
+        e = juce::jlimit(0.0f, 1.0f, float(p.inputPanels().inputMeasureCount()) / float(target < 2 ? 1 : target));
     }
     else if (finished)
         e = 1.0f;

@@ -149,7 +149,7 @@ void TunerPanel::visibilityChanged()
 
 void TunerPanel::analyseTick()
 {
-    processor.copyTunerSamples(analysisBuffer.data(), PitchDetector::analysisLength);
+    processor.inputPanels().copyTunerSamples(analysisBuffer.data(), PitchDetector::analysisLength);
     const double f = detector.detect(analysisBuffer.data(), processor.getSampleRate());
     tracker.update(f, double(reference()));
     repaint();

@@ -85,26 +85,26 @@ TEST(InputSetupPanel, FiveSecondsOfPlayingThroughTheProcessorSetTheLevel)
                                    0.0f, 0.0f, 0.0f, &panel.playButton, &panel.playButton, juce::Time(),
                                    { 50.0f, 50.0f }, juce::Time(), 1, false);
     panel.playButton.mouseUp(release);
-    EXPECT_TRUE(processor.isInputMeasureActive());
+    EXPECT_TRUE(processor.inputPanels().isInputMeasureActive());
     EXPECT_TRUE(panel.awaitingResult);
 
     const auto signal = strumSignal(-20.0);
     juce::AudioBuffer<float> buffer(2, 480);
     juce::MidiBuffer midi;
-    for (size_t start = 0; start + 480 <= signal.size() && processor.isInputMeasureActive(); start += 480)
+    for (size_t start = 0; start + 480 <= signal.size() && processor.inputPanels().isInputMeasureActive(); start += 480)
     {
         for (int ch = 0; ch < 2; ++ch)
             buffer.copyFrom(ch, 0, signal.data() + start, 480);
         processor.processBlock(buffer, midi);
     }
-    EXPECT_FALSE(processor.isInputMeasureActive()) << "250 windows of 20 ms end the measure";
-    EXPECT_EQ(processor.inputMeasureCount(), 250);
+    EXPECT_FALSE(processor.inputPanels().isInputMeasureActive()) << "250 windows of 20 ms end the measure";
+    EXPECT_EQ(processor.inputPanels().inputMeasureCount(), 250);
     panel.tick();
     EXPECT_FALSE(panel.awaitingResult);
     EXPECT_EQ(getInterfaceMode(processor), 2);
     EXPECT_EQ(processor.parameters.state.getProperty("ifName").toString(), "PLAY TEST");
     // The loudest windows sit near -20 dBFS, the 95th percentile just below: about +14 dB.
-    EXPECT_NEAR(processor.getInputTrimDb(), 14.0f, 0.51f);
+    EXPECT_NEAR(processor.inputPanels().getInputTrimDb(), 14.0f, 0.51f);
     EXPECT_EQ(panel.statusText, "Level set. You're good.");
     EXPECT_TRUE(panel.statusDetail.endsWith("dB APPLIED"));
     panel.tick();
@@ -132,12 +132,12 @@ TEST(InputSetupPanel, ChoosingRowsAndButtons)
     EXPECT_EQ(panel.playButton.getTooltip(), InterfaceSetupPanel::modelerTip);
 
     panel.startOrCancelMeasure();
-    EXPECT_TRUE(processor.isInputMeasureActive());
+    EXPECT_TRUE(processor.inputPanels().isInputMeasureActive());
     panel.selectInterface(20);
-    EXPECT_FALSE(processor.isInputMeasureActive()) << "choosing a row stops a running measure";
+    EXPECT_FALSE(processor.inputPanels().isInputMeasureActive()) << "choosing a row stops a running measure";
     EXPECT_FALSE(panel.awaitingResult);
     EXPECT_EQ(panel.statusDetail, "+4.0 dB APPLIED");
-    EXPECT_EQ(processor.getInputTrimDb(), 4.0f);
+    EXPECT_EQ(processor.inputPanels().getInputTrimDb(), 4.0f);
     EXPECT_TRUE(panel.playButton.getTooltip().isEmpty());
 
     panel.useDefault();
@@ -199,7 +199,7 @@ TEST(InterfaceChip, Labels)
     EXPECT_EQ(chip.labelText(), "AUTO");
     const auto amberLight = test::paintAt(chip, 2.0f);
     EXPECT_TRUE(test::isOrangeish(test::pixelAt(amberLight, 2.0f, 9.0f, 35.0f))) << "DEFAULT LEVEL: amber light";
-    processor.setInputSetup(2, "PLAY TEST", 3.0f, false);
+    processor.inputPanels().setInputSetup(2, "PLAY TEST", 3.0f, false);
     EXPECT_EQ(chip.labelText(), "MY LEVEL");
     const auto greenLight = test::paintAt(chip, 1.0f);
     EXPECT_TRUE(test::isGreenish(test::pixelAt(greenLight, 1.0f, 8.0f, 34.0f)))

@@ -237,7 +237,7 @@ void PostPage::buildPressButtons()
            juce::String(delayHelp) + " BYPASS: on / bypass (pushed in = on)", 4)
         ->setButtonText("ON");
     button(
-        1097, 118.9f, 60, 46, [this] { processor.tapTempo(); }, {}, "Tap tempo", 4)
+        1097, 118.9f, 60, 46, [this] { processor.practice().tapTempo(); }, {}, "Tap tempo", 4)
         ->setButtonText("TAP");
     syncButton = addPressToggle("tlSync", wholePixels(rackCentred(1004, 118.9f, 58, 44)),
                                 juce::CharPointer_UTF8("SYNC on / off (pushed in = on): lock delay time to host / tap "
@@ -299,7 +299,7 @@ void PostPage::buildSideColumns()
     addToggleButton("tlOn", "ZADA ZAZ", { 16, 34, w, 22 });
     addToggleButton("tlSync", "SYNC TO BPM", { 16, 62, w, 22 });
     addChoiceCombo("tlNote", { 16, 90, w, 26 }, nullptr);
-    addTextButton("TAP", { 16, 124, w, 30 }, {}, [this] { processor.tapTempo(); });
+    addTextButton("TAP", { 16, 124, w, 30 }, {}, [this] { processor.practice().tapTempo(); });
     delayReadout = addLabel({ 16, 160, w, 20 }, {}, 12.0f, 0.0f, Palette::amber, juce::Justification::centred);
     addToggleButton("slOn", "DARUV EDO", { 16, 272, w, 22 });
     addChoiceCombo("slAlgo", { 16, 300, w, 26 }, nullptr);

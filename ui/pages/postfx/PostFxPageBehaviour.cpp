@@ -159,7 +159,7 @@ uint64_t PostPage::stateSignature()
     if (paramOn("slFreeze"))
         h.add(int64_t(juce::Time::getMillisecondCounter() / freezeFrameMs));
     for (int64_t v : { int64_t(processor.getShimStyle()), int64_t(processor.getDoublerVersion()), int64_t(harmonyIndex),
-                       int64_t(std::llround(processor.getTempoBpm() * 10.0)) })
+                       int64_t(std::llround(processor.practice().getTempoBpm() * 10.0)) })
         h.add(v);
     return h.h;
 }
@@ -197,11 +197,11 @@ void PostPage::refreshFromState()
     timeKnob->setVisible(!sync);
     noteKnob->setVisible(sync);
     const int note = juce::jlimit(0, 11, int(paramValue("tlNote")));
-    const double ms =
-        sync ? delayNoteBeats()[size_t(note)] * 60000.0 / processor.getTempoBpm() : double(paramValue("tlTime"));
+    const double ms = sync ? delayNoteBeats()[size_t(note)] * 60000.0 / processor.practice().getTempoBpm()
+                           : double(paramValue("tlTime"));
     delayReadout->setText(juce::String(juce::roundToInt(ms)) + " ms", juce::dontSendNotification);
     delayReadout->setColour(juce::Label::textColourId, paramOn("tlOn") ? Palette::amber : Palette::textDim);
-    tempoReadout->setText(juce::String(processor.getTempoBpm(), 1) + " BPM", juce::dontSendNotification);
+    tempoReadout->setText(juce::String(processor.practice().getTempoBpm(), 1) + " BPM", juce::dontSendNotification);
 
     const juce::String irText = processor.getSpaceIrPath().isEmpty() ? "LOAD IR" : "IR LOADED";
     if (loadIrButton->getButtonText() != irText)

@@ -207,8 +207,8 @@ void PostPage::paintDelayDisplay(juce::Graphics& g)
     g.fillRect(d);
     g.setColour(tlOn ? Palette::amber : Palette::amber.withAlpha(juce::uint8(0x4c)));
     const int n = juce::jlimit(0, 11, int(paramValue("tlNote")));
-    const double ms =
-        sync ? delayNoteBeats()[size_t(n)] * 60000.0 / processor.getTempoBpm() : double(paramValue("tlTime"));
+    const double ms = sync ? delayNoteBeats()[size_t(n)] * 60000.0 / processor.practice().getTempoBpm()
+                           : double(paramValue("tlTime"));
     auto valueArea = d;
     float valueFont = 24.0f;
     if (timeLabPresetIndex >= 0)

@@ -44,7 +44,7 @@ PracticePage::~PracticePage()
 
 void PracticePage::build()
 {
-    auto command = [this](int c) { return [this, c] { processor.postLooperCommand(c); }; };
+    auto command = [this](int c) { return [this, c] { processor.practice().postLooperCommand(c); }; };
     auto knob = [this](const char* pid, float x, float y, const char* tip) {
         auto* k = addKnob(pid, { x, y }, 30.0f, "arc", Palette::amber, false);
         k->setTooltip(tip);
@@ -84,14 +84,14 @@ void PracticePage::build()
 
     addTextButton("LOAD SONG", { 882, 300, 112, 56 },
                   "Load an audio file (WAV, AIFF, FLAC, MP3, OGG), or drop one on this page", [this] { chooseSong(); });
-    songPlayButton =
-        addTextButton("PLAY", { 1002, 300, 112, 56 }, {}, [this] { processor.postPlayerCommand(playPause); });
+    songPlayButton = addTextButton("PLAY", { 1002, 300, 112, 56 }, {},
+                                   [this] { processor.practice().postPlayerCommand(playPause); });
     addTextButton("RESTART", { 1122, 300, 112, 56 }, "Back to the start (or to A when an A-B loop is set)",
-                  [this] { processor.postPlayerCommand(restart); });
+                  [this] { processor.practice().postPlayerCommand(restart); });
     setLoopButton =
         addTextButton("SET LOOP A", { 882, 368, 260, 40 },
                       "A-B loop: press at the start of the part (A), again at its end (B), a third time to clear",
-                      [this] { processor.postPlayerCommand(abStep); });
+                      [this] { processor.practice().postPlayerCommand(abStep); });
     songClearButton = addTextButton("CLEAR", { 1150, 368, 84, 40 }, "Unload the song: stops it and clears the player",
                                     [this] { unloadSong(); });
     knob("ppSpeed", 988, 486, "SPEED: 50-125 % with the pitch kept (slow a solo down to learn it)");
@@ -128,10 +128,10 @@ void PracticePage::loadSong(const juce::File& file)
 {
     // A long song takes seconds to decode; the page stays live meanwhile and the player keeps
     // the old song until the new one is ready.
-    const double rate = processor.getPracticeRate();
+    const double rate = processor.practice().getPracticeRate();
     worker.run([this, rate, file]() -> std::function<void()> {
         juce::String error;
-        auto track = VirnProcessor::decodePracticeTrack(file, rate, error);
+        auto track = PracticeService::decodePracticeTrack(file, rate, error);
         return [this, track, error, file] {
             if (track == nullptr)
             {
@@ -139,9 +139,10 @@ void PracticePage::loadSong(const juce::File& file)
                     error.isNotEmpty() ? error : "Can't read " + file.getFileName() + " (WAV, AIFF, FLAC, MP3, OGG)");
                 return;
             }
-            processor.installPracticeTrack(track);
+            processor.practice().installPracticeTrack(track);
             songName = file.getFileNameWithoutExtension();
-            services.showStatus("PLAYER: " + songName + "  (" + formatMinSec(processor.getPlayerView().length) + ")");
+            services.showStatus("PLAYER: " + songName + "  ("
+                                + formatMinSec(processor.practice().getPlayerView().length) + ")");
             refreshFromState();
             repaint();
         };
@@ -150,12 +151,12 @@ void PracticePage::loadSong(const juce::File& file)
 
 void PracticePage::unloadSong()
 {
-    processor.stopPracticePlayer();
+    processor.practice().stopPracticePlayer();
     juce::Component::SafePointer<PracticePage> page(this);
     juce::Timer::callAfterDelay(unloadDelayMs, [page] {
         if (page == nullptr)
             return;
-        page->processor.installPracticeTrack(nullptr);
+        page->processor.practice().installPracticeTrack(nullptr);
         page->songName.clear();
         page->refreshFromState();
         page->repaint();

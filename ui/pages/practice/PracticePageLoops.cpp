@@ -36,7 +36,7 @@ void PracticePage::writeLoopFile(const juce::File& chosen)
 {
     if (chosen == juce::File())
         return;
-    const auto view = processor.getLooperView();
+    const auto view = processor.practice().getLooperView();
     if (view.state == recording || view.state == overdubbing)
     {
         services.showStatus("Finish recording first, then save the loop");
@@ -52,7 +52,7 @@ void PracticePage::writeLoopFile(const juce::File& chosen)
     auto save = [this, target, rate] {
         auto* chain = &processor;
         worker.run([this, chain, target, rate]() -> std::function<void()> {
-            const auto loop = chain->copyFinishedLoop();
+            const auto loop = chain->practice().copyFinishedLoop();
             const auto error = loop.getNumSamples() < 1 ? juce::String("The looper is busy; try again")
                                                         : writeLoopWav(loop, rate, target);
             return [this, error, target] {
@@ -90,7 +90,7 @@ void PracticePage::loadLoopFile(const juce::File& file)
 {
     if (!file.existsAsFile())
         return;
-    const auto view = processor.getLooperView();
+    const auto view = processor.practice().getLooperView();
     auto* chain = &processor;
     // Decoding, converting and the looper's clearing hand-shake (which waits for the audio
     // thread) all run on the worker.
@@ -99,7 +99,7 @@ void PracticePage::loadLoopFile(const juce::File& file)
         juce::String status = loaded.error;
         if (status.isEmpty())
         {
-            if (view.capacity == 0 || !chain->importLoop(loaded.audio))
+            if (view.capacity == 0 || !chain->practice().importLoop(loaded.audio))
                 status = "The looper is busy; try again";
             else
                 status = loaded.cut ? "Loaded the first 60 s (the looper's limit)" : "Loop loaded: press PLAY";

@@ -226,7 +226,7 @@ TEST_F(PostFxPage, ShimmerStyleRestoresOnlyWhatTheStyleStillHolds)
 
 TEST_F(PostFxPage, RefreshFollowsTheProcessor)
 {
-    processor.setTempoBpm(120.0);
+    processor.practice().setTempoBpm(120.0);
     test::setPlain(processor, "tlSync", 1.0f);
     test::setPlain(processor, "tlNote", 4.0f);
     test::setPlain(processor, "tlOn", 1.0f);

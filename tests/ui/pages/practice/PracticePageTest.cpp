@@ -58,11 +58,11 @@ struct PracticePage : ::testing::Test
     void recordLoop(double seconds)
     {
         const auto input = sine(330.0, rate, 1.0, 2, 0.3f);
-        processor.postLooperCommand(1);
+        processor.practice().postLooperCommand(1);
         render(seconds, &input);
-        processor.postLooperCommand(1);
+        processor.practice().postLooperCommand(1);
         render(0.05);
-        ASSERT_EQ(processor.getLooperView().state, 2) << "closed and playing";
+        ASSERT_EQ(processor.practice().getLooperView().state, 2) << "closed and playing";
     }
 
     void settle()
@@ -105,20 +105,20 @@ TEST_F(PracticePage, SongAtAnotherRateKeepsItsPitchAndLength)
     settle();
     EXPECT_EQ(services.lastStatus(), "PLAYER: tone  (0:02)");
     EXPECT_EQ(page->songName, "tone");
-    EXPECT_NEAR(processor.getPlayerView().length, 2.0f, 0.01f);
+    EXPECT_NEAR(processor.practice().getPlayerView().length, 2.0f, 0.01f);
     EXPECT_TRUE(page->songPlayButton->isEnabled());
 
-    processor.postPlayerCommand(1);
+    processor.practice().postPlayerCommand(1);
     const auto out = render(1.5);
-    ASSERT_TRUE(processor.getPlayerView().playing);
+    ASSERT_TRUE(processor.practice().getPlayerView().playing);
     EXPECT_NEAR(frequencyOf(out, size_t(0.2 * rate), size_t(1.4 * rate)), 440.0, 1.0);
-    EXPECT_NEAR(processor.getPlayerView().position, 1.5f, 0.05f);
+    EXPECT_NEAR(processor.practice().getPlayerView().position, 1.5f, 0.05f);
 
     page->loadSong(folder.getChildFile("missing.mp3"));
     settle();
     EXPECT_NE(services.lastStatus(), "PLAYER: tone  (0:02)");
     EXPECT_EQ(page->songName, "tone") << "a failed load keeps the song";
-    EXPECT_NEAR(processor.getPlayerView().length, 2.0f, 0.01f);
+    EXPECT_NEAR(processor.practice().getPlayerView().length, 2.0f, 0.01f);
 }
 
 // The loop leaves as a 24-bit stereo WAV (a chosen .aif name is written as .wav), and a save
@@ -130,7 +130,7 @@ TEST_F(PracticePage, LoopsSaveAndLoadThroughRealFiles)
     EXPECT_EQ(services.lastStatus(), "Nothing to save yet: record a loop first");
 
     recordLoop(0.5);
-    const auto loop = processor.copyFinishedLoop();
+    const auto loop = processor.practice().copyFinishedLoop();
     ASSERT_GT(loop.getNumSamples(), int(0.45 * rate));
     page->writeLoopFile(folder.getChildFile("take1.aif"));
     settle();
@@ -162,13 +162,13 @@ TEST_F(PracticePage, LoopsSaveAndLoadThroughRealFiles)
     EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false, "*").size(), 2) << "no temporary file is left";
 
     // Back in: the looper is cleared and takes the file as a stopped loop.
-    processor.postLooperCommand(4);
+    processor.practice().postLooperCommand(4);
     render(0.02);
     page->loadLoopFile(saved);
     settle();
     EXPECT_EQ(services.lastStatus(), "Loop loaded: press PLAY");
     render(0.02);
-    auto view = processor.getLooperView();
+    auto view = processor.practice().getLooperView();
     EXPECT_EQ(view.state, 4);
     EXPECT_EQ(view.lengthSamples, loop.getNumSamples());
 
@@ -181,11 +181,11 @@ TEST_F(PracticePage, LoopsSaveAndLoadThroughRealFiles)
     settle();
     EXPECT_EQ(services.lastStatus(), "Loop loaded: press PLAY");
     render(0.02);
-    view = processor.getLooperView();
+    view = processor.practice().getLooperView();
     EXPECT_EQ(view.lengthSamples, int(44100 * 48000.0 / 44100.0));
-    processor.postLooperCommand(2);
+    processor.practice().postLooperCommand(2);
     render(0.02);
-    const auto converted = processor.copyFinishedLoop();
+    const auto converted = processor.practice().copyFinishedLoop();
     ASSERT_EQ(converted.getNumSamples(), view.lengthSamples);
     EXPECT_EQ(converted.getSample(0, 0), 0.0f);
     EXPECT_EQ(converted.getSample(1, 0), 0.0f);
@@ -210,7 +210,7 @@ TEST_F(PracticePage, LoopsSaveAndLoadThroughRealFiles)
         page->loadLoopFile(file);
         settle();
         EXPECT_EQ(services.lastStatus(), r.status);
-        EXPECT_EQ(processor.getLooperView().lengthSamples, view.lengthSamples) << "the loop in use stays";
+        EXPECT_EQ(processor.practice().getLooperView().lengthSamples, view.lengthSamples) << "the loop in use stays";
     }
 }
 
@@ -231,23 +231,23 @@ TEST_F(PracticePage, TempoEditsFromTapsAndSteps)
     double clock = 1.0e6;
     for (const auto& s : series)
     {
-        processor.setTempoBpm(s.start);
+        processor.practice().setTempoBpm(s.start);
         clock += 10000.0;
         for (double t : s.taps)
             page->tapAt(clock + t);
-        EXPECT_NEAR(processor.getTempoBpm(), s.expected, 1e-9);
+        EXPECT_NEAR(processor.practice().getTempoBpm(), s.expected, 1e-9);
     }
     const std::pair<double, int> steps[][2] = { { { 299.6, 1 }, { 300.0, 0 } },
                                                 { { 30.0, -1 }, { 30.0, 0 } },
                                                 { { 120.5, 1 }, { 122.0, 0 } } };
     for (const auto& step : steps)
     {
-        processor.setTempoBpm(step[0].first);
+        processor.practice().setTempoBpm(step[0].first);
         page->nudgeTempo(step[0].second);
-        EXPECT_EQ(processor.getTempoBpm(), step[1].first);
+        EXPECT_EQ(processor.practice().getTempoBpm(), step[1].first);
     }
     const auto before = page->stateSignature();
-    processor.setTempoBpm(140.0);
+    processor.practice().setTempoBpm(140.0);
     EXPECT_NE(page->stateSignature(), before) << "the tempo is part of what the page shows";
 }
 
@@ -265,26 +265,26 @@ TEST_F(PracticePage, LoopToParallaxAndTheButtonsFollowTheLooper)
     page->refreshFromState();
     EXPECT_EQ(page->recButton->getButtonText(), "OVERDUB");
     EXPECT_EQ(page->loopPlayButton->getButtonText(), "STOP");
-    const int length = processor.getLooperView().lengthSamples;
+    const int length = processor.practice().getLooperView().lengthSamples;
 
-    processor.postLooperCommand(1); // overdub: the take is being written
+    processor.practice().postLooperCommand(1); // overdub: the take is being written
     render(0.02);
     page->refreshFromState();
     EXPECT_EQ(page->recButton->getButtonText(), "END DUB");
     page->sendLoopToParallax();
     EXPECT_EQ(services.lastStatus(), "End the overdub first");
-    EXPECT_EQ(processor.getPlayerView().length, 0.0f);
+    EXPECT_EQ(processor.practice().getPlayerView().length, 0.0f);
 
-    processor.postLooperCommand(1);
+    processor.practice().postLooperCommand(1);
     render(0.02);
     page->sendLoopToParallax();
     EXPECT_EQ(page->songName, "ECLIPSE LOOP");
-    EXPECT_NEAR(processor.getPlayerView().length, float(length / rate), 1e-4f);
+    EXPECT_NEAR(processor.practice().getPlayerView().length, float(length / rate), 1e-4f);
     EXPECT_TRUE(page->setLoopButton->isEnabled());
     EXPECT_EQ(page->setLoopButton->getButtonText(), "SET LOOP A");
 
     page->unloadSong();
-    ASSERT_TRUE(test::pumpUntil([&] { return processor.getPlayerView().length == 0.0f; }));
+    ASSERT_TRUE(test::pumpUntil([&] { return processor.practice().getPlayerView().length == 0.0f; }));
     EXPECT_TRUE(page->songName.isEmpty());
     EXPECT_FALSE(page->songPlayButton->isEnabled());
     EXPECT_EQ(ui::PracticePage::formatMinSec(754.0), "12:34");
