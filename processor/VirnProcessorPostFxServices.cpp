@@ -1,5 +1,5 @@
-// What the POST FX page asks of the processor: the doubler version, the shimmer style, the
-// reverb IR's path and removal, and the tempo. Message thread.
+// What the POST FX page asks of the processor: the doubler version, the shimmer style and the
+// tempo. Message thread.
 #include "processor/VirnProcessor.h"
 
 #include "rig/RigTreeKeys.h"
@@ -17,14 +17,6 @@ void VirnProcessor::setShimStyle(int code)
     if (reverbStage != nullptr)
         reverbStage->shimmerStyle.exchange(code == 6 || code == 9 ? code : 0);
 }
-
-juce::String VirnProcessor::getSpaceIrPath() const
-{
-    const juce::ScopedLock lock(pathLock);
-    return spaceIrPath;
-}
-
-void VirnProcessor::removeSpaceIr() { clearSpaceIr(); }
 
 void VirnProcessor::setTempoBpm(double bpm) { transport.tempoBpm.exchange(juce::jlimit(30.0, 300.0, bpm)); }
 

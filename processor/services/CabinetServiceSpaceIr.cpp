@@ -4,33 +4,51 @@
 
 #include "params/ParameterChoices.h"
 #include "processor/VirnProcessor.h"
+#include "processor/services/CabinetService.h"
 
 namespace virn
 {
 
-void VirnProcessor::loadSpaceIr(juce::String& error, const juce::File& ir)
+void CabinetService::loadSpaceIr(juce::String& error, const juce::File& ir)
 {
     ReverbIr read;
     error = readSpaceIr(ir, read);
     installSpaceIr(error, ir, read);
 }
 
-juce::String VirnProcessor::readSpaceIr(const juce::File& ir, ReverbIr& read) const { return readReverbIr(ir, read); }
+juce::String CabinetService::readSpaceIr(const juce::File& ir, ReverbIr& read) const { return readReverbIr(ir, read); }
 
-void VirnProcessor::installSpaceIr(juce::String& error, const juce::File& ir, const ReverbIr& read)
+void CabinetService::installSpaceIr(juce::String& error, const juce::File& ir, const ReverbIr& read)
 {
-    if (error.isEmpty() && !(postReverbIr(reverbEngine, read) && postReverbIr(legacyReverbEngine, read)))
+    if (error.isEmpty() && !(postReverbIr(chain.reverbEngine, read) && postReverbIr(chain.legacyReverbEngine, read)))
         error = "Not enough memory to load that IR.";
     if (error.isEmpty())
     {
         {
-            const juce::ScopedLock lock(pathLock);
+            const juce::ScopedLock lock(chain.pathLock);
             spaceIrPath = ir.getFullPathName();
         }
-        if (auto* algo = parameters.getParameter("slAlgo"))
+        if (auto* algo = chain.parameters.getParameter("slAlgo"))
             algo->setValueNotifyingHost(algo->convertTo0to1(float(choiceIndex(ReverbAlgo::ir))));
     }
-    sendChangeMessage();
+    chain.sendChangeMessage();
+}
+
+juce::String CabinetService::getSpaceIrPath() const
+{
+    const juce::ScopedLock lock(chain.pathLock);
+    return spaceIrPath;
+}
+
+void CabinetService::removeSpaceIr()
+{
+    chain.reverbEngine.irReady.store(false);
+    chain.legacyReverbEngine.irReady.store(false);
+    {
+        const juce::ScopedLock lock(chain.pathLock);
+        spaceIrPath.clear();
+    }
+    chain.sendChangeMessage();
 }
 
 } // namespace virn
