@@ -268,7 +268,7 @@ void partDefaultCabOfOneChain(benchmark::State& state)
 {
     timedSteps(
         state, [] { return std::make_unique<virn::VirnProcessor>(false); },
-        [](auto& p) { benchmark::DoNotOptimize(p->loadDefaultCab(false)); });
+        [](auto& p) { benchmark::DoNotOptimize(p->cabinets().loadDefaultCab(false)); });
 }
 
 void partFactoryRigOnBothChains(benchmark::State& state)

@@ -120,7 +120,7 @@ VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> 
             update::updateAbortFlag.store(false);
 
     // The built-in amps' captures wait for the first preparation (loadBuiltinAmpCapturesOnce).
-    loadDefaultCab(false);
+    cabinets().loadDefaultCab(false);
 
     juce::String startName;
     if (!isChainB)

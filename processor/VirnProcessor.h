@@ -269,8 +269,6 @@ public:
     int getDoublerVersion() const;
     void chooseDoublerVersion(int version);
     void setShimStyle(int code);
-    juce::String getSpaceIrPath() const;
-    void removeSpaceIr();
     // What the shimmer style switch remembers across pages and editors (-1 = nothing).
     struct ShimmerStyleMemory
     {
@@ -280,8 +278,6 @@ public:
 
     // The parameter's position in its chain's list, plus 10000 on chain B; -1 for none.
     int findParameterIndex(const juce::String& id, bool onChainB) const;
-    void clearCabBIr(int mic);
-    bool hasBassCabIr() const;
     // A short text that changes with every rig parameter, the rig's files, the standalone
     // program's tempo and chain B's own key, and with nothing else: the rig bar's edited mark.
     // Compared only within one run, never stored.
@@ -367,37 +363,10 @@ public:
     // present taper and answers the error, empty on success.
     std::shared_ptr<NamSlot::Prepared> prepareAmpCapture(const juce::File& file) const;
     juce::String installAmpCapture(const juce::File& file, NamSlot::Prepared& prepared);
-    CabIrView cabIrView(int cab) const; // cab 0 CAB A, 1 CAB B
-    DualCabAnalysis dualCabAnalysis() const;
     double preparedSampleRate() const noexcept;
-    bool cabAPlaysBuiltinIrs() const;    // both CAB A mics on built-in (or VIRIVU 810) IRs
-    bool hasRememberedGuitarCab() const; // DEFAULT CAB holds the player's own IRs to give back
 
-    // Cabinet IR service.
-    void loadCabIr(juce::String& error, int mic, const juce::File& ir);
-    void clearCabIr(int mic) override;
-    void loadCabBIr(juce::String& error, const juce::File& ir, int mic);
-    bool loadDefaultCab(bool rememberFirst);
-    void rememberGuitarCab();
-    bool restoreGuitarCab();
-
-    // Reverb IR loading.
-    void loadSpaceIr(juce::String& error, const juce::File& ir);
-    // The same in two halves, so that a page can read the file on a worker: the read (any
-    // thread but the audio thread; the message for the player, empty when it is fine), then the
-    // hand-over on the message thread, which does nothing but report when error is not empty.
-    juce::String readSpaceIr(const juce::File& ir, ReverbIr& read) const;
-    void installSpaceIr(juce::String& error, const juce::File& ir, const ReverbIr& read);
-
-    // Cab A/B match analysis (message thread or the restoring thread).
-    void refreshMicIrs(bool force);
-
-    // Microphone tone records built from the parameters; mic 0 or 1. They only read, on any
-    // thread but the audio thread.
-    MicTone baseMicToneCabA(int mic) const;
-    MicTone baseMicToneCabB(int mic) const;
-    MicTone micToneCabA(int mic) const;
-    MicTone micToneCabB(int mic) const;
+    // The session's clear of a cab A mic, on the cabinet service.
+    void clearCabIr(int mic) override { cabinets().clearCabIr(mic); }
 
     // Paths of the files the chain plays, read and written under pathLock: the session writer
     // may run on a host thread while a page loads a file on the message thread.
@@ -622,9 +591,9 @@ private:
     std::unique_ptr<CabControl> cabControl;
 
     // The cab A/B match: refreshed on the message thread from every setting that shapes the
-    // mic IRs (cabMatchHash tells whether anything did), read by the cab stage once per block.
+    // mic IRs (the cabinet service tells whether anything did), read by the cab stage once per
+    // block, which holds it from construction.
     CabMatch cabMatch;
-    uint64_t cabMatchHash = 0;
     std::atomic<bool> cabToneChanged { false }; // any thread raises it; the cab stage clears it
 
     // Work the audio thread hands to the message thread: flags raised by compare-and-swap,
@@ -670,14 +639,8 @@ private:
 
     // The other file paths of the chain (under pathLock) and the notice a session restore
     // leaves for the editor to show.
-    juce::String spaceIrPath;
-    juce::String cabAIrPath[2], cabBIrPath[2];
-    juce::String savedGuitarCabPath[2];
-    float savedGuitarCabValues[5] { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
     juce::String pendingStatusNotice;
     juce::String lastCaptureMessage;
-    // Cab B's second microphone, once used, keeps being set up for the processor's life.
-    bool cabBSecondMic = false;
 
     // The dual link's open gesture and the pedal mirror's last state (message thread).
     bool linkBusy = false;

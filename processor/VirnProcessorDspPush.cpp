@@ -158,16 +158,13 @@ void VirnProcessor::publishRigSettings()
 // Cab types, microphone models and tones, alignment; the cab A/B match renders the new tones.
 void VirnProcessor::setUpCabinets()
 {
-    bool secondMicIr = false;
-    {
-        const juce::ScopedLock lock(pathLock);
-        secondMicIr = cabBIrPath[1].isNotEmpty();
-    }
-    if (plainOf(parameters, "cabBm2On", 0.0f) > 0.5f || secondMicIr)
-        cabBSecondMic = true;
+    auto& cabs = cabinets();
+    const bool cabBSecondMic = cabs.holdCabBSecondMic(plainOf(parameters, "cabBm2On", 0.0f) > 0.5f);
     if (cabControl != nullptr)
     {
-        CabMicTones tones { { micToneCabA(0), micToneCabA(1) }, { micToneCabB(0), micToneCabB(1) }, cabBSecondMic };
+        CabMicTones tones { { cabs.micToneCabA(0), cabs.micToneCabA(1) },
+                            { cabs.micToneCabB(0), cabs.micToneCabB(1) },
+                            cabBSecondMic };
         cabControl->push(tones);
     }
     // The cab-match version and the high-gain voicing are shared by both chains of a dual rig.
@@ -177,7 +174,7 @@ void VirnProcessor::setUpCabinets()
         cabStage->cabMatchV.exchange(shared.integer("cabMatchV", 2));
         postCabVoicing->rigVoicingWanted.exchange(juce::jlimit(0, 20, shared.integer("hgVoice", 0)));
     }
-    refreshMicIrs(false);
+    cabs.refreshMicIrs(false);
 }
 
 // LITE on the amp side (the quality choice, or the CPU guard) takes every capture of the chain

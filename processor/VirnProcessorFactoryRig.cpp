@@ -118,27 +118,27 @@ juce::String VirnProcessor::loadFactoryRig(int index)
                 }
     }
 
-    if (rig.useDefaultStereoCab && !loadDefaultCab(false))
+    if (rig.useDefaultStereoCab && !cabinets().loadDefaultCab(false))
         problems.add("Default stereo cab IRs failed to load");
     for (int mic = 0; mic < 2; ++mic)
     {
         if (const char* ir = rig.irFiles[size_t(mic)]; ir != nullptr)
         {
             juce::String error;
-            loadCabIr(error, mic, resolveFactoryContent(Library::Kind::irs, ir));
+            cabinets().loadCabIr(error, mic, resolveFactoryContent(Library::Kind::irs, ir));
             if (error.isNotEmpty())
             {
                 problems.add("Rig needs the factory IRs: " + error);
-                clearCabIr(mic);
+                cabinets().clearCabIr(mic);
             }
         }
         else if (!rig.useDefaultStereoCab)
-            clearCabIr(mic);
+            cabinets().clearCabIr(mic);
     }
     // A factory rig without DUAL CAB starts without a cab B IR left over from before, whether
     // or not an editor is open to see it (cab B's Mic 2 keeps what it had).
     if (plainOf(parameters, "cabBOn") < 0.5f && cabSimB.hasUserIr[0].load())
-        clearCabBIr(0);
+        cabinets().clearCabBIr(0);
 
     for (int slot = 0; slot < 4; ++slot)
         clearPedalSlotAndSwitch(slot);
@@ -176,7 +176,7 @@ void VirnProcessor::loadFactoryRigChainB(int index)
         if (auto* amp = b.parameters.getParameter("ampModel"))
             amp->setValueNotifyingHost(amp->convertTo0to1(float(choiceIndex(AmpModel::dazu))));
         clearCaptures();
-        b.loadDefaultCab(false);
+        b.cabinets().loadDefaultCab(false);
     };
 
     if (index < 0 || rigs.empty())
@@ -191,12 +191,12 @@ void VirnProcessor::loadFactoryRigChainB(int index)
             if (const char* ir = rig.irFiles[size_t(mic)]; ir != nullptr)
             {
                 juce::String error;
-                b.loadCabIr(error, mic, resolveFactoryContent(Library::Kind::irs, ir));
+                b.cabinets().loadCabIr(error, mic, resolveFactoryContent(Library::Kind::irs, ir));
                 if (error.isNotEmpty())
-                    b.clearCabIr(mic);
+                    b.cabinets().clearCabIr(mic);
             }
             else
-                b.clearCabIr(mic);
+                b.cabinets().clearCabIr(mic);
         }
     }
     else if (juce::String(rigs[size_t(std::min(index, int(rigs.size()) - 1))].name) == dualRigName)
@@ -209,8 +209,8 @@ void VirnProcessor::loadFactoryRigChainB(int index)
             amp = ampCaptureFile;
             for (int i = 0; i < 4; ++i)
                 pedals[i] = pedalCapturePaths[i];
-            irs[0] = cabAIrPath[0];
-            irs[1] = cabAIrPath[1];
+            irs[0] = cabinets().cabIrPath(0, 0);
+            irs[1] = cabinets().cabIrPath(0, 1);
         }
         if (amp != juce::File())
         {
@@ -242,10 +242,10 @@ void VirnProcessor::loadFactoryRigChainB(int index)
             if (irs[mic].isNotEmpty())
             {
                 juce::String error;
-                b.loadCabIr(error, mic, juce::File(irs[mic]));
+                b.cabinets().loadCabIr(error, mic, juce::File(irs[mic]));
             }
             else
-                b.clearCabIr(mic);
+                b.cabinets().clearCabIr(mic);
         }
         b.parameters.state.setProperty("puComp", bool(parameters.state.getProperty("puComp", false)), nullptr);
     }

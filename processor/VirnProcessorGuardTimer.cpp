@@ -17,7 +17,7 @@ constexpr int cpuGuardTicks = 30;
 void VirnProcessor::timerCallback()
 {
     deliverAudioThreadUpdates();
-    refreshMicIrs(false);
+    cabinets().refreshMicIrs(false);
 
     auto freeAll = [](VirnProcessor& p) {
         p.ampSlot.freeRetired();

@@ -36,7 +36,7 @@ void VirnProcessor::migrateOrbitShimmer(int formatVersion)
         bool noIr = false;
         {
             const juce::ScopedLock lock(pathLock);
-            noIr = spaceIrPath.isEmpty();
+            noIr = cabinets().getSpaceIrPath().isEmpty();
         }
         if (int(plainOf(p, "slAlgo")) == reverbIr && noIr)
         {
@@ -77,8 +77,8 @@ void VirnProcessor::migrateRovavuradSession()
     setPlainValue(p, "keysOn", 0.0f);
     if (virivu)
         setPlainValue(p, "ampModel", float(ampZozerozovo));
-    if ((virivu || bass) && !restoreGuitarCab())
-        loadDefaultCab(false);
+    if ((virivu || bass) && !cabinets().restoreGuitarCab())
+        cabinets().loadDefaultCab(false);
     logEvent(juce::String("1.76.42 migrate: ROVAVURAD session/rig had") + (bass ? " BASS" : "") + (keys ? " KEYS" : "")
              + (virivu ? " VIRIVU BX" : "") + " -> GUITAR / ZOZEROZOVO underneath");
 }

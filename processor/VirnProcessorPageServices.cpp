@@ -1,5 +1,5 @@
-// Small services the pages call on the processor: pedal-order edits, a parameter's
-// index for MIDI learn, and cab questions of the CABINET page. Message thread.
+// Small services the pages call on the processor: pedal-order edits and a parameter's index
+// for MIDI learn. Message thread.
 #include "params/ParameterChoices.h"
 #include "processor/VirnProcessor.h"
 #include "rig/PedalOrderEdit.h"
@@ -52,37 +52,6 @@ int VirnProcessor::findParameterIndex(const juce::String& id, bool onChainB) con
             if (withId->getParameterID() == id)
                 return i + (onChainB ? 10000 : 0);
     return -1;
-}
-
-void VirnProcessor::clearCabBIr(int mic)
-{
-    mic = mic > 0 ? 1 : 0;
-    cabSimB.clearIr(mic);
-    {
-        const juce::ScopedLock lock(pathLock);
-        cabBIrPath[mic].clear();
-    }
-    refreshMicIrs(true);
-    sendChangeMessage();
-}
-
-bool VirnProcessor::hasBassCabIr() const
-{
-    juce::String names[2];
-    {
-        const juce::ScopedLock lock(pathLock);
-        for (int mic = 0; mic < 2; ++mic)
-            if (cabSimA.hasUserIr[mic].load())
-                names[mic] = fileNameOfPath(cabAIrPath[mic]);
-    }
-    bool fourByTen = false;
-    for (const auto& name : names)
-    {
-        if (name.containsIgnoreCase("8x10"))
-            return false;
-        fourByTen = fourByTen || name.containsIgnoreCase("4x10");
-    }
-    return fourByTen;
 }
 
 } // namespace virn

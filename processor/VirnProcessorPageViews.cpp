@@ -51,41 +51,6 @@ AmpCaptureView VirnProcessor::ampCaptureView() const
     return view;
 }
 
-CabIrView VirnProcessor::cabIrView(int cab) const
-{
-    const CabSim& sim = cab == 1 ? cabSimB : cabSimA;
-    CabIrView view;
-    for (int mic = 0; mic < 2; ++mic)
-    {
-        view.userIr[mic] = sim.hasUserIr[mic].load();
-        const auto info = sim.getIrInfo(mic); // copied under the cab's IR lock
-        if (view.userIr[mic])
-        {
-            view.irPath[mic] = info.path;
-            view.irChannels[mic] = info.numChannels;
-            view.irLength[mic] = info.length;
-            view.irRate[mic] = info.sampleRate;
-        }
-    }
-    view.micAlignMs = sim.alignMs.load();
-    return view;
-}
-
-DualCabAnalysis VirnProcessor::dualCabAnalysis() const
-{
-    const auto v = cabMatch.snapshot();
-    DualCabAnalysis a;
-    if (!v.valid)
-        return a;
-    a.valid = true;
-    a.lagSamples = v.lag;
-    a.levelRatio = juce::jlimit(0.125f, 8.0f, v.levelGain);
-    a.correlation = v.correlation;
-    a.worstCombDb = juce::jmin(0.0f, v.notchDb);
-    a.worstCombHz = a.worstCombDb < 0.0f ? v.notchHz : 0.0f;
-    return a;
-}
-
 double VirnProcessor::preparedSampleRate() const noexcept { return currentSampleRate; }
 
 std::shared_ptr<NamSlot::Prepared> VirnProcessor::prepareAmpCapture(const juce::File& file) const
@@ -111,18 +76,6 @@ juce::String VirnProcessor::installAmpCapture(const juce::File& file, NamSlot::P
     ampSlot.installPrepared(error, prepared);
     onAmpCaptureLoaded(result, file, error, true);
     return result;
-}
-
-bool VirnProcessor::cabAPlaysBuiltinIrs() const
-{
-    const juce::ScopedLock lock(pathLock);
-    return isBuiltinCabIr(cabAIrPath[0]) && isBuiltinCabIr(cabAIrPath[1]);
-}
-
-bool VirnProcessor::hasRememberedGuitarCab() const
-{
-    const juce::ScopedLock lock(pathLock);
-    return savedGuitarCabPath[0].isNotEmpty() || savedGuitarCabPath[1].isNotEmpty();
 }
 
 } // namespace virn

@@ -1,5 +1,5 @@
-// What the POST FX page asks of the processor: the doubler version, the shimmer style, the
-// reverb IR's path and removal. Message thread.
+// What the POST FX page asks of the processor: the doubler version and the shimmer style.
+// Message thread.
 #include "processor/VirnProcessor.h"
 
 #include "rig/RigTreeKeys.h"
@@ -18,12 +18,5 @@ void VirnProcessor::setShimStyle(int code)
         reverbStage->shimmerStyle.exchange(code == 6 || code == 9 ? code : 0);
 }
 
-juce::String VirnProcessor::getSpaceIrPath() const
-{
-    const juce::ScopedLock lock(pathLock);
-    return spaceIrPath;
-}
-
-void VirnProcessor::removeSpaceIr() { clearSpaceIr(); }
 
 } // namespace virn

@@ -92,7 +92,7 @@ void VirnProcessor::prepareStagesStillToBuild(double sampleRate)
 void VirnProcessor::pushParametersForRate()
 {
     applyParamsToDsp();
-    cabMatchHash = 0;
+    cabinets().forgetCabMatch();
 }
 
 // The latency is derived from the 48 kHz resampling only when the rate changed, so that at an

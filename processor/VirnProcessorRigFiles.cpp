@@ -141,14 +141,14 @@ void VirnProcessor::restoreRigFiles(const juce::ValueTree& files, RigLoadReport&
         const auto file = find(mic == 0 ? "ir0" : "ir1");
         if (file == juce::File())
         {
-            clearCabIr(mic);
+            cabinets().clearCabIr(mic);
             continue;
         }
         juce::String error;
-        loadCabIr(error, mic, file);
+        cabinets().loadCabIr(error, mic, file);
         if (error.isNotEmpty())
         {
-            clearCabIr(mic);
+            cabinets().clearCabIr(mic);
             report.failed.add(file.getFileName() + " (" + error + ")");
         }
     }
@@ -159,7 +159,7 @@ void VirnProcessor::restoreRigFiles(const juce::ValueTree& files, RigLoadReport&
         bool held = false;
         {
             const juce::ScopedLock lock(pathLock);
-            held = cabBIrPath[mic].isNotEmpty();
+            held = cabinets().cabIrPath(1, mic).isNotEmpty();
         }
         if (file == juce::File())
         {
@@ -168,7 +168,7 @@ void VirnProcessor::restoreRigFiles(const juce::ValueTree& files, RigLoadReport&
             continue;
         }
         juce::String error;
-        loadCabBIr(error, file, mic);
+        cabinets().loadCabBIr(error, file, mic);
         if (error.isNotEmpty())
         {
             if (held)
@@ -183,7 +183,7 @@ void VirnProcessor::restoreRigFiles(const juce::ValueTree& files, RigLoadReport&
     else
     {
         juce::String error;
-        loadSpaceIr(error, spaceIr);
+        cabinets().loadSpaceIr(error, spaceIr);
         if (error.isNotEmpty())
         {
             clearSpaceIr();

@@ -77,13 +77,13 @@ juce::ValueTree VirnProcessor::makeRigTree(const juce::String& name) const
                           ampCaptureFile == juce::File() ? juce::String() : ampCaptureFile.getFullPathName(), nullptr);
         for (int i = 0; i < 4; ++i)
             files.setProperty("pedalCapture" + juce::String(i), pedalCapturePaths[i], nullptr);
-        files.setProperty("ir0", cabAIrPath[0], nullptr);
-        files.setProperty("ir1", cabAIrPath[1], nullptr);
-        if (cabBIrPath[0].isNotEmpty())
-            files.setProperty("irB", cabBIrPath[0], nullptr);
-        if (cabBIrPath[1].isNotEmpty())
-            files.setProperty("irB2", cabBIrPath[1], nullptr);
-        files.setProperty("spaceIr", spaceIrPath, nullptr);
+        files.setProperty("ir0", cabinets().cabIrPath(0, 0), nullptr);
+        files.setProperty("ir1", cabinets().cabIrPath(0, 1), nullptr);
+        if (cabinets().cabIrPath(1, 0).isNotEmpty())
+            files.setProperty("irB", cabinets().cabIrPath(1, 0), nullptr);
+        if (cabinets().cabIrPath(1, 1).isNotEmpty())
+            files.setProperty("irB2", cabinets().cabIrPath(1, 1), nullptr);
+        files.setProperty("spaceIr", cabinets().getSpaceIrPath(), nullptr);
         if (!captureFolderFiles.isEmpty())
         {
             files.setProperty("capFolder", captureFolder.getFullPathName(), nullptr);

@@ -30,15 +30,7 @@ SessionPaths VirnProcessor::sessionPaths() const
     p.ampCapture = ampCaptureFile == juce::File() ? juce::String() : ampCaptureFile.getFullPathName();
     for (int i = 0; i < 4; ++i)
         p.pedalCaptures[size_t(i)] = pedalCapturePaths[i];
-    for (int i = 0; i < 2; ++i)
-    {
-        p.cabAIr[size_t(i)] = cabAIrPath[i];
-        p.cabBIr[size_t(i)] = cabBIrPath[i];
-        p.savedGuitarCab[size_t(i)] = savedGuitarCabPath[i];
-    }
-    for (int i = 0; i < 5; ++i)
-        p.savedGuitarCabValues[size_t(i)] = savedGuitarCabValues[i];
-    p.spaceIr = spaceIrPath;
+    cabinets().copyPaths(p);
     p.captureFolder = captureFolder == juce::File() ? juce::String() : captureFolder.getFullPathName();
     p.captureFolderCount = captureFolderFiles.size();
     p.captureFolderIndex = captureFolderIndex;
@@ -76,51 +68,28 @@ void VirnProcessor::restorePedalCapture(int slot, const juce::File& capture) { l
 void VirnProcessor::restoreCabIr(int mic, const juce::File& ir)
 {
     juce::String error;
-    loadCabIr(error, mic, ir);
+    cabinets().loadCabIr(error, mic, ir);
 }
 
 void VirnProcessor::restoreCabBIr(int mic, const juce::File& ir)
 {
     juce::String error;
-    loadCabBIr(error, ir, mic);
+    cabinets().loadCabBIr(error, ir, mic);
 }
 
-void VirnProcessor::dropCabBIr(int mic)
-{
-    mic = mic > 0 ? 1 : 0;
-    cabSimB.clearIr(mic);
-    {
-        const juce::ScopedLock lock(pathLock);
-        cabBIrPath[mic].clear();
-    }
-    refreshMicIrs(true);
-    sendChangeMessage();
-}
+void VirnProcessor::dropCabBIr(int mic) { cabinets().clearCabBIr(mic); }
 
 void VirnProcessor::restoreSpaceIr(const juce::File& ir)
 {
     juce::String error;
-    loadSpaceIr(error, ir);
+    cabinets().loadSpaceIr(error, ir);
 }
 
-void VirnProcessor::clearSpaceIr()
-{
-    reverbEngine.irReady.store(false);
-    legacyReverbEngine.irReady.store(false);
-    {
-        const juce::ScopedLock lock(pathLock);
-        spaceIrPath.clear();
-    }
-    sendChangeMessage();
-}
+void VirnProcessor::clearSpaceIr() { cabinets().removeSpaceIr(); }
 
 void VirnProcessor::setSavedGuitarCab(const std::array<juce::String, 2>& paths, const std::array<float, 5>& values)
 {
-    const juce::ScopedLock lock(pathLock);
-    for (int i = 0; i < 2; ++i)
-        savedGuitarCabPath[i] = paths[size_t(i)];
-    for (int i = 0; i < 5; ++i)
-        savedGuitarCabValues[i] = values[size_t(i)];
+    cabinets().setSavedGuitarCab(paths, values);
 }
 
 void VirnProcessor::setPendingStatusNotice(const juce::String& text)

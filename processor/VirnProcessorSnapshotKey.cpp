@@ -52,9 +52,9 @@ juce::String VirnProcessor::rigSnapshotKey() const
         text(ampCaptureFile == juce::File() ? juce::String() : ampCaptureFile.getFullPathName());
         for (const auto& path : pedalCapturePaths)
             text(path);
-        text(cabAIrPath[0]);
-        text(cabAIrPath[1]);
-        text(spaceIrPath);
+        text(cabinets().cabIrPath(0, 0));
+        text(cabinets().cabIrPath(0, 1));
+        text(cabinets().getSpaceIrPath());
     }
     const auto wrapper = wrapperType;
     if (wrapper == wrapperType_Standalone || wrapper == wrapperType_Undefined)

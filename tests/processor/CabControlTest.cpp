@@ -24,14 +24,15 @@ TEST(CabControl, MicToneFromTheParameters)
     setPlain(*p, "cabSpkSrc2", 0.0f);
 
     // The default cab: user IRs whose names tell the speaker, where they do.
-    ASSERT_TRUE(p->loadDefaultCab(false));
+    ASSERT_TRUE(p->cabinets().loadDefaultCab(false));
     ASSERT_TRUE(p->cabSimA.hasUserIr[0].load() && p->cabSimA.hasUserIr[1].load()) << "the default cab is loaded";
-    EXPECT_EQ(p->micToneCabA(0).speakerSource, -1) << "\"VIRN 4x12 Left\" names no speaker";
-    EXPECT_EQ(p->micToneCabA(1).speakerSource, 0) << "the right default IR is a GREENBACK";
-    EXPECT_EQ(effectiveSpeaker(p->micToneCabA(0)), 1) << "an unknown source is not swapped and sounds as a V30";
+    EXPECT_EQ(p->cabinets().micToneCabA(0).speakerSource, -1) << "\"VIRN 4x12 Left\" names no speaker";
+    EXPECT_EQ(p->cabinets().micToneCabA(1).speakerSource, 0) << "the right default IR is a GREENBACK";
+    EXPECT_EQ(effectiveSpeaker(p->cabinets().micToneCabA(0)), 1)
+        << "an unknown source is not swapped and sounds as a V30";
 
-    p->clearCabIr(0);
-    const MicTone t = p->micToneCabA(0);
+    p->cabinets().clearCabIr(0);
+    const MicTone t = p->cabinets().micToneCabA(0);
     EXPECT_FLOAT_EQ(t.distance, 3.0f);
     EXPECT_FLOAT_EQ(t.angle, 30.0f);
     EXPECT_FLOAT_EQ(t.lowGain, 4.0f);
@@ -47,14 +48,14 @@ TEST(CabControl, MicToneFromTheParameters)
     setPlain(*p, "cabWiring", 1.0f);
     setPlain(*p, "ampModel", 0.0f);
     setPlain(*p, "cabSpkSrc", 5.0f); // the IR speaker choice names speaker code 0
-    const MicTone dual = p->micToneCabA(0);
+    const MicTone dual = p->cabinets().micToneCabA(0);
     EXPECT_EQ(dual.otherCabOhms, 16);
     EXPECT_TRUE(dual.seriesWiring);
     EXPECT_EQ(dual.sourcePercent, 25);
     EXPECT_EQ(dual.speakerSource, 0);
 
     setPlain(*p, "bassOn", 1.0f);
-    const MicTone bass = p->micToneCabA(0);
+    const MicTone bass = p->cabinets().micToneCabA(0);
     EXPECT_EQ(bass.otherCabOhms, 0) << "bass mode keeps the cabinets apart";
     EXPECT_EQ(bass.ampTapOhms, 8);
     EXPECT_EQ(bass.cabOhms, 8) << "a bass rig sees a matched load";

@@ -121,13 +121,13 @@ TEST(ProcessorCabLoader, TwoProcessorsOnTwoAudioThreadsTakeIrLoadsWhileTheyRun)
             {
                 juce::String error;
                 const auto& file = files[(round + mic) % 4];
-                p->loadCabIr(error, mic, file);
+                p->cabinets().loadCabIr(error, mic, file);
                 EXPECT_EQ(error, "");
-                p->loadCabBIr(error, files[(round + mic + 1) % 4], mic);
+                p->cabinets().loadCabBIr(error, files[(round + mic + 1) % 4], mic);
                 EXPECT_EQ(error, "");
-                p->getChainB()->loadCabIr(error, mic, files[(round + mic + 2) % 4]);
+                p->getChainB()->cabinets().loadCabIr(error, mic, files[(round + mic + 2) % 4]);
                 EXPECT_EQ(error, "");
-                p->getChainB()->loadCabBIr(error, files[(round + mic + 3) % 4], mic);
+                p->getChainB()->cabinets().loadCabBIr(error, files[(round + mic + 3) % 4], mic);
                 EXPECT_EQ(error, "");
                 test::pumpMessages(20);
             }

@@ -306,13 +306,13 @@ TEST(FactoryRigLoad, ASingleCabFactoryRigDropsTheLeftOverCabBIr)
     p.setPlayConfigDetails(2, 2, 48000, 256);
     p.prepareToPlay(48000, 256);
     juce::String error;
-    p.loadCabBIr(error, writeTestIr(user.root, "B one.wav"), 0);
+    p.cabinets().loadCabBIr(error, writeTestIr(user.root, "B one.wav"), 0);
     ASSERT_TRUE(error.isEmpty()) << error;
-    p.loadCabBIr(error, writeTestIr(user.root, "B two.wav"), 1);
+    p.cabinets().loadCabBIr(error, writeTestIr(user.root, "B two.wav"), 1);
     ASSERT_TRUE(error.isEmpty()) << error;
     p.loadFactoryRig(indexOf("BLUES CRUNCH"));
     ASSERT_LT(plain(p, "cabBOn"), 0.5f);
-    EXPECT_FALSE(p.cabIrView(1).userIr[0]);
-    EXPECT_TRUE(p.cabIrView(1).userIr[1]);
+    EXPECT_FALSE(p.cabinets().cabIrView(1).userIr[0]);
+    EXPECT_TRUE(p.cabinets().cabIrView(1).userIr[1]);
 }
 } // namespace

@@ -102,14 +102,14 @@ TEST(IrStateLine, DescribesWhatEachMicPlays)
         SCOPED_TRACE(c.name);
         auto p = test::makePrepared(rate, block);
         // The start rig brings user IRs of its own.
-        p->clearCabIr(0);
-        p->clearCabIr(1);
+        p->cabinets().clearCabIr(0);
+        p->cabinets().clearCabIr(1);
         if (c.userIrMic1 != nullptr)
         {
             const auto file = tmp.dir.getChildFile(c.userIrMic1);
             test::writeWav(file, decayingIr(2400), rate);
             juce::String error;
-            p->loadCabIr(error, 0, file);
+            p->cabinets().loadCabIr(error, 0, file);
             ASSERT_TRUE(error.isEmpty()) << error;
         }
         test::setPlain(*p, "mic2On", c.mic2On ? 1.0f : 0.0f);
@@ -151,8 +151,8 @@ TEST(IrStateLine, DescribesWhatEachMicPlays)
 TEST(IrStateLine, AnEmptyHeardIrIsFlaggedAndTheFlagIsNeverCleared)
 {
     auto p = test::makePrepared(rate, block);
-    p->clearCabIr(0);
-    p->clearCabIr(1);
+    p->cabinets().clearCabIr(0);
+    p->cabinets().clearCabIr(1);
     ASSERT_TRUE(playUntilSettled(*p)) << [&] {
         bool e = false;
         return formatIrStateLine(*p, e);

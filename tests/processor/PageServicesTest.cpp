@@ -200,8 +200,8 @@ TEST(PageServices, SnapshotKeyFollowsTheRigAndNothingElse)
           param(b, "outGain", b.parameters.getParameter("outGain")->getValue()).first, false },
         { "chain B amp gain", param(b, "ampGain", 0.93f).first,
           param(b, "ampGain", b.parameters.getParameter("ampGain")->getValue()).first, true },
-        { "cab A mic 2 IR", [&] { p.loadCabIr(error, 1, ir); }, [&] { p.clearCabIr(1); }, true },
-        { "cab B IR", [&] { p.loadCabBIr(error, ir, 0); }, [&] { p.clearCabBIr(0); }, false },
+        { "cab A mic 2 IR", [&] { p.cabinets().loadCabIr(error, 1, ir); }, [&] { p.cabinets().clearCabIr(1); }, true },
+        { "cab B IR", [&] { p.cabinets().loadCabBIr(error, ir, 0); }, [&] { p.cabinets().clearCabBIr(0); }, false },
         { "tempo (no plug-in wrapper)", [&] { p.transport.tempoBpm.store(97.0); },
           [&] { p.transport.tempoBpm.store(120.0); }, true },
     };

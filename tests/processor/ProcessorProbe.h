@@ -45,7 +45,7 @@ struct ProcessorProbe
     std::atomic<float>& inputTrimDb() { return p.publishedRig.inputTrimDb; }
     std::atomic<bool>& matchOn() { return p.publishedRig.matchOn; }
     ReverbStage& reverbStage() { return *p.reverbStage; }
-    bool& cabBSecondMic() { return p.cabBSecondMic; }
+    bool& cabBSecondMic() { return p.cabinetService.cabBSecondMic; }
     std::unique_ptr<juce::ThreadPool>& matchPool() { return p.matchPool; }
     float& frozenRigTrimDb() { return p.frozenRigTrimDb; }
     float& frozenMatchDb() { return p.frozenMatchDb; }
@@ -73,7 +73,7 @@ struct ProcessorProbe
 
     // The cab A/B match and the state of stages still to be built.
     CabMatch& cabMatch() { return p.cabMatch; }
-    uint64_t& cabMatchHash() { return p.cabMatchHash; }
+    uint64_t& cabMatchHash() { return p.cabinetService.cabMatchHash; }
     std::atomic<bool>& cabToneChanged() { return p.cabToneChanged; }
     dsp::ReverbEngine& reverbEngine() { return p.reverbEngine; }
     dsp::LegacyReverbEngine& legacyReverbEngine() { return p.legacyReverbEngine; }

@@ -103,11 +103,11 @@ TEST(RigTree, RoundTripThroughXmlOnBothChains)
     state.setProperty("pcapLite", "13", nullptr);
     state.setProperty("cabVoice", true, nullptr);
     juce::String error;
-    a.loadCabIr(error, 0, user.wav("irs/a0.wav"));
+    a.cabinets().loadCabIr(error, 0, user.wav("irs/a0.wav"));
     ASSERT_TRUE(error.isEmpty()) << error;
-    a.loadCabBIr(error, user.wav("irs/b1.wav"), 1);
+    a.cabinets().loadCabBIr(error, user.wav("irs/b1.wav"), 1);
     ASSERT_TRUE(error.isEmpty()) << error;
-    b.loadCabIr(error, 1, user.wav("irs/chainb.wav"));
+    b.cabinets().loadCabIr(error, 1, user.wav("irs/chainb.wav"));
     ASSERT_TRUE(error.isEmpty()) << error;
 
     const auto saved = a.makeRigTree("Round");
@@ -193,7 +193,7 @@ TEST(RigTree, FilesThatFailToLoadAreReportedAndCleared)
         ASSERT_TRUE(p.loadPedalCapture(0, capture).isEmpty());
     }
     juce::String error;
-    p.loadCabIr(error, 0, user.wav("irs/good.wav"));
+    p.cabinets().loadCabIr(error, 0, user.wav("irs/good.wav"));
     ASSERT_TRUE(error.isEmpty());
 
     juce::ValueTree rig("VIRN_RIG");

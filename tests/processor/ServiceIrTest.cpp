@@ -75,21 +75,21 @@ TEST(ServiceCabIr, LoadsAndClearsWithTheirEventLines)
     const auto before = p.sessionPaths().cabAIr[0];
 
     juce::String error;
-    p.loadCabIr(error, 0, scratch.folder.getChildFile("missing.wav"));
+    p.cabinets().loadCabIr(error, 0, scratch.folder.getChildFile("missing.wav"));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(lastEvent(p), "IR load mic 1: missing.wav ERROR " + error);
     EXPECT_EQ(p.sessionPaths().cabAIr[0], before) << "a failed load keeps the previous path";
 
-    p.loadCabIr(error, 1, ir);
+    p.cabinets().loadCabIr(error, 1, ir);
     EXPECT_TRUE(error.isEmpty()) << error;
     EXPECT_EQ(lastEvent(p), "IR load mic 2: My Cab.wav ok");
     EXPECT_EQ(p.sessionPaths().cabAIr[1], ir.getFullPathName());
 
-    p.clearCabIr(1);
+    p.cabinets().clearCabIr(1);
     EXPECT_EQ(lastEvent(p), "IR clear mic 2 (built-in cab)");
     EXPECT_TRUE(p.sessionPaths().cabAIr[1].isEmpty());
 
-    p.loadCabBIr(error, ir, 5);
+    p.cabinets().loadCabBIr(error, ir, 5);
     EXPECT_EQ(lastEvent(p), "CAB B IR load mic 2: My Cab.wav ok");
     EXPECT_EQ(p.sessionPaths().cabBIr[1], ir.getFullPathName());
     EXPECT_TRUE(p.sessionPaths().cabBIr[0].isEmpty());
@@ -110,7 +110,7 @@ TEST(ServiceCabIr, DefaultCabIsWrittenOnceAndRewrittenWhenStale)
     ASSERT_GT(size, 44);
 
     left.replaceWithText("stale");
-    EXPECT_TRUE(p.loadDefaultCab(false));
+    EXPECT_TRUE(p.cabinets().loadDefaultCab(false));
     EXPECT_EQ(left.getSize(), size) << "another size is rewritten";
 
     // Same size, other content: loaded as it is.
@@ -119,7 +119,7 @@ TEST(ServiceCabIr, DefaultCabIsWrittenOnceAndRewrittenWhenStale)
     left.loadFileAsData(original);
     std::memcpy(same.getData(), original.getData(), 64);
     left.replaceWithData(same.getData(), same.getSize());
-    p.loadDefaultCab(false);
+    p.cabinets().loadDefaultCab(false);
     juce::MemoryBlock after;
     left.loadFileAsData(after);
     EXPECT_EQ(after, same);
@@ -131,23 +131,23 @@ TEST(ServiceCabIr, RemembersAndRestoresTheGuitarCab)
 {
     Scratch scratch;
     VirnProcessor p;
-    EXPECT_FALSE(p.restoreGuitarCab()) << "nothing remembered while the default cab plays";
+    EXPECT_FALSE(p.cabinets().restoreGuitarCab()) << "nothing remembered while the default cab plays";
 
     const auto ir = scratch.wav("Greenback Close.wav", 1500);
     juce::String error;
-    p.loadCabIr(error, 0, ir);
+    p.cabinets().loadCabIr(error, 0, ir);
     p.parameters.getParameter("mic2On")->setValueNotifyingHost(0.0f);
-    EXPECT_TRUE(p.loadDefaultCab(true));
+    EXPECT_TRUE(p.cabinets().loadDefaultCab(true));
     EXPECT_EQ(p.sessionPaths().savedGuitarCab[0], ir.getFullPathName());
     EXPECT_FLOAT_EQ(p.sessionPaths().savedGuitarCabValues[2], 0.0f) << "mic2On as it was";
 
-    p.rememberGuitarCab(); // both mics on built-in IRs now: keeps what it had
+    p.cabinets().rememberGuitarCab(); // both mics on built-in IRs now: keeps what it had
     EXPECT_EQ(p.sessionPaths().savedGuitarCab[0], ir.getFullPathName());
 
-    EXPECT_TRUE(p.restoreGuitarCab());
+    EXPECT_TRUE(p.cabinets().restoreGuitarCab());
     EXPECT_EQ(p.sessionPaths().cabAIr[0], ir.getFullPathName());
     EXPECT_FLOAT_EQ(plain(p, "mic2On"), 0.0f);
-    EXPECT_FALSE(p.restoreGuitarCab()) << "a second restore finds nothing";
+    EXPECT_FALSE(p.cabinets().restoreGuitarCab()) << "a second restore finds nothing";
 
     struct Case
     {
@@ -209,14 +209,14 @@ TEST(ServiceReverbIr, LoadSwitchesTheAlgorithmOnlyOnSuccess)
     algo->setValueNotifyingHost(algo->convertTo0to1(0.0f));
 
     juce::String error;
-    p.loadSpaceIr(error, scratch.wav("long.wav", 960001));
+    p.cabinets().loadSpaceIr(error, scratch.wav("long.wav", 960001));
     EXPECT_EQ(error, "That IR is longer than 20 seconds.");
     EXPECT_FLOAT_EQ(plain(p, "slAlgo"), 0.0f);
     EXPECT_TRUE(p.sessionPaths().spaceIr.isEmpty());
     EXPECT_FALSE(test::probe(p).reverbEngine().irReady.load());
 
     const auto hall = scratch.wav("hall.wav", 48000, 48000.0, 2);
-    p.loadSpaceIr(error, hall);
+    p.cabinets().loadSpaceIr(error, hall);
     EXPECT_TRUE(error.isEmpty()) << error;
     EXPECT_FLOAT_EQ(plain(p, "slAlgo"), 4.0f);
     EXPECT_EQ(p.sessionPaths().spaceIr, hall.getFullPathName());

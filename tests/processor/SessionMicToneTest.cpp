@@ -23,8 +23,8 @@ struct NeutralRig
 {
     NeutralRig()
     {
-        p.clearCabIr(0);
-        p.clearCabIr(1);
+        p.cabinets().clearCabIr(0);
+        p.cabinets().clearCabIr(1);
         for (auto* id : { "mic1Dist", "mic2Dist", "cabBDist", "cabBm2Dist" })
             set(p, id, 1.0f);
         for (auto* id : { "mic1Angle", "mic2Angle", "cabBAngle", "cabBm2Angle", "mic1EqLow", "mic1EqMid", "mic1EqHigh",
@@ -50,7 +50,7 @@ struct NeutralRig
 TEST(SessionMicTone, NeutralSettingsGiveTheDefaultRecord)
 {
     NeutralRig rig;
-    const auto t = rig.p.micToneCabA(0);
+    const auto t = rig.p.cabinets().micToneCabA(0);
     const MicTone d;
     EXPECT_EQ(t.distance, d.distance);
     EXPECT_EQ(t.eqOn, d.eqOn);
@@ -73,8 +73,8 @@ TEST(SessionMicTone, SnapsNearNeutralValuesOnlyWhereItShould)
     set(rig.p, "mic1EqLowHz", 120.005f);
     set(rig.p, "mic1EqLc", 20.001f);
     set(rig.p, "cabBm1EqLc", 20.001f);
-    EXPECT_EQ(rig.p.micToneCabA(0).lowFreq, 120.0f);
-    EXPECT_EQ(rig.p.micToneCabB(0).lowCut, 20.0f);
+    EXPECT_EQ(rig.p.cabinets().micToneCabA(0).lowFreq, 120.0f);
+    EXPECT_EQ(rig.p.cabinets().micToneCabB(0).lowCut, 20.0f);
 }
 
 TEST(SessionMicTone, TwoCabsDescribeTheSameWiring)
@@ -82,21 +82,21 @@ TEST(SessionMicTone, TwoCabsDescribeTheSameWiring)
     NeutralRig rig;
     set(rig.p, "cabBOn", 1.0f);
     set(rig.p, "cabBOhms", 2.0f);
-    const auto a = rig.p.micToneCabA(0);
+    const auto a = rig.p.cabinets().micToneCabA(0);
     EXPECT_EQ(a.otherCabOhms, 16);
     EXPECT_FALSE(a.seriesWiring);
-    const auto b = rig.p.micToneCabB(1);
+    const auto b = rig.p.cabinets().micToneCabB(1);
     EXPECT_EQ(b.cabOhms, 16);
     EXPECT_EQ(b.otherCabOhms, 8);
     EXPECT_EQ(b.ampTapOhms, 8);
 
     set(rig.p, "cabBSpeaker", 1.0f);  // V30
     set(rig.p, "cabBm1SpkSrc", 5.0f); // over a GREENBACK
-    EXPECT_EQ(effectiveSpeaker(rig.p.micToneCabB(0)), 1);
-    EXPECT_EQ(rig.p.micToneCabA(0).otherCabSpeaker, 1);
+    EXPECT_EQ(effectiveSpeaker(rig.p.cabinets().micToneCabB(0)), 1);
+    EXPECT_EQ(rig.p.cabinets().micToneCabA(0).otherCabSpeaker, 1);
 
     set(rig.p, "bassOn", 1.0f);
-    const auto bass = rig.p.micToneCabA(0);
+    const auto bass = rig.p.cabinets().micToneCabA(0);
     EXPECT_EQ(bass.ampTapOhms, 8);
     EXPECT_EQ(bass.cabOhms, 8);
     EXPECT_EQ(bass.otherCabOhms, 0) << "a bass rig carries no other cab";
@@ -135,18 +135,18 @@ TEST(SessionMicTone, MatchRefreshRunsOnChangesOnly)
     p.prepareToPlay(48000.0, 512);
     for (auto* id : { "mic1On", "cabBm1On" })
         set(p, id, 1.0f);
-    p.refreshMicIrs(true);
+    p.cabinets().refreshMicIrs(true);
     test::probe(p).cabToneChanged().store(false);
-    p.refreshMicIrs(false);
+    p.cabinets().refreshMicIrs(false);
     EXPECT_FALSE(test::probe(p).cabToneChanged().load()) << "nothing changed";
 
     set(p, "mic1Dist", 3.0f);
-    p.refreshMicIrs(false);
+    p.cabinets().refreshMicIrs(false);
     EXPECT_TRUE(test::probe(p).cabToneChanged().load()) << "cab B off still notes every change";
     EXPECT_FALSE(test::probe(p).cabMatch().valid.load());
 
     set(p, "cabBOn", 1.0f);
-    p.refreshMicIrs(true);
+    p.cabinets().refreshMicIrs(true);
     EXPECT_TRUE(test::probe(p).cabMatch().valid.load());
     EXPECT_LE(std::abs(test::probe(p).cabMatch().lag.load()), int(std::lround(0.003 * p.cabSimA.getSampleRate())));
     EXPECT_GT(test::probe(p).cabMatch().levelGain.load(), 0.0f);

@@ -86,11 +86,11 @@ TEST(SessionProcessor, RoundTripOfBothChainsGivesIdenticalBytes)
 
     VirnProcessor original;
     juce::String error;
-    original.loadCabIr(error, 0, cabA);
+    original.cabinets().loadCabIr(error, 0, cabA);
     ASSERT_TRUE(error.isEmpty()) << error;
-    original.getChainB()->loadCabBIr(error, cabB, 1);
+    original.getChainB()->cabinets().loadCabBIr(error, cabB, 1);
     ASSERT_TRUE(error.isEmpty()) << error;
-    original.loadSpaceIr(error, hall);
+    original.cabinets().loadSpaceIr(error, hall);
     ASSERT_TRUE(error.isEmpty()) << error;
     setPlain(original, "ampGain", 7.3f);
     setPlain(*original.getChainB(), "ampBass", 2.2f);
@@ -139,8 +139,8 @@ TEST(SessionProcessor, MissingFilesAreRecoveredDistinctAndLoaded)
 
     VirnProcessor original;
     juce::String error;
-    original.loadCabIr(error, 0, first);
-    original.loadCabBIr(error, second, 0);
+    original.cabinets().loadCabIr(error, 0, first);
+    original.cabinets().loadCabBIr(error, second, 0);
     const auto saved = stateOf(original);
     first.deleteFile();
     second.deleteFile();
@@ -214,7 +214,7 @@ TEST(SessionProcessor, SessionWithoutItsReverbIrClearsIt)
     const auto hall = scratch.wav("irs/Hall.wav", 4000, 5);
     VirnProcessor p;
     juce::String error;
-    p.loadSpaceIr(error, hall);
+    p.cabinets().loadSpaceIr(error, hall);
     ASSERT_TRUE(test::probe(p).reverbEngine().irReady.load());
 
     VirnProcessor plain;

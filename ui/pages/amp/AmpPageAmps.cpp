@@ -77,14 +77,14 @@ void AmpPage::pickAmp(int amp)
     {
         setParam("bassOn", 1.0f);
         setParam("bxLink", 1.0f);
-        processor.rememberGuitarCab();
+        processor.cabinets().rememberGuitarCab();
         loadBassCab();
     }
     else if (wasBass)
     {
         setParam("bassOn", 0.0f);
-        if (!processor.restoreGuitarCab())
-            processor.loadDefaultCab(false);
+        if (!processor.cabinets().restoreGuitarCab())
+            processor.cabinets().loadDefaultCab(false);
     }
 }
 
@@ -100,14 +100,14 @@ void AmpPage::switchMode(int mode)
     if (!wasBass && !isVirivu && mode == 1)
     {
         pickAmp(virivu);
-        processor.rememberGuitarCab();
+        processor.cabinets().rememberGuitarCab();
         loadBassCab();
     }
     else if (wasBass && isVirivu && mode != 1)
     {
         pickAmp(zozerozovo);
-        if (mode == 0 && !processor.restoreGuitarCab())
-            processor.loadDefaultCab(false);
+        if (mode == 0 && !processor.cabinets().restoreGuitarCab())
+            processor.cabinets().loadDefaultCab(false);
     }
 }
 
@@ -115,8 +115,9 @@ void AmpPage::loadBassCab()
 {
     const auto folder = getFactoryContentDir(Library::Kind::irs);
     juce::String ignored;
-    processor.loadCabIr(ignored, 0, folder.getChildFile("VIRN Bass 8x10 - Dynamic (VIRN original, CC0).wav"));
-    processor.loadCabIr(ignored, 1, folder.getChildFile("VIRN Bass 8x10 - Ribbon (VIRN original, CC0).wav"));
+    processor.cabinets().loadCabIr(ignored, 0,
+                                   folder.getChildFile("VIRN Bass 8x10 - Dynamic (VIRN original, CC0).wav"));
+    processor.cabinets().loadCabIr(ignored, 1, folder.getChildFile("VIRN Bass 8x10 - Ribbon (VIRN original, CC0).wav"));
     setParam("cabOn", 1.0f);
     setParam("cabStereo", 1.0f);
     services.showStatus("VIRIVU 810 bass cab loaded (VIRN 8x10: dynamic L / ribbon R)");
@@ -138,8 +139,8 @@ void AmpPage::pickFamily(int row)
         if (paramValue("bassOn") > 0.5f)
         {
             setParam("bassOn", 0.0f);
-            if (!processor.restoreGuitarCab())
-                processor.loadDefaultCab(false);
+            if (!processor.cabinets().restoreGuitarCab())
+                processor.cabinets().loadDefaultCab(false);
         }
     }
     setParam("anOn", 1.0f);

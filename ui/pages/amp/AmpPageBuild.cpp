@@ -314,7 +314,7 @@ void AmpPage::buildModePanel()
     rotorBalanceKnob = made[5];
 
     bassCabButton = addTextButton("BASS CAB", { px + 344 - 90, py + 6, 80, 22 }, [this] {
-        processor.rememberGuitarCab();
+        processor.cabinets().rememberGuitarCab();
         loadBassCab();
     });
     bassCabButton->setTooltip(

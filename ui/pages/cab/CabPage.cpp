@@ -165,9 +165,9 @@ void CabPage::buildMicStrip(int cab, int mic)
     next->getProperties().set("tri", 1);
     auto* clear = addTextButton(cabtext::utf8("\xc3\x97"), { 1158, y0 + 164, 28, 28 }, {}, [this, cab, mic] {
         if (cab == 1)
-            processor.clearCabBIr(mic);
+            processor.cabinets().clearCabBIr(mic);
         else
-            processor.clearCabIr(mic);
+            processor.cabinets().clearCabIr(mic);
     });
     prevIrButtons[cab][mic] = prev;
     loadIrButtons[cab][mic] = load;
@@ -250,8 +250,8 @@ void CabPage::buildDualView()
     dualLoadIrButton->getProperties().set("tint", amber);
     dualLoadIrButton->getProperties().set("accent", amber);
     list.push_back(dualLoadIrButton);
-    dualClearIrButton =
-        addTextButton(cabtext::utf8("\xc3\x97"), { 138, 522, 24, 24 }, {}, [this] { processor.clearCabBIr(0); });
+    dualClearIrButton = addTextButton(cabtext::utf8("\xc3\x97"), { 138, 522, 24, 24 }, {},
+                                      [this] { processor.cabinets().clearCabBIr(0); });
     list.push_back(dualClearIrButton);
     list.push_back(addToggleButton("cabBIrOn", "USE IR", { 422, 523, 92, 22 }));
 

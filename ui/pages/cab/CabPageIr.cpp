@@ -52,9 +52,9 @@ void CabPage::loadInto(int cab, int mic, const juce::File& file, const juce::Str
 {
     juce::String error;
     if (cab == 1)
-        processor.loadCabBIr(error, file, mic);
+        processor.cabinets().loadCabBIr(error, file, mic);
     else
-        processor.loadCabIr(error, mic, file);
+        processor.cabinets().loadCabIr(error, mic, file);
     services.showStatus(error.isNotEmpty() ? error : successText);
 }
 
@@ -141,14 +141,14 @@ void CabPage::stepIr(int mic, int direction)
 void CabPage::toggleDefaultCab()
 {
     juce::String message;
-    if (processor.cabAPlaysBuiltinIrs() && processor.hasRememberedGuitarCab())
+    if (processor.cabinets().cabAPlaysBuiltinIrs() && processor.cabinets().hasRememberedGuitarCab())
     {
-        processor.restoreGuitarCab();
+        processor.cabinets().restoreGuitarCab();
         message = "Your IR is back";
     }
-    else if (processor.loadDefaultCab(true))
+    else if (processor.cabinets().loadDefaultCab(true))
     {
-        if (processor.hasRememberedGuitarCab())
+        if (processor.cabinets().hasRememberedGuitarCab())
             message = "Built-in cab loaded. Press DEFAULT CAB again to get your IR back";
     }
     else
@@ -163,8 +163,8 @@ void CabPage::loadVirivu810()
 {
     const auto dir = getFactoryContentDir(Library::Kind::irs);
     juce::String errors[2];
-    processor.loadCabIr(errors[0], 0, dir.getChildFile(virivuDynamic));
-    processor.loadCabIr(errors[1], 1, dir.getChildFile(virivuRibbon));
+    processor.cabinets().loadCabIr(errors[0], 0, dir.getChildFile(virivuDynamic));
+    processor.cabinets().loadCabIr(errors[1], 1, dir.getChildFile(virivuRibbon));
     if (errors[0].isNotEmpty() && errors[1].isNotEmpty())
     {
         // Neither IR is there: say so instead of announcing a cab that does not play.
@@ -185,10 +185,10 @@ void CabPage::selectCabType(int cab, int type)
         setParam("cabBType", float(type));
         return;
     }
-    const auto view = processor.cabIrView(0);
+    const auto view = processor.cabinets().cabIrView(0);
     for (int mic = 0; mic < 2; ++mic)
         if (view.userIr[mic] && isBassCabName(view.irPath[mic]))
-            processor.clearCabIr(mic);
+            processor.cabinets().clearCabIr(mic);
     setParam("cabType", float(type));
 }
 
@@ -215,7 +215,7 @@ bool CabPage::fileDropped(const juce::File& file, juce::Point<int> at)
                 }
             }
         }
-    const auto view = processor.cabIrView(cab);
+    const auto view = processor.cabinets().cabIrView(cab);
     const int automatic = view.userIr[0] && !view.userIr[1] ? 1 : 0;
     int mic = automatic;
     if (at.x >= 818)

@@ -200,7 +200,7 @@ void CabPage::paintIrEqView(juce::Graphics& g)
     static const char* const shortLabels[5] = { "LC", "L", "M", "H", "HC" };
     static const char* const longLabels[5] = { "LOW CUT", "LOW", "MID", "HIGH", "HIGH CUT" };
     static const char* const headers[6] = { "LOW CUT", "LOW", "MID", "FREQ", "HIGH", "HIGH CUT" };
-    const auto view = processor.cabIrView(cab);
+    const auto view = processor.cabinets().cabIrView(cab);
     for (int m = 0; m < 2; ++m)
     {
         const float x0 = 34.0f + 376.0f * float(m), gx = x0 + 10.0f;
@@ -404,7 +404,7 @@ void CabPage::paintDualCabView(juce::Graphics& g)
     g.drawRoundedRectangle(34, 486, 486, 214, 5, 1.3f);
     drawReadableText(g, "CAB B", { 44, 492, 50, 18 }, 12.0f, bOn ? orange : Palette::textDim, left, juce::Font::bold);
 
-    const auto viewB = processor.cabIrView(1);
+    const auto viewB = processor.cabinets().cabIrView(1);
     juce::String name;
     if (viewB.userIr[0])
         name = cabtext::shortIrName(juce::File(viewB.irPath[0]));
@@ -427,7 +427,7 @@ void CabPage::paintDualCabView(juce::Graphics& g)
                          juce::Font::plain);
     }
 
-    const auto analysis = processor.dualCabAnalysis();
+    const auto analysis = processor.cabinets().dualCabAnalysis();
     const double rate = processor.preparedSampleRate();
     if (!bOn)
         drawReadableText(g, "CAB B is off: this cab plays alone (bit-identical to single cab)", { 130, 674, 384, 18 },

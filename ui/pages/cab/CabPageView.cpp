@@ -54,7 +54,7 @@ float CabPage::targetMicInches(int mic) const { return paramValue(cabMicParamId(
 
 MicTone CabPage::targetMicTone(int mic) const
 {
-    return targetCab() == 1 ? processor.micToneCabB(mic) : processor.micToneCabA(mic);
+    return targetCab() == 1 ? processor.cabinets().micToneCabB(mic) : processor.cabinets().micToneCabA(mic);
 }
 
 bool CabPage::fullRigCabActive() const
@@ -69,7 +69,7 @@ bool CabPage::cabBypassed() const { return paramValue("cabOn") < 0.5f || fullRig
 
 juce::File CabPage::currentIr(int cab, int mic) const
 {
-    const auto view = processor.cabIrView(cab);
+    const auto view = processor.cabinets().cabIrView(cab);
     return view.userIr[mic] && view.irPath[mic].isNotEmpty() ? juce::File(view.irPath[mic]) : juce::File();
 }
 
@@ -79,7 +79,7 @@ bool CabPage::isBassCab() const
         return false;
     if (forcedCab < 0 && paramValue("cabBOn") > 0.5f && editCab != 0)
         return false;
-    const auto view = processor.cabIrView(0);
+    const auto view = processor.cabinets().cabIrView(0);
     if (view.userIr[0])
     {
         if (isBassCabName(view.irPath[0]))
@@ -124,7 +124,7 @@ void CabPage::applyCabView()
         curSpeakerCombo = speakerCombos[target];
     }
     const bool ohmsShown = !isBassCab();
-    const CabIrView views[2] = { processor.cabIrView(0), processor.cabIrView(1) };
+    const CabIrView views[2] = { processor.cabinets().cabIrView(0), processor.cabinets().cabIrView(1) };
     auto show = [](juce::Component* w, bool v) {
         if (w != nullptr && w->isVisible() != v)
             w->setVisible(v);
@@ -220,14 +220,16 @@ void CabPage::refreshFromState()
     for (int cab = 0; cab < 2; ++cab)
         if (auto* combo = speakerCombos[cab])
         {
-            const auto view = processor.cabIrView(cab);
+            const auto view = processor.cabinets().cabIrView(cab);
             bool agree = true;
             int enabled = 0, code = -1;
             for (int mic = 0; mic < 2; ++mic)
             {
                 if (paramValue(cabMicParamId(cab, mic, "On")) < 0.5f)
                     continue;
-                const int source = (cab == 1 ? processor.micToneCabB(mic) : processor.micToneCabA(mic)).speakerSource;
+                const int source =
+                    (cab == 1 ? processor.cabinets().micToneCabB(mic) : processor.cabinets().micToneCabA(mic))
+                        .speakerSource;
                 agree = agree && source >= 0 && view.userIr[mic] && (enabled == 0 || source == code);
                 code = source;
                 ++enabled;
@@ -258,7 +260,7 @@ void CabPage::refreshFromState()
         for (int k = 0; k < 3; ++k)
             cabTypeButtons[0][k]->setToggleState(false, juce::dontSendNotification);
     }
-    cabTypeButtons[0][3]->setToggleState(bass && !processor.hasBassCabIr(), juce::dontSendNotification);
+    cabTypeButtons[0][3]->setToggleState(bass && !processor.cabinets().hasBassCabIr(), juce::dontSendNotification);
     const int tb = int(paramValue("cabBType"));
     for (auto* set : { cabTypeButtons[1], dualCabTypeButtons })
     {
@@ -328,13 +330,13 @@ uint64_t CabPage::stateSignature()
         b.add(paramValue(id));
 
     const bool dual = paramValue("cabBOn") > 0.5f;
-    const auto analysis = processor.dualCabAnalysis();
+    const auto analysis = processor.cabinets().dualCabAnalysis();
     const double rate = processor.preparedSampleRate();
     const bool autoAlign = paramValue("cabBAutoAlign") > 0.5f;
     const double autoDelay = autoAlign && analysis.valid && rate > 0 ? analysis.lagSamples * 1000.0 / rate : 0.0;
     const double total = juce::jlimit(-6.0, 6.0, autoDelay + juce::jlimit(-3.0, 3.0, double(paramValue("cabBAlign"))));
 
-    const auto viewA = processor.cabIrView(0), viewB = processor.cabIrView(1);
+    const auto viewA = processor.cabinets().cabIrView(0), viewB = processor.cabinets().cabIrView(1);
     uint64_t pShown[2] {};
     for (int m = 0; m < 2; ++m)
     {
@@ -395,7 +397,7 @@ cabgeo::MicScene CabPage::micScene() const
     const bool bass = isBassCab();
     cabgeo::MicScene s;
     s.transform = cabgeo::cabTransform(dual, cab, type);
-    s.drawing = cabgeo::drawingFor(type, bass, bass && processor.hasBassCabIr());
+    s.drawing = cabgeo::drawingFor(type, bass, bass && processor.cabinets().hasBassCabIr());
     for (int m = 0; m < 2; ++m)
     {
         s.pos[size_t(m)] = paramValue(cabMicParamId(cab, m, "Pos"));

@@ -203,7 +203,7 @@ void PostPage::refreshFromState()
     delayReadout->setColour(juce::Label::textColourId, paramOn("tlOn") ? Palette::amber : Palette::textDim);
     tempoReadout->setText(juce::String(processor.practice().getTempoBpm(), 1) + " BPM", juce::dontSendNotification);
 
-    const juce::String irText = processor.getSpaceIrPath().isEmpty() ? "LOAD IR" : "IR LOADED";
+    const juce::String irText = processor.cabinets().getSpaceIrPath().isEmpty() ? "LOAD IR" : "IR LOADED";
     if (loadIrButton->getButtonText() != irText)
         loadIrButton->setButtonText(irText);
 }

@@ -123,7 +123,7 @@ void PostPage::showLoadIrMenu()
 {
     juce::PopupMenu menu;
     menu.addItem(1, "Load reverb IR (.wav / .aiff / .flac)...");
-    menu.addItem(2, "Remove reverb IR", processor.getSpaceIrPath().isNotEmpty());
+    menu.addItem(2, "Remove reverb IR", processor.cabinets().getSpaceIrPath().isNotEmpty());
     if (!showMenus)
         return;
     juce::Component::SafePointer<PostPage> page(this);
@@ -140,7 +140,7 @@ void PostPage::handleLoadIrResult(int result)
                             [this](const juce::File& file) { loadReverbIr(file); });
     else if (result == 2)
     {
-        processor.removeSpaceIr();
+        processor.cabinets().removeSpaceIr();
         services.showStatus("DARUV EDO IR removed");
         refreshFromState();
     }
@@ -153,9 +153,9 @@ void PostPage::loadReverbIr(const juce::File& file)
     auto* chain = &processor;
     worker.run([this, chain, file]() -> std::function<void()> {
         auto read = std::make_shared<ReverbIr>();
-        auto error = chain->readSpaceIr(file, *read);
+        auto error = chain->cabinets().readSpaceIr(file, *read);
         return [this, chain, file, read, error]() mutable {
-            chain->installSpaceIr(error, file, *read);
+            chain->cabinets().installSpaceIr(error, file, *read);
             services.showStatus(error.isNotEmpty() ? error
                                                    : "DARUV EDO IR: " + file.getFileName() + "  (algorithm set to IR)");
             refreshFromState();

@@ -52,7 +52,10 @@ struct CabPageTest : ::testing::Test
         p.setPlayConfigDetails(2, 2, 48000, 256);
         p.prepareToPlay(48000, 256);
     }
-    juce::String irName(int cab, int mic) const { return juce::File(p.cabIrView(cab).irPath[mic]).getFileName(); }
+    juce::String irName(int cab, int mic) const
+    {
+        return juce::File(p.cabinets().cabIrView(cab).irPath[mic]).getFileName();
+    }
     float plain(const char* id) const { return p.parameters.getRawParameterValue(id)->load(); }
 };
 
@@ -131,20 +134,20 @@ TEST_F(CabPageTest, DropsPickTheMicByPlace)
     for (auto c : { Case { { 900, 344 }, false, 0 }, Case { { 900, 345 }, false, 1 }, Case { { 401, 100 }, false, 1 },
                     Case { { 400, 100 }, false, 0 }, Case { { -1, -1 }, false, 0 }, Case { { 401, 100 }, true, 0 } })
     {
-        p.clearCabIr(0);
-        p.clearCabIr(1);
+        p.cabinets().clearCabIr(0);
+        p.cabinets().clearCabIr(1);
         setPlain(p, "cabBOn", c.dual ? 1.0f : 0.0f);
         page.editCab = 0;
         ASSERT_TRUE(page.fileDropped(ir, c.at));
-        EXPECT_TRUE(p.cabIrView(0).userIr[c.expectedMic]) << c.at.toString() << (c.dual ? " dual" : "");
-        EXPECT_FALSE(p.cabIrView(0).userIr[1 - c.expectedMic]) << c.at.toString();
+        EXPECT_TRUE(p.cabinets().cabIrView(0).userIr[c.expectedMic]) << c.at.toString() << (c.dual ? " dual" : "");
+        EXPECT_FALSE(p.cabinets().cabIrView(0).userIr[1 - c.expectedMic]) << c.at.toString();
     }
     // With CAB B's drawing under the drop, editing moves to CAB B first.
     setPlain(p, "cabBOn", 1.0f);
     page.editCab = 0;
     ASSERT_TRUE(page.fileDropped(ir, { 600, 300 }));
     EXPECT_EQ(page.editCab, 1);
-    EXPECT_TRUE(p.cabIrView(1).userIr[0]);
+    EXPECT_TRUE(p.cabinets().cabIrView(1).userIr[0]);
 }
 
 TEST_F(CabPageTest, ArrowsStepTheFactoryListInMenuOrder)
@@ -178,7 +181,7 @@ TEST_F(CabPageTest, ArrowsStepAnOwnFolderBeforeTheFactoryList)
     writeIr(own.getChildFile("IR 10.wav"));
     CabPage page(p, services);
     juce::String error;
-    p.loadCabIr(error, 0, ir9);
+    p.cabinets().loadCabIr(error, 0, ir9);
     ASSERT_TRUE(error.isEmpty());
     page.stepIr(0, 1);
     EXPECT_EQ(irName(0, 0), "IR 10.wav") << "natural order: 9 before 10";
@@ -205,8 +208,8 @@ TEST_F(CabPageTest, Virivu810ReportsAMissingCab)
     EXPECT_TRUE(page.cabTypeButtons[0][3]->getToggleState()) << "8x10 lights for the VIRIVU 810";
     EXPECT_FALSE(page.ohmsCombos[0]->isVisible()) << "bass rigs have no cab impedance";
     page.selectCabType(0, 1);
-    EXPECT_FALSE(p.cabIrView(0).userIr[0]) << "a guitar cab drops the bass cab";
-    EXPECT_FALSE(p.cabIrView(0).userIr[1]);
+    EXPECT_FALSE(p.cabinets().cabIrView(0).userIr[0]) << "a guitar cab drops the bass cab";
+    EXPECT_FALSE(p.cabinets().cabIrView(0).userIr[1]);
     EXPECT_EQ(plain("cabType"), 1.0f);
 }
 
@@ -497,14 +500,14 @@ TEST_F(CabPageTest, ANewDualCabAnalysisRepaintsTheDualView)
     setPlain(p, "cabBVoice", 5.0f);
     CabPage page(p, services);
     page.selectLeftView(2);
-    p.refreshMicIrs(true);
+    p.cabinets().refreshMicIrs(true);
     page.stateSignature();
-    const auto before = p.dualCabAnalysis();
+    const auto before = p.cabinets().dualCabAnalysis();
     const auto first = page.stateSignature();
     ASSERT_EQ(page.stateSignature(), first);
     setPlain(p, "micBlend", 0.0f); // not drawn by the page itself, but it changes CAB A's sound
-    p.refreshMicIrs(true);
-    const auto after = p.dualCabAnalysis();
+    p.cabinets().refreshMicIrs(true);
+    const auto after = p.cabinets().dualCabAnalysis();
     ASSERT_TRUE(after.valid);
     ASSERT_TRUE(after.levelRatio != before.levelRatio || after.correlation != before.correlation
                 || after.worstCombDb != before.worstCombDb || after.valid != before.valid);

@@ -5,6 +5,7 @@
 #include "engines/cab/SpeakerRecognition.h"
 #include "params/ParameterChoices.h"
 #include "processor/VirnProcessor.h"
+#include "processor/services/CabinetService.h"
 
 #include <cmath>
 #include <optional>
@@ -70,16 +71,16 @@ juce::String userIrStem(const CabSim& cab, int mic)
 
 } // namespace
 
-MicTone VirnProcessor::baseMicToneCabA(int mic) const
+MicTone CabinetService::baseMicToneCabA(int mic) const
 {
     mic = mic > 0 ? 1 : 0;
     MicTone t;
     auto take = [&](float& field, const char* suffix) {
-        if (auto v = value(*this, micId(mic, suffix)))
+        if (auto v = value(chain, micId(mic, suffix)))
             field = *v;
     };
     take(t.distance, "Dist");
-    if (auto v = value(*this, micId(mic, "EqOn")))
+    if (auto v = value(chain, micId(mic, "EqOn")))
         t.eqOn = *v > 0.5f;
     take(t.lowCut, "EqLc");
     take(t.lowGain, "EqLow");
@@ -92,15 +93,16 @@ MicTone VirnProcessor::baseMicToneCabA(int mic) const
     take(t.midQ, "EqQ");
     snapNeutral(t);
     take(t.angle, "Angle");
-    t.speakerTarget = targetFromChoice(value(*this, "cabSpk2"));
+    t.speakerTarget = targetFromChoice(value(chain, "cabSpk2"));
 
-    const auto tap = value(*this, "ampTap");
-    const auto ohms = value(*this, "cabOhms");
-    const auto ampModel = value(*this, "ampModel");
-    const bool captureHoldsCab = on(*this, "cabAuto") && ampModel && int(*ampModel) == choiceIndex(AmpModel::capture)
-                                 && ampSlot.hasCapture.load()
-                                 && (ampSlot.fullRig.load() || (ampSlot.cabInName.load() && fullRigChoice.load() == 1));
-    if (!on(*this, "bassOn") && tap && ohms && !captureHoldsCab)
+    const auto tap = value(chain, "ampTap");
+    const auto ohms = value(chain, "cabOhms");
+    const auto ampModel = value(chain, "ampModel");
+    const bool captureHoldsCab =
+        on(chain, "cabAuto") && ampModel && int(*ampModel) == choiceIndex(AmpModel::capture)
+        && chain.ampSlot.hasCapture.load()
+        && (chain.ampSlot.fullRig.load() || (chain.ampSlot.cabInName.load() && chain.fullRigChoice.load() == 1));
+    if (!on(chain, "bassOn") && tap && ohms && !captureHoldsCab)
     {
         t.ampTapOhms = ohmsFromChoice(*tap);
         t.cabOhms = ohmsFromChoice(*ohms);
@@ -116,12 +118,12 @@ MicTone VirnProcessor::baseMicToneCabA(int mic) const
         t.sourcePercent = index == choiceIndex(AmpModel::dovudo) ? 25 : (dazuOrZozerozovo ? 200 : 100);
     }
 
-    t.speakerSource = cabSimA.hasUserIr[mic].load() ? stockSpeakerForName(userIrStem(cabSimA, mic)) : 1;
-    overrideSource(t, value(*this, mic == 0 ? "cabSpkSrc" : "cabSpkSrc2"));
+    t.speakerSource = chain.cabSimA.hasUserIr[mic].load() ? stockSpeakerForName(userIrStem(chain.cabSimA, mic)) : 1;
+    overrideSource(t, value(chain, mic == 0 ? "cabSpkSrc" : "cabSpkSrc2"));
     return t;
 }
 
-MicTone VirnProcessor::baseMicToneCabB(int mic) const
+MicTone CabinetService::baseMicToneCabB(int mic) const
 {
     const int k = mic > 0 ? 1 : 0;
     MicTone t;
@@ -130,17 +132,17 @@ MicTone VirnProcessor::baseMicToneCabB(int mic) const
     t.sourcePercent = a.sourcePercent;
     t.cabOhms = a.ampTapOhms;
 
-    t.speakerSource = cabSimB.hasUserIr[k].load() && on(*this, k == 0 ? "cabBIrOn" : "cabBm2IrOn")
-                          ? stockSpeakerForName(userIrStem(cabSimB, k))
+    t.speakerSource = chain.cabSimB.hasUserIr[k].load() && on(chain, k == 0 ? "cabBIrOn" : "cabBm2IrOn")
+                          ? stockSpeakerForName(userIrStem(chain.cabSimB, k))
                           : 1;
-    t.speakerTarget = targetFromChoice(value(*this, "cabBSpeaker"));
-    overrideSource(t, value(*this, k == 0 ? "cabBm1SpkSrc" : "cabBm2SpkSrc"));
-    if (auto v = value(*this, cabBMicId(k, "Dist")))
+    t.speakerTarget = targetFromChoice(value(chain, "cabBSpeaker"));
+    overrideSource(t, value(chain, k == 0 ? "cabBm1SpkSrc" : "cabBm2SpkSrc"));
+    if (auto v = value(chain, cabBMicId(k, "Dist")))
         t.distance = *v;
-    if (auto v = value(*this, cabBMicId(k, "Angle")))
+    if (auto v = value(chain, cabBMicId(k, "Angle")))
         t.angle = *v;
 
-    const auto eq = [&](const char* field) { return value(*this, cabBMicId(k, field)); };
+    const auto eq = [&](const char* field) { return value(chain, cabBMicId(k, field)); };
     auto snapped = [](std::optional<float> v, float d) {
         if (!v)
             return d;
@@ -162,31 +164,31 @@ MicTone VirnProcessor::baseMicToneCabB(int mic) const
     return t;
 }
 
-MicTone VirnProcessor::micToneCabA(int mic) const
+MicTone CabinetService::micToneCabA(int mic) const
 {
     auto t = baseMicToneCabA(mic);
-    const auto bOhms = value(*this, "cabBOhms");
-    if (on(*this, "cabBOn") && bOhms && !on(*this, "bassOn"))
+    const auto bOhms = value(chain, "cabBOhms");
+    if (on(chain, "cabBOn") && bOhms && !on(chain, "bassOn"))
     {
         const auto b = baseMicToneCabB(0);
         t.otherCabOhms = ohmsFromChoice(*bOhms);
         t.otherCabSpeaker = effectiveSpeaker(b);
-        t.seriesWiring = on(*this, "cabWiring");
+        t.seriesWiring = on(chain, "cabWiring");
     }
     return t;
 }
 
-MicTone VirnProcessor::micToneCabB(int mic) const
+MicTone CabinetService::micToneCabB(int mic) const
 {
     auto t = baseMicToneCabB(mic);
-    const auto bOhms = value(*this, "cabBOhms");
-    if (bOhms && !on(*this, "bassOn"))
+    const auto bOhms = value(chain, "cabBOhms");
+    if (bOhms && !on(chain, "bassOn"))
     {
         const auto a = baseMicToneCabA(0);
         t.cabOhms = ohmsFromChoice(*bOhms);
         t.otherCabOhms = a.cabOhms;
         t.otherCabSpeaker = effectiveSpeaker(a);
-        t.seriesWiring = on(*this, "cabWiring");
+        t.seriesWiring = on(chain, "cabWiring");
     }
     return t;
 }

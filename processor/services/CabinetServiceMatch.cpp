@@ -2,6 +2,7 @@
 // change hash decides whether the IRs are rendered and compared again.
 #include "dsp/filters/ShelfDesign.h"
 #include "processor/VirnProcessor.h"
+#include "processor/services/CabinetService.h"
 
 #include <cmath>
 
@@ -42,20 +43,20 @@ void addInto(juce::AudioBuffer<float>& mix, const juce::AudioBuffer<float>& ir, 
 
 } // namespace
 
-void VirnProcessor::refreshMicIrs(bool force)
+void CabinetService::refreshMicIrs(bool force)
 {
-    if (parameters.getRawParameterValue("cabBOn") == nullptr)
+    if (chain.parameters.getRawParameterValue("cabBOn") == nullptr)
         return;
 
     CabMatchHash h;
-    auto num = [&](const char* id) { h.number(raw(*this, id)); };
-    h.number(raw(*this, "cabBOn") > 0.5f ? 1.0 : 0.0);
-    h.number(getSampleRate());
+    auto num = [&](const char* id) { h.number(raw(chain, id)); };
+    h.number(raw(chain, "cabBOn") > 0.5f ? 1.0 : 0.0);
+    h.number(chain.getSampleRate());
     for (auto* id : { "cabType", "cabBType", "cabBVoice", "cabBIrOn", "cabBInv", "micBlend" })
         num(id);
     juce::String pathsA[2], pathsB[2];
     {
-        const juce::ScopedLock lock(pathLock);
+        const juce::ScopedLock lock(chain.pathLock);
         for (int i = 0; i < 2; ++i)
         {
             pathsA[i] = cabAIrPath[i];
@@ -68,7 +69,7 @@ void VirnProcessor::refreshMicIrs(bool force)
     {
         for (auto* id : micFields[mic])
             num(id);
-        const int voice = cabSimA.micVoiceOf(mic);
+        const int voice = chain.cabSimA.micVoiceOf(mic);
         h.number(voice < 0 ? mic : voice);
         h.path(pathsA[mic]);
         const auto t = micToneCabA(mic);
@@ -89,12 +90,12 @@ void VirnProcessor::refreshMicIrs(bool force)
         h.number(x);
     h.path(pathsB[0]);
     num("cabBPos");
-    if (raw(*this, "cabBm2On") > 0.5f || raw(*this, "cabBm1On") < 0.5f)
+    if (raw(chain, "cabBm2On") > 0.5f || raw(chain, "cabBm1On") < 0.5f)
     {
         for (auto* id :
              { "cabBm1On", "cabBm2On", "cabBm1Level", "cabBm2Level", "cabBm2Pos", "cabBm2IrOn", "cabBMicBlend" })
             num(id);
-        const int voice = cabSimB.micVoiceOf(1);
+        const int voice = chain.cabSimB.micVoiceOf(1);
         h.number(voice < 0 ? 1 : voice);
         h.path(pathsB[1]);
         num("cabBm1Inv");
@@ -113,15 +114,15 @@ void VirnProcessor::refreshMicIrs(bool force)
     if (!force && h.h == cabMatchHash)
         return;
     cabMatchHash = h.h;
-    cabToneChanged.store(true);
-    if (raw(*this, "cabBOn") <= 0.5f)
+    chain.cabToneChanged.store(true);
+    if (raw(chain, "cabBOn") <= 0.5f)
         return;
 
-    const double rate = cabSimA.getSampleRate();
+    const double rate = chain.cabSimA.getSampleRate();
     juce::AudioBuffer<float> mixA(1, 0), mixB(1, 0);
 
     // Cab A: the two mics by the blend, each with its level and position shelf.
-    const float blend = raw(*this, "micBlend");
+    const float blend = raw(chain, "micBlend");
     float w[2] = { juce::jlimit(0.0f, 1.0f, 2.0f * (1.0f - blend)), juce::jlimit(0.0f, 1.0f, 2.0f * blend) };
     if (w[0] + w[1] > 0.000001f)
     {
@@ -131,29 +132,29 @@ void VirnProcessor::refreshMicIrs(bool force)
     }
     for (int mic = 0; mic < 2; ++mic)
     {
-        if (raw(*this, micFields[mic][0]) <= 0.5f || w[mic] <= 0.0f)
+        if (raw(chain, micFields[mic][0]) <= 0.5f || w[mic] <= 0.0f)
             continue;
         juce::AudioBuffer<float> ir;
-        if (!applyMicSettings(cabSimA, mic, raw(*this, micFields[mic][2]) > 0.5f, ir) || ir.getNumSamples() == 0)
+        if (!applyMicSettings(chain.cabSimA, mic, raw(chain, micFields[mic][2]) > 0.5f, ir) || ir.getNumSamples() == 0)
             continue;
-        shelveIrHighs(ir, rate, raw(*this, micFields[mic][3]));
-        addInto(mixA, ir, w[mic] * levelFactor(raw(*this, micFields[mic][1])));
+        shelveIrHighs(ir, rate, raw(chain, micFields[mic][3]));
+        addInto(mixA, ir, w[mic] * levelFactor(raw(chain, micFields[mic][1])));
     }
 
     // Cab B: one plain mic, or both by their own blend with level and polarity.
-    const bool m1 = raw(*this, "cabBm1On") > 0.5f, m2 = raw(*this, "cabBm2On") > 0.5f;
-    if (m1 && !m2 && std::abs(raw(*this, "cabBm1Level")) < 0.0001f && raw(*this, "cabBm1Inv") < 0.5f)
+    const bool m1 = raw(chain, "cabBm1On") > 0.5f, m2 = raw(chain, "cabBm2On") > 0.5f;
+    if (m1 && !m2 && std::abs(raw(chain, "cabBm1Level")) < 0.0001f && raw(chain, "cabBm1Inv") < 0.5f)
     {
         juce::AudioBuffer<float> ir;
-        if (applyMicSettings(cabSimB, 0, raw(*this, "cabBIrOn") > 0.5f, ir) && ir.getNumSamples() > 0)
+        if (applyMicSettings(chain.cabSimB, 0, raw(chain, "cabBIrOn") > 0.5f, ir) && ir.getNumSamples() > 0)
         {
-            shelveIrHighs(ir, rate, raw(*this, "cabBPos"));
+            shelveIrHighs(ir, rate, raw(chain, "cabBPos"));
             mixB.makeCopyOf(ir);
         }
     }
     else
     {
-        const float b = (m1 && m2) ? raw(*this, "cabBMicBlend") : (m2 ? 1.0f : 0.0f);
+        const float b = (m1 && m2) ? raw(chain, "cabBMicBlend") : (m2 ? 1.0f : 0.0f);
         float wb[2] = { m1 ? juce::jlimit(0.0f, 1.0f, 2.0f * (1.0f - b)) : 0.0f,
                         m2 ? juce::jlimit(0.0f, 1.0f, 2.0f * b) : 0.0f };
         if (wb[0] + wb[1] > 0.000001f)
@@ -169,20 +170,35 @@ void VirnProcessor::refreshMicIrs(bool force)
             if (wb[mic] <= 0.0f)
                 continue;
             juce::AudioBuffer<float> ir;
-            if (!applyMicSettings(cabSimB, mic, raw(*this, fields[mic][0]) > 0.5f, ir) || ir.getNumSamples() == 0)
+            if (!applyMicSettings(chain.cabSimB, mic, raw(chain, fields[mic][0]) > 0.5f, ir) || ir.getNumSamples() == 0)
                 continue;
-            shelveIrHighs(ir, rate, raw(*this, fields[mic][1]));
-            const float polarity = raw(*this, fields[mic][3]) > 0.5f ? -1.0f : 1.0f;
-            addInto(mixB, ir, polarity * wb[mic] * levelFactor(raw(*this, fields[mic][2])));
+            shelveIrHighs(ir, rate, raw(chain, fields[mic][1]));
+            const float polarity = raw(chain, fields[mic][3]) > 0.5f ? -1.0f : 1.0f;
+            addInto(mixB, ir, polarity * wb[mic] * levelFactor(raw(chain, fields[mic][2])));
         }
     }
 
     if (mixA.getNumSamples() == 0 || mixB.getNumSamples() == 0)
     {
-        cabMatch.publish({});
+        chain.cabMatch.publish({});
         return;
     }
-    cabMatch.publish(analyseCabMatch(mixA, mixB, rate));
+    chain.cabMatch.publish(analyseCabMatch(mixA, mixB, rate));
+}
+
+DualCabAnalysis CabinetService::dualCabAnalysis() const
+{
+    const auto v = chain.cabMatch.snapshot();
+    DualCabAnalysis a;
+    if (!v.valid)
+        return a;
+    a.valid = true;
+    a.lagSamples = v.lag;
+    a.levelRatio = juce::jlimit(0.125f, 8.0f, v.levelGain);
+    a.correlation = v.correlation;
+    a.worstCombDb = juce::jmin(0.0f, v.notchDb);
+    a.worstCombHz = a.worstCombDb < 0.0f ? v.notchHz : 0.0f;
+    return a;
 }
 
 } // namespace virn
