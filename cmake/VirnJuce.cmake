@@ -18,16 +18,6 @@ set(VIRN_JUCE_PRECOMPILED
   <juce_audio_processors/juce_audio_processors.h>
   <juce_gui_basics/juce_gui_basics.h>)
 
-# Sources compiled with other instruction-set flags than their target cannot take its
-# precompiled header (the compiler would reject it with a warning, an error under -Werror).
-function(virn_skip_pch_for_simd_sources)
-  foreach(src IN LISTS ARGN)
-    if(src MATCHES "_avx(2|512)\\.cpp$")
-      set_source_files_properties(${src} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-    endif()
-  endforeach()
-endfunction()
-
 # One library of our code from the sources of the given rooms. Our code sees JUCE exactly as the
 # plug-in's own code does: the same definitions (the plug-in identity and JUCE's module
 # configuration) and include paths.

@@ -66,3 +66,13 @@ function(virn_glob_sources out dir)
   virn_simd_flags(${found})
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
+
+# Sources compiled with other instruction-set flags than their target cannot take its
+# precompiled header (the compiler would reject it with a warning, an error under -Werror).
+function(virn_skip_pch_for_simd_sources)
+  foreach(src IN LISTS ARGN)
+    if(src MATCHES "_avx(2|512)\\.cpp$")
+      set_source_files_properties(${src} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endforeach()
+endfunction()
