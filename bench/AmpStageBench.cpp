@@ -25,7 +25,7 @@ void captureAmpBlock(benchmark::State& state, double rate)
     virn::VirnProcessor processor(false);
     juce::String error, result;
     processor.ampSlot.loadCapture(error, file);
-    processor.onAmpCaptureLoaded(result, file, error, true);
+    processor.captures().onAmpCaptureLoaded(result, file, error, true);
     if (result.isNotEmpty())
     {
         state.SkipWithError(result.toRawUTF8());

@@ -54,7 +54,7 @@ void prepare(virn::VirnProcessor& p)
 // returns how many of its slots then hold one.
 int loadBuiltinCaptures(virn::VirnProcessor& p)
 {
-    p.loadBuiltinAmpCapturesOnce();
+    p.captures().loadBuiltinAmpCapturesOnce();
     int loaded = 0;
     for (const auto& slot : p.builtinAmpSlots)
         loaded += slot.hasCapture.load() ? 1 : 0;

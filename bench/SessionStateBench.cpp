@@ -1,5 +1,6 @@
 // Cost of the session state on the host's save and load thread: writing a dual rig with an
 // embedded capture, and restoring it. Counters: bytes of the state and milliseconds per call.
+#include "../tests/processor/ProcessorProbe.h"
 #include "processor/VirnProcessor.h"
 #include "session/SessionCodec.h"
 #include "session/SessionFiles.h"
@@ -29,11 +30,8 @@ struct Rig
 {
     Rig()
     {
-        {
-            // Carried as a path, as a loaded capture is; the save embeds it either way.
-            const juce::ScopedLock lock(processor.pathLock);
-            processor.pedalCapturePaths[0] = benchCapture().getFullPathName();
-        }
+        // Carried as a path, as a loaded capture is; the save embeds it either way.
+        virn::test::probe(processor).pedalCapturePath(0) = benchCapture().getFullPathName();
         processor.getStateInformation(state);
     }
     juce::ScopedJuceInitialiser_GUI gui;

@@ -108,7 +108,7 @@ juce::String OfflineRenderer::render(const juce::AudioBuffer<float>& input, doub
     {
         juce::String error, result;
         processor.ampSlot.loadCapture(error, settings.capture);
-        processor.onAmpCaptureLoaded(result, settings.capture, error, true);
+        processor.captures().onAmpCaptureLoaded(result, settings.capture, error, true);
         if (result.isNotEmpty())
             return settings.capture.getFullPathName() + ": " + result;
     }

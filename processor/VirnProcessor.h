@@ -226,11 +226,6 @@ public:
     void loadFactoryRigChainB(int index) override;
     // The user's default rig file; false when none is set or it can not be read.
     bool loadDefaultRig();
-    // Loads the embedded captures into this chain's builtinAmpSlots the first time it is called
-    // and does nothing afterwards; prepareToPlay calls it, a caller that needs them sooner may.
-    // Any thread but the audio thread; a second caller waits for the first one's load.
-    void loadBuiltinAmpCapturesOnce();
-    bool builtinAmpCapturesLoaded() const noexcept { return builtinCapturesLoaded.load(); }
     // A rig tree from a user's file: logs the load, switches the loudness match on, applies.
     void applyUserRig(juce::String& message, const juce::ValueTree& rig);
     // Applies a "VIRN_RIG" tree to this chain (and chain B from its CHAIN_B child). message is
@@ -244,8 +239,6 @@ public:
     void migrateOrbitShimmer(int formatVersion) override;
     void migrateRovavuradSession() override;
     void migrateRigIdentity() override;
-    // The error of the last capture load (empty after a success). Any thread but the audio one.
-    juce::String getLastCaptureMessage() const;
 
     // The loudness match of chain A (message thread). setMatchDb makes a gain audible at once.
     // A restored session whose positive gain came from an older measurement is measured again
@@ -257,10 +250,8 @@ public:
     void startMatchRemeasure(float) override { remeasureStaleMatch(); }
     void measureRigLevelAsync(const juce::ValueTree& rig, std::function<void(const RigLevel&)> done);
 
-    // Page services (message thread). A capture pedal just loaded into a slot moves to the front
-    // of the board unless the player placed it elsewhere; setPedalOrder stores a new order (and
-    // marks the rig edited) only when it differs.
-    void movePedalCaptureToFront(int slot);
+    // Page services (message thread). setPedalOrder stores a new order (and marks the rig edited)
+    // only when it differs.
     void setPedalOrder(const PedalOrder& order);
     int getShimStyle() const;
     // POST FX page services (VirnProcessorPostFxServices.cpp). The doubler version is "dbVer"
@@ -289,46 +280,12 @@ public:
     bool waitForRovavuradModels(int timeoutMs);
     juce::String getRovavuradStatus() const; // any thread
 
-    // Amp-capture bookkeeping (message thread, or the host's thread during a restore).
-    void onAmpCaptureLoaded(juce::String& result, const juce::File& capture, juce::String& error,
-                            bool switchAmpToCapture);
-    void clearAmpCapture() override;
-    void setCaptureFolder(const juce::String& folder) override;
-    void fallBackFromMissingCapture(juce::String& messageOut, const juce::String& capturePath);
-    void setFullRigChoice(bool fullRig);
-    juce::String loadPedalCapture(int slot, const juce::File& file); // error text, empty on success
-    int getFullRigChoice() const noexcept { return fullRigChoice.load(); }
+    // The captures' SessionChain members, answered by captures() (message thread, or the host's
+    // thread during a restore).
+    void clearAmpCapture() override { captureService.clearAmpCapture(); }
+    void setCaptureFolder(const juce::String& folder) override { captureService.setCaptureFolder(folder); }
 
-    // The capture browser's audition (message thread): a snapshot of the amp-capture choice,
-    // and putting it back with the rig's capture already prepared off the message thread (the
-    // install error, empty when nothing failed; the amp slot is then left empty while the rest
-    // is restored all the same).
-    void saveCaptureState(CaptureState& out) const;
-    juce::String restoreCaptureState(const CaptureState& state, NamSlot::Prepared& rigCapture);
-    // A newly picked capture plays with the present taper; rigs keep the taper stored with them.
-    void useCurrentCaptureTaper();
-
-    // AMP page services (message thread; VirnProcessorAmpPage.cpp). Captures are read, checked
-    // and built on the amp capture loader's thread; each answer comes back on the message thread
-    // after the chain was faded and the capture installed (or with the reason none loaded).
-    AmpCaptureView ampCaptureView() const;
-    CaptureInfo ampCaptureInfo() const;
-    // The loaded capture brings its own cab and the smart bypass takes the program's cab out.
-    bool captureSuppliesCab() const;
-    struct AmpCaptureOutcome
-    {
-        bool loaded = false;
-        juce::File file;
-        int position = -1;  // in the capture folder, for steps and folder loads
-        int listed = 0;     // a folder load's capture count
-        juce::String error; // empty when loaded
-    };
-    using AmpCaptureDone = std::function<void(const AmpCaptureOutcome&)>;
-    void loadAmpCaptureAsync(const juce::File& file, AmpCaptureDone done);
-    // false when there is no capture folder to step through
-    bool stepAmpCaptureAsync(int direction, AmpCaptureDone done);
-    // the first capture of the folder (and its sub-folders) that loads plays
-    void loadCaptureFolderAsync(const juce::File& folder, AmpCaptureDone done);
+    // AMP page services (message thread; VirnProcessorAmpPage.cpp).
     static unsigned embeddedRovavuradMask(); // bit per fully embedded ROVAVURAD model set
     int rovavuradLoadedCount() const { return rovavuradModelCount.load(); }
     int rovavuradPlayingSet(int channel, int voicing) const; // -1 none loaded
@@ -337,32 +294,9 @@ public:
     // chains play.
     RadioVoice radioVoice;
     dsp::RadioVoiceSynth radioVoiceSynth; // audio thread, prepared with the chain
-    // The PRE FX board's capture-pedal services (message thread; VirnProcessorBoardServices.cpp).
-    // The LITE marks live in chain A's "pcapLite", which both chains play from. Removing a
-    // capture retires its model through the slot (freed off the audio thread) and drops the
-    // slot's LITE mark, so a later capture starts at its full size.
-    bool isPedalCaptureLite(int slot) const;
-    void setPedalCaptureLite(int slot, bool lite);
-    void removePedalCapture(int slot);
-    // The .nam files beside the slot's capture (its own included) in natural name order; empty
-    // when the slot has none. Lists one folder, so callers keep it off the message thread. Any
-    // thread but the audio thread.
-    juce::Array<juce::File> pedalCaptureSiblings(int slot) const;
-    // Whether the slot's capture plays like an amp (its type label names an amp or a full rig),
-    // so that adding it moves it in front of the built-in pedals.
-    bool pedalCapturePlaysLikeAnAmp(int slot) const;
-    // The kind of the slot's capture as the board prints it ("PEDAL", "AMP + CAB", "CAPTURE").
-    juce::String pedalCaptureTypeLabel(int slot) const;
     // What the audio thread last published about the board's lamps and sweeps. Any thread.
     BoardReadings boardReadings() const;
 
-    // What the capture browser and the CABINET page read of the engines (message thread;
-    // VirnProcessorPageViews.cpp). prepareAmpCapture reads and builds a capture for the amp
-    // slot without touching it (any thread but the audio one; a failure, memory included, is
-    // the record's error); installAmpCapture plays it on CAPTURE under the chain fade with the
-    // present taper and answers the error, empty on success.
-    std::shared_ptr<NamSlot::Prepared> prepareAmpCapture(const juce::File& file) const;
-    juce::String installAmpCapture(const juce::File& file, NamSlot::Prepared& prepared);
     double preparedSampleRate() const noexcept;
 
     // The session's clear of a cab A mic, on the cabinet service.
@@ -459,10 +393,9 @@ public:
     std::unique_ptr<Doubler> doubler;
     std::unique_ptr<DualRigMix> dualRig; // chain A only: chain B and the A/B mix
 
-    // Guards every file path of the chain (the pedal captures' here, the others below): the
+    // Guards every file path of the chain (the captures' in captures(), the others below): the
     // session writer may run on a host thread while a page loads a file on the message thread.
     mutable juce::CriticalSection pathLock;
-    juce::String pedalCapturePaths[4];
 
     // Rig settings that the push publishes for stages without a home for them yet (written on
     // the message thread, read by the audio thread; single atomic words).
@@ -503,7 +436,6 @@ private:
     void prepareModulationStages(double sampleRate);
     void publishModulationRig();
     void connectPracticeStages();
-    void loadBuiltinAmpCaptures(); // the load itself, for loadBuiltinAmpCapturesOnce
     void readMidi(juce::MidiBuffer& midi);
     void followPlayHead(int numSamples);
     void loadRovavuradModels(); // the ROVAVURAD loader thread's body
@@ -627,20 +559,13 @@ private:
     int blockMaxAccum = 0;
     int blockSampleAccum = 0;
 
-    // Amp-capture bookkeeping beside the amp slot: the player's full-rig answer for the loaded
-    // capture (-1 not asked, 0 no, 1 yes; read by the amp stage) and the folder the AMP page
-    // steps through. The paths are guarded by pathLock.
+    // The player's full-rig answer for the loaded amp capture (-1 not asked, 0 no, 1 yes): kept
+    // beside the amp slot because the amp stage reads it; captures() writes it.
     std::atomic<int32_t> fullRigChoice { -1 };
-    juce::File ampCaptureFile;
-    juce::File captureFolder;
-    juce::StringArray captureFolderFiles;
-    int captureFolderIndex = -1;
-    bool keepCaptureFolder = false; // a load from within the folder keeps the listing
 
     // The other file paths of the chain (under pathLock) and the notice a session restore
     // leaves for the editor to show.
     juce::String pendingStatusNotice;
-    juce::String lastCaptureMessage;
 
     // The dual link's open gesture and the pedal mirror's last state (message thread).
     bool linkBusy = false;
@@ -650,11 +575,6 @@ private:
     juce::RangedAudioParameter* linkSource = nullptr;
     uint64_t pedalLinkSignature = 0;
     juce::String pedalCaptureKey;
-
-    // Whether this chain's built-in amp captures were loaded (set under builtinCaptureLock, which
-    // the load holds).
-    juce::CriticalSection builtinCaptureLock;
-    std::atomic<bool> builtinCapturesLoaded { false };
 
     // The ROVAVURAD amp family, loaded once per chain A on its own thread (under
     // rovavuradLoadLock); loadState 0 idle, 1 loading, 2 done.
@@ -703,13 +623,8 @@ private:
     EventLog eventLog;
     std::unique_ptr<CabLogger> cabLogger;
 
-    // The AMP page's capture loads, made on first use; destroyed first, before the slots.
-    struct AmpCaptureRequest;
-    void finishAmpCaptureLoad(std::shared_ptr<AmpCaptureRequest> request, AmpCaptureLoader::Result result);
-    AmpCaptureLoader& ampLoader();
-    std::unique_ptr<AmpCaptureLoader> ampCaptureLoader;
-
     // The services, built last and destroyed first: each reaches the chain's engines above.
+    // The capture service's loader fills the slots, so it goes before them.
     CaptureService captureService { *this };
 
     CabinetService cabinetService { *this };

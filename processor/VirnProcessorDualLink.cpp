@@ -145,7 +145,7 @@ void VirnProcessor::mirrorPedalsToChainB()
         const juce::ScopedLock lock(pathLock);
         for (int i = 0; i < 4; ++i)
         {
-            paths[i] = pedalCapturePaths[i];
+            paths[i] = captureService.pedalCapturePath(i);
             key << paths[i] << "|";
         }
     }
@@ -165,7 +165,7 @@ void VirnProcessor::mirrorPedalsToChainB()
             else
             {
                 chainB->raiseChainFade();
-                chainB->loadPedalCapture(i, juce::File(paths[i]));
+                chainB->captures().loadPedalCapture(i, juce::File(paths[i]));
             }
         }
     pedalLinkSignature = h;

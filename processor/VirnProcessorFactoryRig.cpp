@@ -55,12 +55,7 @@ juce::String VirnProcessor::loadFactoryRig(int index)
     const auto& rig = rigs[size_t(index)];
 
     raiseBothFades();
-    {
-        const juce::ScopedLock lock(pathLock);
-        captureFolder = juce::File();
-        captureFolderFiles.clear();
-        captureFolderIndex = -1;
-    }
+    captures().forgetCaptureFolder();
     applyRigTargets(parameters, index, false);
 
     // PULSAR compensation and the pedal-use mask, from the rig this one stands for when there
@@ -91,29 +86,26 @@ juce::String VirnProcessor::loadFactoryRig(int index)
         raiseBothFades();
         juce::String error, result;
         ampSlot.loadCapture(error, file);
-        onAmpCaptureLoaded(result, file, error, true);
+        captures().onAmpCaptureLoaded(result, file, error, true);
         if (result.isNotEmpty())
         {
             problems.add("Rig needs the factory captures: " + result);
             // A CAPTURE amp with an empty slot would play nothing: fall back as a user rig does.
-            clearAmpCapture();
+            captures().clearAmpCapture();
             juce::String fallback;
-            fallBackFromMissingCapture(fallback, file.getFileName());
+            captures().fallBackFromMissingCapture(fallback, file.getFileName());
         }
     }
     else
     {
-        juce::String loaded;
-        {
-            const juce::ScopedLock lock(pathLock);
-            loaded = ampCaptureFile == juce::File() ? juce::String() : ampCaptureFile.getFileName();
-        }
+        const auto ampCapture = captures().loadedAmpCapture();
+        const juce::String loaded = ampCapture == juce::File() ? juce::String() : ampCapture.getFileName();
         // Another factory rig's capture goes; the player's own capture stays.
         if (loaded.isNotEmpty())
             for (const auto& other : rigs)
                 if (other.captureFile != nullptr && captureFileName(other.captureFile) == loaded)
                 {
-                    clearAmpCapture();
+                    captures().clearAmpCapture();
                     break;
                 }
     }
@@ -146,11 +138,8 @@ juce::String VirnProcessor::loadFactoryRig(int index)
     {
         const auto file = resolveFactoryContent(Library::Kind::captures, rig.pedalCaptureFile);
         raiseBothFades();
-        const auto error = loadPedalCapture(0, file);
-        {
-            const juce::ScopedLock lock(pathLock);
-            lastCaptureMessage = error;
-        }
+        const auto error = captures().loadPedalCapture(0, file);
+        captures().setLastCaptureMessage(error);
         setNormalised(parameters, pcapParamId(0, "On"), 1.0f);
     }
 
@@ -167,7 +156,7 @@ void VirnProcessor::loadFactoryRigChainB(int index)
     const auto& rigs = factoryRigs();
 
     auto clearCaptures = [&b] {
-        b.clearAmpCapture();
+        b.captures().clearAmpCapture();
         for (int slot = 0; slot < 4; ++slot)
             b.clearPedalSlotAndSwitch(slot);
     };
@@ -206,9 +195,9 @@ void VirnProcessor::loadFactoryRigChainB(int index)
         juce::String pedals[4], irs[2];
         {
             const juce::ScopedLock lock(pathLock);
-            amp = ampCaptureFile;
+            amp = captures().loadedAmpCapture();
             for (int i = 0; i < 4; ++i)
-                pedals[i] = pedalCapturePaths[i];
+                pedals[i] = captures().pedalCapturePath(i);
             irs[0] = cabinets().cabIrPath(0, 0);
             irs[1] = cabinets().cabIrPath(0, 1);
         }
@@ -217,20 +206,19 @@ void VirnProcessor::loadFactoryRigChainB(int index)
             b.raiseChainFade();
             juce::String error, result;
             b.ampSlot.loadCapture(error, amp);
-            b.onAmpCaptureLoaded(result, amp, error, false);
+            b.captures().onAmpCaptureLoaded(result, amp, error, false);
             if (result.isNotEmpty())
-                b.clearAmpCapture();
+                b.captures().clearAmpCapture();
         }
         else
-            b.clearAmpCapture();
+            b.captures().clearAmpCapture();
         for (int slot = 0; slot < 4; ++slot)
         {
             if (pedals[slot].isNotEmpty())
             {
                 b.raiseChainFade();
-                const auto error = b.loadPedalCapture(slot, juce::File(pedals[slot]));
-                const juce::ScopedLock lock(b.pathLock);
-                b.lastCaptureMessage = error;
+                const auto error = b.captures().loadPedalCapture(slot, juce::File(pedals[slot]));
+                b.captures().setLastCaptureMessage(error);
             }
             else
                 b.clearPedalCapture(slot);

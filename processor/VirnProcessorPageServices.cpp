@@ -9,24 +9,7 @@ namespace virn
 {
 namespace
 {
-constexpr int firstCaptureCode = 7, lastCaptureCode = 10;
 } // namespace
-
-void VirnProcessor::movePedalCaptureToFront(int slot)
-{
-    if (slot < 0 || slot > 3)
-        return;
-    const auto order = getPedalOrder();
-    const int code = firstCaptureCode + slot;
-    const auto it = std::find(order.begin(), order.end(), code);
-    if (it == order.end())
-        return;
-    // Only from the trailing run of capture pedals, where a slot that was never used stands.
-    for (auto after = it + 1; after != order.end(); ++after)
-        if (*after < firstCaptureCode || *after > lastCaptureCode)
-            return;
-    setPedalOrder(insertIntoPedalOrder(order, code, 0));
-}
 
 void VirnProcessor::setPedalOrder(const PedalOrder& order)
 {

@@ -1,5 +1,5 @@
-// What the capture browser and the CABINET page read of the engines, copied out for the
-// message thread, and the audition's prepare and install of a capture.
+// What the pages read of the engines that belongs to no service: folder listings, IR and
+// speaker names, the prepared rate. Message thread.
 #include "engines/cab/CabIrService.h"
 #include "engines/cab/SpeakerRecognition.h"
 #include "engines/capture/CaptureFiles.h"
@@ -28,54 +28,6 @@ bool isBuiltinCabIrPath(const juce::String& path) { return isBuiltinCabIr(path);
 
 juce::String speakerCodeLabel(int code) { return speakerLabel(code); }
 
-AmpCaptureView VirnProcessor::ampCaptureView() const
-{
-    AmpCaptureView view;
-    view.loaded = ampSlot.hasCapture.load();
-    view.fullRigChoice = fullRigChoice.load();
-    {
-        const juce::ScopedLock lock(pathLock);
-        view.folderCount = captureFolderFiles.size();
-        view.folderIndex = captureFolderIndex;
-        view.folderName = captureFolder.getFileName();
-    }
-    if (!view.loaded)
-        return view;
-    CaptureInfo info;
-    ampSlot.copyCaptureInfo(info);
-    view.includesCab = ampSlot.fullRig.load();
-    view.mayIncludeCab = ampSlot.cabInName.load();
-    view.slimmable = info.slimmable;
-    view.path = info.path;
-    view.name = info.name;
-    return view;
-}
-
 double VirnProcessor::preparedSampleRate() const noexcept { return currentSampleRate; }
-
-std::shared_ptr<NamSlot::Prepared> VirnProcessor::prepareAmpCapture(const juce::File& file) const
-{
-    auto prepared = std::make_shared<NamSlot::Prepared>();
-    try
-    {
-        ampSlot.prepareCapture(*prepared, file);
-    }
-    catch (const std::bad_alloc&)
-    {
-        prepared->model.reset();
-        prepared->error = "Not enough memory to load this capture.";
-    }
-    return prepared;
-}
-
-juce::String VirnProcessor::installAmpCapture(const juce::File& file, NamSlot::Prepared& prepared)
-{
-    useCurrentCaptureTaper();
-    raiseBothFades();
-    juce::String error, result;
-    ampSlot.installPrepared(error, prepared);
-    onAmpCaptureLoaded(result, file, error, true);
-    return result;
-}
 
 } // namespace virn

@@ -28,7 +28,7 @@ void VirnProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
     const MessageLoopHold hold(!headless);
 
     startPreparation(sampleRate, maximumExpectedSamplesPerBlock);
-    loadBuiltinAmpCapturesOnce(); // the first preparation only, with the slots still as built
+    captures().loadBuiltinAmpCapturesOnce(); // the first preparation only, with the slots still as built
     prepareCaptureSlots(sampleRate);
     cabSimA.prepare(sampleRate, subBlockSize);
     cabSimB.prepare(sampleRate, subBlockSize);

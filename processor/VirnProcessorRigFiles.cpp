@@ -83,9 +83,9 @@ void VirnProcessor::restoreRigFiles(const juce::ValueTree& files, RigLoadReport&
     }
     if (capture == juce::File() || !isPlainFile(capture) || isTestModelPath(capture))
     {
-        clearAmpCapture();
+        captures().clearAmpCapture();
         juce::String fallback;
-        fallBackFromMissingCapture(fallback, ampPath);
+        captures().fallBackFromMissingCapture(fallback, ampPath);
         if (fallback.isNotEmpty())
             report.missing.add(fileNameOf(ampPath) + " (amp switched to " + ampNameForCapture(fileNameOf(ampPath))
                                + ")");
@@ -95,24 +95,21 @@ void VirnProcessor::restoreRigFiles(const juce::ValueTree& files, RigLoadReport&
         raiseBothFades();
         juce::String error, result;
         ampSlot.loadCapture(error, capture);
-        onAmpCaptureLoaded(result, capture, error, false);
-        {
-            const juce::ScopedLock lock(pathLock);
-            lastCaptureMessage = result;
-        }
+        captures().onAmpCaptureLoaded(result, capture, error, false);
+        captures().setLastCaptureMessage(result);
         if (result.isNotEmpty())
         {
             // The slot would go on playing the previous rig's capture under this rig's name.
-            clearAmpCapture();
+            captures().clearAmpCapture();
             juce::String fallback;
-            fallBackFromMissingCapture(fallback, ampPath);
+            captures().fallBackFromMissingCapture(fallback, ampPath);
             report.failed.add(capture.getFileName() + " (" + result
                               + (fallback.isNotEmpty() ? "; amp switched to " + ampNameForCapture(capture.getFileName())
                                                        : juce::String())
                               + ")");
         }
     }
-    setCaptureFolder(files.getProperty("capFolder").toString());
+    captures().setCaptureFolder(files.getProperty("capFolder").toString());
 
     for (int slot = 0; slot < 4; ++slot)
     {
@@ -124,11 +121,8 @@ void VirnProcessor::restoreRigFiles(const juce::ValueTree& files, RigLoadReport&
             continue;
         }
         raiseBothFades();
-        const auto error = loadPedalCapture(slot, file);
-        {
-            const juce::ScopedLock lock(pathLock);
-            lastCaptureMessage = error;
-        }
+        const auto error = captures().loadPedalCapture(slot, file);
+        captures().setLastCaptureMessage(error);
         if (error.isNotEmpty())
         {
             clearPedalSlotAndSwitch(slot);

@@ -73,10 +73,11 @@ juce::ValueTree VirnProcessor::makeRigTree(const juce::String& name) const
     juce::ValueTree files("FILES");
     {
         const juce::ScopedLock lock(pathLock);
-        files.setProperty("ampCapture",
-                          ampCaptureFile == juce::File() ? juce::String() : ampCaptureFile.getFullPathName(), nullptr);
+        const auto ampCapture = captureService.loadedAmpCapture();
+        files.setProperty("ampCapture", ampCapture == juce::File() ? juce::String() : ampCapture.getFullPathName(),
+                          nullptr);
         for (int i = 0; i < 4; ++i)
-            files.setProperty("pedalCapture" + juce::String(i), pedalCapturePaths[i], nullptr);
+            files.setProperty("pedalCapture" + juce::String(i), captureService.pedalCapturePath(i), nullptr);
         files.setProperty("ir0", cabinets().cabIrPath(0, 0), nullptr);
         files.setProperty("ir1", cabinets().cabIrPath(0, 1), nullptr);
         if (cabinets().cabIrPath(1, 0).isNotEmpty())
@@ -84,10 +85,10 @@ juce::ValueTree VirnProcessor::makeRigTree(const juce::String& name) const
         if (cabinets().cabIrPath(1, 1).isNotEmpty())
             files.setProperty("irB2", cabinets().cabIrPath(1, 1), nullptr);
         files.setProperty("spaceIr", cabinets().getSpaceIrPath(), nullptr);
-        if (!captureFolderFiles.isEmpty())
+        if (const auto folder = captureService.captureFolderPlace(); folder.count > 0)
         {
-            files.setProperty("capFolder", captureFolder.getFullPathName(), nullptr);
-            files.setProperty("capFolderIndex", captureFolderIndex, nullptr);
+            files.setProperty("capFolder", folder.folder.getFullPathName(), nullptr);
+            files.setProperty("capFolderIndex", folder.index, nullptr);
         }
     }
     rig.appendChild(files, nullptr);
@@ -244,12 +245,6 @@ void VirnProcessor::setDoublerVersion(const juce::var& savedDbVer, bool doublerO
     parameters.state.setProperty("dbVer", version, nullptr);
     if (doubler != nullptr)
         doubler->requestedVersion.store(version);
-}
-
-juce::String VirnProcessor::getLastCaptureMessage() const
-{
-    const juce::ScopedLock lock(pathLock);
-    return lastCaptureMessage;
 }
 
 } // namespace virn

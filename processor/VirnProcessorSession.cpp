@@ -27,20 +27,22 @@ SessionPaths VirnProcessor::sessionPaths() const
 {
     const juce::ScopedLock lock(pathLock);
     SessionPaths p;
-    p.ampCapture = ampCaptureFile == juce::File() ? juce::String() : ampCaptureFile.getFullPathName();
+    const auto ampCapture = captureService.loadedAmpCapture();
+    p.ampCapture = ampCapture == juce::File() ? juce::String() : ampCapture.getFullPathName();
     for (int i = 0; i < 4; ++i)
-        p.pedalCaptures[size_t(i)] = pedalCapturePaths[i];
+        p.pedalCaptures[size_t(i)] = captureService.pedalCapturePath(i);
     cabinets().copyPaths(p);
-    p.captureFolder = captureFolder == juce::File() ? juce::String() : captureFolder.getFullPathName();
-    p.captureFolderCount = captureFolderFiles.size();
-    p.captureFolderIndex = captureFolderIndex;
+    const auto folder = captureService.captureFolderPlace();
+    p.captureFolder = folder.folder == juce::File() ? juce::String() : folder.folder.getFullPathName();
+    p.captureFolderCount = folder.count;
+    p.captureFolderIndex = folder.index;
     return p;
 }
 
 juce::String VirnProcessor::missingCaptureNotice(const juce::String& storedPath)
 {
     juce::String message;
-    fallBackFromMissingCapture(message, storedPath);
+    captureService.fallBackFromMissingCapture(message, storedPath);
     return message;
 }
 
@@ -48,22 +50,15 @@ void VirnProcessor::restoreAmpCapture(const juce::File& capture)
 {
     juce::String error, result;
     ampSlot.loadCapture(error, capture);
-    onAmpCaptureLoaded(result, capture, error, false);
+    captureService.onAmpCaptureLoaded(result, capture, error, false);
 }
 
-void VirnProcessor::clearPedalCapture(int slot)
+void VirnProcessor::clearPedalCapture(int slot) { captureService.clearPedalCapture(slot); }
+
+void VirnProcessor::restorePedalCapture(int slot, const juce::File& capture)
 {
-    if (slot < 0 || slot > 3)
-        return;
-    pedalSlots[slot].clear();
-    {
-        const juce::ScopedLock lock(pathLock);
-        pedalCapturePaths[slot].clear();
-    }
-    sendChangeMessage();
+    captureService.loadPedalCapture(slot, capture);
 }
-
-void VirnProcessor::restorePedalCapture(int slot, const juce::File& capture) { loadPedalCapture(slot, capture); }
 
 void VirnProcessor::restoreCabIr(int mic, const juce::File& ir)
 {

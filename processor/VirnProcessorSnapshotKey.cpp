@@ -49,9 +49,10 @@ juce::String VirnProcessor::rigSnapshotKey() const
             record.write(s.toRawUTF8(), s.getNumBytesAsUTF8());
             record.writeByte('|');
         };
-        text(ampCaptureFile == juce::File() ? juce::String() : ampCaptureFile.getFullPathName());
-        for (const auto& path : pedalCapturePaths)
-            text(path);
+        const auto ampCapture = captureService.loadedAmpCapture();
+        text(ampCapture == juce::File() ? juce::String() : ampCapture.getFullPathName());
+        for (int slot = 0; slot < 4; ++slot)
+            text(captureService.pedalCapturePath(slot));
         text(cabinets().cabIrPath(0, 0));
         text(cabinets().cabIrPath(0, 1));
         text(cabinets().getSpaceIrPath());

@@ -241,7 +241,7 @@ TEST(AmpLatency, CapturePedalsCountFromPrepare)
         p.parameters.getRawParameterValue("pcap2On")->store(1.0f);
         p.parameters.getRawParameterValue("ampModel")->store(0.0f);
         p.parameters.getRawParameterValue("oversample")->store(0.0f);
-        ASSERT_TRUE(p.loadPedalCapture(1, pedal).isEmpty());
+        ASSERT_TRUE(p.captures().loadPedalCapture(1, pedal).isEmpty());
         p.setPlayConfigDetails(2, 2, rate, block);
         p.prepareToPlay(rate, block);
         const int pedalLatency = p.pedalSlots[1].upcomingLatency();

@@ -292,7 +292,7 @@ TEST(AmpRender, RealCaptureDistortsThroughTheProcessor)
     VirnProcessor processor(false);
     juce::String error, result;
     processor.ampSlot.loadCapture(error, file);
-    processor.onAmpCaptureLoaded(result, file, error, true);
+    processor.captures().onAmpCaptureLoaded(result, file, error, true);
     ASSERT_TRUE(result.isEmpty()) << result;
     processor.setPlayConfigDetails(2, 2, rate, 256);
     processor.prepareToPlay(rate, 256);
@@ -319,7 +319,7 @@ TEST(AmpRender, FullRigCaptureTurnsTheCabOffThroughTheProcessor)
         VirnProcessor processor(false);
         juce::String error, result;
         processor.ampSlot.loadCapture(error, file);
-        processor.onAmpCaptureLoaded(result, file, error, true);
+        processor.captures().onAmpCaptureLoaded(result, file, error, true);
         ASSERT_TRUE(result.isEmpty()) << result;
         for (const char* id : { "cabOn", "cabAuto" })
             if (auto* p = processor.parameters.getParameter(id))

@@ -22,7 +22,7 @@ void loadAmp(VirnProcessor& p, const juce::File& capture)
 {
     juce::String error, result;
     p.ampSlot.loadCapture(error, capture);
-    p.onAmpCaptureLoaded(result, capture, error, true);
+    p.captures().onAmpCaptureLoaded(result, capture, error, true);
     ASSERT_TRUE(result.isEmpty()) << result;
 }
 
@@ -45,33 +45,33 @@ TEST_F(CaptureStateTest, RestorePutsBackTheRigsCaptureAndItsSettings)
     loadAmp(p, rigCapture);
     p.parameters.state.setProperty("capTaper", 1.5, nullptr);
     p.parameters.state.setProperty("rigEdited", false, nullptr);
-    p.setCaptureFolder(folder.dir.getFullPathName());
-    p.setFullRigChoice(false);
+    p.captures().setCaptureFolder(folder.dir.getFullPathName());
+    p.captures().setFullRigChoice(false);
 
     CaptureState saved;
-    p.saveCaptureState(saved);
+    p.captures().saveCaptureState(saved);
     EXPECT_TRUE(saved.valid);
     EXPECT_EQ(saved.capturePath, rigCapture.getFullPathName());
     EXPECT_FLOAT_EQ(saved.ampModel, 3.0f);
 
     // The audition: another capture with the new taper, another amp choice.
     loadAmp(p, other);
-    p.useCurrentCaptureTaper();
+    p.captures().useCurrentCaptureTaper();
     EXPECT_EQ(double(p.parameters.state.getProperty("capTaper")), 2.0);
     setPlain(p, "ampModel", 1.0f);
     p.parameters.state.setProperty("rigEdited", true, nullptr);
-    p.setFullRigChoice(true);
+    p.captures().setFullRigChoice(true);
 
     NamSlot::Prepared prepared;
     p.ampSlot.prepareCapture(prepared, rigCapture);
-    EXPECT_TRUE(p.restoreCaptureState(saved, prepared).isEmpty());
+    EXPECT_TRUE(p.captures().restoreCaptureState(saved, prepared).isEmpty());
     CaptureInfo info;
     p.ampSlot.copyCaptureInfo(info);
     EXPECT_EQ(info.path, rigCapture.getFullPathName());
     EXPECT_FLOAT_EQ(plain(p, "ampModel"), 3.0f);
     EXPECT_EQ(double(p.parameters.state.getProperty("capTaper")), 1.5);
     EXPECT_FALSE(bool(p.parameters.state.getProperty("rigEdited")));
-    EXPECT_EQ(p.getFullRigChoice(), 0);
+    EXPECT_EQ(p.captures().getFullRigChoice(), 0);
 }
 
 TEST_F(CaptureStateTest, RestoreWithoutACaptureOrWithoutAValidRecord)
@@ -79,7 +79,7 @@ TEST_F(CaptureStateTest, RestoreWithoutACaptureOrWithoutAValidRecord)
     // No valid record: nothing changes.
     loadAmp(p, other);
     NamSlot::Prepared none;
-    EXPECT_TRUE(p.restoreCaptureState(CaptureState {}, none).isEmpty());
+    EXPECT_TRUE(p.captures().restoreCaptureState(CaptureState {}, none).isEmpty());
     EXPECT_TRUE(p.ampSlot.hasCapture.load());
 
     // A rig without a capture and without a taper: the slot empties, the taper goes.
@@ -87,7 +87,7 @@ TEST_F(CaptureStateTest, RestoreWithoutACaptureOrWithoutAValidRecord)
     empty.valid = true;
     empty.ampModel = 2.0f;
     p.parameters.state.setProperty("capTaper", 2.0, nullptr);
-    EXPECT_TRUE(p.restoreCaptureState(empty, none).isEmpty());
+    EXPECT_TRUE(p.captures().restoreCaptureState(empty, none).isEmpty());
     EXPECT_FALSE(p.ampSlot.hasCapture.load());
     EXPECT_FALSE(p.parameters.state.hasProperty("capTaper"));
     EXPECT_EQ(p.ampStage->capTaper.load(), 0.0f);
@@ -100,7 +100,7 @@ TEST_F(CaptureStateTest, RestoreWithoutACaptureOrWithoutAValidRecord)
     gone.capturePath = folder.dir.getChildFile("gone.nam").getFullPathName();
     NamSlot::Prepared failed;
     p.ampSlot.prepareCapture(failed, juce::File(gone.capturePath));
-    EXPECT_TRUE(p.restoreCaptureState(gone, failed).isNotEmpty());
+    EXPECT_TRUE(p.captures().restoreCaptureState(gone, failed).isNotEmpty());
     EXPECT_FALSE(p.ampSlot.hasCapture.load());
 }
 
@@ -109,27 +109,27 @@ TEST_F(CaptureStateTest, PedalSlotsLiteDigitsAndSiblingsInNaturalOrder)
     p.parameters.state.setProperty("pcapLite", "13", nullptr);
     const bool expected[] = { false, true, false, true };
     for (int slot = 0; slot < 4; ++slot)
-        EXPECT_EQ(p.isPedalCaptureLite(slot), expected[slot]) << slot;
+        EXPECT_EQ(p.captures().isPedalCaptureLite(slot), expected[slot]) << slot;
     p.parameters.state.removeProperty("pcapLite", nullptr);
-    EXPECT_FALSE(p.isPedalCaptureLite(1));
+    EXPECT_FALSE(p.captures().isPedalCaptureLite(1));
 
-    EXPECT_TRUE(p.pedalCaptureSiblings(0).isEmpty());
+    EXPECT_TRUE(p.captures().pedalCaptureSiblings(0).isEmpty());
     const auto pedals = folder.dir.getChildFile("pedals");
     pedals.createDirectory();
     for (const char* name : { "drive 10.nam", "drive 2.nam", "Drive 1.nam" })
         writeLinearCapture(pedals, name, { 1.0f });
     pedals.getChildFile("notes.txt").replaceWithText("not a capture");
-    ASSERT_TRUE(p.loadPedalCapture(2, pedals.getChildFile("drive 2.nam")).isEmpty());
+    ASSERT_TRUE(p.captures().loadPedalCapture(2, pedals.getChildFile("drive 2.nam")).isEmpty());
     juce::StringArray names;
-    for (const auto& f : p.pedalCaptureSiblings(2))
+    for (const auto& f : p.captures().pedalCaptureSiblings(2))
         names.add(f.getFileName());
     EXPECT_EQ(names.joinIntoString("|"), "Drive 1.nam|drive 2.nam|drive 10.nam");
 
     // The capture itself deleted, its folder still there: the others are listed.
     pedals.getChildFile("drive 2.nam").deleteFile();
-    EXPECT_EQ(p.pedalCaptureSiblings(2).size(), 2);
+    EXPECT_EQ(p.captures().pedalCaptureSiblings(2).size(), 2);
     pedals.deleteRecursively();
-    EXPECT_TRUE(p.pedalCaptureSiblings(2).isEmpty());
+    EXPECT_TRUE(p.captures().pedalCaptureSiblings(2).isEmpty());
 }
 
 } // namespace

@@ -133,7 +133,7 @@ TEST(ChainAllocation, CaptureAmpPlaysAndChangesCapturesWithoutAllocating)
         juce::String error, result;
         const auto file = virn::test::writeLinearCapture(folder.dir, name, taps);
         processor.ampSlot.loadCapture(error, file);
-        processor.onAmpCaptureLoaded(result, file, error, true);
+        processor.captures().onAmpCaptureLoaded(result, file, error, true);
         ASSERT_TRUE(result.isEmpty()) << result;
     };
     load("first amp.nam", { 0.5f, 0.25f });

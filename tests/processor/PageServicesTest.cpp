@@ -17,11 +17,11 @@ TEST(PageServices, CapturePedalMovesToTheFrontOnce)
     VirnProcessor p(false);
     p.parameters.state.removeProperty("pedalOrder", nullptr);
     p.parameters.state.setProperty("rigEdited", false, nullptr);
-    p.movePedalCaptureToFront(2);
+    p.captures().movePedalCaptureToFront(2);
     EXPECT_EQ(p.parameters.state["pedalOrder"].toString(), "rs,fz,pc2,hz,nc,pu,qu,ec,or,cp,pc0,pc1,pc3");
     EXPECT_TRUE(bool(p.parameters.state["rigEdited"]));
     p.parameters.state.setProperty("rigEdited", false, nullptr);
-    p.movePedalCaptureToFront(2);
+    p.captures().movePedalCaptureToFront(2);
     p.setPedalOrder(p.getPedalOrder());
     EXPECT_FALSE(bool(p.parameters.state["rigEdited"])) << "the same order changes nothing";
 }

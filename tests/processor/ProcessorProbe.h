@@ -64,7 +64,8 @@ struct ProcessorProbe
     bool& linkGestureActive() { return p.linkGestureActive; }
     uint64_t& pedalLinkSignature() { return p.pedalLinkSignature; }
     std::atomic<int32_t>& fullRigChoice() { return p.fullRigChoice; }
-    bool& keepCaptureFolder() { return p.keepCaptureFolder; }
+    bool& keepCaptureFolder() { return p.captureService.keepCaptureFolder; }
+    juce::String& pedalCapturePath(int slot) { return p.captureService.pedalCapturePaths[slot]; }
     RovavuradModels& rovavuradModels() { return p.rovavuradModels; }
     std::atomic<int>& rovavuradLoadState() { return p.rovavuradLoadState; }
     std::atomic<int>& rovavuradModelCount() { return p.rovavuradModelCount; }

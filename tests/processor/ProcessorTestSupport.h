@@ -82,7 +82,7 @@ inline void playVoicingModels(VirnProcessor& p)
     for (auto* chain : { &p, p.getChainB() })
         if (chain != nullptr)
         {
-            chain->loadBuiltinAmpCapturesOnce();
+            chain->captures().loadBuiltinAmpCapturesOnce();
             for (auto& slot : chain->builtinAmpSlots)
                 slot.clear();
         }

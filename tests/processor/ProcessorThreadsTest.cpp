@@ -64,7 +64,7 @@ TEST(ProcessorThreads, TwoProcessorsPlayOnTheirOwnThreadsWhileTheMessageThreadCh
             juce::String error, result;
             const auto& file = captures[(round + r) % 3];
             p.ampSlot.loadCapture(error, file);
-            p.onAmpCaptureLoaded(result, file, error, true);
+            p.captures().onAmpCaptureLoaded(result, file, error, true);
             EXPECT_TRUE(result.isEmpty()) << result;
             test::setPlain(p, switches[(round + r) % 4], round % 2 == 0 ? 0.0f : 1.0f);
             test::setPlain(p, "ampGain", float(round + 2 * r));

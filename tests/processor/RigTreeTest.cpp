@@ -188,9 +188,9 @@ TEST(RigTree, FilesThatFailToLoadAreReportedAndCleared)
     {
         juce::String error, result;
         p.ampSlot.loadCapture(error, capture);
-        p.onAmpCaptureLoaded(result, capture, error, true);
+        p.captures().onAmpCaptureLoaded(result, capture, error, true);
         ASSERT_TRUE(result.isEmpty()) << result;
-        ASSERT_TRUE(p.loadPedalCapture(0, capture).isEmpty());
+        ASSERT_TRUE(p.captures().loadPedalCapture(0, capture).isEmpty());
     }
     juce::String error;
     p.cabinets().loadCabIr(error, 0, user.wav("irs/good.wav"));
@@ -217,7 +217,7 @@ TEST(RigTree, FilesThatFailToLoadAreReportedAndCleared)
     EXPECT_FALSE(p.ampSlot.hasCapture.load());
     EXPECT_NE(plain(p, "ampModel"), 3.0f);
     EXPECT_EQ(plain(p, "pcap1On"), 0.0f);
-    EXPECT_FALSE(p.getLastCaptureMessage().isEmpty());
+    EXPECT_FALSE(p.captures().getLastCaptureMessage().isEmpty());
 
     const auto files2 = p.makeRigTree("After").getChildWithName("FILES");
     EXPECT_EQ(files2["ampCapture"].toString(), "");

@@ -72,13 +72,13 @@ TEST(ServiceAmpCapture, MissingCaptureSwitchesACaptureAmpWithAMessage)
     {
         setAmp(p, 3);
         juce::String message;
-        p.fallBackFromMissingCapture(message, c.stored);
+        p.captures().fallBackFromMissingCapture(message, c.stored);
         EXPECT_EQ(message, juce::String(c.message));
         EXPECT_EQ(amp(p), c.choice) << c.stored;
     }
     setAmp(p, 1);
     juce::String message = "untouched";
-    p.fallBackFromMissingCapture(message, "/x/Bass.nam");
+    p.captures().fallBackFromMissingCapture(message, "/x/Bass.nam");
     EXPECT_TRUE(message.isEmpty());
     EXPECT_EQ(amp(p), 1) << "a built-in amp needs no fall-back";
 }
@@ -94,7 +94,7 @@ TEST(ServiceAmpCapture, FailedLoadKeepsTheBookkeeping)
         void changeListenerCallback(juce::ChangeBroadcaster*) override { ++count; }
     } counter;
     p.addChangeListener(&counter);
-    p.onAmpCaptureLoaded(result, juce::File("/x/a.nam"), error, true);
+    p.captures().onAmpCaptureLoaded(result, juce::File("/x/a.nam"), error, true);
     p.dispatchPendingMessages();
     p.removeChangeListener(&counter);
     EXPECT_EQ(result, "That capture could not be read.");
@@ -105,12 +105,12 @@ TEST(ServiceAmpCapture, FailedLoadKeepsTheBookkeeping)
     EXPECT_EQ(counter.count, 1) << "a change is sent after a failed load too";
 
     // A successful load books the file and, when asked, switches the amp to CAPTURE.
-    p.onAmpCaptureLoaded(result, juce::File("/x/b.nam"), error, false);
+    p.captures().onAmpCaptureLoaded(result, juce::File("/x/b.nam"), error, false);
     EXPECT_EQ(p.sessionPaths().ampCapture, "/x/b.nam");
     EXPECT_EQ(amp(p), 0);
-    p.onAmpCaptureLoaded(result, juce::File("/x/b.nam"), error, true);
+    p.captures().onAmpCaptureLoaded(result, juce::File("/x/b.nam"), error, true);
     EXPECT_EQ(amp(p), 3);
-    p.clearAmpCapture();
+    p.captures().clearAmpCapture();
     EXPECT_TRUE(p.sessionPaths().ampCapture.isEmpty());
 }
 
@@ -124,29 +124,29 @@ TEST(ServiceAmpCapture, CaptureFolderListingFollowsTheLoadedCapture)
         folder.getChildFile(name).replaceWithText("{}");
     VirnProcessor p;
     juce::String result, error;
-    p.onAmpCaptureLoaded(result, folder.getChildFile("A 10.nam"), error, false);
-    p.setCaptureFolder(folder.getFullPathName());
+    p.captures().onAmpCaptureLoaded(result, folder.getChildFile("A 10.nam"), error, false);
+    p.captures().setCaptureFolder(folder.getFullPathName());
     EXPECT_EQ(p.sessionPaths().captureFolderCount, 3);
     EXPECT_EQ(p.sessionPaths().captureFolderIndex, 2);
 
-    p.onAmpCaptureLoaded(result, folder.getChildFile("A 2.nam"), error, false);
+    p.captures().onAmpCaptureLoaded(result, folder.getChildFile("A 2.nam"), error, false);
     EXPECT_EQ(p.sessionPaths().captureFolderIndex, 1) << "stepping within the list keeps it";
     test::probe(p).keepCaptureFolder() = true;
-    p.onAmpCaptureLoaded(result, juce::File("/elsewhere/x.nam"), error, false);
+    p.captures().onAmpCaptureLoaded(result, juce::File("/elsewhere/x.nam"), error, false);
     EXPECT_EQ(p.sessionPaths().captureFolderIndex, 1);
     test::probe(p).keepCaptureFolder() = false;
-    p.onAmpCaptureLoaded(result, juce::File("/elsewhere/x.nam"), error, false);
+    p.captures().onAmpCaptureLoaded(result, juce::File("/elsewhere/x.nam"), error, false);
     EXPECT_EQ(p.sessionPaths().captureFolderCount, 0);
     EXPECT_EQ(p.sessionPaths().captureFolderIndex, -1);
 
     for (auto* bad : { "relative/folder", "/no/such/folder", "" })
     {
-        p.onAmpCaptureLoaded(result, folder.getChildFile("A 1.nam"), error, false);
-        p.setCaptureFolder(bad);
+        p.captures().onAmpCaptureLoaded(result, folder.getChildFile("A 1.nam"), error, false);
+        p.captures().setCaptureFolder(bad);
         EXPECT_EQ(p.sessionPaths().captureFolderCount, 0) << bad;
     }
-    p.clearAmpCapture();
-    p.setCaptureFolder(folder.getFullPathName());
+    p.captures().clearAmpCapture();
+    p.captures().setCaptureFolder(folder.getFullPathName());
     EXPECT_EQ(p.sessionPaths().captureFolderCount, 0) << "no list while no capture is loaded";
     folder.deleteRecursively();
 }

@@ -113,12 +113,12 @@ TEST(SessionGuardTimer, PedalMirrorFollowsChainA)
     a.timerCallback();
     EXPECT_FLOAT_EQ(plain(b, "hzOn"), 1.0f) << "kept until chain A's board changes";
 
-    b.pedalCapturePaths[2] = "/somewhere/fuzz.nam";
-    a.pedalCapturePaths[2] = "/x/a.nam";
+    test::probe(b).pedalCapturePath(2) = "/somewhere/fuzz.nam";
+    test::probe(a).pedalCapturePath(2) = "/x/a.nam";
     a.timerCallback();
-    a.pedalCapturePaths[2].clear();
+    test::probe(a).pedalCapturePath(2).clear();
     a.timerCallback();
-    EXPECT_TRUE(b.pedalCapturePaths[2].isEmpty()) << "an emptied chain A slot empties chain B's";
+    EXPECT_TRUE(b.captures().pedalCapturePath(2).isEmpty()) << "an emptied chain A slot empties chain B's";
 }
 
 TEST(SessionGuardTimer, StartsTheRovavuradLoadOnceWhenSwitchedOn)

@@ -189,8 +189,8 @@ TEST(SessionProcessor, CapturesComeBackFromTheSessionOnAnotherComputer)
     juce::String error, result;
     original.ampSlot.loadCapture(error, amp);
     ASSERT_TRUE(error.isEmpty()) << error;
-    original.onAmpCaptureLoaded(result, amp, error, true);
-    ASSERT_TRUE(original.loadPedalCapture(1, pedal).isEmpty());
+    original.captures().onAmpCaptureLoaded(result, amp, error, true);
+    ASSERT_TRUE(original.captures().loadPedalCapture(1, pedal).isEmpty());
     // A player's own rig: an unedited factory rig would drop captures that are not its own.
     original.parameters.state.setProperty("rigKind", "user", nullptr);
     const auto saved = stateOf(original);

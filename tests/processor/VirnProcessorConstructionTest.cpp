@@ -154,7 +154,7 @@ TEST(VirnProcessorConstruction, BuiltinCapturesLoadOnceAtTheFirstPreparation)
         const auto expectEmpty = [&](const char* when) {
             for (auto* chain : chains)
             {
-                EXPECT_FALSE(chain->builtinAmpCapturesLoaded()) << when;
+                EXPECT_FALSE(chain->captures().builtinAmpCapturesLoaded()) << when;
                 for (auto& slot : chain->builtinAmpSlots)
                 {
                     EXPECT_FALSE(slot.hasCapture.load()) << when;
@@ -172,7 +172,7 @@ TEST(VirnProcessorConstruction, BuiltinCapturesLoadOnceAtTheFirstPreparation)
             for (auto* chain : chains)
             {
                 const auto side = juce::String(when) + (chain == &a ? " (chain A)" : " (chain B)");
-                EXPECT_TRUE(chain->builtinAmpCapturesLoaded()) << side;
+                EXPECT_TRUE(chain->captures().builtinAmpCapturesLoaded()) << side;
                 const auto state = builtinState(*chain);
                 for (int i = 0; i < 4; ++i)
                 {
@@ -190,7 +190,7 @@ TEST(VirnProcessorConstruction, BuiltinCapturesLoadOnceAtTheFirstPreparation)
         a.prepareToPlay(c.againRate, c.againBlock);
         expectLoadedOnceAt(c.againRate, "after a preparation at another rate");
         for (auto* chain : chains)
-            chain->loadBuiltinAmpCapturesOnce();
+            chain->captures().loadBuiltinAmpCapturesOnce();
         expectLoadedOnceAt(c.againRate, "after a call for them");
     }
 }

@@ -119,7 +119,7 @@ void PageBase::renewUnlitLooks()
             continue;
         const auto group = groupSwitchId(pid);
         const bool unlit = switchOff(processor, module) || (group.isNotEmpty() && switchOff(processor, group))
-                           || (group == "cabOn" && processor.captureSuppliesCab());
+                           || (group == "cabOn" && processor.captures().captureSuppliesCab());
         if (bool(slider->getProperties().getWithDefault("unlit", false)) != unlit)
         {
             slider->getProperties().set("unlit", unlit);

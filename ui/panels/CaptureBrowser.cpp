@@ -64,7 +64,7 @@ CaptureBrowser::CaptureBrowser(VirnProcessor& chainA, EditorServices& editorServ
     folder = validFolderSetting(readUiSetting("userCaptureFolder"));
     if (folder == juce::File())
     {
-        const auto amp = processor.ampCaptureView();
+        const auto amp = processor.captures().ampCaptureView();
         const juce::File capture(amp.loaded && juce::File::isAbsolutePath(amp.path) ? amp.path : juce::String());
         const auto factory = getFactoryContentDir(Library::Kind::captures);
         if (capture.existsAsFile() && !(factory != juce::File() && capture.isAChildOf(factory)))
@@ -127,7 +127,7 @@ void CaptureBrowser::applyListing(const juce::File& listedFolder, FolderListing 
     juce::String key = hearingFile.getFullPathName();
     if (key.isEmpty())
     {
-        const auto amp = processor.ampCaptureView();
+        const auto amp = processor.captures().ampCaptureView();
         if (amp.loaded)
             key = amp.path;
     }
@@ -184,7 +184,7 @@ void CaptureBrowser::updateEnablement()
 
 bool CaptureBrowser::slotPlays(const juce::File& file) const
 {
-    const auto amp = processor.ampCaptureView();
+    const auto amp = processor.captures().ampCaptureView();
     return amp.loaded && amp.path.equalsIgnoreCase(file.getFullPathName());
 }
 

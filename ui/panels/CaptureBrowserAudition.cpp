@@ -57,7 +57,7 @@ void CaptureBrowser::Loader::run()
         }
         browser.loaderBusy.store(true);
         builds.fetch_add(1);
-        auto prepared = processor.prepareAmpCapture(file);
+        auto prepared = processor.captures().prepareAmpCapture(file);
         if (threadShouldExit())
         {
             browser.loaderBusy.store(false);
@@ -96,7 +96,7 @@ void CaptureBrowser::audition(int row)
         return;
     }
     if (!savedState.valid)
-        processor.saveCaptureState(savedState);
+        processor.captures().saveCaptureState(savedState);
     setStatus("Loading " + name + browserText::ellipsis());
     request(file, false);
 }
@@ -114,7 +114,7 @@ void CaptureBrowser::handleResult(const AuditionResult& result)
         auto snapshot = std::move(savedState);
         savedState = CaptureState {};
         hearingFile = juce::File();
-        const auto error = processor.restoreCaptureState(snapshot, *result.prepared);
+        const auto error = processor.captures().restoreCaptureState(snapshot, *result.prepared);
         updateStatusKeeping(error.isEmpty() ? juce::String("Back to your rig's capture.")
                                             : "Your old capture could not be loaded again (" + error + ")");
         return;
@@ -135,8 +135,8 @@ void CaptureBrowser::installResult(const AuditionResult& result)
 {
     // KEEP pressed while this load was in flight: the kept capture becomes the one to go back to.
     if (!savedState.valid)
-        processor.saveCaptureState(savedState);
-    const auto message = processor.installAmpCapture(result.file, *result.prepared);
+        processor.captures().saveCaptureState(savedState);
+    const auto message = processor.captures().installAmpCapture(result.file, *result.prepared);
     if (message.isNotEmpty())
     {
         setStatus(message + " The capture you were hearing keeps playing.");
@@ -184,7 +184,7 @@ void CaptureBrowser::restoreRigCapture()
     hearingFile = juce::File();
     NamSlot::Prepared none;
     none.preparedRate = 48000.0;
-    processor.restoreCaptureState(snapshot, none);
+    processor.captures().restoreCaptureState(snapshot, none);
     updateStatusKeeping("Back to your rig (no capture).");
 }
 

@@ -43,14 +43,14 @@ struct CaptureBrowserTest : ::testing::Test
     }
 
     static bool settled(const ui::CaptureBrowser& b) { return !b.isBusy(); }
-    juce::String ampPath() const { return p.ampCaptureView().path; }
+    juce::String ampPath() const { return p.captures().ampCaptureView().path; }
     bool rigEdited() const { return bool(p.parameters.state.getProperty("rigEdited", false)); }
 
     void loadRigCapture(const juce::File& file)
     {
         juce::String error, result;
         p.ampSlot.loadCapture(error, file);
-        p.onAmpCaptureLoaded(result, file, error, true);
+        p.captures().onAmpCaptureLoaded(result, file, error, true);
         ASSERT_TRUE(result.isEmpty()) << result;
         p.parameters.state.setProperty("rigEdited", false, nullptr);
     }
@@ -159,7 +159,7 @@ TEST_F(CaptureBrowserTest, RestoreWithoutARigCaptureClearsTheSlotAtOnce)
     ASSERT_TRUE(pumpUntil([&] { return browser->getHearingFile() == captures[1]; }));
     browser->restoreRigCapture();
     EXPECT_EQ(browser->getStatusText(), "Back to your rig (no capture).");
-    EXPECT_FALSE(p.ampCaptureView().loaded);
+    EXPECT_FALSE(p.captures().ampCaptureView().loaded);
     EXPECT_FALSE(browser->isBusy()) << "no loader round trip";
 }
 

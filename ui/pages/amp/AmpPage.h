@@ -114,7 +114,7 @@ private:
     void placeSpecialFace(int face);
     void placeRovavuradFace();
     void refreshCaptureControls(int amp, int face);
-    void afterCaptureLoad(const VirnProcessor::AmpCaptureOutcome& outcome, const juce::String& success);
+    void afterCaptureLoad(const CaptureService::AmpCaptureOutcome& outcome, const juce::String& success);
 
     void paintBassFace(juce::Graphics& g);
     void paintKnobRow(juce::Graphics& g, float s);

@@ -257,7 +257,7 @@ void AmpPage::buildCaptureControls()
     bypassCabButton = addTextButton("BYPASS", { 768, 199, 96, 30 }, [this] { chooseCab(true); });
     keepCabButton = addTextButton("KEEP CAB", { 872, 199, 104, 30 }, [this] { chooseCab(false); });
     changeCabButton = addTextButton("CHANGE", { 0, 0, 70, 20 }, [this] {
-        processor.setFullRigChoice(processor.ampCaptureView().fullRigChoice != 1);
+        processor.captures().setFullRigChoice(processor.captures().ampCaptureView().fullRigChoice != 1);
     });
     bypassCabButton->setTooltip("The capture already includes a cab: switch VIRN's cab off for this capture");
     keepCabButton->setTooltip("Keep VIRN's cab on for this capture");

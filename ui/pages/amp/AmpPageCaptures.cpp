@@ -18,7 +18,7 @@ juce::String displayNameOf(const CaptureInfo& info, const juce::File& file)
 }
 } // namespace
 
-void AmpPage::afterCaptureLoad(const VirnProcessor::AmpCaptureOutcome& outcome, const juce::String& success)
+void AmpPage::afterCaptureLoad(const CaptureService::AmpCaptureOutcome& outcome, const juce::String& success)
 {
     capturesLoading = std::max(0, capturesLoading - 1);
     if (outcome.loaded && processor.isChainBProcessor())
@@ -31,8 +31,8 @@ void AmpPage::afterCaptureLoad(const VirnProcessor::AmpCaptureOutcome& outcome, 
 void AmpPage::importCapture()
 {
     juce::File current;
-    if (processor.ampCaptureView().loaded)
-        current = juce::File(processor.ampCaptureInfo().path);
+    if (processor.captures().ampCaptureView().loaded)
+        current = juce::File(processor.captures().ampCaptureInfo().path);
     juce::Component::SafePointer<AmpPage> page(this);
     Library::showMenu(
         *importButton, Library::Kind::captures,
@@ -52,13 +52,13 @@ void AmpPage::importCapture()
 
 void AmpPage::loadImportedCapture(const juce::File& file)
 {
-    processor.useCurrentCaptureTaper();
+    processor.captures().useCurrentCaptureTaper();
     ++capturesLoading;
     juce::Component::SafePointer<AmpPage> page(this);
-    processor.loadAmpCaptureAsync(file, [page, file](const VirnProcessor::AmpCaptureOutcome& outcome) {
+    processor.captures().loadAmpCaptureAsync(file, [page, file](const CaptureService::AmpCaptureOutcome& outcome) {
         if (page == nullptr)
             return;
-        const auto name = displayNameOf(page->processor.ampCaptureInfo(), file);
+        const auto name = displayNameOf(page->processor.captures().ampCaptureInfo(), file);
         page->afterCaptureLoad(outcome, "Loaded " + name);
     });
 }
@@ -68,28 +68,29 @@ bool AmpPage::fileDropped(const juce::File& file, juce::Point<int>)
     juce::Component::SafePointer<AmpPage> page(this);
     if (file.isDirectory())
     {
-        processor.useCurrentCaptureTaper();
+        processor.captures().useCurrentCaptureTaper();
         ++capturesLoading;
         const auto folderName = file.getFileName();
-        processor.loadCaptureFolderAsync(file, [page, folderName](const VirnProcessor::AmpCaptureOutcome& outcome) {
-            if (page == nullptr)
-                return;
-            auto shown = outcome;
-            if (outcome.listed == 0)
-                shown.error = "No .nam captures in " + folderName;
-            page->afterCaptureLoad(shown,
-                                   "Capture folder " + folderName + ": " + juce::String(outcome.listed) + " captures");
-        });
+        processor.captures().loadCaptureFolderAsync(
+            file, [page, folderName](const CaptureService::AmpCaptureOutcome& outcome) {
+                if (page == nullptr)
+                    return;
+                auto shown = outcome;
+                if (outcome.listed == 0)
+                    shown.error = "No .nam captures in " + folderName;
+                page->afterCaptureLoad(shown, "Capture folder " + folderName + ": " + juce::String(outcome.listed)
+                                                  + " captures");
+            });
         return true;
     }
     if (!file.hasFileExtension("nam"))
         return false;
-    processor.useCurrentCaptureTaper();
+    processor.captures().useCurrentCaptureTaper();
     ++capturesLoading;
-    processor.loadAmpCaptureAsync(file, [page, file](const VirnProcessor::AmpCaptureOutcome& outcome) {
+    processor.captures().loadAmpCaptureAsync(file, [page, file](const CaptureService::AmpCaptureOutcome& outcome) {
         if (page == nullptr)
             return;
-        const auto name = displayNameOf(page->processor.ampCaptureInfo(), file);
+        const auto name = displayNameOf(page->processor.captures().ampCaptureInfo(), file);
         page->afterCaptureLoad(outcome, "Loaded " + name + " on the CAPTURE amp");
     });
     return true;
@@ -97,23 +98,24 @@ bool AmpPage::fileDropped(const juce::File& file, juce::Point<int>)
 
 void AmpPage::stepCapture(int direction)
 {
-    processor.useCurrentCaptureTaper();
+    processor.captures().useCurrentCaptureTaper();
     juce::Component::SafePointer<AmpPage> page(this);
-    const bool started = processor.stepAmpCaptureAsync(direction, [page](const VirnProcessor::AmpCaptureOutcome& o) {
-        if (page == nullptr)
-            return;
-        auto shown = o;
-        if (!o.loaded && o.error.isEmpty())
-            shown.error = "No playable captures left in the folder";
-        // a step that plays says nothing: the nameplate shows the new capture
-        page->capturesLoading = std::max(0, page->capturesLoading - 1);
-        if (shown.loaded && page->processor.isChainBProcessor())
-            page->setParam("ampModel", float(captureAmp));
-        if (!shown.loaded)
-            page->services.showStatus(shown.error);
-        page->refreshFromState();
-        page->repaint();
-    });
+    const bool started =
+        processor.captures().stepAmpCaptureAsync(direction, [page](const CaptureService::AmpCaptureOutcome& o) {
+            if (page == nullptr)
+                return;
+            auto shown = o;
+            if (!o.loaded && o.error.isEmpty())
+                shown.error = "No playable captures left in the folder";
+            // a step that plays says nothing: the nameplate shows the new capture
+            page->capturesLoading = std::max(0, page->capturesLoading - 1);
+            if (shown.loaded && page->processor.isChainBProcessor())
+                page->setParam("ampModel", float(captureAmp));
+            if (!shown.loaded)
+                page->services.showStatus(shown.error);
+            page->refreshFromState();
+            page->repaint();
+        });
     if (started)
     {
         ++capturesLoading;
@@ -126,7 +128,7 @@ void AmpPage::stepCapture(int direction)
 
 void AmpPage::removeCapture()
 {
-    processor.clearAmpCapture();
+    processor.captures().clearAmpCapture();
     if (processor.isChainBProcessor() && int(paramValue("ampModel")) == captureAmp)
         setParam("ampModel", 1.0f);
 }
@@ -136,9 +138,9 @@ void AmpPage::openCaptureLibrary() { Library::contentSearchPage(Library::Kind::c
 void AmpPage::chooseCab(bool bypass)
 {
     // The choice is stored per capture only while a capture that may hold a cab is loaded.
-    const auto view = processor.ampCaptureView();
+    const auto view = processor.captures().ampCaptureView();
     const bool stored = view.loaded && view.mayIncludeCab;
-    processor.setFullRigChoice(bypass);
+    processor.captures().setFullRigChoice(bypass);
     const juce::String what = bypass ? "VIRN cab bypassed" : "VIRN cab kept";
     services.showStatus(stored ? what + " for this capture (remembered)"
                                : what + " for now (no capture with a cab is loaded, so nothing is remembered)");

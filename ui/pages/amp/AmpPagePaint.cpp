@@ -359,11 +359,11 @@ void AmpPage::paintCaptureBlock(juce::Graphics& g, int face)
 {
     const auto area = nameplateArea != nullptr ? nameplateArea->getBounds() : juce::Rectangle<int>(150, 185, 980, 165);
     const int x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
-    const auto view = processor.ampCaptureView();
+    const auto view = processor.captures().ampCaptureView();
     const int r = view.folderCount >= 1 ? 1 : 0;
     if (view.loaded)
     {
-        const auto info = processor.ampCaptureInfo();
+        const auto info = processor.captures().ampCaptureInfo();
         if (face == 0)
         {
             g.setFont(juce::Font(32.0f, juce::Font::plain).withExtraKerningFactor(0.22f));

@@ -68,9 +68,9 @@ int AmpPage::ampFaceIndex() const
 {
     if (paramValue("anOn") > 0.5f)
         return rovavuradFace;
-    if (int(paramValue("ampModel")) != captureAmp || !processor.ampCaptureView().loaded)
+    if (int(paramValue("ampModel")) != captureAmp || !processor.captures().ampCaptureView().loaded)
         return 0;
-    const auto name = processor.ampCaptureInfo().name;
+    const auto name = processor.captures().ampCaptureInfo().name;
     if (!name.contains("PRIVATE TEST"))
         return 0;
     if (name.contains("DODUVUD UV34"))
@@ -119,9 +119,9 @@ uint64_t AmpPage::stateSignature()
                             "bxXover", "keysOn", "rtOn", "rtFast" })
         params.addParam(paramValue(id));
 
-    const auto view = processor.ampCaptureView();
+    const auto view = processor.captures().ampCaptureView();
     uint64_t nameHash = 0;
-    for (auto p = processor.ampCaptureInfo().name.getCharPointer(); !p.isEmpty();)
+    for (auto p = processor.captures().ampCaptureInfo().name.getCharPointer(); !p.isEmpty();)
         nameHash = nameHash * 101u + uint64_t(p.getAndAdvance());
 
     uint64_t h = params.h ^ nameHash;
@@ -169,7 +169,7 @@ void AmpPage::refreshFromState()
         }
     }
 
-    const auto view = processor.ampCaptureView();
+    const auto view = processor.captures().ampCaptureView();
     show(faceArea, amp != captureAmp);
     show(previousButton, amp == captureAmp && view.folderCount > 0);
     show(nextButton, amp == captureAmp && view.folderCount > 0);
@@ -236,7 +236,7 @@ void AmpPage::refreshFromState()
 
 void AmpPage::refreshCaptureControls(int amp, int face)
 {
-    const auto view = processor.ampCaptureView();
+    const auto view = processor.captures().ampCaptureView();
     juce::Rectangle<int> area(150, 185, 980, 165);
     if (amp == captureAmp)
     {

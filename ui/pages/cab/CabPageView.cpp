@@ -61,8 +61,8 @@ bool CabPage::fullRigCabActive() const
 {
     if (paramValue("cabAuto") <= 0.5f || int(paramValue("ampModel")) != 3)
         return false;
-    const auto amp = processor.ampCaptureView();
-    return amp.loaded && (amp.includesCab || (amp.mayIncludeCab && processor.getFullRigChoice() == 1));
+    const auto amp = processor.captures().ampCaptureView();
+    return amp.loaded && (amp.includesCab || (amp.mayIncludeCab && processor.captures().getFullRigChoice() == 1));
 }
 
 bool CabPage::cabBypassed() const { return paramValue("cabOn") < 0.5f || fullRigCabActive(); }

@@ -48,7 +48,7 @@ PreFxPage::PreFxPage(VirnProcessor& p, EditorServices& s) : PageBase(p, s)
     setName("PRE FX");
     loader = std::make_unique<juce::ThreadPool>(1);
     for (int slot = 0; slot < 4; ++slot)
-        board.slotLoaded[size_t(slot)] = processor.pedalSlots[slot].hasCapture.load();
+        board.slotLoaded[size_t(slot)] = processor.captures().hasPedalCapture(slot);
 
     loadArt();
     createUpperRow();

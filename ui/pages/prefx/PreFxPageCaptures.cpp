@@ -39,7 +39,7 @@ void PreFxPage::refreshFolderPlace(int slot, const juce::String& path)
     auto token = alive;
     juce::Component::SafePointer<PreFxPage> page(this);
     runOnLoader([chain, token, page, slot, path] {
-        const auto siblings = chain->pedalCaptureSiblings(slot);
+        const auto siblings = chain->captures().pedalCaptureSiblings(slot);
         const int index = juce::jmax(0, siblings.indexOf(fileOfPath(path)));
         juce::MessageManager::callAsync([token, page, slot, path, index, count = siblings.size()] {
             if (!token->load() || page == nullptr || page->folderPlaces[size_t(slot)].path != path)
@@ -78,7 +78,7 @@ void PreFxPage::addCaptureFromFile(int slot, const juce::File& file, bool fromDr
     auto token = alive;
     juce::Component::SafePointer<PreFxPage> page(this);
     runOnLoader([chain, token, page, slot, file, fromDrop] {
-        const auto error = chain->loadPedalCapture(slot, file);
+        const auto error = chain->captures().loadPedalCapture(slot, file);
         juce::MessageManager::callAsync([chain, token, page, slot, file, fromDrop, error] {
             if (!token->load() || page == nullptr)
                 return;
@@ -89,10 +89,9 @@ void PreFxPage::addCaptureFromFile(int slot, const juce::File& file, bool fromDr
             }
             if (auto* on = chain->parameters.getParameter(pcapParamId(slot, "On")))
                 on->setValueNotifyingHost(1.0f);
-            CaptureInfo info;
-            chain->pedalSlots[slot].copyCaptureInfo(info);
-            if (chain->pedalCapturePlaysLikeAnAmp(slot))
-                chain->movePedalCaptureToFront(slot);
+            const auto info = chain->captures().pedalCaptureInfo(slot);
+            if (chain->captures().pedalCapturePlaysLikeAnAmp(slot))
+                chain->captures().movePedalCaptureToFront(slot);
             page->services.showStatus("Pedal capture added: "
                                       + (fromDrop ? info.name : file.getFileNameWithoutExtension()));
             page->refreshFromState();
@@ -107,7 +106,7 @@ void PreFxPage::loadCaptureIntoSlot(int slot, const juce::File& file)
     auto token = alive;
     juce::Component::SafePointer<PreFxPage> page(this);
     runOnLoader([chain, token, page, slot, file] {
-        const auto error = chain->loadPedalCapture(slot, file);
+        const auto error = chain->captures().loadPedalCapture(slot, file);
         juce::MessageManager::callAsync([token, page, file, error] {
             if (!token->load() || page == nullptr)
                 return;
@@ -124,7 +123,7 @@ void PreFxPage::slotButtonClicked(int slot, int action)
         return;
     if (action == fullNetwork || action == liteNetwork)
     {
-        processor.setPedalCaptureLite(slot, action == liteNetwork);
+        processor.captures().setPedalCaptureLite(slot, action == liteNetwork);
         repaint();
         return;
     }
@@ -132,12 +131,8 @@ void PreFxPage::slotButtonClicked(int slot, int action)
     auto token = alive;
     juce::Component::SafePointer<PreFxPage> page(this);
     runOnLoader([chain, token, page, slot, action] {
-        auto siblings = chain->pedalCaptureSiblings(slot);
-        juce::String currentPath;
-        {
-            const juce::ScopedLock lock(chain->pathLock);
-            currentPath = chain->pedalCapturePaths[slot];
-        }
+        auto siblings = chain->captures().pedalCaptureSiblings(slot);
+        const auto currentPath = chain->captures().pedalCapturePath(slot);
         juce::MessageManager::callAsync([token, page, slot, action, siblings, currentPath] {
             if (!token->load() || page == nullptr)
                 return;
@@ -177,11 +172,7 @@ void PreFxPage::slotButtonClicked(int slot, int action)
 
 juce::PopupMenu PreFxPage::pedalCaptureMenu(int slot, const juce::Array<juce::File>& siblings) const
 {
-    juce::String currentPath;
-    {
-        const juce::ScopedLock lock(processor.pathLock);
-        currentPath = processor.pedalCapturePaths[juce::jlimit(0, 3, slot)];
-    }
+    const auto currentPath = processor.captures().pedalCapturePath(juce::jlimit(0, 3, slot));
     juce::PopupMenu menu;
     const int shown = juce::jmin(siblings.size(), maxMenuCaptures);
     for (int k = 1; k <= shown; ++k)
@@ -197,7 +188,7 @@ juce::PopupMenu PreFxPage::pedalCaptureMenu(int slot, const juce::Array<juce::Fi
 
 void PreFxPage::removeCapture(int slot)
 {
-    processor.removePedalCapture(slot);
+    processor.captures().removePedalCapture(slot);
     refreshFromState();
     repaint();
 }

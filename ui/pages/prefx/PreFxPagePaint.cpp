@@ -364,8 +364,7 @@ void PreFxPage::paintCaptureSlots(juce::Graphics& g)
             drawPatch(g, ledOffArt[captureFace], R, 228, 345, 1.0f);
         drawKnobLabelsAndTitle(g, R, pedalFaceTable[captureFace], { "INPUT", "LEVEL" }, ".NAM CAPTURE");
 
-        CaptureInfo info;
-        processor.pedalSlots[i].copyCaptureInfo(info);
+        const auto info = processor.captures().pedalCaptureInfo(i);
         const juce::Rectangle<float> W(R.getX() + 47.5f * s.x + 2.0f, R.getY() + 50.0f * s.y + 2.0f,
                                        std::max(0.0f, 237.5f * s.x - 4.0f), 0.0f);
         const auto& place = folderPlaces[size_t(i)];
@@ -390,14 +389,14 @@ void PreFxPage::paintCaptureSlots(juce::Graphics& g)
         drawLabel(g, info.name, { juce::roundToInt(W.getX() + 18), juce::roundToInt(W.getY() + 2), innerW, 18 }, 12,
                   Palette::amber);
         const auto folderLine = juce::String(place.index + 1) + " / " + juce::String(std::max(1, place.count))
-                                + juce::String::fromUTF8(" \xc2\xb7 ") + processor.pedalCaptureTypeLabel(i);
+                                + juce::String::fromUTF8(" \xc2\xb7 ") + processor.captures().pedalCaptureTypeLabel(i);
         drawLabel(g, folderLine, { juce::roundToInt(W.getX() + 18), juce::roundToInt(W.getY() + 19), innerW, 11 }, 8.5f,
                   Palette::amber.withAlpha(juce::uint8(0xbf)));
 
         if (info.slimmable)
         {
             const float y0 = W.getY() + 31.0f, cx = W.getX() + W.getWidth() / 2.0f;
-            const bool lite = processor.isPedalCaptureLite(i);
+            const bool lite = processor.captures().isPedalCaptureLite(i);
             for (const auto& [label, x, selected] :
                  { std::tuple { "FULL", cx - 31.0f, !lite }, std::tuple { "LITE", cx + 1.0f, lite } })
             {

@@ -190,7 +190,7 @@ SignalPathInputs PreFxPage::signalPathInputs() const
     in.pedalOrder = processor.getPedalOrder();
     in.postOrder = processor.getPostOrder();
     for (int i = 0; i < 4; ++i)
-        in.slotLoaded[size_t(i)] = processor.pedalSlots[i].hasCapture.load();
+        in.slotLoaded[size_t(i)] = processor.captures().hasPedalCapture(i);
     return in;
 }
 

@@ -26,11 +26,9 @@ uint64_t PreFxPage::stateSignature()
     for (int i = 0; i < 4; ++i)
     {
         const auto slot = size_t(i);
-        in.slotLoaded[slot] = processor.pedalSlots[i].hasCapture.load();
-        CaptureInfo info;
-        processor.pedalSlots[i].copyCaptureInfo(info);
-        in.slotName[slot] = info.name;
-        in.slotLite[slot] = processor.isPedalCaptureLite(i);
+        in.slotLoaded[slot] = processor.captures().hasPedalCapture(i);
+        in.slotName[slot] = processor.captures().pedalCaptureInfo(i).name;
+        in.slotLite[slot] = processor.captures().isPedalCaptureLite(i);
     }
     return preFxSignature(in);
 }
@@ -53,7 +51,7 @@ void PreFxPage::refreshFromState()
         board.postOrderCache[k] = posts[k];
 
     for (int slot = 0; slot < 4; ++slot)
-        board.slotLoaded[size_t(slot)] = processor.pedalSlots[slot].hasCapture.load();
+        board.slotLoaded[size_t(slot)] = processor.captures().hasPedalCapture(slot);
     board.lowerScroll = board.clampedScroll();
     refreshSlotControls();
     relayoutLowerRow();
@@ -70,14 +68,8 @@ void PreFxPage::refreshSlotControls()
         bool slimmable = false;
         if (loaded)
         {
-            CaptureInfo info;
-            processor.pedalSlots[slot].copyCaptureInfo(info);
-            slimmable = info.slimmable;
-            juce::String path;
-            {
-                const juce::ScopedLock lock(processor.pathLock);
-                path = processor.pedalCapturePaths[slot];
-            }
+            slimmable = processor.captures().pedalCaptureInfo(slot).slimmable;
+            const auto path = processor.captures().pedalCapturePath(slot);
             if (path != folderPlaces[i].path)
                 refreshFolderPlace(slot, path);
         }

@@ -246,7 +246,7 @@ struct CaptureLoads : AmpPageFixture
     {
         return test::pumpUntil([this] { return page->capturesLoading == 0; });
     }
-    int index() { return processor.ampCaptureView().folderIndex; }
+    int index() { return processor.captures().ampCaptureView().folderIndex; }
     std::atomic<bool>& fade() { return test::ProcessorProbe { processor }.chainFadeRequest(); }
 };
 
@@ -291,7 +291,7 @@ TEST_F(CaptureLoads, StepsSkipBrokenCapturesAndOnlyALoadAsksForAFade)
     EXPECT_FALSE(fade().load()) << "no capture prepared, so the sound never dipped";
     EXPECT_EQ(index(), 0);
     EXPECT_FALSE(services.lastStatus().isEmpty());
-    EXPECT_TRUE(processor.ampCaptureView().loaded) << "the previous capture keeps playing";
+    EXPECT_TRUE(processor.captures().ampCaptureView().loaded) << "the previous capture keeps playing";
 }
 
 TEST_F(CaptureLoads, DropsSayWhatTheyDid)
@@ -317,7 +317,7 @@ TEST_F(CaptureLoads, DropsSayWhatTheyDid)
     ASSERT_TRUE(page->fileDropped(bad, {}));
     ASSERT_TRUE(waitIdle());
     EXPECT_FALSE(services.lastStatus().startsWith("Capture folder"));
-    EXPECT_EQ(processor.ampCaptureInfo().name, "Loud One") << "the playing capture stays";
+    EXPECT_EQ(processor.captures().ampCaptureInfo().name, "Loud One") << "the playing capture stays";
 }
 
 TEST_F(CaptureLoads, ImportedCapturesAndTheCabChoice)
@@ -329,7 +329,7 @@ TEST_F(CaptureLoads, ImportedCapturesAndTheCabChoice)
 
     page->keepCabButton->onClick();
     EXPECT_FALSE(services.lastStatus().contains("(remembered)")) << "nothing was stored";
-    EXPECT_EQ(processor.getFullRigChoice(), 0);
+    EXPECT_EQ(processor.captures().getFullRigChoice(), 0);
 
     auto withCab = test::writeLinearCapture(folder.dir, "Plexi amp+cab.nam", { 0.5f });
     page->loadImportedCapture(withCab);
@@ -338,7 +338,7 @@ TEST_F(CaptureLoads, ImportedCapturesAndTheCabChoice)
     set("cabAuto", 1.0f);
     set("cabOn", 1.0f);
     page->refreshFromState();
-    ASSERT_TRUE(processor.ampCaptureView().mayIncludeCab) << "the name says it holds a cab";
+    ASSERT_TRUE(processor.captures().ampCaptureView().mayIncludeCab) << "the name says it holds a cab";
     {
         EXPECT_TRUE(page->bypassCabButton->isVisible());
         page->bypassCabButton->onClick();
@@ -347,7 +347,7 @@ TEST_F(CaptureLoads, ImportedCapturesAndTheCabChoice)
         EXPECT_FALSE(page->bypassCabButton->isVisible());
         EXPECT_TRUE(page->changeCabButton->isVisible());
         page->changeCabButton->onClick();
-        EXPECT_EQ(processor.getFullRigChoice(), 0);
+        EXPECT_EQ(processor.captures().getFullRigChoice(), 0);
     }
 }
 
@@ -366,8 +366,8 @@ TEST_F(CaptureLoads, AChainBPageSwitchesItsOwnAmpAndKeepsItsCaptureButtons)
     ASSERT_TRUE(pageB.fileDropped(good("b-side.nam"), {}));
     ASSERT_TRUE(test::pumpUntil([&] { return pageB.capturesLoading == 0; }));
     EXPECT_EQ(value(*chainB, "ampModel"), 3.0f);
-    EXPECT_TRUE(chainB->ampCaptureView().loaded);
-    EXPECT_FALSE(processor.ampCaptureView().loaded) << "chain A's capture is its own";
+    EXPECT_TRUE(chainB->captures().ampCaptureView().loaded);
+    EXPECT_FALSE(processor.captures().ampCaptureView().loaded) << "chain A's capture is its own";
     pageB.removeCapture();
     EXPECT_EQ(value(*chainB, "ampModel"), 1.0f) << "chain B falls back to DAZU";
 

@@ -197,7 +197,8 @@ TEST(PedalReorder, LowerRowItemsDropOntoTheChain)
 {
     test::CaptureFolder folder;
     Board b;
-    ASSERT_TRUE(b.processor.loadPedalCapture(0, test::writeLinearCapture(folder.dir, "A.nam", { 1.0f })).isEmpty());
+    ASSERT_TRUE(
+        b.processor.captures().loadPedalCapture(0, test::writeLinearCapture(folder.dir, "A.nam", { 1.0f })).isEmpty());
     b.processor.setPedalOrder(ui::factoryPedalOrder());
     b.page.pollState();
 

@@ -411,19 +411,16 @@ TEST(PreFxPage, CaptureSlotsLoadSwitchOnLiteAndRemove)
     page.slotButtonClicked(0, ui::PreFxPage::nextCapture);
     ASSERT_TRUE(test::pumpUntil([&] { return services.status.size() > 1; }));
     EXPECT_EQ(services.status[1], "Boost B");
-    {
-        const juce::ScopedLock lock(processor.pathLock);
-        EXPECT_EQ(processor.pedalCapturePaths[0], second.getFullPathName());
-    }
+    EXPECT_EQ(processor.captures().pedalCapturePath(0), second.getFullPathName());
 
     page.slotButtonClicked(0, ui::PreFxPage::liteNetwork);
-    EXPECT_TRUE(processor.isPedalCaptureLite(0));
+    EXPECT_TRUE(processor.captures().isPedalCaptureLite(0));
     EXPECT_EQ(processor.parameters.state.getProperty("pcapLite").toString(), "0");
     const auto signatureLite = page.stateSignature();
 
     page.removeCapture(0);
     EXPECT_FALSE(processor.pedalSlots[0].hasCapture.load());
-    EXPECT_FALSE(processor.isPedalCaptureLite(0)) << "the slot's LITE mark goes with its capture";
+    EXPECT_FALSE(processor.captures().isPedalCaptureLite(0)) << "the slot's LITE mark goes with its capture";
     EXPECT_FALSE(processor.parameters.state.hasProperty("pcapLite"));
     EXPECT_EQ(value(processor, "pcap1On"), 1.0f) << "the on switch stays as it was";
     EXPECT_NE(page.stateSignature(), signatureLite);
@@ -450,7 +447,7 @@ TEST(PreFxPage, AllSlotsFullRefusesAnotherCapture)
     for (int slot = 0; slot < 4; ++slot)
     {
         const auto file = test::writeLinearCapture(folder.dir, "C" + juce::String(slot) + ".nam", { 1.0f });
-        ASSERT_TRUE(processor.loadPedalCapture(slot, file).isEmpty());
+        ASSERT_TRUE(processor.captures().loadPedalCapture(slot, file).isEmpty());
     }
     page.pollState();
     EXPECT_FALSE(page.addCaptureButton->isVisible());
@@ -461,8 +458,7 @@ TEST(PreFxPage, AllSlotsFullRefusesAnotherCapture)
     ASSERT_TRUE(page.fileDropped(replacement, page.board.elementBody(2).getCentre().toInt()));
     ASSERT_TRUE(test::pumpUntil([&] { return services.status.size() > 1; }));
     EXPECT_EQ(services.status[1], "Pedal capture added: Replacement");
-    const juce::ScopedLock lock(processor.pathLock);
-    EXPECT_EQ(processor.pedalCapturePaths[2], replacement.getFullPathName());
+    EXPECT_EQ(processor.captures().pedalCapturePath(2), replacement.getFullPathName());
 }
 
 } // namespace

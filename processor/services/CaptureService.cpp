@@ -1,5 +1,8 @@
-// The facts the processor keeps beside the amp capture slot: the loaded file, the folder the
-// AMP page steps through, the full-rig choice and the fall-back for a missing capture.
+// The facts kept beside the amp capture slot: the loaded file, the folder the AMP page steps
+// through, the full-rig choice and the fall-back for a missing capture; and the capture pedals'
+// paths.
+#include "processor/services/CaptureService.h"
+
 #include "engines/capture/AmpCaptureBook.h"
 
 #include "engines/capture/CaptureFiles.h"
@@ -33,13 +36,13 @@ void setAmpModel(juce::AudioProcessorValueTreeState& params, int choice, bool as
 
 } // namespace
 
-void VirnProcessor::onAmpCaptureLoaded(juce::String& result, const juce::File& capture, juce::String& error,
-                                       bool switchAmpToCapture)
+void CaptureService::onAmpCaptureLoaded(juce::String& result, const juce::File& capture, juce::String& error,
+                                        bool switchAmpToCapture)
 {
     if (error.isEmpty())
     {
         {
-            const juce::ScopedLock lock(pathLock);
+            const juce::ScopedLock lock(chain.pathLock);
             ampCaptureFile = capture;
             if (!keepCaptureFolder)
             {
@@ -51,34 +54,34 @@ void VirnProcessor::onAmpCaptureLoaded(juce::String& result, const juce::File& c
                 }
             }
         }
-        fullRigChoice.store(ampSlot.cabInName.load() ? readFullRigChoice(capture) : -1);
+        chain.fullRigChoice.store(chain.ampSlot.cabInName.load() ? readFullRigChoice(capture) : -1);
         if (switchAmpToCapture)
-            setAmpModel(parameters, choiceIndex(AmpModel::capture), false);
+            setAmpModel(chain.parameters, choiceIndex(AmpModel::capture), false);
     }
-    sendChangeMessage();
+    chain.sendChangeMessage();
     result = error;
     error.clear();
 }
 
-void VirnProcessor::clearAmpCapture()
+void CaptureService::clearAmpCapture()
 {
-    ampSlot.clear();
+    chain.ampSlot.clear();
     {
-        const juce::ScopedLock lock(pathLock);
+        const juce::ScopedLock lock(chain.pathLock);
         ampCaptureFile = juce::File();
         captureFolder = juce::File();
         captureFolderFiles.clear();
         captureFolderIndex = -1;
     }
-    fullRigChoice.store(-1);
-    sendChangeMessage();
+    chain.fullRigChoice.store(-1);
+    chain.sendChangeMessage();
 }
 
-void VirnProcessor::setCaptureFolder(const juce::String& folder)
+void CaptureService::setCaptureFolder(const juce::String& folder)
 {
     juce::File amp;
     {
-        const juce::ScopedLock lock(pathLock);
+        const juce::ScopedLock lock(chain.pathLock);
         captureFolder = juce::File();
         captureFolderFiles.clear();
         captureFolderIndex = -1;
@@ -94,60 +97,114 @@ void VirnProcessor::setCaptureFolder(const juce::String& folder)
     const int index = indexOfIgnoreCase(list, amp.getFullPathName());
     if (index < 0)
         return;
-    const juce::ScopedLock lock(pathLock);
+    const juce::ScopedLock lock(chain.pathLock);
     captureFolder = dir;
     captureFolderFiles = list;
     captureFolderIndex = index;
 }
 
-void VirnProcessor::fallBackFromMissingCapture(juce::String& messageOut, const juce::String& capturePath)
+void CaptureService::fallBackFromMissingCapture(juce::String& messageOut, const juce::String& capturePath)
 {
     messageOut.clear();
-    auto* amp = parameters.getParameter("ampModel");
+    auto* amp = chain.parameters.getParameter("ampModel");
     if (amp == nullptr || juce::roundToInt(amp->convertFrom0to1(amp->getValue())) != choiceIndex(AmpModel::capture))
         return;
     const auto name = storedFileName(capturePath);
     const int choice = fallbackAmpForCaptureName(name);
-    setAmpModel(parameters, choice, true);
+    setAmpModel(chain.parameters, choice, true);
     const juce::String ampName = choice >= 0 && choice < 5 ? ampNames[choice] : "";
     messageOut = "Capture not found: " + (name.isEmpty() ? juce::String("(no file)") : name) + ". Switched the amp to "
                  + ampName + ". Put the .nam back in VIRN's Captures folder, or pick one in the amp section.";
 }
 
-void VirnProcessor::setFullRigChoice(bool fullRig)
+void CaptureService::setFullRigChoice(bool fullRig)
 {
-    fullRigChoice.store(fullRig ? 1 : 0);
-    if (ampSlot.hasCapture.load() && ampSlot.cabInName.load())
+    chain.fullRigChoice.store(fullRig ? 1 : 0);
+    if (chain.ampSlot.hasCapture.load() && chain.ampSlot.cabInName.load())
     {
         juce::File capture;
         {
-            const juce::ScopedLock lock(pathLock);
+            const juce::ScopedLock lock(chain.pathLock);
             capture = ampCaptureFile;
         }
         if (capture != juce::File())
             writeFullRigChoice(capture, fullRig);
     }
-    sendChangeMessage();
+    chain.sendChangeMessage();
 }
 
-juce::String VirnProcessor::loadPedalCapture(int slot, const juce::File& file)
+juce::String CaptureService::loadPedalCapture(int slot, const juce::File& file)
 {
     if (slot < 0 || slot > 3)
         return "No such pedal slot.";
-    raiseBothFades();
+    chain.raiseBothFades();
     juce::String error;
-    pedalSlots[slot].loadCapture(error, file);
+    chain.pedalSlots[slot].loadCapture(error, file);
     {
-        const juce::ScopedLock lock(pathLock);
+        const juce::ScopedLock lock(chain.pathLock);
         lastCaptureMessage = error;
     }
     if (error.isEmpty())
     {
-        const juce::ScopedLock lock(pathLock);
+        const juce::ScopedLock lock(chain.pathLock);
         pedalCapturePaths[slot] = file.getFullPathName();
     }
-    sendChangeMessage();
+    chain.sendChangeMessage();
     return error;
+}
+
+int CaptureService::getFullRigChoice() const noexcept { return chain.fullRigChoice.load(); }
+
+void CaptureService::clearPedalCapture(int slot)
+{
+    if (slot < 0 || slot > 3)
+        return;
+    chain.pedalSlots[slot].clear();
+    {
+        const juce::ScopedLock lock(chain.pathLock);
+        pedalCapturePaths[slot].clear();
+    }
+    chain.sendChangeMessage();
+}
+
+void CaptureService::forgetCaptureFolder()
+{
+    const juce::ScopedLock lock(chain.pathLock);
+    captureFolder = juce::File();
+    captureFolderFiles.clear();
+    captureFolderIndex = -1;
+}
+
+juce::File CaptureService::loadedAmpCapture() const
+{
+    const juce::ScopedLock lock(chain.pathLock);
+    return ampCaptureFile;
+}
+
+juce::String CaptureService::pedalCapturePath(int slot) const
+{
+    if (slot < 0 || slot > 3)
+        return {};
+    const juce::ScopedLock lock(chain.pathLock);
+    return pedalCapturePaths[slot];
+}
+
+CaptureService::FolderPlace CaptureService::captureFolderPlace() const
+{
+    const juce::ScopedLock lock(chain.pathLock);
+    return { captureFolder, captureFolderFiles.size(), captureFolderIndex };
+}
+
+juce::String CaptureService::getLastCaptureMessage() const
+{
+    const juce::ScopedLock lock(chain.pathLock);
+    return lastCaptureMessage;
+}
+
+void CaptureService::setLastCaptureMessage(const juce::String& message)
+{
+    const juce::ScopedLock lock(chain.pathLock);
+    lastCaptureMessage = message;
 }
 
 } // namespace virn

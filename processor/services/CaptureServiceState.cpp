@@ -1,49 +1,51 @@
 // What the pages do to the captures besides loading them: the audition's snapshot and restore,
 // the taper of a newly picked capture, and the captures beside a capture pedal's.
+#include "processor/services/CaptureService.h"
+
 #include "processor/VirnProcessor.h"
 
 namespace virn
 {
 
-void VirnProcessor::saveCaptureState(CaptureState& out) const
+void CaptureService::saveCaptureState(CaptureState& out) const
 {
     out = {};
     out.valid = true;
     {
-        const juce::ScopedLock lock(pathLock);
-        if (ampSlot.hasCapture.load())
+        const juce::ScopedLock lock(chain.pathLock);
+        if (chain.ampSlot.hasCapture.load())
             out.capturePath = ampCaptureFile.getFullPathName();
         out.captureFolder = captureFolder.getFullPathName();
         out.captureFolderIndex = captureFolderIndex;
     }
-    if (auto* raw = parameters.getRawParameterValue("ampModel"))
+    if (auto* raw = chain.parameters.getRawParameterValue("ampModel"))
         out.ampModel = raw->load();
-    const auto& state = parameters.state;
+    const auto& state = chain.parameters.state;
     out.hasCapTaper = state.hasProperty("capTaper");
     out.capTaper = state.getProperty("capTaper");
     out.hasRigEdited = state.hasProperty("rigEdited");
     out.rigEdited = state.getProperty("rigEdited");
-    out.fullRigChoice = fullRigChoice.load();
+    out.fullRigChoice = chain.fullRigChoice.load();
 }
 
-juce::String VirnProcessor::restoreCaptureState(const CaptureState& saved, NamSlot::Prepared& rigCapture)
+juce::String CaptureService::restoreCaptureState(const CaptureState& saved, NamSlot::Prepared& rigCapture)
 {
     juce::String result;
     if (!saved.valid)
         return result;
 
     auto emptyAmpSlot = [this] {
-        ampSlot.clear();
-        const juce::ScopedLock lock(pathLock);
+        chain.ampSlot.clear();
+        const juce::ScopedLock lock(chain.pathLock);
         ampCaptureFile = juce::File();
     };
-    raiseBothFades();
+    chain.raiseBothFades();
     if (saved.capturePath.isNotEmpty())
     {
         const bool keptFolder = keepCaptureFolder;
         keepCaptureFolder = true;
         juce::String error;
-        ampSlot.installPrepared(error, rigCapture);
+        chain.ampSlot.installPrepared(error, rigCapture);
         onAmpCaptureLoaded(result, juce::File(saved.capturePath), error, false);
         if (result.isNotEmpty())
             emptyAmpSlot();
@@ -54,18 +56,18 @@ juce::String VirnProcessor::restoreCaptureState(const CaptureState& saved, NamSl
         emptyAmpSlot();
     }
 
-    if (auto* amp = parameters.getParameter("ampModel"))
+    if (auto* amp = chain.parameters.getParameter("ampModel"))
         amp->setValueNotifyingHost(amp->convertTo0to1(saved.ampModel));
 
-    auto& state = parameters.state;
+    auto& state = chain.parameters.state;
     if (saved.hasCapTaper)
         state.setProperty("capTaper", saved.capTaper, nullptr);
     else
         state.removeProperty("capTaper", nullptr);
     const float taper = float(static_cast<double>(state.getProperty("capTaper", 0.0)));
-    for (auto* chain : { this, chainB.get() })
-        if (chain != nullptr && chain->ampStage != nullptr)
-            chain->ampStage->capTaper.store(taper);
+    for (auto* side : { &chain, chain.chainB.get() })
+        if (side != nullptr && side->ampStage != nullptr)
+            side->ampStage->capTaper.store(taper);
 
     if (saved.hasRigEdited)
         state.setProperty("rigEdited", saved.rigEdited, nullptr);
@@ -73,35 +75,35 @@ juce::String VirnProcessor::restoreCaptureState(const CaptureState& saved, NamSl
         state.removeProperty("rigEdited", nullptr);
 
     {
-        const juce::ScopedLock lock(pathLock);
+        const juce::ScopedLock lock(chain.pathLock);
         captureFolder = juce::File();
         captureFolderFiles.clear();
         captureFolderIndex = -1;
     }
     if (saved.captureFolder.isNotEmpty())
         setCaptureFolder(saved.captureFolder);
-    fullRigChoice.store(saved.fullRigChoice);
-    sendChangeMessage();
+    chain.fullRigChoice.store(saved.fullRigChoice);
+    chain.sendChangeMessage();
     return result;
 }
 
-void VirnProcessor::useCurrentCaptureTaper()
+void CaptureService::useCurrentCaptureTaper()
 {
-    auto* a = isChainB && chainA != nullptr ? chainA : this;
+    auto* a = chain.isChainB && chain.chainA != nullptr ? chain.chainA : &chain;
     a->parameters.state.setProperty("capTaper", 2.0, nullptr);
-    for (auto* chain : { a, a->chainB.get() })
-        if (chain != nullptr && chain->ampStage != nullptr)
-            chain->ampStage->capTaper.store(2.0f);
+    for (auto* side : { a, a->chainB.get() })
+        if (side != nullptr && side->ampStage != nullptr)
+            side->ampStage->capTaper.store(2.0f);
 }
 
-juce::Array<juce::File> VirnProcessor::pedalCaptureSiblings(int slot) const
+juce::Array<juce::File> CaptureService::pedalCaptureSiblings(int slot) const
 {
     juce::Array<juce::File> files;
     if (slot < 0 || slot > 3)
         return files;
     juce::String path;
     {
-        const juce::ScopedLock lock(pathLock);
+        const juce::ScopedLock lock(chain.pathLock);
         path = pedalCapturePaths[slot];
     }
     if (path.isEmpty() || !juce::File::isAbsolutePath(path))
