@@ -229,27 +229,12 @@ public:
     void saveMidiMap();
     // Binds the next controller that moves to this parameter (the editor's MIDI learn).
     void armMidiLearn(ParameterTarget target) noexcept { midiLearnTarget.store(target); }
-    // Loads factory rig `index` on chain A, then sets chain B up for it; the problems met, one
-    // per line (empty when none). Chain A only.
-    juce::String loadFactoryRig(int index);
-    // Chain B for factory rig `index` (negative: chain B back to the base rig). Chain A only.
-    void loadFactoryRigChainB(int index) override;
-    // The user's default rig file; false when none is set or it can not be read.
-    bool loadDefaultRig();
+    void loadFactoryRigChainB(int index) override { rigs().loadFactoryRigChainB(index); }
     // Loads the embedded captures into this chain's builtinAmpSlots the first time it is called
     // and does nothing afterwards; prepareToPlay calls it, a caller that needs them sooner may.
     // Any thread but the audio thread; a second caller waits for the first one's load.
     void loadBuiltinAmpCapturesOnce();
     bool builtinAmpCapturesLoaded() const noexcept { return builtinCapturesLoaded.load(); }
-    // A rig tree from a user's file: logs the load, switches the loudness match on, applies.
-    void applyUserRig(juce::String& message, const juce::ValueTree& rig);
-    // Applies a "VIRN_RIG" tree to this chain (and chain B from its CHAIN_B child). message is
-    // always set: empty, "Not a VIRN rig file", or the files that were missing or failed.
-    void applyRigTree(juce::String& message, const juce::ValueTree& rig);
-    // A new rig tree of this chain (and chain B), sharing nothing with the processor.
-    juce::ValueTree makeRigTree(const juce::String& name) const;
-    PedalOrder getPedalOrder() const;
-    PostOrder getPostOrder() const;
     void setDoublerVersion(const juce::var& savedDbVer, bool doublerOn) override;
     void migrateOrbitShimmer(int formatVersion) override;
     void migrateRovavuradSession() override;
@@ -257,15 +242,7 @@ public:
     // The error of the last capture load (empty after a success). Any thread but the audio one.
     juce::String getLastCaptureMessage() const;
 
-    // The loudness match of chain A (message thread). setMatchDb makes a gain audible at once.
-    // A restored session whose positive gain came from an older measurement is measured again
-    // on matchPool's worker; the result only ever lowers a gain nobody changed meanwhile.
-    // measureRigLevelAsync measures any rig tree there and answers on the message thread
-    // (never when the processor is gone).
-    void setMatchDb(float gainDb);
-    void remeasureStaleMatch();
-    void startMatchRemeasure(float) override { remeasureStaleMatch(); }
-    void measureRigLevelAsync(const juce::ValueTree& rig, std::function<void(const RigLevel&)> done);
+    void startMatchRemeasure(float) override { rigs().remeasureStaleMatch(); }
 
     // Page services (message thread). A capture pedal just loaded into a slot moves to the front
     // of the board unless the player placed it elsewhere; setPedalOrder stores a new order (and
@@ -334,10 +311,6 @@ public:
     int findParameterIndex(const juce::String& id, bool onChainB) const;
     void clearCabBIr(int mic);
     bool hasBassCabIr() const;
-    // A short text that changes with every rig parameter, the rig's files, the standalone
-    // program's tempo and chain B's own key, and with nothing else: the rig bar's edited mark.
-    // Compared only within one run, never stored.
-    juce::String rigSnapshotKey() const;
     void startRovavuradLoad();
     // Starts the ROVAVURAD load (chain A) and waits up to timeoutMs for it to finish; true when
     // it finished. For offline renders, which must not depend on the machine's speed. Never on
@@ -627,15 +600,10 @@ private:
     void prepareChainB(double sampleRate);
 
     // The rig road's steps (message thread).
-    void applyRigTreeInto(RigLoadReport& report, const juce::ValueTree& rig);
-    void applyRigParameters(const juce::ValueTree& rig);
-    void restoreRigFiles(const juce::ValueTree& files, RigLoadReport& report);
     void publishRigSettings();
     void setUpCabinets();
     void setUpCaptureQuality();
     void setUpCaptureOversampling();
-    void clearPedalSlotAndSwitch(int slot);
-    void raiseBothFades();
 
     // The pair: chain B is owned by chain A and runs inside chain A's block; its back pointer
     // reaches chain A's services.
@@ -807,12 +775,6 @@ private:
     // section), built at every preparation; the running engines live in the modulation stages.
     dsp::OctaveTrackerSetup octaveTrackers[3];
     std::unique_ptr<PracticeTools> practiceTools;
-
-    // Loudness measurements of chain A, one at a time on their own worker; a job and its answer
-    // test `alive` first, since either may outlive the processor.
-    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
-    std::unique_ptr<juce::ThreadPool> matchPool;
-    void queueLevelJob(const juce::ValueTree& rig, std::function<void(const RigLevel&)> answer);
 
     // The event lines (any thread but the audio thread) and chain A's cab log writer.
     EventLog eventLog;

@@ -114,7 +114,7 @@ void VirnProcessor::finishAmpCaptureLoad(std::shared_ptr<AmpCaptureRequest> requ
             request->done(outcome);
         return;
     }
-    raiseBothFades();
+    rigs().raiseBothFades();
     juce::String error;
     ampSlot.installPrepared(error, *r.capture);
     if (error.isNotEmpty() && r.position + 1 < request->candidates.size() && request->kind != Kind::pick)

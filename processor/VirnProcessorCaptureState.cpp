@@ -37,7 +37,7 @@ juce::String VirnProcessor::restoreCaptureState(const CaptureState& saved, NamSl
         const juce::ScopedLock lock(pathLock);
         ampCaptureFile = juce::File();
     };
-    raiseBothFades();
+    rigs().raiseBothFades();
     if (saved.capturePath.isNotEmpty())
     {
         const bool keptFolder = keepCaptureFolder;

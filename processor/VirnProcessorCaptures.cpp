@@ -134,7 +134,7 @@ juce::String VirnProcessor::loadPedalCapture(int slot, const juce::File& file)
 {
     if (slot < 0 || slot > 3)
         return "No such pedal slot.";
-    raiseBothFades();
+    rigs().raiseBothFades();
     juce::String error;
     pedalSlots[slot].loadCapture(error, file);
     {

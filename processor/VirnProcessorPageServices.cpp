@@ -18,7 +18,7 @@ void VirnProcessor::movePedalCaptureToFront(int slot)
 {
     if (slot < 0 || slot > 3)
         return;
-    const auto order = getPedalOrder();
+    const auto order = rigs().getPedalOrder();
     const int code = firstCaptureCode + slot;
     const auto it = std::find(order.begin(), order.end(), code);
     if (it == order.end())

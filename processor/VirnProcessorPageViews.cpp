@@ -106,7 +106,7 @@ std::shared_ptr<NamSlot::Prepared> VirnProcessor::prepareAmpCapture(const juce::
 juce::String VirnProcessor::installAmpCapture(const juce::File& file, NamSlot::Prepared& prepared)
 {
     useCurrentCaptureTaper();
-    raiseBothFades();
+    rigs().raiseBothFades();
     juce::String error, result;
     ampSlot.installPrepared(error, prepared);
     onAmpCaptureLoaded(result, file, error, true);

@@ -60,14 +60,14 @@ struct RigFileFinder
 
 } // namespace
 
-void VirnProcessor::clearPedalSlotAndSwitch(int slot)
+void RigService::clearPedalSlotAndSwitch(int slot)
 {
-    clearPedalCapture(slot);
-    if (auto* on = parameters.getParameter(pcapParamId(slot, "On")))
+    chain.clearPedalCapture(slot);
+    if (auto* on = chain.parameters.getParameter(pcapParamId(slot, "On")))
         on->setValueNotifyingHost(0.0f);
 }
 
-void VirnProcessor::restoreRigFiles(const juce::ValueTree& files, RigLoadReport& report)
+void RigService::restoreRigFiles(const juce::ValueTree& files, RigLoadReport& report)
 {
     const RigFileFinder find { files, report };
 
@@ -83,9 +83,9 @@ void VirnProcessor::restoreRigFiles(const juce::ValueTree& files, RigLoadReport&
     }
     if (capture == juce::File() || !isPlainFile(capture) || isTestModelPath(capture))
     {
-        clearAmpCapture();
+        chain.clearAmpCapture();
         juce::String fallback;
-        fallBackFromMissingCapture(fallback, ampPath);
+        chain.fallBackFromMissingCapture(fallback, ampPath);
         if (fallback.isNotEmpty())
             report.missing.add(fileNameOf(ampPath) + " (amp switched to " + ampNameForCapture(fileNameOf(ampPath))
                                + ")");
@@ -94,25 +94,25 @@ void VirnProcessor::restoreRigFiles(const juce::ValueTree& files, RigLoadReport&
     {
         raiseBothFades();
         juce::String error, result;
-        ampSlot.loadCapture(error, capture);
-        onAmpCaptureLoaded(result, capture, error, false);
+        chain.ampSlot.loadCapture(error, capture);
+        chain.onAmpCaptureLoaded(result, capture, error, false);
         {
-            const juce::ScopedLock lock(pathLock);
-            lastCaptureMessage = result;
+            const juce::ScopedLock lock(chain.pathLock);
+            chain.lastCaptureMessage = result;
         }
         if (result.isNotEmpty())
         {
             // The slot would go on playing the previous rig's capture under this rig's name.
-            clearAmpCapture();
+            chain.clearAmpCapture();
             juce::String fallback;
-            fallBackFromMissingCapture(fallback, ampPath);
+            chain.fallBackFromMissingCapture(fallback, ampPath);
             report.failed.add(capture.getFileName() + " (" + result
                               + (fallback.isNotEmpty() ? "; amp switched to " + ampNameForCapture(capture.getFileName())
                                                        : juce::String())
                               + ")");
         }
     }
-    setCaptureFolder(files.getProperty("capFolder").toString());
+    chain.setCaptureFolder(files.getProperty("capFolder").toString());
 
     for (int slot = 0; slot < 4; ++slot)
     {
@@ -124,10 +124,10 @@ void VirnProcessor::restoreRigFiles(const juce::ValueTree& files, RigLoadReport&
             continue;
         }
         raiseBothFades();
-        const auto error = loadPedalCapture(slot, file);
+        const auto error = chain.loadPedalCapture(slot, file);
         {
-            const juce::ScopedLock lock(pathLock);
-            lastCaptureMessage = error;
+            const juce::ScopedLock lock(chain.pathLock);
+            chain.lastCaptureMessage = error;
         }
         if (error.isNotEmpty())
         {
@@ -141,14 +141,14 @@ void VirnProcessor::restoreRigFiles(const juce::ValueTree& files, RigLoadReport&
         const auto file = find(mic == 0 ? "ir0" : "ir1");
         if (file == juce::File())
         {
-            clearCabIr(mic);
+            chain.clearCabIr(mic);
             continue;
         }
         juce::String error;
-        loadCabIr(error, mic, file);
+        chain.loadCabIr(error, mic, file);
         if (error.isNotEmpty())
         {
-            clearCabIr(mic);
+            chain.clearCabIr(mic);
             report.failed.add(file.getFileName() + " (" + error + ")");
         }
     }
@@ -158,35 +158,35 @@ void VirnProcessor::restoreRigFiles(const juce::ValueTree& files, RigLoadReport&
         const auto file = find(mic == 0 ? "irB" : "irB2");
         bool held = false;
         {
-            const juce::ScopedLock lock(pathLock);
-            held = cabBIrPath[mic].isNotEmpty();
+            const juce::ScopedLock lock(chain.pathLock);
+            held = chain.cabBIrPath[mic].isNotEmpty();
         }
         if (file == juce::File())
         {
             if (held)
-                dropCabBIr(mic);
+                chain.dropCabBIr(mic);
             continue;
         }
         juce::String error;
-        loadCabBIr(error, file, mic);
+        chain.loadCabBIr(error, file, mic);
         if (error.isNotEmpty())
         {
             if (held)
-                dropCabBIr(mic);
+                chain.dropCabBIr(mic);
             report.failed.add(file.getFileName() + " (" + error + ")");
         }
     }
 
     const auto spaceIr = find("spaceIr");
     if (spaceIr == juce::File())
-        clearSpaceIr();
+        chain.clearSpaceIr();
     else
     {
         juce::String error;
-        loadSpaceIr(error, spaceIr);
+        chain.loadSpaceIr(error, spaceIr);
         if (error.isNotEmpty())
         {
-            clearSpaceIr();
+            chain.clearSpaceIr();
             report.failed.add(spaceIr.getFileName() + " (" + error + ")");
         }
     }

@@ -45,44 +45,45 @@ juce::String captureFileName(const char* path)
 
 } // namespace
 
-juce::String VirnProcessor::loadFactoryRig(int index)
+juce::String RigService::loadFactoryRig(int index)
 {
     const auto& rigs = factoryRigs();
     const bool inTable = index >= 0 && index < int(rigs.size());
-    logEvent("PRESET load (factory rig): " + (inTable ? juce::String(rigs[size_t(index)].name) : juce::String(index)));
+    chain.logEvent("PRESET load (factory rig): "
+                   + (inTable ? juce::String(rigs[size_t(index)].name) : juce::String(index)));
     if (!inTable)
         return "No factory rig at that number.";
     const auto& rig = rigs[size_t(index)];
 
     raiseBothFades();
     {
-        const juce::ScopedLock lock(pathLock);
-        captureFolder = juce::File();
-        captureFolderFiles.clear();
-        captureFolderIndex = -1;
+        const juce::ScopedLock lock(chain.pathLock);
+        chain.captureFolder = juce::File();
+        chain.captureFolderFiles.clear();
+        chain.captureFolderIndex = -1;
     }
-    applyRigTargets(parameters, index, false);
+    applyRigTargets(chain.parameters, index, false);
 
     // PULSAR compensation and the pedal-use mask, from the rig this one stands for when there
     // is one.
     const int reference = currentRigIndex(index);
-    const auto referenceTargets = reference >= 0 ? factoryRigTargets(parameters, reference) : RigTargets();
-    bool boost = plainOf(parameters, "puOn") > 0.5f && plainOf(parameters, "puDrive") > 0.0f;
+    const auto referenceTargets = reference >= 0 ? factoryRigTargets(chain.parameters, reference) : RigTargets();
+    bool boost = plainOf(chain.parameters, "puOn") > 0.5f && plainOf(chain.parameters, "puDrive") > 0.0f;
     if (reference >= 0)
         boost = referenceTargets.count("puOn") > 0 && referenceTargets.at("puOn") > 0.5f
                 && targetOr(referenceTargets, "puDrive", 0.0f) > 0.0f;
-    parameters.state.setProperty("puComp", !boost, nullptr);
+    chain.parameters.state.setProperty("puComp", !boost, nullptr);
     auto off = [&](const char* id) {
         if (reference < 0)
-            return plainOf(parameters, id) < 0.5f;
+            return plainOf(chain.parameters, id) < 0.5f;
         const auto it = referenceTargets.find(id);
         return it == referenceTargets.end() || it->second < 0.5f;
     };
-    parameters.state.setProperty(
+    chain.parameters.state.setProperty(
         "pedU", (off("ncOn") ? 1 : 0) + (off("quOn") ? 4 : 0) + (off("orOn") ? 8 : 0) + (off("ecOn") ? 16 : 0),
         nullptr);
-    parameters.state.removeProperty("matchOn", nullptr);
-    clearSpaceIr();
+    chain.parameters.state.removeProperty("matchOn", nullptr);
+    chain.clearSpaceIr();
 
     juce::StringArray problems;
     if (rig.captureFile != nullptr)
@@ -90,55 +91,55 @@ juce::String VirnProcessor::loadFactoryRig(int index)
         const auto file = resolveFactoryContent(Library::Kind::captures, rig.captureFile);
         raiseBothFades();
         juce::String error, result;
-        ampSlot.loadCapture(error, file);
-        onAmpCaptureLoaded(result, file, error, true);
+        chain.ampSlot.loadCapture(error, file);
+        chain.onAmpCaptureLoaded(result, file, error, true);
         if (result.isNotEmpty())
         {
             problems.add("Rig needs the factory captures: " + result);
             // A CAPTURE amp with an empty slot would play nothing: fall back as a user rig does.
-            clearAmpCapture();
+            chain.clearAmpCapture();
             juce::String fallback;
-            fallBackFromMissingCapture(fallback, file.getFileName());
+            chain.fallBackFromMissingCapture(fallback, file.getFileName());
         }
     }
     else
     {
         juce::String loaded;
         {
-            const juce::ScopedLock lock(pathLock);
-            loaded = ampCaptureFile == juce::File() ? juce::String() : ampCaptureFile.getFileName();
+            const juce::ScopedLock lock(chain.pathLock);
+            loaded = chain.ampCaptureFile == juce::File() ? juce::String() : chain.ampCaptureFile.getFileName();
         }
         // Another factory rig's capture goes; the player's own capture stays.
         if (loaded.isNotEmpty())
             for (const auto& other : rigs)
                 if (other.captureFile != nullptr && captureFileName(other.captureFile) == loaded)
                 {
-                    clearAmpCapture();
+                    chain.clearAmpCapture();
                     break;
                 }
     }
 
-    if (rig.useDefaultStereoCab && !loadDefaultCab(false))
+    if (rig.useDefaultStereoCab && !chain.loadDefaultCab(false))
         problems.add("Default stereo cab IRs failed to load");
     for (int mic = 0; mic < 2; ++mic)
     {
         if (const char* ir = rig.irFiles[size_t(mic)]; ir != nullptr)
         {
             juce::String error;
-            loadCabIr(error, mic, resolveFactoryContent(Library::Kind::irs, ir));
+            chain.loadCabIr(error, mic, resolveFactoryContent(Library::Kind::irs, ir));
             if (error.isNotEmpty())
             {
                 problems.add("Rig needs the factory IRs: " + error);
-                clearCabIr(mic);
+                chain.clearCabIr(mic);
             }
         }
         else if (!rig.useDefaultStereoCab)
-            clearCabIr(mic);
+            chain.clearCabIr(mic);
     }
     // A factory rig without DUAL CAB starts without a cab B IR left over from before, whether
     // or not an editor is open to see it (cab B's Mic 2 keeps what it had).
-    if (plainOf(parameters, "cabBOn") < 0.5f && cabSimB.hasUserIr[0].load())
-        clearCabBIr(0);
+    if (plainOf(chain.parameters, "cabBOn") < 0.5f && chain.cabSimB.hasUserIr[0].load())
+        chain.clearCabBIr(0);
 
     for (int slot = 0; slot < 4; ++slot)
         clearPedalSlotAndSwitch(slot);
@@ -146,30 +147,30 @@ juce::String VirnProcessor::loadFactoryRig(int index)
     {
         const auto file = resolveFactoryContent(Library::Kind::captures, rig.pedalCaptureFile);
         raiseBothFades();
-        const auto error = loadPedalCapture(0, file);
+        const auto error = chain.loadPedalCapture(0, file);
         {
-            const juce::ScopedLock lock(pathLock);
-            lastCaptureMessage = error;
+            const juce::ScopedLock lock(chain.pathLock);
+            chain.lastCaptureMessage = error;
         }
-        setNormalised(parameters, pcapParamId(0, "On"), 1.0f);
+        setNormalised(chain.parameters, pcapParamId(0, "On"), 1.0f);
     }
 
     loadFactoryRigChainB(index);
-    applyParamsToDsp();
+    chain.applyParamsToDsp();
     return problems.joinIntoString("\n");
 }
 
-void VirnProcessor::loadFactoryRigChainB(int index)
+void RigService::loadFactoryRigChainB(int index)
 {
-    if (chainB == nullptr)
+    if (chain.chainB == nullptr)
         return;
-    auto& b = *chainB;
+    auto& b = *chain.chainB;
     const auto& rigs = factoryRigs();
 
     auto clearCaptures = [&b] {
         b.clearAmpCapture();
         for (int slot = 0; slot < 4; ++slot)
-            b.clearPedalSlotAndSwitch(slot);
+            b.rigs().clearPedalSlotAndSwitch(slot);
     };
     auto resetToBase = [&b, &clearCaptures] {
         applyBaseRig(b.parameters, true);
@@ -205,12 +206,12 @@ void VirnProcessor::loadFactoryRigChainB(int index)
         juce::File amp;
         juce::String pedals[4], irs[2];
         {
-            const juce::ScopedLock lock(pathLock);
-            amp = ampCaptureFile;
+            const juce::ScopedLock lock(chain.pathLock);
+            amp = chain.ampCaptureFile;
             for (int i = 0; i < 4; ++i)
-                pedals[i] = pedalCapturePaths[i];
-            irs[0] = cabAIrPath[0];
-            irs[1] = cabAIrPath[1];
+                pedals[i] = chain.pedalCapturePaths[i];
+            irs[0] = chain.cabAIrPath[0];
+            irs[1] = chain.cabAIrPath[1];
         }
         if (amp != juce::File())
         {
@@ -234,7 +235,7 @@ void VirnProcessor::loadFactoryRigChainB(int index)
             }
             else
                 b.clearPedalCapture(slot);
-            if (auto* on = parameters.getParameter(pcapParamId(slot, "On")))
+            if (auto* on = chain.parameters.getParameter(pcapParamId(slot, "On")))
                 setNormalised(b.parameters, pcapParamId(slot, "On"), on->getValue());
         }
         for (int mic = 0; mic < 2; ++mic)
@@ -247,16 +248,16 @@ void VirnProcessor::loadFactoryRigChainB(int index)
             else
                 b.clearCabIr(mic);
         }
-        b.parameters.state.setProperty("puComp", bool(parameters.state.getProperty("puComp", false)), nullptr);
+        b.parameters.state.setProperty("puComp", bool(chain.parameters.state.getProperty("puComp", false)), nullptr);
     }
     else
         resetToBase();
 
-    syncChainBGlobals();
+    chain.syncChainBGlobals();
     b.applyParamsToDsp();
 }
 
-bool VirnProcessor::loadDefaultRig()
+bool RigService::loadDefaultRig()
 {
     const auto name = getDefaultRigName();
     if (name.isEmpty())
@@ -269,15 +270,15 @@ bool VirnProcessor::loadDefaultRig()
     // A default rig with missing files still loads; the player hears of them when the editor opens.
     if (message.isNotEmpty())
     {
-        logEvent("default rig: " + message);
-        setPendingStatusNotice(message);
+        chain.logEvent("default rig: " + message);
+        chain.setPendingStatusNotice(message);
     }
     const auto shownName = tree.getProperty("defaultName").toString();
-    parameters.state.setProperty("rigName", shownName.isNotEmpty() ? shownName : getDefaultRigName(), nullptr);
-    parameters.state.setProperty(
+    chain.parameters.state.setProperty("rigName", shownName.isNotEmpty() ? shownName : getDefaultRigName(), nullptr);
+    chain.parameters.state.setProperty(
         "rigKind", tree.hasProperty("defaultKind") ? tree.getProperty("defaultKind").toString() : juce::String("user"),
         nullptr);
-    parameters.state.setProperty("rigEdited", false, nullptr);
+    chain.parameters.state.setProperty("rigEdited", false, nullptr);
     return true;
 }
 
