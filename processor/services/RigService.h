@@ -51,6 +51,8 @@ public:
     // Compared only within one run, never stored.
     juce::String rigSnapshotKey() const;
     // Asks for the fade of this chain and of chain B, ahead of a change both would click on.
+    // Any thread: it only raises the two fade requests, so the capture loads of a session
+    // restore call it on the host's thread too.
     void raiseBothFades();
 
     // The loudness match of chain A. setMatchDb makes a gain audible at once. A restored
