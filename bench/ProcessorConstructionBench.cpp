@@ -275,7 +275,7 @@ void partFactoryRigOnBothChains(benchmark::State& state)
 {
     timedSteps(
         state, [] { return std::make_unique<virn::VirnProcessor>(false); },
-        [](auto& p) { benchmark::DoNotOptimize(p->loadFactoryRig(virn::defaultFactoryRigIndex())); });
+        [](auto& p) { benchmark::DoNotOptimize(p->rigs().loadFactoryRig(virn::defaultFactoryRigIndex())); });
 }
 
 } // namespace

@@ -17,7 +17,7 @@ void BM_MeasureRigLevel(benchmark::State& state)
     juce::ValueTree rig;
     {
         virn::VirnProcessor p(virn::VirnProcessor::Headless {});
-        rig = p.makeRigTree("BLUES CRUNCH");
+        rig = p.rigs().makeRigTree("BLUES CRUNCH");
     }
     const virn::bench::RealTimeLoad load;
     for (auto _ : state)

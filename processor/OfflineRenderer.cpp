@@ -40,7 +40,7 @@ juce::String applyRig(VirnProcessor& processor, const OfflineRenderer::Settings&
         const int index = findFactoryRigIndex(settings.factoryRig);
         if (index < 0)
             return "No factory rig is named \"" + settings.factoryRig + "\".";
-        message = processor.loadFactoryRig(index);
+        message = processor.rigs().loadFactoryRig(index);
         processor.parameters.state.setProperty("rigName", settings.factoryRig, nullptr);
         processor.parameters.state.setProperty("rigKind", "factory", nullptr);
     }
@@ -51,7 +51,7 @@ juce::String applyRig(VirnProcessor& processor, const OfflineRenderer::Settings&
             return "That rig file couldn't be read: " + settings.rigFile.getFullPathName();
         if (!tree.hasType("VIRN_RIG"))
             return settings.rigFile.getFullPathName() + ": Not a VIRN rig file";
-        processor.applyUserRig(message, tree);
+        processor.rigs().applyUserRig(message, tree);
     }
     if (message.isNotEmpty() && settings.notice)
         settings.notice(message);

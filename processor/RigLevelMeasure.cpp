@@ -65,7 +65,7 @@ RigLevel measureRigLevelChecked(const juce::ValueTree& rig, const std::function<
     processor->prepareToPlay(rate, block);
 
     juce::String ignored;
-    processor->applyRigTree(ignored, rig);
+    processor->rigs().applyRigTree(ignored, rig);
     auto& state = processor->parameters.state;
     state.setProperty("matchOn", false, nullptr);
     const double trim = rigNumber(state.getProperty("rigTrimDb", 0.0));

@@ -156,10 +156,10 @@ VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> 
         if (auto* amp = chainB->parameters.getParameter("ampModel"))
             amp->setValueNotifyingHost(amp->convertTo0to1(float(choiceIndex(AmpModel::dazu))));
         syncChainBGlobals();
-        loadFactoryRig(defaultFactoryRigIndex());
+        rigs().loadFactoryRig(defaultFactoryRigIndex());
         parameters.state.setProperty("rigName", "BLUES CRUNCH", nullptr);
         if (!headless)
-            loadDefaultRig();
+            rigs().loadDefaultRig();
 
         if (!headless && juce::SystemStats::getEnvironmentVariable("VIRN_NO_CABLOG", {}).isEmpty())
         {
@@ -171,10 +171,7 @@ VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> 
 
 VirnProcessor::~VirnProcessor()
 {
-    alive->store(false);
-    if (matchPool != nullptr)
-        matchPool->removeAllJobs(true, -1); // the job stops at its next block; never killed by force
-    matchPool.reset();
+    rigs().stopMeasurements();
     cabLogger.reset();
     stopTimer();
     if (rovavuradLoader.joinable())

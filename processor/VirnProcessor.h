@@ -219,36 +219,13 @@ public:
     void saveMidiMap();
     // Binds the next controller that moves to this parameter (the editor's MIDI learn).
     void armMidiLearn(ParameterTarget target) noexcept { midiLearnTarget.store(target); }
-    // Loads factory rig `index` on chain A, then sets chain B up for it; the problems met, one
-    // per line (empty when none). Chain A only.
-    juce::String loadFactoryRig(int index);
-    // Chain B for factory rig `index` (negative: chain B back to the base rig). Chain A only.
-    void loadFactoryRigChainB(int index) override;
-    // The user's default rig file; false when none is set or it can not be read.
-    bool loadDefaultRig();
-    // A rig tree from a user's file: logs the load, switches the loudness match on, applies.
-    void applyUserRig(juce::String& message, const juce::ValueTree& rig);
-    // Applies a "VIRN_RIG" tree to this chain (and chain B from its CHAIN_B child). message is
-    // always set: empty, "Not a VIRN rig file", or the files that were missing or failed.
-    void applyRigTree(juce::String& message, const juce::ValueTree& rig);
-    // A new rig tree of this chain (and chain B), sharing nothing with the processor.
-    juce::ValueTree makeRigTree(const juce::String& name) const;
-    PedalOrder getPedalOrder() const;
-    PostOrder getPostOrder() const;
+    void loadFactoryRigChainB(int index) override { rigs().loadFactoryRigChainB(index); }
     void setDoublerVersion(const juce::var& savedDbVer, bool doublerOn) override;
     void migrateOrbitShimmer(int formatVersion) override;
     void migrateRovavuradSession() override;
     void migrateRigIdentity() override;
 
-    // The loudness match of chain A (message thread). setMatchDb makes a gain audible at once.
-    // A restored session whose positive gain came from an older measurement is measured again
-    // on matchPool's worker; the result only ever lowers a gain nobody changed meanwhile.
-    // measureRigLevelAsync measures any rig tree there and answers on the message thread
-    // (never when the processor is gone).
-    void setMatchDb(float gainDb);
-    void remeasureStaleMatch();
-    void startMatchRemeasure(float) override { remeasureStaleMatch(); }
-    void measureRigLevelAsync(const juce::ValueTree& rig, std::function<void(const RigLevel&)> done);
+    void startMatchRemeasure(float) override { rigs().remeasureStaleMatch(); }
 
     // Page services (message thread). setPedalOrder stores a new order (and marks the rig edited)
     // only when it differs.
@@ -269,10 +246,6 @@ public:
 
     // The parameter's position in its chain's list, plus 10000 on chain B; -1 for none.
     int findParameterIndex(const juce::String& id, bool onChainB) const;
-    // A short text that changes with every rig parameter, the rig's files, the standalone
-    // program's tempo and chain B's own key, and with nothing else: the rig bar's edited mark.
-    // Compared only within one run, never stored.
-    juce::String rigSnapshotKey() const;
     void startRovavuradLoad();
     // Starts the ROVAVURAD load (chain A) and waits up to timeoutMs for it to finish; true when
     // it finished. For offline renders, which must not depend on the machine's speed. Never on
@@ -451,15 +424,10 @@ private:
     void prepareChainB(double sampleRate);
 
     // The rig road's steps (message thread).
-    void applyRigTreeInto(RigLoadReport& report, const juce::ValueTree& rig);
-    void applyRigParameters(const juce::ValueTree& rig);
-    void restoreRigFiles(const juce::ValueTree& files, RigLoadReport& report);
     void publishRigSettings();
     void setUpCabinets();
     void setUpCaptureQuality();
     void setUpCaptureOversampling();
-    void clearPedalSlotAndSwitch(int slot);
-    void raiseBothFades();
 
     // The pair: chain B is owned by chain A and runs inside chain A's block; its back pointer
     // reaches chain A's services.
@@ -612,12 +580,6 @@ private:
     // section), built at every preparation; the running engines live in the modulation stages.
     dsp::OctaveTrackerSetup octaveTrackers[3];
     std::unique_ptr<PracticeTools> practiceTools;
-
-    // Loudness measurements of chain A, one at a time on their own worker; a job and its answer
-    // test `alive` first, since either may outlive the processor.
-    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
-    std::unique_ptr<juce::ThreadPool> matchPool;
-    void queueLevelJob(const juce::ValueTree& rig, std::function<void(const RigLevel&)> answer);
 
     // The event lines (any thread but the audio thread) and chain A's cab log writer.
     EventLog eventLog;

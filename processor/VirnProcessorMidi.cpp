@@ -100,7 +100,7 @@ void VirnProcessor::handleControlEvent(const ControlEvent& event)
         };
         if (program < factoryCount)
         {
-            const auto message = loadFactoryRig(program);
+            const auto message = this->rigs().loadFactoryRig(program);
             const auto& name = rigs[size_t(program)].name;
             markRig(name, "factory");
             status = message.isNotEmpty() ? message : "PROGRAM " + juce::String(program) + middleDot + name;
@@ -116,7 +116,7 @@ void VirnProcessor::handleControlEvent(const ControlEvent& event)
             else
             {
                 juce::String message;
-                applyUserRig(message, tree);
+                this->rigs().applyUserRig(message, tree);
                 // A rig with missing files is still the rig now playing.
                 if (tree.hasType("VIRN_RIG"))
                     markRig(name, "user");

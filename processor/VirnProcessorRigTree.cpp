@@ -1,58 +1,10 @@
-// The rig tree: writing a chain's rig as a "VIRN_RIG" tree and applying one back. A rig tree is
-// the one unit of a rig: rig files, undo steps, the A/B copy, shares and the loudness
-// measurement all hold one. Rig files are shared between players, so every value read from a
-// tree is checked before it reaches a parameter or the DSP.
-#include "params/RigParameterScope.h"
+// The doubler version a rig or a session names (an absent one follows the doubler switch of
+// older rigs), and the message of the last capture load.
 #include "processor/VirnProcessor.h"
-#include "rig/CountryGroupMigration.h"
-#include "rig/ParameterTargets.h"
 #include "rig/RigTreeKeys.h"
-
-#include <cmath>
 
 namespace virn
 {
-namespace
-{
-
-const juce::Identifier rigType("VIRN_RIG");
-constexpr int currentFormatVersion = 4;
-
-// Rig trees of format 3 and older stored outGain on a range of -36 .. +12 dB.
-constexpr double oldOutGainMinDb = -36.0, oldOutGainMaxDb = 12.0;
-
-bool switchOn(juce::AudioProcessorValueTreeState& params, const char* id)
-{
-    auto* raw = params.getRawParameterValue(id);
-    return raw != nullptr && raw->load() > 0.5f;
-}
-
-void setAsGesture(juce::RangedAudioParameter& p, float normalised)
-{
-    p.beginChangeGesture();
-    p.setValueNotifyingHost(normalised);
-    p.endChangeGesture();
-}
-
-// The normalised value the rig asks for: the stored number, converted from the old outGain
-// range where the format needs it, a non-finite number taken as the default and the rest held
-// inside the parameter's range.
-float storedNormalised(const juce::RangedAudioParameter& p, const juce::var& stored, int formatVersion)
-{
-    const double number = rigNumber(stored);
-    if (!std::isfinite(number))
-        return p.getDefaultValue();
-    if (formatVersion <= 3 && p.getParameterID() == "outGain")
-    {
-        const double dB = juce::jlimit(oldOutGainMinDb, oldOutGainMaxDb, number * 48.0 + oldOutGainMinDb);
-        return p.convertTo0to1(float(dB));
-    }
-    return juce::jlimit(0.0f, 1.0f, float(number));
-}
-
-} // namespace
-
-//==============================================================================
 juce::ValueTree VirnProcessor::makeRigTree(const juce::String& name) const
 {
     juce::ValueTree rig(rigType);
@@ -237,6 +189,7 @@ void VirnProcessor::applyRigParameters(const juce::ValueTree& rig)
         if (const double bpm = rigNumber(rig.getProperty("bpm")); std::isfinite(bpm))
             transport.tempoBpm.store(juce::jlimit(30.0, 300.0, bpm));
 }
+=======
 
 void VirnProcessor::setDoublerVersion(const juce::var& savedDbVer, bool doublerOn)
 {

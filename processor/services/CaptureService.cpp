@@ -137,7 +137,7 @@ juce::String CaptureService::loadPedalCapture(int slot, const juce::File& file)
 {
     if (slot < 0 || slot > 3)
         return "No such pedal slot.";
-    chain.raiseBothFades();
+    chain.rigs().raiseBothFades();
     juce::String error;
     chain.pedalSlots[slot].loadCapture(error, file);
     {

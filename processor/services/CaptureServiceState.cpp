@@ -39,7 +39,7 @@ juce::String CaptureService::restoreCaptureState(const CaptureState& saved, NamS
         const juce::ScopedLock lock(chain.pathLock);
         ampCaptureFile = juce::File();
     };
-    chain.raiseBothFades();
+    chain.rigs().raiseBothFades();
     if (saved.capturePath.isNotEmpty())
     {
         const bool keptFolder = keepCaptureFolder;

@@ -134,9 +134,9 @@ TEST(EmbeddedContent, FactoryRigsFindTheirIrsWithoutInstalledContent)
         if (rig.irFiles[0] == nullptr && rig.irFiles[1] == nullptr)
             continue;
         ++withIrs;
-        const auto message = p.loadFactoryRig(i);
+        const auto message = p.rigs().loadFactoryRig(i);
         EXPECT_FALSE(message.contains("Rig needs the factory IRs")) << rig.name << ": " << message;
-        const auto files = p.makeRigTree("x").getChildWithName("FILES");
+        const auto files = p.rigs().makeRigTree("x").getChildWithName("FILES");
         for (int mic = 0; mic < 2; ++mic)
             if (const char* ir = rig.irFiles[static_cast<std::size_t>(mic)]; ir != nullptr)
             {

@@ -61,12 +61,12 @@ TEST(FactoryRigLoad, BluesCrunchLoadsWithoutAWord)
     p.parameters.state.setProperty("matchOn", false, nullptr);
     for (int slot = 0; slot < 4; ++slot)
         setPlain(p, ("pcap" + juce::String(slot + 1) + "On").toRawUTF8(), 1.0f);
-    EXPECT_EQ(p.loadFactoryRig(indexOf("BLUES CRUNCH")), "");
+    EXPECT_EQ(p.rigs().loadFactoryRig(indexOf("BLUES CRUNCH")), "");
     EXPECT_EQ(plain(p, "ampModel"), 1.0f);
     EXPECT_FALSE(p.parameters.state.hasProperty("matchOn"));
     for (int slot = 0; slot < 4; ++slot)
         EXPECT_EQ(plain(p, ("pcap" + juce::String(slot + 1) + "On").toRawUTF8()), 0.0f);
-    EXPECT_EQ(p.makeRigTree("x").getChildWithName("FILES")["spaceIr"].toString(), "");
+    EXPECT_EQ(p.rigs().makeRigTree("x").getChildWithName("FILES")["spaceIr"].toString(), "");
 }
 
 TEST(FactoryRigLoad, CaptureRigWithoutContentSaysSoInOneLineAndFallsBack)
@@ -91,12 +91,12 @@ TEST(FactoryRigLoad, CaptureRigWithoutContentSaysSoInOneLineAndFallsBack)
         ASSERT_EQ(resolveFactoryContent(Library::Kind::captures, rigs[size_t(missing)].captureFile), broken);
     }
     VirnProcessor p(false);
-    const auto message = p.loadFactoryRig(missing);
+    const auto message = p.rigs().loadFactoryRig(missing);
     EXPECT_TRUE(message.startsWith("Rig needs the factory captures: ")) << message;
     EXPECT_FALSE(message.containsChar('\n')) << message;
     EXPECT_FALSE(p.ampSlot.hasCapture.load());
     EXPECT_NE(plain(p, "ampModel"), 3.0f) << "a CAPTURE amp with an empty slot would play nothing";
-    EXPECT_EQ(p.makeRigTree("x").getChildWithName("FILES")["ampCapture"].toString(), "");
+    EXPECT_EQ(p.rigs().makeRigTree("x").getChildWithName("FILES")["ampCapture"].toString(), "");
 }
 
 TEST(FactoryRigLoad, ChainBFollowsTheKindOfRig)
@@ -111,12 +111,12 @@ TEST(FactoryRigLoad, ChainBFollowsTheKindOfRig)
     };
 
     setPlain(a, "inCal", 17.0f);
-    a.loadFactoryRigChainB(-1);
+    a.rigs().loadFactoryRigChainB(-1);
     EXPECT_EQ(plain(b, "ampModel"), 1.0f) << "the reset chain B plays DAZU";
     EXPECT_FALSE(b.ampSlot.hasCapture.load());
     expectShared("reset");
 
-    a.loadFactoryRig(indexOf("DUAL ZOZEROZOVO + DAZU"));
+    a.rigs().loadFactoryRig(indexOf("DUAL ZOZEROZOVO + DAZU"));
     EXPECT_EQ(bool(b.parameters.state["puComp"]), bool(a.parameters.state["puComp"]));
     for (int slot = 1; slot <= 4; ++slot)
     {
@@ -128,11 +128,11 @@ TEST(FactoryRigLoad, ChainBFollowsTheKindOfRig)
     std::vector<int> bass;
     factoryRigMenuOrder(bass, true);
     ASSERT_FALSE(bass.empty());
-    a.loadFactoryRig(bass.front());
+    a.rigs().loadFactoryRig(bass.front());
     EXPECT_EQ(plain(b, "ampModel"), 4.0f) << "chain B takes the bass rig too";
     expectShared("bass");
 
-    a.loadFactoryRig(indexOf("BLUES CRUNCH"));
+    a.rigs().loadFactoryRig(indexOf("BLUES CRUNCH"));
     EXPECT_EQ(plain(b, "ampModel"), 1.0f);
     expectShared("other");
 }
@@ -232,7 +232,7 @@ TEST(FactoryRigLoad, EveryFactoryRigRendersThePhrase)
     for (const int i : walked)
     {
         const auto& rig = rigs[size_t(i)];
-        const auto message = loader.loadFactoryRig(i);
+        const auto message = loader.rigs().loadFactoryRig(i);
         messages[size_t(i)] = message;
         for (const auto& line : juce::StringArray::fromLines(message))
         {
@@ -310,7 +310,7 @@ TEST(FactoryRigLoad, ASingleCabFactoryRigDropsTheLeftOverCabBIr)
     ASSERT_TRUE(error.isEmpty()) << error;
     p.cabinets().loadCabBIr(error, writeTestIr(user.root, "B two.wav"), 1);
     ASSERT_TRUE(error.isEmpty()) << error;
-    p.loadFactoryRig(indexOf("BLUES CRUNCH"));
+    p.rigs().loadFactoryRig(indexOf("BLUES CRUNCH"));
     ASSERT_LT(plain(p, "cabBOn"), 0.5f);
     EXPECT_FALSE(p.cabinets().cabIrView(1).userIr[0]);
     EXPECT_TRUE(p.cabinets().cabIrView(1).userIr[1]);

@@ -22,7 +22,7 @@ TEST(PageServices, CapturePedalMovesToTheFrontOnce)
     EXPECT_TRUE(bool(p.parameters.state["rigEdited"]));
     p.parameters.state.setProperty("rigEdited", false, nullptr);
     p.captures().movePedalCaptureToFront(2);
-    p.setPedalOrder(p.getPedalOrder());
+    p.setPedalOrder(p.rigs().getPedalOrder());
     EXPECT_FALSE(bool(p.parameters.state["rigEdited"])) << "the same order changes nothing";
 }
 
@@ -173,8 +173,8 @@ TEST(PageServices, SnapshotKeyFollowsTheRigAndNothingElse)
     ScratchUser user;
     VirnProcessor p(false);
     auto& b = *p.getChainB();
-    const auto base = p.rigSnapshotKey();
-    EXPECT_EQ(p.rigSnapshotKey(), base);
+    const auto base = p.rigs().rigSnapshotKey();
+    EXPECT_EQ(p.rigs().rigSnapshotKey(), base);
     EXPECT_TRUE(base.isNotEmpty() && base.length() <= 8 && base.containsOnly("0123456789abcdef")) << base;
 
     struct Case
@@ -208,9 +208,9 @@ TEST(PageServices, SnapshotKeyFollowsTheRigAndNothingElse)
     for (const auto& c : cases)
     {
         c.change();
-        EXPECT_EQ(p.rigSnapshotKey() != base, c.changesKey) << c.what;
+        EXPECT_EQ(p.rigs().rigSnapshotKey() != base, c.changesKey) << c.what;
         c.undo();
-        EXPECT_EQ(p.rigSnapshotKey(), base) << c.what << " undone";
+        EXPECT_EQ(p.rigs().rigSnapshotKey(), base) << c.what << " undone";
     }
 }
 

@@ -46,7 +46,7 @@ struct ProcessorProbe
     std::atomic<bool>& matchOn() { return p.publishedRig.matchOn; }
     ReverbStage& reverbStage() { return *p.reverbStage; }
     bool& cabBSecondMic() { return p.cabinetService.cabBSecondMic; }
-    std::unique_ptr<juce::ThreadPool>& matchPool() { return p.matchPool; }
+    std::unique_ptr<juce::ThreadPool>& matchPool() { return p.rigService.matchPool; }
     float& frozenRigTrimDb() { return p.frozenRigTrimDb; }
     float& frozenMatchDb() { return p.frozenMatchDb; }
 

@@ -44,7 +44,7 @@ struct FuzzRig
     // A complete rig of both chains whose files lie outside the user's folders.
     juce::String baseText()
     {
-        auto rig = p.makeRigTree("Fuzz");
+        auto rig = p.rigs().makeRigTree("Fuzz");
         auto files = rig.getChildWithName("FILES");
         files.setProperty("ampCapture", outside.getChildFile("amp.nam").getFullPathName(), nullptr);
         files.setProperty("ir0", outside.getChildFile("cab.wav").getFullPathName(), nullptr);
@@ -60,7 +60,7 @@ struct FuzzRig
             return;
         const auto tree = juce::ValueTree::fromXml(*xml);
         juce::String message;
-        p.applyUserRig(message, tree);
+        p.rigs().applyUserRig(message, tree);
         expectSaneParameters(p, what);
         expectSaneParameters(*p.getChainB(), what + " (chain B)");
     }

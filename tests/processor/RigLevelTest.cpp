@@ -41,7 +41,7 @@ TEST(RigLevel, BluesCrunchMeasuresTheSameTwice)
 {
     ScratchUser user;
     VirnProcessor p(false);
-    const auto rig = p.makeRigTree("BLUES CRUNCH");
+    const auto rig = p.rigs().makeRigTree("BLUES CRUNCH");
     double loudness = 0.0;
     float peak = 0.0f;
     const float gain = measureRigLevel(rig, &loudness, &peak);
@@ -76,7 +76,7 @@ TEST(RigLevel, StaleGainsAreMeasuredAgainOnlyWhenTheyShouldBe)
         state.setProperty("matchDb", c.matchDb, nullptr);
         if (!c.matchV.isVoid())
             state.setProperty("matchV", c.matchV, nullptr);
-        p.remeasureStaleMatch();
+        p.rigs().remeasureStaleMatch();
         EXPECT_EQ(probe(p).matchPool() != nullptr, c.queued) << c.what;
         if (!c.queued)
         {
@@ -94,8 +94,8 @@ TEST(RigLevel, StaleGainsAreMeasuredAgainOnlyWhenTheyShouldBe)
     VirnProcessor p(false);
     auto& state = p.parameters.state;
     state.setProperty("matchDb", 30.0, nullptr);
-    p.remeasureStaleMatch();
-    p.setMatchDb(25.0f);
+    p.rigs().remeasureStaleMatch();
+    p.rigs().setMatchDb(25.0f);
     EXPECT_EQ(probe(p).matchDb().load(), 25.0f) << "audible at once";
     ASSERT_TRUE(pumpUntil([&] { return int(state.getProperty("matchV", 1)) == 2; }, measureWait));
     EXPECT_EQ(double(state["matchDb"]), 25.0);
@@ -107,7 +107,7 @@ TEST(RigLevel, AStoppedMeasurementMeasuresNothing)
 {
     ScratchUser user;
     VirnProcessor p(false);
-    const auto rig = p.makeRigTree("BLUES CRUNCH");
+    const auto rig = p.rigs().makeRigTree("BLUES CRUNCH");
     for (const int askedBeforeStop : { 0, 1, 40 })
     {
         int asked = 0;
@@ -139,7 +139,7 @@ TEST(RigLevel, AJobOutlivedByItsProcessorDropsItsAnswer)
     bool answered = false;
     {
         VirnProcessor p(false);
-        p.measureRigLevelAsync(p.makeRigTree("x"), [&](const RigLevel&) { answered = true; });
+        p.rigs().measureRigLevelAsync(p.rigs().makeRigTree("x"), [&](const RigLevel&) { answered = true; });
     }
     pumpMessages(50);
     EXPECT_FALSE(answered);

@@ -57,7 +57,7 @@ TEST(RigTree, FreshRigMatchesTheGoldenText)
 {
     ScratchUser user;
     VirnProcessor p(false);
-    const auto rig = p.makeRigTree("Fresh");
+    const auto rig = p.rigs().makeRigTree("Fresh");
     const auto text = rigText(masked(rig));
     const juce::File golden(juce::String(VIRN_SOURCE_DIR) + "/tests/processor/golden/fresh-rig.xml");
     if (std::getenv("VIRN_WRITE_GOLDEN") != nullptr)
@@ -110,16 +110,16 @@ TEST(RigTree, RoundTripThroughXmlOnBothChains)
     b.cabinets().loadCabIr(error, 1, user.wav("irs/chainb.wav"));
     ASSERT_TRUE(error.isEmpty()) << error;
 
-    const auto saved = a.makeRigTree("Round");
+    const auto saved = a.rigs().makeRigTree("Round");
     VirnProcessor other(false);
     juce::String message;
-    other.applyRigTree(message, fromText(rigText(saved)));
+    other.rigs().applyRigTree(message, fromText(rigText(saved)));
     EXPECT_EQ(message, "");
-    expectSameRig(saved, other.makeRigTree("Round"), "rig");
+    expectSameRig(saved, other.rigs().makeRigTree("Round"), "rig");
     EXPECT_EQ(int(other.parameters.state["matchV"]), 2) << "the measurement's version travels with it";
 
     // The A/B copy: chain B's tree applied to chain A keeps chain A's ROVAVURAD trims current.
-    other.applyRigTree(message, saved.getChildWithName("CHAIN_B").getChild(0));
+    other.rigs().applyRigTree(message, saved.getChildWithName("CHAIN_B").getChild(0));
     EXPECT_EQ(message, "");
     EXPECT_EQ(int(other.parameters.state["anTrimV"]), 3);
     EXPECT_EQ(plain(other, "ampModel"), 0.0f);
@@ -156,7 +156,7 @@ TEST(RigTree, MissingFilesAreNamedInLoadOrder)
     rig.appendChild(chainB, nullptr);
 
     juce::String message;
-    p.applyRigTree(message, rig);
+    p.rigs().applyRigTree(message, rig);
     EXPECT_EQ(message, "Rig loaded, but these files were not found: Crunch 1.nam (amp switched to DAZU), p0.nam, "
                        "p1.nam, p2.nam, p3.nam, a.wav, b.wav, c.wav, irs, s.wav, (B) x.wav");
     EXPECT_EQ(plain(p, "ampModel"), 1.0f) << "the missing capture's amp falls back to a built-in one";
@@ -167,13 +167,13 @@ TEST(RigTree, MissingFilesAreNamedInLoadOrder)
     files.removeAllProperties(nullptr);
     files.setProperty("ampCapture", gone + "/Crunch 1.nam", nullptr);
     rig.removeChild(chainB, nullptr);
-    p.applyRigTree(message, rig);
+    p.rigs().applyRigTree(message, rig);
     EXPECT_EQ(message, "");
 
     // CAPTURE with no capture at all: the entry starts with the blank of the missing name.
     params.setProperty("ampModel", normalisedOf(p, "ampModel", 3.0f), nullptr);
     files.removeAllProperties(nullptr);
-    p.applyRigTree(message, rig);
+    p.rigs().applyRigTree(message, rig);
     EXPECT_EQ(message, "Rig loaded, but these files were not found:  (amp switched to ZOZEROZOVO)");
 }
 
@@ -208,7 +208,7 @@ TEST(RigTree, FilesThatFailToLoadAreReportedAndCleared)
     rig.appendChild(files, nullptr);
 
     juce::String message;
-    p.applyRigTree(message, rig);
+    p.rigs().applyRigTree(message, rig);
     EXPECT_TRUE(message.startsWith("Rig loaded, but these files failed to load: Lead 2.nam (")) << message;
     EXPECT_TRUE(message.contains("amp switched to ZOZEROZOVO")) << message;
     EXPECT_TRUE(message.contains("pedal.nam (")) << message;
@@ -219,7 +219,7 @@ TEST(RigTree, FilesThatFailToLoadAreReportedAndCleared)
     EXPECT_EQ(plain(p, "pcap1On"), 0.0f);
     EXPECT_FALSE(p.captures().getLastCaptureMessage().isEmpty());
 
-    const auto files2 = p.makeRigTree("After").getChildWithName("FILES");
+    const auto files2 = p.rigs().makeRigTree("After").getChildWithName("FILES");
     EXPECT_EQ(files2["ampCapture"].toString(), "");
     EXPECT_EQ(files2["pedalCapture0"].toString(), "");
     EXPECT_EQ(files2["ir0"].toString(), "");
@@ -231,7 +231,7 @@ TEST(RigTree, ForeignTreesAreRefusedAndSaySo)
     VirnProcessor p(false);
     setPlain(p, "ampGain", 8.0f);
     juce::String message;
-    p.applyUserRig(message, juce::ValueTree("VIRN_PRESET"));
+    p.rigs().applyUserRig(message, juce::ValueTree("VIRN_PRESET"));
     EXPECT_EQ(message, "Not a VIRN rig file");
     EXPECT_EQ(plain(p, "ampGain"), 8.0f);
 
@@ -239,7 +239,7 @@ TEST(RigTree, ForeignTreesAreRefusedAndSaySo)
     juce::ValueTree chainB("CHAIN_B");
     chainB.appendChild(juce::ValueTree("VIRN_PRESET"), nullptr);
     rig.appendChild(chainB, nullptr);
-    p.applyRigTree(message, rig);
+    p.rigs().applyRigTree(message, rig);
     EXPECT_EQ(message, "(B) Not a VIRN rig file");
 }
 
@@ -269,7 +269,7 @@ TEST(RigTree, OutputGainOfOlderFormatsIsConverted)
         params.setProperty("outGain", c.stored, nullptr);
         rig.appendChild(params, nullptr);
         juce::String message;
-        p.applyRigTree(message, fromText(rigText(rig)));
+        p.rigs().applyRigTree(message, fromText(rigText(rig)));
         EXPECT_NEAR(plain(p, "outGain"), c.dB, 0.051f)
             << "fmtV " << c.fmtV.toString() << " stored " << c.stored.toString();
     }
@@ -287,7 +287,7 @@ TEST(RigTree, EmptyParamsResetTheRigButNotTheGlobals)
     juce::ValueTree rig("VIRN_RIG");
     rig.appendChild(juce::ValueTree("PARAMS"), nullptr);
     juce::String message;
-    p.applyRigTree(message, rig);
+    p.rigs().applyRigTree(message, rig);
     EXPECT_EQ(plain(p, "inGain"), 3.0f);
     EXPECT_EQ(plain(p, "oversample"), 2.0f);
     EXPECT_EQ(plain(p, "tunerOn"), 1.0f);
@@ -302,7 +302,7 @@ TEST(RigTree, EmptyParamsResetTheRigButNotTheGlobals)
     bParams.setProperty("tlOn", 1.0, nullptr);
     bParams.setProperty("outGain", 1.0, nullptr);
     bRig.appendChild(bParams, nullptr);
-    b.applyRigTree(message, bRig);
+    b.rigs().applyRigTree(message, bRig);
     EXPECT_EQ(plain(b, "tlOn"), 0.0f);
     EXPECT_EQ(plain(b, "outGain"), 0.0f);
 }
@@ -338,7 +338,7 @@ TEST(RigTree, RootKeysOfTheDoublerTempoAndBrightSwitch)
         params.setProperty("dbOn", c.doublerOn ? 1.0 : 0.0, nullptr);
         rig.appendChild(params, nullptr);
         juce::String message;
-        p.applyRigTree(message, rig);
+        p.rigs().applyRigTree(message, rig);
         EXPECT_EQ(int(p.parameters.state["dbVer"]), c.version) << c.what;
         EXPECT_EQ(p.transport.tempoBpm.load(), c.tempo) << c.what;
     }
@@ -352,7 +352,7 @@ TEST(RigTree, RootKeysOfTheDoublerTempoAndBrightSwitch)
         params.setProperty("ampModel", normalisedOf(p, "ampModel", amp), nullptr);
         rig.appendChild(params, nullptr);
         juce::String message;
-        p.applyRigTree(message, rig);
+        p.rigs().applyRigTree(message, rig);
         return plain(p, "ampBright");
     };
     EXPECT_EQ(brightAfter(false, 3.0f), 0.0f) << "an old CAPTURE rig's bright switch goes";
@@ -383,7 +383,7 @@ TEST(RigTree, DefaultRigLoadsAtStartAndReportsItsMissingFiles)
     EXPECT_EQ(p.getPendingStatusNotice(), "Rig loaded, but these files were not found: cab.wav");
 
     userDir.getChildFile("Default/DefaultRig.virnrig").deleteFile();
-    EXPECT_FALSE(p.loadDefaultRig());
+    EXPECT_FALSE(p.rigs().loadDefaultRig());
 }
 
 } // namespace

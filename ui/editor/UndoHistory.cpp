@@ -43,11 +43,11 @@ public:
             return b->getParameters();
         return {};
     }
-    juce::ValueTree makeRigTree() override { return processor.makeRigTree({}); }
+    juce::ValueTree makeRigTree() override { return processor.rigs().makeRigTree({}); }
     void applyRigTree(const juce::ValueTree& rig) override
     {
         juce::String message;
-        processor.applyRigTree(message, rig);
+        processor.rigs().applyRigTree(message, rig);
     }
     VirnProcessor& processor;
 };

@@ -103,7 +103,7 @@ bool VirnEditor::loadFactoryRigByName(const juce::String& name)
 
 void VirnEditor::loadFactoryRig(int index)
 {
-    const juce::String message = processorRef.loadFactoryRig(index);
+    const juce::String message = processorRef.rigs().loadFactoryRig(index);
     if (message.isNotEmpty())
     {
         showStatus(message);

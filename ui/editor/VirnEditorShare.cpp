@@ -51,7 +51,7 @@ juce::String VirnEditor::shareName() const
 
 juce::ValueTree VirnEditor::makeCurrentShare(const juce::String& name)
 {
-    return share::makeShare(processorRef.makeRigTree(name), share::appVersion, creatorName(), makeFactoryDirs());
+    return share::makeShare(processorRef.rigs().makeRigTree(name), share::appVersion, creatorName(), makeFactoryDirs());
 }
 
 void VirnEditor::shareRigFile()
@@ -60,7 +60,7 @@ void VirnEditor::shareRigFile()
         return;
     const auto name = shareName();
     int packed = 0, leftOut = 0;
-    const auto shared = share::makeRigShare(processorRef.makeRigTree(name), share::appVersion, creatorName(),
+    const auto shared = share::makeRigShare(processorRef.rigs().makeRigTree(name), share::appVersion, creatorName(),
                                             makeFactoryDirs(), packed, leftOut);
     const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("VIRN Share");
     folder.createDirectory();

@@ -83,11 +83,11 @@ juce::String matchTooltip(bool on, float db)
 struct EditorAbHost : ui::AbHost
 {
     explicit EditorAbHost(VirnProcessor& p) : processor(p) {}
-    juce::ValueTree makeRigTree() override { return processor.makeRigTree("A/B"); }
+    juce::ValueTree makeRigTree() override { return processor.rigs().makeRigTree("A/B"); }
     juce::String applyRigTree(const juce::ValueTree& rig) override
     {
         juce::String message;
-        processor.applyRigTree(message, rig);
+        processor.rigs().applyRigTree(message, rig);
         return message;
     }
     // The rig bar joins with the rig library.

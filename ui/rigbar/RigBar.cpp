@@ -61,7 +61,7 @@ void RigBar::Menu::run(int id) const
 RigBar::RigBar(VirnProcessor& p, Host& h) : processor(p), host(h)
 {
     revealFolder = [](const juce::File& folder) { folder.revealToUser(); };
-    baseline = processor.rigSnapshotKey();
+    baseline = processor.rigs().rigSnapshotKey();
     refreshFromState();
     editState = baseline != editedMarker ? settleTicksAfterRefresh : 0;
     startTimer(refreshPeriodMs);
@@ -166,7 +166,7 @@ void RigBar::timerCallback()
         refreshFromState();
         if (baseline != editedMarker)
         {
-            baseline = processor.rigSnapshotKey();
+            baseline = processor.rigs().rigSnapshotKey();
             editState = settleTicksAfterRefresh;
         }
         else
@@ -174,13 +174,13 @@ void RigBar::timerCallback()
         repaint();
         return;
     }
-    const auto key = processor.rigSnapshotKey();
+    const auto key = processor.rigs().rigSnapshotKey();
     if (editState > 0)
     {
         --editState;
         baseline = key;
         if (editState == 0 && kind != 0)
-            baselineRig = processor.makeRigTree(name);
+            baselineRig = processor.rigs().makeRigTree(name);
     }
     const bool d = kind != 0 && baseline != key;
     if (d != dirty)
@@ -227,7 +227,7 @@ void RigBar::readRigIdentity(const juce::ValueTree& rigId)
     dirty = kind != 0 && bool(rigId.getProperty("dirty", false));
     const auto rig = rigId.getChildWithName("VIRN_RIG");
     baselineRig = rig.isValid() ? rig.createCopy() : juce::ValueTree();
-    baseline = dirty ? rigId.getProperty("baseline").toString() : processor.rigSnapshotKey();
+    baseline = dirty ? rigId.getProperty("baseline").toString() : processor.rigs().rigSnapshotKey();
     editState = dirty ? 0 : settleTicksAfterRefresh;
     publishIdentity();
     repaint();
@@ -280,7 +280,7 @@ void RigBar::setLoadedIdentity(int newKind, const juce::String& newName, int new
     factoryIndex = newFactoryIndex;
     artistIndex = -1;
     baselineRig = {};
-    baseline = processor.rigSnapshotKey();
+    baseline = processor.rigs().rigSnapshotKey();
     dirty = false;
     editState = 2;
     publishIdentity();

@@ -62,7 +62,7 @@ void RigBar::exportTo(const juce::File& chosen)
     const auto target = chosen.withFileExtension(".virnrig");
     auto write = [this, chosen, target] {
         const auto rigName = kind == 0 ? chosen.getFileNameWithoutExtension() : name;
-        const auto tree = RigStore::embedFiles(processor.makeRigTree(rigName), insideFactoryContent);
+        const auto tree = RigStore::embedFiles(processor.rigs().makeRigTree(rigName), insideFactoryContent);
         const int n = tree.getChildWithName("EMBED").getNumChildren();
         if (!writeXmlFile(target, tree))
         {
@@ -218,7 +218,7 @@ void RigBar::finishDelete(const juce::String& rigName)
 void RigBar::saveAsDefault()
 {
     const auto shown = kind != 0 ? name : juce::String("UNSAVED RIG");
-    auto tree = processor.makeRigTree(shown);
+    auto tree = processor.rigs().makeRigTree(shown);
     tree.setProperty("defaultName", shown, nullptr);
     tree.setProperty("defaultKind", kind == 2 ? "user" : kind == 3 ? "artist" : "factory", nullptr);
     const auto error = savePresetTree(userDataDir().getChildFile("Default"), "DefaultRig", ".virnrig", tree, true);
@@ -242,10 +242,10 @@ void RigBar::resetDefault()
 
 void RigBar::loadDefaultRig()
 {
-    if (processor.loadDefaultRig())
+    if (processor.rigs().loadDefaultRig())
     {
         refreshFromState();
-        baseline = processor.rigSnapshotKey();
+        baseline = processor.rigs().rigSnapshotKey();
         dirty = false;
         editState = 2;
         publishIdentity();

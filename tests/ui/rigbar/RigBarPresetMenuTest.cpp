@@ -117,7 +117,7 @@ TEST(RigBarPresetMenu, TheNameFieldOpensItOverTheEditorAndAPickedFactoryRigLoads
             chosen = rig.label;
     ASSERT_TRUE(chosen.isNotEmpty());
     const int chosenIndex = findFactoryRigIndex(chosen);
-    const auto before = f.processor.rigSnapshotKey();
+    const auto before = f.processor.rigs().rigSnapshotKey();
 
     ASSERT_TRUE(f.point(chosen, true));
     EXPECT_FALSE(f.menu.isVisible()) << "a chosen entry closes the menu";
@@ -125,7 +125,7 @@ TEST(RigBarPresetMenu, TheNameFieldOpensItOverTheEditorAndAPickedFactoryRigLoads
     EXPECT_EQ(f.state("rigKind"), "factory");
     EXPECT_EQ(f.bar.kind, 1);
     EXPECT_EQ(f.bar.factoryIndex, chosenIndex);
-    EXPECT_NE(f.processor.rigSnapshotKey(), before) << "the sound is the chosen rig's";
+    EXPECT_NE(f.processor.rigs().rigSnapshotKey(), before) << "the sound is the chosen rig's";
 
     // The next opening marks it as the loaded rig.
     f.clickNameField();
@@ -168,7 +168,7 @@ TEST(RigBarPresetMenu, ClosesOnTheNameFieldAgainOutsideAndEscape)
 TEST(RigBarPresetMenu, UserRigsAndTheRigsFolderComeFromTheUserFolder)
 {
     MenuFixture f;
-    ASSERT_EQ(savePresetTree(rigsDir(), "My Tone", ".virnrig", f.processor.makeRigTree("My Tone"), false), "");
+    ASSERT_EQ(savePresetTree(rigsDir(), "My Tone", ".virnrig", f.processor.rigs().makeRigTree("My Tone"), false), "");
 
     f.clickNameField();
     ASSERT_TRUE(f.point("USER", false));

@@ -61,7 +61,7 @@ struct BarFixture
     }
     void saveUserRigFile(const juce::String& name)
     {
-        ASSERT_EQ(savePresetTree(rigsDir(), name, ".virnrig", processor.makeRigTree(name), false), "");
+        ASSERT_EQ(savePresetTree(rigsDir(), name, ".virnrig", processor.rigs().makeRigTree(name), false), "");
     }
 };
 

@@ -140,7 +140,7 @@ void PreFxPage::mouseUp(const juce::MouseEvent&)
     if (postDragCode >= 0)
     {
         if (postDragging && postDropTarget >= 0)
-            if (const auto moved = moveLoopPedal(processor.getPostOrder(), postDragCode, postDropTarget))
+            if (const auto moved = moveLoopPedal(processor.rigs().getPostOrder(), postDragCode, postDropTarget))
             {
                 const auto text = formatPostOrder(parsePostOrder(formatPostOrder(*moved)));
                 auto& state = processor.parameters.state;
@@ -159,7 +159,7 @@ void PreFxPage::mouseUp(const juce::MouseEvent&)
         if (lowerDragging && lowerDropTarget != -1)
         {
             const int code = lowerDragId == 4 ? 11 : lowerDragId == 5 ? 12 : 7 + lowerDragId;
-            processor.setPedalOrder(dropLowerItem(processor.getPedalOrder(), code, lowerDropTarget));
+            processor.setPedalOrder(dropLowerItem(processor.rigs().getPedalOrder(), code, lowerDropTarget));
         }
         lowerDragId = lowerDropTarget = -1;
         lowerDragging = false;
@@ -284,7 +284,7 @@ void PreFxPage::dropLift()
     const int oldState = liftState;
     if (liftedCode >= 0 && liftTargetIndex >= 0)
         processor.setPedalOrder(
-            withBuiltinOrder(processor.getPedalOrder(), moveBuiltin(oldOrder, liftedCode, liftTargetIndex)));
+            withBuiltinOrder(processor.rigs().getPedalOrder(), moveBuiltin(oldOrder, liftedCode, liftTargetIndex)));
     liftedCode = liftTargetIndex = -1;
     refreshFromState();
     if (oldState == 1)

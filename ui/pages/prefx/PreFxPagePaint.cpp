@@ -323,7 +323,7 @@ void PreFxPage::paintSingularity(juce::Graphics& g)
 
 void PreFxPage::paintCaptureSlots(juce::Graphics& g)
 {
-    const auto order = processor.getPedalOrder();
+    const auto order = processor.rigs().getPedalOrder();
     const int firstEmpty = board.firstEmptySlot();
     for (int i = 0; i < 4; ++i)
     {

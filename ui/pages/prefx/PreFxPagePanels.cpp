@@ -187,8 +187,8 @@ SignalPathInputs PreFxPage::signalPathInputs() const
     in.fxLoop = switchOn("fxLoop");
     in.davodoOn = switchOn("auOn");
     in.davodoPre = switchOn("auPre");
-    in.pedalOrder = processor.getPedalOrder();
-    in.postOrder = processor.getPostOrder();
+    in.pedalOrder = processor.rigs().getPedalOrder();
+    in.postOrder = processor.rigs().getPostOrder();
     for (int i = 0; i < 4; ++i)
         in.slotLoaded[size_t(i)] = processor.captures().hasPedalCapture(i);
     return in;

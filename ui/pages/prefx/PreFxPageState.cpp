@@ -16,8 +16,8 @@ uint64_t PreFxPage::stateSignature()
     in.neutronGainReductionDb = readings.neutronGainReductionDb;
     in.crescentSweep = readings.crescentSweep;
     in.magnetarSweep = readings.magnetarSweep;
-    const auto pedals = processor.getPedalOrder();
-    const auto posts = processor.getPostOrder();
+    const auto pedals = processor.rigs().getPedalOrder();
+    const auto posts = processor.rigs().getPostOrder();
     for (size_t k = 0; k < in.pedalOrder.size(); ++k)
         in.pedalOrder[k] = pedals[k];
     for (size_t k = 0; k < in.postOrder.size(); ++k)
@@ -37,7 +37,7 @@ void PreFxPage::refreshFromState()
 {
     std::array<int, 7> builtin {};
     size_t n = 0;
-    for (int code : processor.getPedalOrder())
+    for (int code : processor.rigs().getPedalOrder())
         if (code >= 0 && code <= 6 && n < builtin.size())
             builtin[n++] = code;
     if (builtin != board.builtinOrder || (!grips.empty() && grips.front()->getWidth() == 0))
@@ -46,7 +46,7 @@ void PreFxPage::refreshFromState()
         relayoutUpperRow();
     }
 
-    const auto posts = processor.getPostOrder();
+    const auto posts = processor.rigs().getPostOrder();
     for (size_t k = 0; k < board.postOrderCache.size(); ++k)
         board.postOrderCache[k] = posts[k];
 

@@ -143,7 +143,7 @@ TEST(PedalReorder, LiftingAPedalReordersTheBoardAndGlidesIntoPlace)
     const auto horizon = b.freeSpot(b.page.board.upperBody(0).withTrimmedTop(120));
     // Boundary 3 is PULSAR's right edge, x 565.2.
     b.drag(horizon, { horizon.x + (565.2f - 7.6f), horizon.y });
-    EXPECT_EQ(b.processor.getPedalOrder(), (PedalOrder { 11, 12, 1, 2, 0, 3, 4, 5, 6, 7, 8, 9, 10 }));
+    EXPECT_EQ(b.processor.rigs().getPedalOrder(), (PedalOrder { 11, 12, 1, 2, 0, 3, 4, 5, 6, 7, 8, 9, 10 }));
     EXPECT_EQ(b.page.board.builtinOrder, (std::array<int, 7> { 1, 2, 0, 3, 4, 5, 6 }));
     EXPECT_EQ(b.page.liftState, 2) << "released pedals glide into their new places";
     EXPECT_NE(b.page.board.slideOffset[1], 0.0f) << "NEUTRON starts from where it stood";
@@ -159,11 +159,11 @@ TEST(PedalReorder, LiftingAPedalReordersTheBoardAndGlidesIntoPlace)
     EXPECT_EQ(b.page.grips[0]->getBounds(), b.page.board.gripBounds(0)) << "the grip went with its pedal";
 
     // Dropping next to itself writes nothing.
-    const auto before = b.processor.getPedalOrder();
+    const auto before = b.processor.rigs().getPedalOrder();
     b.processor.parameters.state.setProperty("rigEdited", false, nullptr);
     const auto neutron = b.freeSpot(b.page.board.upperBody(1).withTrimmedTop(120));
     b.drag(neutron, neutron.translated(20, 0));
-    EXPECT_EQ(b.processor.getPedalOrder(), before);
+    EXPECT_EQ(b.processor.rigs().getPedalOrder(), before);
     EXPECT_FALSE(bool(b.processor.parameters.state.getProperty("rigEdited")));
     b.settle();
 
@@ -173,14 +173,14 @@ TEST(PedalReorder, LiftingAPedalReordersTheBoardAndGlidesIntoPlace)
     EXPECT_EQ(b.page.liftState, 0);
     b.page.mouseUp(b.at(neutron.translated(5, 0), neutron));
     b.page.mouseDoubleClick(b.at(neutron, neutron));
-    EXPECT_EQ(b.processor.getPedalOrder(), ui::factoryPedalOrder());
+    EXPECT_EQ(b.processor.rigs().getPedalOrder(), ui::factoryPedalOrder());
 }
 
 TEST(PedalReorder, EscapeCancelsALift)
 {
     Board b;
     const auto pulsar = b.freeSpot(b.page.board.upperBody(2).withTrimmedTop(120));
-    const auto order = b.processor.getPedalOrder();
+    const auto order = b.processor.rigs().getPedalOrder();
     b.page.mouseDown(b.at(pulsar, pulsar));
     b.page.mouseDrag(b.at(pulsar.translated(400, 0), pulsar));
     ASSERT_EQ(b.page.liftState, 1);
@@ -188,7 +188,7 @@ TEST(PedalReorder, EscapeCancelsALift)
     EXPECT_FALSE(b.page.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0)));
     EXPECT_TRUE(b.page.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
     b.page.mouseUp(b.at(pulsar.translated(400, 0), pulsar));
-    EXPECT_EQ(b.processor.getPedalOrder(), order);
+    EXPECT_EQ(b.processor.rigs().getPedalOrder(), order);
     b.settle();
     EXPECT_EQ(b.page.liftState, 0);
 }
@@ -205,7 +205,7 @@ TEST(PedalReorder, LowerRowItemsDropOntoTheChain)
     // REDSHIFT dropped between PULSAR and VIRIVU (boundary 3).
     const auto redshift = b.freeSpot(b.page.board.elementBody(103).withTrimmedTop(150));
     b.drag(redshift, { 565.2f, 150.0f });
-    EXPECT_EQ(b.processor.getPedalOrder(), (PedalOrder { 12, 0, 1, 2, 11, 3, 4, 5, 6, 7, 8, 9, 10 }));
+    EXPECT_EQ(b.processor.rigs().getPedalOrder(), (PedalOrder { 12, 0, 1, 2, 11, 3, 4, 5, 6, 7, 8, 9, 10 }));
 
     // Capture slot 1, scrolled into view, to the front of the chain.
     b.page.board.lowerScroll = 1000.0f;
@@ -213,7 +213,7 @@ TEST(PedalReorder, LowerRowItemsDropOntoTheChain)
     b.page.relayoutLowerRow();
     const auto capture = b.freeSpot(b.page.board.elementBody(0).withTrimmedTop(200));
     b.drag(capture, { 2.0f, 150.0f });
-    EXPECT_EQ(b.processor.getPedalOrder(), (PedalOrder { 12, 7, 0, 1, 2, 11, 3, 4, 5, 6, 8, 9, 10 }))
+    EXPECT_EQ(b.processor.rigs().getPedalOrder(), (PedalOrder { 12, 7, 0, 1, 2, 11, 3, 4, 5, 6, 8, 9, 10 }))
         << "a capture goes behind the lower-row pedals that lead the chain";
 
     // Home is where the shown capture slots are, nowhere else.
@@ -222,10 +222,10 @@ TEST(PedalReorder, LowerRowItemsDropOntoTheChain)
     EXPECT_EQ(b.page.lowerDropTargetAt(0, b.page.board.elementRect(1).getCentre()), ui::homeTarget);
     EXPECT_EQ(b.page.lowerDropTargetAt(4, b.page.board.elementRect(104).getCentre()), ui::homeTarget);
     b.drag(capture, b.page.board.elementRect(1).getCentre());
-    EXPECT_EQ(b.processor.getPedalOrder(), (PedalOrder { 12, 0, 1, 2, 11, 3, 4, 5, 6, 7, 8, 9, 10 }))
+    EXPECT_EQ(b.processor.rigs().getPedalOrder(), (PedalOrder { 12, 0, 1, 2, 11, 3, 4, 5, 6, 7, 8, 9, 10 }))
         << "back to its default place after the built-in pedals";
     b.drag(capture, magnetar);
-    EXPECT_EQ(b.processor.getPedalOrder(), (PedalOrder { 12, 0, 1, 2, 11, 3, 4, 5, 6, 7, 8, 9, 10 }))
+    EXPECT_EQ(b.processor.rigs().getPedalOrder(), (PedalOrder { 12, 0, 1, 2, 11, 3, 4, 5, 6, 7, 8, 9, 10 }))
         << "a drop on a loop pedal cancels";
 }
 
@@ -236,14 +236,14 @@ TEST(PedalReorder, LoopPedalsMoveAmongTheLoopPlaces)
     const auto magnetar = b.freeSpot(b.page.board.elementRect(-1).withTrimmedTop(100));
     const auto stardust = b.page.board.elementRect(102);
     b.drag(magnetar, { stardust.getRight() - 2.0f, 450.0f });
-    EXPECT_EQ(b.processor.getPostOrder(), (PostOrder { 1, 2, 3, 0 }));
+    EXPECT_EQ(b.processor.rigs().getPostOrder(), (PostOrder { 1, 2, 3, 0 }));
     EXPECT_EQ(b.processor.parameters.state.getProperty("postOrder").toString(), "mi,sg,sd,mg");
     EXPECT_TRUE(bool(b.processor.parameters.state.getProperty("rigEdited")));
     EXPECT_EQ(b.page.board.postOrderCache, (std::array<int, 4> { 1, 2, 3, 0 }));
 
     const auto mira = b.freeSpot(b.page.board.elementBody(100).withTrimmedTop(100));
     b.drag(mira, { mira.x + 600.0f, 200.0f });
-    EXPECT_EQ(b.processor.getPostOrder(), (PostOrder { 1, 2, 3, 0 })) << "above the lower row: post-cab only";
+    EXPECT_EQ(b.processor.rigs().getPostOrder(), (PostOrder { 1, 2, 3, 0 })) << "above the lower row: post-cab only";
 }
 
 } // namespace

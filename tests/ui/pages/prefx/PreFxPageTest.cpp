@@ -159,7 +159,7 @@ TEST(PreFxPage, ThePedalsAndTheirControlsFollowTheStoredOrder)
     const auto thresholdAt = threshold->getBounds();
     const auto blockPivot = block->pivot;
 
-    auto order = processor.getPedalOrder();
+    auto order = processor.rigs().getPedalOrder();
     std::rotate(std::find(order.begin(), order.end(), 0), std::find(order.begin(), order.end(), 4),
                 std::find(order.begin(), order.end(), 4) + 1); // CRESCENT first of the built-ins
     processor.setPedalOrder(order);

@@ -30,44 +30,45 @@ std::int32_t quantised(float normalised)
 
 } // namespace
 
-juce::String VirnProcessor::rigSnapshotKey() const
+juce::String RigService::rigSnapshotKey() const
 {
     juce::MemoryOutputStream record;
-    for (auto* raw : getParameters())
+    for (auto* raw : chain.getParameters())
     {
         if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(raw))
         {
             const auto& id = withId->getParameterID();
-            if (isNonRigParameter(id) || (isChainB && isRigIndependentParam(id)))
+            if (isNonRigParameter(id) || (chain.isChainB && isRigIndependentParam(id)))
                 continue;
         }
         appendLittleEndian(record, std::uint32_t(quantised(raw->getValue())), 4);
     }
     {
-        const juce::ScopedLock lock(pathLock);
+        const juce::ScopedLock lock(chain.pathLock);
         auto text = [&record](const juce::String& s) {
             record.write(s.toRawUTF8(), s.getNumBytesAsUTF8());
             record.writeByte('|');
         };
-        const auto ampCapture = captureService.loadedAmpCapture();
+        const auto ampCapture = chain.captures().loadedAmpCapture();
         text(ampCapture == juce::File() ? juce::String() : ampCapture.getFullPathName());
         for (int slot = 0; slot < 4; ++slot)
-            text(captureService.pedalCapturePath(slot));
-        text(cabinets().cabIrPath(0, 0));
-        text(cabinets().cabIrPath(0, 1));
-        text(cabinets().getSpaceIrPath());
+            text(chain.captures().pedalCapturePath(slot));
+        text(chain.cabinets().cabIrPath(0, 0));
+        text(chain.cabinets().cabIrPath(0, 1));
+        text(chain.cabinets().getSpaceIrPath());
     }
-    const auto wrapper = wrapperType;
-    if (wrapper == wrapperType_Standalone || wrapper == wrapperType_Undefined)
+    const auto wrapper = chain.wrapperType;
+    if (wrapper == juce::AudioProcessor::wrapperType_Standalone
+        || wrapper == juce::AudioProcessor::wrapperType_Undefined)
     {
-        const double tempo = transport.tempoBpm.load();
+        const double tempo = chain.transport.tempoBpm.load();
         std::uint64_t bits = 0;
         std::memcpy(&bits, &tempo, sizeof bits);
         appendLittleEndian(record, bits, 8);
     }
-    if (chainB != nullptr)
+    if (chain.chainB != nullptr)
     {
-        const auto b = chainB->rigSnapshotKey();
+        const auto b = chain.chainB->rigs().rigSnapshotKey();
         record.write(b.toRawUTF8(), b.getNumBytesAsUTF8());
     }
 

@@ -60,14 +60,14 @@ struct RigFileFinder
 
 } // namespace
 
-void VirnProcessor::clearPedalSlotAndSwitch(int slot)
+void RigService::clearPedalSlotAndSwitch(int slot)
 {
-    clearPedalCapture(slot);
-    if (auto* on = parameters.getParameter(pcapParamId(slot, "On")))
+    chain.clearPedalCapture(slot);
+    if (auto* on = chain.parameters.getParameter(pcapParamId(slot, "On")))
         on->setValueNotifyingHost(0.0f);
 }
 
-void VirnProcessor::restoreRigFiles(const juce::ValueTree& files, RigLoadReport& report)
+void RigService::restoreRigFiles(const juce::ValueTree& files, RigLoadReport& report)
 {
     const RigFileFinder find { files, report };
 
@@ -83,9 +83,9 @@ void VirnProcessor::restoreRigFiles(const juce::ValueTree& files, RigLoadReport&
     }
     if (capture == juce::File() || !isPlainFile(capture) || isTestModelPath(capture))
     {
-        captures().clearAmpCapture();
+        chain.captures().clearAmpCapture();
         juce::String fallback;
-        captures().fallBackFromMissingCapture(fallback, ampPath);
+        chain.captures().fallBackFromMissingCapture(fallback, ampPath);
         if (fallback.isNotEmpty())
             report.missing.add(fileNameOf(ampPath) + " (amp switched to " + ampNameForCapture(fileNameOf(ampPath))
                                + ")");
@@ -94,22 +94,22 @@ void VirnProcessor::restoreRigFiles(const juce::ValueTree& files, RigLoadReport&
     {
         raiseBothFades();
         juce::String error, result;
-        ampSlot.loadCapture(error, capture);
-        captures().onAmpCaptureLoaded(result, capture, error, false);
-        captures().setLastCaptureMessage(result);
+        chain.ampSlot.loadCapture(error, capture);
+        chain.captures().onAmpCaptureLoaded(result, capture, error, false);
+        chain.captures().setLastCaptureMessage(result);
         if (result.isNotEmpty())
         {
             // The slot would go on playing the previous rig's capture under this rig's name.
-            captures().clearAmpCapture();
+            chain.captures().clearAmpCapture();
             juce::String fallback;
-            captures().fallBackFromMissingCapture(fallback, ampPath);
+            chain.captures().fallBackFromMissingCapture(fallback, ampPath);
             report.failed.add(capture.getFileName() + " (" + result
                               + (fallback.isNotEmpty() ? "; amp switched to " + ampNameForCapture(capture.getFileName())
                                                        : juce::String())
                               + ")");
         }
     }
-    captures().setCaptureFolder(files.getProperty("capFolder").toString());
+    chain.captures().setCaptureFolder(files.getProperty("capFolder").toString());
 
     for (int slot = 0; slot < 4; ++slot)
     {
@@ -121,8 +121,8 @@ void VirnProcessor::restoreRigFiles(const juce::ValueTree& files, RigLoadReport&
             continue;
         }
         raiseBothFades();
-        const auto error = captures().loadPedalCapture(slot, file);
-        captures().setLastCaptureMessage(error);
+        const auto error = chain.captures().loadPedalCapture(slot, file);
+        chain.captures().setLastCaptureMessage(error);
         if (error.isNotEmpty())
         {
             clearPedalSlotAndSwitch(slot);
@@ -135,14 +135,14 @@ void VirnProcessor::restoreRigFiles(const juce::ValueTree& files, RigLoadReport&
         const auto file = find(mic == 0 ? "ir0" : "ir1");
         if (file == juce::File())
         {
-            cabinets().clearCabIr(mic);
+            chain.cabinets().clearCabIr(mic);
             continue;
         }
         juce::String error;
-        cabinets().loadCabIr(error, mic, file);
+        chain.cabinets().loadCabIr(error, mic, file);
         if (error.isNotEmpty())
         {
-            cabinets().clearCabIr(mic);
+            chain.cabinets().clearCabIr(mic);
             report.failed.add(file.getFileName() + " (" + error + ")");
         }
     }
@@ -152,35 +152,35 @@ void VirnProcessor::restoreRigFiles(const juce::ValueTree& files, RigLoadReport&
         const auto file = find(mic == 0 ? "irB" : "irB2");
         bool held = false;
         {
-            const juce::ScopedLock lock(pathLock);
-            held = cabinets().cabIrPath(1, mic).isNotEmpty();
+            const juce::ScopedLock lock(chain.pathLock);
+            held = chain.cabinets().cabIrPath(1, mic).isNotEmpty();
         }
         if (file == juce::File())
         {
             if (held)
-                dropCabBIr(mic);
+                chain.dropCabBIr(mic);
             continue;
         }
         juce::String error;
-        cabinets().loadCabBIr(error, file, mic);
+        chain.cabinets().loadCabBIr(error, file, mic);
         if (error.isNotEmpty())
         {
             if (held)
-                dropCabBIr(mic);
+                chain.dropCabBIr(mic);
             report.failed.add(file.getFileName() + " (" + error + ")");
         }
     }
 
     const auto spaceIr = find("spaceIr");
     if (spaceIr == juce::File())
-        clearSpaceIr();
+        chain.clearSpaceIr();
     else
     {
         juce::String error;
-        cabinets().loadSpaceIr(error, spaceIr);
+        chain.cabinets().loadSpaceIr(error, spaceIr);
         if (error.isNotEmpty())
         {
-            clearSpaceIr();
+            chain.clearSpaceIr();
             report.failed.add(spaceIr.getFileName() + " (" + error + ")");
         }
     }

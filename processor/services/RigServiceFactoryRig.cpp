@@ -45,39 +45,40 @@ juce::String captureFileName(const char* path)
 
 } // namespace
 
-juce::String VirnProcessor::loadFactoryRig(int index)
+juce::String RigService::loadFactoryRig(int index)
 {
     const auto& rigs = factoryRigs();
     const bool inTable = index >= 0 && index < int(rigs.size());
-    logEvent("PRESET load (factory rig): " + (inTable ? juce::String(rigs[size_t(index)].name) : juce::String(index)));
+    chain.logEvent("PRESET load (factory rig): "
+                   + (inTable ? juce::String(rigs[size_t(index)].name) : juce::String(index)));
     if (!inTable)
         return "No factory rig at that number.";
     const auto& rig = rigs[size_t(index)];
 
     raiseBothFades();
-    captures().forgetCaptureFolder();
-    applyRigTargets(parameters, index, false);
+    chain.captures().forgetCaptureFolder();
+    applyRigTargets(chain.parameters, index, false);
 
     // PULSAR compensation and the pedal-use mask, from the rig this one stands for when there
     // is one.
     const int reference = currentRigIndex(index);
-    const auto referenceTargets = reference >= 0 ? factoryRigTargets(parameters, reference) : RigTargets();
-    bool boost = plainOf(parameters, "puOn") > 0.5f && plainOf(parameters, "puDrive") > 0.0f;
+    const auto referenceTargets = reference >= 0 ? factoryRigTargets(chain.parameters, reference) : RigTargets();
+    bool boost = plainOf(chain.parameters, "puOn") > 0.5f && plainOf(chain.parameters, "puDrive") > 0.0f;
     if (reference >= 0)
         boost = referenceTargets.count("puOn") > 0 && referenceTargets.at("puOn") > 0.5f
                 && targetOr(referenceTargets, "puDrive", 0.0f) > 0.0f;
-    parameters.state.setProperty("puComp", !boost, nullptr);
+    chain.parameters.state.setProperty("puComp", !boost, nullptr);
     auto off = [&](const char* id) {
         if (reference < 0)
-            return plainOf(parameters, id) < 0.5f;
+            return plainOf(chain.parameters, id) < 0.5f;
         const auto it = referenceTargets.find(id);
         return it == referenceTargets.end() || it->second < 0.5f;
     };
-    parameters.state.setProperty(
+    chain.parameters.state.setProperty(
         "pedU", (off("ncOn") ? 1 : 0) + (off("quOn") ? 4 : 0) + (off("orOn") ? 8 : 0) + (off("ecOn") ? 16 : 0),
         nullptr);
-    parameters.state.removeProperty("matchOn", nullptr);
-    clearSpaceIr();
+    chain.parameters.state.removeProperty("matchOn", nullptr);
+    chain.clearSpaceIr();
 
     juce::StringArray problems;
     if (rig.captureFile != nullptr)
@@ -85,52 +86,52 @@ juce::String VirnProcessor::loadFactoryRig(int index)
         const auto file = resolveFactoryContent(Library::Kind::captures, rig.captureFile);
         raiseBothFades();
         juce::String error, result;
-        ampSlot.loadCapture(error, file);
-        captures().onAmpCaptureLoaded(result, file, error, true);
+        chain.ampSlot.loadCapture(error, file);
+        chain.captures().onAmpCaptureLoaded(result, file, error, true);
         if (result.isNotEmpty())
         {
             problems.add("Rig needs the factory captures: " + result);
             // A CAPTURE amp with an empty slot would play nothing: fall back as a user rig does.
-            captures().clearAmpCapture();
+            chain.captures().clearAmpCapture();
             juce::String fallback;
-            captures().fallBackFromMissingCapture(fallback, file.getFileName());
+            chain.captures().fallBackFromMissingCapture(fallback, file.getFileName());
         }
     }
     else
     {
-        const auto ampCapture = captures().loadedAmpCapture();
+        const auto ampCapture = chain.captures().loadedAmpCapture();
         const juce::String loaded = ampCapture == juce::File() ? juce::String() : ampCapture.getFileName();
         // Another factory rig's capture goes; the player's own capture stays.
         if (loaded.isNotEmpty())
             for (const auto& other : rigs)
                 if (other.captureFile != nullptr && captureFileName(other.captureFile) == loaded)
                 {
-                    captures().clearAmpCapture();
+                    chain.captures().clearAmpCapture();
                     break;
                 }
     }
 
-    if (rig.useDefaultStereoCab && !cabinets().loadDefaultCab(false))
+    if (rig.useDefaultStereoCab && !chain.cabinets().loadDefaultCab(false))
         problems.add("Default stereo cab IRs failed to load");
     for (int mic = 0; mic < 2; ++mic)
     {
         if (const char* ir = rig.irFiles[size_t(mic)]; ir != nullptr)
         {
             juce::String error;
-            cabinets().loadCabIr(error, mic, resolveFactoryContent(Library::Kind::irs, ir));
+            chain.cabinets().loadCabIr(error, mic, resolveFactoryContent(Library::Kind::irs, ir));
             if (error.isNotEmpty())
             {
                 problems.add("Rig needs the factory IRs: " + error);
-                cabinets().clearCabIr(mic);
+                chain.cabinets().clearCabIr(mic);
             }
         }
         else if (!rig.useDefaultStereoCab)
-            cabinets().clearCabIr(mic);
+            chain.cabinets().clearCabIr(mic);
     }
     // A factory rig without DUAL CAB starts without a cab B IR left over from before, whether
     // or not an editor is open to see it (cab B's Mic 2 keeps what it had).
-    if (plainOf(parameters, "cabBOn") < 0.5f && cabSimB.hasUserIr[0].load())
-        cabinets().clearCabBIr(0);
+    if (plainOf(chain.parameters, "cabBOn") < 0.5f && cabSimB.hasUserIr[0].load())
+        chain.cabinets().clearCabBIr(0);
 
     for (int slot = 0; slot < 4; ++slot)
         clearPedalSlotAndSwitch(slot);
@@ -138,27 +139,27 @@ juce::String VirnProcessor::loadFactoryRig(int index)
     {
         const auto file = resolveFactoryContent(Library::Kind::captures, rig.pedalCaptureFile);
         raiseBothFades();
-        const auto error = captures().loadPedalCapture(0, file);
-        captures().setLastCaptureMessage(error);
-        setNormalised(parameters, pcapParamId(0, "On"), 1.0f);
+        const auto error = chain.captures().loadPedalCapture(0, file);
+        chain.captures().setLastCaptureMessage(error);
+        setNormalised(chain.parameters, pcapParamId(0, "On"), 1.0f);
     }
 
     loadFactoryRigChainB(index);
-    applyParamsToDsp();
+    chain.applyParamsToDsp();
     return problems.joinIntoString("\n");
 }
 
-void VirnProcessor::loadFactoryRigChainB(int index)
+void RigService::loadFactoryRigChainB(int index)
 {
-    if (chainB == nullptr)
+    if (chain.chainB == nullptr)
         return;
-    auto& b = *chainB;
+    auto& b = *chain.chainB;
     const auto& rigs = factoryRigs();
 
     auto clearCaptures = [&b] {
         b.captures().clearAmpCapture();
         for (int slot = 0; slot < 4; ++slot)
-            b.clearPedalSlotAndSwitch(slot);
+            b.rigs().clearPedalSlotAndSwitch(slot);
     };
     auto resetToBase = [&b, &clearCaptures] {
         applyBaseRig(b.parameters, true);
@@ -194,12 +195,12 @@ void VirnProcessor::loadFactoryRigChainB(int index)
         juce::File amp;
         juce::String pedals[4], irs[2];
         {
-            const juce::ScopedLock lock(pathLock);
-            amp = captures().loadedAmpCapture();
+            const juce::ScopedLock lock(chain.pathLock);
+            amp = chain.captures().loadedAmpCapture();
             for (int i = 0; i < 4; ++i)
-                pedals[i] = captures().pedalCapturePath(i);
-            irs[0] = cabinets().cabIrPath(0, 0);
-            irs[1] = cabinets().cabIrPath(0, 1);
+                pedals[i] = chain.captures().pedalCapturePath(i);
+            irs[0] = chain.cabinets().cabIrPath(0, 0);
+            irs[1] = chain.cabinets().cabIrPath(0, 1);
         }
         if (amp != juce::File())
         {
@@ -222,7 +223,7 @@ void VirnProcessor::loadFactoryRigChainB(int index)
             }
             else
                 b.clearPedalCapture(slot);
-            if (auto* on = parameters.getParameter(pcapParamId(slot, "On")))
+            if (auto* on = chain.parameters.getParameter(pcapParamId(slot, "On")))
                 setNormalised(b.parameters, pcapParamId(slot, "On"), on->getValue());
         }
         for (int mic = 0; mic < 2; ++mic)
@@ -235,16 +236,16 @@ void VirnProcessor::loadFactoryRigChainB(int index)
             else
                 b.cabinets().clearCabIr(mic);
         }
-        b.parameters.state.setProperty("puComp", bool(parameters.state.getProperty("puComp", false)), nullptr);
+        b.parameters.state.setProperty("puComp", bool(chain.parameters.state.getProperty("puComp", false)), nullptr);
     }
     else
         resetToBase();
 
-    syncChainBGlobals();
+    chain.syncChainBGlobals();
     b.applyParamsToDsp();
 }
 
-bool VirnProcessor::loadDefaultRig()
+bool RigService::loadDefaultRig()
 {
     const auto name = getDefaultRigName();
     if (name.isEmpty())
@@ -257,15 +258,15 @@ bool VirnProcessor::loadDefaultRig()
     // A default rig with missing files still loads; the player hears of them when the editor opens.
     if (message.isNotEmpty())
     {
-        logEvent("default rig: " + message);
-        setPendingStatusNotice(message);
+        chain.logEvent("default rig: " + message);
+        chain.setPendingStatusNotice(message);
     }
     const auto shownName = tree.getProperty("defaultName").toString();
-    parameters.state.setProperty("rigName", shownName.isNotEmpty() ? shownName : getDefaultRigName(), nullptr);
-    parameters.state.setProperty(
+    chain.parameters.state.setProperty("rigName", shownName.isNotEmpty() ? shownName : getDefaultRigName(), nullptr);
+    chain.parameters.state.setProperty(
         "rigKind", tree.hasProperty("defaultKind") ? tree.getProperty("defaultKind").toString() : juce::String("user"),
         nullptr);
-    parameters.state.setProperty("rigEdited", false, nullptr);
+    chain.parameters.state.setProperty("rigEdited", false, nullptr);
     return true;
 }
 

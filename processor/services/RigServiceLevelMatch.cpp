@@ -55,29 +55,39 @@ private:
 
 } // namespace
 
-void VirnProcessor::setMatchDb(float gainDb)
+RigService::~RigService() { stopMeasurements(); }
+
+void RigService::stopMeasurements()
 {
-    parameters.state.setProperty("matchDb", double(gainDb), nullptr);
-    applyParamsToDsp();
+    alive->store(false);
+    if (matchPool != nullptr)
+        matchPool->removeAllJobs(true, -1); // the job stops at its next block; never killed by force
+    matchPool.reset();
 }
 
-void VirnProcessor::queueLevelJob(const juce::ValueTree& rig, std::function<void(const RigLevel&)> answer)
+void RigService::setMatchDb(float gainDb)
+{
+    chain.parameters.state.setProperty("matchDb", double(gainDb), nullptr);
+    chain.applyParamsToDsp();
+}
+
+void RigService::queueLevelJob(const juce::ValueTree& rig, std::function<void(const RigLevel&)> answer)
 {
     if (matchPool == nullptr)
         matchPool = std::make_unique<juce::ThreadPool>(1);
     matchPool->addJob(new LevelJob(rig, alive, std::move(answer)), true);
 }
 
-void VirnProcessor::measureRigLevelAsync(const juce::ValueTree& rig, std::function<void(const RigLevel&)> done)
+void RigService::measureRigLevelAsync(const juce::ValueTree& rig, std::function<void(const RigLevel&)> done)
 {
     queueLevelJob(rig, std::move(done));
 }
 
-void VirnProcessor::remeasureStaleMatch()
+void RigService::remeasureStaleMatch()
 {
-    if (isChainB)
+    if (chain.isChainB)
         return;
-    const auto& state = parameters.state;
+    const auto& state = chain.parameters.state;
     const double stored = rigNumber(state.getProperty("matchDb", 0.0));
     const float old = std::isfinite(stored) ? float(stored) : 0.0f;
     if (!(old > 0.0f) || rigInt(state.getProperty("matchV"), 1) > 1)
@@ -87,11 +97,11 @@ void VirnProcessor::remeasureStaleMatch()
         // A failed measurement proves nothing: the stored gain and its version stay.
         if (!level.measured)
         {
-            logEvent("loudness re-measure failed: " + level.failure);
+            chain.logEvent("loudness re-measure failed: " + level.failure);
             return;
         }
-        parameters.state.setProperty("matchV", 2, nullptr);
-        const float now = float(rigNumber(parameters.state.getProperty("matchDb", 0.0)));
+        chain.parameters.state.setProperty("matchV", 2, nullptr);
+        const float now = float(rigNumber(chain.parameters.state.getProperty("matchDb", 0.0)));
         if (level.gainDb < old && std::abs(now - old) < 0.0001f)
             setMatchDb(level.gainDb);
     });
