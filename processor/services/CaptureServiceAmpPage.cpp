@@ -140,7 +140,7 @@ void CaptureService::finishAmpCaptureLoad(std::shared_ptr<AmpCaptureRequest> req
             request->done(outcome);
         return;
     }
-    chain.raiseBothFades();
+    chain.rigs().raiseBothFades();
     juce::String error;
     chain.ampSlot.installPrepared(error, *r.capture);
     if (error.isNotEmpty() && r.position + 1 < request->candidates.size() && request->kind != Kind::pick)
@@ -202,7 +202,7 @@ std::shared_ptr<NamSlot::Prepared> CaptureService::prepareAmpCapture(const juce:
 juce::String CaptureService::installAmpCapture(const juce::File& file, NamSlot::Prepared& prepared)
 {
     useCurrentCaptureTaper();
-    chain.raiseBothFades();
+    chain.rigs().raiseBothFades();
     juce::String error, result;
     chain.ampSlot.installPrepared(error, prepared);
     onAmpCaptureLoaded(result, file, error, true);

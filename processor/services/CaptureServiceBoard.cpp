@@ -86,7 +86,7 @@ void CaptureService::movePedalCaptureToFront(int slot)
 {
     if (slot < 0 || slot > 3)
         return;
-    const auto order = chain.getPedalOrder();
+    const auto order = chain.rigs().getPedalOrder();
     const int code = firstCaptureCode + slot;
     const auto it = std::find(order.begin(), order.end(), code);
     if (it == order.end())

@@ -130,7 +130,7 @@ juce::String RigService::loadFactoryRig(int index)
     }
     // A factory rig without DUAL CAB starts without a cab B IR left over from before, whether
     // or not an editor is open to see it (cab B's Mic 2 keeps what it had).
-    if (plainOf(chain.parameters, "cabBOn") < 0.5f && cabSimB.hasUserIr[0].load())
+    if (plainOf(chain.parameters, "cabBOn") < 0.5f && chain.cabSimB.hasUserIr[0].load())
         chain.cabinets().clearCabBIr(0);
 
     for (int slot = 0; slot < 4; ++slot)

@@ -73,22 +73,22 @@ juce::ValueTree RigService::makeRigTree(const juce::String& name) const
     juce::ValueTree files("FILES");
     {
         const juce::ScopedLock lock(chain.pathLock);
-        files.setProperty(
-            "ampCapture",
-            chain.ampCaptureFile == juce::File() ? juce::String() : chain.ampCaptureFile.getFullPathName(), nullptr);
+        const auto ampCapture = chain.captures().loadedAmpCapture();
+        files.setProperty("ampCapture", ampCapture == juce::File() ? juce::String() : ampCapture.getFullPathName(),
+                          nullptr);
         for (int i = 0; i < 4; ++i)
-            files.setProperty("pedalCapture" + juce::String(i), chain.pedalCapturePaths[i], nullptr);
-        files.setProperty("ir0", chain.cabAIrPath[0], nullptr);
-        files.setProperty("ir1", chain.cabAIrPath[1], nullptr);
-        if (chain.cabBIrPath[0].isNotEmpty())
-            files.setProperty("irB", chain.cabBIrPath[0], nullptr);
-        if (chain.cabBIrPath[1].isNotEmpty())
-            files.setProperty("irB2", chain.cabBIrPath[1], nullptr);
-        files.setProperty("spaceIr", chain.spaceIrPath, nullptr);
-        if (!chain.captureFolderFiles.isEmpty())
+            files.setProperty("pedalCapture" + juce::String(i), chain.captures().pedalCapturePath(i), nullptr);
+        files.setProperty("ir0", chain.cabinets().cabIrPath(0, 0), nullptr);
+        files.setProperty("ir1", chain.cabinets().cabIrPath(0, 1), nullptr);
+        if (chain.cabinets().cabIrPath(1, 0).isNotEmpty())
+            files.setProperty("irB", chain.cabinets().cabIrPath(1, 0), nullptr);
+        if (chain.cabinets().cabIrPath(1, 1).isNotEmpty())
+            files.setProperty("irB2", chain.cabinets().cabIrPath(1, 1), nullptr);
+        files.setProperty("spaceIr", chain.cabinets().getSpaceIrPath(), nullptr);
+        if (const auto folder = chain.captures().captureFolderPlace(); folder.count > 0)
         {
-            files.setProperty("capFolder", chain.captureFolder.getFullPathName(), nullptr);
-            files.setProperty("capFolderIndex", chain.captureFolderIndex, nullptr);
+            files.setProperty("capFolder", folder.folder.getFullPathName(), nullptr);
+            files.setProperty("capFolderIndex", folder.index, nullptr);
         }
     }
     rig.appendChild(files, nullptr);
