@@ -163,7 +163,7 @@ VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> 
     connectPracticeStages();
     cabStage->setCabMatch(&cabMatch, &cabToneChanged);
     if (!isChainB)
-        resetMidiMap();
+        midiService.resetMidiMap();
     registerParameterListeners();
 
     if (!isChainB)
@@ -343,20 +343,6 @@ const VirnProcessor* VirnProcessor::chainOn(ChainSide side) const noexcept
     if (side == ChainSide::a)
         return isChainB ? chainA : this;
     return isChainB ? this : chainB.get();
-}
-
-ParameterTarget VirnProcessor::findParameterTarget(const juce::String& parameterID, ChainSide side) const
-{
-    if (const auto* owner = chainOn(side))
-        if (const auto index = parameterIndex(*owner, parameterID))
-            return { *index, side };
-    return {};
-}
-
-juce::RangedAudioParameter* VirnProcessor::parameterFor(ParameterTarget target) const
-{
-    const auto* owner = target.isValid() ? chainOn(target.side) : nullptr;
-    return owner != nullptr ? parameterAtIndex(*owner, target.index) : nullptr;
 }
 
 //==============================================================================

@@ -75,15 +75,6 @@ namespace ui
 class UndoHistory;
 }
 
-// Where an edit carried over the dual link stands: a drag opens its gesture, moves the value and
-// closes the gesture; a click or a MIDI value is a gesture of all three.
-enum class LinkPhase
-{
-    gestureStart,
-    valueChanged,
-    gestureEnd
-};
-
 // One complete chain of the rig player. Chain A is the instance the host (or the standalone
 // holder) creates; it owns chain B, which runs inside chain A's audio block and reaches chain A's
 // services through its back pointer. The processor holds the parameters, the capture slots and
@@ -201,17 +192,7 @@ public:
     // Services of the processor (message thread unless said otherwise).
     void logEvent(const juce::String& text); // any thread but the audio thread
     juce::StringArray getEvents() const;
-    // The parameter of an ID on a side of the pair, as a MIDI binding names it, and back: the
-    // one lookup the MIDI map, MIDI learn and the map's text form use. Answered from either
-    // chain; an invalid target (or nullptr) where the ID or chain B is missing.
-    ParameterTarget findParameterTarget(const juce::String& parameterID, ChainSide side) const;
-    juce::RangedAudioParameter* parameterFor(ParameterTarget target) const;
-
-    void handleControlEvent(const ControlEvent& event);
-    void applyDualLink(const juce::String& paramId, LinkPhase phase, bool fromChainB);
-    bool isDualLinked() const;
     // Guard-timer steps (message thread, chain A).
-    void mirrorPedalsToChainB();
     void checkCpuGuard();
 
     // The rig road (message thread, or the thread of a private processor that no device
@@ -225,10 +206,7 @@ public:
     // the reason, with the previous track kept.
     juce::String loadPracticeTrack(const juce::File& file);
     float getInputTrimDb() const;
-    void resetMidiMap() override;
-    void saveMidiMap();
-    // Binds the next controller that moves to this parameter (the editor's MIDI learn).
-    void armMidiLearn(ParameterTarget target) noexcept { midiLearnTarget.store(target); }
+    void resetMidiMap() override { midiService.resetMidiMap(); }
     // Loads factory rig `index` on chain A, then sets chain B up for it; the problems met, one
     // per line (empty when none). Chain A only.
     juce::String loadFactoryRig(int index);
@@ -330,8 +308,6 @@ public:
     double getPracticeRate() const noexcept { return currentSampleRate; }
     int getMetronomeBeat() const noexcept { return metronome.beatOut.load(); }
 
-    // The parameter's position in its chain's list, plus 10000 on chain B; -1 for none.
-    int findParameterIndex(const juce::String& id, bool onChainB) const;
     void clearCabBIr(int mic);
     bool hasBassCabIr() const;
     // A short text that changes with every rig parameter, the rig's files, the standalone
@@ -461,7 +437,10 @@ public:
     SessionChain* sessionChainB() override { return chainB.get(); }
     bool isSessionChainB() const override { return isChainB; }
     void raiseChainFade() override { chainFadeRequest.store(true); }
-    std::atomic<ParameterTarget>* midiControllerMap() override { return isChainB ? nullptr : midiCcMap; }
+    std::atomic<ParameterTarget>* midiControllerMap() override
+    {
+        return isChainB ? nullptr : midiService.controllerMap();
+    }
     juce::String missingCaptureNotice(const juce::String& storedPath) override;
     void restoreAmpCapture(const juce::File& capture) override;
     void clearPedalCapture(int slot) override;
@@ -612,7 +591,6 @@ private:
     void publishModulationRig();
     void connectPracticeStages();
     void loadBuiltinAmpCaptures(); // the load itself, for loadBuiltinAmpCapturesOnce
-    void readMidi(juce::MidiBuffer& midi);
     void followPlayHead(int numSamples);
     void loadRovavuradModels(); // the ROVAVURAD loader thread's body
     void loadRovavuradFolder(const juce::File& folder);
@@ -705,19 +683,13 @@ private:
     std::atomic<bool> cabToneChanged { false }; // any thread raises it; the cab stage clears it
 
     // Work the audio thread hands to the message thread: flags raised by compare-and-swap,
-    // delivered by chain A's guard timer, and the queue of MIDI control events. The audio
+    // delivered by chain A's guard timer (the MIDI service keeps its own queue). The audio
     // thread of the latest block and the constructing thread tell host automation on the
     // audio thread from a change on the message thread.
     std::atomic<bool> safetyResetPending { false };
     std::atomic<bool> audioUpdatePending { false };
     std::atomic<juce::Thread::ThreadID> audioThread { nullptr };
     const juce::Thread::ThreadID constructionThread = juce::Thread::getCurrentThreadId();
-    ControlEventRing controlEvents;
-
-    // MIDI controller bindings (chain A): written on the message thread (reset, restore) and by
-    // the audio thread's learn; read by the audio thread for every controller message.
-    std::atomic<ParameterTarget> midiCcMap[128];  // unbound at construction
-    std::atomic<ParameterTarget> midiLearnTarget; // armed when valid
 
     // The host's play head as the audio thread follows it.
     PlayHeadFollower playHeadFollower;
@@ -756,15 +728,6 @@ private:
     // Cab B's second microphone, once used, keeps being set up for the processor's life.
     bool cabBSecondMic = false;
     std::vector<double> tapTimes; // ms of the high-resolution clock, oldest first (message thread)
-
-    // The dual link's open gesture and the pedal mirror's last state (message thread).
-    bool linkBusy = false;
-    bool linkGestureActive = false;
-    float linkSourceStart = 0.0f, linkTargetStart = 0.0f;
-    juce::RangedAudioParameter* linkTarget = nullptr;
-    juce::RangedAudioParameter* linkSource = nullptr;
-    uint64_t pedalLinkSignature = 0;
-    juce::String pedalCaptureKey;
 
     // Whether this chain's built-in amp captures were loaded (set under builtinCaptureLock, which
     // the load holds).

@@ -37,7 +37,7 @@ void VirnProcessor::timerCallback()
         if (auto* an = parameters.getRawParameterValue("anOn"); an != nullptr && an->load() > 0.5f)
             startRovavuradLoad();
 
-    mirrorPedalsToChainB();
+    midiService.mirrorPedalsToChainB();
     checkCpuGuard();
 }
 

@@ -61,19 +61,6 @@ void VirnProcessor::tapTempoAt(double now)
 
 int VirnProcessor::getShimStyle() const { return rigInt(parameters.state.getProperty("shimStyle"), 0); }
 
-int VirnProcessor::findParameterIndex(const juce::String& id, bool onChainB) const
-{
-    const VirnProcessor* owner = onChainB ? chainOn(ChainSide::b) : chainOn(ChainSide::a);
-    if (owner == nullptr)
-        return -1;
-    const auto& list = owner->getParameters();
-    for (int i = 0; i < list.size(); ++i)
-        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(list[i]))
-            if (withId->getParameterID() == id)
-                return i + (onChainB ? 10000 : 0);
-    return -1;
-}
-
 void VirnProcessor::clearCabBIr(int mic)
 {
     mic = mic > 0 ? 1 : 0;
