@@ -200,8 +200,7 @@ VirnProcessor::~VirnProcessor()
     matchPool.reset();
     cabLogger.reset();
     stopTimer();
-    if (rovavuradLoader.joinable())
-        rovavuradLoader.join();
+    rovavuradLoaderService.joinLoaderThread();
     cancelPendingUpdate();
     for (auto* p : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p))
@@ -236,7 +235,7 @@ juce::AudioProcessorEditor* VirnProcessor::createEditor()
     if (!isChainB)
     {
         logEvent("editor opened (ROVAVURAD models preload in the background)");
-        startRovavuradLoad();
+        rovavuradLoaderService.startRovavuradLoad();
     }
     return createVirnEditor(*this);
 }

@@ -314,12 +314,6 @@ public:
     // program's tempo and chain B's own key, and with nothing else: the rig bar's edited mark.
     // Compared only within one run, never stored.
     juce::String rigSnapshotKey() const;
-    void startRovavuradLoad();
-    // Starts the ROVAVURAD load (chain A) and waits up to timeoutMs for it to finish; true when
-    // it finished. For offline renders, which must not depend on the machine's speed. Never on
-    // the audio thread.
-    bool waitForRovavuradModels(int timeoutMs);
-    juce::String getRovavuradStatus() const; // any thread
 
     // Amp-capture bookkeeping (message thread, or the host's thread during a restore).
     void onAmpCaptureLoaded(juce::String& result, const juce::File& capture, juce::String& error,
@@ -361,9 +355,6 @@ public:
     bool stepAmpCaptureAsync(int direction, AmpCaptureDone done);
     // the first capture of the folder (and its sub-folders) that loads plays
     void loadCaptureFolderAsync(const juce::File& folder, AmpCaptureDone done);
-    static unsigned embeddedRovavuradMask(); // bit per fully embedded ROVAVURAD model set
-    int rovavuradLoadedCount() const { return rovavuradModelCount.load(); }
-    int rovavuradPlayingSet(int channel, int voicing) const; // -1 none loaded
 
     // The radio voice the AMP page's radio zone plays; chain A mixes it into the input both
     // chains play.
@@ -592,8 +583,6 @@ private:
     void connectPracticeStages();
     void loadBuiltinAmpCaptures(); // the load itself, for loadBuiltinAmpCapturesOnce
     void followPlayHead(int numSamples);
-    void loadRovavuradModels(); // the ROVAVURAD loader thread's body
-    void loadRovavuradFolder(const juce::File& folder);
 
     // The steps of prepareToPlay, in the order it runs them.
     void startPreparation(double sampleRate, int hostBlockSize);
@@ -734,14 +723,10 @@ private:
     juce::CriticalSection builtinCaptureLock;
     std::atomic<bool> builtinCapturesLoaded { false };
 
-    // The ROVAVURAD amp family, loaded once per chain A on its own thread (under
-    // rovavuradLoadLock); loadState 0 idle, 1 loading, 2 done.
+    // The ROVAVURAD amp family, loaded once per chain A by the ROVAVURAD loader; they stay here
+    // because the amp stage holds both from construction.
     RovavuradModels rovavuradModels;
     std::atomic<int> rovavuradModelCount { 0 };
-    juce::CriticalSection rovavuradLoadLock;
-    std::thread rovavuradLoader;
-    std::atomic<int> rovavuradLoadState { 0 };
-    juce::String rovavuradStatus; // under pathLock
 
     // The two reverb engines the DARUV EDO stage plays; both convolutions load on the
     // cabinets' loader (chain B's on chain A's). The IR service posts space IRs to both.

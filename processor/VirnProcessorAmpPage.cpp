@@ -1,5 +1,5 @@
 // What the AMP page asks of the processor: the capture it shows, the loads it starts (built on
-// the amp capture loader's thread, installed here on the message thread) and the ROVAVURAD facts.
+// the amp capture loader's thread, installed here on the message thread).
 #include "engines/capture/RovavuradNames.h"
 #include "params/ParameterChoices.h"
 #include "processor/VirnProcessor.h"
@@ -156,17 +156,6 @@ void VirnProcessor::finishAmpCaptureLoad(std::shared_ptr<AmpCaptureRequest> requ
         parameters.state.setProperty("rigEdited", true, nullptr);
     if (request->done)
         request->done(outcome);
-}
-
-unsigned VirnProcessor::embeddedRovavuradMask()
-{
-    static const unsigned mask = scanEmbeddedRovavuradModels();
-    return mask;
-}
-
-int VirnProcessor::rovavuradPlayingSet(int channel, int voicing) const
-{
-    return rovavuradModelCount.load() > 0 ? rovavuradChannelIndex(rovavuradModels, channel, voicing) : -1;
 }
 
 } // namespace virn

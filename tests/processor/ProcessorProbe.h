@@ -66,7 +66,7 @@ struct ProcessorProbe
     std::atomic<int32_t>& fullRigChoice() { return p.fullRigChoice; }
     bool& keepCaptureFolder() { return p.keepCaptureFolder; }
     RovavuradModels& rovavuradModels() { return p.rovavuradModels; }
-    std::atomic<int>& rovavuradLoadState() { return p.rovavuradLoadState; }
+    std::atomic<int>& rovavuradLoadState() { return p.rovavuradLoaderService.rovavuradLoadState; }
     std::atomic<int>& rovavuradModelCount() { return p.rovavuradModelCount; }
     std::unique_ptr<VirnProcessor::CabLogger>& cabLogger() { return p.cabLogger; }
     std::unique_ptr<VirnProcessor::CabLogger> makeCabLogger(int instance);
