@@ -28,7 +28,7 @@ enum class LinkPhase
 // MIDI control: controller bindings and learn, program changes, and the dual link between the chains.
 // Message thread, except readMidi, which chain A's audio thread calls from its block: it reads
 // the bindings and the learn target and only queues compact events, which
-// handleQueuedControlEvents acts on when the guard timer delivers the audio thread's updates.
+// handleQueuedControlEvents acts on in the processor's update on the message thread.
 // The bindings are chain A's; chain B's service keeps an unused map.
 class MidiService
 {
