@@ -74,9 +74,9 @@ void rovavuradBlock(benchmark::State& state)
             state.SkipWithError("no bench capture (VIRN_BENCH_CAPTURE)");
             return;
         }
-        processor.startRovavuradLoad();
+        processor.rovavurad().startRovavuradLoad();
         const auto until = juce::Time::getMillisecondCounter() + 60000;
-        while (processor.getRovavuradStatus().isEmpty() && juce::Time::getMillisecondCounter() < until)
+        while (processor.rovavurad().getRovavuradStatus().isEmpty() && juce::Time::getMillisecondCounter() < until)
             juce::Thread::sleep(10);
     }
     if (mode < 2)

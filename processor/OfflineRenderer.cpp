@@ -134,7 +134,7 @@ juce::String OfflineRenderer::render(const juce::AudioBuffer<float>& input, doub
     // bound only catches a loader that never ends, so it is far above the few seconds a load
     // takes even on a machine busy with other renders (a minute proved too short there).
     if (auto* an = processor.parameters.getRawParameterValue("anOn"); an != nullptr && an->load() > 0.5f)
-        if (!processor.waitForRovavuradModels(15 * 60000))
+        if (!processor.rovavurad().waitForRovavuradModels(15 * 60000))
             return "The ROVAVURAD models did not load within 15 minutes.";
 
     const auto source = std::abs(rate - inputRate) < 1e-9 ? input : resampled(input, inputRate, rate);

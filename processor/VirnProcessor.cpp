@@ -140,7 +140,7 @@ VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> 
     connectPracticeStages();
     cabStage->setCabMatch(&cabMatch, &cabToneChanged);
     if (!isChainB)
-        resetMidiMap();
+        midiService.resetMidiMap();
     registerParameterListeners();
 
     if (!isChainB)
@@ -174,8 +174,7 @@ VirnProcessor::~VirnProcessor()
     rigs().stopMeasurements();
     cabLogger.reset();
     stopTimer();
-    if (rovavuradLoader.joinable())
-        rovavuradLoader.join();
+    rovavuradLoaderService.joinLoaderThread();
     cancelPendingUpdate();
     for (auto* p : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p))
@@ -210,7 +209,7 @@ juce::AudioProcessorEditor* VirnProcessor::createEditor()
     if (!isChainB)
     {
         logEvent("editor opened (ROVAVURAD models preload in the background)");
-        startRovavuradLoad();
+        rovavuradLoaderService.startRovavuradLoad();
     }
     const auto factory = installedEditorFactory();
     return factory != nullptr ? factory(*this) : nullptr;
@@ -268,20 +267,6 @@ const VirnProcessor* VirnProcessor::chainOn(ChainSide side) const noexcept
     if (side == ChainSide::a)
         return isChainB ? chainA : this;
     return isChainB ? this : chainB.get();
-}
-
-ParameterTarget VirnProcessor::findParameterTarget(const juce::String& parameterID, ChainSide side) const
-{
-    if (const auto* owner = chainOn(side))
-        if (const auto index = parameterIndex(*owner, parameterID))
-            return { *index, side };
-    return {};
-}
-
-juce::RangedAudioParameter* VirnProcessor::parameterFor(ParameterTarget target) const
-{
-    const auto* owner = target.isValid() ? chainOn(target.side) : nullptr;
-    return owner != nullptr ? parameterAtIndex(*owner, target.index) : nullptr;
 }
 
 //==============================================================================

@@ -71,15 +71,6 @@ namespace test
 struct ProcessorProbe;
 }
 
-// Where an edit carried over the dual link stands: a drag opens its gesture, moves the value and
-// closes the gesture; a click or a MIDI value is a gesture of all three.
-enum class LinkPhase
-{
-    gestureStart,
-    valueChanged,
-    gestureEnd
-};
-
 // One complete chain of the rig player. Chain A is the instance the host (or the standalone
 // holder) creates; it owns chain B, which runs inside chain A's audio block and reaches chain A's
 // services through its back pointer. The processor holds the parameters, the capture slots and
@@ -197,17 +188,7 @@ public:
     // Services of the processor (message thread unless said otherwise).
     void logEvent(const juce::String& text); // any thread but the audio thread
     juce::StringArray getEvents() const;
-    // The parameter of an ID on a side of the pair, as a MIDI binding names it, and back: the
-    // one lookup the MIDI map, MIDI learn and the map's text form use. Answered from either
-    // chain; an invalid target (or nullptr) where the ID or chain B is missing.
-    ParameterTarget findParameterTarget(const juce::String& parameterID, ChainSide side) const;
-    juce::RangedAudioParameter* parameterFor(ParameterTarget target) const;
-
-    void handleControlEvent(const ControlEvent& event);
-    void applyDualLink(const juce::String& paramId, LinkPhase phase, bool fromChainB);
-    bool isDualLinked() const;
     // Guard-timer steps (message thread, chain A).
-    void mirrorPedalsToChainB();
     void checkCpuGuard();
 
     // The rig road (message thread, or the thread of a private processor that no device
@@ -215,10 +196,7 @@ public:
     // the parameters the engines need explicitly. Chain B's global stages follow chain A through
     // SessionChain::syncChainBGlobals.
     void applyParamsToDsp() override;
-    void resetMidiMap() override;
-    void saveMidiMap();
-    // Binds the next controller that moves to this parameter (the editor's MIDI learn).
-    void armMidiLearn(ParameterTarget target) noexcept { midiLearnTarget.store(target); }
+    void resetMidiMap() override { midiService.resetMidiMap(); }
     void loadFactoryRigChainB(int index) override { rigs().loadFactoryRigChainB(index); }
     void setDoublerVersion(const juce::var& savedDbVer, bool doublerOn) override;
     void migrateOrbitShimmer(int formatVersion) override;
@@ -244,24 +222,12 @@ public:
         float airShimmer = -1.0f, airDecay = -1.0f, airMix = -1.0f;
     } shimmerStyleMemory;
 
-    // The parameter's position in its chain's list, plus 10000 on chain B; -1 for none.
-    int findParameterIndex(const juce::String& id, bool onChainB) const;
-    void startRovavuradLoad();
-    // Starts the ROVAVURAD load (chain A) and waits up to timeoutMs for it to finish; true when
-    // it finished. For offline renders, which must not depend on the machine's speed. Never on
-    // the audio thread.
-    bool waitForRovavuradModels(int timeoutMs);
-    juce::String getRovavuradStatus() const; // any thread
 
     // The captures' SessionChain members, answered by captures() (message thread, or the host's
     // thread during a restore).
     void clearAmpCapture() override { captureService.clearAmpCapture(); }
     void setCaptureFolder(const juce::String& folder) override { captureService.setCaptureFolder(folder); }
 
-    // AMP page services (message thread; VirnProcessorAmpPage.cpp).
-    static unsigned embeddedRovavuradMask(); // bit per fully embedded ROVAVURAD model set
-    int rovavuradLoadedCount() const { return rovavuradModelCount.load(); }
-    int rovavuradPlayingSet(int channel, int voicing) const; // -1 none loaded
 
     // The radio voice the AMP page's radio zone plays; chain A mixes it into the input both
     // chains play.
@@ -285,7 +251,10 @@ public:
     SessionChain* sessionChainB() override { return chainB.get(); }
     bool isSessionChainB() const override { return isChainB; }
     void raiseChainFade() override { chainFadeRequest.store(true); }
-    std::atomic<ParameterTarget>* midiControllerMap() override { return isChainB ? nullptr : midiCcMap; }
+    std::atomic<ParameterTarget>* midiControllerMap() override
+    {
+        return isChainB ? nullptr : midiService.controllerMap();
+    }
     juce::String missingCaptureNotice(const juce::String& storedPath) override;
     void restoreAmpCapture(const juce::File& capture) override;
     void clearPedalCapture(int slot) override;
@@ -409,10 +378,7 @@ private:
     void prepareModulationStages(double sampleRate);
     void publishModulationRig();
     void connectPracticeStages();
-    void readMidi(juce::MidiBuffer& midi);
     void followPlayHead(int numSamples);
-    void loadRovavuradModels(); // the ROVAVURAD loader thread's body
-    void loadRovavuradFolder(const juce::File& folder);
 
     // The steps of prepareToPlay, in the order it runs them.
     void startPreparation(double sampleRate, int hostBlockSize);
@@ -497,19 +463,13 @@ private:
     std::atomic<bool> cabToneChanged { false }; // any thread raises it; the cab stage clears it
 
     // Work the audio thread hands to the message thread: flags raised by compare-and-swap,
-    // delivered by chain A's guard timer, and the queue of MIDI control events. The audio
+    // delivered by chain A's guard timer (the MIDI service keeps its own queue). The audio
     // thread of the latest block and the constructing thread tell host automation on the
     // audio thread from a change on the message thread.
     std::atomic<bool> safetyResetPending { false };
     std::atomic<bool> audioUpdatePending { false };
     std::atomic<juce::Thread::ThreadID> audioThread { nullptr };
     const juce::Thread::ThreadID constructionThread = juce::Thread::getCurrentThreadId();
-    ControlEventRing controlEvents;
-
-    // MIDI controller bindings (chain A): written on the message thread (reset, restore) and by
-    // the audio thread's learn; read by the audio thread for every controller message.
-    std::atomic<ParameterTarget> midiCcMap[128];  // unbound at construction
-    std::atomic<ParameterTarget> midiLearnTarget; // armed when valid
 
     // The host's play head as the audio thread follows it.
     PlayHeadFollower playHeadFollower;
@@ -535,23 +495,10 @@ private:
     // leaves for the editor to show.
     juce::String pendingStatusNotice;
 
-    // The dual link's open gesture and the pedal mirror's last state (message thread).
-    bool linkBusy = false;
-    bool linkGestureActive = false;
-    float linkSourceStart = 0.0f, linkTargetStart = 0.0f;
-    juce::RangedAudioParameter* linkTarget = nullptr;
-    juce::RangedAudioParameter* linkSource = nullptr;
-    uint64_t pedalLinkSignature = 0;
-    juce::String pedalCaptureKey;
-
-    // The ROVAVURAD amp family, loaded once per chain A on its own thread (under
-    // rovavuradLoadLock); loadState 0 idle, 1 loading, 2 done.
+    // The ROVAVURAD amp family, loaded once per chain A by the ROVAVURAD loader; they stay here
+    // because the amp stage holds both from construction.
     RovavuradModels rovavuradModels;
     std::atomic<int> rovavuradModelCount { 0 };
-    juce::CriticalSection rovavuradLoadLock;
-    std::thread rovavuradLoader;
-    std::atomic<int> rovavuradLoadState { 0 };
-    juce::String rovavuradStatus; // under pathLock
 
     // The two reverb engines the DARUV EDO stage plays; both convolutions load on the
     // cabinets' loader (chain B's on chain A's). The IR service posts space IRs to both.

@@ -84,7 +84,7 @@ void VirnProcessor::handleAsyncUpdate()
         }
     }
 
-    controlEvents.consumeAll([this](const ControlEvent& event) { handleControlEvent(event); });
+    midiService.handleQueuedControlEvents();
 
     // The capture pedals that are on and loaded add their own resampling latency, and a running
     // transpose its read delay. Chain B is fed after the transpose, so the dual rig's alignment

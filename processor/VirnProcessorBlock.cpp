@@ -82,7 +82,7 @@ void VirnProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
     try
     {
         if (!isChainB && !midiMessages.isEmpty())
-            readMidi(midiMessages);
+            midiService.readMidi(midiMessages);
 
         blockStats.processedBlocks.fetch_add(1, std::memory_order_relaxed);
 

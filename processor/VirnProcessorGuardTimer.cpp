@@ -33,11 +33,11 @@ void VirnProcessor::timerCallback()
     if (chainB != nullptr)
         freeAll(*chainB);
 
-    if (!isChainB && rovavuradLoadState.load() == 0)
+    if (!isChainB && rovavuradLoaderService.loadState() == 0)
         if (auto* an = parameters.getRawParameterValue("anOn"); an != nullptr && an->load() > 0.5f)
-            startRovavuradLoad();
+            rovavuradLoaderService.startRovavuradLoad();
 
-    mirrorPedalsToChainB();
+    midiService.mirrorPedalsToChainB();
     checkCpuGuard();
 }
 

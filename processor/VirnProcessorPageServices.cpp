@@ -24,17 +24,6 @@ void VirnProcessor::setPedalOrder(const PedalOrder& order)
 
 int VirnProcessor::getShimStyle() const { return rigInt(parameters.state.getProperty("shimStyle"), 0); }
 
-int VirnProcessor::findParameterIndex(const juce::String& id, bool onChainB) const
-{
-    const VirnProcessor* owner = onChainB ? chainOn(ChainSide::b) : chainOn(ChainSide::a);
-    if (owner == nullptr)
-        return -1;
-    const auto& list = owner->getParameters();
-    for (int i = 0; i < list.size(); ++i)
-        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(list[i]))
-            if (withId->getParameterID() == id)
-                return i + (onChainB ? 10000 : 0);
-    return -1;
 }
 
 } // namespace virn

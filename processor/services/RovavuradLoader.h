@@ -1,17 +1,57 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <thread>
+
 namespace virn
 {
 class VirnProcessor;
+namespace test
+{
+struct ProcessorProbe;
+}
 
-// The ROVAVURAD amp family's models, loaded once per chain A on a thread of their own.
+// The ROVAVURAD amp family's models, loaded once per chain A on a thread of their own. The
+// models and their count stay on the processor: the amp stage holds them from construction and
+// plays them on the audio thread. Starting and waiting are message-thread calls (or the thread
+// of an offline render, never the audio thread); the status and the counts answer on any thread.
+// Chain B never loads: its calls do nothing.
 class RovavuradLoader
 {
 public:
     explicit RovavuradLoader(VirnProcessor& chainToServe) : chain(chainToServe) {}
 
+    void startRovavuradLoad();
+    // Starts the ROVAVURAD load (chain A) and waits up to timeoutMs for it to finish; true when
+    // it finished. For offline renders, which must not depend on the machine's speed. Never on
+    // the audio thread.
+    bool waitForRovavuradModels(int timeoutMs);
+    juce::String getRovavuradStatus() const;
+    // 0 idle, 1 loading, 2 done.
+    int loadState() const noexcept { return rovavuradLoadState.load(); }
+    // The processor's destructor: the loader thread fills the processor's models and logs
+    // through it, so it ends before any of that goes.
+    void joinLoaderThread();
+
+    static unsigned embeddedRovavuradMask(); // bit per fully embedded ROVAVURAD model set
+    int rovavuradLoadedCount() const;
+    int rovavuradPlayingSet(int channel, int voicing) const; // -1 none loaded
+
 private:
-    [[maybe_unused]] VirnProcessor& chain;
+    friend struct test::ProcessorProbe;
+
+    void loadRovavuradModels(); // the loader thread's body
+    void loadRovavuradFolder(const juce::File& folder);
+
+    VirnProcessor& chain;
+
+    // Held while the loader thread fills the models.
+    juce::CriticalSection rovavuradLoadLock;
+    std::thread rovavuradLoader;
+    std::atomic<int> rovavuradLoadState { 0 };
+    juce::String rovavuradStatus; // under the processor's pathLock
 };
 
 } // namespace virn

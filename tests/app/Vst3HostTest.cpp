@@ -146,7 +146,7 @@ TEST(Vst3Bundle, StateSurvivesARoundTripIntoASecondInstance)
     auto first = loadVst3Bundle(48000.0, 256);
     ASSERT_NE(first, nullptr);
     // A knob moved by the host must come back in the second instance.
-    const int gainIndex = virn::VirnProcessor(false).findParameterTarget("ampGain", virn::ChainSide::a).index;
+    const int gainIndex = virn::VirnProcessor(false).midi().findParameterTarget("ampGain", virn::ChainSide::a).index;
     ASSERT_GE(gainIndex, 0);
     auto* gain = first->getParameters()[gainIndex];
     ASSERT_NE(gain, nullptr);

@@ -201,7 +201,7 @@ TEST(AmpLatency, RovavuradPlaysAndReportsWhereTheImpulseComesOut)
             p->parameters.getRawParameterValue("anVoicing")->store((float)choice.anVoicing);
             if (withModels)
             {
-                p->startRovavuradLoad();
+                p->rovavurad().startRovavuradLoad();
                 const auto until = juce::Time::getMillisecondCounter() + test::rovavuradLoadTimeoutMs();
                 while (test::probe(*p).rovavuradLoadState().load() != 2 && juce::Time::getMillisecondCounter() < until)
                     juce::Thread::sleep(5);

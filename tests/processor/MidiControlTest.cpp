@@ -54,7 +54,7 @@ TEST_F(MidiFixture, DefaultControllersMoveTheirSwitches)
 
 TEST_F(MidiFixture, ContinuousControllerSetsTheNormalisedValue)
 {
-    p->midiControllerMap()[7].store(p->findParameterTarget("ampGain", ChainSide::a));
+    p->midiControllerMap()[7].store(p->midi().findParameterTarget("ampGain", ChainSide::a));
     sendMidi(*p, { cc(7, 127) });
     test::deliverAudioThreadWork(*p);
     EXPECT_FLOAT_EQ(p->parameters.getParameter("ampGain")->getValue(), 1.0f);
@@ -65,9 +65,9 @@ TEST_F(MidiFixture, ContinuousControllerSetsTheNormalisedValue)
 
 TEST_F(MidiFixture, LearnBindsTheNextControllerAndUnmapsTheOldOne)
 {
-    const auto index = p->findParameterTarget("ampGain", ChainSide::a);
+    const auto index = p->midi().findParameterTarget("ampGain", ChainSide::a);
     p->midiControllerMap()[5].store(index);
-    p->armMidiLearn(index);
+    p->midi().armMidiLearn(index);
 
     // Bank select leaves the learn pending.
     sendMidi(*p, { cc(0, 1), cc(32, 1) });
@@ -85,7 +85,7 @@ TEST_F(MidiFixture, LearnBindsTheNextControllerAndUnmapsTheOldOne)
     EXPECT_FALSE(p->parameters.state["midiMap"].toString().contains("5=ampGain;"));
 
     // A chain B parameter shows "B: " and is stored with "B:".
-    p->armMidiLearn(p->findParameterTarget("ampBass", ChainSide::b));
+    p->midi().armMidiLearn(p->midi().findParameterTarget("ampBass", ChainSide::b));
     sendMidi(*p, { cc(14, 10) });
     test::deliverAudioThreadWork(*p);
     EXPECT_EQ(statuses.strings.getLast(), "MIDI CC 14 " + juce::String::fromUTF8("\xe2\x86\x92") + " B: "
@@ -112,12 +112,12 @@ TEST_F(MidiFixture, ResetMidiMapRestoresTheDefaults)
 {
     p->midiControllerMap()[80].store({});
     p->midiControllerMap()[3].store({ 5, ChainSide::a });
-    p->resetMidiMap();
+    p->midi().resetMidiMap();
     EXPECT_FALSE(p->midiControllerMap()[3].load().isValid());
-    EXPECT_EQ(p->midiControllerMap()[80].load(), p->findParameterTarget("hzOn", ChainSide::a));
+    EXPECT_EQ(p->midiControllerMap()[80].load(), p->midi().findParameterTarget("hzOn", ChainSide::a));
     for (int i = 0; i < 128; ++i)
         p->midiControllerMap()[i].store({});
-    p->saveMidiMap();
+    p->midi().saveMidiMap();
     EXPECT_EQ(p->parameters.state["midiMap"].toString(), "none");
 }
 

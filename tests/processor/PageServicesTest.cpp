@@ -70,11 +70,11 @@ TEST(PageServices, ParameterIndexesOfBothChains)
 {
     ScratchUser user;
     VirnProcessor p(false);
-    const int a = p.findParameterIndex("ampGain", false);
+    const int a = p.midi().findParameterIndex("ampGain", false);
     ASSERT_GE(a, 0);
-    EXPECT_EQ(p.findParameterIndex("ampGain", true), a + 10000);
-    EXPECT_EQ(p.findParameterIndex("ampgain", false), -1);
-    EXPECT_EQ(p.getChainB()->findParameterIndex("ampGain", true), a + 10000);
+    EXPECT_EQ(p.midi().findParameterIndex("ampGain", true), a + 10000);
+    EXPECT_EQ(p.midi().findParameterIndex("ampgain", false), -1);
+    EXPECT_EQ(p.getChainB()->midi().findParameterIndex("ampGain", true), a + 10000);
 }
 
 TEST(PageServices, CalibrationStateIsHeldInRange)
@@ -123,12 +123,12 @@ TEST(PageServices, MidiMapTextAndItsReading)
 {
     ScratchUser user;
     VirnProcessor p(false);
-    p.resetMidiMap();
+    p.midi().resetMidiMap();
     EXPECT_EQ(p.parameters.state["midiMap"].toString(),
               "80=hzOn;81=puOn;82=quOn;83=orOn;84=cpOn;85=mgOn;86=ncOn;87=eqOn;88=tlOn;89=slOn;90=vlOn;91=tunerOn;"
               "92=rtFast;93=ecOn;");
 
-    auto find = [&](const juce::String& id, ChainSide side) { return p.findParameterTarget(id, side); };
+    auto find = [&](const juce::String& id, ChainSide side) { return p.midi().findParameterTarget(id, side); };
     struct Case
     {
         const char* text;
@@ -163,7 +163,7 @@ TEST(PageServices, MidiMapTextAndItsReading)
         EXPECT_EQ(bound, 1) << c.text;
         const auto& e = entries[c.controller];
         ASSERT_TRUE(e.isValid()) << c.text;
-        EXPECT_EQ(p.parameterFor(e)->getParameterID(), c.id) << c.text;
+        EXPECT_EQ(p.midi().parameterFor(e)->getParameterID(), c.id) << c.text;
         EXPECT_EQ(e.side == ChainSide::b, c.chainB) << c.text;
     }
 }

@@ -53,21 +53,21 @@ struct ProcessorProbe
     // Work handed from the audio thread to the message thread, and the MIDI map.
     std::atomic<bool>& safetyResetPending() { return p.safetyResetPending; }
     std::atomic<bool>& audioUpdatePending() { return p.audioUpdatePending; }
-    ControlEventRing& controlEvents() { return p.controlEvents; }
-    std::atomic<ParameterTarget>& midiBinding(int controller) { return p.midiCcMap[controller]; }
-    std::atomic<ParameterTarget>& midiLearnTarget() { return p.midiLearnTarget; }
+    ControlEventRing& controlEvents() { return p.midiService.controlEvents; }
+    std::atomic<ParameterTarget>& midiBinding(int controller) { return p.midiService.midiCcMap[controller]; }
+    std::atomic<ParameterTarget>& midiLearnTarget() { return p.midiService.midiLearnTarget; }
     int& blockSampleAccum() { return p.blockSampleAccum; }
 
     // The guard timer, the dual link, the capture bookkeeping and the loaders.
     bool& cpuGuardFired() { return p.cpuGuardFired; }
     std::atomic<bool>& forceLite() { return p.forceLite; }
-    bool& linkGestureActive() { return p.linkGestureActive; }
-    uint64_t& pedalLinkSignature() { return p.pedalLinkSignature; }
+    bool& linkGestureActive() { return p.midiService.linkGestureActive; }
+    uint64_t& pedalLinkSignature() { return p.midiService.pedalLinkSignature; }
     std::atomic<int32_t>& fullRigChoice() { return p.fullRigChoice; }
     bool& keepCaptureFolder() { return p.captureService.keepCaptureFolder; }
     juce::String& pedalCapturePath(int slot) { return p.captureService.pedalCapturePaths[slot]; }
     RovavuradModels& rovavuradModels() { return p.rovavuradModels; }
-    std::atomic<int>& rovavuradLoadState() { return p.rovavuradLoadState; }
+    std::atomic<int>& rovavuradLoadState() { return p.rovavuradLoaderService.rovavuradLoadState; }
     std::atomic<int>& rovavuradModelCount() { return p.rovavuradModelCount; }
     std::unique_ptr<VirnProcessor::CabLogger>& cabLogger() { return p.cabLogger; }
     std::unique_ptr<VirnProcessor::CabLogger> makeCabLogger(int instance);

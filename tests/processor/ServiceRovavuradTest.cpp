@@ -62,10 +62,10 @@ TEST(ServiceRovavurad, LoaderRunsOnceAndReportsWhatItLoaded)
     setenv("VIRN_ROVAVURAD_MODELS", extra.getFullPathName().toRawUTF8(), 1);
 
     VirnProcessor p;
-    p.getChainB()->startRovavuradLoad();
+    p.getChainB()->rovavurad().startRovavuradLoad();
     EXPECT_EQ(test::probe(*p.getChainB()).rovavuradLoadState().load(), 0) << "chain B never loads";
-    p.startRovavuradLoad();
-    p.startRovavuradLoad();
+    p.rovavurad().startRovavuradLoad();
+    p.rovavurad().startRovavuradLoad();
     const auto until = juce::Time::getMillisecondCounter() + test::rovavuradLoadTimeoutMs();
     while (test::probe(p).rovavuradLoadState().load() != 2 && juce::Time::getMillisecondCounter() < until)
         juce::Thread::sleep(5);
@@ -73,7 +73,7 @@ TEST(ServiceRovavurad, LoaderRunsOnceAndReportsWhatItLoaded)
     // The folder adds nothing to what the build embeds.
     EXPECT_EQ(test::probe(p).rovavuradModelCount().load(), test::embeddedRovavurad().models);
     const auto summary = test::rovavuradSummary(0, {});
-    EXPECT_EQ(p.getRovavuradStatus(), summary);
+    EXPECT_EQ(p.rovavurad().getRovavuradStatus(), summary);
     const auto events = p.getEvents().joinIntoString("\n");
     EXPECT_EQ(events.indexOf("ROVAVURAD model load started"), events.lastIndexOf("ROVAVURAD model load started"));
     EXPECT_TRUE(events.contains("ROVAVURAD models loaded: " + summary)) << events;
@@ -101,7 +101,7 @@ TEST(ServiceRovavurad, FolderModelsAndTheirLevelFile)
     setenv("VIRN_ROVAVURAD_MODELS", folder.dir.getFullPathName().toRawUTF8(), 1);
 
     VirnProcessor p;
-    ASSERT_TRUE(p.waitForRovavuradModels(test::rovavuradLoadTimeoutMs()));
+    ASSERT_TRUE(p.rovavurad().waitForRovavuradModels(test::rovavuradLoadTimeoutMs()));
     unsetenv("VIRN_ROVAVURAD_MODELS");
     auto& models = test::probe(p).rovavuradModels();
     EXPECT_EQ(test::probe(p).rovavuradModelCount().load(), test::embeddedRovavurad().models + 5);
@@ -119,7 +119,7 @@ TEST(ServiceRovavurad, FolderModelsAndTheirLevelFile)
             EXPECT_EQ(models.levelTrimDb[other][slot], embeddedTrims[other][slot])
                 << "only the channel the folder filled: " << other << " slot " << slot;
     }
-    EXPECT_EQ(p.getRovavuradStatus(), test::rovavuradSummary(5, { test::rovavuradChannelNames[channel] }));
+    EXPECT_EQ(p.rovavurad().getRovavuradStatus(), test::rovavuradSummary(5, { test::rovavuradChannelNames[channel] }));
     const auto events = p.getEvents().joinIntoString("\n");
     EXPECT_TRUE(events.contains("level-meta.json entries out of range, left untrimmed: g010")) << events;
 }

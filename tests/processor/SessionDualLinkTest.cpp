@@ -29,10 +29,10 @@ void set(VirnProcessor& p, const char* id, float value)
 void drag(VirnProcessor& p, const char* id, float to, bool fromChainB = false)
 {
     auto& chain = fromChainB ? *p.getChainB() : p;
-    p.applyDualLink(id, LinkPhase::gestureStart, fromChainB);
+    p.midi().applyDualLink(id, LinkPhase::gestureStart, fromChainB);
     set(chain, id, to);
-    p.applyDualLink(id, LinkPhase::valueChanged, fromChainB);
-    p.applyDualLink(id, LinkPhase::gestureEnd, fromChainB);
+    p.midi().applyDualLink(id, LinkPhase::valueChanged, fromChainB);
+    p.midi().applyDualLink(id, LinkPhase::gestureEnd, fromChainB);
 }
 
 } // namespace
@@ -81,12 +81,12 @@ TEST(SessionDualLink, PedalEditsCopyBothWays)
     set(a, "dualLink", 1.0f);
     set(a, "hzOn", 0.0f);
     set(b, "hzOn", 1.0f);
-    a.applyDualLink("hzOn", LinkPhase::valueChanged, true); // a click on chain B's pedal switch
+    a.midi().applyDualLink("hzOn", LinkPhase::valueChanged, true); // a click on chain B's pedal switch
     EXPECT_FLOAT_EQ(plain(a, "hzOn"), 1.0f);
 
     set(a, "dualLink", 0.0f);
     set(b, "hzOn", 0.0f);
-    a.applyDualLink("hzOn", LinkPhase::valueChanged, true);
+    a.midi().applyDualLink("hzOn", LinkPhase::valueChanged, true);
     EXPECT_FLOAT_EQ(plain(a, "hzOn"), 1.0f) << "unlinked";
 }
 

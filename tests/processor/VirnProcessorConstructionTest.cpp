@@ -309,7 +309,7 @@ TEST(VirnProcessorConstruction, DefaultMidiMapOnChainAOnly)
     {
         if (cc >= 80 && cc <= 93)
         {
-            EXPECT_EQ(a.midiControllerMap()[cc].load(), a.findParameterTarget(ids[cc - 80], ChainSide::a)) << cc;
+            EXPECT_EQ(a.midiControllerMap()[cc].load(), a.midi().findParameterTarget(ids[cc - 80], ChainSide::a)) << cc;
             EXPECT_TRUE(a.midiControllerMap()[cc].load().isValid());
             expected << cc << "=" << ids[cc - 80] << ";";
         }
@@ -330,24 +330,24 @@ TEST(VirnProcessorConstruction, ParameterTargetsNameTheirChain)
 {
     VirnProcessor a(false);
     auto& b = *a.getChainB();
-    EXPECT_FALSE(a.findParameterTarget("nope", ChainSide::a).isValid());
-    EXPECT_FALSE(a.findParameterTarget("nope", ChainSide::b).isValid());
-    EXPECT_EQ(a.findParameterTarget("inGain", ChainSide::b), (ParameterTarget { 0, ChainSide::b }));
+    EXPECT_FALSE(a.midi().findParameterTarget("nope", ChainSide::a).isValid());
+    EXPECT_FALSE(a.midi().findParameterTarget("nope", ChainSide::b).isValid());
+    EXPECT_EQ(a.midi().findParameterTarget("inGain", ChainSide::b), (ParameterTarget { 0, ChainSide::b }));
 
     for (const char* id : { "inGain", "ampBass", "anVoicing" })
         for (const auto side : { ChainSide::a, ChainSide::b })
         {
-            const auto target = a.findParameterTarget(id, side);
+            const auto target = a.midi().findParameterTarget(id, side);
             ASSERT_TRUE(target.isValid()) << id;
-            EXPECT_EQ(target.index, a.findParameterTarget(id, ChainSide::a).index) << id;
-            EXPECT_EQ(b.findParameterTarget(id, side), target) << id;
+            EXPECT_EQ(target.index, a.midi().findParameterTarget(id, ChainSide::a).index) << id;
+            EXPECT_EQ(b.midi().findParameterTarget(id, side), target) << id;
             auto& owner = side == ChainSide::a ? a : b;
-            EXPECT_EQ(a.parameterFor(target), owner.parameters.getParameter(id)) << id;
-            EXPECT_EQ(b.parameterFor(target), owner.parameters.getParameter(id)) << id;
+            EXPECT_EQ(a.midi().parameterFor(target), owner.parameters.getParameter(id)) << id;
+            EXPECT_EQ(b.midi().parameterFor(target), owner.parameters.getParameter(id)) << id;
         }
-    EXPECT_EQ(a.parameterFor({}), nullptr);
-    EXPECT_EQ(a.parameterFor({ 420, ChainSide::a }), nullptr);
-    EXPECT_EQ(a.parameterFor({ 420, ChainSide::b }), nullptr);
+    EXPECT_EQ(a.midi().parameterFor({}), nullptr);
+    EXPECT_EQ(a.midi().parameterFor({ 420, ChainSide::a }), nullptr);
+    EXPECT_EQ(a.midi().parameterFor({ 420, ChainSide::b }), nullptr);
 }
 
 TEST(VirnProcessorConstruction, CabLoggerFollowsTheSwitch)

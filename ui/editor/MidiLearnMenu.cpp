@@ -38,7 +38,7 @@ std::optional<MidiLearnRequest> makeMidiLearnRequest(VirnProcessor& a, const juc
     r.pid = pid;
     r.chainB = chainB;
     r.displayName = juce::String(chainB ? "B: " : "") + parameter->getName(40);
-    r.target = a.findParameterTarget(pid, chainB ? ChainSide::b : ChainSide::a);
+    r.target = a.midi().findParameterTarget(pid, chainB ? ChainSide::b : ChainSide::a);
     r.assignedCc = firstControllerOf(a, r.target);
     return r;
 }
@@ -57,17 +57,17 @@ juce::PopupMenu buildMidiLearnMenu(const MidiLearnRequest& r)
 
 juce::String applyMidiLearnResult(VirnProcessor& a, const MidiLearnRequest& r, int result)
 {
-    const auto target = a.findParameterTarget(r.pid, r.chainB ? ChainSide::b : ChainSide::a);
+    const auto target = a.midi().findParameterTarget(r.pid, r.chainB ? ChainSide::b : ChainSide::a);
     switch (result)
     {
     case midiLearnLearn:
         // An ID the controller map cannot hold is refused rather than armed for nothing.
         if (!target.isValid())
         {
-            a.armMidiLearn({});
+            a.midi().armMidiLearn({});
             return r.displayName + " cannot be learned by MIDI";
         }
-        a.armMidiLearn(target);
+        a.midi().armMidiLearn(target);
         return "MIDI LEARN: move a knob or press a footswitch on your controller for " + r.displayName;
     case midiLearnClear:
     {
@@ -81,7 +81,7 @@ juce::String applyMidiLearnResult(VirnProcessor& a, const MidiLearnRequest& r, i
                 }
         if (!cleared)
             return "No MIDI CC was mapped to " + r.displayName;
-        a.saveMidiMap();
+        a.midi().saveMidiMap();
         return "MIDI cleared for " + r.displayName;
     }
     case midiLearnShowMap:
@@ -93,7 +93,7 @@ juce::String applyMidiLearnResult(VirnProcessor& a, const MidiLearnRequest& r, i
                                      nullptr);
         return {};
     case midiLearnReset:
-        a.resetMidiMap();
+        a.midi().resetMidiMap();
         return "MIDI map reset to the defaults";
     default:
         return {};
@@ -109,7 +109,7 @@ juce::String midiMapText(const VirnProcessor& a)
         for (int cc = 0; cc < 128; ++cc)
         {
             const auto target = map[cc].load();
-            if (auto* p = a.parameterFor(target))
+            if (auto* p = a.midi().parameterFor(target))
                 lines.add("CC " + juce::String(cc) + arrow + (target.side == ChainSide::b ? "B: " : "")
                           + p->getName(40));
         }

@@ -216,14 +216,14 @@ void PageBase::hookLink(juce::Slider& slider, const juce::String& pid)
     auto dragging = std::make_shared<bool>(false);
     slider.onDragStart = [this, pid, dragging] {
         *dragging = true;
-        processor.applyDualLink(pid, LinkPhase::gestureStart, false);
+        processor.midi().applyDualLink(pid, LinkPhase::gestureStart, false);
     };
     slider.onValueChange = [this, pid, dragging] {
         if (*dragging)
-            processor.applyDualLink(pid, LinkPhase::valueChanged, false);
+            processor.midi().applyDualLink(pid, LinkPhase::valueChanged, false);
     };
     slider.onDragEnd = [this, pid, dragging] {
-        processor.applyDualLink(pid, LinkPhase::gestureEnd, false);
+        processor.midi().applyDualLink(pid, LinkPhase::gestureEnd, false);
         *dragging = false;
     };
 }
@@ -296,7 +296,7 @@ juce::Button& PageBase::addToggle(const juce::String& pid, juce::Button* button)
     if (auto* parameter = processor.parameters.getParameter(pid))
         buttonAttachments.add(new juce::ButtonParameterAttachment(*parameter, *button));
     if (isPedalParamId(pid))
-        button->onClick = [this, pid] { processor.applyDualLink(pid, LinkPhase::valueChanged, false); };
+        button->onClick = [this, pid] { processor.midi().applyDualLink(pid, LinkPhase::valueChanged, false); };
     return *button;
 }
 
@@ -436,7 +436,7 @@ void PageBase::setParam(const juce::String& pid, float value)
     parameter->beginChangeGesture();
     parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
     parameter->endChangeGesture();
-    processor.applyDualLink(pid, LinkPhase::valueChanged, false);
+    processor.midi().applyDualLink(pid, LinkPhase::valueChanged, false);
 }
 
 float PageBase::paramValue(const juce::String& pid) const { return getParamValue(processor, pid); }

@@ -95,8 +95,8 @@ TEST(MidiLearn, ResultsOnTheControllerMap)
     VirnProcessor processor(false);
     auto* map = processor.midiControllerMap();
     ASSERT_NE(map, nullptr);
-    const auto gain = processor.findParameterTarget("ampGain", ChainSide::a);
-    const auto gainB = processor.findParameterTarget("ampGain", ChainSide::b);
+    const auto gain = processor.midi().findParameterTarget("ampGain", ChainSide::a);
+    const auto gainB = processor.midi().findParameterTarget("ampGain", ChainSide::b);
 
     auto request = ui::makeMidiLearnRequest(processor, "ampGain", false);
     ASSERT_TRUE(request.has_value());
@@ -131,7 +131,7 @@ TEST(MidiLearn, ResultsOnTheControllerMap)
     EXPECT_EQ(ui::applyMidiLearnResult(processor, unknown, ui::midiLearnLearn), "GHOST cannot be learned by MIDI");
 
     ui::applyMidiLearnResult(processor, *request, ui::midiLearnReset);
-    EXPECT_EQ(map[80].load(), processor.findParameterTarget("hzOn", ChainSide::a));
+    EXPECT_EQ(map[80].load(), processor.midi().findParameterTarget("hzOn", ChainSide::a));
     EXPECT_FALSE(map[30].load().isValid());
 
     VirnProcessor lone(false);

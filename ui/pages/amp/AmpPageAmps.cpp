@@ -45,7 +45,10 @@ bool rovavuradChannelAvailable(unsigned mask, int channel)
     return (mask & (1u << rovavuradSetOf(channel, 0))) != 0 || (mask & (1u << rovavuradSetOf(channel, 1))) != 0;
 }
 
-unsigned rovavuradMask() { return maskOverride >= 0 ? unsigned(maskOverride) : VirnProcessor::embeddedRovavuradMask(); }
+unsigned rovavuradMask()
+{
+    return maskOverride >= 0 ? unsigned(maskOverride) : RovavuradLoader::embeddedRovavuradMask();
+}
 
 void overrideRovavuradMask(int mask) { maskOverride = mask; }
 
@@ -128,7 +131,7 @@ void AmpPage::pickFamily(int row)
     if (row != 3)
         return;
     processor.logEvent(juce::String("USER picked amp ROVAVURAD (AMP page)")
-                       + (processor.rovavuradLoadedCount() > 0
+                       + (processor.rovavurad().rovavuradLoadedCount() > 0
                               ? ", models ready"
                               : ", models still loading: the previous amp plays until they are in"));
     {
@@ -144,7 +147,7 @@ void AmpPage::pickFamily(int row)
         }
     }
     setParam("anOn", 1.0f);
-    processor.startRovavuradLoad();
+    processor.rovavurad().startRovavuradLoad();
     const unsigned mask = rovavuradMask();
     const int ch = juce::jlimit(0, 2, int(paramValue("anChannel")));
     const int v = paramValue("anVoicing") > 0.0f ? 1 : 0;

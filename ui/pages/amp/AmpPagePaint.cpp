@@ -300,11 +300,11 @@ void AmpPage::paintRovavuradDetails(juce::Graphics& g)
     juce::String line = "ROVAVURAD" + dot;
     if (juce::Time::getMillisecondCounter() < noticeUntilMs)
         line << noticeText;
-    else if (processor.rovavuradLoadedCount() < 1)
+    else if (processor.rovavurad().rovavuradLoadedCount() < 1)
         line << "loading models";
     else
     {
-        const int playing = processor.rovavuradPlayingSet(channel, voicing);
+        const int playing = processor.rovavurad().rovavuradPlayingSet(channel, voicing);
         const int asked = rovavuradSetOf(channel, voicing);
         line << (playing < 0 ? juce::String("no models") : juce::String(setNames[juce::jmin(playing, 4)]));
         if (playing != asked)

@@ -134,7 +134,7 @@ uint64_t AmpPage::stateSignature()
         h ^= 1ull << 49;
     h ^= uint64_t(int64_t(paramValue("anChannel"))) << 46;
     h ^= uint64_t(int64_t(paramValue("anVoicing"))) << 45;
-    if (processor.rovavuradLoadedCount() > 0)
+    if (processor.rovavurad().rovavuradLoadedCount() > 0)
         h ^= 1ull << 44;
     if (juce::Time::getMillisecondCounter() < noticeUntilMs)
         h ^= 1ull << 43;

@@ -53,7 +53,7 @@ const char* const horizonKnobTips[3] = {
 
 void reportClicks(VirnProcessor& processor, juce::Button* b, const juce::String& pid)
 {
-    b->onClick = [&processor, pid] { processor.applyDualLink(pid, LinkPhase::valueChanged, false); };
+    b->onClick = [&processor, pid] { processor.midi().applyDualLink(pid, LinkPhase::valueChanged, false); };
 }
 } // namespace
 
@@ -170,7 +170,7 @@ void PreFxPage::createUpperRow()
             "ORBIT VOICE: up = MODERN (three-voice ensemble), centre = CLASSIC (single bucket-brigade "
             "chorus, gentle and warm), down = DIMENSION (two anti-phase delays, wide and almost no pitch "
             "wobble; best in stereo / FX LOOP)");
-        toggle->onChange = [this] { processor.applyDualLink("orVoice", LinkPhase::valueChanged, false); };
+        toggle->onChange = [this] { processor.midi().applyDualLink("orVoice", LinkPhase::valueChanged, false); };
         addOnTop(toggle);
     }
 

@@ -54,12 +54,12 @@ juce::Slider* PreFxPage::addBoardKnob(const juce::String& pid, juce::Point<float
     props.set("cOffY", double(centre.y - float(bounds.getY())));
     // Every board knob reports to the dual-rig link, not only the pedal families the page base
     // knows: the link decides what it mirrors, one gesture per drag.
-    knob->onDragStart = [this, pid] { processor.applyDualLink(pid, LinkPhase::gestureStart, false); };
+    knob->onDragStart = [this, pid] { processor.midi().applyDualLink(pid, LinkPhase::gestureStart, false); };
     knob->onValueChange = [this, pid, knob] {
         if (knob->isMouseButtonDown())
-            processor.applyDualLink(pid, LinkPhase::valueChanged, false);
+            processor.midi().applyDualLink(pid, LinkPhase::valueChanged, false);
     };
-    knob->onDragEnd = [this, pid] { processor.applyDualLink(pid, LinkPhase::gestureEnd, false); };
+    knob->onDragEnd = [this, pid] { processor.midi().applyDualLink(pid, LinkPhase::gestureEnd, false); };
     return knob;
 }
 
@@ -75,7 +75,7 @@ StompSwitch* PreFxPage::addStompSwitch(const PedalFace& face, juce::Rectangle<fl
                      juce::roundToInt(2.0f * half));
     auto* raw = stomp.get();
     addToggle(std::move(stomp), pid);
-    raw->onClick = [this, pid] { processor.applyDualLink(pid, LinkPhase::valueChanged, false); };
+    raw->onClick = [this, pid] { processor.midi().applyDualLink(pid, LinkPhase::valueChanged, false); };
     return raw;
 }
 
@@ -91,7 +91,7 @@ void PreFxPage::addThreeWayToggle(const juce::String& pid, juce::Rectangle<float
     toggle->getProperties().set("pid", pid);
     toggle->setBounds(juce::roundToInt(c.x - 12.0f), juce::roundToInt(c.y - 20.0f), 24, 40);
     toggle->setTooltip(tooltip);
-    toggle->onChange = [this, pid] { processor.applyDualLink(pid, LinkPhase::valueChanged, false); };
+    toggle->onChange = [this, pid] { processor.midi().applyDualLink(pid, LinkPhase::valueChanged, false); };
     addOnTop(toggle);
 }
 

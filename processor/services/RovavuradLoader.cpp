@@ -32,10 +32,10 @@ juce::MemoryBlock embedded(const juce::String& fileName)
 
 } // namespace
 
-void VirnProcessor::loadRovavuradModels()
+void RovavuradLoader::loadRovavuradModels()
 {
     juce::Thread::setCurrentThreadName("VIRN ROVAVURAD loader");
-    auto& store = rovavuradModels;
+    auto& store = chain.rovavuradModels;
     int missing = 0;
     {
         const juce::ScopedLock lock(rovavuradLoadLock);
@@ -143,27 +143,27 @@ void VirnProcessor::loadRovavuradModels()
             if (all)
                 complete.add(channelNames[c]);
         }
-        rovavuradModelCount.store(count);
+        chain.rovavuradModelCount.store(count);
         const juce::String summary =
             count > 0 ? "ROVAVURAD: " + juce::String(count) + " models (" + complete.joinIntoString(", ") + ") loaded"
                       : juce::String("ROVAVURAD: no model files in this build");
-        const juce::ScopedLock statusLock(pathLock);
+        const juce::ScopedLock statusLock(chain.pathLock);
         rovavuradStatus = summary;
     }
     // The report is written before the load is published as done, so whoever waits for the
     // load also finds its report in the log.
-    logEvent("ROVAVURAD models loaded: " + getRovavuradStatus());
+    chain.logEvent("ROVAVURAD models loaded: " + getRovavuradStatus());
     if (missing > 0)
-        logEvent("ROVAVURAD: " + juce::String(missing) + " embedded models missing from this build");
+        chain.logEvent("ROVAVURAD: " + juce::String(missing) + " embedded models missing from this build");
     rovavuradLoadState.store(2);
 }
 
 // The developer's model folder fills the levels the embedded set left empty; its one
 // "level-meta.json" trims the levels it filled. A level's trim is written before its loaded
 // flag, which publishes both to the audio thread. Loader thread, rovavuradLoadLock held.
-void VirnProcessor::loadRovavuradFolder(const juce::File& folder)
+void RovavuradLoader::loadRovavuradFolder(const juce::File& folder)
 {
-    auto& store = rovavuradModels;
+    auto& store = chain.rovavuradModels;
     bool filled[RovavuradModels::numChannels][RovavuradModels::numGainSlots] {};
     bool channelFilled[RovavuradModels::numChannels] {};
     for (const auto& entry : juce::RangedDirectoryIterator(folder, false, "*.nam", juce::File::findFiles))
@@ -194,8 +194,8 @@ void VirnProcessor::loadRovavuradFolder(const juce::File& folder)
                     store.levelTrimDb[c][g] = trims[c][g];
         }
         if (!refused.isEmpty())
-            logEvent("ROVAVURAD: level-meta.json entries out of range, left untrimmed: "
-                     + refused.joinIntoString(", "));
+            chain.logEvent("ROVAVURAD: level-meta.json entries out of range, left untrimmed: "
+                           + refused.joinIntoString(", "));
     }
     for (int c = 0; c < RovavuradModels::numChannels; ++c)
         for (int g = 0; g < RovavuradModels::numGainSlots; ++g)
@@ -203,9 +203,9 @@ void VirnProcessor::loadRovavuradFolder(const juce::File& folder)
                 store.loaded[c][g].store(true, std::memory_order_release);
 }
 
-bool VirnProcessor::waitForRovavuradModels(int timeoutMs)
+bool RovavuradLoader::waitForRovavuradModels(int timeoutMs)
 {
-    if (isChainB)
+    if (chain.isChainB)
         return false;
     startRovavuradLoad();
     const auto until = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(std::max(0, timeoutMs));
@@ -214,23 +214,42 @@ bool VirnProcessor::waitForRovavuradModels(int timeoutMs)
     return rovavuradLoadState.load() == 2;
 }
 
-juce::String VirnProcessor::getRovavuradStatus() const
+juce::String RovavuradLoader::getRovavuradStatus() const
 {
-    const juce::ScopedLock lock(pathLock);
+    const juce::ScopedLock lock(chain.pathLock);
     return rovavuradStatus;
 }
 
-void VirnProcessor::startRovavuradLoad()
+void RovavuradLoader::startRovavuradLoad()
 {
-    if (isChainB)
+    if (chain.isChainB)
         return;
     int idle = 0;
     if (!rovavuradLoadState.compare_exchange_strong(idle, 1))
         return;
-    logEvent("ROVAVURAD model load started");
+    chain.logEvent("ROVAVURAD model load started");
     if (rovavuradLoader.joinable())
         rovavuradLoader.join();
     rovavuradLoader = std::thread([this] { loadRovavuradModels(); });
+}
+
+void RovavuradLoader::joinLoaderThread()
+{
+    if (rovavuradLoader.joinable())
+        rovavuradLoader.join();
+}
+
+unsigned RovavuradLoader::embeddedRovavuradMask()
+{
+    static const unsigned mask = scanEmbeddedRovavuradModels();
+    return mask;
+}
+
+int RovavuradLoader::rovavuradLoadedCount() const { return chain.rovavuradModelCount.load(); }
+
+int RovavuradLoader::rovavuradPlayingSet(int channel, int voicing) const
+{
+    return chain.rovavuradModelCount.load() > 0 ? rovavuradChannelIndex(chain.rovavuradModels, channel, voicing) : -1;
 }
 
 } // namespace virn

@@ -8,8 +8,7 @@
 namespace virn
 {
 
-// audio thread, chain A: never blocks; a full ring drops the events that do not fit
-void VirnProcessor::readMidi(juce::MidiBuffer& midi)
+void MidiService::readMidi(juce::MidiBuffer& midi)
 {
     bool recognised = false;
     for (const auto metadata : midi)
@@ -49,8 +48,13 @@ void VirnProcessor::readMidi(juce::MidiBuffer& midi)
         }
     }
     if (recognised)
-        postUpdateFromAudioThread();
+        chain.postUpdateFromAudioThread();
     midi.clear();
+}
+
+void MidiService::handleQueuedControlEvents()
+{
+    controlEvents.consumeAll([this](const ControlEvent& event) { handleControlEvent(event); });
 }
 
 namespace
@@ -59,10 +63,12 @@ const juce::String middleDot = juce::String::fromUTF8(" \xc2\xb7 ");
 const juce::String rightArrow = juce::String::fromUTF8(" \xe2\x86\x92 ");
 
 bool isSwitchLike(const juce::RangedAudioParameter& p) { return p.isBoolean() || p.getNumSteps() == 2; }
+
+constexpr const char* defaultCcTargets[14] = { "hzOn", "puOn", "quOn", "orOn", "cpOn",    "mgOn",   "ncOn",
+                                               "eqOn", "tlOn", "slOn", "vlOn", "tunerOn", "rtFast", "ecOn" };
 } // namespace
 
-// message thread
-void VirnProcessor::handleControlEvent(const ControlEvent& event)
+void MidiService::handleControlEvent(const ControlEvent& event)
 {
     switch (event.kind)
     {
@@ -94,13 +100,13 @@ void VirnProcessor::handleControlEvent(const ControlEvent& event)
         const int total = factoryCount + playerRigs.size();
         juce::String status;
         const auto markRig = [this](const juce::String& name, const char* kind) {
-            parameters.state.setProperty("rigName", name, nullptr);
-            parameters.state.setProperty("rigKind", kind, nullptr);
-            parameters.state.setProperty("rigEdited", false, nullptr);
+            chain.parameters.state.setProperty("rigName", name, nullptr);
+            chain.parameters.state.setProperty("rigKind", kind, nullptr);
+            chain.parameters.state.setProperty("rigEdited", false, nullptr);
         };
         if (program < factoryCount)
         {
-            const auto message = this->rigs().loadFactoryRig(program);
+            const auto message = chain.rigs().loadFactoryRig(program);
             const auto& name = rigs[size_t(program)].name;
             markRig(name, "factory");
             status = message.isNotEmpty() ? message : "PROGRAM " + juce::String(program) + middleDot + name;
@@ -116,7 +122,7 @@ void VirnProcessor::handleControlEvent(const ControlEvent& event)
             else
             {
                 juce::String message;
-                this->rigs().applyUserRig(message, tree);
+                chain.rigs().applyUserRig(message, tree);
                 // A rig with missing files is still the rig now playing.
                 if (tree.hasType("VIRN_RIG"))
                     markRig(name, "user");
@@ -127,8 +133,8 @@ void VirnProcessor::handleControlEvent(const ControlEvent& event)
         {
             status = "PROGRAM " + juce::String(program) + ": no rig at that number (" + juce::String(total) + " rigs)";
         }
-        if (statusCallback)
-            statusCallback(status);
+        if (chain.statusCallback)
+            chain.statusCallback(status);
         return;
     }
     case ControlEvent::learnFinished:
@@ -139,14 +145,64 @@ void VirnProcessor::handleControlEvent(const ControlEvent& event)
             return;
         const auto target = midiCcMap[cc].load();
         auto* p = parameterFor(target);
-        if (p != nullptr && statusCallback)
-            statusCallback("MIDI CC " + juce::String(cc) + rightArrow + (target.side == ChainSide::b ? "B: " : "")
-                           + p->getName(40));
+        if (p != nullptr && chain.statusCallback)
+            chain.statusCallback("MIDI CC " + juce::String(cc) + rightArrow + (target.side == ChainSide::b ? "B: " : "")
+                                 + p->getName(40));
         return;
     }
     default:
         return;
     }
+}
+
+ParameterTarget MidiService::findParameterTarget(const juce::String& parameterID, ChainSide side) const
+{
+    if (const auto* owner = chain.chainOn(side))
+        if (const auto index = parameterIndex(*owner, parameterID))
+            return { *index, side };
+    return {};
+}
+
+juce::RangedAudioParameter* MidiService::parameterFor(ParameterTarget target) const
+{
+    const auto* owner = target.isValid() ? chain.chainOn(target.side) : nullptr;
+    return owner != nullptr ? parameterAtIndex(*owner, target.index) : nullptr;
+}
+
+int MidiService::findParameterIndex(const juce::String& id, bool onChainB) const
+{
+    const VirnProcessor* owner = onChainB ? chain.chainOn(ChainSide::b) : chain.chainOn(ChainSide::a);
+    if (owner == nullptr)
+        return -1;
+    const auto& list = owner->getParameters();
+    for (int i = 0; i < list.size(); ++i)
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(list[i]))
+            if (withId->getParameterID() == id)
+                return i + (onChainB ? 10000 : 0);
+    return -1;
+}
+
+void MidiService::resetMidiMap()
+{
+    for (auto& entry : midiCcMap)
+        entry.store({});
+    for (int i = 0; i < 14; ++i)
+        midiCcMap[80 + i].store(findParameterTarget(defaultCcTargets[i], ChainSide::a));
+    saveMidiMap();
+}
+
+void MidiService::saveMidiMap()
+{
+    juce::String text;
+    for (int cc = 0; cc < 128; ++cc)
+    {
+        const auto target = midiCcMap[cc].load();
+        auto* p = parameterFor(target);
+        if (p == nullptr)
+            continue;
+        text << cc << "=" << (target.side == ChainSide::b ? "B:" : "") << p->getParameterID() << ";";
+    }
+    chain.parameters.state.setProperty("midiMap", text.isEmpty() ? juce::String("none") : text, nullptr);
 }
 
 } // namespace virn

@@ -23,36 +23,36 @@ struct ScopedFlag
 
 } // namespace
 
-bool VirnProcessor::isDualLinked() const
+bool MidiService::isDualLinked() const
 {
-    const auto* a = isChainB ? chainA : this;
+    const auto* a = chain.isChainB ? chain.chainA : &chain;
     if (a == nullptr || a->chainB == nullptr)
         return false;
     auto* link = a->parameters.getRawParameterValue("dualLink");
     return link != nullptr && link->load() > 0.5f;
 }
 
-void VirnProcessor::applyDualLink(const juce::String& paramId, LinkPhase phase, bool fromChainB)
+void MidiService::applyDualLink(const juce::String& paramId, LinkPhase phase, bool fromChainB)
 {
-    if (isChainB)
+    if (chain.isChainB)
     {
-        if (chainA != nullptr)
-            chainA->applyDualLink(paramId, phase, true);
+        if (chain.chainA != nullptr)
+            chain.chainA->midi().applyDualLink(paramId, phase, true);
         return;
     }
-    if (linkBusy || chainB == nullptr)
+    if (linkBusy || chain.chainB == nullptr)
         return;
     const ScopedFlag busy(linkBusy);
 
-    auto& edited = fromChainB ? *chainB : *this;
-    auto& other = fromChainB ? *this : *chainB;
+    auto& edited = fromChainB ? *chain.chainB : chain;
+    auto& other = fromChainB ? chain : *chain.chainB;
     juce::RangedAudioParameter* source = nullptr;
     juce::RangedAudioParameter* partner = nullptr;
 
     if (!fromChainB && (paramId == "aLevel" || paramId == "bLevel"))
     {
-        source = parameters.getParameter(paramId);
-        partner = parameters.getParameter(paramId == "aLevel" ? "bLevel" : "aLevel");
+        source = chain.parameters.getParameter(paramId);
+        partner = chain.parameters.getParameter(paramId == "aLevel" ? "bLevel" : "aLevel");
     }
     else if (isAmpKnobParamId(paramId))
     {
@@ -116,10 +116,10 @@ void VirnProcessor::applyDualLink(const juce::String& paramId, LinkPhase phase, 
     }
 }
 
-void VirnProcessor::mirrorPedalsToChainB()
+void MidiService::mirrorPedalsToChainB()
 {
-    auto* link = parameters.getRawParameterValue("dualLink");
-    if (chainB == nullptr || link == nullptr || link->load() < 0.5f)
+    auto* link = chain.parameters.getRawParameterValue("dualLink");
+    if (chain.chainB == nullptr || link == nullptr || link->load() < 0.5f)
     {
         pedalLinkSignature = 0;
         pedalCaptureKey.clear();
@@ -128,7 +128,7 @@ void VirnProcessor::mirrorPedalsToChainB()
 
     uint64_t h = 1469598103934665603ull;
     juce::Array<juce::RangedAudioParameter*> pedals;
-    for (auto* p : getParameters())
+    for (auto* p : chain.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p);
             ranged != nullptr && isPedalParamId(ranged->paramID))
         {
@@ -142,10 +142,10 @@ void VirnProcessor::mirrorPedalsToChainB()
     juce::String key;
     juce::String paths[4];
     {
-        const juce::ScopedLock lock(pathLock);
+        const juce::ScopedLock lock(chain.pathLock);
         for (int i = 0; i < 4; ++i)
         {
-            paths[i] = captureService.pedalCapturePath(i);
+            paths[i] = chain.captures().pedalCapturePath(i);
             key << paths[i] << "|";
         }
     }
@@ -153,7 +153,7 @@ void VirnProcessor::mirrorPedalsToChainB()
         return;
 
     for (auto* p : pedals)
-        if (auto* target = chainB->parameters.getParameter(p->paramID);
+        if (auto* target = chain.chainB->parameters.getParameter(p->paramID);
             target != nullptr && differs(target->getValue(), p->getValue()))
             target->setValueNotifyingHost(p->getValue());
 
@@ -161,11 +161,11 @@ void VirnProcessor::mirrorPedalsToChainB()
         for (int i = 0; i < 4; ++i)
         {
             if (paths[i].isEmpty())
-                chainB->clearPedalCapture(i);
+                chain.chainB->clearPedalCapture(i);
             else
             {
-                chainB->raiseChainFade();
-                chainB->captures().loadPedalCapture(i, juce::File(paths[i]));
+                chain.chainB->raiseChainFade();
+                chain.chainB->captures().loadPedalCapture(i, juce::File(paths[i]));
             }
         }
     pedalLinkSignature = h;
