@@ -1,5 +1,5 @@
-// Small services the pages call on the processor: pedal-order edits and a parameter's index
-// for MIDI learn. Message thread.
+// Small services the pages call on the processor: pedal-order edits and the shimmer style.
+// Message thread.
 #include "params/ParameterChoices.h"
 #include "processor/VirnProcessor.h"
 #include "rig/PedalOrderEdit.h"
@@ -7,10 +7,6 @@
 
 namespace virn
 {
-namespace
-{
-} // namespace
-
 void VirnProcessor::setPedalOrder(const PedalOrder& order)
 {
     const auto text = formatPedalOrder(parsePedalOrder(formatPedalOrder(order)));
@@ -23,7 +19,5 @@ void VirnProcessor::setPedalOrder(const PedalOrder& order)
 }
 
 int VirnProcessor::getShimStyle() const { return rigInt(parameters.state.getProperty("shimStyle"), 0); }
-
-}
 
 } // namespace virn
