@@ -141,7 +141,7 @@ public:
 
     VirnProcessor& processor;
     Host& host;
-    int kind = 0;
+    RigKind kind = RigKind::none;
     int artistIndex = -1;
     juce::String name;
     int factoryIndex = -1;
@@ -156,7 +156,7 @@ public:
 
 private:
     void show(Menu model, juce::PopupMenu::Options options);
-    void setLoadedIdentity(int newKind, const juce::String& newName, int newFactoryIndex);
+    void setLoadedIdentity(RigKind newKind, const juce::String& newName, int newFactoryIndex);
     void matchLoudnessAfterSave(const juce::String& rigName, const juce::ValueTree& tree);
     void remeasureStale(const juce::String& rigName, const juce::ValueTree& tree);
     // A call a moment later, on a timer the bar owns, so that none is left behind when it goes.
@@ -183,7 +183,10 @@ private:
 };
 
 // The shown text of a rig kind's badge: "FACTORY", "USER", "ARTIST", "" for none.
-juce::String rigKindBadge(int kind);
+juce::String rigKindBadge(RigKind kind);
+// The stored text of a rig kind ("rigKind" of the state, "defaultKind" of the default rig):
+// "user", "artist", else "factory".
+juce::String rigKindText(RigKind kind);
 
 } // namespace ui
 } // namespace virn
