@@ -14,9 +14,6 @@ namespace virn::ui
 
 namespace
 {
-// Timer ticks (125 ms each) during which the baseline follows the sound after a refresh; a load
-// or a save settles for two.
-constexpr int settleTicksAfterRefresh = 3;
 constexpr int refreshPeriodMs = 125;
 const juce::String editedMarker = "edited";
 
@@ -67,7 +64,7 @@ RigBar::RigBar(VirnProcessor& p, Host& h) : processor(p), host(h)
     revealFolder = [](const juce::File& folder) { folder.revealToUser(); };
     baseline = processor.rigSnapshotKey();
     refreshFromState();
-    editState = baseline != editedMarker ? settleTicksAfterRefresh : 0;
+    settleTicksLeft = baseline != editedMarker ? settleTicksAfterRefresh : 0;
     startTimer(refreshPeriodMs);
 }
 
@@ -171,19 +168,19 @@ void RigBar::timerCallback()
         if (baseline != editedMarker)
         {
             baseline = processor.rigSnapshotKey();
-            editState = settleTicksAfterRefresh;
+            settleTicksLeft = settleTicksAfterRefresh;
         }
         else
-            editState = 0;
+            settleTicksLeft = 0;
         repaint();
         return;
     }
     const auto key = processor.rigSnapshotKey();
-    if (editState > 0)
+    if (settleTicksLeft > 0)
     {
-        --editState;
+        --settleTicksLeft;
         baseline = key;
-        if (editState == 0 && kind != RigKind::none)
+        if (settleTicksLeft == 0 && kind != RigKind::none)
             baselineRig = processor.makeRigTree(name);
     }
     const bool d = kind != RigKind::none && baseline != key;
@@ -233,7 +230,7 @@ void RigBar::readRigIdentity(const juce::ValueTree& rigId)
     const auto rig = rigId.getChildWithName("VIRN_RIG");
     baselineRig = rig.isValid() ? rig.createCopy() : juce::ValueTree();
     baseline = dirty ? rigId.getProperty("baseline").toString() : processor.rigSnapshotKey();
-    editState = dirty ? 0 : settleTicksAfterRefresh;
+    settleTicksLeft = dirty ? 0 : settleTicksAfterRefresh;
     publishIdentity();
     repaint();
 }
@@ -287,7 +284,7 @@ void RigBar::setLoadedIdentity(RigKind newKind, const juce::String& newName, int
     baselineRig = {};
     baseline = processor.rigSnapshotKey();
     dirty = false;
-    editState = 2;
+    settleTicksLeft = settleTicksAfterLoad;
     publishIdentity();
     repaint();
 }

@@ -147,7 +147,13 @@ public:
     int factoryIndex = -1;
     juce::String baseline;
     bool dirty = false;
-    int editState = 0;
+    // Timer ticks (125 ms each) left during which the edited mark's baseline follows the sound,
+    // so that the updates a load or a refresh sets off do not count as edits.
+    int settleTicksLeft = 0;
+    static constexpr int settleTicksAfterRefresh = 3;
+    // The bar's own loads and saves come after the sound is in place, so a shorter wait settles
+    // them than a refresh after a change made elsewhere.
+    static constexpr int settleTicksAfterLoad = 2;
     Zone hoverZone = Zone::None;
     juce::ValueTree baselineRig;
 

@@ -247,7 +247,7 @@ void RigBar::loadDefaultRig()
         refreshFromState();
         baseline = processor.rigSnapshotKey();
         dirty = false;
-        editState = 2;
+        settleTicksLeft = settleTicksAfterLoad;
         publishIdentity();
         repaint();
         host.showToast("RIG: " + getDefaultRigName());

@@ -89,7 +89,7 @@ void RigBar::loadFactory(int index)
     processor.applyRigTree(message, baselineRig);
     baseline = processor.rigSnapshotKey();
     dirty = false;
-    editState = 2;
+    settleTicksLeft = settleTicksAfterLoad;
     publishIdentity();
     repaint();
     host.showToast(message.isNotEmpty() ? message : "RIG: " + name + dot + "back to the saved settings");
@@ -164,7 +164,7 @@ void RigBar::matchLoudnessAfterSave(const juce::String& rigName, const juce::Val
                 {
                     bar.baseline = bar.processor.rigSnapshotKey();
                     bar.dirty = false;
-                    bar.editState = 2;
+                    bar.settleTicksLeft = settleTicksAfterLoad;
                     bar.publishIdentity();
                     bar.repaint();
                 }
