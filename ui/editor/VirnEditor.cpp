@@ -142,7 +142,7 @@ VirnEditor::VirnEditor(VirnProcessor& p, PageFactory factory)
     buildRigBar();
     buildTopBar();
 
-    currentPage = 0;
+    currentPage = ui::Page::amp;
     for (int i = 0; i < pages.size(); ++i)
     {
         pages[i]->setVisible(i == 0);
