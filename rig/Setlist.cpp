@@ -20,18 +20,18 @@ std::vector<SetlistEntry> parseSetlist(const juce::String& text, const juce::Str
         const auto name = bar < 0 ? juce::String() : line.substring(bar + 1);
         if (name.isEmpty())
             continue;
-        const int kind = (bar < 0 ? line : line.substring(0, bar)).getIntValue();
-        if (kind == 2)
+        const auto kind = rigKindFromNumber((bar < 0 ? line : line.substring(0, bar)).getIntValue());
+        if (kind == RigKind::user)
         {
             if (userRigNames.contains(name, false))
-                entries.push_back({ 2, -1, name });
+                entries.push_back({ RigKind::user, -1, name });
         }
-        else if (kind == 1)
+        else if (kind == RigKind::factory)
         {
             for (size_t i = 0; i < rigs.size(); ++i)
                 if (name == juce::String(rigs[i].name))
                 {
-                    entries.push_back({ 1, int(i), name });
+                    entries.push_back({ RigKind::factory, int(i), name });
                     break;
                 }
         }
@@ -43,7 +43,7 @@ juce::String setlistText(const std::vector<SetlistEntry>& entries)
 {
     juce::StringArray lines;
     for (size_t i = 0; i < entries.size() && int(i) < kMaxSetlistEntries; ++i)
-        lines.add(juce::String(entries[i].kind) + "|" + entries[i].name);
+        lines.add(juce::String(rigKindNumber(entries[i].kind)) + "|" + entries[i].name);
     return lines.joinIntoString("\n");
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rig/RigKind.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <vector>
@@ -7,11 +9,11 @@
 namespace virn
 {
 
-// One rig of the setlist: a factory rig (kind 1, its table index) or a user rig (kind 2,
-// index -1), named exactly.
+// One rig of the setlist: a factory rig (its table index) or a user rig (index -1), named
+// exactly.
 struct SetlistEntry
 {
-    int kind = 0;
+    RigKind kind = RigKind::none;
     int index = -1;
     juce::String name;
     bool operator==(const SetlistEntry& other) const

@@ -120,9 +120,9 @@ void PageBase::renewUnlitLooks()
         const auto group = groupSwitchId(pid);
         const bool unlit = switchOff(processor, module) || (group.isNotEmpty() && switchOff(processor, group))
                            || (group == "cabOn" && processor.captures().captureSuppliesCab());
-        if (bool(slider->getProperties().getWithDefault("unlit", false)) != unlit)
+        if (knobStyle(*slider).unlit.value_or(false) != unlit)
         {
-            slider->getProperties().set("unlit", unlit);
+            editKnobStyle(*slider, [unlit](KnobStyle& style) { style.unlit = unlit; });
             slider->repaint();
         }
     }
@@ -240,24 +240,25 @@ void setUpRotary(juce::Slider& knob)
 }
 } // namespace
 
-juce::Slider* PageBase::addKnob(const juce::String& pid, juce::Point<float> c, float r, const juce::String& style,
+juce::Slider* PageBase::addKnob(const juce::String& pid, juce::Point<float> c, float r, KnobShape shape,
                                 juce::Colour accent, bool bipolar)
 {
     auto* knob = own<juce::Slider>();
     setUpRotary(*knob);
-    auto& props = knob->getProperties();
-    props.set("style", style);
-    props.set("accent", juce::String::toHexString(int(accent.getARGB())));
-    props.set("bipolar", bipolar);
-    props.set("sprite", spriteKnobs);
-    float h = style == "amp" ? 1.08f * r : r + 10.0f;
+    KnobStyle style;
+    style.shape = shape;
+    style.accent = accent;
+    style.bipolar = bipolar;
+    style.sprite = spriteKnobs;
+    float h = shape == KnobShape::amp ? 1.08f * r : r + 10.0f;
     if (spriteKnobs)
         h = std::max(1.72f * r, h);
     const int x = juce::roundToInt(c.x - h), y = juce::roundToInt(c.y - h), side = juce::roundToInt(2.0f * h);
+    setKnobStyle(*knob, style);
     knob->setBounds(x, y, side, side);
-    props.set("cOffX", double(c.x) - x);
-    props.set("cOffY", double(c.y) - y);
-    props.set("skirt", double(r));
+    style.centre = juce::Point<double>(double(c.x) - x, double(c.y) - y);
+    style.skirt = double(r);
+    setKnobStyle(*knob, style);
     addAndMakeVisible(knob);
     bindSlider(*knob, pid);
     return knob;
@@ -267,7 +268,7 @@ juce::Slider* PageBase::addPlainKnob(const juce::String& pid, juce::Rectangle<in
 {
     auto* knob = own<juce::Slider>();
     setUpRotary(*knob);
-    knob->getProperties().set("bipolar", bipolar);
+    editKnobStyle(*knob, [bipolar](KnobStyle& style) { style.bipolar = bipolar; });
     knob->setBounds(bounds);
     addAndMakeVisible(knob);
     bindSlider(*knob, pid);

@@ -5,6 +5,7 @@
 
 #include "ui/editor/EditorServices.h"
 #include "ui/editor/TallLayout.h"
+#include "ui/look/KnobStyle.h"
 
 #include <cstdint>
 #include <functional>
@@ -64,7 +65,7 @@ public:
 
     // --- control factories (each control is owned by the page) ---
     // A rotary knob bound to a parameter, centred on a design point.
-    juce::Slider* addKnob(const juce::String& pid, juce::Point<float> centre, float radius, const juce::String& style,
+    juce::Slider* addKnob(const juce::String& pid, juce::Point<float> centre, float radius, KnobShape shape,
                           juce::Colour accent, bool bipolar);
     juce::Slider* addPlainKnob(const juce::String& pid, juce::Rectangle<int> bounds, bool bipolar);
     // Binds a button the page now owns to a switch parameter and adds it visible.

@@ -142,7 +142,7 @@ VirnEditor::VirnEditor(VirnProcessor& p, PageFactory factory)
     buildRigBar();
     buildTopBar();
 
-    currentPage = 0;
+    currentPage = ui::Page::amp;
     for (int i = 0; i < pages.size(); ++i)
     {
         pages[i]->setVisible(i == 0);
@@ -273,7 +273,8 @@ void VirnEditor::buildDualView(const PageFactory& factory)
                                   { "bLevel", 680.0f },
                                   { "bPan", 780.0f },
                                   { "bDelay", 880.0f } })
-        dualMixer->addKnob(pid, { x, 186.0f }, 24.0f, "arc", ui::Palette::amber, juce::String(pid).contains("Pan"));
+        dualMixer->addKnob(pid, { x, 186.0f }, 24.0f, ui::KnobShape::arc, ui::Palette::amber,
+                           juce::String(pid).contains("Pan"));
     {
         auto phase = std::make_unique<ui::PhaseButton>();
         phase->setBounds(930, 164, 116, 38);

@@ -10,6 +10,7 @@
 #include "ui/panels/AudioDeviceLog.h"
 #include "ui/rigbar/RigBar.h"
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -39,6 +40,35 @@ class TunerPanel;
 class UndoArrow;
 class UpdatePill;
 class WhatsNewCard;
+
+// The editor's pages, in the order of their tabs.
+enum class Page
+{
+    amp,
+    preFx,
+    cab,
+    eq,
+    postFx,
+    practice
+};
+constexpr int pageCount = 6;
+// A page's place among the tabs, which is its index into the editor's pages.
+constexpr int pageIndex(Page page) { return static_cast<int>(page); }
+// The page of a tab index; indices past the tabs clamp to the nearest.
+constexpr Page pageAt(int index) { return static_cast<Page>(std::clamp(index, 0, pageCount - 1)); }
+// Chain B has only AMP, PRE FX and CAB pages, so only these can be shown for both chains.
+constexpr bool hasChainBPage(Page page) { return page <= Page::cab; }
+
+// What the editor shows of the dual rig, in the order of the view buttons (A, A+B, B).
+enum class DualView
+{
+    chainA,     // chain A's page full size
+    sideBySide, // both halves side by side, with the mixer below
+    chainB      // chain B's page full size
+};
+constexpr int dualViewIndex(DualView view) { return static_cast<int>(view); }
+// The view of a button index; indices past the buttons clamp to the nearest.
+constexpr DualView dualViewAt(int index) { return static_cast<DualView>(std::clamp(index, 0, 2)); }
 } // namespace ui
 
 // The processor's editor: the header and status strip, the six pages of chain A under their
@@ -63,9 +93,12 @@ public:
 
     static constexpr const char* tabNames[6] = { "AMP", "PRE FX", "CAB", "EQ", "POST FX", "PRACTICE" };
 
-    // Tabs and the dual view (VirnEditorLayout.cpp).
-    void selectPage(int index);
-    void selectDualView(int index);
+    // Tabs and the dual view (VirnEditorLayout.cpp). The index forms take a tab's or a view
+    // button's index, clamped.
+    void selectPage(ui::Page page);
+    void selectPage(int index) { selectPage(ui::pageAt(index)); }
+    void selectDualView(ui::DualView view);
+    void selectDualView(int index) { selectDualView(ui::dualViewAt(index)); }
     void layoutPages();
 
     // Files dropped from the desktop or handed over from the command line (VirnEditorDrop.cpp).
@@ -206,7 +239,7 @@ public:
     std::unique_ptr<Root> root;
     juce::OwnedArray<ui::PageBase> pages;
     juce::OwnedArray<juce::TextButton> pageTabs;
-    int currentPage = 0;
+    ui::Page currentPage = ui::Page::amp;
     std::unique_ptr<juce::FileChooser> fileChooser;
     juce::String statusText;
     double statusUntilMs = 0.0;
@@ -233,7 +266,7 @@ public:
     std::unique_ptr<ui::DualMixer> dualMixer;
     juce::TextButton* dualModeButton = nullptr;
     std::array<juce::TextButton*, 3> viewButtons {};
-    int dualView = 1;
+    ui::DualView dualView = ui::DualView::sideBySide;
     bool noAudio = true;
     std::unique_ptr<DualFrame> dualFrame;
     juce::Component paneA, paneB;

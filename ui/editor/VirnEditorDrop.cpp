@@ -39,16 +39,18 @@ void VirnEditor::filesDropped(const juce::StringArray& files, int x, int y)
             break;
         }
 
-        if (dualShown && currentPage < 3 && dualView == 2 && pagesB[currentPage]->fileDropped(file, pagePoint))
+        const int shown = ui::pageIndex(currentPage);
+        const bool bothChains = dualShown && ui::hasChainBPage(currentPage);
+        if (bothChains && dualView == ui::DualView::chainB && pagesB[shown]->fileDropped(file, pagePoint))
             continue;
-        if (dualShown && currentPage < 3 && dualView == 1)
+        if (bothChains && dualView == ui::DualView::sideBySide)
         {
-            auto* page = canvas.x < 640 ? pages[currentPage] : pagesB[currentPage];
+            auto* page = canvas.x < 640 ? pages[shown] : pagesB[shown];
             const auto local = page->getLocalPoint(root.get(), canvas);
             if (page->fileDropped(file, local))
                 continue;
         }
-        if (pages[currentPage]->fileDropped(file, pagePoint))
+        if (pages[shown]->fileDropped(file, pagePoint))
             continue;
         const auto fallback = ui::dropFallbackFor(file, pages.size());
         if (fallback.page < 0)

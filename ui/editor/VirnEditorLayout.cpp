@@ -8,21 +8,22 @@
 namespace virn
 {
 
-void VirnEditor::selectPage(int index)
+void VirnEditor::selectPage(ui::Page page)
 {
-    currentPage = juce::jlimit(0, pages.size() - 1, index);
+    currentPage = page;
+    const int shown = ui::pageIndex(page);
     for (int j = 0; j < pages.size(); ++j)
     {
-        pages[j]->setVisible(j == currentPage);
-        pageTabs[j]->setToggleState(j == currentPage, juce::dontSendNotification);
+        pages[j]->setVisible(j == shown);
+        pageTabs[j]->setToggleState(j == shown, juce::dontSendNotification);
     }
-    pages[currentPage]->pollState();
+    pages[shown]->pollState();
     layoutPages();
 }
 
-void VirnEditor::selectDualView(int index)
+void VirnEditor::selectDualView(ui::DualView view)
 {
-    dualView = juce::jlimit(0, 2, index);
+    dualView = view;
     layoutPages();
 }
 
@@ -33,7 +34,7 @@ void VirnEditor::layoutPages()
         if (auto* b = viewButtons[size_t(i)])
         {
             b->setVisible(dualShown);
-            b->setToggleState(dualView == i, juce::dontSendNotification);
+            b->setToggleState(ui::dualViewIndex(dualView) == i, juce::dontSendNotification);
         }
     for (auto* page : pages)
         page->setTransform({});
@@ -45,7 +46,7 @@ void VirnEditor::layoutPages()
     paneA.setVisible(false);
     paneB.setVisible(false);
     for (int i = 0; i < pages.size(); ++i)
-        pages[i]->setVisible(i == currentPage);
+        pages[i]->setVisible(i == ui::pageIndex(currentPage));
     if (dualFrame != nullptr)
     {
         dualFrame->setBounds(0, 0, ui::canvasWidth, logicalHeight);
@@ -58,13 +59,13 @@ void VirnEditor::layoutPages()
     for (auto* page : pages)
         page->setBounds(0, ui::pageTop, ui::PageBase::designWidth, ui::PageBase::designHeight);
 
-    if (!dualShown || currentPage >= 3)
+    if (!dualShown || !ui::hasChainBPage(currentPage))
         return;
-    auto* a = pages[currentPage];
-    auto* b = pagesB[currentPage];
-    if (dualView == 0)
+    auto* a = pages[ui::pageIndex(currentPage)];
+    auto* b = pagesB[ui::pageIndex(currentPage)];
+    if (dualView == ui::DualView::chainA)
         return;
-    if (dualView == 2)
+    if (dualView == ui::DualView::chainB)
     {
         a->setVisible(false);
         b->setVisible(true);
@@ -92,7 +93,7 @@ void VirnEditor::layoutPages()
 void VirnEditor::DualFrame::paint(juce::Graphics& g)
 {
     auto& e = editor;
-    if (!e.dualShown || e.currentPage > 2 || e.dualView != 1)
+    if (!e.dualShown || !ui::hasChainBPage(e.currentPage) || e.dualView != ui::DualView::sideBySide)
         return;
     const juce::Rectangle<float> halves[] = { { 0, 104, 640, 382 }, { 640, 104, 640, 382 } };
     for (int side = 0; side < 2; ++side)
@@ -141,7 +142,7 @@ void VirnEditor::DualHover::mouseEnter(const juce::MouseEvent& event)
     if (!props.contains("tip0"))
         props.set("tip0", slider->getTooltip());
     const auto ownTip = props["tip0"].toString();
-    if (editor.dualView != 1)
+    if (editor.dualView != ui::DualView::sideBySide)
     {
         slider->setTooltip(ownTip);
         return;
@@ -159,9 +160,9 @@ void VirnEditor::DualHover::mouseEnter(const juce::MouseEvent& event)
 
 void VirnEditor::DualHover::mouseDoubleClick(const juce::MouseEvent& event)
 {
-    if (editor.dualView != 1 || dynamic_cast<juce::Slider*>(event.eventComponent) != nullptr)
+    if (editor.dualView != ui::DualView::sideBySide || dynamic_cast<juce::Slider*>(event.eventComponent) != nullptr)
         return;
-    editor.dualView = isChainB ? 2 : 0;
+    editor.dualView = isChainB ? ui::DualView::chainB : ui::DualView::chainA;
     editor.layoutPages();
 }
 

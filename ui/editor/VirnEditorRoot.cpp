@@ -95,8 +95,8 @@ juce::String VirnEditor::statusStripRightText() const
 {
     juce::String description = processorRef.describeAmp();
     auto* chainB = processorRef.getChainB();
-    if (rawParam("dualOn") > 0.5f && chainB != nullptr && dualView != 0)
-        description = dualView == 2
+    if (rawParam("dualOn") > 0.5f && chainB != nullptr && dualView != ui::DualView::chainA)
+        description = dualView == ui::DualView::chainB
                           ? "B: " + chainB->describeAmp()
                           : "A: " + processorRef.describeAmp() + "  " + middleDot + "  B: " + chainB->describeAmp();
     const double rate = juce::jmax(1.0, processorRef.getSampleRate());

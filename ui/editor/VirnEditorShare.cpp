@@ -46,7 +46,8 @@ bool writeText(const juce::File& target, const juce::String& text)
 
 juce::String VirnEditor::shareName() const
 {
-    return rigBar != nullptr && rigBar->kind != 0 && rigBar->name.isNotEmpty() ? rigBar->name : juce::String("My Rig");
+    return rigBar != nullptr && rigBar->kind != RigKind::none && rigBar->name.isNotEmpty() ? rigBar->name
+                                                                                           : juce::String("My Rig");
 }
 
 juce::ValueTree VirnEditor::makeCurrentShare(const juce::String& name)

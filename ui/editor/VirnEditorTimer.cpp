@@ -132,7 +132,7 @@ void VirnEditor::timerCallback()
     if (wanted != dualShown)
     {
         if (wanted)
-            dualView = 1;
+            dualView = ui::DualView::sideBySide;
         layoutPages();
     }
 

@@ -106,11 +106,12 @@ juce::Slider* VirnEditor::makeTopBarKnob(const char* paramId, juce::Rectangle<in
     knob->setRotaryParameters(3.717585563659668f, 8.848785400390625f, true);
     knob->setTextBoxStyle(juce::Slider::TextBoxBelow, false, bounds.getWidth() + 10, 14);
     knob->setMouseDragSensitivity(200);
-    knob->getProperties().set("bipolar", bipolar);
     bounds = bounds.withY(12).withHeight(51);
-    knob->getProperties().set("cOffX", double(bounds.getWidth()) * 0.5);
-    knob->getProperties().set("cOffY", 32.75 - double(bounds.getY()));
-    knob->getProperties().set("skirt", double(14.55172348022461f));
+    ui::KnobStyle style;
+    style.bipolar = bipolar;
+    style.centre = juce::Point<double>(double(bounds.getWidth()) * 0.5, 32.75 - double(bounds.getY()));
+    style.skirt = double(14.55172348022461f);
+    ui::setKnobStyle(*knob, style);
     knob->setBounds(bounds);
     topBarWidgets.add(knob);
     root->addAndMakeVisible(knob);

@@ -1,6 +1,7 @@
 #include "ui/look/KnobImages.h"
 
 #include "ui/look/EmbeddedImage.h"
+#include "ui/look/KnobStyle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -256,10 +257,10 @@ void drawBlackKnobPixelExact(juce::Graphics& g, juce::Point<float> centre, float
 
 float getKnobCapScale(juce::Component& component, const KnobLayerGeometry& record)
 {
-    const auto& props = component.getProperties();
-    const float skirt = static_cast<float>(static_cast<double>(props.getWithDefault("skirt", 0.0)));
-    const float capPixels = props.contains("capR") ? static_cast<float>(static_cast<double>(props["capR"]))
-                                                   : skirt * record.capRadius / record.skirtRadius;
+    const auto style = knobStyle(component);
+    const float skirt = static_cast<float>(style.skirt.value_or(0.0));
+    const float capPixels =
+        style.capRadius ? static_cast<float>(*style.capRadius) : skirt * record.capRadius / record.skirtRadius;
     if (capPixels > 0.0f && record.capRadius > 0.0f)
         return capPixels / record.capRadius;
     return 0.0f;

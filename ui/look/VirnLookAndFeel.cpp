@@ -3,6 +3,7 @@
 #include "ui/look/AssetImages.h"
 #include "ui/look/EmbeddedImage.h"
 #include "ui/look/FittedText.h"
+#include "ui/look/KnobStyle.h"
 #include "ui/look/Palette.h"
 
 #include <algorithm>
@@ -231,16 +232,14 @@ void VirnLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int widt
                                        float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
                                        juce::Slider& slider)
 {
-    const auto& props = slider.getProperties();
-    const bool dim =
-        !legacyGlowForFaders() && (static_cast<bool>(props.getWithDefault("unlit", false)) || !slider.isEnabled());
-    const juce::Colour accent =
-        dim ? juce::Colour(dimAccent) : juce::Colour::fromString(props.getWithDefault("accent", "ffffae42").toString());
+    const auto look = knobStyle(slider);
+    const bool dim = !legacyGlowForFaders() && (look.unlit.value_or(false) || !slider.isEnabled());
+    const juce::Colour accent = dim ? juce::Colour(dimAccent) : look.accent.value_or(juce::Colour(0xffffae42));
 
-    if (style == juce::Slider::LinearVertical && props["style"].toString() == "bxfader")
+    if (style == juce::Slider::LinearVertical && look.shape == KnobShape::bxFader)
     {
         static const juce::Image cap = loadEmbeddedImage("bx_fader_cap_png");
-        const float capScale = static_cast<float>(static_cast<double>(props.getWithDefault("capScale", 1.0)));
+        const float capScale = static_cast<float>(look.capScale.value_or(1.0));
         const float cw = 0.5f * capScale * static_cast<float>(cap.getWidth());
         const float ch = 0.5f * capScale * static_cast<float>(cap.getHeight());
         const juce::Rectangle<float> capArea(static_cast<float>(x) + static_cast<float>(width) / 2 - cw / 2,
@@ -275,7 +274,7 @@ void VirnLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int widt
     drawFaderSlot(g, x, width, trackTop, t);
 
     g.setColour(accent.withAlpha(static_cast<juce::uint8>(0xcc)));
-    if (static_cast<bool>(props.getWithDefault("bipolar", false)))
+    if (look.bipolar.value_or(false))
     {
         const float cx = static_cast<float>(x) + static_cast<float>(width) / 2;
         g.fillRoundedRectangle(std::min(cx, sliderPos), cy - 1, std::abs(sliderPos - cx), 2.0f, 1.0f);
@@ -301,8 +300,8 @@ void VirnLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int widt
 
 int VirnLookAndFeel::getSliderThumbRadius(juce::Slider& slider)
 {
-    if (slider.getProperties().contains("thumbR"))
-        return static_cast<int>(slider.getProperties()["thumbR"]);
+    if (const auto thumb = knobStyle(slider).thumbRadius)
+        return *thumb;
     return LookAndFeel_V4::getSliderThumbRadius(slider);
 }
 

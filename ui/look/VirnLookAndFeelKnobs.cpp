@@ -2,6 +2,7 @@
 // knobs (film strips, tick rings, LED rings, the bass knob).
 #include "ui/look/EmbeddedImage.h"
 #include "ui/look/KnobImages.h"
+#include "ui/look/KnobStyle.h"
 #include "ui/look/Palette.h"
 #include "ui/look/VirnLookAndFeel.h"
 
@@ -32,16 +33,6 @@ bool crosshairOn()
         return v != nullptr && juce::String(v) == "1";
     }();
     return on;
-}
-
-float num(const juce::Component& c, const char* name, double fallback)
-{
-    return static_cast<float>(static_cast<double>(c.getProperties().getWithDefault(name, fallback)));
-}
-
-bool flag(const juce::Component& c, const char* name)
-{
-    return static_cast<bool>(c.getProperties().getWithDefault(name, false));
 }
 
 juce::Point<float> along(juce::Point<float> c, float angle, float d)
@@ -109,18 +100,18 @@ juce::Font VirnLookAndFeel::getSliderPopupFont(juce::Slider&) { return juce::Fon
 void VirnLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height, float position,
                                        float start, float end, juce::Slider& slider)
 {
-    const auto& props = slider.getProperties();
-    const auto style = props["style"].toString();
-    const bool dim = !legacyGlowForKnobs() && (flag(slider, "unlit") || !slider.isEnabled());
-    const juce::Colour value = dim ? juce::Colour(0xff3a3a3a)
-                                   : juce::Colour::fromString(props.getWithDefault("accent", "ffffae42").toString());
+    const auto s = knobStyle(slider);
+    const auto shape = s.shape.value_or(KnobShape::plain);
+    const bool dim = !legacyGlowForKnobs() && (s.unlit.value_or(false) || !slider.isEnabled());
+    const juce::Colour value = dim ? juce::Colour(0xff3a3a3a) : s.accent.value_or(juce::Colour(0xffffae42));
 
     juce::Point<float> centre;
     float radius = 0;
-    if (props.contains("cOffX"))
+    if (s.centre)
     {
-        centre = { static_cast<float>(x) + num(slider, "cOffX", 0), static_cast<float>(y) + num(slider, "cOffY", 0) };
-        radius = num(slider, "skirt", 0) * (style == "amp" ? 1.08f : 1.45f);
+        centre = { static_cast<float>(x) + static_cast<float>(s.centre->x),
+                   static_cast<float>(y) + static_cast<float>(s.centre->y) };
+        radius = static_cast<float>(s.skirt.value_or(0.0)) * (shape == KnobShape::amp ? 1.08f : 1.45f);
     }
     else
     {
@@ -128,21 +119,21 @@ void VirnLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int widt
                    static_cast<float>(y) + static_cast<float>(height) / 2 };
         radius = static_cast<float>(std::min(width, height)) / 2;
     }
-    const bool bipolar = flag(slider, "bipolar");
+    const bool bipolar = s.bipolar.value_or(false);
     const float angle = start + position * (end - start), span = end - start;
 
-    if (style == "amp")
+    if (shape == KnobShape::amp)
     {
         drawAmpFaceKnob(g, slider, position, start, span, angle, centre, radius, value);
         return;
     }
-    if (style == "bxknob")
+    if (shape == KnobShape::bxKnob)
     {
         drawBassKnob(g, slider, start, span, angle, centre);
         return;
     }
     const float arcStart = bipolar ? (start + end) / 2 : start;
-    if (style != "arc")
+    if (shape != KnobShape::arc)
     {
         strokeKnobArc(g, centre, 0.86f * radius, start, end, Palette::outline, 3.0f);
         if (std::abs(angle - arcStart) > 0.01f)
@@ -151,15 +142,14 @@ void VirnLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int widt
         return;
     }
 
-    const float r = props.contains("skirt") ? num(slider, "skirt", 0) : radius / 1.45f;
-    const bool sprite = flag(slider, "sprite");
-    const bool knurl = sprite && flag(slider, "knurl");
+    const float r = s.skirt ? static_cast<float>(*s.skirt) : radius / 1.45f;
+    const bool sprite = s.sprite.value_or(false);
+    const bool knurl = sprite && s.knurl.value_or(false);
     juce::Point<float> knobCentre = centre, ringCentre = centre;
-    float ringRadius = r + num(slider, "ringPad", 6.0);
+    float ringRadius = r + static_cast<float>(s.ringPad.value_or(6.0));
     if (knurl)
     {
-        knobCentre = drawLayeredKnob(g, slider, knobCentre, angle, static_cast<int>(props.getWithDefault("knobPov", 0)),
-                                     flag(slider, "davodoMount"));
+        knobCentre = drawLayeredKnob(g, slider, knobCentre, angle, s.view.value_or(0), s.davodoMount.value_or(false));
         ringCentre = knobCentre;
         if (crosshairOn())
         {
@@ -168,25 +158,25 @@ void VirnLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int widt
             g.drawLine(knobCentre.x, knobCentre.y - 16, knobCentre.x, knobCentre.y + 16, 1.0f);
             g.setColour(juce::Colour(0xff00ffff));
             g.drawEllipse(ringCentre.x - 14, ringCentre.y - 14, 28, 28, 1.0f);
-            std::cerr << "KNOB " << props["pid"].toString() << " page " << slider.getX() + knobCentre.x << " "
-                      << slider.getY() + knobCentre.y << " d " << knobCentre.getDistanceFrom(ringCentre) << " skirt "
-                      << r << " ra " << ringRadius << " pov " << static_cast<int>(props.getWithDefault("knobPov", 0))
-                      << "\n";
+            std::cerr << "KNOB " << slider.getProperties()["pid"].toString() << " page " << slider.getX() + knobCentre.x
+                      << " " << slider.getY() + knobCentre.y << " d " << knobCentre.getDistanceFrom(ringCentre)
+                      << " skirt " << r << " ra " << ringRadius << " pov " << s.view.value_or(0) << "\n";
         }
     }
     else
     {
-        if (props.contains("ringR"))
+        if (s.ringRadius)
         {
-            ringCentre = { static_cast<float>(x) + num(slider, "ringOffX", 0),
-                           static_cast<float>(y) + num(slider, "ringOffY", 0) };
-            ringRadius = num(slider, "ringR", 0);
+            const auto offset = s.ringCentre.value_or(juce::Point<double>());
+            ringCentre = { static_cast<float>(x) + static_cast<float>(offset.x),
+                           static_cast<float>(y) + static_cast<float>(offset.y) };
+            ringRadius = static_cast<float>(*s.ringRadius);
         }
         if (sprite)
             drawBlackKnob(g, knobCentre, r, angle);
     }
-    const float th = props.contains("ringTh") ? num(slider, "ringTh", 0) : std::clamp(0.1f * r, 2.0f, 3.2f);
-    if (!props.contains("ringR"))
+    const float th = s.ringThickness ? static_cast<float>(*s.ringThickness) : std::clamp(0.1f * r, 2.0f, 3.2f);
+    if (!s.ringRadius)
         strokeKnobArc(g, ringCentre, ringRadius, start, end,
                       juce::Colours::black.withAlpha(static_cast<juce::uint8>(0x59)), th);
     if (std::abs(angle - arcStart) > 0.01f)
@@ -194,7 +184,7 @@ void VirnLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int widt
         const float a0 = std::min(angle, arcStart), a1 = std::max(angle, arcStart);
         if (!dim)
             strokeKnobArc(g, ringCentre, ringRadius, a0, a1, value.withAlpha(static_cast<juce::uint8>(0x59)),
-                          th * (1 + 1.4f * num(slider, "glowScale", 1.0)));
+                          th * (1 + 1.4f * static_cast<float>(s.glowScale.value_or(1.0))));
         strokeKnobArc(g, ringCentre, ringRadius, a0, a1, value, th);
     }
     if (!sprite)
@@ -214,8 +204,9 @@ void VirnLookAndFeel::drawAmpFaceKnob(juce::Graphics& g, juce::Slider& slider, f
                                       float angle, juce::Point<float> c, float radius, juce::Colour value)
 {
     const bool disabled = !slider.isEnabled();
-    const int hw = static_cast<int>(slider.getProperties().getWithDefault("hw", 0));
-    if (flag(slider, "whiteStrip"))
+    const auto s = knobStyle(slider);
+    const int hw = s.hardware.value_or(0);
+    if (s.whiteStrip.value_or(false))
     {
         static const FilmStrip white { loadEmbeddedImage("knob_white_strip64_1x_png"),
                                        loadEmbeddedImage("knob_white_strip64_2x_png") };
@@ -224,7 +215,7 @@ void VirnLookAndFeel::drawAmpFaceKnob(juce::Graphics& g, juce::Slider& slider, f
             overlay(g, { c.x - 23, c.y - 23, 46, 46 }, 0x47);
         return;
     }
-    if (flag(slider, "vegaStrip"))
+    if (s.vegaStrip.value_or(false))
     {
         static const FilmStrip vega { loadEmbeddedImage("knob_vega_strip64_1x_png"),
                                       loadEmbeddedImage("knob_vega_strip64_2x_png") };
@@ -241,13 +232,13 @@ void VirnLookAndFeel::drawAmpFaceKnob(juce::Graphics& g, juce::Slider& slider, f
         auto haloOf = [&](float k) {
             return tick.withAlpha(static_cast<juce::uint8>(juce::roundToInt(tick.getAlpha() * k)));
         };
-        if (!flag(slider, "betel46"))
+        if (!s.betel46.value_or(false))
         {
             const float f = hw == 2 ? 1.25f : 1.0f;
             drawTicks(g, c, start, span, 1.06f * r, 1.3f * r, 1.22f * r, 1.3f * f, 1.1f * f, 0.9f, haloOf(0.18f), tick);
-            if (flag(slider, "cycKnob") || flag(slider, "blackKnob"))
+            if (s.cycKnob.value_or(false) || s.blackKnob.value_or(false))
             {
-                if (flag(slider, "cycKnob"))
+                if (s.cycKnob.value_or(false))
                     drawCycKnob(g, c, 0.93f * r, angle);
                 else
                     drawBlackKnob(g, c, 0.93f * r, angle);
@@ -307,8 +298,9 @@ void VirnLookAndFeel::drawAmpFaceKnob(juce::Graphics& g, juce::Slider& slider, f
 void VirnLookAndFeel::drawBassKnob(juce::Graphics& g, juce::Slider& slider, float start, float span, float angle,
                                    juce::Point<float> c)
 {
-    const float r = num(slider, "skirt", 0);
-    if (static_cast<int>(slider.getProperties().getWithDefault("hw", 0)) >= 1)
+    const auto s = knobStyle(slider);
+    const float r = static_cast<float>(s.skirt.value_or(0.0));
+    if (s.hardware.value_or(0) >= 1)
         drawTicks(g, c, start, span, 1.14f * r, 1.4f * r, 1.3f * r, 1.3f, 1.1f, 0.9f, juce::Colour(0x24d8d6d0),
                   juce::Colour(0xbfd8d6d0));
     drawCycKnob(g, c, r, angle);

@@ -14,13 +14,8 @@ namespace virn::ui
 
 namespace
 {
-// Timer ticks (125 ms each) during which the baseline follows the sound after a refresh; a load
-// or a save settles for two.
-constexpr int settleTicksAfterRefresh = 3;
 constexpr int refreshPeriodMs = 125;
 const juce::String editedMarker = "edited";
-
-juce::String kindText(int kind) { return kind == 2 ? "user" : kind == 3 ? "artist" : "factory"; }
 
 juce::String legacyDefaultAsChugs(const juce::String& name)
 {
@@ -30,19 +25,25 @@ juce::String legacyDefaultAsChugs(const juce::String& name)
 long long scaled(float normalised) { return juce::roundToInt(double(normalised) * 100000.0); }
 } // namespace
 
-juce::String rigKindBadge(int kind)
+juce::String rigKindBadge(RigKind kind)
 {
     switch (kind)
     {
-    case 1:
+    case RigKind::factory:
         return "FACTORY";
-    case 2:
+    case RigKind::user:
         return "USER";
-    case 3:
+    case RigKind::artist:
         return "ARTIST";
-    default:
-        return {};
+    case RigKind::none:
+        break;
     }
+    return {};
+}
+
+juce::String rigKindText(RigKind kind)
+{
+    return kind == RigKind::user ? "user" : kind == RigKind::artist ? "artist" : "factory";
 }
 
 void RigBar::Menu::add(juce::PopupMenu& into, const juce::String& text, bool enabled, bool ticked,
@@ -63,7 +64,7 @@ RigBar::RigBar(VirnProcessor& p, Host& h) : processor(p), host(h)
     revealFolder = [](const juce::File& folder) { folder.revealToUser(); };
     baseline = processor.rigs().rigSnapshotKey();
     refreshFromState();
-    editState = baseline != editedMarker ? settleTicksAfterRefresh : 0;
+    settleTicksLeft = baseline != editedMarker ? settleTicksAfterRefresh : 0;
     startTimer(refreshPeriodMs);
 }
 
@@ -76,7 +77,7 @@ RigBar::~RigBar()
 bool RigBar::factoryRigStillClean() const
 {
     const auto& rigs = factoryRigs();
-    if (kind != 1 || factoryIndex < 0 || size_t(factoryIndex) >= rigs.size())
+    if (kind != RigKind::factory || factoryIndex < 0 || size_t(factoryIndex) >= rigs.size())
         return false;
     const auto& rig = rigs[size_t(factoryIndex)];
     for (const auto& [id, target] : factoryRigTargets(processor.parameters, factoryIndex))
@@ -102,7 +103,7 @@ bool RigBar::factoryRigStillClean() const
 
 void RigBar::refreshFromState()
 {
-    kind = 0;
+    kind = RigKind::none;
     name = {};
     factoryIndex = -1;
     dirty = false;
@@ -118,7 +119,7 @@ void RigBar::refreshFromState()
     const auto stateKind = state.getProperty("rigKind").toString();
     if (stateKind == "user")
     {
-        kind = 2;
+        kind = RigKind::user;
         name = stateName;
     }
     else if (stateKind == "artist")
@@ -129,7 +130,7 @@ void RigBar::refreshFromState()
         for (size_t i = 0; i < rigs.size(); ++i)
             if (stateName == juce::String(rigs[i].name))
             {
-                kind = 1;
+                kind = RigKind::factory;
                 name = stateName;
                 factoryIndex = int(i);
             }
@@ -141,18 +142,18 @@ void RigBar::refreshFromState()
         else
         {
             baseline = editedMarker;
-            dirty = kind != 0;
+            dirty = kind != RigKind::none;
         }
     }
-    if (kind == 0)
+    if (kind == RigKind::none)
         state.setProperty("rigName", "", nullptr);
 }
 
 void RigBar::publishIdentity()
 {
     auto state = processor.parameters.state;
-    state.setProperty("rigName", kind != 0 ? name : juce::String(), nullptr);
-    state.setProperty("rigKind", kindText(kind), nullptr);
+    state.setProperty("rigName", kind != RigKind::none ? name : juce::String(), nullptr);
+    state.setProperty("rigKind", rigKindText(kind), nullptr);
     state.setProperty("rigArtist", "", nullptr);
     state.setProperty("rigArtistUrl", "", nullptr);
     state.setProperty("rigEdited", dirty, nullptr);
@@ -160,29 +161,29 @@ void RigBar::publishIdentity()
 
 void RigBar::timerCallback()
 {
-    const auto current = kind != 0 ? name : juce::String();
+    const auto current = kind != RigKind::none ? name : juce::String();
     if (processor.parameters.state.getProperty("rigName").toString() != current)
     {
         refreshFromState();
         if (baseline != editedMarker)
         {
             baseline = processor.rigs().rigSnapshotKey();
-            editState = settleTicksAfterRefresh;
+            settleTicksLeft = settleTicksAfterRefresh;
         }
         else
-            editState = 0;
+            settleTicksLeft = 0;
         repaint();
         return;
     }
     const auto key = processor.rigs().rigSnapshotKey();
-    if (editState > 0)
+    if (settleTicksLeft > 0)
     {
-        --editState;
+        --settleTicksLeft;
         baseline = key;
-        if (editState == 0 && kind != 0)
+        if (settleTicksLeft == 0 && kind != RigKind::none)
             baselineRig = processor.rigs().makeRigTree(name);
     }
-    const bool d = kind != 0 && baseline != key;
+    const bool d = kind != RigKind::none && baseline != key;
     if (d != dirty)
     {
         dirty = d;
@@ -196,8 +197,9 @@ int RigBar::findCurrentInSetlist(const std::vector<SetlistEntry>& entries) const
     for (size_t i = 0; i < entries.size(); ++i)
     {
         const auto& e = entries[i];
-        if ((e.kind == 1 && kind == 1 && e.index == factoryIndex)
-            || (e.kind == 3 && kind == 3 && e.index == artistIndex) || (e.kind == 2 && kind == 2 && e.name == name))
+        if ((e.kind == RigKind::factory && kind == RigKind::factory && e.index == factoryIndex)
+            || (e.kind == RigKind::artist && kind == RigKind::artist && e.index == artistIndex)
+            || (e.kind == RigKind::user && kind == RigKind::user && e.name == name))
             return int(i);
     }
     return -1;
@@ -206,7 +208,7 @@ int RigBar::findCurrentInSetlist(const std::vector<SetlistEntry>& entries) const
 void RigBar::writeRigIdentity(juce::ValueTree& out) const
 {
     out = juce::ValueTree("RIG_ID");
-    out.setProperty("kind", kind, nullptr);
+    out.setProperty("kind", rigKindNumber(kind), nullptr);
     out.setProperty("name", name, nullptr);
     out.setProperty("factoryIndex", factoryIndex, nullptr);
     out.setProperty("artistIndex", artistIndex, nullptr);
@@ -220,15 +222,15 @@ void RigBar::readRigIdentity(const juce::ValueTree& rigId)
 {
     if (!rigId.isValid() || !rigId.hasType("RIG_ID"))
         return;
-    kind = juce::jlimit(0, 3, int(rigId.getProperty("kind", 0)));
+    kind = rigKindFromNumber(int(rigId.getProperty("kind", 0)));
     name = rigId.getProperty("name").toString();
-    factoryIndex = kind == 1 ? findFactoryRigIndex(name) : -1;
+    factoryIndex = kind == RigKind::factory ? findFactoryRigIndex(name) : -1;
     artistIndex = int(rigId.getProperty("artistIndex", -1));
-    dirty = kind != 0 && bool(rigId.getProperty("dirty", false));
+    dirty = kind != RigKind::none && bool(rigId.getProperty("dirty", false));
     const auto rig = rigId.getChildWithName("VIRN_RIG");
     baselineRig = rig.isValid() ? rig.createCopy() : juce::ValueTree();
     baseline = dirty ? rigId.getProperty("baseline").toString() : processor.rigs().rigSnapshotKey();
-    editState = dirty ? 0 : settleTicksAfterRefresh;
+    settleTicksLeft = dirty ? 0 : settleTicksAfterRefresh;
     publishIdentity();
     repaint();
 }
@@ -263,9 +265,9 @@ RigBar::Zone RigBar::hitTestZone(juce::Point<float> point) const
     for (const auto zone :
          { Zone::Previous, Zone::Next, Zone::Delete, Zone::Save, Zone::SaveAs, Zone::Share, Zone::Menu })
     {
-        if (zone == Zone::Delete && kind != 2)
+        if (zone == Zone::Delete && kind != RigKind::user)
             continue;
-        if (zone == Zone::Save && !(kind == 0 || dirty))
+        if (zone == Zone::Save && !(kind == RigKind::none || dirty))
             continue;
         if (zoneArea(zone, getWidth()).contains(point))
             return zone;
@@ -273,7 +275,7 @@ RigBar::Zone RigBar::hitTestZone(juce::Point<float> point) const
     return Zone::None;
 }
 
-void RigBar::setLoadedIdentity(int newKind, const juce::String& newName, int newFactoryIndex)
+void RigBar::setLoadedIdentity(RigKind newKind, const juce::String& newName, int newFactoryIndex)
 {
     kind = newKind;
     name = newName;
@@ -282,7 +284,7 @@ void RigBar::setLoadedIdentity(int newKind, const juce::String& newName, int new
     baselineRig = {};
     baseline = processor.rigs().rigSnapshotKey();
     dirty = false;
-    editState = 2;
+    settleTicksLeft = settleTicksAfterLoad;
     publishIdentity();
     repaint();
 }

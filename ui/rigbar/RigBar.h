@@ -141,13 +141,19 @@ public:
 
     VirnProcessor& processor;
     Host& host;
-    int kind = 0;
+    RigKind kind = RigKind::none;
     int artistIndex = -1;
     juce::String name;
     int factoryIndex = -1;
     juce::String baseline;
     bool dirty = false;
-    int editState = 0;
+    // Timer ticks (125 ms each) left during which the edited mark's baseline follows the sound,
+    // so that the updates a load or a refresh sets off do not count as edits.
+    int settleTicksLeft = 0;
+    static constexpr int settleTicksAfterRefresh = 3;
+    // The bar's own loads and saves come after the sound is in place, so a shorter wait settles
+    // them than a refresh after a change made elsewhere.
+    static constexpr int settleTicksAfterLoad = 2;
     Zone hoverZone = Zone::None;
     juce::ValueTree baselineRig;
 
@@ -156,7 +162,7 @@ public:
 
 private:
     void show(Menu model, juce::PopupMenu::Options options);
-    void setLoadedIdentity(int newKind, const juce::String& newName, int newFactoryIndex);
+    void setLoadedIdentity(RigKind newKind, const juce::String& newName, int newFactoryIndex);
     void matchLoudnessAfterSave(const juce::String& rigName, const juce::ValueTree& tree);
     void remeasureStale(const juce::String& rigName, const juce::ValueTree& tree);
     // A call a moment later, on a timer the bar owns, so that none is left behind when it goes.
@@ -183,7 +189,10 @@ private:
 };
 
 // The shown text of a rig kind's badge: "FACTORY", "USER", "ARTIST", "" for none.
-juce::String rigKindBadge(int kind);
+juce::String rigKindBadge(RigKind kind);
+// The stored text of a rig kind ("rigKind" of the state, "defaultKind" of the default rig):
+// "user", "artist", else "factory".
+juce::String rigKindText(RigKind kind);
 
 } // namespace ui
 } // namespace virn

@@ -48,7 +48,7 @@ bool writeXmlFile(const juce::File& target, const juce::ValueTree& tree)
 
 void RigBar::doExport()
 {
-    const auto proposedName = legalPresetName(kind == 0 ? juce::String("My Rig") : name);
+    const auto proposedName = legalPresetName(kind == RigKind::none ? juce::String("My Rig") : name);
     juce::Component::SafePointer<RigBar> safe(this);
     host.chooseSave("Export VIRN rig", rigsDir().getChildFile(proposedName + ".virnrig"),
                     [safe](const juce::File& chosen) {
@@ -61,7 +61,7 @@ void RigBar::exportTo(const juce::File& chosen)
 {
     const auto target = chosen.withFileExtension(".virnrig");
     auto write = [this, chosen, target] {
-        const auto rigName = kind == 0 ? chosen.getFileNameWithoutExtension() : name;
+        const auto rigName = kind == RigKind::none ? chosen.getFileNameWithoutExtension() : name;
         const auto tree = RigStore::embedFiles(processor.rigs().makeRigTree(rigName), insideFactoryContent);
         const int n = tree.getChildWithName("EMBED").getNumChildren();
         if (!writeXmlFile(target, tree))
@@ -188,7 +188,7 @@ void RigBar::finishRename(const juce::String& oldName, const juce::String& newNa
         host.showToast(error);
         return;
     }
-    if (kind == 2 && name == oldName)
+    if (kind == RigKind::user && name == oldName)
     {
         name = newName.trim();
         publishIdentity();
@@ -205,9 +205,9 @@ void RigBar::finishDelete(const juce::String& rigName)
         return;
     }
     host.showToast("Deleted \"" + rigName + "\"");
-    if (kind == 2 && name == rigName)
+    if (kind == RigKind::user && name == rigName)
     {
-        kind = 0;
+        kind = RigKind::none;
         name = {};
         dirty = false;
         publishIdentity();
@@ -217,10 +217,10 @@ void RigBar::finishDelete(const juce::String& rigName)
 
 void RigBar::saveAsDefault()
 {
-    const auto shown = kind != 0 ? name : juce::String("UNSAVED RIG");
+    const auto shown = kind != RigKind::none ? name : juce::String("UNSAVED RIG");
     auto tree = processor.rigs().makeRigTree(shown);
     tree.setProperty("defaultName", shown, nullptr);
-    tree.setProperty("defaultKind", kind == 2 ? "user" : kind == 3 ? "artist" : "factory", nullptr);
+    tree.setProperty("defaultKind", rigKindText(kind), nullptr);
     const auto error = savePresetTree(userDataDir().getChildFile("Default"), "DefaultRig", ".virnrig", tree, true);
     if (error.isNotEmpty())
         host.showToast(error);
@@ -247,7 +247,7 @@ void RigBar::loadDefaultRig()
         refreshFromState();
         baseline = processor.rigs().rigSnapshotKey();
         dirty = false;
-        editState = 2;
+        settleTicksLeft = settleTicksAfterLoad;
         publishIdentity();
         repaint();
         host.showToast("RIG: " + getDefaultRigName());

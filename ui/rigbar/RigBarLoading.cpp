@@ -33,7 +33,7 @@ void RigBar::loadUser(const juce::String& rigName)
     processor.rigs().applyUserRig(message, tree);
     if (rigInt(tree.getProperty("matchV"), 1) <= 1 && rigNumber(tree.getProperty("matchDb", 0.0)) > 0.0)
         remeasureStale(rigName, tree.createCopy());
-    setLoadedIdentity(2, rigName, -1);
+    setLoadedIdentity(RigKind::user, rigName, -1);
     host.showToast(message.isNotEmpty() ? message : "RIG: " + rigName);
 }
 
@@ -79,17 +79,17 @@ void RigBar::loadFactory(int index)
     const auto& rigs = factoryRigs();
     if (index < 0 || size_t(index) >= rigs.size())
         return;
-    if (kind != 1 || index != factoryIndex || !baselineRig.isValid())
+    if (kind != RigKind::factory || index != factoryIndex || !baselineRig.isValid())
     {
         host.loadFactoryRig(index);
-        setLoadedIdentity(1, rigs[size_t(index)].name, index);
+        setLoadedIdentity(RigKind::factory, rigs[size_t(index)].name, index);
         return;
     }
     juce::String message;
     processor.rigs().applyRigTree(message, baselineRig);
     baseline = processor.rigs().rigSnapshotKey();
     dirty = false;
-    editState = 2;
+    settleTicksLeft = settleTicksAfterLoad;
     publishIdentity();
     repaint();
     host.showToast(message.isNotEmpty() ? message : "RIG: " + name + dot + "back to the saved settings");
@@ -98,12 +98,12 @@ void RigBar::loadFactory(int index)
 void RigBar::saveAs()
 {
     juce::String proposed = "My Rig", prompt = "Name this rig:";
-    if (kind == 1 || kind == 3)
+    if (kind == RigKind::factory || kind == RigKind::artist)
     {
         proposed = name + " (mine)";
         prompt = "Factory rigs are read-only. Name your copy:";
     }
-    else if (kind == 2)
+    else if (kind == RigKind::user)
         proposed = name + " 2";
     juce::Component::SafePointer<RigBar> safe(this);
     host.getNameDialog().ask("SAVE RIG AS", prompt, proposed, true, "SAVE", false, [safe](const juce::String& text) {
@@ -130,7 +130,7 @@ void RigBar::doSave(const juce::String& rigName, bool replace)
         host.showToast(error);
         return;
     }
-    setLoadedIdentity(2, rigName, -1);
+    setLoadedIdentity(RigKind::user, rigName, -1);
     baselineRig = tree.createCopy();
     host.showToast("Saved rig \"" + rigName + "\"" + dot + "matching loudness...");
     matchLoudnessAfterSave(rigName, tree);
@@ -157,14 +157,14 @@ void RigBar::matchLoudnessAfterSave(const juce::String& rigName, const juce::Val
             if (presetExists(rigsDir(), rigName, ".virnrig"))
                 savePresetTree(rigsDir(), rigName, ".virnrig", measured, true);
             auto& bar = *safe;
-            if (bar.kind == 2 && bar.name == rigName)
+            if (bar.kind == RigKind::user && bar.name == rigName)
             {
                 bar.processor.rigs().setMatchDb(level.gainDb);
                 if (!bar.dirty)
                 {
                     bar.baseline = bar.processor.rigs().rigSnapshotKey();
                     bar.dirty = false;
-                    bar.editState = 2;
+                    bar.settleTicksLeft = settleTicksAfterLoad;
                     bar.publishIdentity();
                     bar.repaint();
                 }

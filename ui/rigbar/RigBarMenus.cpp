@@ -33,7 +33,7 @@ void RigBar::mouseUp(const juce::MouseEvent& e)
     switch (hitTestZone(at))
     {
     case Zone::Save:
-        if (kind == 2)
+        if (kind == RigKind::user)
             doSave(name, true);
         else
             saveAs();
@@ -99,10 +99,10 @@ RigBar::Menu RigBar::buildRigMenu()
                 (safe.getComponent()->*action)();
         };
     };
-    m.add("Rename...", kind == 2, false, [safe] {
+    m.add("Rename...", kind == RigKind::user, false, [safe] {
         if (safe == nullptr)
             return;
-        if (safe->kind == 2)
+        if (safe->kind == RigKind::user)
             safe->renameRig(safe->name);
         else
             safe->host.showToast("Only your own rigs can be renamed");
@@ -132,7 +132,7 @@ RigBar::Menu RigBar::buildClassicList()
     juce::PopupMenu manage;
     for (const auto& rigName : names)
     {
-        m.add(rigName, true, kind == 2 && name == rigName, [safe, rigName] {
+        m.add(rigName, true, kind == RigKind::user && name == rigName, [safe, rigName] {
             if (safe != nullptr)
                 safe->loadUser(rigName);
         });
@@ -155,7 +155,7 @@ RigBar::Menu RigBar::buildClassicList()
     m.menu.addSectionHeader("FACTORY RIGS");
     const auto& rigs = factoryRigs();
     for (size_t j = 0; j < rigs.size(); ++j)
-        m.add(rigs[j].name, true, kind == 1 && int(j) == factoryIndex, [safe, j] {
+        m.add(rigs[j].name, true, kind == RigKind::factory && int(j) == factoryIndex, [safe, j] {
             if (safe != nullptr)
                 safe->loadFactory(int(j));
         });
@@ -185,9 +185,9 @@ void RigBar::stepRig(int direction)
 {
     const int s = direction < 0 ? -1 : 1;
     auto load = [this](const SetlistEntry& entry) {
-        if (entry.kind == 1)
+        if (entry.kind == RigKind::factory)
             loadFactory(entry.index);
-        else if (entry.kind == 2)
+        else if (entry.kind == RigKind::user)
             loadUser(entry.name);
     };
     auto wrap = [](int i, int n) { return ((i % n) + n) % n; };
@@ -210,10 +210,10 @@ void RigBar::stepRig(int direction)
             factoryRigMenuOrder(order, bass);
             for (const int index : order)
                 if (factoryRigCategory(index) == category)
-                    list.push_back({ 1, index, rigs[size_t(index)].name });
+                    list.push_back({ RigKind::factory, index, rigs[size_t(index)].name });
         }
     for (const auto& rigName : userRigNames())
-        list.push_back({ 2, -1, rigName });
+        list.push_back({ RigKind::user, -1, rigName });
     if (list.empty())
         return;
     const int n = int(list.size());
@@ -227,7 +227,7 @@ void RigBar::stepRig(int direction)
     const bool bass = bassOn != nullptr && bassOn->load() > 0.5f;
     int first = -1, last = -1;
     for (int k = 0; k < n; ++k)
-        if (list[size_t(k)].kind == 1 && isBassFactoryRig(list[size_t(k)].index) == bass)
+        if (list[size_t(k)].kind == RigKind::factory && isBassFactoryRig(list[size_t(k)].index) == bass)
         {
             if (first < 0)
                 first = k;
@@ -251,7 +251,7 @@ void RigBar::deleteRig(const juce::String& rigName)
 {
     juce::Component::SafePointer<RigBar> safe(this);
     auto prompt = "Delete \"" + rigName + "\"? It moves to the Trash.";
-    if (kind == 2 && name == rigName)
+    if (kind == RigKind::user && name == rigName)
         prompt << " The current sound stays loaded.";
     host.getNameDialog().ask("DELETE RIG?", prompt, {}, false, "DELETE", true, [safe, rigName](const juce::String&) {
         if (safe != nullptr)
@@ -278,9 +278,9 @@ RigBar::Menu RigBar::buildSetlistEditor()
         m.add(sub, "Load", true, false, [safe, entry] {
             if (safe == nullptr)
                 return;
-            if (entry.kind == 1)
+            if (entry.kind == RigKind::factory)
                 safe->loadFactory(entry.index);
-            else if (entry.kind == 2)
+            else if (entry.kind == RigKind::user)
                 safe->loadUser(entry.name);
         });
         m.add(sub, "Move up", i > 0, false, [safe, i, reopen] {
@@ -303,7 +303,7 @@ RigBar::Menu RigBar::buildSetlistEditor()
     if (n == 0)
         m.menu.addItem(-1, "No rigs in the setlist yet", false, false);
     m.menu.addSeparator();
-    m.add("+ Add current rig", kind != 0 && n < kMaxSetlistEntries && current < 0, false, [safe, reopen] {
+    m.add("+ Add current rig", kind != RigKind::none && n < kMaxSetlistEntries && current < 0, false, [safe, reopen] {
         if (safe == nullptr)
             return;
         if (safe->addCurrentToSetlist())

@@ -60,7 +60,7 @@ juce::String RigBar::tooltipAt(juce::Point<int> point) const
 {
     if (!dirty || !nameWell(getWidth()).contains(point))
         return {};
-    if (kind == 2)
+    if (kind == RigKind::user)
         return "EDITED: changed since it was loaded or saved. SAVE keeps the changes; pick \"" + name
                + "\" again to go back to the saved rig";
     return "EDITED: changed since it was loaded. SAVE AS keeps your version; pick \"" + name
@@ -97,8 +97,8 @@ void RigBar::paint(juce::Graphics& g)
                                     : withAlpha(Palette::text, 0xe0));
         g.drawText(text, zoneArea(zone, w), juce::Justification::centred, false);
     };
-    label(Zone::Delete, "DELETE", kind == 2);
-    label(Zone::Save, "SAVE", kind == 0 || dirty);
+    label(Zone::Delete, "DELETE", kind == RigKind::user);
+    label(Zone::Save, "SAVE", kind == RigKind::none || dirty);
     label(Zone::SaveAs, "SAVE AS...", true);
 
     const float u = fw - 96;
@@ -136,7 +136,8 @@ void RigBar::paint(juce::Graphics& g)
         inSet >= 0 ? "SET " + juce::String(inSet + 1) + "/" + juce::String(int(setlist.size())) : rigKindBadge(kind);
     const float bw = juce::jmin(juce::jmax(fw - 40, 0.0f), 56.0f);
     g.setFont(barFont(9.0f, 0.1f));
-    g.setColour(inSet >= 0 || kind == 2 || kind == 3 ? withAlpha(Palette::amber, 0xd9) : Palette::textDim);
+    g.setColour(inSet >= 0 || kind == RigKind::user || kind == RigKind::artist ? withAlpha(Palette::amber, 0xd9)
+                                                                               : Palette::textDim);
     g.drawText(badge, juce::Rectangle<float>(20, 25, bw, 30), juce::Justification::centredLeft, false);
 
     const float r = fw - 40 - bw;
@@ -151,8 +152,8 @@ void RigBar::paint(juce::Graphics& g)
 
     const auto nameFont = barFont(15.0f, 0.04f);
     g.setFont(nameFont);
-    g.setColour(kind != 0 ? Palette::text : Palette::textDim);
-    const auto shown = kind != 0 ? name.toUpperCase() : juce::String("UNSAVED RIG");
+    g.setColour(kind != RigKind::none ? Palette::text : Palette::textDim);
+    const auto shown = kind != RigKind::none ? name.toUpperCase() : juce::String("UNSAVED RIG");
     const float nw = juce::jmax(fw - 194, 0.0f);
     drawFittedTextUniform(g, shown, { 97, 25, juce::roundToInt(nw), 30 }, juce::Justification::centred, 1);
     float tw = nameFont.getStringWidthFloat(shown);
@@ -161,7 +162,7 @@ void RigBar::paint(juce::Graphics& g)
     const float e = 97 + nw / 2 + tw / 2;
 
     const auto defaultName = getDefaultRigName();
-    if (!dirty && kind != 0 && defaultName.isNotEmpty() && defaultName == name)
+    if (!dirty && kind != RigKind::none && defaultName.isNotEmpty() && defaultName == name)
     {
         const float x0 = e + 8;
         g.setColour(withAlpha(Palette::textDim, 0xcc));

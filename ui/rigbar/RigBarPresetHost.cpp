@@ -8,7 +8,7 @@
 namespace virn::ui
 {
 
-int RigBarPresetHost::loadedKind() const { return rigBar.kind; }
+RigKind RigBarPresetHost::loadedKind() const { return rigBar.kind; }
 int RigBarPresetHost::loadedFactoryIndex() const { return rigBar.factoryIndex; }
 juce::String RigBarPresetHost::loadedName() const { return rigBar.name; }
 juce::StringArray RigBarPresetHost::userRigNames() { return listPresetNames(rigsDir(), ".virnrig"); }
@@ -18,7 +18,7 @@ std::vector<PresetSetlistEntry> RigBarPresetHost::readSetlist()
 {
     std::vector<PresetSetlistEntry> entries;
     for (const auto& entry : virn::readSetlist())
-        entries.push_back({ entry.kind, entry.kind == 1 ? entry.index : -1, entry.name });
+        entries.push_back({ entry.kind, entry.kind == RigKind::factory ? entry.index : -1, entry.name });
     return entries;
 }
 

@@ -15,7 +15,7 @@ class RigBarPresetHost : public PresetMenuHost
 public:
     explicit RigBarPresetHost(RigBar& bar) : rigBar(bar) {}
 
-    int loadedKind() const override;
+    RigKind loadedKind() const override;
     int loadedFactoryIndex() const override;
     juce::String loadedName() const override;
     juce::StringArray userRigNames() override;

@@ -7,9 +7,9 @@ namespace virn::ui
 bool RigBar::addCurrentToSetlist()
 {
     auto entries = readSetlist();
-    if (kind == 0 || int(entries.size()) >= kMaxSetlistEntries || findCurrentInSetlist(entries) >= 0)
+    if (kind == RigKind::none || int(entries.size()) >= kMaxSetlistEntries || findCurrentInSetlist(entries) >= 0)
         return false;
-    entries.push_back({ kind, kind == 1 ? factoryIndex : -1, name });
+    entries.push_back({ kind, kind == RigKind::factory ? factoryIndex : -1, name });
     const bool stored = storeSetlist(entries);
     repaint();
     return stored;

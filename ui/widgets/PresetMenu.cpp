@@ -50,7 +50,8 @@ void PresetMenu::rebuild()
 {
     root = Item();
     root.title = "PRESETS";
-    const int kind = host.loadedKind(), factoryIndex = host.loadedFactoryIndex();
+    const auto kind = host.loadedKind();
+    const int factoryIndex = host.loadedFactoryIndex();
     const auto loadedName = host.loadedName();
 
     const auto& table = factoryRigs();
@@ -77,7 +78,7 @@ void PresetMenu::rebuild()
                 continue;
             Item rig;
             rig.label = table[size_t(n)].name;
-            rig.current = kind == 1 && factoryIndex == n;
+            rig.current = kind == RigKind::factory && factoryIndex == n;
             rig.action = [this, n] { host.loadFactory(n); };
             categories[juce::jlimit(0, 3, factoryRigCategory(n))].children.push_back(std::move(rig));
         }
@@ -103,7 +104,7 @@ void PresetMenu::rebuild()
     {
         Item rig;
         rig.label = name;
-        rig.current = kind == 2 && loadedName == name;
+        rig.current = kind == RigKind::user && loadedName == name;
         rig.action = [this, name] { host.loadUser(name); };
         user.containsCurrent = user.containsCurrent || rig.current;
         user.children.push_back(std::move(rig));
@@ -136,8 +137,9 @@ void PresetMenu::rebuild()
     for (const auto& entry : setlist)
         listed = listed
                  || (entry.kind == kind
-                     && ((kind == 1 && entry.factoryIndex == factoryIndex) || (kind == 2 && entry.name == loadedName)));
-    add.enabled = kind != 0 && int(setlist.size()) <= maxSetlistEntries - 1 && !listed;
+                     && ((kind == RigKind::factory && entry.factoryIndex == factoryIndex)
+                         || (kind == RigKind::user && entry.name == loadedName)));
+    add.enabled = kind != RigKind::none && int(setlist.size()) <= maxSetlistEntries - 1 && !listed;
     root.children.push_back(std::move(add));
     root.children.push_back(actionItem("Edit setlist...", [this] { host.showSetlistEditor(); }));
     auto clear = actionItem("Clear setlist", [this] { host.clearSetlist(); });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rig/RigKind.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -12,7 +14,7 @@ namespace virn::ui
 // One setlist entry as the rig library stores it.
 struct PresetSetlistEntry
 {
-    int kind = 0; // 1 factory, 2 user
+    RigKind kind = RigKind::none; // factory or user
     int factoryIndex = -1;
     juce::String name;
 };
@@ -22,8 +24,8 @@ class PresetMenuHost
 {
 public:
     virtual ~PresetMenuHost() = default;
-    // The loaded rig: kind 0 none, 1 factory, 2 user, 3 artist.
-    virtual int loadedKind() const = 0;
+    // The loaded rig.
+    virtual RigKind loadedKind() const = 0;
     virtual int loadedFactoryIndex() const = 0;
     virtual juce::String loadedName() const = 0;
     virtual juce::StringArray userRigNames() = 0; // sorted display names of the user rigs

@@ -62,9 +62,9 @@ TEST(EditorLayout, NewEditorShowsTheAmpPageWithItsTabLit)
         EXPECT_EQ(editor.pageTabs[i]->getBounds(), juce::Rectangle<int>(236 + 112 * i, 70, 106, 28));
         EXPECT_EQ(editor.pages[i]->getBounds(), juce::Rectangle<int>(0, 104, 1280, 720));
     }
-    EXPECT_EQ(editor.dualView, 1);
+    EXPECT_EQ(editor.dualView, ui::DualView::sideBySide);
     editor.selectPage(9);
-    EXPECT_EQ(editor.currentPage, 5) << "an index past the tabs clamps";
+    EXPECT_EQ(editor.currentPage, ui::Page::practice) << "an index past the tabs clamps";
 }
 
 // Where each page sits for every view, with the dual rig on and off.
@@ -133,13 +133,13 @@ TEST(EditorLayout, TimerFollowsDualOnAndStartsSideBySide)
     for (int i = 0; i < 200 && !editor.dualShown; ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
     ASSERT_TRUE(editor.dualShown);
-    EXPECT_EQ(editor.dualView, 1) << "switching the dual rig on starts side by side";
+    EXPECT_EQ(editor.dualView, ui::DualView::sideBySide) << "switching the dual rig on starts side by side";
     editor.selectDualView(2);
     setPlain(processor, "dualOn", 0.0f);
     for (int i = 0; i < 200 && editor.dualShown; ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
     EXPECT_FALSE(editor.dualShown);
-    EXPECT_EQ(editor.dualView, 2) << "switching it off keeps the view";
+    EXPECT_EQ(editor.dualView, ui::DualView::chainB) << "switching it off keeps the view";
 }
 
 TEST(EditorLayout, MixerNamesClampTheAmpModel)

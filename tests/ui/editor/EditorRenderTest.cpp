@@ -151,12 +151,12 @@ TEST(DualHover, KnobTipsFollowTheHalfAndDoubleClickOpensIt)
 
     editor.selectDualView(1);
     editor.hoverB.mouseDoubleClick(event);
-    EXPECT_EQ(editor.dualView, 1) << "a double-click on a knob keeps the view";
+    EXPECT_EQ(editor.dualView, ui::DualView::sideBySide) << "a double-click on a knob keeps the view";
     const juce::MouseEvent onPage(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0.0f, 0.0f, 0.0f,
                                   0.0f, editor.pagesB[2], editor.pagesB[2], juce::Time::getCurrentTime(), {},
                                   juce::Time::getCurrentTime(), 2, false);
     editor.hoverB.mouseDoubleClick(onPage);
-    EXPECT_EQ(editor.dualView, 2);
+    EXPECT_EQ(editor.dualView, ui::DualView::chainB);
     EXPECT_TRUE(editor.pagesB[2]->isVisible());
     EXPECT_FALSE(editor.pages[2]->isVisible());
     editor.pagesB[2]->removeChildComponent(&knob);

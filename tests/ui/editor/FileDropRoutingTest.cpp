@@ -64,10 +64,10 @@ TEST(FileDropRouting, UntakenFilesFallBackToThePageThatFitsThem)
         ASSERT_EQ(r.pagesA[5]->offered.size(), 1u) << name << ": the page under the drop is asked first";
         if (row.page < 0)
         {
-            EXPECT_EQ(r.editor.currentPage, 5) << name << " is dropped silently";
+            EXPECT_EQ(r.editor.currentPage, ui::Page::practice) << name << " is dropped silently";
             continue;
         }
-        EXPECT_EQ(r.editor.currentPage, row.page) << name;
+        EXPECT_EQ(ui::pageIndex(r.editor.currentPage), row.page) << name;
         ASSERT_EQ(r.pagesA[size_t(row.page)]->offered.size(), 1u) << name;
         EXPECT_EQ(r.pagesA[size_t(row.page)]->offered[0].at, row.at) << name;
     }

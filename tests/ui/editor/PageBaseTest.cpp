@@ -47,9 +47,9 @@ TEST(PageBase, KnobsGoUnlitWithTheirModuleAndWhenTheCaptureBringsItsCab)
     VirnProcessor processor(false);
     test::RecordingServices services;
     CountingPage page(processor, services);
-    auto* squeeze = page.addKnob("ncSqueeze", { 100, 100 }, 13, "arc", juce::Colours::orange, false);
+    auto* squeeze = page.addKnob("ncSqueeze", { 100, 100 }, 13, ui::KnobShape::arc, juce::Colours::orange, false);
     auto* own = page.addPlainKnob("ncOn", { 0, 0, 30, 30 }, false);
-    auto* dist = page.addKnob("mic1Pos", { 200, 100 }, 13, "arc", juce::Colours::orange, false);
+    auto* dist = page.addKnob("mic1Pos", { 200, 100 }, 13, ui::KnobShape::arc, juce::Colours::orange, false);
     test::setPlain(processor, "ncOn", 0.0f);
     page.pollState();
     EXPECT_TRUE(unlit(squeeze));
@@ -93,12 +93,15 @@ TEST(PageBase, KnobSizesFollowStyleAndSpriteFlag)
     test::RecordingServices services;
     CountingPage page(processor, services);
     page.spriteKnobs = false;
-    EXPECT_EQ(page.addKnob("ampGain", { 300, 300 }, 36.12f, "amp", juce::Colours::red, false)->getWidth(), 78);
-    EXPECT_EQ(page.addKnob("ncSqueeze", { 300, 300 }, 13, "arc", juce::Colours::red, false)->getWidth(), 46);
+    EXPECT_EQ(page.addKnob("ampGain", { 300, 300 }, 36.12f, ui::KnobShape::amp, juce::Colours::red, false)->getWidth(),
+              78);
+    EXPECT_EQ(page.addKnob("ncSqueeze", { 300, 300 }, 13, ui::KnobShape::arc, juce::Colours::red, false)->getWidth(),
+              46);
     page.spriteKnobs = true;
-    auto* amp = page.addKnob("ampGain", { 300, 300 }, 36.12f, "amp", juce::Colour(0xffb48cff), false);
+    auto* amp = page.addKnob("ampGain", { 300, 300 }, 36.12f, ui::KnobShape::amp, juce::Colour(0xffb48cff), false);
     EXPECT_EQ(amp->getWidth(), 124);
-    EXPECT_EQ(page.addKnob("ncSqueeze", { 300, 300 }, 13, "arc", juce::Colours::red, false)->getWidth(), 46);
+    EXPECT_EQ(page.addKnob("ncSqueeze", { 300, 300 }, 13, ui::KnobShape::arc, juce::Colours::red, false)->getWidth(),
+              46);
     EXPECT_EQ(amp->getProperties()["accent"].toString(), "ffb48cff");
     EXPECT_EQ(amp->getProperties()["pid"].toString(), "ampGain");
     EXPECT_NEAR(double(amp->getProperties()["cOffX"]), 300.0 - amp->getX(), 1e-4);
@@ -181,7 +184,7 @@ TEST(TallLayout, StaysOffAndLeavesChildrenWhereTheyAre)
     VirnProcessor processor(false);
     test::RecordingServices services;
     CountingPage page(processor, services);
-    auto* knob = page.addKnob("ampGain", { 300, 300 }, 20, "arc", juce::Colours::red, false);
+    auto* knob = page.addKnob("ampGain", { 300, 300 }, 20, ui::KnobShape::arc, juce::Colours::red, false);
     page.applyTallLayout(false, 1080, 1.0f);
     EXPECT_TRUE(page.getPlacements().empty());
     EXPECT_TRUE(knob->getTransform().isIdentity());

@@ -172,7 +172,7 @@ TEST(ShareActions, OpenShareFillsThePanelAndItsActionsCopyAndImport)
     ShareFixture f;
     auto& panel = *f.r.editor.sharePanel;
     writeUiSetting("shareCreator", "Kim");
-    f.r.editor.rigBar->kind = 0;
+    f.r.editor.rigBar->kind = RigKind::none;
     f.r.editor.openShare();
     EXPECT_TRUE(panel.isVisible());
     EXPECT_EQ(panel.presetName, "My Rig");
@@ -197,14 +197,14 @@ TEST(ShareActions, OpenShareFillsThePanelAndItsActionsCopyAndImport)
     panel.importButton.triggerClick();
     ASSERT_TRUE(pumpUntil([&] { return !panel.isVisible(); }));
     EXPECT_EQ(f.r.editor.statusText, "Imported \"My Rig\" by Kim");
-    EXPECT_EQ(f.r.editor.rigBar->kind, 2);
+    EXPECT_EQ(f.r.editor.rigBar->kind, RigKind::user);
     EXPECT_TRUE(loadPresetTree(rigsDir(), "My Rig", ".virnrig").isValid());
 }
 
 TEST(ShareActions, TheShareButtonWritesTheShareFileAndSaysWhatItHolds)
 {
     ShareFixture f;
-    f.r.editor.rigBar->kind = 0;
+    f.r.editor.rigBar->kind = RigKind::none;
     f.r.editor.shareRigFile();
     const auto file =
         juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("VIRN Share/My Rig.virnrig");

@@ -123,7 +123,7 @@ TEST(RigBarPresetMenu, TheNameFieldOpensItOverTheEditorAndAPickedFactoryRigLoads
     EXPECT_FALSE(f.menu.isVisible()) << "a chosen entry closes the menu";
     EXPECT_EQ(f.state("rigName"), chosen);
     EXPECT_EQ(f.state("rigKind"), "factory");
-    EXPECT_EQ(f.bar.kind, 1);
+    EXPECT_EQ(f.bar.kind, RigKind::factory);
     EXPECT_EQ(f.bar.factoryIndex, chosenIndex);
     EXPECT_NE(f.processor.rigs().rigSnapshotKey(), before) << "the sound is the chosen rig's";
 
@@ -178,7 +178,7 @@ TEST(RigBarPresetMenu, UserRigsAndTheRigsFolderComeFromTheUserFolder)
     EXPECT_FALSE(f.menu.isVisible());
     EXPECT_EQ(f.state("rigName"), "My Tone");
     EXPECT_EQ(f.state("rigKind"), "user");
-    EXPECT_EQ(f.bar.kind, 2);
+    EXPECT_EQ(f.bar.kind, RigKind::user);
 
     // The loaded user rig can go on the setlist from the menu, once.
     f.clickNameField();

@@ -77,14 +77,14 @@ TEST(RigBar, SaveMatchRenameAndDeleteWithTheirQuestionsAndLines)
     f.bar.saveAs();
     ASSERT_TRUE(f.dialog.isVisible());
     EXPECT_EQ(f.dialog.title, "SAVE RIG AS");
-    if (f.bar.kind == 1)
+    if (f.bar.kind == RigKind::factory)
     {
         EXPECT_EQ(f.dialog.prompt, "Factory rigs are read-only. Name your copy:");
         EXPECT_EQ(f.dialog.field.getText(), f.bar.name + " (mine)");
     }
     f.answer("  Lead  ");
     EXPECT_EQ(f.status(), "Saved rig \"Lead\"" + dot + "matching loudness...");
-    EXPECT_EQ(f.bar.kind, 2);
+    EXPECT_EQ(f.bar.kind, RigKind::user);
     EXPECT_EQ(f.stateName(), "Lead");
     EXPECT_EQ(f.processor.parameters.state.getProperty("rigKind").toString(), "user");
     ASSERT_TRUE(pumpUntil([&] { return f.status().startsWith("MATCH: "); })) << f.status();
@@ -121,13 +121,13 @@ TEST(RigBar, SaveMatchRenameAndDeleteWithTheirQuestionsAndLines)
     EXPECT_EQ(f.dialog.prompt, "Delete \"Lead Two\"? It moves to the Trash. The current sound stays loaded.");
     f.dialog.accept();
     EXPECT_EQ(f.status(), "Deleted \"Lead Two\"");
-    EXPECT_EQ(f.bar.kind, 0);
+    EXPECT_EQ(f.bar.kind, RigKind::none);
     EXPECT_EQ(f.stateName(), "");
     EXPECT_EQ(listPresetNames(rigsDir(), ".virnrig"), juce::StringArray("Other"));
 
     f.bar.loadUser("Gone");
     EXPECT_EQ(f.status(), "Couldn't read rig \"Gone\"");
-    EXPECT_EQ(f.bar.kind, 0) << "a missing file changes nothing";
+    EXPECT_EQ(f.bar.kind, RigKind::none) << "a missing file changes nothing";
 }
 
 TEST(RigBar, StepsThroughTheSetlistOrEveryRigAndWraps)
@@ -144,10 +144,12 @@ TEST(RigBar, StepsThroughTheSetlistOrEveryRigAndWraps)
     f.saveUserRigFile("B user rig");
 
     const int x = findFactoryRigIndex("CHUGS");
-    ASSERT_TRUE(storeSetlist({ { 1, x, rigs[size_t(x)].name }, { 2, -1, "A user rig" }, { 2, -1, "B user rig" } }));
+    ASSERT_TRUE(storeSetlist({ { RigKind::factory, x, rigs[size_t(x)].name },
+                               { RigKind::user, -1, "A user rig" },
+                               { RigKind::user, -1, "B user rig" } }));
     f.bar.loadUser("B user rig");
     f.bar.stepRig(+1);
-    EXPECT_EQ(f.bar.kind, 1);
+    EXPECT_EQ(f.bar.kind, RigKind::factory);
     EXPECT_EQ(f.bar.factoryIndex, x) << "the last entry is followed by the first";
     f.bar.stepRig(-1);
     EXPECT_EQ(f.bar.name, "B user rig") << "and the first preceded by the last";
@@ -167,7 +169,7 @@ TEST(RigBar, StepsThroughTheSetlistOrEveryRigAndWraps)
     f.bar.stepRig(-1);
     EXPECT_EQ(f.bar.name, "B user rig");
 
-    f.bar.kind = 0;
+    f.bar.kind = RigKind::none;
     f.bar.name = {};
     setPlain(f.processor, "bassOn", 1.0f);
     f.bar.stepRig(+1);
@@ -225,14 +227,14 @@ TEST(RigBar, TheDefaultRigIsSavedLoadedAndReset)
     f.bar.loadFactory(findFactoryRigIndex("CHUGS"));
     f.bar.loadDefaultRig();
     EXPECT_EQ(f.status(), "RIG: Stage");
-    EXPECT_EQ(f.bar.kind, 2);
+    EXPECT_EQ(f.bar.kind, RigKind::user);
     EXPECT_EQ(f.bar.name, "Stage");
 
     f.bar.resetDefault();
     EXPECT_EQ(f.status(), "VIRN opens on BLUES CRUNCH again");
     EXPECT_TRUE(userDataDir().getChildFile("Default/DefaultRig.virnrig").existsAsFile()) << "the file stays";
     f.bar.loadDefaultRig();
-    EXPECT_EQ(f.bar.kind, 1);
+    EXPECT_EQ(f.bar.kind, RigKind::factory);
     EXPECT_EQ(f.bar.name, "CHUGS");
     rigMenu = f.bar.buildRigMenu();
     for (juce::PopupMenu::MenuItemIterator it(rigMenu.menu); it.next();)
@@ -273,13 +275,13 @@ TEST(RigBar, EditsMarkTheRigAndGoingBackClearsTheMark)
     f.bar.dirty = true;
     f.bar.baseline = "abc";
     f.bar.writeRigIdentity(record);
-    f.bar.kind = 0;
+    f.bar.kind = RigKind::none;
     f.bar.readRigIdentity(record);
-    EXPECT_EQ(f.bar.kind, 1);
+    EXPECT_EQ(f.bar.kind, RigKind::factory);
     EXPECT_EQ(f.bar.factoryIndex, index);
     EXPECT_EQ(f.bar.baseline, "abc");
     EXPECT_TRUE(f.bar.baselineRig.isValid());
-    for (const auto& [stored, read] : { std::pair { 7, 3 }, std::pair { -1, 0 } })
+    for (const auto& [stored, read] : { std::pair { 7, RigKind::artist }, std::pair { -1, RigKind::none } })
     {
         record.setProperty("kind", stored, nullptr);
         f.bar.readRigIdentity(record);
@@ -321,7 +323,7 @@ TEST(RigBar, MenuIdsNeverCollideHoweverManyRigsThereAre)
         if (it.getItem().text == juce::String(factoryRigs()[0].name))
             factoryId = it.getItem().itemID;
     menu.run(factoryId);
-    EXPECT_EQ(f.bar.kind, 1);
+    EXPECT_EQ(f.bar.kind, RigKind::factory);
     EXPECT_EQ(f.bar.factoryIndex, 0);
     menu.run(0);
     menu.run(999999);
@@ -361,7 +363,7 @@ TEST(RigBar, ImportKeepsTheRigAlreadyThereAndExportCarriesTheUsersFiles)
     EXPECT_EQ(f.status(), "Imported \"Blues (Kim) 2\" by Kim");
     EXPECT_EQ(f.bar.importSharedPreset(juce::ValueTree("VIRN_SHARE"), {}), "That isn't a VIRN preset.");
 
-    f.bar.kind = 0;
+    f.bar.kind = RigKind::none;
     const auto target = f.folder.dir.getChildFile("out/My Export.txt");
     target.getParentDirectory().createDirectory();
     f.bar.exportTo(target);
@@ -383,7 +385,7 @@ TEST(RigBar, ANewBarTakesItsIdentityFromTheProcessorState)
     state.setProperty("rigKind", "factory", nullptr);
     {
         ui::RigBar bar(f.processor, f.r.editor);
-        EXPECT_EQ(bar.kind, 1);
+        EXPECT_EQ(bar.kind, RigKind::factory);
         EXPECT_EQ(bar.name, "CHUGS") << "the former default rig's name";
     }
     // A rig that needs no capture file this machine may lack, on the default cab.
@@ -416,7 +418,7 @@ TEST(RigBar, ANewBarTakesItsIdentityFromTheProcessorState)
     state.setProperty("rigName", "NO SUCH RIG", nullptr);
     state.setProperty("rigKind", "factory", nullptr);
     ui::RigBar bar(f.processor, f.r.editor);
-    EXPECT_EQ(bar.kind, 0);
+    EXPECT_EQ(bar.kind, RigKind::none);
     EXPECT_EQ(state.getProperty("rigName").toString(), "") << "a name no rig has is erased";
 }
 

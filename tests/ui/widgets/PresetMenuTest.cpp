@@ -12,14 +12,15 @@ namespace
 {
 struct FakeRigBar : PresetMenuHost
 {
-    int kind = 0, factoryIndex = -1;
+    RigKind kind = RigKind::none;
+    int factoryIndex = -1;
     juce::String name;
     juce::StringArray userRigs;
     std::vector<PresetSetlistEntry> setlist;
     juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("rigs", "");
     juce::StringArray calls;
 
-    int loadedKind() const override { return kind; }
+    RigKind loadedKind() const override { return kind; }
     int loadedFactoryIndex() const override { return factoryIndex; }
     juce::String loadedName() const override { return name; }
     juce::StringArray userRigNames() override { return userRigs; }
@@ -56,7 +57,7 @@ TEST(PresetMenuTree, FactoryCategoriesAndTheLoadedRig)
     FakeRigBar bar;
     PresetMenu menu(bar);
     const int loaded = defaultFactoryRigIndex();
-    bar.kind = 1;
+    bar.kind = RigKind::factory;
     bar.factoryIndex = loaded;
     menu.rebuild();
 
@@ -118,7 +119,7 @@ TEST(PresetMenuTree, UserRigsAndSetlistEntries)
     EXPECT_FALSE(child(menu.root, "Clear setlist")->enabled);
 
     bar.userRigs = { "Alpha", "Beta", "Gamma" };
-    bar.kind = 2;
+    bar.kind = RigKind::user;
     bar.name = "beta";
     menu.rebuild();
     user = child(menu.root, "USER");
@@ -139,9 +140,9 @@ TEST(PresetMenuTree, UserRigsAndSetlistEntries)
     {
         bar.setlist.clear();
         for (int i = 0; i < c.entries; ++i)
-            bar.setlist.push_back({ 1, i, "rig" });
+            bar.setlist.push_back({ RigKind::factory, i, "rig" });
         if (c.listsLoaded)
-            bar.setlist.back() = { 2, -1, "Beta" };
+            bar.setlist.back() = { RigKind::user, -1, "Beta" };
         menu.rebuild();
         const auto* add = child(menu.root, "Add to setlist");
         EXPECT_EQ(add->enabled, c.enabled) << c.entries << " " << c.listsLoaded;
@@ -154,7 +155,7 @@ TEST(PresetMenuTree, UserRigsAndSetlistEntries)
 TEST(PresetMenuPanels, CascadeGeometryAndChoosing)
 {
     FakeRigBar bar;
-    bar.kind = 1;
+    bar.kind = RigKind::factory;
     bar.factoryIndex = defaultFactoryRigIndex();
     PresetMenu menu(bar);
     menu.open(rigBarAnchor, 840);
@@ -233,7 +234,7 @@ TEST(PresetMenuPanels, ALongCategoryScrollsAndCentresTheLoadedRig)
     // Reopening with a rig of that category loaded centres its row as far as clamping allows.
     const auto& category = menu.panels[1].item->children[0];
     const int last = int(category.children.size()) - 1;
-    bar.kind = 1;
+    bar.kind = RigKind::factory;
     bar.factoryIndex = findFactoryRigIndex(category.children[size_t(last)].label);
     menu.open(rigBarAnchor, 300);
     menu.setHover(0, 0);
@@ -244,7 +245,7 @@ TEST(PresetMenuPanels, ALongCategoryScrollsAndCentresTheLoadedRig)
 TEST(PresetMenuPanels, PaintsTheCascadeHeadless)
 {
     FakeRigBar bar;
-    bar.kind = 1;
+    bar.kind = RigKind::factory;
     bar.factoryIndex = defaultFactoryRigIndex();
     PresetMenu menu(bar);
     menu.open(rigBarAnchor, 840);

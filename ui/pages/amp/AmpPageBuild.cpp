@@ -128,8 +128,8 @@ AmpPage::AmpPage(VirnProcessor& p, EditorServices& s) : PageBase(p, s)
 void AmpPage::buildAmpControls()
 {
     for (int i = 0; i < 7; ++i)
-        ampKnobs[size_t(i)] =
-            addKnob(ampKnobTable[i].pid, { ampKnobTable[i].x, ampKnobTable[i].y }, 36.12f, "amp", ampAccents[0], false);
+        ampKnobs[size_t(i)] = addKnob(ampKnobTable[i].pid, { ampKnobTable[i].x, ampKnobTable[i].y }, 36.12f,
+                                      KnobShape::amp, ampAccents[0], false);
     static const char* const bright[4] = { "sw_bright_nebula_png", "sw_bright_vega_png", "sw_bright_betelgeuse_png",
                                            "sw_bright_capture_png" };
     for (int i = 0; i < 4; ++i)
@@ -186,10 +186,10 @@ void AmpPage::buildBassAmpControls()
     spriteKnobs = false;
     for (int i = 0; i < 6; ++i)
     {
-        auto* k = addKnob(bxKnobTable[i].pid, { bxKnobTable[i].x, bxKnobTable[i].y }, 21.0f, "bxknob",
+        auto* k = addKnob(bxKnobTable[i].pid, { bxKnobTable[i].x, bxKnobTable[i].y }, 21.0f, KnobShape::bxKnob,
                           juce::Colour(0xffff9a3c), false);
         k->setTooltip(bxKnobTable[i].tooltip);
-        k->getProperties().set("hw", 1);
+        editKnobStyle(*k, [](KnobStyle& style) { style.hardware = 1; });
         bxKnobs[size_t(i)] = k;
     }
     spriteKnobs = sprite;
@@ -205,9 +205,11 @@ void AmpPage::buildBassAmpControls()
         auto* fader = own<juce::Slider>(juce::Slider::LinearVertical, juce::Slider::NoTextBox);
         fader->setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
         fader->setSliderSnapsToMousePosition(false);
-        fader->getProperties().set("style", "bxfader");
-        fader->getProperties().set("thumbR", 18);
-        fader->getProperties().set("capScale", 0.7);
+        KnobStyle style;
+        style.shape = KnobShape::bxFader;
+        style.thumbRadius = 18;
+        style.capScale = 0.7;
+        setKnobStyle(*fader, style);
         fader->getProperties().set(ownUnlitProperty, true);
         fader->setBounds(juce::roundToInt(x - 17.0f), 342, 34, 96);
         fader->setPopupDisplayEnabled(true, true, this, 1200);
@@ -304,7 +306,7 @@ void AmpPage::buildModePanel()
     juce::Slider* made[6] {};
     for (int i = 0; i < 6; ++i)
     {
-        made[i] = addKnob(knobs[i].pid, { knobs[i].x, knobs[i].y }, 13.0f, "arc", Palette::amber, false);
+        made[i] = addKnob(knobs[i].pid, { knobs[i].x, knobs[i].y }, 13.0f, KnobShape::arc, Palette::amber, false);
         made[i]->setTooltip(knobs[i].tooltip);
     }
     spriteKnobs = sprite;

@@ -23,19 +23,21 @@ const juce::Point<float> blackCentres[7] = { { 280, 396 }, { 476, 396 }, { 574, 
 void setCentre(juce::Slider& k, juce::Rectangle<int> bounds, juce::Point<float> c, double skirt)
 {
     k.setBounds(bounds);
-    k.getProperties().set("cOffX", double(c.x) - bounds.getX());
-    k.getProperties().set("cOffY", double(c.y) - bounds.getY());
-    k.getProperties().set("skirt", skirt);
+    editKnobStyle(k, [&](KnobStyle& style) {
+        style.centre = juce::Point<double>(double(c.x) - bounds.getX(), double(c.y) - bounds.getY());
+        style.skirt = skirt;
+    });
 }
 
 void setLook(juce::Slider& k, bool vega, bool white, bool black, int hw)
 {
-    auto& p = k.getProperties();
-    p.set("vegaStrip", vega);
-    p.set("whiteStrip", white);
-    p.set("blackKnob", black);
-    p.set("hw", hw);
-    p.set("cycKnob", false);
+    editKnobStyle(k, [=](KnobStyle& style) {
+        style.vegaStrip = vega;
+        style.whiteStrip = white;
+        style.blackKnob = black;
+        style.hardware = hw;
+        style.cycKnob = false;
+    });
 }
 
 void placeToggle(BatToggle& t, juce::Point<float> pivot, float scale, juce::Rectangle<int> bounds, bool ortho)
@@ -67,28 +69,28 @@ void AmpPage::placeControlsForFace(int amp, int face)
             if (amp == 0)
             {
                 const auto c = dovudoCentres[i];
-                k.getProperties().set("betel46", false);
+                editKnobStyle(k, [](KnobStyle& style) { style.betel46 = false; });
                 setCentre(k, { nearest(c.x - 43), nearest(c.y - 45), 86, 86 }, c, 23.0);
                 setLook(k, false, true, false, 0);
             }
             else if (amp == 1)
             {
-                k.getProperties().set("betel46", false);
+                editKnobStyle(k, [](KnobStyle& style) { style.betel46 = false; });
                 placeVegaStripKnob(k, dazuCentres[i]);
             }
             else
             {
                 const auto c = blackCentres[i];
                 setLook(k, false, false, true, face == 2 ? 2 : 1);
-                const float r = bool(k.getProperties()["sprite"]) ? 31.89375f : 21.2625f;
+                const float r = knobStyle(k).sprite.value_or(false) ? 31.89375f : 21.2625f;
                 setCentre(k, { nearest(c.x - r), nearest(c.y - r), nearest(2 * r), nearest(2 * r) }, c, 19.6875);
-                k.getProperties().set("betel46", amp == 2);
+                editKnobStyle(k, [amp](KnobStyle& style) { style.betel46 = amp == 2; });
                 if (amp == 2)
                 {
                     const juce::Rectangle<int> b(nearest(c.x - 50), 346, 100, 100);
                     k.setBounds(b);
-                    k.getProperties().set("cOffX", double(c.x) - b.getX());
-                    k.getProperties().set("cOffY", 50.0);
+                    editKnobStyle(
+                        k, [&](KnobStyle& style) { style.centre = juce::Point<double>(double(c.x) - b.getX(), 50.0); });
                 }
             }
             k.repaint();
@@ -112,8 +114,6 @@ void AmpPage::placeControlsForFace(int amp, int face)
             placeToggle(*brightToggle, { 377.6f, 396.1f }, 1.0f, { 359, 356, 40, 86 }, false);
         }
     }
-    for (auto* k : ampKnobs)
-        k->getProperties().set("skinKnob", face);
 
     const bool keys = paramValue("keysOn") > 0.5f;
     if (face >= 1 && face <= 3 && amp != virivuAmp)
@@ -138,7 +138,7 @@ void AmpPage::placeSpecialFace(int face)
         auto& k = *ampKnobs[i];
         const auto c = layout.knobs[i];
         setCentre(k, { nearest(c.x - 34), nearest(c.y - 34), 68, 68 }, c, layout.skirt);
-        k.getProperties().set("betel46", false);
+        editKnobStyle(k, [](KnobStyle& style) { style.betel46 = false; });
         k.repaint();
     }
     auto place = [](BatToggle& t, juce::Point<float> p) {
@@ -156,7 +156,7 @@ void AmpPage::placeRovavuradFace()
     for (auto* k : ampKnobs)
     {
         k->setVisible(false);
-        k->getProperties().set("vegaStrip", false);
+        editKnobStyle(*k, [](KnobStyle& style) { style.vegaStrip = false; });
     }
     // GAIN, BASS, MID, TREBLE, PRESENCE, MASTER from the left; OUTPUT stays hidden
     const std::pair<size_t, juce::Point<float>> row[6] = { { 0, { 458, 422 } },    { 1, { 555.4f, 422 } },
@@ -165,7 +165,7 @@ void AmpPage::placeRovavuradFace()
     for (const auto& [index, centre] : row)
     {
         auto& k = *ampKnobs[index];
-        k.getProperties().set("betel46", false);
+        editKnobStyle(k, [](KnobStyle& style) { style.betel46 = false; });
         placeVegaStripKnob(k, centre);
         k.setVisible(true);
         k.toFront(false);

@@ -157,7 +157,7 @@ void AmpPage::refreshFromState()
     for (size_t i = 0; i < ampKnobs.size(); ++i)
     {
         auto* k = ampKnobs[i];
-        k->getProperties().set("accent", juce::String::toHexString(int(ampAccent(amp).getARGB())));
+        editKnobStyle(*k, [amp](KnobStyle& style) { style.accent = ampAccent(amp); });
         k->setVisible(guitar);
         k->repaint();
         if (guitar)
@@ -188,7 +188,7 @@ void AmpPage::refreshFromState()
     for (auto* f : bxEqSliders)
     {
         f->setVisible(amp == virivuAmp);
-        f->getProperties().set("unlit", !eqIn);
+        editKnobStyle(*f, [eqIn](KnobStyle& style) { style.unlit = !eqIn; });
         f->repaint();
     }
     for (auto* s : bxSwitches)

@@ -83,7 +83,7 @@ juce::Slider* CabPage::bar(const juce::String& pid, juce::Rectangle<int> bounds,
 {
     auto* slider = own<juce::Slider>(juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
     slider->setBounds(bounds);
-    slider->getProperties().set("bipolar", true);
+    editKnobStyle(*slider, [](KnobStyle& style) { style.bipolar = true; });
     addAndMakeVisible(slider);
     bindSlider(*slider, pid);
     slider->setTooltip({});
@@ -149,7 +149,7 @@ void CabPage::buildMicStrip(int cab, int mic)
     for (auto [field, x] : { std::pair { "Level", 842 }, std::pair { "Pos", 922 } })
     {
         auto* knob = addPlainKnob(id(field), { x, y0 + 160, 56, 56 }, false);
-        knob->getProperties().set("accent", colour);
+        editKnobStyle(*knob, [&](KnobStyle& style) { style.accent = juce::Colour::fromString(colour); });
         list.push_back(knob);
     }
     auto* prev =
@@ -178,7 +178,7 @@ void CabPage::buildMicStrip(int cab, int mic)
 
     list.push_back(addToggleButton(id("IrOn"), "USE IR", { 1190, y0 + 164, 72, 28 }));
     auto* pan = addPlainKnob(id("Pan"), { 830, y0 + 236, 46, 46 }, true);
-    pan->getProperties().set("accent", colour);
+    editKnobStyle(*pan, [&](KnobStyle& style) { style.accent = juce::Colour::fromString(colour); });
     if (cab == 0)
     {
         pan->setTooltip(
@@ -193,12 +193,12 @@ void CabPage::buildMicStrip(int cab, int mic)
     }
     list.push_back(pan);
     auto* align = addPlainKnob(id("Align"), { 886, y0 + 236, 46, 46 }, true);
-    align->getProperties().set("accent", colour);
+    editKnobStyle(*align, [&](KnobStyle& style) { style.accent = juce::Colour::fromString(colour); });
     align->setTooltip("Fine-tune Mic " + number + " timing by hand, " + cabtext::utf8("\xc2\xb1") + "2 ms");
     align->setDoubleClickReturnValue(true, 0.0);
     list.push_back(align);
     auto* angle = addPlainKnob(id("Angle"), { 942, y0 + 236, 46, 46 }, false);
-    angle->getProperties().set("accent", colour);
+    editKnobStyle(*angle, [&](KnobStyle& style) { style.accent = juce::Colour::fromString(colour); });
     angle->setTooltip(cabtext::utf8(angleHelp));
     angle->setDoubleClickReturnValue(true, 0.0);
     list.push_back(angle);
@@ -275,7 +275,7 @@ void CabPage::buildDualView()
     for (int i = 0; i < 6; ++i)
     {
         auto* knob = addPlainKnob(knobs[i].pid, { 50 + 80 * i, 556, 46, 46 }, knobs[i].bipolar);
-        knob->getProperties().set("accent", amber);
+        editKnobStyle(*knob, [](KnobStyle& style) { style.accent = juce::Colour::fromString(amber); });
         knob->setDoubleClickReturnValue(true, knobs[i].doubleClick);
         knob->setTooltip(knobs[i].tooltip);
         list.push_back(knob);
@@ -294,7 +294,7 @@ void CabPage::buildDualView()
                        "cab's impedance");
     list.push_back(wiring);
     auto* aLevel = addPlainKnob("cabALevel", { 544, 516, 46, 46 }, true);
-    aLevel->getProperties().set("accent", green);
+    editKnobStyle(*aLevel, [](KnobStyle& style) { style.accent = juce::Colour::fromString(green); });
     aLevel->setTooltip("CAB A LEVEL");
     aLevel->setDoubleClickReturnValue(true, 0.0);
     list.push_back(aLevel);
@@ -330,7 +330,7 @@ void CabPage::buildLeftPanel(int cab)
         dist->setSliderStyle(juce::Slider::LinearHorizontal);
         dist->setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
         dist->setBounds(540, 522 + 106 * mic, 228, 22);
-        dist->getProperties().set("accent", colour);
+        editKnobStyle(*dist, [&](KnobStyle& style) { style.accent = juce::Colour::fromString(colour); });
         addAndMakeVisible(dist);
         bindSlider(*dist, id("Dist"));
         dist->setDoubleClickReturnValue(true, 1.0);
@@ -349,7 +349,7 @@ void CabPage::buildLeftPanel(int cab)
             const double centre = 44.0 + 376.0 * mic + 57.0 * (k + 0.5);
             const int x = int(std::nearbyint(centre)) - 21; // ties to even, the default rounding mode
             auto* knob = addPlainKnob(id(fields[k]), { x, 613, 42, 42 }, k == 1 || k == 2 || k == 4);
-            knob->getProperties().set("accent", colour);
+            editKnobStyle(*knob, [&](KnobStyle& style) { style.accent = juce::Colour::fromString(colour); });
             irEqKnobs[cab][mic][k] = knob;
             list.push_back(knob);
         }

@@ -40,10 +40,10 @@ EqPage::EqPage(VirnProcessor& p, EditorServices& s) : PageBase(p, s), userPreset
     capImage = loadEmbeddedImage("eqf_cap_png");
     capOffImage = loadEmbeddedImage("eqf_cap_off_png");
 
-    addKnob("eqHpf", { 163.5f, 325.0f }, 49.0f, "arc", Palette::amber, false)
+    addKnob("eqHpf", { 163.5f, 325.0f }, 49.0f, KnobShape::arc, Palette::amber, false)
         ->setTooltip("HPF (low cut): removes the lows below the frequency you set. Set it to about 80-120 Hz to "
                      "tighten a boomy, flubby low end (great for high gain). All the way left = off.");
-    addKnob("eqLpf", { 1032.0f, 325.0f }, 49.0f, "arc", Palette::amber, false)
+    addKnob("eqLpf", { 1032.0f, 325.0f }, 49.0f, KnobShape::arc, Palette::amber, false)
         ->setTooltip("LPF (high cut): removes the highs above the frequency you set. Set it to about 6-10 kHz to "
                      "tame fizz and harsh highs. All the way right = off.");
 

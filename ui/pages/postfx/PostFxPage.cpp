@@ -74,19 +74,18 @@ PostPage::PostPage(VirnProcessor& p, EditorServices& s) : PageBase(p, s)
 PostPage::~PostPage() = default;
 
 juce::Slider* PostPage::addArcKnob(const juce::String& pid, juce::Point<float> centre, float radius,
-                                   juce::Colour accent, bool bipolar, float lift, float ringPad, float shadowFactor)
+                                   juce::Colour accent, bool bipolar, float lift, float ringPad)
 {
-    auto* knob = addKnob(pid, { centre.x, centre.y - lift * radius }, radius, "arc", accent, bipolar);
-    knob->getProperties().set("shadowMaxDy", double(radius * shadowFactor));
-    knob->getProperties().set("ringPad", double(ringPad));
+    auto* knob = addKnob(pid, { centre.x, centre.y - lift * radius }, radius, KnobShape::arc, accent, bipolar);
+    editKnobStyle(*knob, [ringPad](KnobStyle& style) { style.ringPad = double(ringPad); });
     return knob;
 }
 
 void PostPage::buildDelayControls()
 {
     auto groupT = [this](const char* pid, float x, float y, float radius) {
-        auto* k = addArcKnob(pid, rackPoint(x, y), radius, Palette::amber, false, 0.2f, 1.0f, 1.5f);
-        k->getProperties().set("glowScale", 0.3);
+        auto* k = addArcKnob(pid, rackPoint(x, y), radius, Palette::amber, false, 0.2f, 1.0f);
+        editKnobStyle(*k, [](KnobStyle& style) { style.glowScale = 0.3; });
         return k;
     };
     timeKnob = groupT("tlTime", 315, 180, knobT);
@@ -111,8 +110,8 @@ void PostPage::buildDelayControls()
 void PostPage::buildReverbControls()
 {
     auto groupT = [this](const char* pid, float x, float y, float radius) {
-        auto* k = addArcKnob(pid, rackPoint(x, y), radius, Palette::amber, false, 0.2f, 1.0f, 1.5f);
-        k->getProperties().set("glowScale", 0.3);
+        auto* k = addArcKnob(pid, rackPoint(x, y), radius, Palette::amber, false, 0.2f, 1.0f);
+        editKnobStyle(*k, [](KnobStyle& style) { style.glowScale = 0.3; });
         return k;
     };
     groupT("slDecay", 441.5f, 509.5f, knobT);
@@ -165,7 +164,7 @@ void PostPage::buildBinaryControls()
                  "up = on");
     const float r = 26.0f * rackScale;
     auto groupB = [&](const char* pid, float x, const char* tip) {
-        auto* k = addArcKnob(pid, stripPoint(x, 66), r, Palette::amber, false, 0.0f, 1.0f, 1.2f);
+        auto* k = addArcKnob(pid, stripPoint(x, 66), r, Palette::amber, false, 0.0f, 1.0f);
         k->setTooltip(tip);
         return k;
     };
@@ -199,13 +198,13 @@ void PostPage::buildVoiceLabControls()
     const float r = 26.6f * rackScale;
     for (int i = 0; i < 4; ++i)
     {
-        addArcKnob(voiceParamId(i, "Step"), rackPoint(xs[i] + 81, 852), r, Palette::amber, true, 0.4f, 6.0f, 1.62f);
-        addArcKnob(voiceParamId(i, "Level"), rackPoint(xs[i] + 161, 852), r, Palette::amber, false, 0.4f, 6.0f, 1.62f);
+        addArcKnob(voiceParamId(i, "Step"), rackPoint(xs[i] + 81, 852), r, Palette::amber, true, 0.4f, 6.0f);
+        addArcKnob(voiceParamId(i, "Level"), rackPoint(xs[i] + 161, 852), r, Palette::amber, false, 0.4f, 6.0f);
         addPressToggle(voiceParamId(i, "On"), wholePixels(rackCentred(xs[i] + 12, 867, 54, 41)),
                        "Voice " + juce::String(i + 1) + " on/off", 3.0f)
             ->setButtonText("V" + juce::String(i + 1));
     }
-    addArcKnob("vlMix", rackPoint(185, 888), 28.0f * rackScale, Palette::amber, false, 0.4f, 6.0f, 1.62f);
+    addArcKnob("vlMix", rackPoint(185, 888), 28.0f * rackScale, Palette::amber, false, 0.4f, 6.0f);
     addPressToggle("vlOn", wholePixels(rackRect(155, 744, 214, 799)),
                    juce::String(voiceLabHelp) + " BYPASS: on / bypass", 4.0f)
         ->setButtonText("ON");

@@ -41,7 +41,7 @@ public:
     static const std::array<Harmony, 9>& harmonies();
 
     juce::Slider* addArcKnob(const juce::String& pid, juce::Point<float> centre, float radius, juce::Colour accent,
-                             bool bipolar, float lift, float ringPad, float shadowFactor);
+                             bool bipolar, float lift, float ringPad);
     void showChoiceList(juce::Component& target, const juce::StringArray& items, int currentIndex,
                         std::function<void(int)> onPick);
     void showModulePresetMenu(juce::Component& target, const juce::String& module, const juce::String& displayName,

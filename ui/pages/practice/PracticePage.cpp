@@ -46,7 +46,7 @@ void PracticePage::build()
 {
     auto command = [this](int c) { return [this, c] { processor.practice().postLooperCommand(c); }; };
     auto knob = [this](const char* pid, float x, float y, const char* tip) {
-        auto* k = addKnob(pid, { x, y }, 30.0f, "arc", Palette::amber, false);
+        auto* k = addKnob(pid, { x, y }, 30.0f, KnobShape::arc, Palette::amber, false);
         k->setTooltip(tip);
         return k;
     };

@@ -265,17 +265,19 @@ void PreFxPage::createLowerRow()
         const char* ids[6] = { "mgRate", "mgDepth", "mgManual", "mgRegen", "mgMix", "mgWidth" };
         for (int j = 0; j < 6; ++j)
         {
-            auto* knob =
-                addKnob(ids[j], mapped(R, face.knobX[j], 55.7f), knobRadius, "arc", juce::Colour(0xff7fa8ff), false);
+            auto* knob = addKnob(ids[j], mapped(R, face.knobX[j], 55.7f), knobRadius, KnobShape::arc,
+                                 juce::Colour(0xff7fa8ff), false);
             // The same sizing as every board knob, in MAGNETAR's own blue.
             const auto centre = mapped(R, face.knobX[j], 55.7f);
             const float halfSize = 1.72f * knobRadius;
             knob->setBounds(juce::roundToInt(centre.x - halfSize), juce::roundToInt(centre.y - halfSize),
                             juce::roundToInt(2.0f * halfSize), juce::roundToInt(2.0f * halfSize));
-            knob->getProperties().set("sprite", true);
-            knob->getProperties().set("skirt", double(knobRadius));
-            knob->getProperties().set("cOffX", double(centre.x - float(knob->getX())));
-            knob->getProperties().set("cOffY", double(centre.y - float(knob->getY())));
+            editKnobStyle(*knob, [&](KnobStyle& style) {
+                style.sprite = true;
+                style.skirt = double(knobRadius);
+                style.centre =
+                    juce::Point<double>(double(centre.x - float(knob->getX())), double(centre.y - float(knob->getY())));
+            });
             knob->setRotaryParameters(3.7176f, 8.8488f, true);
             makeSpriteKnob(*knob, face.knobX[j], 330.0f, 330.0f, capRadius);
         }
@@ -374,9 +376,11 @@ void PreFxPage::createLowerRow()
         // Without the photo's cut-outs the knobs keep the board's own knob look.
         if (std::all_of(singKnobArt.begin(), singKnobArt.end(), [](const juce::Image& im) { return im.isValid(); }))
             knob->setLookAndFeel(singKnobLnF.get());
-        knob->getProperties().remove("sprite");
-        knob->getProperties().remove("knurl");
-        knob->getProperties().set("singWhich", i);
+        editKnobStyle(*knob, [i](KnobStyle& style) {
+            style.sprite.reset();
+            style.knurl.reset();
+            style.singularityKnob = i;
+        });
         constexpr float pi = juce::MathConstants<float>::pi;
         if (i == 3)
         {

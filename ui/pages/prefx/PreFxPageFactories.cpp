@@ -42,16 +42,17 @@ void PreFxPage::addOnTop(juce::Component* c)
 
 juce::Slider* PreFxPage::addBoardKnob(const juce::String& pid, juce::Point<float> centre, float radius)
 {
-    auto* knob = addKnob(pid, centre, radius, "arc", Palette::amber, false);
+    auto* knob = addKnob(pid, centre, radius, KnobShape::arc, Palette::amber, false);
     // The board's knobs sit tight round their caps (1.08 x radius when not a sprite), whatever
     // room the page base leaves round knobs of other pages.
     const float half = spriteKnobs ? 1.72f * radius : 1.08f * radius;
     const juce::Rectangle<int> bounds(juce::roundToInt(centre.x - half), juce::roundToInt(centre.y - half),
                                       juce::roundToInt(2.0f * half), juce::roundToInt(2.0f * half));
     knob->setBounds(bounds);
-    auto& props = knob->getProperties();
-    props.set("cOffX", double(centre.x - float(bounds.getX())));
-    props.set("cOffY", double(centre.y - float(bounds.getY())));
+    editKnobStyle(*knob, [&](KnobStyle& style) {
+        style.centre =
+            juce::Point<double>(double(centre.x - float(bounds.getX())), double(centre.y - float(bounds.getY())));
+    });
     // Every board knob reports to the dual-rig link, not only the pedal families the page base
     // knows: the link decides what it mirrors, one gesture per drag.
     knob->onDragStart = [this, pid] { processor.midi().applyDualLink(pid, LinkPhase::gestureStart, false); };

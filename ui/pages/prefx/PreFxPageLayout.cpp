@@ -90,9 +90,11 @@ void PreFxPage::layoutSingularityKnobs()
             continue;
         const auto place = board.singularityPlace(i);
         knob->setBounds(place.bounds);
-        knob->getProperties().set("cOffX", double(place.centre.x - float(place.bounds.getX())));
-        knob->getProperties().set("cOffY", double(place.centre.y - float(place.bounds.getY())));
-        knob->getProperties().set("singScale", double(place.scale));
+        editKnobStyle(*knob, [&place](KnobStyle& style) {
+            style.centre = juce::Point<double>(double(place.centre.x - float(place.bounds.getX())),
+                                               double(place.centre.y - float(place.bounds.getY())));
+            style.singularityScale = double(place.scale);
+        });
     }
     if (singularitySwitch != nullptr)
         singularitySwitch->setBounds(board.singularityPlace(7).bounds);

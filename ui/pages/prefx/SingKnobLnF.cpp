@@ -1,5 +1,7 @@
 #include "ui/pages/prefx/SingKnobLnF.h"
 
+#include "ui/look/KnobStyle.h"
+
 #include <cmath>
 
 namespace virn::ui
@@ -39,12 +41,12 @@ float SingKnobLnF::knobAngle(int which, double value, float position, float star
 void SingKnobLnF::drawRotarySlider(juce::Graphics& g, int, int, int, int, float position, float startAngle,
                                    float endAngle, juce::Slider& slider)
 {
-    const auto& props = slider.getProperties();
-    const int which = int(props.getWithDefault("singWhich", 0));
+    const auto style = knobStyle(slider);
+    const int which = style.singularityKnob.value_or(0);
     if (which < 0 || which > 6 || !images[size_t(which)].isValid())
         return;
     const auto& image = images[size_t(which)];
-    const float s = float(double(props.getWithDefault("singScale", 1.0)));
+    const float s = float(style.singularityScale.value_or(1.0));
     const float px = cutOuts[which].cx - cutOuts[which].left, py = cutOuts[which].cy - cutOuts[which].top;
     const float angle = knobAngle(which, slider.getValue(), position, startAngle, endAngle);
 
@@ -59,8 +61,8 @@ void SingKnobLnF::drawRotarySlider(juce::Graphics& g, int, int, int, int, float 
                                            float(pad) + px * s, float(pad) + py * s));
     }
     juce::Graphics::ScopedSaveState state(g);
-    const float cOffX = float(double(props.getWithDefault("cOffX", 0.0)));
-    const float cOffY = float(double(props.getWithDefault("cOffY", 0.0)));
+    const auto offset = style.centre.value_or(juce::Point<double>());
+    const float cOffX = float(offset.x), cOffY = float(offset.y);
     g.setOrigin({ int(std::lround(cOffX - ox)), int(std::lround(cOffY - oy)) });
     juce::DropShadow(juce::Colours::black.withAlpha(juce::uint8(0x66)), std::max(1, int(std::lround(11.0f * s))),
                      { int(std::lround(8.0f * s)), int(std::lround(8.0f * s)) })
