@@ -155,7 +155,7 @@ VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> 
         chainB->parameters.state.removeProperty("rigName", nullptr);
         if (auto* amp = chainB->parameters.getParameter("ampModel"))
             amp->setValueNotifyingHost(amp->convertTo0to1(float(choiceIndex(AmpModel::dazu))));
-        syncChainBGlobals();
+        sessionAdapter.syncChainBGlobals();
         rigs().loadFactoryRig(defaultFactoryRigIndex());
         parameters.state.setProperty("rigName", "BLUES CRUNCH", nullptr);
         if (!headless)

@@ -26,6 +26,7 @@
 #include "processor/PublishedState.h"
 #include "processor/RadioVoice.h"
 #include "processor/RigLevelMeasure.h"
+#include "processor/SessionAdapter.h"
 #include "processor/services/CabinetService.h"
 #include "processor/services/CaptureService.h"
 #include "processor/services/InputPanelService.h"
@@ -81,8 +82,7 @@ class VirnProcessor : public juce::AudioProcessor,
                       public juce::ChangeBroadcaster,
                       public juce::AudioProcessorValueTreeState::Listener,
                       public juce::AsyncUpdater,
-                      public juce::Timer,
-                      public SessionChain
+                      public juce::Timer
 {
 public:
     // message thread (or the thread of a loudness measurement); only chain A passes true for
@@ -195,15 +195,13 @@ public:
     // renders). Rig-level settings live in the state tree; applyParamsToDsp publishes them and
     // the parameters the engines need explicitly. Chain B's global stages follow chain A through
     // SessionChain::syncChainBGlobals.
-    void applyParamsToDsp() override;
-    void resetMidiMap() override { midiService.resetMidiMap(); }
-    void loadFactoryRigChainB(int index) override { rigs().loadFactoryRigChainB(index); }
-    void setDoublerVersion(const juce::var& savedDbVer, bool doublerOn) override;
-    void migrateOrbitShimmer(int formatVersion) override;
-    void migrateRovavuradSession() override;
-    void migrateRigIdentity() override;
-
-    void startMatchRemeasure(float) override { rigs().remeasureStaleMatch(); }
+    void applyParamsToDsp();
+    // The doubler version a rig or a session names, and the steps that bring older rig states up
+    // to date (the session restore runs them through the adapter).
+    void setDoublerVersion(const juce::var& savedDbVer, bool doublerOn);
+    void migrateOrbitShimmer(int formatVersion);
+    void migrateRovavuradSession();
+    void migrateRigIdentity();
 
     // Page services (message thread). setPedalOrder stores a new order (and marks the rig edited)
     // only when it differs.
@@ -222,13 +220,6 @@ public:
         float airShimmer = -1.0f, airDecay = -1.0f, airMix = -1.0f;
     } shimmerStyleMemory;
 
-
-    // The captures' SessionChain members, answered by captures() (message thread, or the host's
-    // thread during a restore).
-    void clearAmpCapture() override { captureService.clearAmpCapture(); }
-    void setCaptureFolder(const juce::String& folder) override { captureService.setCaptureFolder(folder); }
-
-
     // The radio voice the AMP page's radio zone plays; chain A mixes it into the input both
     // chains play.
     RadioVoice radioVoice;
@@ -238,36 +229,17 @@ public:
 
     double preparedSampleRate() const noexcept;
 
-    // The session's clear of a cab A mic, on the cabinet service.
-    void clearCabIr(int mic) override { cabinets().clearCabIr(mic); }
-
-    // Paths of the files the chain plays, read and written under pathLock: the session writer
-    // may run on a host thread while a page loads a file on the message thread.
-    SessionPaths sessionPaths() const override;
-
     //==============================================================================
-    // The session state's view of this chain.
-    juce::AudioProcessorValueTreeState& sessionParameters() override { return parameters; }
-    SessionChain* sessionChainB() override { return chainB.get(); }
-    bool isSessionChainB() const override { return isChainB; }
-    void raiseChainFade() override { chainFadeRequest.store(true); }
-    std::atomic<ParameterTarget>* midiControllerMap() override
-    {
-        return isChainB ? nullptr : midiService.controllerMap();
-    }
-    juce::String missingCaptureNotice(const juce::String& storedPath) override;
-    void restoreAmpCapture(const juce::File& capture) override;
-    void clearPedalCapture(int slot) override;
-    void restorePedalCapture(int slot, const juce::File& capture) override;
-    void restoreCabIr(int mic, const juce::File& ir) override;
-    void restoreCabBIr(int mic, const juce::File& ir) override;
-    void dropCabBIr(int mic) override;
-    void restoreSpaceIr(const juce::File& ir) override;
-    void clearSpaceIr() override;
-    void setSavedGuitarCab(const std::array<juce::String, 2>& paths, const std::array<float, 5>& values) override;
-    void setPendingStatusNotice(const juce::String& text) override;
-    juce::String getPendingStatusNotice() const; // for the editor to show once
-    std::vector<SessionFactoryRig> sessionFactoryRigs() override;
+    // What a host's session state asks of this chain (see SessionAdapter).
+    SessionChain& session() noexcept { return sessionAdapter; }
+    // Raises this chain's fade request only.
+    void raiseChainFade() { chainFadeRequest.store(true); }
+    // Chain A's MIDI controller bindings (128 entries); null on chain B.
+    std::atomic<ParameterTarget>* midiControllerMap() { return isChainB ? nullptr : midiService.controllerMap(); }
+    // The notice a session restore leaves for the editor to show once (message thread, or the
+    // restoring thread).
+    void setPendingStatusNotice(const juce::String& text);
+    juce::String getPendingStatusNotice() const;
 
     VirnProcessor* getChainB() const noexcept { return chainB.get(); }
     bool isChainBProcessor() const noexcept { return isChainB; }
@@ -360,6 +332,7 @@ private:
     friend class InputPanelService;
     friend class MidiService;
     friend class RovavuradLoader;
+    friend class SessionAdapter;
 
     // chain B, on the cabinet loader of the chain A that builds it
     VirnProcessor(bool isChainB, std::shared_ptr<ConvolutionQueue> cabLoader, bool headless,
@@ -547,6 +520,8 @@ private:
     MidiService midiService { *this };
 
     RovavuradLoader rovavuradLoaderService { *this };
+
+    SessionAdapter sessionAdapter { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VirnProcessor)
 };

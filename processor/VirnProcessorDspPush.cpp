@@ -82,7 +82,7 @@ void VirnProcessor::applyParamsToDsp()
 
     if (chainB != nullptr)
     {
-        syncChainBGlobals();
+        sessionAdapter.syncChainBGlobals();
         chainB->applyParamsToDsp();
         chainB->rigVoicing.pmTight.exchange(rigVoicing.pmTight.load());
     }

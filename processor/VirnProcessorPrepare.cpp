@@ -119,7 +119,7 @@ void VirnProcessor::prepareChainB(double sampleRate)
 {
     if (chainB == nullptr)
         return;
-    syncChainBGlobals();
+    sessionAdapter.syncChainBGlobals();
     chainB->setPlayConfigDetails(2, 2, sampleRate, hostMaxBlock);
     chainB->prepareToPlay(sampleRate, subBlockSize);
 }

@@ -161,7 +161,7 @@ void MidiService::mirrorPedalsToChainB()
         for (int i = 0; i < 4; ++i)
         {
             if (paths[i].isEmpty())
-                chain.chainB->clearPedalCapture(i);
+                chain.chainB->captures().clearPedalCapture(i);
             else
             {
                 chain.chainB->raiseChainFade();

@@ -78,7 +78,7 @@ juce::String RigService::loadFactoryRig(int index)
         "pedU", (off("ncOn") ? 1 : 0) + (off("quOn") ? 4 : 0) + (off("orOn") ? 8 : 0) + (off("ecOn") ? 16 : 0),
         nullptr);
     chain.parameters.state.removeProperty("matchOn", nullptr);
-    chain.clearSpaceIr();
+    chain.cabinets().removeSpaceIr();
 
     juce::StringArray problems;
     if (rig.captureFile != nullptr)
@@ -222,7 +222,7 @@ void RigService::loadFactoryRigChainB(int index)
                 b.captures().setLastCaptureMessage(error);
             }
             else
-                b.clearPedalCapture(slot);
+                b.captures().clearPedalCapture(slot);
             if (auto* on = chain.parameters.getParameter(pcapParamId(slot, "On")))
                 setNormalised(b.parameters, pcapParamId(slot, "On"), on->getValue());
         }
@@ -241,7 +241,7 @@ void RigService::loadFactoryRigChainB(int index)
     else
         resetToBase();
 
-    chain.syncChainBGlobals();
+    chain.session().syncChainBGlobals();
     b.applyParamsToDsp();
 }
 

@@ -62,7 +62,7 @@ struct RigFileFinder
 
 void RigService::clearPedalSlotAndSwitch(int slot)
 {
-    chain.clearPedalCapture(slot);
+    chain.captures().clearPedalCapture(slot);
     if (auto* on = chain.parameters.getParameter(pcapParamId(slot, "On")))
         on->setValueNotifyingHost(0.0f);
 }
@@ -158,7 +158,7 @@ void RigService::restoreRigFiles(const juce::ValueTree& files, RigLoadReport& re
         if (file == juce::File())
         {
             if (held)
-                chain.dropCabBIr(mic);
+                chain.cabinets().clearCabBIr(mic);
             continue;
         }
         juce::String error;
@@ -166,21 +166,21 @@ void RigService::restoreRigFiles(const juce::ValueTree& files, RigLoadReport& re
         if (error.isNotEmpty())
         {
             if (held)
-                chain.dropCabBIr(mic);
+                chain.cabinets().clearCabBIr(mic);
             report.failed.add(file.getFileName() + " (" + error + ")");
         }
     }
 
     const auto spaceIr = find("spaceIr");
     if (spaceIr == juce::File())
-        chain.clearSpaceIr();
+        chain.cabinets().removeSpaceIr();
     else
     {
         juce::String error;
         chain.cabinets().loadSpaceIr(error, spaceIr);
         if (error.isNotEmpty())
         {
-            chain.clearSpaceIr();
+            chain.cabinets().removeSpaceIr();
             report.failed.add(spaceIr.getFileName() + " (" + error + ")");
         }
     }

@@ -175,7 +175,7 @@ void RigService::applyRigTreeInto(RigLoadReport& report, const juce::ValueTree& 
             chain.chainB->rigs().applyRigTreeInto(b, holder.getChild(0));
             report.addChainB(b);
         }
-        chain.syncChainBGlobals();
+        chain.session().syncChainBGlobals();
     }
 
     if (!chain.isChainB)

@@ -94,7 +94,7 @@ TEST(ProcessorThreads, TwoProcessorsPlayOnTheirOwnThreadsWhileTheMessageThreadCh
         auto& p = *rigs[r];
         SCOPED_TRACE("processor " + std::to_string(r));
         EXPECT_EQ(p.ampStage->ampModelInForce(), choiceIndex(AmpModel::capture)) << "the capture amp plays";
-        EXPECT_EQ(juce::File(p.sessionPaths().ampCapture), captures[(rounds - 1 + r) % 3]);
+        EXPECT_EQ(juce::File(p.session().sessionPaths().ampCapture), captures[(rounds - 1 + r) % 3]);
         EXPECT_EQ(test::plain(p, "ampGain"), float(rounds - 1 + 2 * r));
         p.ampSlot.freeRetired();
     }

@@ -99,19 +99,19 @@ TEST(ServiceAmpCapture, FailedLoadKeepsTheBookkeeping)
     p.removeChangeListener(&counter);
     EXPECT_EQ(result, "That capture could not be read.");
     EXPECT_TRUE(error.isEmpty());
-    EXPECT_TRUE(p.sessionPaths().ampCapture.isEmpty());
+    EXPECT_TRUE(p.session().sessionPaths().ampCapture.isEmpty());
     EXPECT_EQ(test::probe(p).fullRigChoice().load(), -1);
     EXPECT_EQ(amp(p), 0);
     EXPECT_EQ(counter.count, 1) << "a change is sent after a failed load too";
 
     // A successful load books the file and, when asked, switches the amp to CAPTURE.
     p.captures().onAmpCaptureLoaded(result, juce::File("/x/b.nam"), error, false);
-    EXPECT_EQ(p.sessionPaths().ampCapture, "/x/b.nam");
+    EXPECT_EQ(p.session().sessionPaths().ampCapture, "/x/b.nam");
     EXPECT_EQ(amp(p), 0);
     p.captures().onAmpCaptureLoaded(result, juce::File("/x/b.nam"), error, true);
     EXPECT_EQ(amp(p), 3);
     p.captures().clearAmpCapture();
-    EXPECT_TRUE(p.sessionPaths().ampCapture.isEmpty());
+    EXPECT_TRUE(p.session().sessionPaths().ampCapture.isEmpty());
 }
 
 TEST(ServiceAmpCapture, CaptureFolderListingFollowsTheLoadedCapture)
@@ -126,28 +126,28 @@ TEST(ServiceAmpCapture, CaptureFolderListingFollowsTheLoadedCapture)
     juce::String result, error;
     p.captures().onAmpCaptureLoaded(result, folder.getChildFile("A 10.nam"), error, false);
     p.captures().setCaptureFolder(folder.getFullPathName());
-    EXPECT_EQ(p.sessionPaths().captureFolderCount, 3);
-    EXPECT_EQ(p.sessionPaths().captureFolderIndex, 2);
+    EXPECT_EQ(p.session().sessionPaths().captureFolderCount, 3);
+    EXPECT_EQ(p.session().sessionPaths().captureFolderIndex, 2);
 
     p.captures().onAmpCaptureLoaded(result, folder.getChildFile("A 2.nam"), error, false);
-    EXPECT_EQ(p.sessionPaths().captureFolderIndex, 1) << "stepping within the list keeps it";
+    EXPECT_EQ(p.session().sessionPaths().captureFolderIndex, 1) << "stepping within the list keeps it";
     test::probe(p).keepCaptureFolder() = true;
     p.captures().onAmpCaptureLoaded(result, juce::File("/elsewhere/x.nam"), error, false);
-    EXPECT_EQ(p.sessionPaths().captureFolderIndex, 1);
+    EXPECT_EQ(p.session().sessionPaths().captureFolderIndex, 1);
     test::probe(p).keepCaptureFolder() = false;
     p.captures().onAmpCaptureLoaded(result, juce::File("/elsewhere/x.nam"), error, false);
-    EXPECT_EQ(p.sessionPaths().captureFolderCount, 0);
-    EXPECT_EQ(p.sessionPaths().captureFolderIndex, -1);
+    EXPECT_EQ(p.session().sessionPaths().captureFolderCount, 0);
+    EXPECT_EQ(p.session().sessionPaths().captureFolderIndex, -1);
 
     for (auto* bad : { "relative/folder", "/no/such/folder", "" })
     {
         p.captures().onAmpCaptureLoaded(result, folder.getChildFile("A 1.nam"), error, false);
         p.captures().setCaptureFolder(bad);
-        EXPECT_EQ(p.sessionPaths().captureFolderCount, 0) << bad;
+        EXPECT_EQ(p.session().sessionPaths().captureFolderCount, 0) << bad;
     }
     p.captures().clearAmpCapture();
     p.captures().setCaptureFolder(folder.getFullPathName());
-    EXPECT_EQ(p.sessionPaths().captureFolderCount, 0) << "no list while no capture is loaded";
+    EXPECT_EQ(p.session().sessionPaths().captureFolderCount, 0) << "no list while no capture is loaded";
     folder.deleteRecursively();
 }
 

@@ -72,27 +72,27 @@ TEST(ServiceCabIr, LoadsAndClearsWithTheirEventLines)
     Scratch scratch;
     VirnProcessor p;
     const auto ir = scratch.wav("My Cab.wav", 2000);
-    const auto before = p.sessionPaths().cabAIr[0];
+    const auto before = p.session().sessionPaths().cabAIr[0];
 
     juce::String error;
     p.cabinets().loadCabIr(error, 0, scratch.folder.getChildFile("missing.wav"));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(lastEvent(p), "IR load mic 1: missing.wav ERROR " + error);
-    EXPECT_EQ(p.sessionPaths().cabAIr[0], before) << "a failed load keeps the previous path";
+    EXPECT_EQ(p.session().sessionPaths().cabAIr[0], before) << "a failed load keeps the previous path";
 
     p.cabinets().loadCabIr(error, 1, ir);
     EXPECT_TRUE(error.isEmpty()) << error;
     EXPECT_EQ(lastEvent(p), "IR load mic 2: My Cab.wav ok");
-    EXPECT_EQ(p.sessionPaths().cabAIr[1], ir.getFullPathName());
+    EXPECT_EQ(p.session().sessionPaths().cabAIr[1], ir.getFullPathName());
 
     p.cabinets().clearCabIr(1);
     EXPECT_EQ(lastEvent(p), "IR clear mic 2 (built-in cab)");
-    EXPECT_TRUE(p.sessionPaths().cabAIr[1].isEmpty());
+    EXPECT_TRUE(p.session().sessionPaths().cabAIr[1].isEmpty());
 
     p.cabinets().loadCabBIr(error, ir, 5);
     EXPECT_EQ(lastEvent(p), "CAB B IR load mic 2: My Cab.wav ok");
-    EXPECT_EQ(p.sessionPaths().cabBIr[1], ir.getFullPathName());
-    EXPECT_TRUE(p.sessionPaths().cabBIr[0].isEmpty());
+    EXPECT_EQ(p.session().sessionPaths().cabBIr[1], ir.getFullPathName());
+    EXPECT_TRUE(p.session().sessionPaths().cabBIr[0].isEmpty());
 }
 
 TEST(ServiceCabIr, DefaultCabIsWrittenOnceAndRewrittenWhenStale)
@@ -103,8 +103,8 @@ TEST(ServiceCabIr, DefaultCabIsWrittenOnceAndRewrittenWhenStale)
     EXPECT_EQ(left.getFileName(), "VIRN 4x12 Left.wav");
     // The start rig plays the built-in cab on chain A; chain B starts on the default cab.
     auto& b = *p.getChainB();
-    EXPECT_EQ(b.sessionPaths().cabAIr[0], left.getFullPathName()) << "a new chain B plays the default cab";
-    EXPECT_EQ(b.sessionPaths().cabAIr[1], right.getFullPathName());
+    EXPECT_EQ(b.session().sessionPaths().cabAIr[0], left.getFullPathName()) << "a new chain B plays the default cab";
+    EXPECT_EQ(b.session().sessionPaths().cabAIr[1], right.getFullPathName());
     EXPECT_FLOAT_EQ(plain(b, "cabStereo"), 1.0f);
     const auto size = left.getSize();
     ASSERT_GT(size, 44);
@@ -138,14 +138,14 @@ TEST(ServiceCabIr, RemembersAndRestoresTheGuitarCab)
     p.cabinets().loadCabIr(error, 0, ir);
     p.parameters.getParameter("mic2On")->setValueNotifyingHost(0.0f);
     EXPECT_TRUE(p.cabinets().loadDefaultCab(true));
-    EXPECT_EQ(p.sessionPaths().savedGuitarCab[0], ir.getFullPathName());
-    EXPECT_FLOAT_EQ(p.sessionPaths().savedGuitarCabValues[2], 0.0f) << "mic2On as it was";
+    EXPECT_EQ(p.session().sessionPaths().savedGuitarCab[0], ir.getFullPathName());
+    EXPECT_FLOAT_EQ(p.session().sessionPaths().savedGuitarCabValues[2], 0.0f) << "mic2On as it was";
 
     p.cabinets().rememberGuitarCab(); // both mics on built-in IRs now: keeps what it had
-    EXPECT_EQ(p.sessionPaths().savedGuitarCab[0], ir.getFullPathName());
+    EXPECT_EQ(p.session().sessionPaths().savedGuitarCab[0], ir.getFullPathName());
 
     EXPECT_TRUE(p.cabinets().restoreGuitarCab());
-    EXPECT_EQ(p.sessionPaths().cabAIr[0], ir.getFullPathName());
+    EXPECT_EQ(p.session().sessionPaths().cabAIr[0], ir.getFullPathName());
     EXPECT_FLOAT_EQ(plain(p, "mic2On"), 0.0f);
     EXPECT_FALSE(p.cabinets().restoreGuitarCab()) << "a second restore finds nothing";
 
@@ -212,14 +212,14 @@ TEST(ServiceReverbIr, LoadSwitchesTheAlgorithmOnlyOnSuccess)
     p.cabinets().loadSpaceIr(error, scratch.wav("long.wav", 960001));
     EXPECT_EQ(error, "That IR is longer than 20 seconds.");
     EXPECT_FLOAT_EQ(plain(p, "slAlgo"), 0.0f);
-    EXPECT_TRUE(p.sessionPaths().spaceIr.isEmpty());
+    EXPECT_TRUE(p.session().sessionPaths().spaceIr.isEmpty());
     EXPECT_FALSE(test::probe(p).reverbEngine().irReady.load());
 
     const auto hall = scratch.wav("hall.wav", 48000, 48000.0, 2);
     p.cabinets().loadSpaceIr(error, hall);
     EXPECT_TRUE(error.isEmpty()) << error;
     EXPECT_FLOAT_EQ(plain(p, "slAlgo"), 4.0f);
-    EXPECT_EQ(p.sessionPaths().spaceIr, hall.getFullPathName());
+    EXPECT_EQ(p.session().sessionPaths().spaceIr, hall.getFullPathName());
     EXPECT_TRUE(test::probe(p).reverbEngine().irReady.load());
     EXPECT_TRUE(test::probe(p).legacyReverbEngine().irReady.load());
 }

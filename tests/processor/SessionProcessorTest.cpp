@@ -107,9 +107,9 @@ TEST(SessionProcessor, RoundTripOfBothChainsGivesIdenticalBytes)
 
     VirnProcessor fresh;
     fresh.setStateInformation(saved.getData(), int(saved.getSize()));
-    EXPECT_EQ(fresh.sessionPaths().cabAIr[0], cabA.getFullPathName());
-    EXPECT_EQ(fresh.getChainB()->sessionPaths().cabBIr[1], cabB.getFullPathName());
-    EXPECT_EQ(fresh.sessionPaths().spaceIr, hall.getFullPathName());
+    EXPECT_EQ(fresh.session().sessionPaths().cabAIr[0], cabA.getFullPathName());
+    EXPECT_EQ(fresh.getChainB()->session().sessionPaths().cabBIr[1], cabB.getFullPathName());
+    EXPECT_EQ(fresh.session().sessionPaths().spaceIr, hall.getFullPathName());
     EXPECT_FALSE(recoveredFilesFolder().exists()) << "files on disk need no recovery";
     const auto again = stateOf(fresh);
     EXPECT_EQ(again.getSize(), saved.getSize());
@@ -147,8 +147,8 @@ TEST(SessionProcessor, MissingFilesAreRecoveredDistinctAndLoaded)
 
     VirnProcessor elsewhere;
     elsewhere.setStateInformation(saved.getData(), int(saved.getSize()));
-    const juce::File micA(elsewhere.sessionPaths().cabAIr[0]);
-    const juce::File micB(elsewhere.sessionPaths().cabBIr[0]);
+    const juce::File micA(elsewhere.session().sessionPaths().cabAIr[0]);
+    const juce::File micB(elsewhere.session().sessionPaths().cabBIr[0]);
     EXPECT_EQ(micA.getParentDirectory(), recoveredFilesFolder());
     EXPECT_EQ(micB.getParentDirectory(), recoveredFilesFolder());
     EXPECT_NE(micA, micB);
@@ -165,8 +165,8 @@ TEST(SessionProcessor, MissingFilesAreRecoveredDistinctAndLoaded)
     // The same session again reuses both recovered files.
     VirnProcessor third;
     third.setStateInformation(saved.getData(), int(saved.getSize()));
-    EXPECT_EQ(third.sessionPaths().cabAIr[0], micA.getFullPathName());
-    EXPECT_EQ(third.sessionPaths().cabBIr[0], micB.getFullPathName());
+    EXPECT_EQ(third.session().sessionPaths().cabAIr[0], micA.getFullPathName());
+    EXPECT_EQ(third.session().sessionPaths().cabBIr[0], micB.getFullPathName());
     int files = 0;
     for (const auto& entry : juce::RangedDirectoryIterator(recoveredFilesFolder(), false, "*", juce::File::findFiles))
         files += entry.getFile().existsAsFile() ? 1 : 0;
@@ -198,7 +198,7 @@ TEST(SessionProcessor, CapturesComeBackFromTheSessionOnAnotherComputer)
 
     VirnProcessor elsewhere;
     elsewhere.setStateInformation(saved.getData(), int(saved.getSize()));
-    const auto paths = elsewhere.sessionPaths();
+    const auto paths = elsewhere.session().sessionPaths();
     EXPECT_EQ(paths.ampCapture, recoveredFilesFolder().getChildFile("Lead Drive.nam").getFullPathName());
     EXPECT_EQ(paths.pedalCaptures[1], recoveredFilesFolder().getChildFile("Boost.nam").getFullPathName());
     EXPECT_TRUE(elsewhere.ampSlot.hasCapture.load()) << "the recovered capture is loaded";
@@ -222,5 +222,5 @@ TEST(SessionProcessor, SessionWithoutItsReverbIrClearsIt)
     p.setStateInformation(saved.getData(), int(saved.getSize()));
     EXPECT_FALSE(test::probe(p).reverbEngine().irReady.load());
     EXPECT_FALSE(test::probe(p).legacyReverbEngine().irReady.load());
-    EXPECT_TRUE(p.sessionPaths().spaceIr.isEmpty());
+    EXPECT_TRUE(p.session().sessionPaths().spaceIr.isEmpty());
 }

@@ -88,7 +88,7 @@ bool RigBar::factoryRigStillClean() const
         if (scaled(parameter->getValue()) != scaled(parameter->convertTo0to1(target)))
             return false;
     }
-    const auto paths = processor.sessionPaths();
+    const auto paths = processor.session().sessionPaths();
     if (!haveSameFileName(paths.ampCapture, rig.captureFile)
         || !haveSameFileName(paths.pedalCaptures[0], rig.pedalCaptureFile))
         return false;
