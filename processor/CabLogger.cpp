@@ -43,7 +43,7 @@ juce::String VirnProcessor::CabLogger::stateText(const CabLevels& levels) const
     const auto& p = owner;
     bool irEmpty = false;
     juce::String s;
-    s << "ROVAVURAD on=" << onOff(p, "anOn") << " models=" << p.rovavurad().loadState()
+    s << "ROVAVURAD on=" << onOff(p, "anOn") << " models=" << int(p.rovavurad().loadState())
       << "(0 none/1 loading/2 loaded)";
     s << " | rig \"" << p.parameters.state.getProperty("rigName").toString() << "\"";
     s << " | amp param=" << plainInt(p, "ampModel") << " ampOn=" << onOff(p, "ampOn");

@@ -33,7 +33,7 @@ void VirnProcessor::timerCallback()
     if (chainB != nullptr)
         freeAll(*chainB);
 
-    if (!isChainB && rovavuradLoaderService.loadState() == 0)
+    if (!isChainB && rovavuradLoaderService.loadState() == RovavuradLoader::LoadState::idle)
         if (auto* an = parameters.getRawParameterValue("anOn"); an != nullptr && an->load() > 0.5f)
             rovavuradLoaderService.startRovavuradLoad();
 

@@ -155,7 +155,7 @@ void RovavuradLoader::loadRovavuradModels()
     chain.logEvent("ROVAVURAD models loaded: " + getRovavuradStatus());
     if (missing > 0)
         chain.logEvent("ROVAVURAD: " + juce::String(missing) + " embedded models missing from this build");
-    rovavuradLoadState.store(2);
+    rovavuradLoadState.store(LoadState::done);
 }
 
 // The developer's model folder fills the levels the embedded set left empty; its one
@@ -209,9 +209,9 @@ bool RovavuradLoader::waitForRovavuradModels(int timeoutMs)
         return false;
     startRovavuradLoad();
     const auto until = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(std::max(0, timeoutMs));
-    while (rovavuradLoadState.load() != 2 && juce::Time::getMillisecondCounter() < until)
+    while (rovavuradLoadState.load() != LoadState::done && juce::Time::getMillisecondCounter() < until)
         juce::Thread::sleep(2);
-    return rovavuradLoadState.load() == 2;
+    return rovavuradLoadState.load() == LoadState::done;
 }
 
 juce::String RovavuradLoader::getRovavuradStatus() const
@@ -224,8 +224,8 @@ void RovavuradLoader::startRovavuradLoad()
 {
     if (chain.isChainB)
         return;
-    int idle = 0;
-    if (!rovavuradLoadState.compare_exchange_strong(idle, 1))
+    auto idle = LoadState::idle;
+    if (!rovavuradLoadState.compare_exchange_strong(idle, LoadState::loading))
         return;
     chain.logEvent("ROVAVURAD model load started");
     if (rovavuradLoader.joinable())

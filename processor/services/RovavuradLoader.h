@@ -29,8 +29,14 @@ public:
     // the audio thread.
     bool waitForRovavuradModels(int timeoutMs);
     juce::String getRovavuradStatus() const;
-    // 0 idle, 1 loading, 2 done.
-    int loadState() const noexcept { return rovavuradLoadState.load(); }
+    // Where the one load of a chain A stands; the cab log prints it as its number.
+    enum class LoadState
+    {
+        idle,
+        loading,
+        done
+    };
+    LoadState loadState() const noexcept { return rovavuradLoadState.load(); }
     // The processor's destructor: the loader thread fills the processor's models and logs
     // through it, so it ends before any of that goes.
     void joinLoaderThread();
@@ -50,7 +56,7 @@ private:
     // Held while the loader thread fills the models.
     juce::CriticalSection rovavuradLoadLock;
     std::thread rovavuradLoader;
-    std::atomic<int> rovavuradLoadState { 0 };
+    std::atomic<LoadState> rovavuradLoadState { LoadState::idle };
     juce::String rovavuradStatus; // under the processor's pathLock
 };
 

@@ -203,7 +203,8 @@ TEST(AmpLatency, RovavuradPlaysAndReportsWhereTheImpulseComesOut)
             {
                 p->rovavurad().startRovavuradLoad();
                 const auto until = juce::Time::getMillisecondCounter() + test::rovavuradLoadTimeoutMs();
-                while (test::probe(*p).rovavuradLoadState().load() != 2 && juce::Time::getMillisecondCounter() < until)
+                while (test::probe(*p).rovavuradLoadState().load() != RovavuradLoader::LoadState::done
+                       && juce::Time::getMillisecondCounter() < until)
                     juce::Thread::sleep(5);
                 ASSERT_EQ(test::probe(*p).rovavuradModelCount().load(),
                           test::embeddedRovavurad().models + models.extraModels());

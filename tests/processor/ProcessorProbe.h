@@ -67,7 +67,10 @@ struct ProcessorProbe
     bool& keepCaptureFolder() { return p.captureService.keepCaptureFolder; }
     juce::String& pedalCapturePath(int slot) { return p.captureService.pedalCapturePaths[slot]; }
     RovavuradModels& rovavuradModels() { return p.rovavuradModels; }
-    std::atomic<int>& rovavuradLoadState() { return p.rovavuradLoaderService.rovavuradLoadState; }
+    std::atomic<RovavuradLoader::LoadState>& rovavuradLoadState()
+    {
+        return p.rovavuradLoaderService.rovavuradLoadState;
+    }
     std::atomic<int>& rovavuradModelCount() { return p.rovavuradModelCount; }
     std::unique_ptr<VirnProcessor::CabLogger>& cabLogger() { return p.cabLogger; }
     std::unique_ptr<VirnProcessor::CabLogger> makeCabLogger(int instance);

@@ -63,13 +63,15 @@ TEST(ServiceRovavurad, LoaderRunsOnceAndReportsWhatItLoaded)
 
     VirnProcessor p;
     p.getChainB()->rovavurad().startRovavuradLoad();
-    EXPECT_EQ(test::probe(*p.getChainB()).rovavuradLoadState().load(), 0) << "chain B never loads";
+    EXPECT_EQ(test::probe(*p.getChainB()).rovavuradLoadState().load(), RovavuradLoader::LoadState::idle)
+        << "chain B never loads";
     p.rovavurad().startRovavuradLoad();
     p.rovavurad().startRovavuradLoad();
     const auto until = juce::Time::getMillisecondCounter() + test::rovavuradLoadTimeoutMs();
-    while (test::probe(p).rovavuradLoadState().load() != 2 && juce::Time::getMillisecondCounter() < until)
+    while (test::probe(p).rovavuradLoadState().load() != RovavuradLoader::LoadState::done
+           && juce::Time::getMillisecondCounter() < until)
         juce::Thread::sleep(5);
-    ASSERT_EQ(test::probe(p).rovavuradLoadState().load(), 2);
+    ASSERT_EQ(test::probe(p).rovavuradLoadState().load(), RovavuradLoader::LoadState::done);
     // The folder adds nothing to what the build embeds.
     EXPECT_EQ(test::probe(p).rovavuradModelCount().load(), test::embeddedRovavurad().models);
     const auto summary = test::rovavuradSummary(0, {});

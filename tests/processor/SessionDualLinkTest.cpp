@@ -126,11 +126,12 @@ TEST(SessionGuardTimer, StartsTheRovavuradLoadOnceWhenSwitchedOn)
     VirnProcessor a;
     set(a, "anOn", 0.0f);
     a.timerCallback();
-    EXPECT_EQ(test::probe(a).rovavuradLoadState().load(), 0);
+    EXPECT_EQ(test::probe(a).rovavuradLoadState().load(), RovavuradLoader::LoadState::idle);
     set(a, "anOn", 1.0f);
     a.timerCallback();
-    EXPECT_NE(test::probe(a).rovavuradLoadState().load(), 0);
-    EXPECT_EQ(test::probe(*a.getChainB()).rovavuradLoadState().load(), 0) << "chain B never loads";
+    EXPECT_NE(test::probe(a).rovavuradLoadState().load(), RovavuradLoader::LoadState::idle);
+    EXPECT_EQ(test::probe(*a.getChainB()).rovavuradLoadState().load(), RovavuradLoader::LoadState::idle)
+        << "chain B never loads";
 }
 
 TEST(SessionGuardTimer, CpuGuardSwitchesToLiteWhenTheLoadStaysHigh)

@@ -465,7 +465,7 @@ TEST(VirnProcessorConstruction, EditorOpensRepeatedlyAndStartsTheModelLoadOnce)
         opened += line.endsWith("|EVENT editor opened (ROVAVURAD models preload in the background)") ? 1 : 0;
     EXPECT_EQ(opened, 2);
     // The loader has started (1) and may already have finished (2), but only once.
-    EXPECT_NE(test::probe(a).rovavuradLoadState().load(), 0);
+    EXPECT_NE(test::probe(a).rovavuradLoadState().load(), RovavuradLoader::LoadState::idle);
     int started = 0;
     for (const auto& line : a.getEvents())
         started += line.endsWith("|EVENT ROVAVURAD model load started") ? 1 : 0;
