@@ -141,7 +141,12 @@ juce::String RigService::loadFactoryRig(int index)
         raiseBothFades();
         const auto error = chain.captures().loadPedalCapture(0, file);
         chain.captures().setLastCaptureMessage(error);
-        setNormalised(chain.parameters, pcapParamId(0, "On"), 1.0f);
+        // A pedal that did not load stays empty and off, as in a user's rig, and is named: on
+        // over an empty slot the rig would play without it and say nothing.
+        if (error.isEmpty())
+            setNormalised(chain.parameters, pcapParamId(0, "On"), 1.0f);
+        else
+            problems.add("Rig needs the factory captures: " + error);
     }
 
     loadFactoryRigChainB(index);

@@ -99,6 +99,34 @@ TEST(FactoryRigLoad, CaptureRigWithoutContentSaysSoInOneLineAndFallsBack)
     EXPECT_EQ(p.rigs().makeRigTree("x").getChildWithName("FILES")["ampCapture"].toString(), "");
 }
 
+TEST(FactoryRigLoad, APedalCaptureThatFailsIsNamedAndItsSlotStaysOff)
+{
+    NoFactoryContent user;
+    const auto& rigs = factoryRigs();
+    int withPedal = -1;
+    for (int i = 0; i < int(rigs.size()) && withPedal < 0; ++i)
+        if (rigs[size_t(i)].pedalCaptureFile != nullptr)
+            withPedal = i;
+    if (withPedal < 0)
+        GTEST_SKIP() << "no factory rig carries a pedal capture";
+    // Installed content is looked up first, so a copy that does not load stands in for a pedal
+    // capture that is missing or broken.
+    const auto broken =
+        user.root.getChildFile("content/captures").getChildFile(rigs[size_t(withPedal)].pedalCaptureFile);
+    ASSERT_TRUE(broken.getParentDirectory().createDirectory());
+    ASSERT_TRUE(broken.replaceWithText("{\"architecture\": \"WaveNet\"}"));
+    ASSERT_EQ(resolveFactoryContent(Library::Kind::captures, rigs[size_t(withPedal)].pedalCaptureFile), broken);
+
+    VirnProcessor p(false);
+    const auto message = p.rigs().loadFactoryRig(withPedal);
+    EXPECT_TRUE(juce::StringArray::fromLines(message).contains("Rig needs the factory captures: "
+                                                               + p.captures().getLastCaptureMessage()))
+        << message;
+    EXPECT_TRUE(p.captures().getLastCaptureMessage().isNotEmpty());
+    EXPECT_FALSE(p.pedalSlots[0].hasCapture.load());
+    EXPECT_EQ(plain(p, "pcap1On"), 0.0f) << "on over an empty slot the rig would play without its pedal";
+}
+
 TEST(FactoryRigLoad, ChainBFollowsTheKindOfRig)
 {
     NoFactoryContent user;
