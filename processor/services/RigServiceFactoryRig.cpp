@@ -13,12 +13,23 @@
 #include "storage/ContentFolders.h"
 #include "storage/UserDataStore.h"
 
+#include <cstring>
+
 namespace virn
 {
 namespace
 {
 
-const char* const dualRigName = "DUAL ZOZEROZOVO + DAZU";
+// A rig that switches the dual rig on plays chain B beside chain A, so chain B takes chain A's
+// files; a later entry of the ID wins, as when the rig is applied.
+bool switchesDualRigOn(const FactoryRig& rig)
+{
+    bool on = false;
+    for (const auto& entry : rig.params)
+        if (std::strcmp(entry.id, "dualOn") == 0)
+            on = entry.value > 0.5f;
+    return on;
+}
 
 float plainOf(juce::AudioProcessorValueTreeState& params, const char* id, float fallback = 0.0f)
 {
@@ -194,7 +205,7 @@ void RigService::loadFactoryRigChainB(int index)
                 b.cabinets().clearCabIr(mic);
         }
     }
-    else if (juce::String(rigs[size_t(std::min(index, int(rigs.size()) - 1))].name) == dualRigName)
+    else if (switchesDualRigOn(rigs[size_t(std::min(index, int(rigs.size()) - 1))]))
     {
         applyRigTargets(b.parameters, index, true);
         juce::File amp;
