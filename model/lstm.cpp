@@ -23,9 +23,9 @@ LSTMCell::LSTMCell(int input_size_, int hidden_size_, const float*& it)
     bias.assign(R, 0.0f);
     for (int r = 0; r < 4 * H; ++r)
         bias[static_cast<std::size_t>(r)] = *it++;
-    xh.assign(static_cast<std::size_t>(I + H), 0.0f);
+    xh.assign(static_cast<std::size_t>(I) + H, 0.0f);
     for (int j = 0; j < H; ++j)
-        xh[static_cast<std::size_t>(I + j)] = *it++;
+        xh[static_cast<std::size_t>(I) + j] = *it++;
     c.assign(static_cast<std::size_t>(H), 0.0f);
     for (int j = 0; j < H; ++j)
         c[static_cast<std::size_t>(j)] = *it++;

@@ -74,14 +74,14 @@ public:
                 const int row = packed_row(width, units, hidden, v, l);
                 if (row < 0)
                     continue;
-                const std::size_t at = static_cast<std::size_t>(v * width + l);
+                const std::size_t at = static_cast<std::size_t>(v) * width + l;
                 input[at] = weight(row, 0);
                 gate_bias[at] = bias[row];
                 for (int col = 0; col < hidden; ++col)
                     recurrent[static_cast<std::size_t>(col) * lanes + at] = weight(row, 1 + col);
             }
         const int state_vectors = (units + width - 1) / width;
-        head_weights.assign(static_cast<std::size_t>(state_vectors * width), 0.0f);
+        head_weights.assign(static_cast<std::size_t>(state_vectors) * width, 0.0f);
         for (int u = 0; u < hidden; ++u)
             head_weights[static_cast<std::size_t>(u)] = head[u];
         shape = PackedBlock {};

@@ -67,7 +67,7 @@ std::unique_ptr<PartitionedConvolution> PartitionedConvolution::build(Linear& mo
                 const int64_t count = std::min<int64_t>(N, L - start);
                 std::copy(h.begin() + start, h.begin() + start + count, padded.begin());
                 auto& spectrum = stage.response_spectra[r][static_cast<size_t>(q)];
-                spectrum.resize(static_cast<size_t>(N + 1));
+                spectrum.resize(static_cast<size_t>(N) + 1);
                 stage.fft->forward(padded.data(), spectrum.data());
             }
         }
@@ -75,11 +75,11 @@ std::unique_ptr<PartitionedConvolution> PartitionedConvolution::build(Linear& mo
         stage.paths.resize(path_count);
         for (auto& p : stage.paths)
         {
-            p.input_block.assign(static_cast<size_t>(2 * N), 0.0f);
+            p.input_block.assign(2 * static_cast<size_t>(N), 0.0f);
             p.spectrum_delay_line.assign(static_cast<size_t>(partitions),
                                          std::vector<std::complex<float>>(static_cast<size_t>(N + 1)));
-            p.accumulator.assign(static_cast<size_t>(N + 1), {});
-            p.block_output.assign(static_cast<size_t>(2 * N), 0.0f);
+            p.accumulator.assign(static_cast<size_t>(N) + 1, {});
+            p.block_output.assign(2 * static_cast<size_t>(N), 0.0f);
             p.fill_position = first ? 0 : N / 2;
         }
 

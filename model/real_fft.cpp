@@ -30,11 +30,11 @@ RealFft::RealFft(int n_) : n(n_), m(n_ / 2)
         for (int j = 0; j < h; ++j)
         {
             const double a = -M_PI * j / h;
-            stage_cos[static_cast<size_t>(h - 1 + j)] = static_cast<float>(std::cos(a));
-            stage_sin[static_cast<size_t>(h - 1 + j)] = static_cast<float>(std::sin(a));
+            stage_cos[static_cast<size_t>(h) - 1 + j] = static_cast<float>(std::cos(a));
+            stage_sin[static_cast<size_t>(h) - 1 + j] = static_cast<float>(std::sin(a));
         }
-    post_cos.resize(static_cast<size_t>(m + 1));
-    post_sin.resize(static_cast<size_t>(m + 1));
+    post_cos.resize(static_cast<size_t>(m) + 1);
+    post_sin.resize(static_cast<size_t>(m) + 1);
     for (int k = 0; k <= m; ++k)
     {
         const double a = -2.0 * M_PI * k / n;

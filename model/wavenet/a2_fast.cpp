@@ -112,7 +112,7 @@ public:
             layer.dilation = a2_dilations[l];
             layer.lookback = layer.dilation * (layer.kernel_size - 1);
             lookbacks += layer.lookback;
-            layer.conv.assign(static_cast<std::size_t>(layer.kernel_size * C * C), 0.0f);
+            layer.conv.assign(static_cast<std::size_t>(layer.kernel_size) * C * C, 0.0f);
             layer.conv_bias.assign(C, 0.0f);
             layer.input_mixin.assign(C, 0.0f);
             layer.layer1x1.assign(C * C, 0.0f);
@@ -127,20 +127,20 @@ public:
             for (int i = 0; i < C; ++i)
                 for (int j = 0; j < C; ++j)
                     for (int t = 0; t < k; ++t)
-                        layer.conv[static_cast<std::size_t>((t * C + j) * C + i)] = r.next();
+                        layer.conv[(static_cast<std::size_t>(t) * C + j) * C + i] = r.next();
             for (int i = 0; i < C; ++i)
                 layer.conv_bias[static_cast<std::size_t>(i)] = r.next();
             for (int i = 0; i < C; ++i)
                 layer.input_mixin[static_cast<std::size_t>(i)] = r.next();
             for (int i = 0; i < C; ++i)
                 for (int j = 0; j < C; ++j)
-                    layer.layer1x1[static_cast<std::size_t>(j * C + i)] = r.next();
+                    layer.layer1x1[static_cast<std::size_t>(j) * C + i] = r.next();
             for (int i = 0; i < C; ++i)
                 layer.layer1x1_bias[static_cast<std::size_t>(i)] = r.next();
         }
         for (int j = 0; j < C; ++j)
             for (int t = 0; t < kHeadTaps; ++t)
-                head_conv_[static_cast<std::size_t>(t * C + j)] = r.next();
+                head_conv_[static_cast<std::size_t>(t) * C + j] = r.next();
         head_conv_bias_ = r.next();
         head_scale_ = r.next();
         if (r.remaining() > 0)

@@ -63,19 +63,19 @@ void size_array(XlLayerArray& a, int in_size, int channels, int head_size, const
     a.in_size = in_size;
     a.channels = channels;
     a.head_size = head_size;
-    a.rechannel.assign(static_cast<std::size_t>(in_size * w), 0.0f);
+    a.rechannel.assign(static_cast<std::size_t>(in_size) * w, 0.0f);
     a.layers.resize(dilations.size());
     for (std::size_t l = 0; l < dilations.size(); ++l)
     {
         XlLayer& layer = a.layers[l];
         layer.dilation = dilations[l];
-        layer.conv.assign(static_cast<std::size_t>(3 * channels * w), 0.0f);
+        layer.conv.assign(3 * static_cast<std::size_t>(channels) * w, 0.0f);
         layer.conv_bias.assign(static_cast<std::size_t>(w), 0.0f);
         layer.input_mixin.assign(static_cast<std::size_t>(w), 0.0f);
-        layer.layer1x1.assign(static_cast<std::size_t>(channels * w), 0.0f);
+        layer.layer1x1.assign(static_cast<std::size_t>(channels) * w, 0.0f);
         layer.layer1x1_bias.assign(static_cast<std::size_t>(w), 0.0f);
     }
-    a.head_rechannel.assign(static_cast<std::size_t>(head_size * w), 0.0f);
+    a.head_rechannel.assign(static_cast<std::size_t>(head_size) * w, 0.0f);
     a.head_rechannel_bias.assign(static_cast<std::size_t>(head_size), 0.0f);
     a.last_layer1x1 = true;
 }
@@ -86,26 +86,26 @@ void fill_array(XlLayerArray& a, const float*& it, bool head_bias)
     const int w = lane_width(c);
     for (int out = 0; out < c; ++out)
         for (int in = 0; in < a.in_size; ++in)
-            a.rechannel[static_cast<std::size_t>(in * w + out)] = *it++;
+            a.rechannel[static_cast<std::size_t>(in) * w + out] = *it++;
     for (auto& layer : a.layers)
     {
         for (int out = 0; out < c; ++out)
             for (int in = 0; in < c; ++in)
                 for (int tap = 0; tap < 3; ++tap)
-                    layer.conv[static_cast<std::size_t>(tap * c * w + in * w + out)] = *it++;
+                    layer.conv[static_cast<std::size_t>(tap) * c * w + static_cast<std::size_t>(in) * w + out] = *it++;
         for (int out = 0; out < c; ++out)
             layer.conv_bias[static_cast<std::size_t>(out)] = *it++;
         for (int out = 0; out < c; ++out)
             layer.input_mixin[static_cast<std::size_t>(out)] = *it++;
         for (int out = 0; out < c; ++out)
             for (int in = 0; in < c; ++in)
-                layer.layer1x1[static_cast<std::size_t>(in * w + out)] = *it++;
+                layer.layer1x1[static_cast<std::size_t>(in) * w + out] = *it++;
         for (int out = 0; out < c; ++out)
             layer.layer1x1_bias[static_cast<std::size_t>(out)] = *it++;
     }
     for (int out = 0; out < a.head_size; ++out)
         for (int in = 0; in < c; ++in)
-            a.head_rechannel[static_cast<std::size_t>(out * w + in)] = *it++;
+            a.head_rechannel[static_cast<std::size_t>(out) * w + in] = *it++;
     if (head_bias)
         for (int out = 0; out < a.head_size; ++out)
             a.head_rechannel_bias[static_cast<std::size_t>(out)] = *it++;

@@ -32,7 +32,7 @@ void pass(XlLayerArray& arr, const float* input, int input_stride, const float* 
     {
         XlLayer& layer = arr.layers[static_cast<std::size_t>(l)];
         const bool last = l == D - 1;
-        XlLayer* next = last ? nullptr : &arr.layers[static_cast<std::size_t>(l + 1)];
+        XlLayer* next = last ? nullptr : &arr.layers[static_cast<std::size_t>(l) + 1];
         const bool residual = !(last && !arr.last_layer1x1);
         int i = 0;
         for (; i + G <= n; i += G)

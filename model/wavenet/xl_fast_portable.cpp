@@ -54,7 +54,7 @@ void process_layer_array_portable(XlLayerArray& arr, const float* input, int inp
         {
             float acc = 0.0f;
             for (int in = 0; in < arr.in_size; ++in)
-                acc += arr.rechannel[static_cast<std::size_t>(in * W + o)] * x[in];
+                acc += arr.rechannel[static_cast<std::size_t>(in) * W + o] * x[in];
             row[o] = acc;
         }
     }
@@ -63,7 +63,7 @@ void process_layer_array_portable(XlLayerArray& arr, const float* input, int inp
     {
         XlLayer& layer = arr.layers[static_cast<std::size_t>(l)];
         const bool last = l == D - 1;
-        XlLayer* next = last ? nullptr : &arr.layers[static_cast<std::size_t>(l + 1)];
+        XlLayer* next = last ? nullptr : &arr.layers[static_cast<std::size_t>(l) + 1];
         const bool residual = !(last && !arr.last_layer1x1);
         const int m = layer.history_mask;
         const int d = layer.dilation;
@@ -96,7 +96,7 @@ void process_layer_array_portable(XlLayerArray& arr, const float* input, int inp
                 r[o] = xt[o] + layer.layer1x1_bias[static_cast<std::size_t>(o)];
             for (int in = 0; in < C; ++in)
                 for (int o = 0; o < W; ++o)
-                    r[o] += layer.layer1x1[static_cast<std::size_t>(in * W + o)] * a[in];
+                    r[o] += layer.layer1x1[static_cast<std::size_t>(in) * W + o] * a[in];
             float* dst = next != nullptr ? next->history.data()
                                                + static_cast<long>((next->history_pos + i) & next->history_mask) * W
                                          : layer_out + static_cast<long>(i) * W;
