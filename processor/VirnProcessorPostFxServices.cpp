@@ -18,5 +18,4 @@ void VirnProcessor::setShimStyle(int code)
         reverbStage->shimmerStyle.exchange(code == 6 || code == 9 ? code : 0);
 }
 
-
 } // namespace virn

@@ -78,6 +78,36 @@ void writePoint(juce::NamedValueSet& to, const juce::Identifier& xKey, const juc
     write(to, xKey, field ? std::optional<double>(field->x) : std::nullopt);
     write(to, yKey, field ? std::optional<double>(field->y) : std::nullopt);
 }
+
+// Every optional field once, with its key, in the order they are stored: reading and writing
+// walk the same list.
+template <typename Style, typename Field, typename Point> void forEachField(Style& style, Field&& field, Point&& point)
+{
+    field(unlitKey, style.unlit);
+    field(bipolarKey, style.bipolar);
+    field(spriteKey, style.sprite);
+    field(knurlKey, style.knurl);
+    point(centreXKey, centreYKey, style.centre);
+    field(skirtKey, style.skirt);
+    field(capRadiusKey, style.capRadius);
+    field(capScaleKey, style.capScale);
+    field(ringPadKey, style.ringPad);
+    field(ringThicknessKey, style.ringThickness);
+    field(ringRadiusKey, style.ringRadius);
+    point(ringXKey, ringYKey, style.ringCentre);
+    field(glowScaleKey, style.glowScale);
+    field(viewKey, style.view);
+    field(davodoMountKey, style.davodoMount);
+    field(hardwareKey, style.hardware);
+    field(whiteStripKey, style.whiteStrip);
+    field(vegaStripKey, style.vegaStrip);
+    field(betel46Key, style.betel46);
+    field(cycKnobKey, style.cycKnob);
+    field(blackKnobKey, style.blackKnob);
+    field(thumbRadiusKey, style.thumbRadius);
+    field(singularityKnobKey, style.singularityKnob);
+    field(singularityScaleKey, style.singularityScale);
+}
 } // namespace
 
 KnobStyle knobStyle(const juce::Component& knob)
@@ -88,30 +118,9 @@ KnobStyle knobStyle(const juce::Component& knob)
         style.shape = shapeFromText(shape->toString());
     if (const auto* accent = props.getVarPointer(accentKey))
         style.accent = juce::Colour::fromString(accent->toString());
-    read(props, unlitKey, style.unlit);
-    read(props, bipolarKey, style.bipolar);
-    read(props, spriteKey, style.sprite);
-    read(props, knurlKey, style.knurl);
-    readPoint(props, centreXKey, centreYKey, style.centre);
-    read(props, skirtKey, style.skirt);
-    read(props, capRadiusKey, style.capRadius);
-    read(props, capScaleKey, style.capScale);
-    read(props, ringPadKey, style.ringPad);
-    read(props, ringThicknessKey, style.ringThickness);
-    read(props, ringRadiusKey, style.ringRadius);
-    readPoint(props, ringXKey, ringYKey, style.ringCentre);
-    read(props, glowScaleKey, style.glowScale);
-    read(props, viewKey, style.view);
-    read(props, davodoMountKey, style.davodoMount);
-    read(props, hardwareKey, style.hardware);
-    read(props, whiteStripKey, style.whiteStrip);
-    read(props, vegaStripKey, style.vegaStrip);
-    read(props, betel46Key, style.betel46);
-    read(props, cycKnobKey, style.cycKnob);
-    read(props, blackKnobKey, style.blackKnob);
-    read(props, thumbRadiusKey, style.thumbRadius);
-    read(props, singularityKnobKey, style.singularityKnob);
-    read(props, singularityScaleKey, style.singularityScale);
+    forEachField(
+        style, [&](const juce::Identifier& key, auto& field) { read(props, key, field); },
+        [&](const juce::Identifier& x, const juce::Identifier& y, auto& point) { readPoint(props, x, y, point); });
     return style;
 }
 
@@ -126,30 +135,11 @@ void setKnobStyle(juce::Component& knob, const KnobStyle& style)
         props.set(accentKey, style.accent->toString());
     else
         props.remove(accentKey);
-    write(props, unlitKey, style.unlit);
-    write(props, bipolarKey, style.bipolar);
-    write(props, spriteKey, style.sprite);
-    write(props, knurlKey, style.knurl);
-    writePoint(props, centreXKey, centreYKey, style.centre);
-    write(props, skirtKey, style.skirt);
-    write(props, capRadiusKey, style.capRadius);
-    write(props, capScaleKey, style.capScale);
-    write(props, ringPadKey, style.ringPad);
-    write(props, ringThicknessKey, style.ringThickness);
-    write(props, ringRadiusKey, style.ringRadius);
-    writePoint(props, ringXKey, ringYKey, style.ringCentre);
-    write(props, glowScaleKey, style.glowScale);
-    write(props, viewKey, style.view);
-    write(props, davodoMountKey, style.davodoMount);
-    write(props, hardwareKey, style.hardware);
-    write(props, whiteStripKey, style.whiteStrip);
-    write(props, vegaStripKey, style.vegaStrip);
-    write(props, betel46Key, style.betel46);
-    write(props, cycKnobKey, style.cycKnob);
-    write(props, blackKnobKey, style.blackKnob);
-    write(props, thumbRadiusKey, style.thumbRadius);
-    write(props, singularityKnobKey, style.singularityKnob);
-    write(props, singularityScaleKey, style.singularityScale);
+    forEachField(
+        style, [&](const juce::Identifier& key, const auto& field) { write(props, key, field); },
+        [&](const juce::Identifier& x, const juce::Identifier& y, const auto& point) {
+            writePoint(props, x, y, point);
+        });
 }
 
 } // namespace virn::ui
