@@ -74,9 +74,11 @@ struct ProcessorProbe;
 
 // One complete chain of the rig player. Chain A is the instance the host (or the standalone
 // holder) creates; it owns chain B, which runs inside chain A's audio block and reaches chain A's
-// services through its back pointer. The processor holds the parameters, the capture slots and
-// the cabinets, the services that load files into them, and the chain renderer with its stages;
-// each stage owns its own state. Everything the audio thread needs is held by value and sized
+// services through its back pointer. The processor does the host-facing work and holds the
+// chain: the parameters, the capture slots and the cabinets, and the chain renderer with its
+// stages, each owning its own state. What the pages, the session and the rig road ask of the
+// chain goes to its services (processor/services/, one concern each, reached as captures(),
+// cabinets(), rigs() and so on). Everything the audio thread needs is held by value and sized
 // in prepareToPlay, so the audio path never allocates.
 class VirnProcessor : public juce::AudioProcessor,
                       public juce::ChangeBroadcaster,
@@ -185,7 +187,7 @@ public:
     const RovavuradLoader& rovavurad() const noexcept { return rovavuradLoaderService; }
 
     //==============================================================================
-    // Services of the processor (message thread unless said otherwise).
+    // The chain's own calls (message thread unless said otherwise).
     void logEvent(const juce::String& text); // any thread but the audio thread
     juce::StringArray getEvents() const;
     // Guard-timer steps (message thread, chain A).
@@ -248,9 +250,6 @@ public:
     // amplifier as the status strip names it, and the session's notice, handed over once.
     juce::String describeAmp() const;
     juce::String takePendingStatusNotice();
-
-    //==============================================================================
-    // What the rest of the program reaches directly.
 
 private:
     // A headless processor lives on a worker thread, but the parameter tree starts a timer at
