@@ -5,22 +5,11 @@
 namespace virn
 {
 
-AmpCaptureLoader::AmpCaptureLoader(Prepare p) : juce::Thread("VIRN amp capture loader"), prepare(std::move(p))
-{
-    startThread(juce::Thread::Priority::low);
-}
-
-AmpCaptureLoader::~AmpCaptureLoader()
-{
-    alive->store(false);
-    signalThreadShouldExit();
-    wake.signal();
-    stopThread(-1);
-}
+AmpCaptureLoader::AmpCaptureLoader(Prepare p) : prepare(std::move(p)) {}
 
 void AmpCaptureLoader::submit(juce::Array<juce::File> candidates, int firstPosition, bool skipMissing, Done done)
 {
-    auto job = std::make_unique<Job>();
+    auto job = std::make_shared<Job>();
     job->candidates = std::move(candidates);
     job->firstPosition = firstPosition;
     job->skipMissing = skipMissing;
@@ -30,20 +19,21 @@ void AmpCaptureLoader::submit(juce::Array<juce::File> candidates, int firstPosit
 
 void AmpCaptureLoader::submitFolder(const juce::File& folder, Done done)
 {
-    auto job = std::make_unique<Job>();
+    auto job = std::make_shared<Job>();
     job->folder = folder;
     job->done = std::move(done);
     queue(std::move(job));
 }
 
-void AmpCaptureLoader::queue(std::unique_ptr<Job> job)
+void AmpCaptureLoader::queue(std::shared_ptr<Job> job)
 {
-    job->generation = ++generation;
-    {
-        const juce::ScopedLock sl(lock);
-        waiting = std::move(job);
-    }
-    wake.signal();
+    thread.submit([this, job](const std::function<bool()>& superseded) -> LatestJobThread::Answer {
+        auto result = std::make_shared<Result>(work(*job, superseded));
+        return [job, result] {
+            if (job->done)
+                job->done(std::move(*result));
+        };
+    });
 }
 
 std::vector<int> captureStepOrder(int currentIndex, int count, int direction)
@@ -54,7 +44,7 @@ std::vector<int> captureStepOrder(int currentIndex, int count, int direction)
     return order;
 }
 
-AmpCaptureLoader::Result AmpCaptureLoader::work(Job& job)
+AmpCaptureLoader::Result AmpCaptureLoader::work(Job& job, const std::function<bool()>& superseded) const
 {
     Result result;
     if (job.folder != juce::File())
@@ -65,7 +55,7 @@ AmpCaptureLoader::Result AmpCaptureLoader::work(Job& job)
     }
     for (int i = job.firstPosition; i < job.candidates.size(); ++i)
     {
-        if (threadShouldExit() || generation.load() != job.generation)
+        if (superseded())
             return result;
         const auto& file = job.candidates.getReference(i);
         if (job.skipMissing && !file.existsAsFile())
@@ -91,35 +81,6 @@ AmpCaptureLoader::Result AmpCaptureLoader::work(Job& job)
         result.lastError = prepared->error.isNotEmpty() ? prepared->error : juce::String("Couldn't load this capture.");
     }
     return result;
-}
-
-void AmpCaptureLoader::run()
-{
-    while (!threadShouldExit())
-    {
-        std::unique_ptr<Job> job;
-        {
-            const juce::ScopedLock sl(lock);
-            job = std::move(waiting);
-        }
-        if (job == nullptr)
-        {
-            wake.wait(500);
-            continue;
-        }
-        auto result = work(*job);
-        if (threadShouldExit() || generation.load() != job->generation)
-            continue;
-        auto token = alive;
-        auto done = std::make_shared<Done>(std::move(job->done));
-        auto shared = std::make_shared<Result>(std::move(result));
-        const auto jobGeneration = job->generation;
-        juce::MessageManager::callAsync([this, token, done, shared, jobGeneration] {
-            // the token is cleared on the message thread, so a live token means a live loader
-            if (token->load() && generation.load() == jobGeneration && *done)
-                (*done)(std::move(*shared));
-        });
-    }
 }
 
 } // namespace virn

@@ -1,10 +1,8 @@
 #pragma once
 
 #include "engines/capture/NamSlot.h"
+#include "processor/LatestJobThread.h"
 
-#include <juce_events/juce_events.h>
-
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -20,7 +18,7 @@ std::vector<int> captureStepOrder(int currentIndex, int count, int direction);
 // checks or builds a model. A job is a list of candidate files tried in order; the first that
 // prepares is handed back on the message thread (never after the loader is gone). A newer job
 // replaces a waiting or running one: the older answer is dropped.
-class AmpCaptureLoader : private juce::Thread
+class AmpCaptureLoader
 {
 public:
     struct Result
@@ -38,7 +36,6 @@ public:
     using Prepare = std::function<void(NamSlot::Prepared&, const juce::File&)>;
 
     explicit AmpCaptureLoader(Prepare prepare);
-    ~AmpCaptureLoader() override;
 
     // Message thread. skipMissing passes over candidates that are no file without an error.
     void submit(juce::Array<juce::File> candidates, int firstPosition, bool skipMissing, Done done);
@@ -53,19 +50,14 @@ private:
         bool skipMissing = false;
         juce::File folder; // set: list it first
         Done done;
-        uint32_t generation = 0;
     };
 
-    void run() override;
-    void queue(std::unique_ptr<Job> job);
-    Result work(Job& job);
+    void queue(std::shared_ptr<Job> job);
+    Result work(Job& job, const std::function<bool()>& superseded) const;
 
     const Prepare prepare;
-    juce::CriticalSection lock;
-    std::unique_ptr<Job> waiting; // under lock
-    std::atomic<uint32_t> generation { 0 };
-    juce::WaitableEvent wake;
-    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
+    // Declared last: its thread is joined before the prepare it calls goes.
+    LatestJobThread thread { "VIRN amp capture loader" };
 };
 
 } // namespace virn
