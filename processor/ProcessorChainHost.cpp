@@ -106,6 +106,35 @@ void VirnProcessor::renderChain(juce::AudioBuffer<float>& buffer, int startSampl
         pedalBoard->followRigValues(paramsFrozen);
 
     renderer.render(buffer, startSample, numSamples, numInputChannels, numOutputChannels);
+    if (!isChainB)
+        holdSilentForRigFiles(buffer, startSample, numSamples, numOutputChannels);
+}
+
+// audio thread. The hold fades out with the chain fade and lets go once the install's fade has
+// brought the chain to silence, so the chain fade's own fade-in brings the new rig in. Should
+// the chain be playing with no fade on its way (an install that swapped nothing), it fades in.
+void VirnProcessor::holdSilentForRigFiles(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+                                          int numOutputChannels) noexcept
+{
+    const bool preparing = rigFilesPreparing.load(std::memory_order_acquire);
+    if (!preparing && rigFilesGain >= 1.0f)
+        return;
+    if (!preparing && chainFadeGain <= 0.0f)
+    {
+        rigFilesGain = 1.0f;
+        return;
+    }
+    const bool fadeOnItsWay = renderer.fade.fadingOut() || renderer.fade.requested();
+    const double rate = currentSampleRate > 0.0 ? currentSampleRate : 48000.0;
+    const float step = preparing ? -float(1.0 / (0.015 * rate)) : (fadeOnItsWay ? 0.0f : float(1.0 / (0.05 * rate)));
+    const int channels = std::min(numOutputChannels, buffer.getNumChannels());
+    for (int i = 0; i < numSamples; ++i)
+    {
+        rigFilesGain = juce::jlimit(0.0f, 1.0f, rigFilesGain + step);
+        const float g = 0.5f - 0.5f * std::cos(juce::MathConstants<float>::pi * rigFilesGain);
+        for (int c = 0; c < channels; ++c)
+            buffer.getWritePointer(c)[startSample + i] *= g;
+    }
 }
 
 void VirnProcessor::resetChain() { renderer.resetChain(); }

@@ -171,6 +171,7 @@ VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> 
 
 VirnProcessor::~VirnProcessor()
 {
+    rigs().stopRigFileLoads();
     rigs().stopMeasurements();
     cabLogger.reset();
     stopTimer();

@@ -366,6 +366,7 @@ private:
     void setUpCabinets();
     void setUpCaptureQuality();
     void setUpCaptureOversampling();
+    bool captureSetUpWaitsForRigFiles() const;
 
     // The pair: chain B is owned by chain A and runs inside chain A's block; its back pointer
     // reaches chain A's services.
@@ -416,6 +417,15 @@ private:
     std::atomic<bool>& chainFadeRequest = renderer.fade.requestFlag();
     float& chainFadeGain = renderer.fade.gainValue();
     bool& chainFadeHold = renderer.fade.fadeOutFlag();
+    // Chain A, while an asynchronous rig load's files are being prepared (set and cleared on
+    // the message thread): the output is held silent, faded by rigFilesGain (audio thread).
+    std::atomic<bool> rigFilesPreparing { false };
+    float rigFilesGain = 1.0f;
+    // Chain A, from the rig's settings to the start of its install: the captures being built
+    // were sized for the slots as they were (message thread).
+    bool rigCapturesBuilding = false;
+    void holdSilentForRigFiles(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+                               int numOutputChannels) noexcept;
     // The cabinets' convolution loader (shared with chain B), the cab stage (cab A and cab B),
     // the post-cab voicing and their parameter push.
     std::shared_ptr<ConvolutionQueue> cabLoader;

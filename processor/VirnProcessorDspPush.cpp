@@ -177,10 +177,21 @@ void VirnProcessor::setUpCabinets()
     cabs.refreshMicIrs(false);
 }
 
+// While a rig's captures are being built for the slots' present size and rate set-up, the
+// slots keep it: the install's parameter push sets them up, as after a load that builds as it
+// goes, and a playing capture about to be replaced is not rebuilt at another size meanwhile.
+bool VirnProcessor::captureSetUpWaitsForRigFiles() const
+{
+    const auto& host = isChainB && chainA != nullptr ? *chainA : *this;
+    return host.rigCapturesBuilding;
+}
+
 // LITE on the amp side (the quality choice, or the CPU guard) takes every capture of the chain
 // down; otherwise each capture pedal follows its own digit in "pcapLite".
 void VirnProcessor::setUpCaptureQuality()
 {
+    if (captureSetUpWaitsForRigFiles())
+        return;
     const bool lite =
         int(plainOf(parameters, "capQuality", 0.0f)) == choiceIndex(CaptureQuality::lite) || forceLite.load();
     const StateReader shared { isChainB && chainA != nullptr ? chainA->parameters.state : parameters.state };
@@ -199,6 +210,8 @@ void VirnProcessor::setUpCaptureQuality()
 // developer switch VIRN_NAM_OS=0 turn it off.
 void VirnProcessor::setUpCaptureOversampling()
 {
+    if (captureSetUpWaitsForRigFiles())
+        return;
     const int choice = juce::jlimit(0, 2, int(plainOf(parameters, "oversample", 0.0f)));
     int factor = choice > 0 ? 4 : 2;
     if (forceLite.load() || juce::SystemStats::getEnvironmentVariable("VIRN_NAM_OS", "1") == "0")

@@ -19,6 +19,8 @@ void VirnProcessor::getStateInformation(juce::MemoryBlock& destData)
 void VirnProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
     const MessageLoopHold hold(!headless);
+    // A rig load still preparing its files would install them over the restored session.
+    rigs().dropPendingRigFiles();
     restoreSessionState(sessionAdapter, data, sizeInBytes);
 }
 

@@ -133,13 +133,16 @@ void CaptureService::setFullRigChoice(bool fullRig)
     chain.sendChangeMessage();
 }
 
-juce::String CaptureService::loadPedalCapture(int slot, const juce::File& file)
+juce::String CaptureService::loadPedalCapture(int slot, const juce::File& file, NamSlot::Prepared* built)
 {
     if (slot < 0 || slot > 3)
         return "No such pedal slot.";
     chain.rigs().raiseBothFades();
     juce::String error;
-    chain.pedalSlots[slot].loadCapture(error, file);
+    if (built != nullptr)
+        chain.pedalSlots[slot].installPrepared(error, *built);
+    else
+        chain.pedalSlots[slot].loadCapture(error, file);
     {
         const juce::ScopedLock lock(chain.pathLock);
         lastCaptureMessage = error;

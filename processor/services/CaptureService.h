@@ -39,7 +39,9 @@ public:
     void setCaptureFolder(const juce::String& folder);
     void fallBackFromMissingCapture(juce::String& messageOut, const juce::String& capturePath);
     void setFullRigChoice(bool fullRig);
-    juce::String loadPedalCapture(int slot, const juce::File& file); // error text, empty on success
+    // The error text, empty on success. `built` is the file's capture built off the message
+    // thread for this slot; without one it is built here.
+    juce::String loadPedalCapture(int slot, const juce::File& file, NamSlot::Prepared* built = nullptr);
     int getFullRigChoice() const noexcept;
     // Empties a capture pedal's slot and forgets its path.
     void clearPedalCapture(int slot);

@@ -98,18 +98,34 @@ void MidiService::handleControlEvent(const ControlEvent& event)
         const auto rigFolder = userDataDir().getChildFile("Rigs");
         const auto playerRigs = listPresetNames(rigFolder, ".virnrig");
         const int total = factoryCount + playerRigs.size();
-        juce::String status;
         const auto markRig = [this](const juce::String& name, const char* kind) {
             chain.parameters.state.setProperty("rigName", name, nullptr);
             chain.parameters.state.setProperty("rigKind", kind, nullptr);
             chain.parameters.state.setProperty("rigEdited", false, nullptr);
         };
+        const auto tell = [this](const juce::String& status) {
+            if (chain.statusCallback)
+                chain.statusCallback(status);
+        };
+        // The status line comes with the rig's files in place. A headless processor has no
+        // message loop to answer on, so it loads while it waits.
+        const auto answerWith = [tell, program](const juce::String& name) {
+            return [tell, program, name](const juce::String& message) {
+                tell(message.isNotEmpty() ? message : "PROGRAM " + juce::String(program) + middleDot + name);
+            };
+        };
         if (program < factoryCount)
         {
-            const auto message = chain.rigs().loadFactoryRig(program);
-            const auto& name = rigs[size_t(program)].name;
+            const juce::String name = rigs[size_t(program)].name;
+            if (chain.headless)
+            {
+                const auto message = chain.rigs().loadFactoryRig(program);
+                markRig(name, "factory");
+                answerWith(name)(message);
+                return;
+            }
+            chain.rigs().loadFactoryRigAsync(program, answerWith(name));
             markRig(name, "factory");
-            status = message.isNotEmpty() ? message : "PROGRAM " + juce::String(program) + middleDot + name;
         }
         else if (program < total)
         {
@@ -117,24 +133,24 @@ void MidiService::handleControlEvent(const ControlEvent& event)
             const auto tree = loadPresetTree(rigFolder, name, ".virnrig");
             if (!tree.isValid())
             {
-                status = "Couldn't read rig \"" + name + "\"";
+                tell("Couldn't read rig \"" + name + "\"");
+                return;
             }
-            else
-            {
-                juce::String message;
+            juce::String message;
+            if (chain.headless)
                 chain.rigs().applyUserRig(message, tree);
-                // A rig with missing files is still the rig now playing.
-                if (tree.hasType("VIRN_RIG"))
-                    markRig(name, "user");
-                status = message.isNotEmpty() ? message : "PROGRAM " + juce::String(program) + middleDot + name;
-            }
+            else
+                chain.rigs().applyUserRigAsync(tree, answerWith(name));
+            // A rig with missing files is still the rig now playing.
+            if (tree.hasType("VIRN_RIG"))
+                markRig(name, "user");
+            if (chain.headless)
+                answerWith(name)(message);
         }
         else
         {
-            status = "PROGRAM " + juce::String(program) + ": no rig at that number (" + juce::String(total) + " rigs)";
+            tell("PROGRAM " + juce::String(program) + ": no rig at that number (" + juce::String(total) + " rigs)");
         }
-        if (chain.statusCallback)
-            chain.statusCallback(status);
         return;
     }
     case ControlEvent::learnFinished:

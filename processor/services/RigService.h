@@ -1,6 +1,8 @@
 #pragma once
 
+#include "processor/LatestJobThread.h"
 #include "processor/RigLevelMeasure.h"
+#include "processor/services/RigFilePrepare.h"
 #include "rig/PedalOrder.h"
 #include "rig/RigLoadReport.h"
 
@@ -20,19 +22,34 @@ struct ProcessorProbe;
 
 // The rig road: rig trees in and out, factory and default rigs, and chain A's loudness match.
 // Every call comes on the message thread, or on the thread of a private processor that no
-// device renders (an offline render, a loudness measurement). Rig-level settings live in the
-// chain's state tree; the processor's parameter push publishes them for the audio thread, which
-// reads nothing of this service. Chain B's global stages follow chain A through
+// device renders (an offline render, a loudness measurement); the asynchronous loads come on
+// the message thread with a running loop only. Rig-level settings live in the chain's state
+// tree; the processor's parameter push publishes them for the audio thread, which reads nothing
+// of this service. Chain B's global stages follow chain A through
 // SessionChain::syncChainBGlobals.
+//
+// A rig load applies the rig's settings, prepares its files (finds them, builds the captures,
+// reads the reverb IR: no slot or parameter is touched) and installs them (the captures into
+// their slots under the chain fades, the cab IRs, the fall-backs and problem lines, chain B).
+// The synchronous loads prepare on the calling thread; the asynchronous ones on the rig file
+// loader's thread, one rig at a time: a newer load, or any synchronous one, drops a load whose
+// files are still being prepared, and its answer never comes.
 class RigService
 {
 public:
     explicit RigService(VirnProcessor& chainToServe) : chain(chainToServe) {}
     ~RigService();
 
+    // The problems an asynchronous load met, one per line (empty when none), on the message
+    // thread after the install; never after the processor is gone.
+    using RigLoadAnswer = std::function<void(const juce::String& problems)>;
+
     // Loads factory rig `index` on chain A, then sets chain B up for it; the problems met, one
     // per line (empty when none). Chain A only.
     juce::String loadFactoryRig(int index);
+    // The same with the files prepared off the message thread. The settings apply before it
+    // returns; an index that names no rig is answered before it returns.
+    void loadFactoryRigAsync(int index, RigLoadAnswer answer);
     // Chain B for factory rig `index` (negative: chain B back to the base rig). Chain A only.
     void loadFactoryRigChainB(int index);
     // The user's default rig file; false when none is set or it can not be read.
@@ -42,6 +59,15 @@ public:
     // Applies a "VIRN_RIG" tree to this chain (and chain B from its CHAIN_B child). message is
     // always set: empty, "Not a VIRN rig file", or the files that were missing or failed.
     void applyRigTree(juce::String& message, const juce::ValueTree& rig);
+    // The same two with the files prepared off the message thread; the answer is the message.
+    // A tree that is no rig is answered before they return.
+    void applyUserRigAsync(const juce::ValueTree& rig, RigLoadAnswer answer);
+    void applyRigTreeAsync(const juce::ValueTree& rig, RigLoadAnswer answer);
+    // Whether an asynchronous load's files are still being prepared (chain A then plays
+    // silence). Any thread.
+    bool rigFilesPending() const noexcept;
+    // Drops the asynchronous load under way, if any: its answer never comes.
+    void dropPendingRigFiles();
     // A new rig tree of this chain (and chain B), sharing nothing with the processor.
     juce::ValueTree makeRigTree(const juce::String& name) const;
     PedalOrder getPedalOrder() const;
@@ -66,15 +92,30 @@ public:
     // Ends the measurements for good: no answer comes after it, and a running one stops at its
     // next block. The processor's destructor calls it before it tears anything else down.
     void stopMeasurements();
+    // Ends the asynchronous rig loads for good, joining the loader's thread, which builds in
+    // both chains' slots; the processor's destructor calls it beside stopMeasurements.
+    void stopRigFileLoads();
 
 private:
     friend struct test::ProcessorProbe;
 
-    // The rig road's steps.
-    void applyRigTreeInto(RigLoadReport& report, const juce::ValueTree& rig);
+    // The rig road's steps: the settings, what the prepare is asked for, the install.
+    bool applyFactoryRigSettings(int index, juce::String& unknown);
+    RigFileRequest factoryRigFileRequest(int index) const;
+    juce::String installFactoryRigFiles(int index, PreparedRigFiles& files);
+    void setUpFactoryRigChainB(int index, PreparedChainFiles& prepared);
+    bool startUserRig(juce::String& message, const juce::ValueTree& rig);
+    bool applyRigTreeSettings(RigLoadReport& report, const juce::ValueTree& rig);
+    RigFileRequest rigTreeFileRequest(const juce::ValueTree& rig) const;
+    void installRigTreeFiles(RigLoadReport& report, const juce::ValueTree& rig, PreparedChainFiles& files,
+                             PreparedChainFiles* chainBFiles);
     void applyRigParameters(const juce::ValueTree& rig);
-    void restoreRigFiles(const juce::ValueTree& files, RigLoadReport& report);
+    void restoreRigFiles(const juce::ValueTree& files, RigLoadReport& report, PreparedChainFiles& prepared);
+    // The prepared capture when it still fits the slot, else one built here.
+    static void installCapture(NamSlot& slot, juce::String& error, const juce::File& file, PreparedCapture& prepared);
     void clearPedalSlotAndSwitch(int slot);
+    void prepareAndInstall(RigFileRequest request, std::function<juce::String(PreparedRigFiles&)> install,
+                           RigLoadAnswer answer);
 
     VirnProcessor& chain;
 
@@ -83,6 +124,10 @@ private:
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
     std::unique_ptr<juce::ThreadPool> matchPool;
     void queueLevelJob(const juce::ValueTree& rig, std::function<void(const RigLevel&)> answer);
+
+    // The asynchronous loads' prepares, made on first use. Declared last: destroyed first, its
+    // thread joined before anything its answers use.
+    std::unique_ptr<LatestJobThread> fileLoader;
 
     JUCE_DECLARE_NON_COPYABLE(RigService)
 };

@@ -54,17 +54,55 @@ juce::String captureFileName(const char* path)
     return path == nullptr ? juce::String() : juce::File::createFileWithoutCheckingPath(path).getFileName();
 }
 
+bool isFactoryRigCapture(const juce::File& capture)
+{
+    const juce::String loaded = capture == juce::File() ? juce::String() : capture.getFileName();
+    if (loaded.isEmpty())
+        return false;
+    for (const auto& rig : factoryRigs())
+        if (rig.captureFile != nullptr && captureFileName(rig.captureFile) == loaded)
+            return true;
+    return false;
+}
+
 } // namespace
 
 juce::String RigService::loadFactoryRig(int index)
+{
+    dropPendingRigFiles();
+    juce::String unknown;
+    if (!applyFactoryRigSettings(index, unknown))
+        return unknown;
+    auto files = prepareRigFiles(factoryRigFileRequest(index), {});
+    return installFactoryRigFiles(index, files);
+}
+
+void RigService::loadFactoryRigAsync(int index, RigLoadAnswer answer)
+{
+    dropPendingRigFiles();
+    juce::String unknown;
+    if (!applyFactoryRigSettings(index, unknown))
+    {
+        if (answer)
+            answer(unknown);
+        return;
+    }
+    prepareAndInstall(
+        factoryRigFileRequest(index),
+        [this, index](PreparedRigFiles& files) { return installFactoryRigFiles(index, files); }, std::move(answer));
+}
+
+bool RigService::applyFactoryRigSettings(int index, juce::String& unknown)
 {
     const auto& rigs = factoryRigs();
     const bool inTable = index >= 0 && index < int(rigs.size());
     chain.logEvent("PRESET load (factory rig): "
                    + (inTable ? juce::String(rigs[size_t(index)].name) : juce::String(index)));
     if (!inTable)
-        return "No factory rig at that number.";
-    const auto& rig = rigs[size_t(index)];
+    {
+        unknown = "No factory rig at that number.";
+        return false;
+    }
 
     raiseBothFades();
     chain.captures().forgetCaptureFolder();
@@ -89,6 +127,42 @@ juce::String RigService::loadFactoryRig(int index)
         "pedU", (off("ncOn") ? 1 : 0) + (off("quOn") ? 4 : 0) + (off("orOn") ? 8 : 0) + (off("ecOn") ? 16 : 0),
         nullptr);
     chain.parameters.state.removeProperty("matchOn", nullptr);
+    return true;
+}
+
+RigFileRequest RigService::factoryRigFileRequest(int index) const
+{
+    const auto& rig = factoryRigs()[size_t(index)];
+    RigFileRequest request;
+    auto& a = request.chainA;
+    a.ampSlot = &chain.ampSlot;
+    for (int slot = 0; slot < 4; ++slot)
+        a.pedalSlots[slot] = &chain.pedalSlots[slot];
+    if (rig.captureFile != nullptr)
+        a.ampFile = resolveFactoryContent(Library::Kind::captures, rig.captureFile);
+    if (rig.pedalCaptureFile != nullptr)
+        a.pedalFiles[0] = resolveFactoryContent(Library::Kind::captures, rig.pedalCaptureFile);
+
+    // Chain B of a dual rig plays the captures chain A is left with: the rig's own, else the
+    // player's capture that stays.
+    if (chain.chainB != nullptr && !isBassFactoryRig(index) && switchesDualRigOn(rig))
+    {
+        auto& b = request.chainB.emplace();
+        b.ampSlot = &chain.chainB->ampSlot;
+        for (int slot = 0; slot < 4; ++slot)
+            b.pedalSlots[slot] = &chain.chainB->pedalSlots[slot];
+        b.ampFile = a.ampFile;
+        if (rig.captureFile == nullptr)
+            if (const auto kept = chain.captures().loadedAmpCapture(); !isFactoryRigCapture(kept))
+                b.ampFile = kept;
+        b.pedalFiles[0] = a.pedalFiles[0];
+    }
+    return request;
+}
+
+juce::String RigService::installFactoryRigFiles(int index, PreparedRigFiles& files)
+{
+    const auto& rig = factoryRigs()[size_t(index)];
     chain.cabinets().removeSpaceIr();
 
     juce::StringArray problems;
@@ -97,7 +171,7 @@ juce::String RigService::loadFactoryRig(int index)
         const auto file = resolveFactoryContent(Library::Kind::captures, rig.captureFile);
         raiseBothFades();
         juce::String error, result;
-        chain.ampSlot.loadCapture(error, file);
+        installCapture(chain.ampSlot, error, file, files.chainA.amp);
         chain.captures().onAmpCaptureLoaded(result, file, error, true);
         if (result.isNotEmpty())
         {
@@ -110,16 +184,9 @@ juce::String RigService::loadFactoryRig(int index)
     }
     else
     {
-        const auto ampCapture = chain.captures().loadedAmpCapture();
-        const juce::String loaded = ampCapture == juce::File() ? juce::String() : ampCapture.getFileName();
         // Another factory rig's capture goes; the player's own capture stays.
-        if (loaded.isNotEmpty())
-            for (const auto& other : rigs)
-                if (other.captureFile != nullptr && captureFileName(other.captureFile) == loaded)
-                {
-                    chain.captures().clearAmpCapture();
-                    break;
-                }
+        if (isFactoryRigCapture(chain.captures().loadedAmpCapture()))
+            chain.captures().clearAmpCapture();
     }
 
     if (rig.useDefaultStereoCab && !chain.cabinets().loadDefaultCab(false))
@@ -150,7 +217,8 @@ juce::String RigService::loadFactoryRig(int index)
     {
         const auto file = resolveFactoryContent(Library::Kind::captures, rig.pedalCaptureFile);
         raiseBothFades();
-        const auto error = chain.captures().loadPedalCapture(0, file);
+        const auto built = files.chainA.pedals[0].take(chain.pedalSlots[0], file);
+        const auto error = chain.captures().loadPedalCapture(0, file, built.get());
         chain.captures().setLastCaptureMessage(error);
         // A pedal that did not load stays empty and off, as in a user's rig, and is named: on
         // over an empty slot the rig would play without it and say nothing.
@@ -160,12 +228,18 @@ juce::String RigService::loadFactoryRig(int index)
             problems.add("Rig needs the factory captures: " + error);
     }
 
-    loadFactoryRigChainB(index);
+    setUpFactoryRigChainB(index, files.chainB);
     chain.applyParamsToDsp();
     return problems.joinIntoString("\n");
 }
 
 void RigService::loadFactoryRigChainB(int index)
+{
+    PreparedChainFiles none;
+    setUpFactoryRigChainB(index, none);
+}
+
+void RigService::setUpFactoryRigChainB(int index, PreparedChainFiles& prepared)
 {
     if (chain.chainB == nullptr)
         return;
@@ -222,7 +296,7 @@ void RigService::loadFactoryRigChainB(int index)
         {
             b.raiseChainFade();
             juce::String error, result;
-            b.ampSlot.loadCapture(error, amp);
+            installCapture(b.ampSlot, error, amp, prepared.amp);
             b.captures().onAmpCaptureLoaded(result, amp, error, false);
             if (result.isNotEmpty())
                 b.captures().clearAmpCapture();
@@ -234,7 +308,9 @@ void RigService::loadFactoryRigChainB(int index)
             if (pedals[slot].isNotEmpty())
             {
                 b.raiseChainFade();
-                const auto error = b.captures().loadPedalCapture(slot, juce::File(pedals[slot]));
+                const juce::File file(pedals[slot]);
+                const auto built = prepared.pedals[slot].take(b.pedalSlots[slot], file);
+                const auto error = b.captures().loadPedalCapture(slot, file, built.get());
                 b.captures().setLastCaptureMessage(error);
             }
             else

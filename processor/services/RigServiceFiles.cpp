@@ -8,21 +8,10 @@
 #include "params/ParameterIds.h"
 #include "processor/VirnProcessor.h"
 
-#include <filesystem>
-#include <system_error>
-
 namespace virn
 {
 namespace
 {
-
-// A rig may name any path. Only a plain file is opened: a device or a pipe named by a hostile
-// rig would stall the load (or never end it).
-bool isPlainFile(const juce::File& file)
-{
-    std::error_code error;
-    return std::filesystem::is_regular_file(std::filesystem::path(file.getFullPathName().toStdString()), error);
-}
 
 const char* const ampChoiceNames[] = { "DOVUDO", "DAZU", "ZOZEROZOVO", "CAPTURE", "VIRIVU BX" };
 
@@ -38,27 +27,23 @@ juce::String ampNameForCapture(const juce::String& fileName)
     return choice >= 0 && choice < 5 ? ampChoiceNames[choice] : "";
 }
 
-// Every file but the amp capture must still be where the rig says: an absolute path to an
-// existing file. Anything else is listed as missing by its file name.
-struct RigFileFinder
+// A file the prepare found, its missing name listed where the load meets it.
+juce::File take(const FoundRigFile& found, RigLoadReport& report)
 {
-    const juce::ValueTree& files;
-    RigLoadReport& report;
-
-    juce::File operator()(const char* key) const
-    {
-        const auto path = files.getProperty(key).toString();
-        if (path.isEmpty())
-            return {};
-        if (juce::File::isAbsolutePath(path))
-            if (const juce::File file(path); isPlainFile(file))
-                return file;
-        report.missing.add(fileNameOf(path));
-        return {};
-    }
-};
+    if (found.missingName.isNotEmpty())
+        report.missing.add(found.missingName);
+    return found.file;
+}
 
 } // namespace
+
+void RigService::installCapture(NamSlot& slot, juce::String& error, const juce::File& file, PreparedCapture& prepared)
+{
+    if (const auto built = prepared.take(slot, file))
+        slot.installPrepared(error, *built);
+    else
+        slot.loadCapture(error, file);
+}
 
 void RigService::clearPedalSlotAndSwitch(int slot)
 {
@@ -67,21 +52,18 @@ void RigService::clearPedalSlotAndSwitch(int slot)
         on->setValueNotifyingHost(0.0f);
 }
 
-void RigService::restoreRigFiles(const juce::ValueTree& files, RigLoadReport& report)
+void RigService::restoreRigFiles(const juce::ValueTree& files, RigLoadReport& report, PreparedChainFiles& prepared)
 {
-    const RigFileFinder find { files, report };
-
-    // The amp capture: where the rig says, else searched for by its file name.
-    const auto ampPath = files.getProperty("ampCapture").toString();
-    juce::File capture;
-    if (ampPath.isNotEmpty())
+    if (!prepared.found)
     {
-        if (juce::File::isAbsolutePath(ampPath) && isPlainFile(juce::File(ampPath)))
-            capture = juce::File(ampPath);
-        else
-            capture = resolveCapturePath(ampPath, files.getProperty("capFolder").toString());
+        ChainFileRequest names;
+        readRigTreeFileNames(names, files);
+        findRigTreeFiles(prepared, names);
     }
-    if (capture == juce::File() || !isPlainFile(capture) || isTestModelPath(capture))
+
+    const auto ampPath = files.getProperty("ampCapture").toString();
+    const juce::File capture = prepared.ampCapture;
+    if (capture == juce::File())
     {
         chain.captures().clearAmpCapture();
         juce::String fallback;
@@ -94,7 +76,7 @@ void RigService::restoreRigFiles(const juce::ValueTree& files, RigLoadReport& re
     {
         raiseBothFades();
         juce::String error, result;
-        chain.ampSlot.loadCapture(error, capture);
+        installCapture(chain.ampSlot, error, capture, prepared.amp);
         chain.captures().onAmpCaptureLoaded(result, capture, error, false);
         chain.captures().setLastCaptureMessage(result);
         if (result.isNotEmpty())
@@ -113,15 +95,15 @@ void RigService::restoreRigFiles(const juce::ValueTree& files, RigLoadReport& re
 
     for (int slot = 0; slot < 4; ++slot)
     {
-        const auto key = "pedalCapture" + juce::String(slot);
-        const auto file = find(key.toRawUTF8());
+        const auto file = take(prepared.pedalFiles[slot], report);
         if (file == juce::File() || isTestModelPath(file))
         {
             clearPedalSlotAndSwitch(slot);
             continue;
         }
         raiseBothFades();
-        const auto error = chain.captures().loadPedalCapture(slot, file);
+        const auto built = prepared.pedals[slot].take(chain.pedalSlots[slot], file);
+        const auto error = chain.captures().loadPedalCapture(slot, file, built.get());
         chain.captures().setLastCaptureMessage(error);
         if (error.isNotEmpty())
         {
@@ -132,7 +114,7 @@ void RigService::restoreRigFiles(const juce::ValueTree& files, RigLoadReport& re
 
     for (int mic = 0; mic < 2; ++mic)
     {
-        const auto file = find(mic == 0 ? "ir0" : "ir1");
+        const auto file = take(prepared.irFiles[mic], report);
         if (file == juce::File())
         {
             chain.cabinets().clearCabIr(mic);
@@ -149,7 +131,7 @@ void RigService::restoreRigFiles(const juce::ValueTree& files, RigLoadReport& re
 
     for (int mic = 0; mic < 2; ++mic)
     {
-        const auto file = find(mic == 0 ? "irB" : "irB2");
+        const auto file = take(prepared.irFiles[2 + mic], report);
         bool held = false;
         {
             const juce::ScopedLock lock(chain.pathLock);
@@ -171,13 +153,13 @@ void RigService::restoreRigFiles(const juce::ValueTree& files, RigLoadReport& re
         }
     }
 
-    const auto spaceIr = find("spaceIr");
+    const auto spaceIr = take(prepared.spaceIr, report);
     if (spaceIr == juce::File())
         chain.cabinets().removeSpaceIr();
     else
     {
-        juce::String error;
-        chain.cabinets().loadSpaceIr(error, spaceIr);
+        juce::String error = prepared.spaceIrError;
+        chain.cabinets().installSpaceIr(error, spaceIr, prepared.spaceIrRead);
         if (error.isNotEmpty())
         {
             chain.cabinets().removeSpaceIr();

@@ -55,7 +55,11 @@ private:
 
 } // namespace
 
-RigService::~RigService() { stopMeasurements(); }
+RigService::~RigService()
+{
+    stopRigFileLoads();
+    stopMeasurements();
+}
 
 void RigService::stopMeasurements()
 {

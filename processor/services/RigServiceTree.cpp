@@ -121,24 +121,84 @@ PostOrder RigService::getPostOrder() const
 }
 
 //==============================================================================
-void RigService::applyUserRig(juce::String& message, const juce::ValueTree& rig)
+bool RigService::startUserRig(juce::String& message, const juce::ValueTree& rig)
 {
     chain.logEvent("PRESET load (user rig): " + rig.getProperty("name").toString());
     if (!rig.hasType(rigType))
     {
         message = "Not a VIRN rig file";
-        return;
+        return false;
     }
     // An absent switch reads as on: every user rig starts with the loudness match on.
     chain.parameters.state.removeProperty("matchOn", nullptr);
-    applyRigTree(message, rig);
+    return true;
+}
+
+void RigService::applyUserRig(juce::String& message, const juce::ValueTree& rig)
+{
+    dropPendingRigFiles();
+    if (startUserRig(message, rig))
+        applyRigTree(message, rig);
 }
 
 void RigService::applyRigTree(juce::String& message, const juce::ValueTree& rig)
 {
+    dropPendingRigFiles();
     RigLoadReport report;
-    applyRigTreeInto(report, rig);
+    if (applyRigTreeSettings(report, rig))
+    {
+        auto files = prepareRigFiles(rigTreeFileRequest(rig), {});
+        installRigTreeFiles(report, rig, files.chainA, &files.chainB);
+    }
     message = report.message();
+}
+
+void RigService::applyUserRigAsync(const juce::ValueTree& rig, RigLoadAnswer answer)
+{
+    dropPendingRigFiles();
+    juce::String message;
+    if (!startUserRig(message, rig))
+    {
+        if (answer)
+            answer(message);
+        return;
+    }
+    applyRigTreeAsync(rig, std::move(answer));
+}
+
+void RigService::applyRigTreeAsync(const juce::ValueTree& rig, RigLoadAnswer answer)
+{
+    dropPendingRigFiles();
+    auto report = std::make_shared<RigLoadReport>();
+    if (!applyRigTreeSettings(*report, rig))
+    {
+        if (answer)
+            answer(report->message());
+        return;
+    }
+    prepareAndInstall(
+        rigTreeFileRequest(rig),
+        [this, report, rig](PreparedRigFiles& files) {
+            installRigTreeFiles(*report, rig, files.chainA, &files.chainB);
+            return report->message();
+        },
+        std::move(answer));
+}
+
+RigFileRequest RigService::rigTreeFileRequest(const juce::ValueTree& rig) const
+{
+    RigFileRequest request;
+    auto names = [](ChainFileRequest& into, VirnProcessor& owner, const juce::ValueTree& tree) {
+        into.ampSlot = &owner.ampSlot;
+        for (int slot = 0; slot < 4; ++slot)
+            into.pedalSlots[slot] = &owner.pedalSlots[slot];
+        readRigTreeFileNames(into, tree.getChildWithName("FILES"));
+    };
+    names(request.chainA, chain, rig);
+    if (chain.chainB != nullptr)
+        if (const auto b = rig.getChildWithName("CHAIN_B").getChild(0); b.hasType(rigType))
+            names(request.chainB.emplace(), *chain.chainB, b);
+    return request;
 }
 
 void RigService::raiseBothFades()
@@ -148,19 +208,26 @@ void RigService::raiseBothFades()
         chain.chainB->raiseChainFade();
 }
 
-void RigService::applyRigTreeInto(RigLoadReport& report, const juce::ValueTree& rig)
+bool RigService::applyRigTreeSettings(RigLoadReport& report, const juce::ValueTree& rig)
 {
     raiseBothFades();
     if (!rig.hasType(rigType))
     {
         report.notes.add("Not a VIRN rig file");
-        return;
+        return false;
     }
     migrateCountryGroup(rig);
 
     applyRigParameters(rig);
+    return true;
+}
 
-    restoreRigFiles(rig.getChildWithName("FILES"), report);
+// The rig's files, then what follows them as it always has: the migrations that look at the
+// files, chain B's rig and the rig's state keys.
+void RigService::installRigTreeFiles(RigLoadReport& report, const juce::ValueTree& rig, PreparedChainFiles& files,
+                                     PreparedChainFiles* chainBFiles)
+{
+    restoreRigFiles(rig.getChildWithName("FILES"), report, files);
 
     const int formatVersion = rigInt(rig.getProperty("fmtV"), 1);
     if (formatVersion <= 2)
@@ -172,7 +239,13 @@ void RigService::applyRigTreeInto(RigLoadReport& report, const juce::ValueTree& 
         if (holder.getNumChildren() > 0)
         {
             RigLoadReport b;
-            chain.chainB->rigs().applyRigTreeInto(b, holder.getChild(0));
+            auto& chainBRigs = chain.chainB->rigs();
+            const auto bRig = holder.getChild(0);
+            if (chainBRigs.applyRigTreeSettings(b, bRig))
+            {
+                PreparedChainFiles none;
+                chainBRigs.installRigTreeFiles(b, bRig, chainBFiles != nullptr ? *chainBFiles : none, nullptr);
+            }
             report.addChainB(b);
         }
         chain.session().syncChainBGlobals();

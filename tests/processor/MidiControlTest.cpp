@@ -161,6 +161,7 @@ TEST_F(ProgramChangeFixture, FactoryThenPlayerRigsThenNothing)
 
     sendMidi(*p, { juce::MidiMessage::programChange(1, 0) });
     test::deliverAudioThreadWork(*p);
+    ASSERT_TRUE(test::waitForRigFiles(*p));
     // Without the factory content installed the load's own line stands in for the program line.
     const auto& first = statuses.strings.getLast();
     EXPECT_TRUE(first == "PROGRAM 0" + dot + factoryRigs()[0].name
@@ -171,6 +172,7 @@ TEST_F(ProgramChangeFixture, FactoryThenPlayerRigsThenNothing)
 
     sendMidi(*p, { juce::MidiMessage::programChange(1, factory) });
     test::deliverAudioThreadWork(*p);
+    ASSERT_TRUE(test::waitForRigFiles(*p));
     EXPECT_EQ(statuses.strings.getLast(), "PROGRAM " + juce::String(factory) + dot + "Alpha");
     EXPECT_EQ(p->parameters.state["rigName"].toString(), "Alpha");
     EXPECT_EQ(p->parameters.state["rigKind"].toString(), "user");
@@ -178,6 +180,7 @@ TEST_F(ProgramChangeFixture, FactoryThenPlayerRigsThenNothing)
 
     sendMidi(*p, { juce::MidiMessage::programChange(1, factory + 2) });
     test::deliverAudioThreadWork(*p);
+    ASSERT_TRUE(test::waitForRigFiles(*p));
     EXPECT_EQ(p->parameters.state["rigName"].toString(), "Zed");
 
     sendMidi(*p, { juce::MidiMessage::programChange(1, factory + 3) });
@@ -211,6 +214,7 @@ TEST_F(ProgramChangeFixture, ProgramChangeWithoutAnEditorStillLoads)
     p->statusCallback = nullptr;
     sendMidi(*p, { juce::MidiMessage::programChange(1, int(factoryRigs().size()) + 1) });
     test::deliverAudioThreadWork(*p);
+    ASSERT_TRUE(test::waitForRigFiles(*p));
     EXPECT_EQ(p->parameters.state["rigName"].toString(), "Middle");
     EXPECT_EQ(p->parameters.state["rigKind"].toString(), "user");
 }

@@ -48,6 +48,13 @@ template <typename Condition> bool pumpUntil(Condition&& condition, int timeoutM
     return true;
 }
 
+// Runs the message loop until the processor's asynchronous rig load has installed its files
+// and answered.
+inline bool waitForRigFiles(VirnProcessor& p, int timeoutMilliseconds = 60000)
+{
+    return pumpUntil([&p] { return !p.rigs().rigFilesPending(); }, timeoutMilliseconds);
+}
+
 // Does at once what the next guard-timer tick would: delivers the updates the audio thread
 // flagged, then lets the message loop run.
 inline void deliverAudioThreadWork(VirnProcessor& p, int milliseconds = 30)

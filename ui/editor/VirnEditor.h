@@ -135,6 +135,8 @@ public:
     bool loadRigForAmp(int ampType) override;
     bool loadFactoryRigByName(const juce::String& name) override;
     void loadFactoryRig(int index) override;
+    // The answer of a factory rig load: its status line.
+    void finishFactoryRigLoad(int index, const juce::String& problems);
 
     // Window behaviour (VirnEditorWindow.cpp).
     void paint(juce::Graphics& g) override;

@@ -103,10 +103,26 @@ bool VirnEditor::loadFactoryRigByName(const juce::String& name)
 
 void VirnEditor::loadFactoryRig(int index)
 {
-    const juce::String message = processorRef.rigs().loadFactoryRig(index);
-    if (message.isNotEmpty())
+    juce::Component::SafePointer<VirnEditor> safe(this);
+    processorRef.rigs().loadFactoryRigAsync(index, [safe, index](const juce::String& problems) {
+        if (safe != nullptr)
+            safe->finishFactoryRigLoad(index, problems);
+    });
+}
+
+void VirnEditor::finishFactoryRigLoad(int index, const juce::String& problems)
+{
+    // The rig bar took the rig's identity when it asked for the load; its edited mark starts
+    // again from the sound with the files in place.
+    if (rigBar != nullptr && rigBar->kind == RigKind::factory && rigBar->factoryIndex == index)
     {
-        showStatus(message);
+        rigBar->baselineRig = {};
+        rigBar->baseline = processorRef.rigs().rigSnapshotKey();
+        rigBar->settleTicksLeft = ui::RigBar::settleTicksAfterLoad;
+    }
+    if (problems.isNotEmpty())
+    {
+        showStatus(problems);
         return;
     }
     const auto& rig = factoryRigs()[size_t(index)];

@@ -29,12 +29,26 @@ void RigBar::loadUser(const juce::String& rigName)
         host.showToast("Couldn't read rig \"" + rigName + "\"");
         return;
     }
-    juce::String message;
-    processor.rigs().applyUserRig(message, tree);
-    if (rigInt(tree.getProperty("matchV"), 1) <= 1 && rigNumber(tree.getProperty("matchDb", 0.0)) > 0.0)
-        remeasureStale(rigName, tree.createCopy());
-    setLoadedIdentity(RigKind::user, rigName, -1);
-    host.showToast(message.isNotEmpty() ? message : "RIG: " + rigName);
+    // The bar names the rig at once, as callers that say more after it (an import) expect; the
+    // problems the load met come with its answer, and the edited mark settles again then, with
+    // the rig's files in place.
+    juce::Component::SafePointer<RigBar> safe(this);
+    auto answered = std::make_shared<bool>(false);
+    processor.rigs().applyUserRigAsync(tree, [safe, rigName, tree, answered](const juce::String& message) {
+        *answered = true;
+        if (safe == nullptr)
+            return;
+        if (rigInt(tree.getProperty("matchV"), 1) <= 1 && rigNumber(tree.getProperty("matchDb", 0.0)) > 0.0)
+            safe->remeasureStale(rigName, tree.createCopy());
+        safe->setLoadedIdentity(RigKind::user, rigName, -1);
+        if (message.isNotEmpty())
+            safe->host.showToast(message);
+    });
+    if (!*answered)
+    {
+        setLoadedIdentity(RigKind::user, rigName, -1);
+        host.showToast("RIG: " + rigName);
+    }
 }
 
 void RigBar::DelayedCall::timerCallback()

@@ -4,6 +4,7 @@
 
 #include "storage/CreditText.h"
 #include "tests/ui/EditorTestSupport.h"
+#include "tests/ui/RigLoadWait.h"
 #include "ui/editor/DualViewText.h"
 #include "ui/editor/MidiLearnMenu.h"
 #include "ui/panels/AudioDeviceLog.h"
@@ -79,13 +80,16 @@ TEST(EditorServices, FactoryRigsLoadByAmpAndByName)
     {
         editor.statusText.clear();
         EXPECT_TRUE(editor.loadRigForAmp(amp)) << amp;
+        ASSERT_TRUE(test::waitForRigFiles(processor));
         EXPECT_TRUE(reports("")) << editor.statusText;
         EXPECT_EQ(processor.parameters.getRawParameterValue("ampModel")->load(), float(amp)) << editor.statusText;
     }
     editor.loadRigForAmp(4);
+    ASSERT_TRUE(test::waitForRigFiles(processor));
     EXPECT_TRUE(reports("BASS - SVT CLEAN")) << "the preferred rig of the face: " << editor.statusText;
     EXPECT_FALSE(editor.loadFactoryRigByName("NO SUCH RIG"));
     EXPECT_TRUE(editor.loadFactoryRigByName("TWIN CLEAN"));
+    ASSERT_TRUE(test::waitForRigFiles(processor));
     EXPECT_TRUE(reports("TWIN CLEAN")) << editor.statusText;
 }
 

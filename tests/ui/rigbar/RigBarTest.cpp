@@ -8,6 +8,7 @@
 #include "storage/UserDataStore.h"
 #include "support/TempUserFolder.h"
 #include "tests/ui/EditorTestSupport.h"
+#include "tests/ui/RigLoadWait.h"
 #include "ui/widgets/NameDialog.h"
 
 #include <gtest/gtest.h>
@@ -247,6 +248,7 @@ TEST(RigBar, EditsMarkTheRigAndGoingBackClearsTheMark)
     BarFixture f;
     const int index = findFactoryRigIndex("CHUGS");
     f.bar.loadFactory(index);
+    ASSERT_TRUE(test::waitForRigFiles(f.processor));
     nudge(f.processor, "tlMix", 0.1f);
     f.tick(); // still settling: the change becomes the baseline
     f.tick();

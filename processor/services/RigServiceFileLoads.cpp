@@ -1,0 +1,50 @@
+// A rig's files prepared on the rig file loader's thread and installed on the message thread.
+// The rig's settings are in place before the prepare starts; only the captures, IRs and what
+// follows them wait for it.
+#include "processor/VirnProcessor.h"
+
+namespace virn
+{
+
+void RigService::prepareAndInstall(RigFileRequest request, std::function<juce::String(PreparedRigFiles&)> install,
+                                   RigLoadAnswer answer)
+{
+    // The rig's new settings would otherwise play through the old rig's captures and IRs for as
+    // long as the prepare takes: a capture made for another amp, driven by the new gain and
+    // tone, can be far louder or harsher than either rig. The chain stays silent instead, from
+    // the fade-out the settings raised until the install's own fade brings the new rig in.
+    chain.rigFilesPreparing.store(true);
+    chain.rigCapturesBuilding = true;
+    if (fileLoader == nullptr)
+        fileLoader = std::make_unique<LatestJobThread>("VIRN rig file loader");
+    fileLoader->submit([this, request = std::move(request), install = std::move(install),
+                        answer = std::move(answer)](const std::function<bool()>& superseded) {
+        auto files = std::make_shared<PreparedRigFiles>(prepareRigFiles(request, superseded));
+        return LatestJobThread::Answer([this, files, install, answer] {
+            chain.rigCapturesBuilding = false;
+            const auto problems = install(*files);
+            raiseBothFades();
+            chain.rigFilesPreparing.store(false);
+            if (answer)
+                answer(problems);
+        });
+    });
+}
+
+void RigService::dropPendingRigFiles()
+{
+    if (fileLoader != nullptr)
+        fileLoader->cancel();
+    chain.rigFilesPreparing.store(false);
+    chain.rigCapturesBuilding = false;
+}
+
+bool RigService::rigFilesPending() const noexcept { return chain.rigFilesPreparing.load(); }
+
+void RigService::stopRigFileLoads()
+{
+    dropPendingRigFiles();
+    fileLoader.reset();
+}
+
+} // namespace virn

@@ -1,0 +1,287 @@
+// The rig road's asynchronous loads against its synchronous ones: the same rig leaves the same
+// parameters, state, slots and problem text; only the newest request answers; a processor that
+// goes with a load under way neither crashes nor answers; and the message thread stays free while
+// the captures are built, the chain silent until they are in.
+#include <gtest/gtest.h>
+
+#include "ProcessorTestSupport.h"
+#include "RigRoadSupport.h"
+#include "rig/FactoryRig.h"
+#include "rig/FactoryRigLookup.h"
+#include "storage/ContentFolders.h"
+
+#include <cmath>
+#include <memory>
+
+namespace virn::test
+{
+namespace
+{
+
+// Everything a rig load leaves behind on one chain, as text to compare.
+juce::String chainLook(VirnProcessor& p)
+{
+    juce::String look;
+    for (auto* parameter : p.getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(parameter))
+            look << withId->getParameterID() << "=" << juce::String(parameter->getValue(), 6) << "\n";
+    const auto& state = p.parameters.state;
+    for (int i = 0; i < state.getNumProperties(); ++i)
+        look << "state " << state.getPropertyName(i).toString() << "=" << state[state.getPropertyName(i)].toString()
+             << "\n";
+    auto& captures = p.captures();
+    look << "amp " << captures.loadedAmpCapture().getFullPathName() << " slot " << captures.ampCaptureInfo().path << " "
+         << int(p.ampSlot.hasCapture.load()) << " fullRig " << captures.getFullRigChoice() << "\n";
+    for (int slot = 0; slot < 4; ++slot)
+        look << "pedal " << slot << " " << captures.pedalCapturePath(slot) << " slot "
+             << captures.pedalCaptureInfo(slot).path << " " << int(p.pedalSlots[slot].hasCapture.load()) << "\n";
+    for (int cab = 0; cab < 2; ++cab)
+        for (int mic = 0; mic < 2; ++mic)
+            look << "cab " << cab << " mic " << mic << " " << p.cabinets().cabIrPath(cab, mic) << "\n";
+    look << "space " << p.cabinets().getSpaceIrPath() << "\nlast " << captures.getLastCaptureMessage() << "\n";
+    return look;
+}
+
+juce::String pairLook(VirnProcessor& p)
+{
+    auto look = chainLook(p);
+    if (auto* b = p.getChainB())
+        look << "--- chain B\n" << chainLook(*b);
+    return look << "--- key " << p.rigs().rigSnapshotKey();
+}
+
+struct Answer
+{
+    bool came = false;
+    juce::String problems;
+    int count = 0;
+};
+
+RigService::RigLoadAnswer recordInto(std::shared_ptr<Answer> answer)
+{
+    return [answer](const juce::String& problems) {
+        answer->came = true;
+        answer->problems = problems;
+        ++answer->count;
+    };
+}
+
+// The rigs whose loads the comparison walks: one with a pedal capture, one that plays an amp
+// capture, a bass rig, and the dual rig whose chain B takes chain A's captures.
+std::vector<int> comparedFactoryRigs()
+{
+    std::vector<int> picked;
+    const auto& rigs = factoryRigs();
+    auto first = [&](auto&& wanted) {
+        for (int i = 0; i < int(rigs.size()); ++i)
+            if (wanted(i))
+                return i;
+        return -1;
+    };
+    for (const int index :
+         { first([&](int i) { return rigs[size_t(i)].pedalCaptureFile != nullptr; }),
+           first([&](int i) { return rigs[size_t(i)].captureFile != nullptr; }),
+           first([&](int i) { return isBassFactoryRig(i); }), findFactoryRigIndex("DUAL ZOZEROZOVO + DAZU") })
+        if (index >= 0)
+            picked.push_back(index);
+    return picked;
+}
+
+// Renders one block of a sine through the processor; the peak of its output.
+float renderBlock(VirnProcessor& p, int block)
+{
+    juce::AudioBuffer<float> buffer(2, block);
+    static double phase = 0.0;
+    for (int i = 0; i < block; ++i)
+    {
+        const float x = 0.25f * float(std::sin(phase));
+        phase += 2.0 * juce::MathConstants<double>::pi * 220.0 / 48000.0;
+        buffer.setSample(0, i, x);
+        buffer.setSample(1, i, x);
+    }
+    juce::MidiBuffer midi;
+    p.processBlock(buffer, midi);
+    return buffer.getMagnitude(0, block);
+}
+
+} // namespace
+
+TEST(RigFileLoad, AnAsynchronousFactoryRigLeavesWhatTheSynchronousLoadLeaves)
+{
+    const auto rigs = comparedFactoryRigs();
+    ASSERT_GE(rigs.size(), 3u);
+    for (const int index : rigs)
+    {
+        const auto name = juce::String(factoryRigs()[size_t(index)].name);
+        auto synchronous = makePrepared(48000.0, 256);
+        auto asynchronous = makePrepared(48000.0, 256);
+        const auto problems = synchronous->rigs().loadFactoryRig(index);
+
+        auto answer = std::make_shared<Answer>();
+        asynchronous->rigs().loadFactoryRigAsync(index, recordInto(answer));
+        ASSERT_TRUE(pumpUntil([&] { return answer->came; }, 60000)) << name;
+        EXPECT_EQ(answer->problems, problems) << name;
+        EXPECT_EQ(pairLook(*asynchronous), pairLook(*synchronous)) << name;
+    }
+}
+
+// A user rig whose files are partly missing or broken: the same lines in the same order, the
+// same slots cleared, from either road.
+TEST(RigFileLoad, AnAsynchronousUserRigLeavesWhatTheSynchronousLoadLeaves)
+{
+    ScratchUser user;
+    const int pedalRig = comparedFactoryRigs().front();
+    auto source = makePrepared(48000.0, 256);
+    source->rigs().loadFactoryRig(findFactoryRigIndex("DUAL ZOZEROZOVO + DAZU"));
+    source->rigs().loadFactoryRig(pedalRig);
+    auto rig = source->rigs().makeRigTree("Mixed");
+    auto files = rig.getChildWithName("FILES");
+    files.setProperty("pedalCapture1", user.junk("caps/broken.nam", "{ not a capture").getFullPathName(), nullptr);
+    files.setProperty("ir1", user.root.getChildFile("gone/Missing Cab.wav").getFullPathName(), nullptr);
+    files.setProperty("irB", user.wav("irs/cab b.wav").getFullPathName(), nullptr);
+    files.setProperty("spaceIr", user.junk("irs/room.wav").getFullPathName(), nullptr);
+
+    auto synchronous = makePrepared(48000.0, 256);
+    auto asynchronous = makePrepared(48000.0, 256);
+    juce::String message;
+    synchronous->rigs().applyUserRig(message, rig.createCopy());
+    EXPECT_TRUE(message.contains("Missing Cab.wav")) << message;
+    EXPECT_TRUE(message.contains("broken.nam")) << message;
+
+    auto answer = std::make_shared<Answer>();
+    asynchronous->rigs().applyUserRigAsync(rig.createCopy(), recordInto(answer));
+    ASSERT_TRUE(pumpUntil([&] { return answer->came; }, 60000));
+    EXPECT_EQ(answer->problems, message);
+    EXPECT_EQ(pairLook(*asynchronous), pairLook(*synchronous));
+
+    // A tree that is no rig is answered before the call returns, with the synchronous text.
+    auto notARig = std::make_shared<Answer>();
+    asynchronous->rigs().applyUserRigAsync(juce::ValueTree("VIRN_PRESET"), recordInto(notARig));
+    EXPECT_TRUE(notARig->came);
+    EXPECT_EQ(notARig->problems, "Not a VIRN rig file");
+}
+
+TEST(RigFileLoadThreads, ANewerRequestWinsAndTheOlderAnswerNeverComes)
+{
+    const auto rigs = comparedFactoryRigs();
+    ASSERT_GE(rigs.size(), 2u);
+    auto expected = makePrepared(48000.0, 256);
+    expected->rigs().loadFactoryRig(rigs[1]);
+
+    auto p = makePrepared(48000.0, 256);
+    auto older = std::make_shared<Answer>();
+    auto newer = std::make_shared<Answer>();
+    p->rigs().loadFactoryRigAsync(rigs[0], recordInto(older));
+    p->rigs().loadFactoryRigAsync(rigs[1], recordInto(newer));
+    ASSERT_TRUE(pumpUntil([&] { return newer->came; }, 60000));
+    EXPECT_FALSE(p->rigs().rigFilesPending());
+    // Anything the older load posted was queued before the newer answer and has run by now.
+    EXPECT_FALSE(older->came);
+    EXPECT_EQ(newer->count, 1);
+    EXPECT_EQ(pairLook(*p), pairLook(*expected));
+
+    // A synchronous load drops one under way just the same.
+    auto dropped = std::make_shared<Answer>();
+    p->rigs().loadFactoryRigAsync(rigs[0], recordInto(dropped));
+    p->rigs().loadFactoryRig(rigs[1]);
+    EXPECT_FALSE(p->rigs().rigFilesPending());
+    bool flushed = false;
+    juce::MessageManager::callAsync([&flushed] { flushed = true; });
+    ASSERT_TRUE(pumpUntil([&] { return flushed; }));
+    ASSERT_TRUE(pumpUntil([&] { return !p->rigs().rigFilesPending(); }));
+    EXPECT_FALSE(dropped->came);
+    EXPECT_EQ(pairLook(*p), pairLook(*expected)) << "the dropped load's files never arrive";
+
+    // And so does a session restore: the restored files stay.
+    juce::MemoryBlock session;
+    expected->getStateInformation(session);
+    auto beforeRestore = std::make_shared<Answer>();
+    p->rigs().loadFactoryRigAsync(rigs[0], recordInto(beforeRestore));
+    p->setStateInformation(session.getData(), int(session.getSize()));
+    const auto restored = pairLook(*p);
+    flushed = false;
+    juce::MessageManager::callAsync([&flushed] { flushed = true; });
+    ASSERT_TRUE(pumpUntil([&] { return flushed; }));
+    EXPECT_FALSE(beforeRestore->came);
+    EXPECT_EQ(pairLook(*p), restored);
+}
+
+TEST(RigFileLoadThreads, AProcessorThatGoesWithALoadUnderWayNeitherCrashesNorAnswers)
+{
+    const auto rigs = comparedFactoryRigs();
+    ASSERT_FALSE(rigs.empty());
+    // At once, and once the loader is busy building.
+    for (const int pumpedMs : { 0, 20 })
+    {
+        auto answer = std::make_shared<Answer>();
+        {
+            auto p = makePrepared(48000.0, 256);
+            p->rigs().loadFactoryRigAsync(findFactoryRigIndex("DUAL ZOZEROZOVO + DAZU"), recordInto(answer));
+            p->rigs().loadFactoryRigAsync(rigs.front(), recordInto(answer));
+            if (pumpedMs > 0)
+                pumpMessages(pumpedMs);
+        }
+        // The loader's thread was joined with the processor; whatever it posted is queued before this.
+        bool flushed = false;
+        juce::MessageManager::callAsync([&flushed] { flushed = true; });
+        ASSERT_TRUE(pumpUntil([&] { return flushed; }));
+        EXPECT_FALSE(answer->came) << pumpedMs;
+    }
+}
+
+// The call returns with the settings in place and the old capture still in the slot; the new
+// capture is in the slot only after the answer. Meanwhile the chain plays silence, and after the
+// answer the new rig is heard.
+TEST(RigFileLoadThreads, TheMessageThreadIsFreeWhileTheCapturesAreBuilt)
+{
+    const auto& rigs = factoryRigs();
+    int index = -1;
+    for (int i = 0; i < int(rigs.size()) && index < 0; ++i)
+        if (rigs[size_t(i)].captureFile != nullptr && !isBassFactoryRig(i))
+            index = i;
+    ASSERT_GE(index, 0);
+    const auto capture = resolveFactoryContent(Library::Kind::captures, rigs[size_t(index)].captureFile);
+    if (!capture.existsAsFile())
+        GTEST_SKIP() << "this build carries no factory captures";
+
+    auto p = makePrepared(48000.0, 256);
+    p->rigs().loadFactoryRig(findFactoryRigIndex("BLUES CRUNCH"));
+    ASSERT_EQ(p->captures().loadedAmpCapture(), juce::File());
+    for (int i = 0; i < 40; ++i)
+        renderBlock(*p, 256);
+    ASSERT_GT(renderBlock(*p, 256), 1.0e-3f) << "the start rig plays";
+
+    auto answer = std::make_shared<Answer>();
+    const auto expectedOutGain = [&] {
+        auto other = makePrepared(48000.0, 256);
+        other->rigs().loadFactoryRig(index);
+        return other->parameters.getParameter("outGain")->getValue();
+    }();
+    p->rigs().loadFactoryRigAsync(index, recordInto(answer));
+    EXPECT_FALSE(answer->came);
+    EXPECT_TRUE(p->rigs().rigFilesPending());
+    EXPECT_EQ(p->parameters.getParameter("outGain")->getValue(), expectedOutGain) << "the settings apply at once";
+    EXPECT_EQ(p->captures().loadedAmpCapture(), juce::File());
+    EXPECT_FALSE(p->ampSlot.hasCapture.load());
+
+    // Past the fade-out the chain is silent for as long as the files are being prepared.
+    for (int i = 0; i < 20; ++i)
+        renderBlock(*p, 256);
+    float loudestWhilePreparing = 0.0f;
+    for (int i = 0; i < 100000 && p->rigs().rigFilesPending(); ++i)
+    {
+        loudestWhilePreparing = std::max(loudestWhilePreparing, renderBlock(*p, 256));
+        pumpMessages(1);
+    }
+    ASSERT_TRUE(pumpUntil([&] { return answer->came; }, 60000));
+    EXPECT_EQ(loudestWhilePreparing, 0.0f);
+    EXPECT_EQ(p->captures().loadedAmpCapture(), capture);
+    EXPECT_EQ(p->captures().ampCaptureInfo().path, capture.getFullPathName());
+
+    float loudestAfter = 0.0f;
+    for (int i = 0; i < 400 && loudestAfter <= 1.0e-3f; ++i)
+        loudestAfter = renderBlock(*p, 256);
+    EXPECT_GT(loudestAfter, 1.0e-3f) << "the new rig is heard once its files are in";
+}
+
+} // namespace virn::test
