@@ -239,7 +239,7 @@ void RovavuradLoader::joinLoaderThread()
         rovavuradLoader.join();
 }
 
-unsigned RovavuradLoader::embeddedRovavuradMask()
+unsigned embeddedRovavuradMask()
 {
     static const unsigned mask = scanEmbeddedRovavuradModels();
     return mask;

@@ -46,7 +46,7 @@ TEST(PageBase, KnobsGoUnlitWithTheirModuleAndWhenTheCaptureBringsItsCab)
 {
     VirnProcessor processor(false);
     test::RecordingServices services;
-    CountingPage page(processor, services);
+    CountingPage page(processor.editorModel(), services);
     auto* squeeze = page.addKnob("ncSqueeze", { 100, 100 }, 13, ui::KnobShape::arc, juce::Colours::orange, false);
     auto* own = page.addPlainKnob("ncOn", { 0, 0, 30, 30 }, false);
     auto* dist = page.addKnob("mic1Pos", { 200, 100 }, 13, ui::KnobShape::arc, juce::Colours::orange, false);
@@ -77,7 +77,7 @@ TEST(PageBase, RefreshesOnlyWhenTheSignatureChanges)
 {
     VirnProcessor processor(false);
     test::RecordingServices services;
-    CountingPage page(processor, services);
+    CountingPage page(processor.editorModel(), services);
     page.pollState();
     page.pollState();
     EXPECT_EQ(page.refreshes, 1);
@@ -91,7 +91,7 @@ TEST(PageBase, KnobSizesFollowStyleAndSpriteFlag)
 {
     VirnProcessor processor(false);
     test::RecordingServices services;
-    CountingPage page(processor, services);
+    CountingPage page(processor.editorModel(), services);
     page.spriteKnobs = false;
     EXPECT_EQ(page.addKnob("ampGain", { 300, 300 }, 36.12f, ui::KnobShape::amp, juce::Colours::red, false)->getWidth(),
               78);
@@ -111,11 +111,11 @@ TEST(PageBase, SetParamWritesOnlyKnownIdsAndClickAreasIgnoreDrags)
 {
     VirnProcessor processor(false);
     test::RecordingServices services;
-    CountingPage page(processor, services);
+    CountingPage page(processor.editorModel(), services);
     page.setParam("ampGain", 7.5f);
-    EXPECT_FLOAT_EQ(ui::getParamValue(processor, "ampGain"), 7.5f);
+    EXPECT_FLOAT_EQ(ui::getParamValue(processor.editorModel(), "ampGain"), 7.5f);
     page.setParam("noSuchId", 1.0f);
-    EXPECT_EQ(ui::getParamValue(processor, "noSuchId"), 0.0f);
+    EXPECT_EQ(ui::getParamValue(processor.editorModel(), "noSuchId"), 0.0f);
 
     int clicks = 0;
     auto* area = page.addClickArea(
@@ -183,7 +183,7 @@ TEST(TallLayout, StaysOffAndLeavesChildrenWhereTheyAre)
 {
     VirnProcessor processor(false);
     test::RecordingServices services;
-    CountingPage page(processor, services);
+    CountingPage page(processor.editorModel(), services);
     auto* knob = page.addKnob("ampGain", { 300, 300 }, 20, ui::KnobShape::arc, juce::Colours::red, false);
     page.applyTallLayout(false, 1080, 1.0f);
     EXPECT_TRUE(page.getPlacements().empty());

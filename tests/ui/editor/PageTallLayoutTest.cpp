@@ -71,10 +71,11 @@ struct PageCase
 };
 
 const PageCase pageCases[] = {
-    { "EQ", 3, [](VirnProcessor& p, ui::EditorServices& s) { return std::make_unique<ui::EqPage>(p, s); }, "eqHpf",
-      [](ui::PageBase&) { return juce::Point<float>(623.5f, 300.0f); }, // the fifth cap
+    { "EQ", 3, [](VirnProcessor& p, ui::EditorServices& s) { return std::make_unique<ui::EqPage>(p.editorModel(), s); },
+      "eqHpf", [](ui::PageBase&) { return juce::Point<float>(623.5f, 300.0f); }, // the fifth cap
       [](ui::PageBase& page) { return dynamic_cast<ui::EqPage&>(page).eqDragBand == 4; } },
-    { "CABINET", 6, [](VirnProcessor& p, ui::EditorServices& s) { return std::make_unique<ui::CabPage>(p, s); },
+    { "CABINET", 6,
+      [](VirnProcessor& p, ui::EditorServices& s) { return std::make_unique<ui::CabPage>(p.editorModel(), s); },
       "cabOn",
       [](ui::PageBase& page) {
           auto& cab = dynamic_cast<ui::CabPage&>(page);
@@ -83,7 +84,7 @@ const PageCase pageCases[] = {
       [](ui::PageBase& page) { return dynamic_cast<ui::CabPage&>(page).dragMic == 0; } },
     { "POST FX", 5,
       [](VirnProcessor& p, ui::EditorServices& s) {
-          auto page = std::make_unique<ui::PostPage>(p, s);
+          auto page = std::make_unique<ui::PostPage>(p.editorModel(), s);
           page->showMenus = false;
           return page;
       },
@@ -94,7 +95,8 @@ const PageCase pageCases[] = {
           return post.voicePadPoint(1);
       },
       [](ui::PageBase& page) { return dynamic_cast<ui::PostPage&>(page).dragTarget == 1; } },
-    { "PRACTICE", 3, [](VirnProcessor& p, ui::EditorServices& s) { return std::make_unique<ui::PracticePage>(p, s); },
+    { "PRACTICE", 3,
+      [](VirnProcessor& p, ui::EditorServices& s) { return std::make_unique<ui::PracticePage>(p.editorModel(), s); },
       "ppSpeed", nullptr, nullptr },
 };
 
@@ -173,7 +175,7 @@ TEST_F(PageTallLayout, SectionsPaintWherePlacedAndPressesReachTheirControls)
 // and pins the header control of the view shown, the CABINET page's four rows shrink to fit.
 TEST_F(PageTallLayout, EqFaceStaysAtScaleOneAndCabRowsShrinkToFit)
 {
-    ui::EqPage eq(processor, services);
+    ui::EqPage eq(processor.editorModel(), services);
     eq.applyTallLayout(true, availableHeight, 1.0f);
     ASSERT_FALSE(eq.getPlacements().empty());
     const auto face = juce::Point<float>(12, 108).transformedBy(eq.getPlacements()[0].transform);
@@ -192,7 +194,7 @@ TEST_F(PageTallLayout, EqFaceStaysAtScaleOneAndCabRowsShrinkToFit)
     EXPECT_NEAR(eq.getPlacements()[1].source.getTopRight().transformedBy(eq.getPlacements()[1].transform).x, 1150.0f,
                 1e-3f);
 
-    ui::CabPage cab(processor, services);
+    ui::CabPage cab(processor.editorModel(), services);
     cab.applyTallLayout(true, availableHeight, 1.0f);
     const auto& first = cab.getPlacements().at(0);
     EXPECT_NEAR(first.transform.mat00, 0.9978f, 1e-3f);

@@ -51,7 +51,7 @@ struct Painted : ::testing::Test
         test::setPlain(processor, "ampOn", ampOn ? 1.0f : 0.0f);
         if (page == nullptr)
         {
-            page = std::make_unique<ui::AmpPage>(processor, services);
+            page = std::make_unique<ui::AmpPage>(processor.editorModel(), services);
             page->setLookAndFeel(&lnf);
         }
         page->pollState();

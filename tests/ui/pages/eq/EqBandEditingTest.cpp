@@ -18,7 +18,7 @@ struct EqEditing : ::testing::Test
 {
     VirnProcessor processor { false };
     test::RecordingServices services;
-    std::unique_ptr<ui::EqPage> page = std::make_unique<ui::EqPage>(processor, services);
+    std::unique_ptr<ui::EqPage> page = std::make_unique<ui::EqPage>(processor.editorModel(), services);
     test::GestureHost host { processor };
 
     void parametric()

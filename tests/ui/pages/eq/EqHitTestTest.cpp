@@ -64,7 +64,7 @@ TEST(EqHoverHelp, TextsUnderThePointer)
 {
     VirnProcessor processor(false);
     test::RecordingServices services;
-    ui::EqPage page(processor, services);
+    ui::EqPage page(processor.editorModel(), services);
 
     const auto honk = page.helpTextAt({ 623.5f, 300 });
     EXPECT_TRUE(honk.startsWith("1 kHz: mids (honk / punch)")) << honk;

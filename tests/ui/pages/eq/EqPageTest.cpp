@@ -19,7 +19,7 @@ TEST(EqPage, OpensInTheViewTeqOnNames)
     VirnProcessor processor(false);
     test::RecordingServices services;
     {
-        ui::EqPage page(processor, services);
+        ui::EqPage page(processor.editorModel(), services);
         EXPECT_FALSE(page.tenViewShown);
         EXPECT_FALSE(page.tenPresetBar->isVisible());
         EXPECT_TRUE(page.eqPresetCombo->isVisible());
@@ -29,7 +29,7 @@ TEST(EqPage, OpensInTheViewTeqOnNames)
         EXPECT_EQ(page.eqPresetCombo->getBounds(), juce::Rectangle<int>(1080, 16, 180, 28));
     }
     setPlain(processor, "teqOn", 1.0f);
-    ui::EqPage page(processor, services);
+    ui::EqPage page(processor.editorModel(), services);
     EXPECT_TRUE(page.tenViewShown);
     EXPECT_TRUE(page.tenPresetBar->isVisible());
     EXPECT_FALSE(page.eqPresetCombo->isVisible()) << "the 9-band controls are hidden";
@@ -55,7 +55,7 @@ TEST(EqPage, GraphicPresetsWriteTheBandsAndCutsAsOwnGestures)
 {
     VirnProcessor processor(false);
     test::RecordingServices services;
-    ui::EqPage page(processor, services);
+    ui::EqPage page(processor.editorModel(), services);
     test::GestureHost host(processor);
     page.eqPresetCombo->setSelectedItemIndex(5, juce::sendNotificationSync); // DARK JAZZ
     const float gains[9] = { 1.5f, 2, 1, 0, -1, -2.5f, -4, -6, -8 };
@@ -83,7 +83,7 @@ TEST(EqPage, SignatureFollowsTheShownViewAndSwitchesOnceWhenTenComesOn)
 {
     VirnProcessor processor(false);
     test::RecordingServices services;
-    ui::EqPage page(processor, services);
+    ui::EqPage page(processor.editorModel(), services);
     const auto nineBand = page.stateSignature();
     setPlain(processor, "teqG4", 6.0f);
     EXPECT_EQ(page.stateSignature(), nineBand) << "TEN edits do not repaint the 9-band view";
@@ -116,7 +116,7 @@ TEST(EqPage, BandRefreshCopiesTheTenParameters)
 {
     VirnProcessor processor(false);
     test::RecordingServices services;
-    ui::EqPage page(processor, services);
+    ui::EqPage page(processor.editorModel(), services);
     page.tenModel.bands[3].shelf = true;
     setPlain(processor, "teqMode", 1.0f);
     setPlain(processor, "teqF7", 3000.0f);

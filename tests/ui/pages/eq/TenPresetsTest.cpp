@@ -26,7 +26,7 @@ struct TenPresets : ::testing::Test
     {
         folder = tempDir.getFile().getChildFile("Presets").getChildFile("VirnTen");
         setPlain(processor, "teqOn", 1.0f);
-        page = std::make_unique<ui::EqPage>(processor, services);
+        page = std::make_unique<ui::EqPage>(processor.editorModel(), services);
         page->userPresetFolder = folder;
     }
     void TearDown() override

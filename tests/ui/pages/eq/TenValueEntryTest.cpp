@@ -94,7 +94,7 @@ TEST(TenValueEntry, CommitWritesOneGestureAndRefusesNonFiniteText)
     test::RecordingServices services;
     setPlain(processor, "teqOn", 1.0f);
     setPlain(processor, "teqMode", 1.0f);
-    ui::EqPage page(processor, services);
+    ui::EqPage page(processor.editorModel(), services);
     test::GestureHost host(processor);
 
     auto type = [&](int kind, int band, const char* text) {

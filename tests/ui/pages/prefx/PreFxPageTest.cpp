@@ -82,7 +82,7 @@ TEST(PreFxPage, ControlsSitOnTheirPedalsInTheFactoryOrder)
 {
     VirnProcessor processor(false);
     Services services;
-    ui::PreFxPage page(processor, services);
+    ui::PreFxPage page(processor.editorModel(), services);
 
     const float horizonX[3] = { 44.5f, 99.1f, 153.1f };
     const char* horizonIds[3] = { "hzThresh", "hzRelease", "hzSquash" };
@@ -150,7 +150,7 @@ TEST(PreFxPage, ThePedalsAndTheirControlsFollowTheStoredOrder)
 {
     VirnProcessor processor(false);
     Services services;
-    ui::PreFxPage page(processor, services);
+    ui::PreFxPage page(processor.editorModel(), services);
     auto* threshold = findControl<juce::Slider>(page, "hzThresh");
     auto* stereo = withTooltip(page, "STEREO: in the FX LOOP the right channel sweeps a quarter-cycle behind the left "
                                      "(wide, still mono-safe). No effect in PRE");
@@ -180,7 +180,7 @@ TEST(PreFxPage, SignatureFollowsWhatTheBoardPaints)
 {
     VirnProcessor processor(false);
     Services services;
-    ui::PreFxPage page(processor, services);
+    ui::PreFxPage page(processor.editorModel(), services);
     const auto base = page.stateSignature();
     EXPECT_EQ(page.stateSignature(), base);
     for (const char* id : { "auPre", "keysOn", "ampOn", "cpOn", "fxLoop" })
@@ -203,7 +203,7 @@ TEST(PreFxPage, PressButtonsMenusAndArrowsWriteTheirParameters)
 {
     VirnProcessor processor(false);
     Services services;
-    ui::PreFxPage page(processor, services);
+    ui::PreFxPage page(processor.editorModel(), services);
 
     const float classic = value(processor, "ncClassic");
     page.flipSwitch("ncClassic");
@@ -250,7 +250,7 @@ TEST(PreFxPage, HoldTapPadWritesTheTriggerOnlyForLeftPresses)
 {
     VirnProcessor processor(false);
     Services services;
-    ui::PreFxPage page(processor, services);
+    ui::PreFxPage page(processor.editorModel(), services);
     ASSERT_NE(page.holdTapPad, nullptr);
     std::vector<float> written;
     struct Listener : juce::AudioProcessorParameter::Listener
@@ -315,7 +315,7 @@ TEST(PreFxPage, HoverHelpNamesThePedalUnderThePointer)
 {
     VirnProcessor processor(false);
     Services services;
-    ui::PreFxPage page(processor, services);
+    ui::PreFxPage page(processor.editorModel(), services);
     page.setVisible(true); // as the editor shows it
     auto firstFreePoint = [&](juce::Rectangle<float> area) {
         for (float y = area.getY() + 2; y < area.getBottom(); y += 3)
@@ -371,7 +371,7 @@ TEST(PreFxPage, ChainBPageBindsChainB)
     VirnProcessor processor(false);
     Services services;
     auto& chainB = *processor.getChainB();
-    ui::PreFxPage page(chainB, services);
+    ui::PreFxPage page(chainB.editorModel(), services);
     const float a = value(processor, "ncClassic"), b = value(chainB, "ncClassic");
     page.flipSwitch("ncClassic");
     EXPECT_NE(value(chainB, "ncClassic"), b);
@@ -394,7 +394,7 @@ TEST(PreFxPage, CaptureSlotsLoadSwitchOnLiteAndRemove)
     VirnProcessor processor(false);
     processor.prepareToPlay(48000.0, 128);
     Services services;
-    ui::PreFxPage page(processor, services);
+    ui::PreFxPage page(processor.editorModel(), services);
     test::setPlain(processor, "pcap1On", 0.0f);
 
     EXPECT_FALSE(page.fileDropped(folder.dir.getChildFile("x.wav"), { -1, -1 })) << "not a capture";
@@ -443,7 +443,7 @@ TEST(PreFxPage, AllSlotsFullRefusesAnotherCapture)
     test::CaptureFolder folder;
     VirnProcessor processor(false);
     Services services;
-    ui::PreFxPage page(processor, services);
+    ui::PreFxPage page(processor.editorModel(), services);
     for (int slot = 0; slot < 4; ++slot)
     {
         const auto file = test::writeLinearCapture(folder.dir, "C" + juce::String(slot) + ".nam", { 1.0f });

@@ -63,7 +63,7 @@ TEST(PreFxPaint, BoardShowsItsStateAtBothScales)
     test::ProgramLook look;
     VirnProcessor processor(false);
     QuietServices services;
-    ui::PreFxPage page(processor, services);
+    ui::PreFxPage page(processor.editorModel(), services);
     page.setVisible(true);
     test::setPlain(processor, "cpOn", 1.0f);
     test::setPlain(processor, "cpDeep", 1.0f);
@@ -106,7 +106,7 @@ TEST(PreFxPaint, ALiftedPedalFloatsRaisedAndOutlined)
     test::ProgramLook look;
     VirnProcessor processor(false);
     QuietServices services;
-    ui::PreFxPage page(processor, services);
+    ui::PreFxPage page(processor.editorModel(), services);
     page.setVisible(true);
     page.beginLift(2, { 450.0f, 150.0f });
     page.liftAmount = 1.0f;
@@ -126,7 +126,7 @@ TEST(PreFxPaint, ScreenshotOfThePage)
     test::ProgramLook look;
     VirnProcessor processor(false);
     QuietServices services;
-    ui::PreFxPage page(processor, services);
+    ui::PreFxPage page(processor.editorModel(), services);
     page.setVisible(true);
     test::setPlain(processor, "hzOn", 1.0f);
     test::setPlain(processor, "orOn", 1.0f);
