@@ -50,7 +50,8 @@ struct RecordingEditor
     VirnEditor editor;
 };
 
-inline void setPlain(VirnProcessor& p, const char* id, float value)
+// Sets a plain value on a chain's parameter: a processor or a FakeChain.
+template <typename Chain> void setPlain(Chain& p, const char* id, float value)
 {
     auto* parameter = p.parameters.getParameter(id);
     parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
