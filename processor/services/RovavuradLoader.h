@@ -50,6 +50,7 @@ private:
     friend struct test::ProcessorProbe;
 
     void loadRovavuradModels(); // the loader thread's body
+    int loadEmbeddedAndFolderModels();
     void loadRovavuradFolder(const juce::File& folder);
 
     VirnProcessor& chain;
