@@ -23,6 +23,7 @@
 #include "processor/ControlEvent.h"
 #include "processor/PageViews.h"
 #include "processor/PlayHeadFollower.h"
+#include "processor/ProcessorEditorModel.h"
 #include "processor/PublishedState.h"
 #include "processor/RadioVoice.h"
 #include "processor/RigLevelMeasure.h"
@@ -186,6 +187,9 @@ public:
     RovavuradLoader& rovavurad() noexcept { return rovavuradLoaderService; }
     const RovavuradLoader& rovavurad() const noexcept { return rovavuradLoaderService; }
 
+    // The parameter tree and the services behind the interfaces the pages are given.
+    EditorModel& editorModel() noexcept { return editorModelHolder.model(); }
+
     //==============================================================================
     // The chain's own calls (message thread unless said otherwise).
     void logEvent(const juce::String& text); // any thread but the audio thread
@@ -215,12 +219,8 @@ public:
     int getDoublerVersion() const;
     void chooseDoublerVersion(int version);
     void setShimStyle(int code);
-    // What the shimmer style switch remembers across pages and editors (-1 = nothing).
-    struct ShimmerStyleMemory
-    {
-        float classicShimmer = -1.0f;
-        float airShimmer = -1.0f, airDecay = -1.0f, airMix = -1.0f;
-    } shimmerStyleMemory;
+    // What the shimmer style switch remembers across pages and editors.
+    ShimmerStyleMemory shimmerStyleMemory;
 
     // The radio voice the AMP page's radio zone plays; chain A mixes it into the input both
     // chains play.
@@ -531,6 +531,9 @@ private:
     RovavuradLoader rovavuradLoaderService { *this };
 
     SessionAdapter sessionAdapter { *this };
+
+    // The chain as the interface sees it.
+    ProcessorEditorModel editorModelHolder { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VirnProcessor)
 };

@@ -3,6 +3,7 @@
 #include "dsp/reverb/ReverbIrLoader.h"
 #include "engines/cab/MicTone.h"
 #include "processor/PageViews.h"
+#include "processor/interfaces/CabinetControls.h"
 #include "session/SessionChain.h"
 
 #include <juce_core/juce_core.h>
@@ -23,37 +24,37 @@ struct ProcessorProbe;
 // thread but the audio thread. The audio thread reads nothing here: it plays the processor's cabinets, cab match and
 // reverb engines, which these calls fill. The file paths are guarded by the chain's pathLock, which the session
 // writer holds while it reads every path of the chain.
-class CabinetService
+class CabinetService final : public CabinetControls
 {
 public:
     explicit CabinetService(VirnProcessor& chainToServe) : chain(chainToServe) {}
 
     // Cabinet IR service.
-    void loadCabIr(juce::String& error, int mic, const juce::File& ir);
-    void clearCabIr(int mic);
-    void loadCabBIr(juce::String& error, const juce::File& ir, int mic);
-    void clearCabBIr(int mic);
-    bool loadDefaultCab(bool rememberFirst);
-    void rememberGuitarCab();
-    bool restoreGuitarCab();
-    bool hasBassCabIr() const;
+    void loadCabIr(juce::String& error, int mic, const juce::File& ir) override;
+    void clearCabIr(int mic) override;
+    void loadCabBIr(juce::String& error, const juce::File& ir, int mic) override;
+    void clearCabBIr(int mic) override;
+    bool loadDefaultCab(bool rememberFirst) override;
+    void rememberGuitarCab() override;
+    bool restoreGuitarCab() override;
+    bool hasBassCabIr() const override;
 
     // What the CABINET page reads of the engines.
-    CabIrView cabIrView(int cab) const; // cab 0 CAB A, 1 CAB B
-    DualCabAnalysis dualCabAnalysis() const;
-    bool cabAPlaysBuiltinIrs() const;    // both CAB A mics on built-in (or VIRIVU 810) IRs
-    bool hasRememberedGuitarCab() const; // DEFAULT CAB holds the player's own IRs to give back
+    CabIrView cabIrView(int cab) const override; // cab 0 CAB A, 1 CAB B
+    DualCabAnalysis dualCabAnalysis() const override;
+    bool cabAPlaysBuiltinIrs() const override;    // both CAB A mics on built-in (or VIRIVU 810) IRs
+    bool hasRememberedGuitarCab() const override; // DEFAULT CAB holds the player's own IRs to give back
 
     // Reverb IR loading.
     void loadSpaceIr(juce::String& error, const juce::File& ir);
     // The same in two halves, so that a page can read the file on a worker: the read (any
     // thread but the audio thread; the message for the player, empty when it is fine), then the
     // hand-over on the message thread, which does nothing but report when error is not empty.
-    juce::String readSpaceIr(const juce::File& ir, ReverbIr& read) const;
-    void installSpaceIr(juce::String& error, const juce::File& ir, const ReverbIr& read);
+    juce::String readSpaceIr(const juce::File& ir, ReverbIr& read) const override;
+    void installSpaceIr(juce::String& error, const juce::File& ir, const ReverbIr& read) override;
     // The POST FX page's reverb IR path and its removal.
-    juce::String getSpaceIrPath() const;
-    void removeSpaceIr();
+    juce::String getSpaceIrPath() const override;
+    void removeSpaceIr() override;
 
     // Cab A/B match analysis.
     void refreshMicIrs(bool force);
@@ -63,8 +64,8 @@ public:
     // Microphone tone records built from the parameters; mic 0 or 1.
     MicTone baseMicToneCabA(int mic) const;
     MicTone baseMicToneCabB(int mic) const;
-    MicTone micToneCabA(int mic) const;
-    MicTone micToneCabB(int mic) const;
+    MicTone micToneCabA(int mic) const override;
+    MicTone micToneCabB(int mic) const override;
 
     // The IR file of a mic (cab 0 CAB A, 1 CAB B; empty for the built-in IR), for the rig's
     // files and its edited mark; a caller that holds pathLock reads it with the chain's others.

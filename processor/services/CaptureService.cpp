@@ -133,6 +133,11 @@ void CaptureService::setFullRigChoice(bool fullRig)
     chain.sendChangeMessage();
 }
 
+juce::String CaptureService::loadPedalCapture(int slot, const juce::File& file)
+{
+    return loadPedalCapture(slot, file, nullptr);
+}
+
 juce::String CaptureService::loadPedalCapture(int slot, const juce::File& file, NamSlot::Prepared* built)
 {
     if (slot < 0 || slot > 3)

@@ -5,6 +5,7 @@
 #include "processor/AmpCaptureLoader.h"
 #include "processor/CaptureState.h"
 #include "processor/PageViews.h"
+#include "processor/interfaces/CaptureControls.h"
 
 #include <juce_core/juce_core.h>
 
@@ -27,7 +28,14 @@ struct ProcessorProbe;
 // thread of a private processor that no device renders), except where a declaration says otherwise. The paths and
 // the folder listing are guarded by the chain's pathLock, so any thread but the audio thread may read them; the
 // audio thread reads nothing of the service: it plays the slots and the full-rig answer, which stay on the chain.
-class CaptureService
+// The prepared capture the interface holds between the browser's loader and the install.
+class PreparedAmpCapture
+{
+public:
+    NamSlot::Prepared capture;
+};
+
+class CaptureService final : public CaptureControls
 {
 public:
     explicit CaptureService(VirnProcessor& chainToServe) : chain(chainToServe) {}
@@ -35,14 +43,15 @@ public:
     // Amp-capture bookkeeping.
     void onAmpCaptureLoaded(juce::String& result, const juce::File& capture, juce::String& error,
                             bool switchAmpToCapture);
-    void clearAmpCapture();
+    void clearAmpCapture() override;
     void setCaptureFolder(const juce::String& folder);
     void fallBackFromMissingCapture(juce::String& messageOut, const juce::String& capturePath);
-    void setFullRigChoice(bool fullRig);
-    // The error text, empty on success. `built` is the file's capture built off the message
-    // thread for this slot; without one it is built here.
-    juce::String loadPedalCapture(int slot, const juce::File& file, NamSlot::Prepared* built = nullptr);
-    int getFullRigChoice() const noexcept;
+    void setFullRigChoice(bool fullRig) override;
+    juce::String loadPedalCapture(int slot, const juce::File& file) override; // error text, empty on success
+    // The same with `built`, the file's capture built off the message thread for this slot;
+    // without one (null) it is built here.
+    juce::String loadPedalCapture(int slot, const juce::File& file, NamSlot::Prepared* built);
+    int getFullRigChoice() const noexcept override;
     // Empties a capture pedal's slot and forgets its path.
     void clearPedalCapture(int slot);
     // The capture folder listing goes, as a rig that brings its own capture starts without one.
@@ -51,7 +60,7 @@ public:
     // The paths the rig and session writers store, each read under pathLock (a writer that
     // reads them all together holds it around the calls).
     juce::File loadedAmpCapture() const; // juce::File() when none is loaded
-    juce::String pedalCapturePath(int slot) const;
+    juce::String pedalCapturePath(int slot) const override;
     struct FolderPlace
     {
         juce::File folder;
@@ -68,60 +77,53 @@ public:
     // with the rig's capture already prepared off the message thread (the install error, empty
     // when nothing failed; the amp slot is then left empty while the rest is restored all the
     // same).
-    void saveCaptureState(CaptureState& out) const;
+    void saveCaptureState(CaptureState& out) const override;
     juce::String restoreCaptureState(const CaptureState& state, NamSlot::Prepared& rigCapture);
+    juce::String restoreCaptureState(const CaptureState& state, PreparedAmpCapture* rigCapture) override;
     // A newly picked capture plays with the present taper; rigs keep the taper stored with them.
-    void useCurrentCaptureTaper();
+    void useCurrentCaptureTaper() override;
 
     // AMP page services. Captures are read, checked and built on the amp capture loader's
     // thread; each answer comes back on the message thread after the chain was faded and the
     // capture installed (or with the reason none loaded).
-    AmpCaptureView ampCaptureView() const;
-    CaptureInfo ampCaptureInfo() const;
+    AmpCaptureView ampCaptureView() const override;
+    CaptureInfo ampCaptureInfo() const override;
     // The loaded capture brings its own cab and the smart bypass takes the program's cab out.
-    bool captureSuppliesCab() const;
-    struct AmpCaptureOutcome
-    {
-        bool loaded = false;
-        juce::File file;
-        int position = -1;  // in the capture folder, for steps and folder loads
-        int listed = 0;     // a folder load's capture count
-        juce::String error; // empty when loaded
-    };
-    using AmpCaptureDone = std::function<void(const AmpCaptureOutcome&)>;
-    void loadAmpCaptureAsync(const juce::File& file, AmpCaptureDone done);
+    bool captureSuppliesCab() const override;
+    void loadAmpCaptureAsync(const juce::File& file, AmpCaptureDone done) override;
     // false when there is no capture folder to step through
-    bool stepAmpCaptureAsync(int direction, AmpCaptureDone done);
+    bool stepAmpCaptureAsync(int direction, AmpCaptureDone done) override;
     // the first capture of the folder (and its sub-folders) that loads plays
-    void loadCaptureFolderAsync(const juce::File& folder, AmpCaptureDone done);
+    void loadCaptureFolderAsync(const juce::File& folder, AmpCaptureDone done) override;
 
     // What the capture browser reads and does: prepareAmpCapture reads and builds a capture for
     // the amp slot without touching it (any thread but the audio one; a failure, memory
     // included, is the record's error); installAmpCapture plays it on CAPTURE under the chain
     // fade with the present taper and answers the error, empty on success.
-    std::shared_ptr<NamSlot::Prepared> prepareAmpCapture(const juce::File& file) const;
-    juce::String installAmpCapture(const juce::File& file, NamSlot::Prepared& prepared);
+    std::shared_ptr<PreparedAmpCapture> prepareAmpCapture(const juce::File& file) const override;
+    juce::String preparedCaptureFailure(const PreparedAmpCapture& prepared) const override;
+    juce::String installAmpCapture(const juce::File& file, PreparedAmpCapture& prepared) override;
 
     // The PRE FX board's capture pedals. The LITE marks live in chain A's "pcapLite", which both
     // chains play from. Removing a capture retires its model through the slot (freed off the
     // audio thread) and drops the slot's LITE mark, so a later capture starts at its full size.
-    bool hasPedalCapture(int slot) const;
-    CaptureInfo pedalCaptureInfo(int slot) const; // empty when the slot is out of range
-    bool isPedalCaptureLite(int slot) const;
-    void setPedalCaptureLite(int slot, bool lite);
-    void removePedalCapture(int slot);
+    bool hasPedalCapture(int slot) const override;
+    CaptureInfo pedalCaptureInfo(int slot) const override; // empty when the slot is out of range
+    bool isPedalCaptureLite(int slot) const override;
+    void setPedalCaptureLite(int slot, bool lite) override;
+    void removePedalCapture(int slot) override;
     // The .nam files beside the slot's capture (its own included) in natural name order; empty
     // when the slot has none. Lists one folder, so callers keep it off the message thread. Any
     // thread but the audio thread.
-    juce::Array<juce::File> pedalCaptureSiblings(int slot) const;
+    juce::Array<juce::File> pedalCaptureSiblings(int slot) const override;
     // Whether the slot's capture plays like an amp (its type label names an amp or a full rig),
     // so that adding it moves it in front of the built-in pedals.
-    bool pedalCapturePlaysLikeAnAmp(int slot) const;
+    bool pedalCapturePlaysLikeAnAmp(int slot) const override;
     // The kind of the slot's capture as the board prints it ("PEDAL", "AMP + CAB", "CAPTURE").
-    juce::String pedalCaptureTypeLabel(int slot) const;
+    juce::String pedalCaptureTypeLabel(int slot) const override;
     // A capture pedal just loaded into a slot moves to the front of the board unless the player
     // placed it elsewhere.
-    void movePedalCaptureToFront(int slot);
+    void movePedalCaptureToFront(int slot) override;
 
     // Loads the embedded captures into this chain's builtinAmpSlots the first time it is called
     // and does nothing afterwards; prepareToPlay calls it, a caller that needs them sooner may.

@@ -184,27 +184,34 @@ void CaptureService::finishAmpCaptureLoad(std::shared_ptr<AmpCaptureRequest> req
         request->done(outcome);
 }
 
-std::shared_ptr<NamSlot::Prepared> CaptureService::prepareAmpCapture(const juce::File& file) const
+std::shared_ptr<PreparedAmpCapture> CaptureService::prepareAmpCapture(const juce::File& file) const
 {
-    auto prepared = std::make_shared<NamSlot::Prepared>();
+    auto prepared = std::make_shared<PreparedAmpCapture>();
     try
     {
-        chain.ampSlot.prepareCapture(*prepared, file);
+        chain.ampSlot.prepareCapture(prepared->capture, file);
     }
     catch (const std::bad_alloc&)
     {
-        prepared->model.reset();
-        prepared->error = "Not enough memory to load this capture.";
+        prepared->capture.model.reset();
+        prepared->capture.error = "Not enough memory to load this capture.";
     }
     return prepared;
 }
 
-juce::String CaptureService::installAmpCapture(const juce::File& file, NamSlot::Prepared& prepared)
+juce::String CaptureService::preparedCaptureFailure(const PreparedAmpCapture& prepared) const
+{
+    if (prepared.capture.error.isNotEmpty())
+        return prepared.capture.error;
+    return prepared.capture.model == nullptr ? juce::String("Couldn't load this capture.") : juce::String();
+}
+
+juce::String CaptureService::installAmpCapture(const juce::File& file, PreparedAmpCapture& prepared)
 {
     useCurrentCaptureTaper();
     chain.rigs().raiseBothFades();
     juce::String error, result;
-    chain.ampSlot.installPrepared(error, prepared);
+    chain.ampSlot.installPrepared(error, prepared.capture);
     onAmpCaptureLoaded(result, file, error, true);
     return result;
 }

@@ -3,37 +3,10 @@
 
 #include "processor/VirnProcessor.h"
 #include "storage/EmbeddedAssets.h"
-
-#include <cerrno>
-#include <cstdio>
+#include "storage/FreshFiles.h"
 
 namespace virn
 {
-namespace
-{
-
-// A name in the folder that nobody else holds, from prefix + suffix, then prefix + 2 + suffix and
-// so on. The file is created only when it does not exist yet, in one step: two constructions at
-// once (a second processor of this process, another instance of the program) could otherwise
-// pick the same free name, and one would delete the file the other is about to load.
-juce::File claimFreshFile(const juce::File& folder, const juce::String& prefix, const juce::String& suffix)
-{
-    for (int n = 1; n <= 1000; ++n)
-    {
-        const auto file = folder.getChildFile(n == 1 ? prefix + suffix : prefix + juce::String(n) + suffix);
-        if (std::FILE* claimed = std::fopen(file.getFullPathName().toRawUTF8(), "wbx"))
-        {
-            std::fclose(claimed);
-            return file;
-        }
-        if (errno != EEXIST)
-            return {};
-    }
-    return {};
-}
-
-} // namespace
-
 // Only playing needs the built-in amps' captures, and loading them would be most of what building
 // a chain costs: editors, pages, a host's plug-in scan and most tests build processors that never
 // play. Each chain loads them once, whichever call comes first. prepareToPlay calls this before
@@ -72,24 +45,12 @@ void CaptureService::loadBuiltinAmpCaptures()
         const void* data = findEmbeddedResource(builtins[i].resource, size);
         if (data == nullptr || size == 0)
             continue;
-        const auto file = claimFreshFile(folder, "virn-" + juce::String(builtins[i].tableName) + "-", ".nam");
+        const auto file =
+            writeFreshFile(folder, "virn-" + juce::String(builtins[i].tableName) + "-", ".nam", data, size);
         if (file == juce::File())
             continue;
-        bool written = false;
-        {
-            juce::TemporaryFile temp(file);
-            if (auto out = temp.getFile().createOutputStream())
-            {
-                written = out->write(data, size);
-                out.reset();
-                written = written && temp.overwriteTargetFileWithTemporary();
-            }
-        }
-        if (written && file.getSize() == juce::int64(size))
-        {
-            juce::String error;
-            chain.builtinAmpSlots[i].loadCapture(error, file);
-        }
+        juce::String error;
+        chain.builtinAmpSlots[i].loadCapture(error, file);
         file.deleteFile();
     }
 }

@@ -28,6 +28,15 @@ void CaptureService::saveCaptureState(CaptureState& out) const
     out.fullRigChoice = chain.fullRigChoice.load();
 }
 
+juce::String CaptureService::restoreCaptureState(const CaptureState& saved, PreparedAmpCapture* rigCapture)
+{
+    if (rigCapture != nullptr)
+        return restoreCaptureState(saved, rigCapture->capture);
+    NamSlot::Prepared none;
+    none.preparedRate = 48000.0;
+    return restoreCaptureState(saved, none);
+}
+
 juce::String CaptureService::restoreCaptureState(const CaptureState& saved, NamSlot::Prepared& rigCapture)
 {
     juce::String result;

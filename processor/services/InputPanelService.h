@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chain/InputSection.h"
+#include "processor/interfaces/InputPanelControls.h"
 
 #include <juce_core/juce_core.h>
 
@@ -11,26 +12,26 @@ class VirnProcessor;
 // What the top bar's panels read and set of chain A's input: the tuner feed, the level measure and the interface
 // set-up. The tuner copy and the measure read what the audio thread publishes, without locks, on any thread; the rest
 // are message-thread calls (the set-up also runs in the chain's constructor, on the constructing thread).
-class InputPanelService
+class InputPanelService final : public InputPanelControls
 {
 public:
     explicit InputPanelService(VirnProcessor& chainToServe) : chain(chainToServe) {}
 
     static constexpr int tunerRingSize = InputSection::tunerRingSize;
-    static constexpr int inputMeasureCapacity = InputLevelCapture::maxEntries;
+    static_assert(inputMeasureCapacity == InputLevelCapture::maxEntries, "the panels size their copies by it");
     // The newest `count` (at most the ring size) tuner samples, oldest first.
-    void copyTunerSamples(float* dest, int count) const noexcept;
+    void copyTunerSamples(float* dest, int count) const noexcept override;
     // The five-second measure: 20 ms window peaks of the input before the interface trim.
-    void startInputMeasure() noexcept;
-    void cancelInputMeasure() noexcept;
-    bool isInputMeasureActive() const noexcept;
-    int inputMeasureCount() const noexcept;
-    int inputMeasureTarget() const noexcept;
+    void startInputMeasure() noexcept override;
+    void cancelInputMeasure() noexcept override;
+    bool isInputMeasureActive() const noexcept override;
+    int inputMeasureCount() const noexcept override;
+    int inputMeasureTarget() const noexcept override;
     // Copies at most maxCount stored peaks; read them only once the measure is no longer active.
-    int copyInputMeasurePeaks(float* dest, int maxCount) const noexcept;
+    int copyInputMeasurePeaks(float* dest, int maxCount) const noexcept override;
     // The gain the chain applies for the interface trim now, and the input's decaying peak.
-    float appliedTrimGain() const noexcept;
-    float inputPeakLevel() const noexcept;
+    float appliedTrimGain() const noexcept override;
+    float inputPeakLevel() const noexcept override;
     // The loaded amp capture as the calibration prompt sees it: its path followed by its name
     // (empty when none is loaded) and the input level its file names, if any.
     struct AmpCaptureLevel
@@ -43,9 +44,9 @@ public:
 
     // The interface set-up panel's calibration (mode 0 off, 1 a listed interface, 2 the play test); `save`
     // remembers it for the standalone program's next start.
-    void setInputSetup(int mode, const juce::String& interfaceName, float trimDb, bool save);
+    void setInputSetup(int mode, const juce::String& interfaceName, float trimDb, bool save) override;
     // The stored interface trim (0 when it is not a finite number).
-    float getInputTrimDb() const;
+    float getInputTrimDb() const override;
 
 private:
     VirnProcessor& chain;

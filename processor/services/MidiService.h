@@ -4,6 +4,7 @@
 
 #include "params/ParameterLookup.h"
 #include "processor/ControlEvent.h"
+#include "processor/interfaces/DualLinkControls.h"
 
 #include <atomic>
 #include <cstdint>
@@ -16,21 +17,12 @@ namespace test
 struct ProcessorProbe;
 }
 
-// Where an edit carried over the dual link stands: a drag opens its gesture, moves the value and
-// closes the gesture; a click or a MIDI value is a gesture of all three.
-enum class LinkPhase
-{
-    gestureStart,
-    valueChanged,
-    gestureEnd
-};
-
 // MIDI control: controller bindings and learn, program changes, and the dual link between the chains.
 // Message thread, except readMidi, which chain A's audio thread calls from its block: it reads
 // the bindings and the learn target and only queues compact events, which
 // handleQueuedControlEvents acts on in the processor's update on the message thread.
 // The bindings are chain A's; chain B's service keeps an unused map.
-class MidiService
+class MidiService final : public DualLinkControls
 {
 public:
     explicit MidiService(VirnProcessor& chainToServe) : chain(chainToServe) {}
@@ -57,7 +49,7 @@ public:
     // Binds the next controller that moves to this parameter (the editor's MIDI learn).
     void armMidiLearn(ParameterTarget target) noexcept { midiLearnTarget.store(target); }
 
-    void applyDualLink(const juce::String& paramId, LinkPhase phase, bool fromChainB);
+    void applyDualLink(const juce::String& paramId, LinkPhase phase, bool fromChainB) override;
     bool isDualLinked() const;
     // A guard-timer step (chain A).
     void mirrorPedalsToChainB();

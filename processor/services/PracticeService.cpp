@@ -28,7 +28,7 @@ juce::String PracticeService::loadPracticeTrack(const juce::File& file)
     return {};
 }
 
-PracticeService::LooperView PracticeService::getLooperView() const
+LooperView PracticeService::getLooperView() const
 {
     const auto& looper = chain.looper;
     LooperView v;
@@ -66,7 +66,7 @@ bool PracticeService::importLoop(const juce::AudioBuffer<float>& loop)
                                    loop.getNumSamples(), 250);
 }
 
-PracticeService::PlayerView PracticeService::getPlayerView() const
+PlayerView PracticeService::getPlayerView() const
 {
     const auto& player = chain.practicePlayer;
     PlayerView v;
@@ -82,8 +82,7 @@ void PracticeService::postPlayerCommand(int command) { chain.practicePlayer.comm
 
 void PracticeService::stopPracticePlayer() { chain.practicePlayer.playing.store(false); }
 
-std::shared_ptr<dsp::PlayerTrack> PracticeService::decodePracticeTrack(const juce::File& file, double rate,
-                                                                       juce::String& error)
+std::shared_ptr<dsp::PlayerTrack> decodePracticeTrack(const juce::File& file, double rate, juce::String& error)
 {
     return PracticeTrackLoader::load(file, juce::jmax(8000.0, rate), error);
 }

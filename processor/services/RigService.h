@@ -2,6 +2,7 @@
 
 #include "processor/LatestJobThread.h"
 #include "processor/RigLevelMeasure.h"
+#include "processor/interfaces/RigControls.h"
 #include "processor/services/RigFilePrepare.h"
 #include "rig/PedalOrder.h"
 #include "rig/RigLoadReport.h"
@@ -34,15 +35,11 @@ struct ProcessorProbe;
 // The synchronous loads prepare on the calling thread; the asynchronous ones on the rig file
 // loader's thread, one rig at a time: a newer load, or any synchronous one, drops a load whose
 // files are still being prepared, and its answer never comes.
-class RigService
+class RigService final : public RigControls
 {
 public:
     explicit RigService(VirnProcessor& chainToServe) : chain(chainToServe) {}
     ~RigService();
-
-    // The problems an asynchronous load met, one per line (empty when none), on the message
-    // thread after the install; never after the processor is gone.
-    using RigLoadAnswer = std::function<void(const juce::String& problems)>;
 
     // Loads factory rig `index` on chain A, then sets chain B up for it; the problems met, one
     // per line (empty when none). Chain A only.
@@ -53,15 +50,15 @@ public:
     // Chain B for factory rig `index` (negative: chain B back to the base rig). Chain A only.
     void loadFactoryRigChainB(int index);
     // The user's default rig file; false when none is set or it can not be read.
-    bool loadDefaultRig();
+    bool loadDefaultRig() override;
     // A rig tree from a user's file: logs the load, switches the loudness match on, applies.
-    void applyUserRig(juce::String& message, const juce::ValueTree& rig);
+    void applyUserRig(juce::String& message, const juce::ValueTree& rig) override;
     // Applies a "VIRN_RIG" tree to this chain (and chain B from its CHAIN_B child). message is
     // always set: empty, "Not a VIRN rig file", or the files that were missing or failed.
-    void applyRigTree(juce::String& message, const juce::ValueTree& rig);
+    void applyRigTree(juce::String& message, const juce::ValueTree& rig) override;
     // The same two with the files prepared off the message thread; the answer is the message.
     // A tree that is no rig is answered before they return.
-    void applyUserRigAsync(const juce::ValueTree& rig, RigLoadAnswer answer);
+    void applyUserRigAsync(const juce::ValueTree& rig, RigLoadAnswer answer) override;
     void applyRigTreeAsync(const juce::ValueTree& rig, RigLoadAnswer answer);
     // Whether an asynchronous load's files are still being prepared (chain A then plays
     // silence). Any thread.
@@ -69,13 +66,13 @@ public:
     // Drops the asynchronous load under way, if any: its answer never comes.
     void dropPendingRigFiles();
     // A new rig tree of this chain (and chain B), sharing nothing with the processor.
-    juce::ValueTree makeRigTree(const juce::String& name) const;
-    PedalOrder getPedalOrder() const;
-    PostOrder getPostOrder() const;
+    juce::ValueTree makeRigTree(const juce::String& name) const override;
+    PedalOrder getPedalOrder() const override;
+    PostOrder getPostOrder() const override;
     // A short text that changes with every rig parameter, the rig's files, the standalone
     // program's tempo and chain B's own key, and with nothing else: the rig bar's edited mark.
     // Compared only within one run, never stored.
-    juce::String rigSnapshotKey() const;
+    juce::String rigSnapshotKey() const override;
     // Asks for the fade of this chain and of chain B, ahead of a change both would click on.
     // Any thread: it only raises the two fade requests, so the capture loads of a session
     // restore call it on the host's thread too.
@@ -86,9 +83,9 @@ public:
     // matchPool's worker; the result only ever lowers a gain nobody changed meanwhile.
     // measureRigLevelAsync measures any rig tree there and answers on the message thread
     // (never when the processor is gone).
-    void setMatchDb(float gainDb);
+    void setMatchDb(float gainDb) override;
     void remeasureStaleMatch();
-    void measureRigLevelAsync(const juce::ValueTree& rig, std::function<void(const RigLevel&)> done);
+    void measureRigLevelAsync(const juce::ValueTree& rig, std::function<void(const RigLevel&)> done) override;
     // Ends the measurements for good: no answer comes after it, and a running one stops at its
     // next block. The processor's destructor calls it before it tears anything else down.
     void stopMeasurements();

@@ -5,9 +5,12 @@
 #include "processor/VirnProcessor.h"
 #include "storage/BoundedJson.h"
 #include "storage/EmbeddedAssets.h"
+#include "storage/FreshFiles.h"
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -30,11 +33,46 @@ juce::MemoryBlock embedded(const juce::String& fileName)
     return {};
 }
 
+const void* embeddedData(const juce::String& fileName, size_t& size)
+{
+    size = 0;
+    const auto* data = findEmbeddedResource(fileName.replaceCharacter('.', '_').toRawUTF8(), size);
+    return data != nullptr && size > 0 ? data : nullptr;
+}
+
 } // namespace
 
 void RovavuradLoader::loadRovavuradModels()
 {
     juce::Thread::setCurrentThreadName("VIRN ROVAVURAD loader");
+    int missing = 0;
+    try
+    {
+        missing = loadEmbeddedAndFolderModels();
+    }
+    catch (const std::bad_alloc&) // what loaded before plays
+    {
+        const juce::ScopedLock statusLock(chain.pathLock);
+        rovavuradStatus = "ROVAVURAD: loading stopped early, not enough memory";
+    }
+    catch (const std::exception& e)
+    {
+        const juce::ScopedLock statusLock(chain.pathLock);
+        rovavuradStatus = "ROVAVURAD: loading stopped early (" + juce::String(e.what()) + ")";
+    }
+    // The report is written before the load is published as done, so whoever waits for the
+    // load also finds its report in the log.
+    chain.logEvent("ROVAVURAD models loaded: " + getRovavuradStatus());
+    if (missing > 0)
+        chain.logEvent("ROVAVURAD: " + juce::String(missing) + " embedded models missing from this build");
+    rovavuradLoadState.store(LoadState::done);
+}
+
+// Each embedded model is written to a fresh file of the temporary folder, loaded and deleted
+// again, so that no file left there by another run, of another build or of anyone else, is ever
+// taken for a model of this one. The embedded models missing from this build, counted.
+int RovavuradLoader::loadEmbeddedAndFolderModels()
+{
     auto& store = chain.rovavuradModels;
     int missing = 0;
     {
@@ -61,7 +99,9 @@ void RovavuradLoader::loadRovavuradModels()
         struct Load
         {
             int channel, slot;
-            juce::File file;
+            juce::String name;
+            const void* data;
+            size_t size;
         };
         std::vector<Load> loads;
         for (const auto* token : channelTokens)
@@ -71,21 +111,15 @@ void RovavuradLoader::loadRovavuradModels()
                 int channel = -1, slot = -1;
                 if (!parseRovavuradModelName(name, channel, slot) || slot == 1)
                     continue;
-                const auto bytes = embedded(name);
-                if (bytes.getSize() == 0)
+                size_t size = 0;
+                const void* data = embeddedData(name, size);
+                if (data == nullptr)
                 {
                     ++missing;
                     continue;
                 }
-                const auto target = temp.getChildFile(name);
-                if (!target.existsAsFile() || target.getSize() != juce::int64(bytes.getSize()))
-                {
-                    juce::TemporaryFile write(target);
-                    if (write.getFile().replaceWithData(bytes.getData(), bytes.getSize()))
-                        write.overwriteTargetFileWithTemporary();
-                }
                 if (!store.loaded[channel][slot].load())
-                    loads.push_back({ channel, slot, target });
+                    loads.push_back({ channel, slot, name, data, size });
             }
 
         // Each load plays its probe signals through the model, most of a second of work per
@@ -97,16 +131,21 @@ void RovavuradLoader::loadRovavuradModels()
             for (size_t i; (i = next.fetch_add(1)) < loads.size();)
             {
                 const auto& l = loads[i];
+                juce::File file;
                 try
                 {
+                    file = writeFreshFile(temp, l.name.upToLastOccurrenceOf(".", false, false) + "-", ".nam", l.data,
+                                          l.size);
                     juce::String error;
-                    store.slots[l.channel][l.slot].loadCapture(error, l.file);
-                    if (error.isEmpty())
+                    if (file != juce::File())
+                        store.slots[l.channel][l.slot].loadCapture(error, file);
+                    if (file != juce::File() && error.isEmpty())
                         store.loaded[l.channel][l.slot].store(true);
                 }
                 catch (...) // a model that cannot load leaves its slot empty, as a failed load does
                 {
                 }
+                file.deleteFile();
             }
         };
         const int helpers = std::clamp(
@@ -150,12 +189,7 @@ void RovavuradLoader::loadRovavuradModels()
         const juce::ScopedLock statusLock(chain.pathLock);
         rovavuradStatus = summary;
     }
-    // The report is written before the load is published as done, so whoever waits for the
-    // load also finds its report in the log.
-    chain.logEvent("ROVAVURAD models loaded: " + getRovavuradStatus());
-    if (missing > 0)
-        chain.logEvent("ROVAVURAD: " + juce::String(missing) + " embedded models missing from this build");
-    rovavuradLoadState.store(LoadState::done);
+    return missing;
 }
 
 // The developer's model folder fills the levels the embedded set left empty; its one
@@ -239,7 +273,7 @@ void RovavuradLoader::joinLoaderThread()
         rovavuradLoader.join();
 }
 
-unsigned RovavuradLoader::embeddedRovavuradMask()
+unsigned embeddedRovavuradMask()
 {
     static const unsigned mask = scanEmbeddedRovavuradModels();
     return mask;

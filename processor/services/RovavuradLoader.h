@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/interfaces/AmpFamilyControls.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -18,12 +20,12 @@ struct ProcessorProbe;
 // plays them on the audio thread. Starting and waiting are message-thread calls (or the thread
 // of an offline render, never the audio thread); the status and the counts answer on any thread.
 // Chain B never loads: its calls do nothing.
-class RovavuradLoader
+class RovavuradLoader final : public AmpFamilyControls
 {
 public:
     explicit RovavuradLoader(VirnProcessor& chainToServe) : chain(chainToServe) {}
 
-    void startRovavuradLoad();
+    void startRovavuradLoad() override;
     // Starts the ROVAVURAD load (chain A) and waits up to timeoutMs for it to finish; true when
     // it finished. For offline renders, which must not depend on the machine's speed. Never on
     // the audio thread.
@@ -41,14 +43,14 @@ public:
     // through it, so it ends before any of that goes.
     void joinLoaderThread();
 
-    static unsigned embeddedRovavuradMask(); // bit per fully embedded ROVAVURAD model set
-    int rovavuradLoadedCount() const;
-    int rovavuradPlayingSet(int channel, int voicing) const; // -1 none loaded
+    int rovavuradLoadedCount() const override;
+    int rovavuradPlayingSet(int channel, int voicing) const override; // -1 none loaded
 
 private:
     friend struct test::ProcessorProbe;
 
     void loadRovavuradModels(); // the loader thread's body
+    int loadEmbeddedAndFolderModels();
     void loadRovavuradFolder(const juce::File& folder);
 
     VirnProcessor& chain;

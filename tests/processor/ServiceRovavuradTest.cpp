@@ -3,6 +3,7 @@
 #include "ProcessorTestSupport.h"
 #include "engines/capture/RovavuradNames.h"
 #include "processor/VirnProcessor.h"
+#include "storage/EmbeddedAssets.h"
 #include "tests/support/AmpCaptureFiles.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,50 @@ TEST(ServiceRovavurad, LoaderRunsOnceAndReportsWhatItLoaded)
 
     unsetenv("VIRN_ROVAVURAD_MODELS");
     extra.deleteRecursively();
+}
+
+// A file another run, another build or anyone else left in the temporary folder under a model's
+// name is never taken for the model, even at the model's own size, and the load leaves none of
+// its own files there.
+TEST(ServiceRovavurad, FilesLeftInTheTemporaryFolderAreNeverTakenForModels)
+{
+    juce::String name;
+    size_t size = 0;
+    for (const char* token : test::rovavuradChannelTokens)
+        if (name.isEmpty())
+            for (const char* tag : test::rovavuradLevelTags)
+            {
+                const auto candidate = juce::String("rovavurad_") + token + "_g" + tag;
+                if (findEmbeddedResource((candidate + "_nam").toRawUTF8(), size) != nullptr && size > 0)
+                {
+                    name = candidate;
+                    break;
+                }
+            }
+    if (name.isEmpty())
+        GTEST_SKIP() << "no ROVAVURAD model is embedded";
+
+    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getChildFile("VIRN-builtin")
+                            .getChildFile("rovavurad");
+    ASSERT_TRUE(folder.createDirectory().wasOk());
+    const std::string junk(size, ' ');
+    const juce::File left[] = { folder.getChildFile(name + ".nam"), folder.getChildFile(name + "-.nam") };
+    for (const auto& file : left)
+        ASSERT_TRUE(file.replaceWithData(junk.data(), junk.size()));
+
+    VirnProcessor p;
+    ASSERT_TRUE(p.rovavurad().waitForRovavuradModels(test::rovavuradLoadTimeoutMs()));
+    EXPECT_EQ(test::probe(p).rovavuradModelCount().load(), test::embeddedRovavurad().models)
+        << p.getEvents().joinIntoString("\n");
+    auto files = folder.findChildFiles(juce::File::findFiles, false, "*.nam");
+    EXPECT_EQ(files.size(), 2) << "only the files left there before";
+    for (const auto& file : left)
+    {
+        juce::MemoryBlock kept;
+        EXPECT_TRUE(file.loadFileAsData(kept) && kept.toString().trim().isEmpty()) << "nobody else's file is touched";
+        file.deleteFile();
+    }
 }
 
 // The developer's folder: its models fill a channel the build leaves empty and its

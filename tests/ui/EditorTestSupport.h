@@ -12,8 +12,8 @@ namespace virn::test
 
 struct RecordingPage : ui::PlaceholderPage
 {
-    RecordingPage(VirnProcessor& p, ui::EditorServices& s, int i)
-        : ui::PlaceholderPage(p, s, VirnEditor::tabNames[i]), index(i), chainB(p.isChainBProcessor())
+    RecordingPage(EditorModel& p, ui::EditorServices& s, int i)
+        : ui::PlaceholderPage(p, s, VirnEditor::tabNames[i]), index(i), chainB(p.chain().isChainB())
     {
     }
 
@@ -38,9 +38,9 @@ struct RecordingPage : ui::PlaceholderPage
 struct RecordingEditor
 {
     explicit RecordingEditor(VirnProcessor& processor)
-        : editor(processor, [this](int index, VirnProcessor& chain, ui::EditorServices& services) {
+        : editor(processor, [this](int index, EditorModel& chain, ui::EditorServices& services) {
               auto page = std::make_unique<RecordingPage>(chain, services, index);
-              (chain.isChainBProcessor() ? pagesB : pagesA).push_back(page.get());
+              (chain.chain().isChainB() ? pagesB : pagesA).push_back(page.get());
               return page;
           })
     {
@@ -50,7 +50,8 @@ struct RecordingEditor
     VirnEditor editor;
 };
 
-inline void setPlain(VirnProcessor& p, const char* id, float value)
+// Sets a plain value on a chain's parameter: a processor or a FakeChain.
+template <typename Chain> void setPlain(Chain& p, const char* id, float value)
 {
     auto* parameter = p.parameters.getParameter(id);
     parameter->setValueNotifyingHost(parameter->convertTo0to1(value));

@@ -1,8 +1,9 @@
 #pragma once
 
-// An EQ page on a real processor, with services that record what the page asks of the window,
+// An EQ page on a chain of fakes (or a real processor), with services that record what the page asks of the window,
 // a host that counts gesture begins and ends per parameter, and pointer helpers.
 #include "EditorTestSupport.h"
+#include "FakeChain.h"
 #include "PageTestSupport.h"
 #include "support/SpawnedProcess.h"
 #include "ui/pages/eq/EqPage.h"
@@ -55,6 +56,10 @@ inline bool settle(ui::EqPage& page)
     return pumpUntil([&] { return page.jobs.inFlight() == 0; });
 }
 
-inline float rawValue(VirnProcessor& p, const char* id) { return p.parameters.getRawParameterValue(id)->load(); }
+// The plain value of a chain's parameter: a processor or a FakeChain.
+template <typename Chain> float rawValue(Chain& p, const char* id)
+{
+    return p.parameters.getRawParameterValue(id)->load();
+}
 
 } // namespace virn::test

@@ -1,6 +1,6 @@
 #include "ui/editor/DualMixer.h"
 
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "ui/look/AssetImages.h"
 #include "ui/look/Palette.h"
 
@@ -68,20 +68,20 @@ void PhaseButton::paintButton(juce::Graphics& g, bool highlighted, bool down)
     g.drawText("PHASE B", juce::Rectangle<float>(34.0f, y, labelWidth, fh), juce::Justification::centred, false);
 }
 
-DualMixer::DualMixer(VirnProcessor& a, EditorServices& s) : PageBase(a, s) { setSize(1280, 334); }
+DualMixer::DualMixer(EditorModel& a, EditorServices& s) : PageBase(a, s) { setSize(1280, 334); }
 
 // Only the link state changes what the strip itself draws; the controls repaint themselves and
 // the editor repaints the strip when an amp name changes.
 uint64_t DualMixer::stateSignature()
 {
-    const auto* link = processor.parameters.getRawParameterValue("dualLink");
+    const auto* link = model.parameters.getRawParameterValue("dualLink");
     const auto v = uint64_t(link != nullptr ? std::llround(1000.0 * double(link->load())) : 0);
     return (v ^ 0x14650fb0739d0383ull) * 0x100000001b3ull;
 }
 
 bool DualMixer::linked() const
 {
-    const auto* link = processor.parameters.getRawParameterValue("dualLink");
+    const auto* link = model.parameters.getRawParameterValue("dualLink");
     return link != nullptr && link->load() > 0.5f;
 }
 

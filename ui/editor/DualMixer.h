@@ -20,7 +20,7 @@ public:
 class DualMixer : public PageBase
 {
 public:
-    DualMixer(VirnProcessor& chainA, EditorServices& services);
+    DualMixer(EditorModel& chainA, EditorServices& services);
 
     uint64_t stateSignature() override;
     void paint(juce::Graphics& g) override;

@@ -1,6 +1,6 @@
 // The top bar's INTERFACE chip and the one-time calibration prompt.
 #include "params/ParameterLookup.h"
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "ui/look/Palette.h"
 #include "ui/panels/InputSetupState.h"
 #include "ui/panels/InterfaceSetupPanel.h"
@@ -34,22 +34,22 @@ juce::String chipLabelForInterface(const juce::String& interfaceName)
     return label.replace("2I2", "2i2").replace("4I4", "4i4").replace("ID", "iD");
 }
 
-InterfaceChip::InterfaceChip(VirnProcessor& chainA) : juce::Button("INTERFACE"), processor(chainA)
+InterfaceChip::InterfaceChip(EditorModel& chainA) : juce::Button("INTERFACE"), model(chainA)
 {
     setClickingTogglesState(false);
 }
 
 juce::String InterfaceChip::labelText()
 {
-    switch (getInterfaceMode(processor))
+    switch (getInterfaceMode(model))
     {
     case 2:
         return "MY LEVEL";
     case 1:
-        return chipLabelForInterface(processor.parameters.state.getProperty("ifName").toString());
+        return chipLabelForInterface(model.parameters.state.getProperty("ifName").toString());
     default:
-        if (isCalibrationSet(processor))
-            return juce::String(plainParameterValue(processor.parameters, "inCal").value_or(12.0f), 1) + " dBu";
+        if (isCalibrationSet(model))
+            return juce::String(plainParameterValue(model.parameters, "inCal").value_or(12.0f), 1) + " dBu";
         return "AUTO";
     }
 }
@@ -84,7 +84,7 @@ void InterfaceChip::paintButton(juce::Graphics& g, bool highlighted, bool)
     g.setColour(juce::Colour(on ? 0xffffb347u : 0xffeceef0u));
     fittedLine(g, label, { 6, 3, 54, 19 }, juce::Justification::centred);
 
-    const bool matched = getInterfaceMode(processor) != 0 || isCalibrationSet(processor);
+    const bool matched = getInterfaceMode(model) != 0 || isCalibrationSet(model);
     drawStatusLed(g, { 7.5f, 33.5f }, 3.2f, matched);
     g.setFont(juce::Font(matched ? 6.6f : 7.3f, juce::Font::bold));
     g.setColour(juce::Colour(matched ? 0xff9fd99au : 0xffe7b066u));

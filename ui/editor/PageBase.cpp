@@ -1,6 +1,6 @@
 #include "ui/editor/PageBase.h"
 
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "rig/DualRigLink.h"
 #include "ui/look/AssetImages.h"
 #include "ui/look/FittedText.h"
@@ -31,7 +31,7 @@ bool legacyGlow()
 bool isUpper(juce::juce_wchar c) { return c >= 'A' && c <= 'Z'; }
 bool isDigit(juce::juce_wchar c) { return c >= '0' && c <= '9'; }
 
-bool switchOff(const VirnProcessor& p, const juce::String& id)
+bool switchOff(const EditorModel& p, const juce::String& id)
 {
     auto* raw = p.parameters.getRawParameterValue(id);
     return raw != nullptr && raw->load() < 0.5f;
@@ -77,16 +77,13 @@ int64_t SignatureHash::paramSignatureValue(float raw)
     return std::isfinite(v) ? int64_t(std::llround(v)) : 0;
 }
 
-float getParamValue(const VirnProcessor& processor, const juce::String& pid)
+float getParamValue(const EditorModel& model, const juce::String& pid)
 {
-    auto* raw = processor.parameters.getRawParameterValue(pid);
+    auto* raw = model.parameters.getRawParameterValue(pid);
     return raw != nullptr ? raw->load() : 0.0f;
 }
 
-PageBase::PageBase(VirnProcessor& p, EditorServices& s) : processor(p), services(s)
-{
-    setSize(designWidth, designHeight);
-}
+PageBase::PageBase(EditorModel& p, EditorServices& s) : model(p), services(s) { setSize(designWidth, designHeight); }
 
 // Attachments go before the controls they hold, each list last made first.
 PageBase::~PageBase()
@@ -118,8 +115,8 @@ void PageBase::renewUnlitLooks()
         if (module.isEmpty() || module == pid)
             continue;
         const auto group = groupSwitchId(pid);
-        const bool unlit = switchOff(processor, module) || (group.isNotEmpty() && switchOff(processor, group))
-                           || (group == "cabOn" && processor.captures().captureSuppliesCab());
+        const bool unlit = switchOff(model, module) || (group.isNotEmpty() && switchOff(model, group))
+                           || (group == "cabOn" && model.captures().captureSuppliesCab());
         if (knobStyle(*slider).unlit.value_or(false) != unlit)
         {
             editKnobStyle(*slider, [unlit](KnobStyle& style) { style.unlit = unlit; });
@@ -216,14 +213,14 @@ void PageBase::hookLink(juce::Slider& slider, const juce::String& pid)
     auto dragging = std::make_shared<bool>(false);
     slider.onDragStart = [this, pid, dragging] {
         *dragging = true;
-        processor.midi().applyDualLink(pid, LinkPhase::gestureStart, false);
+        model.midi().applyDualLink(pid, LinkPhase::gestureStart, false);
     };
     slider.onValueChange = [this, pid, dragging] {
         if (*dragging)
-            processor.midi().applyDualLink(pid, LinkPhase::valueChanged, false);
+            model.midi().applyDualLink(pid, LinkPhase::valueChanged, false);
     };
     slider.onDragEnd = [this, pid, dragging] {
-        processor.midi().applyDualLink(pid, LinkPhase::gestureEnd, false);
+        model.midi().applyDualLink(pid, LinkPhase::gestureEnd, false);
         *dragging = false;
     };
 }
@@ -278,7 +275,7 @@ juce::Slider* PageBase::addPlainKnob(const juce::String& pid, juce::Rectangle<in
 void PageBase::bindSlider(juce::Slider& slider, const juce::String& pid)
 {
     slider.setPopupDisplayEnabled(true, true, this, popupHoverMs);
-    if (auto* parameter = processor.parameters.getParameter(pid))
+    if (auto* parameter = model.parameters.getParameter(pid))
     {
         sliderAttachments.add(new juce::SliderParameterAttachment(*parameter, slider));
         slider.setDoubleClickReturnValue(true, parameter->convertFrom0to1(parameter->getDefaultValue()));
@@ -294,10 +291,10 @@ juce::Button& PageBase::addToggle(const juce::String& pid, juce::Button* button)
     button->getProperties().set("pid", pid);
     widgets.add(button);
     addAndMakeVisible(button);
-    if (auto* parameter = processor.parameters.getParameter(pid))
+    if (auto* parameter = model.parameters.getParameter(pid))
         buttonAttachments.add(new juce::ButtonParameterAttachment(*parameter, *button));
     if (isPedalParamId(pid))
-        button->onClick = [this, pid] { processor.midi().applyDualLink(pid, LinkPhase::valueChanged, false); };
+        button->onClick = [this, pid] { model.midi().applyDualLink(pid, LinkPhase::valueChanged, false); };
     return *button;
 }
 
@@ -318,7 +315,7 @@ juce::ComboBox* PageBase::addChoiceCombo(const juce::String& pid, juce::Rectangl
     if (combo == nullptr)
         combo = new juce::ComboBox(juce::String());
     widgets.add(combo);
-    auto* parameter = processor.parameters.getParameter(pid);
+    auto* parameter = model.parameters.getParameter(pid);
     if (auto* choice = dynamic_cast<juce::AudioParameterChoice*>(parameter))
         for (int i = 0; i < choice->choices.size(); ++i)
             combo->addItem(choice->choices[i], i + 1);
@@ -368,7 +365,7 @@ BatToggle* PageBase::addBatToggle(const juce::String& pid, juce::Rectangle<int> 
     toggle->setBounds(bounds);
     if (tooltip.isNotEmpty())
         toggle->setTooltip(tooltip);
-    else if (auto* parameter = processor.parameters.getParameter(pid))
+    else if (auto* parameter = model.parameters.getParameter(pid))
         toggle->setTooltip(parameter->getName(tooltipNameLength));
     addToggle(pid, toggle);
     return toggle;
@@ -431,16 +428,16 @@ PageBase::ClickArea* PageBase::addClickArea(juce::Rectangle<int> bounds, std::fu
 
 void PageBase::setParam(const juce::String& pid, float value)
 {
-    auto* parameter = processor.parameters.getParameter(pid);
+    auto* parameter = model.parameters.getParameter(pid);
     if (parameter == nullptr)
         return;
     parameter->beginChangeGesture();
     parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
     parameter->endChangeGesture();
-    processor.midi().applyDualLink(pid, LinkPhase::valueChanged, false);
+    model.midi().applyDualLink(pid, LinkPhase::valueChanged, false);
 }
 
-float PageBase::paramValue(const juce::String& pid) const { return getParamValue(processor, pid); }
+float PageBase::paramValue(const juce::String& pid) const { return getParamValue(model, pid); }
 
 //==============================================================================
 void drawReadableText(juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, float h, juce::Colour c,
@@ -512,7 +509,7 @@ void drawImageHiRes(juce::Graphics& g, const juce::Image& normal, const juce::Im
     g.drawImage(image, destination, juce::RectanglePlacement::stretchToFit);
 }
 
-PlaceholderPage::PlaceholderPage(VirnProcessor& p, EditorServices& s, const juce::String& t) : PageBase(p, s), title(t)
+PlaceholderPage::PlaceholderPage(EditorModel& p, EditorServices& s, const juce::String& t) : PageBase(p, s), title(t)
 {
     setName(t);
 }

@@ -13,7 +13,7 @@
 
 namespace virn
 {
-class VirnProcessor;
+class EditorModel;
 }
 
 namespace virn::ui
@@ -36,7 +36,7 @@ public:
     static constexpr int designWidth = 1280;
     static constexpr int designHeight = 720;
 
-    PageBase(VirnProcessor& processor, EditorServices& services);
+    PageBase(EditorModel& model, EditorServices& services);
     ~PageBase() override;
 
     // What the page draws, hashed (see SignatureHash); refreshFromState runs when it changes.
@@ -112,7 +112,7 @@ public:
     float paramValue(const juce::String& pid) const;
     bool paramOn(const juce::String& pid) const { return paramValue(pid) > 0.5f; }
 
-    VirnProcessor& processor;
+    EditorModel& model;
     EditorServices& services;
     // Knobs made while set get the film-strip sizing (see addKnob).
     bool spriteKnobs = true;
@@ -145,7 +145,7 @@ private:
 };
 
 // The plain value of a processor's parameter; 0 when the tree has no such ID.
-float getParamValue(const VirnProcessor& processor, const juce::String& pid);
+float getParamValue(const EditorModel& model, const juce::String& pid);
 
 // A control carrying this property keeps its "unlit" look from its page, not from the rule.
 inline const juce::Identifier ownUnlitProperty { "ownUnlit" };
@@ -182,7 +182,7 @@ void drawImageHiRes(juce::Graphics& g, const juce::Image& normal, const juce::Im
 class PlaceholderPage : public PageBase
 {
 public:
-    PlaceholderPage(VirnProcessor& processor, EditorServices& services, const juce::String& title);
+    PlaceholderPage(EditorModel& model, EditorServices& services, const juce::String& title);
     void paint(juce::Graphics& g) override;
 
     const juce::String title;

@@ -103,7 +103,7 @@ juce::StringArray& VirnEditor::pendingOpenFiles()
 
 int VirnEditor::openEditorCount() { return editorCount(); }
 
-std::unique_ptr<ui::PageBase> VirnEditor::makeDefaultPage(int index, VirnProcessor& chain, ui::EditorServices& services)
+std::unique_ptr<ui::PageBase> VirnEditor::makeDefaultPage(int index, EditorModel& chain, ui::EditorServices& services)
 {
     if (index == 0)
         return std::make_unique<ui::AmpPage>(chain, services);
@@ -237,9 +237,9 @@ void VirnEditor::buildPages(const PageFactory& factory)
 {
     for (int i = 0; i < 6; ++i)
     {
-        auto page = factory(i, processorRef, *this);
+        auto page = factory(i, processorRef.editorModel(), *this);
         if (page == nullptr)
-            page = std::make_unique<ui::PlaceholderPage>(processorRef, *this, tabNames[i]);
+            page = std::make_unique<ui::PlaceholderPage>(processorRef.editorModel(), *this, tabNames[i]);
         auto* raw = pages.add(page.release());
         raw->setBounds(0, ui::pageTop, ui::PageBase::designWidth, ui::PageBase::designHeight);
         root->addChildComponent(raw);
@@ -254,7 +254,7 @@ void VirnEditor::buildPages(const PageFactory& factory)
 
 void VirnEditor::buildDualView(const PageFactory& factory)
 {
-    auto& chainB = *processorRef.getChainB();
+    auto& chainB = processorRef.getChainB()->editorModel();
     for (int i = 0; i < 3; ++i)
     {
         auto page = factory(i, chainB, *this);
@@ -267,7 +267,7 @@ void VirnEditor::buildDualView(const PageFactory& factory)
         pages[i]->addMouseListener(&hoverA, true);
     }
 
-    dualMixer = std::make_unique<ui::DualMixer>(processorRef, *this);
+    dualMixer = std::make_unique<ui::DualMixer>(processorRef.editorModel(), *this);
     for (const auto& [pid, x] : { std::pair<const char*, float> { "aLevel", 280.0f },
                                   { "aPan", 380.0f },
                                   { "bLevel", 680.0f },
@@ -359,7 +359,7 @@ void VirnEditor::buildPanels()
     tunerButton = tuner;
     if (auto* parameter = processorRef.parameters.getParameter("tunerOn"))
         buttonAttachments.add(new juce::ButtonParameterAttachment(*parameter, *tuner));
-    tunerPanel = std::make_unique<ui::TunerPanel>(processorRef);
+    tunerPanel = std::make_unique<ui::TunerPanel>(processorRef.editorModel());
     tunerPanel->setBounds((1280 - 760) / 2, 254, 760, 300);
     root->addChildComponent(*tunerPanel);
     tunerPanel->onClose = [this] {

@@ -85,8 +85,8 @@ class VirnEditor : public juce::AudioProcessorEditor,
 public:
     // Builds a page of a tab (0 AMP, 1 PRE FX, 2 CAB, 3 EQ, 4 POST FX, 5 PRACTICE) for a chain.
     using PageFactory =
-        std::function<std::unique_ptr<ui::PageBase>(int index, VirnProcessor& chain, ui::EditorServices& services)>;
-    static std::unique_ptr<ui::PageBase> makeDefaultPage(int index, VirnProcessor& chain, ui::EditorServices& services);
+        std::function<std::unique_ptr<ui::PageBase>(int index, EditorModel& chain, ui::EditorServices& services)>;
+    static std::unique_ptr<ui::PageBase> makeDefaultPage(int index, EditorModel& chain, ui::EditorServices& services);
 
     explicit VirnEditor(VirnProcessor& processor, PageFactory pageFactory = makeDefaultPage);
     ~VirnEditor() override;

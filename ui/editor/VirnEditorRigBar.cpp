@@ -11,7 +11,7 @@ namespace virn
 
 void VirnEditor::buildRigBar()
 {
-    rigBar = std::make_unique<ui::RigBar>(processorRef, *this);
+    rigBar = std::make_unique<ui::RigBar>(processorRef.editorModel(), *this);
     rigBar->setBounds(732, 0, 396, 64);
     root->addAndMakeVisible(*rigBar);
     presetMenuHost = std::make_unique<ui::RigBarPresetHost>(*rigBar);

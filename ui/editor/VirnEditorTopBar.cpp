@@ -128,7 +128,7 @@ void VirnEditor::buildTopBar()
 {
     makeTopBarKnob("inGain", { 14, 12, 56, 51 }, true, false)->setTooltip("INPUT: drive into the rig");
 
-    interfaceChip = new ui::InterfaceChip(processorRef);
+    interfaceChip = new ui::InterfaceChip(processorRef.editorModel());
     topBarWidgets.add(interfaceChip);
     interfaceChip->setBounds(70, 17, 68, 42);
     interfaceChip->setTooltip("INPUT SETUP (optional): match VIRN's input level to your interface, by picking it or "
@@ -136,7 +136,7 @@ void VirnEditor::buildTopBar()
     root->addAndMakeVisible(interfaceChip);
     interfaceChip->onClick = [this] { toggleInterfacePanel(); };
 
-    interfaceSetupPanel = std::make_unique<ui::InterfaceSetupPanel>(processorRef);
+    interfaceSetupPanel = std::make_unique<ui::InterfaceSetupPanel>(processorRef.editorModel());
     interfaceSetupPanel->setBounds(0, 0, 1280, 840);
     root->addChildComponent(*interfaceSetupPanel);
     interfaceSetupPanel->onClose = [this] {
@@ -474,10 +474,10 @@ void VirnEditor::pollCalibrationPrompt()
     if (capture.identity == lastCaptureIdentity)
         return;
     lastCaptureIdentity = capture.identity;
-    if (capture.identity.isEmpty() || !capture.hasInputLevel || ui::getInterfaceMode(processorRef) != 0
-        || ui::isCalibrationSet(processorRef) || ui::isCalibrationPrompted(processorRef))
+    if (capture.identity.isEmpty() || !capture.hasInputLevel || ui::getInterfaceMode(processorRef.editorModel()) != 0
+        || ui::isCalibrationSet(processorRef.editorModel()) || ui::isCalibrationPrompted(processorRef.editorModel()))
         return;
-    ui::setCalibrationPrompted(processorRef);
+    ui::setCalibrationPrompted(processorRef.editorModel());
     calPrompt->captureDbu = capture.inputLevelDbu;
     calPrompt->repaint();
     if (!interfaceSetupPanel->isVisible())

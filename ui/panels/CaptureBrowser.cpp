@@ -27,8 +27,8 @@ juce::File validFolderSetting(const juce::var& value)
 juce::String colourText(juce::Colour c) { return c.toDisplayString(true).toLowerCase(); }
 } // namespace
 
-CaptureBrowser::CaptureBrowser(VirnProcessor& chainA, EditorServices& editorServices)
-    : processor(chainA), services(editorServices)
+CaptureBrowser::CaptureBrowser(EditorModel& chainA, EditorServices& editorServices)
+    : model(chainA), services(editorServices)
 {
     list = std::make_unique<List>(*this);
     list->setRowHeight(rowHeight);
@@ -58,13 +58,13 @@ CaptureBrowser::CaptureBrowser(VirnProcessor& chainA, EditorServices& editorServ
         addAndMakeVisible(*b);
     setWantsKeyboardFocus(true);
 
-    loader = std::make_unique<Loader>(*this, processor, aliveToken);
+    loader = std::make_unique<Loader>(*this, model, aliveToken);
     loader->startThread(juce::Thread::Priority::low);
 
     folder = validFolderSetting(readUiSetting("userCaptureFolder"));
     if (folder == juce::File())
     {
-        const auto amp = processor.captures().ampCaptureView();
+        const auto amp = model.captures().ampCaptureView();
         const juce::File capture(amp.loaded && juce::File::isAbsolutePath(amp.path) ? amp.path : juce::String());
         const auto factory = getFactoryContentDir(Library::Kind::captures);
         if (capture.existsAsFile() && !(factory != juce::File() && capture.isAChildOf(factory)))
@@ -82,7 +82,7 @@ CaptureBrowser::~CaptureBrowser()
     // The panel goes without restoring: a capture being auditioned stays in the rig, which
     // then no longer matches what was loaded or saved.
     if (savedState.valid && hearingFile != juce::File())
-        processor.parameters.state.setProperty("rigEdited", true, nullptr);
+        model.parameters.state.setProperty("rigEdited", true, nullptr);
 }
 
 void CaptureBrowser::setFolder(const juce::File& newFolder)
@@ -127,7 +127,7 @@ void CaptureBrowser::applyListing(const juce::File& listedFolder, FolderListing 
     juce::String key = hearingFile.getFullPathName();
     if (key.isEmpty())
     {
-        const auto amp = processor.captures().ampCaptureView();
+        const auto amp = model.captures().ampCaptureView();
         if (amp.loaded)
             key = amp.path;
     }
@@ -184,7 +184,7 @@ void CaptureBrowser::updateEnablement()
 
 bool CaptureBrowser::slotPlays(const juce::File& file) const
 {
-    const auto amp = processor.captures().ampCaptureView();
+    const auto amp = model.captures().ampCaptureView();
     return amp.loaded && amp.path.equalsIgnoreCase(file.getFullPathName());
 }
 

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "ui/editor/EditorServices.h"
 
 #include <atomic>
@@ -35,7 +35,7 @@ class CaptureBrowser : public juce::Component, public juce::ListBoxModel
 public:
     static constexpr int maxListed = 2000;
 
-    CaptureBrowser(VirnProcessor& chainA, EditorServices& services);
+    CaptureBrowser(EditorModel& chainA, EditorServices& services);
     ~CaptureBrowser() override;
 
     // Set by the AMP page: hides the panel.
@@ -103,7 +103,7 @@ private:
     void handleResult(const AuditionResult& result);
     void installResult(const AuditionResult& result);
 
-    VirnProcessor& processor;
+    EditorModel& model;
     EditorServices& services; // held for the panel's life; the panel calls none of it
 
     std::unique_ptr<juce::FileChooser> folderChooser;

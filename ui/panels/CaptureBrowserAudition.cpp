@@ -6,8 +6,8 @@
 namespace virn::ui
 {
 
-CaptureBrowser::Loader::Loader(CaptureBrowser& owner, VirnProcessor& chainA, std::shared_ptr<std::atomic<bool>> token)
-    : juce::Thread("VIRN capture audition"), browser(owner), processor(chainA), alive(std::move(token))
+CaptureBrowser::Loader::Loader(CaptureBrowser& owner, EditorModel& chainA, std::shared_ptr<std::atomic<bool>> token)
+    : juce::Thread("VIRN capture audition"), browser(owner), model(chainA), alive(std::move(token))
 {
 }
 
@@ -57,7 +57,7 @@ void CaptureBrowser::Loader::run()
         }
         browser.loaderBusy.store(true);
         builds.fetch_add(1);
-        auto prepared = processor.captures().prepareAmpCapture(file);
+        auto prepared = model.captures().prepareAmpCapture(file);
         if (threadShouldExit())
         {
             browser.loaderBusy.store(false);
@@ -96,7 +96,7 @@ void CaptureBrowser::audition(int row)
         return;
     }
     if (!savedState.valid)
-        processor.captures().saveCaptureState(savedState);
+        model.captures().saveCaptureState(savedState);
     setStatus("Loading " + name + browserText::ellipsis());
     request(file, false);
 }
@@ -114,17 +114,15 @@ void CaptureBrowser::handleResult(const AuditionResult& result)
         auto snapshot = std::move(savedState);
         savedState = CaptureState {};
         hearingFile = juce::File();
-        const auto error = processor.captures().restoreCaptureState(snapshot, *result.prepared);
+        const auto error = model.captures().restoreCaptureState(snapshot, result.prepared.get());
         updateStatusKeeping(error.isEmpty() ? juce::String("Back to your rig's capture.")
                                             : "Your old capture could not be loaded again (" + error + ")");
         return;
     }
 
     const auto name = result.file.getFileNameWithoutExtension();
-    if (result.prepared->error.isNotEmpty() || result.prepared->model == nullptr)
+    if (const auto error = model.captures().preparedCaptureFailure(*result.prepared); error.isNotEmpty())
     {
-        auto error =
-            result.prepared->error.isNotEmpty() ? result.prepared->error : juce::String("Couldn't load this capture.");
         setStatus(name + ": " + error + " The capture you were hearing keeps playing.");
         return;
     }
@@ -135,8 +133,8 @@ void CaptureBrowser::installResult(const AuditionResult& result)
 {
     // KEEP pressed while this load was in flight: the kept capture becomes the one to go back to.
     if (!savedState.valid)
-        processor.captures().saveCaptureState(savedState);
-    const auto message = processor.captures().installAmpCapture(result.file, *result.prepared);
+        model.captures().saveCaptureState(savedState);
+    const auto message = model.captures().installAmpCapture(result.file, *result.prepared);
     if (message.isNotEmpty())
     {
         setStatus(message + " The capture you were hearing keeps playing.");
@@ -161,7 +159,7 @@ void CaptureBrowser::keepCapture()
         setStatus("Nothing to keep: the capture you picked did not load. Your rig's capture is playing.");
         return;
     }
-    processor.parameters.state.setProperty("rigEdited", true, nullptr);
+    model.parameters.state.setProperty("rigEdited", true, nullptr);
     setStatus("Kept " + hearingFile.getFileNameWithoutExtension()
               + " in your rig. Save the rig to keep it for next time.");
     hearingFile = juce::File();
@@ -182,9 +180,7 @@ void CaptureBrowser::restoreRigCapture()
     auto snapshot = std::move(savedState);
     savedState = CaptureState {};
     hearingFile = juce::File();
-    NamSlot::Prepared none;
-    none.preparedRate = 48000.0;
-    processor.captures().restoreCaptureState(snapshot, none);
+    model.captures().restoreCaptureState(snapshot, nullptr);
     updateStatusKeeping("Back to your rig (no capture).");
 }
 

@@ -19,7 +19,7 @@ struct CaptureBrowser::AuditionResult
     int generation = 0;
     juce::File file;
     bool restore = false;
-    std::shared_ptr<NamSlot::Prepared> prepared;
+    std::shared_ptr<PreparedAmpCapture> prepared;
 };
 
 // The list box: the panel's keys first, then the framework's own list keys.
@@ -42,7 +42,7 @@ private:
 class CaptureBrowser::Loader : public juce::Thread
 {
 public:
-    Loader(CaptureBrowser& owner, VirnProcessor& chainA, std::shared_ptr<std::atomic<bool>> token);
+    Loader(CaptureBrowser& owner, EditorModel& chainA, std::shared_ptr<std::atomic<bool>> token);
     ~Loader() override; // asks it to exit and waits for the build under way, without a time-out
 
     // Message thread: replaces a request not yet taken and wakes the loader; the generation.
@@ -54,7 +54,7 @@ public:
 
 private:
     CaptureBrowser& browser;
-    VirnProcessor& processor;
+    EditorModel& model;
     std::shared_ptr<std::atomic<bool>> alive;
 
     mutable juce::CriticalSection requestLock;

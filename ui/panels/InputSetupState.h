@@ -2,16 +2,16 @@
 
 namespace virn
 {
-class VirnProcessor;
+class EditorModel;
 }
 
 namespace virn::ui
 {
 
 // The input set-up flags on the processor's state tree, each with its default when missing.
-int getInterfaceMode(VirnProcessor& p);       // "ifMode": 0 default, 1 picked, 2 measured
-bool isCalibrationSet(VirnProcessor& p);      // "calSet"
-bool isCalibrationPrompted(VirnProcessor& p); // "calPrompted"
-void setCalibrationPrompted(VirnProcessor& p);
+int getInterfaceMode(EditorModel& p);       // "ifMode": 0 default, 1 picked, 2 measured
+bool isCalibrationSet(EditorModel& p);      // "calSet"
+bool isCalibrationPrompted(EditorModel& p); // "calPrompted"
+void setCalibrationPrompted(EditorModel& p);
 
 } // namespace virn::ui

@@ -2,7 +2,7 @@
 // five-second measure and the meter. Its drawing is InterfaceSetupPanelPaint.cpp.
 #include "ui/panels/InterfaceSetupPanel.h"
 
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "ui/editor/StandaloneHolder.h"
 #include "ui/look/Palette.h"
 #include "ui/panels/InputLevelAnalysis.h"
@@ -25,7 +25,7 @@ juce::String appliedText(float trimDb, const char* suffix)
 }
 } // namespace
 
-InterfaceSetupPanel::InterfaceSetupPanel(VirnProcessor& chainA) : processor(chainA)
+InterfaceSetupPanel::InterfaceSetupPanel(EditorModel& chainA) : model(chainA)
 {
     searchField.setTextToShowWhenEmpty(juce::String::fromUTF8("Search interfaces\xe2\x80\xa6"),
                                        juce::Colour(0xff5f6266));
@@ -78,7 +78,7 @@ void InterfaceSetupPanel::resized()
 void InterfaceSetupPanel::syncWithState()
 {
     juce::String name;
-    if (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+    if (model.chain().isStandaloneProgram())
         if (auto* manager = findStandaloneHolder().deviceManager)
             if (auto* device = manager->getCurrentAudioDevice())
                 name = device->getName();
@@ -88,12 +88,12 @@ void InterfaceSetupPanel::syncWithState()
 void InterfaceSetupPanel::syncWithDevice(const juce::String& currentDeviceName)
 {
     deviceName = currentDeviceName;
-    const int mode = getInterfaceMode(processor);
-    suggestedRow = mode != 0 || isCalibrationSet(processor) ? -1 : matchInterfaceName(deviceName);
+    const int mode = getInterfaceMode(model);
+    suggestedRow = mode != 0 || isCalibrationSet(model) ? -1 : matchInterfaceName(deviceName);
     filterRows();
 
     const auto& table = interfaceTable();
-    const auto chosenName = processor.parameters.state.getProperty("ifName").toString();
+    const auto chosenName = model.parameters.state.getProperty("ifName").toString();
     const auto target = mode == 1           ? chosenName
                         : suggestedRow >= 0 ? interfaceDisplayName(table[size_t(suggestedRow)])
                                             : juce::String();
@@ -102,7 +102,7 @@ void InterfaceSetupPanel::syncWithDevice(const juce::String& currentDeviceName)
 
     if (!statusShown && mode != 0)
     {
-        const float trim = processor.inputPanels().getInputTrimDb();
+        const float trim = model.inputPanels().getInputTrimDb();
         showStatus(statusDone, mode == 1 ? "Interface set. You're good." : "Level set. You're good.",
                    appliedText(trim, "APPLIED"));
         if (mode == 1 && chosenName == interfaceDisplayName(table[modelerRow]))
@@ -133,7 +133,7 @@ void InterfaceSetupPanel::showStatus(int kind, const juce::String& text, const j
 
 void InterfaceSetupPanel::cancelMeasure()
 {
-    processor.inputPanels().cancelInputMeasure();
+    model.inputPanels().cancelInputMeasure();
     awaitingResult = false;
 }
 
@@ -151,14 +151,13 @@ void InterfaceSetupPanel::selectInterface(int row)
         return;
     }
     cancelMeasure();
-    processor.inputPanels().setInputSetup(1, interfaceDisplayName(entry), trim, true);
+    model.inputPanels().setInputSetup(1, interfaceDisplayName(entry), trim, true);
     suggestedRow = -1;
-    showStatus(statusDone, "Interface set. You're good.",
-               appliedText(processor.inputPanels().getInputTrimDb(), "APPLIED"));
+    showStatus(statusDone, "Interface set. You're good.", appliedText(model.inputPanels().getInputTrimDb(), "APPLIED"));
     if (isModelerEntry(entry.model))
     {
         showStatus(statusAttention, "Modeler picked. Now play for 5 seconds to set it exactly.",
-                   appliedText(processor.inputPanels().getInputTrimDb(), "START"));
+                   appliedText(model.inputPanels().getInputTrimDb(), "START"));
         playButton.setTooltip(modelerTip);
     }
     else if (playButton.getTooltip() == modelerTip)
@@ -175,7 +174,7 @@ void InterfaceSetupPanel::listBoxItemClicked(int row, const juce::MouseEvent&)
 
 void InterfaceSetupPanel::done()
 {
-    if (suggestedRow >= 0 && getInterfaceMode(processor) == 0)
+    if (suggestedRow >= 0 && getInterfaceMode(model) == 0)
         selectInterface(suggestedRow);
     if (onClose)
         onClose();
@@ -184,7 +183,7 @@ void InterfaceSetupPanel::done()
 void InterfaceSetupPanel::useDefault()
 {
     cancelMeasure();
-    processor.inputPanels().setInputSetup(0, {}, 0.0f, true);
+    model.inputPanels().setInputSetup(0, {}, 0.0f, true);
     showStatus(statusNeutral, "Back to the default level.", "0 dB");
     interfaceList.repaint();
     repaint();
@@ -201,11 +200,11 @@ void InterfaceSetupPanel::mouseDown(const juce::MouseEvent& e)
 
 void InterfaceSetupPanel::startOrCancelMeasure()
 {
-    if (processor.inputPanels().isInputMeasureActive())
+    if (model.inputPanels().isInputMeasureActive())
         cancelMeasure();
     else
     {
-        processor.inputPanels().startInputMeasure();
+        model.inputPanels().startInputMeasure();
         awaitingResult = true;
         statusShown = false;
     }
@@ -220,12 +219,12 @@ void InterfaceSetupPanel::PlayButton::mouseUp(const juce::MouseEvent& e)
 
 void InterfaceSetupPanel::analyseFinishedMeasure()
 {
-    float peaks[InputPanelService::inputMeasureCapacity];
-    const int n = processor.inputPanels().copyInputMeasurePeaks(peaks, InputPanelService::inputMeasureCapacity);
+    float peaks[InputPanelControls::inputMeasureCapacity];
+    const int n = model.inputPanels().copyInputMeasurePeaks(peaks, InputPanelControls::inputMeasureCapacity);
     const auto result = analyseInputLevel(peaks, n);
     if (result.applies())
     {
-        processor.inputPanels().setInputSetup(2, "PLAY TEST", result.trimDb, true);
+        model.inputPanels().setInputSetup(2, "PLAY TEST", result.trimDb, true);
         showStatus(result.outcome == InputLevelResult::Outcome::levelSet ? statusDone : statusAttention,
                    result.statusText(), appliedText(result.trimDb, "APPLIED"));
     }
@@ -237,7 +236,7 @@ void InterfaceSetupPanel::analyseFinishedMeasure()
 
 void InterfaceSetupPanel::updateMeter()
 {
-    const float level = processor.inputPanels().inputPeakLevel() * processor.inputPanels().appliedTrimGain();
+    const float level = model.inputPanels().inputPeakLevel() * model.inputPanels().appliedTrimGain();
     meterDb = level > 0.0f ? juce::jmax(-100.0f, 20.0f * std::log10(level)) : -100.0f;
     if (meterDb >= peakHoldDb)
     {
@@ -255,7 +254,7 @@ void InterfaceSetupPanel::updateMeter()
 
 void InterfaceSetupPanel::tick()
 {
-    const bool active = processor.inputPanels().isInputMeasureActive();
+    const bool active = model.inputPanels().isInputMeasureActive();
     if (!active && awaitingResult)
         analyseFinishedMeasure();
     awaitingResult = active;
@@ -265,7 +264,7 @@ void InterfaceSetupPanel::tick()
 bool InterfaceSetupPanel::modelerChosenOrDetected()
 {
     const auto modelerName = interfaceDisplayName(interfaceTable()[modelerRow]);
-    if (getInterfaceMode(processor) == 1 && processor.parameters.state.getProperty("ifName").toString() == modelerName)
+    if (getInterfaceMode(model) == 1 && model.parameters.state.getProperty("ifName").toString() == modelerName)
         return true;
     return suggestedRow == modelerRow;
 }

@@ -6,7 +6,7 @@
 
 namespace virn
 {
-class VirnProcessor;
+class EditorModel;
 }
 
 namespace virn::ui
@@ -27,7 +27,7 @@ public:
     static constexpr const char* modelerTip =
         "Send the dry (DI) guitar over USB, then use Let VIRN listen to set the level.";
 
-    explicit InterfaceSetupPanel(VirnProcessor& chainA);
+    explicit InterfaceSetupPanel(EditorModel& chainA);
     ~InterfaceSetupPanel() override;
 
     // Before every showing: the standalone program's current device (none in the plug-in).
@@ -56,7 +56,7 @@ public:
     };
 
     std::function<void()> onClose;
-    VirnProcessor& processor;
+    EditorModel& model;
     juce::TextEditor searchField;
     juce::ListBox interfaceList;
     juce::StringArray rowNames;
@@ -90,10 +90,10 @@ private:
 class InterfaceChip : public juce::Button
 {
 public:
-    explicit InterfaceChip(VirnProcessor& chainA);
+    explicit InterfaceChip(EditorModel& chainA);
     void paintButton(juce::Graphics& g, bool highlighted, bool down) override;
     juce::String labelText();
-    VirnProcessor& processor;
+    EditorModel& model;
 };
 
 // The chip's label for a picked interface name: the short model, with its brand where that is

@@ -1,6 +1,6 @@
 // The input set-up panel's drawing: the veil, the card with its two options, the list rows, the
 // play button with its ring, the input meter and the status box; and the status light.
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "ui/look/FittedText.h"
 #include "ui/look/Palette.h"
 #include "ui/panels/InputSetupState.h"
@@ -231,8 +231,7 @@ void InterfaceSetupPanel::paintListBoxItem(int row, juce::Graphics& g, int w, in
     const auto& table = interfaceTable();
     const int index = findInterfaceIndex(name);
     const bool other = index >= 0 && table[size_t(index)].inputDbu < -100.0f;
-    const bool chosen =
-        getInterfaceMode(processor) == 1 && processor.parameters.state.getProperty("ifName").toString() == name;
+    const bool chosen = getInterfaceMode(model) == 1 && model.parameters.state.getProperty("ifName").toString() == name;
     const bool detected = index >= 0 && index == suggestedRow;
     const float fw = float(w), fh = float(h);
     if (chosen || detected)
@@ -268,13 +267,13 @@ void InterfaceSetupPanel::paintListBoxItem(int row, juce::Graphics& g, int w, in
     else if (detected)
         text(g, "DETECTED", bold(7.5f, 0.1f), juce::Colour(0xffffb347), tag, juce::Justification::centredRight);
     else if (chosen)
-        text(g, juce::String::formatted("%+.1f dB", double(processor.inputPanels().getInputTrimDb())), bold(7.5f, 0.1f),
+        text(g, juce::String::formatted("%+.1f dB", double(model.inputPanels().getInputTrimDb())), bold(7.5f, 0.1f),
              juce::Colour(0xffffb347), tag, juce::Justification::centredRight);
 }
 
 void InterfaceSetupPanel::PlayButton::paint(juce::Graphics& g)
 {
-    auto& p = panel.processor;
+    auto& p = panel.model;
     const bool measuring = p.inputPanels().isInputMeasureActive();
     const bool finished = panel.statusShown && panel.statusKind == statusDone && getInterfaceMode(p) == 2;
     float e = 0.0f;

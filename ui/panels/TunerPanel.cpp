@@ -1,7 +1,7 @@
 #include "ui/panels/TunerPanel.h"
 
 #include "params/ParameterLookup.h"
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "storage/EmbeddedAssets.h"
 
 #include <cmath>
@@ -65,8 +65,8 @@ void RackButton::paintButton(juce::Graphics& g, bool highlighted, bool down)
     }
 }
 
-TunerPanel::TunerPanel(VirnProcessor& chainA)
-    : processor(chainA), parameters(chainA.parameters), analysisBuffer(size_t(PitchDetector::analysisLength))
+TunerPanel::TunerPanel(EditorModel& chainA)
+    : model(chainA), parameters(chainA.parameters), analysisBuffer(size_t(PitchDetector::analysisLength))
 {
     muteButton.setClickingTogglesState(true);
     muteButton.setTooltip("Mute the rig while tuning (silent tuning on stage)");
@@ -149,8 +149,8 @@ void TunerPanel::visibilityChanged()
 
 void TunerPanel::analyseTick()
 {
-    processor.inputPanels().copyTunerSamples(analysisBuffer.data(), PitchDetector::analysisLength);
-    const double f = detector.detect(analysisBuffer.data(), processor.getSampleRate());
+    model.inputPanels().copyTunerSamples(analysisBuffer.data(), PitchDetector::analysisLength);
+    const double f = detector.detect(analysisBuffer.data(), model.chain().preparedSampleRate());
     tracker.update(f, double(reference()));
     repaint();
 }

@@ -11,7 +11,7 @@
 
 namespace virn
 {
-class VirnProcessor;
+class EditorModel;
 }
 
 namespace virn::ui
@@ -31,7 +31,7 @@ public:
 class TunerPanel : public juce::Component, private juce::Timer
 {
 public:
-    explicit TunerPanel(VirnProcessor& chainA);
+    explicit TunerPanel(EditorModel& chainA);
 
     // Lights the mode's switch and stores "tunerMode" ("chromatic" or "strobe") when it differs.
     void setMode(bool chromatic);
@@ -44,7 +44,7 @@ public:
     void resized() override;
     void visibilityChanged() override;
 
-    VirnProcessor& processor;
+    EditorModel& model;
     juce::AudioProcessorValueTreeState& parameters;
     juce::TextButton muteButton { "MUTE" }, refDown { "-" }, refUp { "+" }, closeButton { "CLOSE" };
     RackButton chromaticButton { "CHROMATIC" }, strobeButton { "STROBE" };

@@ -1,7 +1,7 @@
 #include "ui/rigbar/RigBar.h"
 
 #include "params/RigParameterScope.h"
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "rig/CountryGroupMigration.h"
 #include "rig/FactoryRig.h"
 #include "rig/FactoryRigLookup.h"
@@ -59,10 +59,10 @@ void RigBar::Menu::run(int id) const
         actions[size_t(id - 1)]();
 }
 
-RigBar::RigBar(VirnProcessor& p, Host& h) : processor(p), host(h)
+RigBar::RigBar(EditorModel& p, Host& h) : model(p), host(h)
 {
     revealFolder = [](const juce::File& folder) { folder.revealToUser(); };
-    baseline = processor.rigs().rigSnapshotKey();
+    baseline = model.rigs().rigSnapshotKey();
     refreshFromState();
     settleTicksLeft = baseline != editedMarker ? settleTicksAfterRefresh : 0;
     startTimer(refreshPeriodMs);
@@ -80,15 +80,15 @@ bool RigBar::factoryRigStillClean() const
     if (kind != RigKind::factory || factoryIndex < 0 || size_t(factoryIndex) >= rigs.size())
         return false;
     const auto& rig = rigs[size_t(factoryIndex)];
-    for (const auto& [id, target] : factoryRigTargets(processor.parameters, factoryIndex))
+    for (const auto& [id, target] : factoryRigTargets(model.parameters, factoryIndex))
     {
-        auto* parameter = processor.parameters.getParameter(id);
+        auto* parameter = model.parameters.getParameter(id);
         if (parameter == nullptr || isNonRigParameter(id))
             continue;
         if (scaled(parameter->getValue()) != scaled(parameter->convertTo0to1(target)))
             return false;
     }
-    const auto paths = processor.session().sessionPaths();
+    const auto paths = model.chain().sessionPaths();
     if (!haveSameFileName(paths.ampCapture, rig.captureFile)
         || !haveSameFileName(paths.pedalCaptures[0], rig.pedalCaptureFile))
         return false;
@@ -108,7 +108,7 @@ void RigBar::refreshFromState()
     factoryIndex = -1;
     dirty = false;
     baselineRig = {};
-    auto state = processor.parameters.state;
+    auto state = model.parameters.state;
     migrateRigIdentity(state);
     migrateCountryGroup(state);
     migrateCountryGroupSettings();
@@ -151,7 +151,7 @@ void RigBar::refreshFromState()
 
 void RigBar::publishIdentity()
 {
-    auto state = processor.parameters.state;
+    auto state = model.parameters.state;
     state.setProperty("rigName", kind != RigKind::none ? name : juce::String(), nullptr);
     state.setProperty("rigKind", rigKindText(kind), nullptr);
     state.setProperty("rigArtist", "", nullptr);
@@ -162,12 +162,12 @@ void RigBar::publishIdentity()
 void RigBar::timerCallback()
 {
     const auto current = kind != RigKind::none ? name : juce::String();
-    if (processor.parameters.state.getProperty("rigName").toString() != current)
+    if (model.parameters.state.getProperty("rigName").toString() != current)
     {
         refreshFromState();
         if (baseline != editedMarker)
         {
-            baseline = processor.rigs().rigSnapshotKey();
+            baseline = model.rigs().rigSnapshotKey();
             settleTicksLeft = settleTicksAfterRefresh;
         }
         else
@@ -175,13 +175,13 @@ void RigBar::timerCallback()
         repaint();
         return;
     }
-    const auto key = processor.rigs().rigSnapshotKey();
+    const auto key = model.rigs().rigSnapshotKey();
     if (settleTicksLeft > 0)
     {
         --settleTicksLeft;
         baseline = key;
         if (settleTicksLeft == 0 && kind != RigKind::none)
-            baselineRig = processor.rigs().makeRigTree(name);
+            baselineRig = model.rigs().makeRigTree(name);
     }
     const bool d = kind != RigKind::none && baseline != key;
     if (d != dirty)
@@ -229,7 +229,7 @@ void RigBar::readRigIdentity(const juce::ValueTree& rigId)
     dirty = kind != RigKind::none && bool(rigId.getProperty("dirty", false));
     const auto rig = rigId.getChildWithName("VIRN_RIG");
     baselineRig = rig.isValid() ? rig.createCopy() : juce::ValueTree();
-    baseline = dirty ? rigId.getProperty("baseline").toString() : processor.rigs().rigSnapshotKey();
+    baseline = dirty ? rigId.getProperty("baseline").toString() : model.rigs().rigSnapshotKey();
     settleTicksLeft = dirty ? 0 : settleTicksAfterRefresh;
     publishIdentity();
     repaint();
@@ -282,7 +282,7 @@ void RigBar::setLoadedIdentity(RigKind newKind, const juce::String& newName, int
     factoryIndex = newFactoryIndex;
     artistIndex = -1;
     baselineRig = {};
-    baseline = processor.rigs().rigSnapshotKey();
+    baseline = model.rigs().rigSnapshotKey();
     dirty = false;
     settleTicksLeft = settleTicksAfterLoad;
     publishIdentity();

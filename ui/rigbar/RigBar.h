@@ -10,7 +10,7 @@
 
 namespace virn
 {
-class VirnProcessor;
+class EditorModel;
 
 namespace ui
 {
@@ -75,7 +75,7 @@ public:
         void run(int id) const;
     };
 
-    RigBar(VirnProcessor& processor, Host& host);
+    RigBar(EditorModel& model, Host& host);
     ~RigBar() override;
 
     // Identity (RigBar.cpp).
@@ -139,7 +139,7 @@ public:
     // The tooltip for a point of the bar (getTooltip asks it with the mouse position).
     juce::String tooltipAt(juce::Point<int> point) const;
 
-    VirnProcessor& processor;
+    EditorModel& model;
     Host& host;
     RigKind kind = RigKind::none;
     int artistIndex = -1;
@@ -161,7 +161,7 @@ public:
     std::function<void(const juce::File&)> revealFolder;
 
 private:
-    void show(Menu model, juce::PopupMenu::Options options);
+    void show(Menu built, juce::PopupMenu::Options options);
     void setLoadedIdentity(RigKind newKind, const juce::String& newName, int newFactoryIndex);
     void matchLoudnessAfterSave(const juce::String& rigName, const juce::ValueTree& tree);
     void remeasureStale(const juce::String& rigName, const juce::ValueTree& tree);

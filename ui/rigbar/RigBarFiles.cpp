@@ -1,6 +1,6 @@
 // The rig bar's file actions: export the sound as one self-contained rig file, import a rig or
 // share file, store a shared rig, finish a rename or a delete, and keep the default rig.
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "rig/FactoryRigLookup.h"
 #include "rig/RigEmbed.h"
 #include "storage/BoundedXml.h"
@@ -62,7 +62,7 @@ void RigBar::exportTo(const juce::File& chosen)
     const auto target = chosen.withFileExtension(".virnrig");
     auto write = [this, chosen, target] {
         const auto rigName = kind == RigKind::none ? chosen.getFileNameWithoutExtension() : name;
-        const auto tree = RigStore::embedFiles(processor.rigs().makeRigTree(rigName), insideFactoryContent);
+        const auto tree = RigStore::embedFiles(model.rigs().makeRigTree(rigName), insideFactoryContent);
         const int n = tree.getChildWithName("EMBED").getNumChildren();
         if (!writeXmlFile(target, tree))
         {
@@ -218,7 +218,7 @@ void RigBar::finishDelete(const juce::String& rigName)
 void RigBar::saveAsDefault()
 {
     const auto shown = kind != RigKind::none ? name : juce::String("UNSAVED RIG");
-    auto tree = processor.rigs().makeRigTree(shown);
+    auto tree = model.rigs().makeRigTree(shown);
     tree.setProperty("defaultName", shown, nullptr);
     tree.setProperty("defaultKind", rigKindText(kind), nullptr);
     const auto error = savePresetTree(userDataDir().getChildFile("Default"), "DefaultRig", ".virnrig", tree, true);
@@ -242,10 +242,10 @@ void RigBar::resetDefault()
 
 void RigBar::loadDefaultRig()
 {
-    if (processor.rigs().loadDefaultRig())
+    if (model.rigs().loadDefaultRig())
     {
         refreshFromState();
-        baseline = processor.rigs().rigSnapshotKey();
+        baseline = model.rigs().rigSnapshotKey();
         dirty = false;
         settleTicksLeft = settleTicksAfterLoad;
         publishIdentity();

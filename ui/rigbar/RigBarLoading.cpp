@@ -2,7 +2,7 @@
 // loudness is measured on the processor's worker (16 s of audio rendered offline) and written
 // back into the file; a user rig whose stored gain came from an older measurement is measured
 // again on load. Answers arrive on the message thread and only while the bar still lives.
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "rig/FactoryRig.h"
 #include "rig/RigTreeKeys.h"
 #include "storage/UserDataStore.h"
@@ -34,7 +34,7 @@ void RigBar::loadUser(const juce::String& rigName)
     // the rig's files in place.
     juce::Component::SafePointer<RigBar> safe(this);
     auto answered = std::make_shared<bool>(false);
-    processor.rigs().applyUserRigAsync(tree, [safe, rigName, tree, answered](const juce::String& message) {
+    model.rigs().applyUserRigAsync(tree, [safe, rigName, tree, answered](const juce::String& message) {
         *answered = true;
         if (safe == nullptr)
             return;
@@ -78,12 +78,12 @@ void RigBar::remeasureStale(const juce::String& rigName, const juce::ValueTree& 
         if (safe == nullptr || safe->name != rigName)
             return;
         const auto stored = float(rigNumber(tree.getProperty("matchDb", 0.0)));
-        safe->processor.rigs().measureRigLevelAsync(tree, [safe, rigName, stored](const RigLevel& level) {
+        safe->model.rigs().measureRigLevelAsync(tree, [safe, rigName, stored](const RigLevel& level) {
             // Only a real measurement may lower the gain, and only of the rig still shown.
             if (safe == nullptr || safe->name != rigName || !level.measured)
                 return;
             if (stored > level.gainDb)
-                safe->processor.rigs().setMatchDb(level.gainDb);
+                safe->model.rigs().setMatchDb(level.gainDb);
         });
     });
 }
@@ -100,8 +100,8 @@ void RigBar::loadFactory(int index)
         return;
     }
     juce::String message;
-    processor.rigs().applyRigTree(message, baselineRig);
-    baseline = processor.rigs().rigSnapshotKey();
+    model.rigs().applyRigTree(message, baselineRig);
+    baseline = model.rigs().rigSnapshotKey();
     dirty = false;
     settleTicksLeft = settleTicksAfterLoad;
     publishIdentity();
@@ -138,7 +138,7 @@ void RigBar::saveAs()
 
 void RigBar::doSave(const juce::String& rigName, bool replace)
 {
-    const auto tree = processor.rigs().makeRigTree(rigName);
+    const auto tree = model.rigs().makeRigTree(rigName);
     if (const auto error = savePresetTree(rigsDir(), rigName, ".virnrig", tree, replace); error.isNotEmpty())
     {
         host.showToast(error);
@@ -156,7 +156,7 @@ void RigBar::matchLoudnessAfterSave(const juce::String& rigName, const juce::Val
     callAfter(measureDelayMs, [safe, rigName, tree] {
         if (safe == nullptr)
             return;
-        safe->processor.rigs().measureRigLevelAsync(tree, [safe, rigName, tree](const RigLevel& level) {
+        safe->model.rigs().measureRigLevelAsync(tree, [safe, rigName, tree](const RigLevel& level) {
             if (safe == nullptr)
                 return;
             // A failed render proves nothing about the rig: the file keeps what it has.
@@ -173,10 +173,10 @@ void RigBar::matchLoudnessAfterSave(const juce::String& rigName, const juce::Val
             auto& bar = *safe;
             if (bar.kind == RigKind::user && bar.name == rigName)
             {
-                bar.processor.rigs().setMatchDb(level.gainDb);
+                bar.model.rigs().setMatchDb(level.gainDb);
                 if (!bar.dirty)
                 {
-                    bar.baseline = bar.processor.rigs().rigSnapshotKey();
+                    bar.baseline = bar.model.rigs().rigSnapshotKey();
                     bar.dirty = false;
                     bar.settleTicksLeft = settleTicksAfterLoad;
                     bar.publishIdentity();

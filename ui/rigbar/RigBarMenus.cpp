@@ -1,7 +1,7 @@
 // What a click on the rig bar does: the button dispatch, the save and rig menus, the plain rig
 // list, stepping through rigs or the setlist, and the questions before a rename or a delete.
 // Every menu is built as a table of actions, so its item ids are rows of that table.
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "rig/FactoryRig.h"
 #include "rig/FactoryRigLookup.h"
 #include "storage/UserDataStore.h"
@@ -17,9 +17,9 @@ namespace
 juce::StringArray userRigNames() { return listPresetNames(rigsDir(), ".virnrig"); }
 } // namespace
 
-void RigBar::show(Menu model, juce::PopupMenu::Options options)
+void RigBar::show(Menu built, juce::PopupMenu::Options options)
 {
-    auto shared = std::make_shared<Menu>(std::move(model));
+    auto shared = std::make_shared<Menu>(std::move(built));
     juce::Component::SafePointer<RigBar> safe(this);
     shared->menu.showMenuAsync(options, [safe, shared](int id) {
         if (safe != nullptr)
@@ -223,7 +223,7 @@ void RigBar::stepRig(int direction)
         load(list[size_t(wrap(i + s, n))]);
         return;
     }
-    const auto* bassOn = processor.parameters.getRawParameterValue("bassOn");
+    const auto* bassOn = model.parameters.getRawParameterValue("bassOn");
     const bool bass = bassOn != nullptr && bassOn->load() > 0.5f;
     int first = -1, last = -1;
     for (int k = 0; k < n; ++k)

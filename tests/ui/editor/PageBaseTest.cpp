@@ -1,9 +1,11 @@
-// The page framework on a real processor: the unlit rule, polling by signature, the factories'
-// sizes and dual-link hooks, and the tall layout's maths.
+// The page framework: the unlit rule (on a real processor, whose capture brings its cab), and on a
+// chain of fakes polling by signature, the factories' sizes and dual-link hooks, and the tall
+// layout's maths.
 #include <gtest/gtest.h>
 
 #include "support/AmpCaptureFiles.h"
 #include "tests/ui/EditorTestSupport.h"
+#include "tests/ui/FakeChain.h"
 #include "tests/ui/PageTestSupport.h"
 #include "ui/editor/PageBase.h"
 #include "ui/widgets/BatToggle.h"
@@ -46,7 +48,7 @@ TEST(PageBase, KnobsGoUnlitWithTheirModuleAndWhenTheCaptureBringsItsCab)
 {
     VirnProcessor processor(false);
     test::RecordingServices services;
-    CountingPage page(processor, services);
+    CountingPage page(processor.editorModel(), services);
     auto* squeeze = page.addKnob("ncSqueeze", { 100, 100 }, 13, ui::KnobShape::arc, juce::Colours::orange, false);
     auto* own = page.addPlainKnob("ncOn", { 0, 0, 30, 30 }, false);
     auto* dist = page.addKnob("mic1Pos", { 200, 100 }, 13, ui::KnobShape::arc, juce::Colours::orange, false);
@@ -75,9 +77,9 @@ TEST(PageBase, KnobsGoUnlitWithTheirModuleAndWhenTheCaptureBringsItsCab)
 
 TEST(PageBase, RefreshesOnlyWhenTheSignatureChanges)
 {
-    VirnProcessor processor(false);
+    test::FakeChain chain;
     test::RecordingServices services;
-    CountingPage page(processor, services);
+    CountingPage page(chain.editorModel(), services);
     page.pollState();
     page.pollState();
     EXPECT_EQ(page.refreshes, 1);
@@ -89,9 +91,9 @@ TEST(PageBase, RefreshesOnlyWhenTheSignatureChanges)
 
 TEST(PageBase, KnobSizesFollowStyleAndSpriteFlag)
 {
-    VirnProcessor processor(false);
+    test::FakeChain chain;
     test::RecordingServices services;
-    CountingPage page(processor, services);
+    CountingPage page(chain.editorModel(), services);
     page.spriteKnobs = false;
     EXPECT_EQ(page.addKnob("ampGain", { 300, 300 }, 36.12f, ui::KnobShape::amp, juce::Colours::red, false)->getWidth(),
               78);
@@ -109,13 +111,13 @@ TEST(PageBase, KnobSizesFollowStyleAndSpriteFlag)
 
 TEST(PageBase, SetParamWritesOnlyKnownIdsAndClickAreasIgnoreDrags)
 {
-    VirnProcessor processor(false);
+    test::FakeChain chain;
     test::RecordingServices services;
-    CountingPage page(processor, services);
+    CountingPage page(chain.editorModel(), services);
     page.setParam("ampGain", 7.5f);
-    EXPECT_FLOAT_EQ(ui::getParamValue(processor, "ampGain"), 7.5f);
+    EXPECT_FLOAT_EQ(ui::getParamValue(chain.editorModel(), "ampGain"), 7.5f);
     page.setParam("noSuchId", 1.0f);
-    EXPECT_EQ(ui::getParamValue(processor, "noSuchId"), 0.0f);
+    EXPECT_EQ(ui::getParamValue(chain.editorModel(), "noSuchId"), 0.0f);
 
     int clicks = 0;
     auto* area = page.addClickArea(
@@ -129,6 +131,26 @@ TEST(PageBase, SetParamWritesOnlyKnownIdsAndClickAreasIgnoreDrags)
     area->mouseUp(event(at, false));
     area->mouseUp(event({ 40, 40 }, true));
     EXPECT_EQ(clicks, 1);
+}
+
+TEST(PageBase, LinkedControlsReportWholeGesturesToTheDualLink)
+{
+    test::FakeChain chain;
+    test::RecordingServices services;
+    CountingPage page(chain.editorModel(), services);
+    auto* knob = page.addKnob("ncSqueeze", { 100, 100 }, 13, ui::KnobShape::arc, juce::Colours::orange, false);
+    auto* toggle = page.addToggleButton("ncOn", "ON", { 0, 0, 40, 20 });
+
+    // a drag: its start, each move while held, its end; a move the host makes is no drag
+    knob->onDragStart();
+    knob->setValue(knob->getValue() + 1.0, juce::sendNotificationSync);
+    knob->onDragEnd();
+    knob->setValue(knob->getValue() + 1.0, juce::sendNotificationSync);
+    toggle->triggerClick();
+    ASSERT_TRUE(test::pumpUntil([&] { return chain.log.size() == 4; })) << chain.log.joinIntoString("|");
+    EXPECT_EQ(chain.log.joinIntoString("|"), "applyDualLink ncSqueeze start|applyDualLink ncSqueeze change|"
+                                             "applyDualLink ncSqueeze end|applyDualLink ncOn change");
+    EXPECT_EQ(chain.parameters.getRawParameterValue("ncOn")->load(), 1.0f) << "the click switched the pedal on";
 }
 
 TEST(PageBase, ReadableTextGetsABackdropOnlyWhenShrunkAndShort)
@@ -181,9 +203,9 @@ TEST(TallLayout, RowsScaleToTheWidthAndTheStackFitsTheHeight)
 
 TEST(TallLayout, StaysOffAndLeavesChildrenWhereTheyAre)
 {
-    VirnProcessor processor(false);
+    test::FakeChain chain;
     test::RecordingServices services;
-    CountingPage page(processor, services);
+    CountingPage page(chain.editorModel(), services);
     auto* knob = page.addKnob("ampGain", { 300, 300 }, 20, ui::KnobShape::arc, juce::Colours::red, false);
     page.applyTallLayout(false, 1080, 1.0f);
     EXPECT_TRUE(page.getPlacements().empty());

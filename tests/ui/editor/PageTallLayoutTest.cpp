@@ -3,6 +3,7 @@
 // and a press at a control's place in the tall layout reaches that control, both the framework's
 // child controls and the drawings the pages hit-test themselves.
 #include "tests/ui/EditorTestSupport.h"
+#include "tests/ui/FakeChain.h"
 #include "tests/ui/PageTestSupport.h"
 #include "ui/pages/cab/CabPage.h"
 #include "ui/pages/eq/EqPage.h"
@@ -62,7 +63,7 @@ struct PageCase
 {
     const char* name;
     size_t placements; // the sections, and for the EQ page its two pinned header controls
-    std::function<std::unique_ptr<ui::PageBase>(VirnProcessor&, ui::EditorServices&)> make;
+    std::function<std::unique_ptr<ui::PageBase>(EditorModel&, ui::EditorServices&)> make;
     const char* controlPid; // a framework control of the page, found by the hit test
     // Sets up a drawing of the page's own, gives its design point, and tells whether a press
     // there took it (none for a page that draws nothing to press).
@@ -71,18 +72,17 @@ struct PageCase
 };
 
 const PageCase pageCases[] = {
-    { "EQ", 3, [](VirnProcessor& p, ui::EditorServices& s) { return std::make_unique<ui::EqPage>(p, s); }, "eqHpf",
+    { "EQ", 3, [](EditorModel& p, ui::EditorServices& s) { return std::make_unique<ui::EqPage>(p, s); }, "eqHpf",
       [](ui::PageBase&) { return juce::Point<float>(623.5f, 300.0f); }, // the fifth cap
       [](ui::PageBase& page) { return dynamic_cast<ui::EqPage&>(page).eqDragBand == 4; } },
-    { "CABINET", 6, [](VirnProcessor& p, ui::EditorServices& s) { return std::make_unique<ui::CabPage>(p, s); },
-      "cabOn",
+    { "CABINET", 6, [](EditorModel& p, ui::EditorServices& s) { return std::make_unique<ui::CabPage>(p, s); }, "cabOn",
       [](ui::PageBase& page) {
           auto& cab = dynamic_cast<ui::CabPage&>(page);
           return ui::cabgeo::micPoint(cab.micScene(), 0);
       },
       [](ui::PageBase& page) { return dynamic_cast<ui::CabPage&>(page).dragMic == 0; } },
     { "POST FX", 5,
-      [](VirnProcessor& p, ui::EditorServices& s) {
+      [](EditorModel& p, ui::EditorServices& s) {
           auto page = std::make_unique<ui::PostPage>(p, s);
           page->showMenus = false;
           return page;
@@ -94,14 +94,14 @@ const PageCase pageCases[] = {
           return post.voicePadPoint(1);
       },
       [](ui::PageBase& page) { return dynamic_cast<ui::PostPage&>(page).dragTarget == 1; } },
-    { "PRACTICE", 3, [](VirnProcessor& p, ui::EditorServices& s) { return std::make_unique<ui::PracticePage>(p, s); },
+    { "PRACTICE", 3, [](EditorModel& p, ui::EditorServices& s) { return std::make_unique<ui::PracticePage>(p, s); },
       "ppSpeed", nullptr, nullptr },
 };
 
 struct PageTallLayout : ::testing::Test
 {
     test::TemporaryUserFolder user;
-    VirnProcessor processor { false };
+    test::FakeChain chain;
     test::RecordingServices services;
 };
 
@@ -110,7 +110,7 @@ TEST_F(PageTallLayout, SectionsPaintWherePlacedAndPressesReachTheirControls)
     for (const auto& c : pageCases)
     {
         SCOPED_TRACE(c.name);
-        auto page = c.make(processor, services);
+        auto page = c.make(chain.editorModel(), services);
         page->setVisible(true); // the framework's hit test looks only into a shown component
         const auto design = c.drawnTarget ? c.drawnTarget(*page) : juce::Point<float>();
         auto* control = childWithPid(*page, c.controlPid);
@@ -173,7 +173,7 @@ TEST_F(PageTallLayout, SectionsPaintWherePlacedAndPressesReachTheirControls)
 // and pins the header control of the view shown, the CABINET page's four rows shrink to fit.
 TEST_F(PageTallLayout, EqFaceStaysAtScaleOneAndCabRowsShrinkToFit)
 {
-    ui::EqPage eq(processor, services);
+    ui::EqPage eq(chain.editorModel(), services);
     eq.applyTallLayout(true, availableHeight, 1.0f);
     ASSERT_FALSE(eq.getPlacements().empty());
     const auto face = juce::Point<float>(12, 108).transformedBy(eq.getPlacements()[0].transform);
@@ -192,7 +192,7 @@ TEST_F(PageTallLayout, EqFaceStaysAtScaleOneAndCabRowsShrinkToFit)
     EXPECT_NEAR(eq.getPlacements()[1].source.getTopRight().transformedBy(eq.getPlacements()[1].transform).x, 1150.0f,
                 1e-3f);
 
-    ui::CabPage cab(processor, services);
+    ui::CabPage cab(chain.editorModel(), services);
     cab.applyTallLayout(true, availableHeight, 1.0f);
     const auto& first = cab.getPlacements().at(0);
     EXPECT_NEAR(first.transform.mat00, 0.9978f, 1e-3f);

@@ -35,7 +35,7 @@ struct CaptureBrowserTest : ::testing::Test
 
     std::unique_ptr<ui::CaptureBrowser> makeBrowser()
     {
-        auto browser = std::make_unique<ui::CaptureBrowser>(p, services);
+        auto browser = std::make_unique<ui::CaptureBrowser>(p.editorModel(), services);
         browser->setSize(420, 520);
         browser->setFolder(folder.dir);
         EXPECT_TRUE(pumpUntil([&] { return !browser->isReadingFolder(); }));

@@ -80,7 +80,7 @@ TEST(InputSetupPanel, FiveSecondsOfPlayingThroughTheProcessorSetTheLevel)
     VirnProcessor processor(false);
     processor.setPlayConfigDetails(2, 2, 48000.0, 480);
     processor.prepareToPlay(48000.0, 480);
-    InterfaceSetupPanel panel(processor);
+    InterfaceSetupPanel panel(processor.editorModel());
     const juce::MouseEvent release(juce::Desktop::getInstance().getMainMouseSource(), { 50.0f, 50.0f }, {}, 0.0f, 0.0f,
                                    0.0f, 0.0f, 0.0f, &panel.playButton, &panel.playButton, juce::Time(),
                                    { 50.0f, 50.0f }, juce::Time(), 1, false);
@@ -101,7 +101,7 @@ TEST(InputSetupPanel, FiveSecondsOfPlayingThroughTheProcessorSetTheLevel)
     EXPECT_EQ(processor.inputPanels().inputMeasureCount(), 250);
     panel.tick();
     EXPECT_FALSE(panel.awaitingResult);
-    EXPECT_EQ(getInterfaceMode(processor), 2);
+    EXPECT_EQ(getInterfaceMode(processor.editorModel()), 2);
     EXPECT_EQ(processor.parameters.state.getProperty("ifName").toString(), "PLAY TEST");
     // The loudest windows sit near -20 dBFS, the 95th percentile just below: about +14 dB.
     EXPECT_NEAR(processor.inputPanels().getInputTrimDb(), 14.0f, 0.51f);
@@ -114,7 +114,7 @@ TEST(InputSetupPanel, FiveSecondsOfPlayingThroughTheProcessorSetTheLevel)
 TEST(InputSetupPanel, ChoosingRowsAndButtons)
 {
     VirnProcessor processor(false);
-    InterfaceSetupPanel panel(processor);
+    InterfaceSetupPanel panel(processor.editorModel());
     EXPECT_EQ(panel.rowNames.size(), 54);
     panel.searchField.setText("zen", false);
     panel.filterRows(); // what the field's change message does
@@ -124,7 +124,7 @@ TEST(InputSetupPanel, ChoosingRowsAndButtons)
     panel.selectInterface(53);
     EXPECT_EQ(panel.statusText, "Not listed? Use PLAY FOR 5 SECONDS.");
     EXPECT_EQ(panel.statusDetail, "OPTION 2");
-    EXPECT_EQ(getInterfaceMode(processor), 0);
+    EXPECT_EQ(getInterfaceMode(processor.editorModel()), 0);
 
     panel.selectInterface(modelerRow);
     EXPECT_EQ(panel.statusText, "Modeler picked. Now play for 5 seconds to set it exactly.");
@@ -141,7 +141,7 @@ TEST(InputSetupPanel, ChoosingRowsAndButtons)
     EXPECT_TRUE(panel.playButton.getTooltip().isEmpty());
 
     panel.useDefault();
-    EXPECT_EQ(getInterfaceMode(processor), 0);
+    EXPECT_EQ(getInterfaceMode(processor.editorModel()), 0);
     EXPECT_EQ(panel.statusKind, InterfaceSetupPanel::statusNeutral);
 
     // A detected interface is applied by DONE while nothing is set up; the panel then closes.
@@ -159,7 +159,7 @@ TEST(InputSetupPanel, ChoosingRowsAndButtons)
 TEST(InputSetupPanel, PaintsMeterStatusAndRowsAtBothScales)
 {
     VirnProcessor processor(false);
-    InterfaceSetupPanel panel(processor);
+    InterfaceSetupPanel panel(processor.editorModel());
     panel.selectInterface(20);
     panel.meterDb = -24.0f;
     panel.peakHoldDb = -100.0f;
@@ -194,7 +194,7 @@ TEST(InterfaceChip, Labels)
         << "unknown names only upper-cased";
 
     VirnProcessor processor(false);
-    InterfaceChip chip(processor);
+    InterfaceChip chip(processor.editorModel());
     chip.setSize(68, 42);
     EXPECT_EQ(chip.labelText(), "AUTO");
     const auto amberLight = test::paintAt(chip, 2.0f);

@@ -146,7 +146,7 @@ TEST(TunerPanel, FollowsAToneThroughTheProcessorAndPaintsIt)
         processor.processBlock(buffer, midi);
     }
 
-    TunerPanel panel(processor);
+    TunerPanel panel(processor.editorModel());
     panel.setMode(true);
     for (int i = 0; i < 60; ++i)
         panel.analyseTick();

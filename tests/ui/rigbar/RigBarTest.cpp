@@ -386,7 +386,7 @@ TEST(RigBar, ANewBarTakesItsIdentityFromTheProcessorState)
     state.setProperty("rigName", "DEFAULT (PALM CHUG)", nullptr);
     state.setProperty("rigKind", "factory", nullptr);
     {
-        ui::RigBar bar(f.processor, f.r.editor);
+        ui::RigBar bar(f.processor.editorModel(), f.r.editor);
         EXPECT_EQ(bar.kind, RigKind::factory);
         EXPECT_EQ(bar.name, "CHUGS") << "the former default rig's name";
     }
@@ -402,7 +402,7 @@ TEST(RigBar, ANewBarTakesItsIdentityFromTheProcessorState)
     state.setProperty("rigKind", "factory", nullptr);
     state.setProperty("rigEdited", true, nullptr);
     {
-        ui::RigBar bar(f.processor, f.r.editor);
+        ui::RigBar bar(f.processor.editorModel(), f.r.editor);
         EXPECT_EQ(bar.factoryIndex, plain);
         EXPECT_FALSE(bar.dirty) << "the sound still equals the rig";
         EXPECT_FALSE(bool(state.getProperty("rigEdited")));
@@ -410,7 +410,7 @@ TEST(RigBar, ANewBarTakesItsIdentityFromTheProcessorState)
     nudge(f.processor, "tlMix", 0.25f);
     state.setProperty("rigEdited", true, nullptr);
     {
-        ui::RigBar bar(f.processor, f.r.editor);
+        ui::RigBar bar(f.processor.editorModel(), f.r.editor);
         EXPECT_TRUE(bar.dirty);
         EXPECT_EQ(bar.baseline, "edited") << "no key to return to";
         nudge(f.processor, "tlMix", -0.25f);
@@ -419,7 +419,7 @@ TEST(RigBar, ANewBarTakesItsIdentityFromTheProcessorState)
     }
     state.setProperty("rigName", "NO SUCH RIG", nullptr);
     state.setProperty("rigKind", "factory", nullptr);
-    ui::RigBar bar(f.processor, f.r.editor);
+    ui::RigBar bar(f.processor.editorModel(), f.r.editor);
     EXPECT_EQ(bar.kind, RigKind::none);
     EXPECT_EQ(state.getProperty("rigName").toString(), "") << "a name no rig has is erased";
 }

@@ -20,7 +20,7 @@ class CaptureBrowser;
 class AmpPage : public PageBase
 {
 public:
-    AmpPage(VirnProcessor& processor, EditorServices& services);
+    AmpPage(EditorModel& model, EditorServices& services);
     ~AmpPage() override;
 
     void mouseDown(const juce::MouseEvent& e) override;
@@ -114,7 +114,7 @@ private:
     void placeSpecialFace(int face);
     void placeRovavuradFace();
     void refreshCaptureControls(int amp, int face);
-    void afterCaptureLoad(const CaptureService::AmpCaptureOutcome& outcome, const juce::String& success);
+    void afterCaptureLoad(const CaptureControls::AmpCaptureOutcome& outcome, const juce::String& success);
 
     void paintBassFace(juce::Graphics& g);
     void paintKnobRow(juce::Graphics& g, float s);

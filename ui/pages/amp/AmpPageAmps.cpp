@@ -1,7 +1,7 @@
 // The AMP page's amp choice: the selector, the modes, the bass cab and the ROVAVURAD family.
 #include "params/ParameterChoices.h"
 #include "params/ParameterIds.h"
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "storage/ContentFolders.h"
 #include "ui/pages/amp/AmpPage.h"
 
@@ -45,17 +45,14 @@ bool rovavuradChannelAvailable(unsigned mask, int channel)
     return (mask & (1u << rovavuradSetOf(channel, 0))) != 0 || (mask & (1u << rovavuradSetOf(channel, 1))) != 0;
 }
 
-unsigned rovavuradMask()
-{
-    return maskOverride >= 0 ? unsigned(maskOverride) : RovavuradLoader::embeddedRovavuradMask();
-}
+unsigned rovavuradMask() { return maskOverride >= 0 ? unsigned(maskOverride) : embeddedRovavuradMask(); }
 
 void overrideRovavuradMask(int mask) { maskOverride = mask; }
 
 void AmpPage::pickAmp(int amp)
 {
     const auto& names = ampModelChoices();
-    processor.logEvent("USER picked amp " + (amp < names.size() ? names[amp] : juce::String()) + " (AMP page)");
+    model.chain().logEvent("USER picked amp " + (amp < names.size() ? names[amp] : juce::String()) + " (AMP page)");
     setParam("anOn", 0.0f);
     setParam("ampModel", float(amp));
     const int row = juce::jlimit(0, 4, amp);
@@ -65,7 +62,7 @@ void AmpPage::pickAmp(int amp)
     if (amp == virivu)
     {
         for (const char* id : { "qbFreq", "qbUltraLo", "qbUltraHi", "qbEqOn", "qbChannel" })
-            if (auto* p = processor.parameters.getParameter(id))
+            if (auto* p = model.parameters.getParameter(id))
                 setParam(id, p->convertFrom0to1(p->getDefaultValue()));
         for (int b = 0; b < 9; ++b)
             setParam(qbEqParamId(b), 0.0f);
@@ -80,14 +77,14 @@ void AmpPage::pickAmp(int amp)
     {
         setParam("bassOn", 1.0f);
         setParam("bxLink", 1.0f);
-        processor.cabinets().rememberGuitarCab();
+        model.cabinets().rememberGuitarCab();
         loadBassCab();
     }
     else if (wasBass)
     {
         setParam("bassOn", 0.0f);
-        if (!processor.cabinets().restoreGuitarCab())
-            processor.cabinets().loadDefaultCab(false);
+        if (!model.cabinets().restoreGuitarCab())
+            model.cabinets().loadDefaultCab(false);
     }
 }
 
@@ -103,14 +100,14 @@ void AmpPage::switchMode(int mode)
     if (!wasBass && !isVirivu && mode == 1)
     {
         pickAmp(virivu);
-        processor.cabinets().rememberGuitarCab();
+        model.cabinets().rememberGuitarCab();
         loadBassCab();
     }
     else if (wasBass && isVirivu && mode != 1)
     {
         pickAmp(zozerozovo);
-        if (mode == 0 && !processor.cabinets().restoreGuitarCab())
-            processor.cabinets().loadDefaultCab(false);
+        if (mode == 0 && !model.cabinets().restoreGuitarCab())
+            model.cabinets().loadDefaultCab(false);
     }
 }
 
@@ -118,9 +115,8 @@ void AmpPage::loadBassCab()
 {
     const auto folder = getFactoryContentDir(Library::Kind::irs);
     juce::String ignored;
-    processor.cabinets().loadCabIr(ignored, 0,
-                                   folder.getChildFile("VIRN Bass 8x10 - Dynamic (VIRN original, CC0).wav"));
-    processor.cabinets().loadCabIr(ignored, 1, folder.getChildFile("VIRN Bass 8x10 - Ribbon (VIRN original, CC0).wav"));
+    model.cabinets().loadCabIr(ignored, 0, folder.getChildFile("VIRN Bass 8x10 - Dynamic (VIRN original, CC0).wav"));
+    model.cabinets().loadCabIr(ignored, 1, folder.getChildFile("VIRN Bass 8x10 - Ribbon (VIRN original, CC0).wav"));
     setParam("cabOn", 1.0f);
     setParam("cabStereo", 1.0f);
     services.showStatus("VIRIVU 810 bass cab loaded (VIRN 8x10: dynamic L / ribbon R)");
@@ -130,10 +126,10 @@ void AmpPage::pickFamily(int row)
 {
     if (row != 3)
         return;
-    processor.logEvent(juce::String("USER picked amp ROVAVURAD (AMP page)")
-                       + (processor.rovavurad().rovavuradLoadedCount() > 0
-                              ? ", models ready"
-                              : ", models still loading: the previous amp plays until they are in"));
+    model.chain().logEvent(juce::String("USER picked amp ROVAVURAD (AMP page)")
+                           + (model.rovavurad().rovavuradLoadedCount() > 0
+                                  ? ", models ready"
+                                  : ", models still loading: the previous amp plays until they are in"));
     {
         ScopedGuard guard(ampChangeGuard);
         if (int(paramValue("ampModel")) == virivu)
@@ -142,12 +138,12 @@ void AmpPage::pickFamily(int row)
         if (paramValue("bassOn") > 0.5f)
         {
             setParam("bassOn", 0.0f);
-            if (!processor.cabinets().restoreGuitarCab())
-                processor.cabinets().loadDefaultCab(false);
+            if (!model.cabinets().restoreGuitarCab())
+                model.cabinets().loadDefaultCab(false);
         }
     }
     setParam("anOn", 1.0f);
-    processor.rovavurad().startRovavuradLoad();
+    model.rovavurad().startRovavuradLoad();
     const unsigned mask = rovavuradMask();
     const int ch = juce::jlimit(0, 2, int(paramValue("anChannel")));
     const int v = paramValue("anVoicing") > 0.0f ? 1 : 0;

@@ -1,7 +1,7 @@
 // Building the AMP page: every control at its place on the design, bound to its parameter.
 #include "params/ParameterChoices.h"
 #include "params/ParameterIds.h"
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "rig/FactoryRigLookup.h"
 #include "ui/look/EmbeddedImage.h"
 #include "ui/look/Palette.h"
@@ -99,7 +99,7 @@ juce::Colour AmpPage::ampAccent(int amp) { return ampAccents[juce::jlimit(0, 5, 
 
 const juce::String& AmpPage::ampDescription(int amp) { return ampDescriptions[juce::jlimit(0, 4, amp)]; }
 
-AmpPage::AmpPage(VirnProcessor& p, EditorServices& s) : PageBase(p, s)
+AmpPage::AmpPage(EditorModel& p, EditorServices& s) : PageBase(p, s)
 {
     setName("AMP");
     static const char* const faces[5] = { "amp_nebula", "amp_vega", "amp_betelgeuse", "amp_capture", "amp_virivu" };
@@ -120,8 +120,8 @@ AmpPage::AmpPage(VirnProcessor& p, EditorServices& s) : PageBase(p, s)
         { 150, 185, 980, 165 }, [this](juce::Component&) { importCapture(); }, ampDescriptions[3]);
     buildRadioZone();
     nameplateArea->setComponentID("captureNameplate");
-    if (!processor.isChainBProcessor())
-        processor.migrateRovavuradSession();
+    if (!model.chain().isChainB())
+        model.chain().migrateRovavuradSession();
     refreshFromState();
 }
 
@@ -215,7 +215,7 @@ void AmpPage::buildBassAmpControls()
         fader->setPopupDisplayEnabled(true, true, this, 1200);
         addAndMakeVisible(fader);
         const auto pid = qbEqParamId(b);
-        if (auto* parameter = processor.parameters.getParameter(pid))
+        if (auto* parameter = model.parameters.getParameter(pid))
             sliderAttachments.add(new juce::SliderParameterAttachment(*parameter, *fader));
         fader->getProperties().set("pid", pid);
         fader->setDoubleClickReturnValue(true, 0.0);
@@ -259,7 +259,7 @@ void AmpPage::buildCaptureControls()
     bypassCabButton = addTextButton("BYPASS", { 768, 199, 96, 30 }, [this] { chooseCab(true); });
     keepCabButton = addTextButton("KEEP CAB", { 872, 199, 104, 30 }, [this] { chooseCab(false); });
     changeCabButton = addTextButton("CHANGE", { 0, 0, 70, 20 }, [this] {
-        processor.captures().setFullRigChoice(processor.captures().ampCaptureView().fullRigChoice != 1);
+        model.captures().setFullRigChoice(model.captures().ampCaptureView().fullRigChoice != 1);
     });
     bypassCabButton->setTooltip("The capture already includes a cab: switch VIRN's cab off for this capture");
     keepCabButton->setTooltip("Keep VIRN's cab on for this capture");
@@ -316,7 +316,7 @@ void AmpPage::buildModePanel()
     rotorBalanceKnob = made[5];
 
     bassCabButton = addTextButton("BASS CAB", { px + 344 - 90, py + 6, 80, 22 }, [this] {
-        processor.cabinets().rememberGuitarCab();
+        model.cabinets().rememberGuitarCab();
         loadBassCab();
     });
     bassCabButton->setTooltip(
@@ -332,7 +332,7 @@ void AmpPage::buildModePanel()
 
 void AmpPage::buildRadioZone()
 {
-    radioZone = std::make_unique<RozeruvRadioZone>(processor.radioVoice);
+    radioZone = std::make_unique<RozeruvRadioZone>(model.chain().radioVoice());
     radioZone->outlines.push_back(outline({ { 15, 10.2f },
                                             { 9.2f, 15.8f },
                                             { 6.2f, 30.2f },

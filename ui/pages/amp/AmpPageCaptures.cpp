@@ -1,7 +1,7 @@
 // The CAPTURE amp's actions: import, drop, folder steps, remove, network size, the cab choice of
 // a capture with a cab, the outside library and the audition panel. Every capture is built on
 // the processor's capture loader; the answer arrives later on the message thread.
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "ui/pages/amp/AmpPage.h"
 #include "ui/panels/CaptureBrowser.h"
 #include "ui/panels/ContentLibrary.h"
@@ -18,10 +18,10 @@ juce::String displayNameOf(const CaptureInfo& info, const juce::File& file)
 }
 } // namespace
 
-void AmpPage::afterCaptureLoad(const CaptureService::AmpCaptureOutcome& outcome, const juce::String& success)
+void AmpPage::afterCaptureLoad(const CaptureControls::AmpCaptureOutcome& outcome, const juce::String& success)
 {
     capturesLoading = std::max(0, capturesLoading - 1);
-    if (outcome.loaded && processor.isChainBProcessor())
+    if (outcome.loaded && model.chain().isChainB())
         setParam("ampModel", float(captureAmp));
     services.showStatus(outcome.loaded ? success : outcome.error);
     refreshFromState();
@@ -31,8 +31,8 @@ void AmpPage::afterCaptureLoad(const CaptureService::AmpCaptureOutcome& outcome,
 void AmpPage::importCapture()
 {
     juce::File current;
-    if (processor.captures().ampCaptureView().loaded)
-        current = juce::File(processor.captures().ampCaptureInfo().path);
+    if (model.captures().ampCaptureView().loaded)
+        current = juce::File(model.captures().ampCaptureInfo().path);
     juce::Component::SafePointer<AmpPage> page(this);
     Library::showMenu(
         *importButton, Library::Kind::captures,
@@ -52,13 +52,13 @@ void AmpPage::importCapture()
 
 void AmpPage::loadImportedCapture(const juce::File& file)
 {
-    processor.captures().useCurrentCaptureTaper();
+    model.captures().useCurrentCaptureTaper();
     ++capturesLoading;
     juce::Component::SafePointer<AmpPage> page(this);
-    processor.captures().loadAmpCaptureAsync(file, [page, file](const CaptureService::AmpCaptureOutcome& outcome) {
+    model.captures().loadAmpCaptureAsync(file, [page, file](const CaptureControls::AmpCaptureOutcome& outcome) {
         if (page == nullptr)
             return;
-        const auto name = displayNameOf(page->processor.captures().ampCaptureInfo(), file);
+        const auto name = displayNameOf(page->model.captures().ampCaptureInfo(), file);
         page->afterCaptureLoad(outcome, "Loaded " + name);
     });
 }
@@ -68,29 +68,29 @@ bool AmpPage::fileDropped(const juce::File& file, juce::Point<int>)
     juce::Component::SafePointer<AmpPage> page(this);
     if (file.isDirectory())
     {
-        processor.captures().useCurrentCaptureTaper();
+        model.captures().useCurrentCaptureTaper();
         ++capturesLoading;
         const auto folderName = file.getFileName();
-        processor.captures().loadCaptureFolderAsync(
-            file, [page, folderName](const CaptureService::AmpCaptureOutcome& outcome) {
-                if (page == nullptr)
-                    return;
-                auto shown = outcome;
-                if (outcome.listed == 0)
-                    shown.error = "No .nam captures in " + folderName;
-                page->afterCaptureLoad(shown, "Capture folder " + folderName + ": " + juce::String(outcome.listed)
-                                                  + " captures");
-            });
+        model.captures().loadCaptureFolderAsync(file, [page,
+                                                       folderName](const CaptureControls::AmpCaptureOutcome& outcome) {
+            if (page == nullptr)
+                return;
+            auto shown = outcome;
+            if (outcome.listed == 0)
+                shown.error = "No .nam captures in " + folderName;
+            page->afterCaptureLoad(shown,
+                                   "Capture folder " + folderName + ": " + juce::String(outcome.listed) + " captures");
+        });
         return true;
     }
     if (!file.hasFileExtension("nam"))
         return false;
-    processor.captures().useCurrentCaptureTaper();
+    model.captures().useCurrentCaptureTaper();
     ++capturesLoading;
-    processor.captures().loadAmpCaptureAsync(file, [page, file](const CaptureService::AmpCaptureOutcome& outcome) {
+    model.captures().loadAmpCaptureAsync(file, [page, file](const CaptureControls::AmpCaptureOutcome& outcome) {
         if (page == nullptr)
             return;
-        const auto name = displayNameOf(page->processor.captures().ampCaptureInfo(), file);
+        const auto name = displayNameOf(page->model.captures().ampCaptureInfo(), file);
         page->afterCaptureLoad(outcome, "Loaded " + name + " on the CAPTURE amp");
     });
     return true;
@@ -98,10 +98,10 @@ bool AmpPage::fileDropped(const juce::File& file, juce::Point<int>)
 
 void AmpPage::stepCapture(int direction)
 {
-    processor.captures().useCurrentCaptureTaper();
+    model.captures().useCurrentCaptureTaper();
     juce::Component::SafePointer<AmpPage> page(this);
     const bool started =
-        processor.captures().stepAmpCaptureAsync(direction, [page](const CaptureService::AmpCaptureOutcome& o) {
+        model.captures().stepAmpCaptureAsync(direction, [page](const CaptureControls::AmpCaptureOutcome& o) {
             if (page == nullptr)
                 return;
             auto shown = o;
@@ -109,7 +109,7 @@ void AmpPage::stepCapture(int direction)
                 shown.error = "No playable captures left in the folder";
             // a step that plays says nothing: the nameplate shows the new capture
             page->capturesLoading = std::max(0, page->capturesLoading - 1);
-            if (shown.loaded && page->processor.isChainBProcessor())
+            if (shown.loaded && page->model.chain().isChainB())
                 page->setParam("ampModel", float(captureAmp));
             if (!shown.loaded)
                 page->services.showStatus(shown.error);
@@ -128,8 +128,8 @@ void AmpPage::stepCapture(int direction)
 
 void AmpPage::removeCapture()
 {
-    processor.captures().clearAmpCapture();
-    if (processor.isChainBProcessor() && int(paramValue("ampModel")) == captureAmp)
+    model.captures().clearAmpCapture();
+    if (model.chain().isChainB() && int(paramValue("ampModel")) == captureAmp)
         setParam("ampModel", 1.0f);
 }
 
@@ -138,9 +138,9 @@ void AmpPage::openCaptureLibrary() { Library::contentSearchPage(Library::Kind::c
 void AmpPage::chooseCab(bool bypass)
 {
     // The choice is stored per capture only while a capture that may hold a cab is loaded.
-    const auto view = processor.captures().ampCaptureView();
+    const auto view = model.captures().ampCaptureView();
     const bool stored = view.loaded && view.mayIncludeCab;
-    processor.captures().setFullRigChoice(bypass);
+    model.captures().setFullRigChoice(bypass);
     const juce::String what = bypass ? "VIRN cab bypassed" : "VIRN cab kept";
     services.showStatus(stored ? what + " for this capture (remembered)"
                                : what + " for now (no capture with a cab is loaded, so nothing is remembered)");
@@ -162,7 +162,7 @@ void AmpPage::showCaptureBrowser(bool show)
     }
     if (captureBrowser == nullptr)
     {
-        auto panel = std::make_unique<CaptureBrowser>(processor, services);
+        auto panel = std::make_unique<CaptureBrowser>(model, services);
         panel->setWantsKeyboardFocus(true);
         captureBrowser = std::move(panel);
         captureBrowser->onClose = [this] {

@@ -1,5 +1,5 @@
 // Clicks on what the AMP page paints itself: the KEYS banner and the ROVAVURAD face's switches.
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "ui/pages/amp/AmpPage.h"
 #include "ui/panels/CaptureBrowser.h"
 
@@ -15,7 +15,7 @@ const juce::Point<int> channelKnob { 260, 416 }, voicingKnob { 370, 416 };
 AmpPage::~AmpPage()
 {
     alive->store(false);
-    processor.radioVoice.gate.exchange(false);
+    model.chain().radioVoice().gate.exchange(false);
     captureBrowser.reset();
 }
 

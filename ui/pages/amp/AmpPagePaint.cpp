@@ -2,7 +2,7 @@
 // (jewels, LEDs, levers, the bass head's labels), the mode plate, the KEYS banner, the ROVAVURAD
 // status, the capture's nameplate and the caption line.
 #include "params/ParameterChoices.h"
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "ui/look/AssetImages.h"
 #include "ui/look/EmbeddedImage.h"
 #include "ui/look/FittedText.h"
@@ -300,11 +300,11 @@ void AmpPage::paintRovavuradDetails(juce::Graphics& g)
     juce::String line = "ROVAVURAD" + dot;
     if (juce::Time::getMillisecondCounter() < noticeUntilMs)
         line << noticeText;
-    else if (processor.rovavurad().rovavuradLoadedCount() < 1)
+    else if (model.rovavurad().rovavuradLoadedCount() < 1)
         line << "loading models";
     else
     {
-        const int playing = processor.rovavurad().rovavuradPlayingSet(channel, voicing);
+        const int playing = model.rovavurad().rovavuradPlayingSet(channel, voicing);
         const int asked = rovavuradSetOf(channel, voicing);
         line << (playing < 0 ? juce::String("no models") : juce::String(setNames[juce::jmin(playing, 4)]));
         if (playing != asked)
@@ -359,11 +359,11 @@ void AmpPage::paintCaptureBlock(juce::Graphics& g, int face)
 {
     const auto area = nameplateArea != nullptr ? nameplateArea->getBounds() : juce::Rectangle<int>(150, 185, 980, 165);
     const int x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
-    const auto view = processor.captures().ampCaptureView();
+    const auto view = model.captures().ampCaptureView();
     const int r = view.folderCount >= 1 ? 1 : 0;
     if (view.loaded)
     {
-        const auto info = processor.captures().ampCaptureInfo();
+        const auto info = model.captures().ampCaptureInfo();
         if (face == 0)
         {
             g.setFont(juce::Font(32.0f, juce::Font::plain).withExtraKerningFactor(0.22f));

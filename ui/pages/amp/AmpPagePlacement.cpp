@@ -1,6 +1,6 @@
 // Each amp face has its own artwork, so the seven amp knobs and the BRIGHT and POWER switches
 // move and change their look with the amp and the face.
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "ui/pages/amp/AmpPage.h"
 #include "ui/pages/amp/AmpPageFaces.h"
 #include "ui/widgets/BatToggle.h"

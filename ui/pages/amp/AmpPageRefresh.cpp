@@ -1,6 +1,6 @@
 // What the AMP page shows follows the processor: the face rule, the state signature and the
 // refresh that shows, hides, lights and re-texts the controls.
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "ui/pages/amp/AmpPage.h"
 #include "ui/panels/CaptureBrowser.h"
 #include "ui/widgets/BatToggle.h"
@@ -68,9 +68,9 @@ int AmpPage::ampFaceIndex() const
 {
     if (paramValue("anOn") > 0.5f)
         return rovavuradFace;
-    if (int(paramValue("ampModel")) != captureAmp || !processor.captures().ampCaptureView().loaded)
+    if (int(paramValue("ampModel")) != captureAmp || !model.captures().ampCaptureView().loaded)
         return 0;
-    const auto name = processor.captures().ampCaptureInfo().name;
+    const auto name = model.captures().ampCaptureInfo().name;
     if (!name.contains("PRIVATE TEST"))
         return 0;
     if (name.contains("DODUVUD UV34"))
@@ -119,9 +119,9 @@ uint64_t AmpPage::stateSignature()
                             "bxXover", "keysOn", "rtOn", "rtFast" })
         params.addParam(paramValue(id));
 
-    const auto view = processor.captures().ampCaptureView();
+    const auto view = model.captures().ampCaptureView();
     uint64_t nameHash = 0;
-    for (auto p = processor.captures().ampCaptureInfo().name.getCharPointer(); !p.isEmpty();)
+    for (auto p = model.captures().ampCaptureInfo().name.getCharPointer(); !p.isEmpty();)
         nameHash = nameHash * 101u + uint64_t(p.getAndAdvance());
 
     uint64_t h = params.h ^ nameHash;
@@ -134,7 +134,7 @@ uint64_t AmpPage::stateSignature()
         h ^= 1ull << 49;
     h ^= uint64_t(int64_t(paramValue("anChannel"))) << 46;
     h ^= uint64_t(int64_t(paramValue("anVoicing"))) << 45;
-    if (processor.rovavurad().rovavuradLoadedCount() > 0)
+    if (model.rovavurad().rovavuradLoadedCount() > 0)
         h ^= 1ull << 44;
     if (juce::Time::getMillisecondCounter() < noticeUntilMs)
         h ^= 1ull << 43;
@@ -169,7 +169,7 @@ void AmpPage::refreshFromState()
         }
     }
 
-    const auto view = processor.captures().ampCaptureView();
+    const auto view = model.captures().ampCaptureView();
     show(faceArea, amp != captureAmp);
     show(previousButton, amp == captureAmp && view.folderCount > 0);
     show(nextButton, amp == captureAmp && view.folderCount > 0);
@@ -236,7 +236,7 @@ void AmpPage::refreshFromState()
 
 void AmpPage::refreshCaptureControls(int amp, int face)
 {
-    const auto view = processor.captures().ampCaptureView();
+    const auto view = model.captures().ampCaptureView();
     juce::Rectangle<int> area(150, 185, 980, 165);
     if (amp == captureAmp)
     {
@@ -259,7 +259,7 @@ void AmpPage::refreshCaptureControls(int amp, int face)
         nameplateArea->setVisible(amp == captureAmp && face != rovavuradFace);
     }
 
-    const bool chainB = processor.isChainBProcessor();
+    const bool chainB = model.chain().isChainB();
     const bool shown = (amp == captureAmp && face != rovavuradFace) || chainB;
     show(importButton, shown);
     show(getCapturesButton, shown);

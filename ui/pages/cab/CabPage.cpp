@@ -4,7 +4,7 @@
 
 #include "params/ParameterChoices.h"
 #include "params/ParameterIds.h"
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "ui/look/EmbeddedImage.h"
 #include "ui/pages/cab/CabPageText.h"
 
@@ -42,7 +42,7 @@ const char* const distanceHelp =
 const juce::StringArray ohmMenuTexts { "4 ohms", "8 ohms", "16 ohms" };
 } // namespace
 
-CabPage::CabPage(VirnProcessor& p, EditorServices& s) : PageBase(p, s)
+CabPage::CabPage(EditorModel& p, EditorServices& s) : PageBase(p, s)
 {
     setName("CABINET");
     const char* const photos[5] = { "cab_4x12_jpg", "cab_2x12_jpg", "cab_1x12_jpg", "cab_virivu810_jpg",
@@ -165,9 +165,9 @@ void CabPage::buildMicStrip(int cab, int mic)
     next->getProperties().set("tri", 1);
     auto* clear = addTextButton(cabtext::utf8("\xc3\x97"), { 1158, y0 + 164, 28, 28 }, {}, [this, cab, mic] {
         if (cab == 1)
-            processor.cabinets().clearCabBIr(mic);
+            model.cabinets().clearCabBIr(mic);
         else
-            processor.cabinets().clearCabIr(mic);
+            model.cabinets().clearCabIr(mic);
     });
     prevIrButtons[cab][mic] = prev;
     loadIrButtons[cab][mic] = load;
@@ -250,8 +250,8 @@ void CabPage::buildDualView()
     dualLoadIrButton->getProperties().set("tint", amber);
     dualLoadIrButton->getProperties().set("accent", amber);
     list.push_back(dualLoadIrButton);
-    dualClearIrButton = addTextButton(cabtext::utf8("\xc3\x97"), { 138, 522, 24, 24 }, {},
-                                      [this] { processor.cabinets().clearCabBIr(0); });
+    dualClearIrButton =
+        addTextButton(cabtext::utf8("\xc3\x97"), { 138, 522, 24, 24 }, {}, [this] { model.cabinets().clearCabBIr(0); });
     list.push_back(dualClearIrButton);
     list.push_back(addToggleButton("cabBIrOn", "USE IR", { 422, 523, 92, 22 }));
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "ui/editor/PageBase.h"
 #include "ui/pages/cab/CabGeometry.h"
 #include "ui/pages/cab/CabPageWidgets.h"
@@ -19,7 +19,7 @@ namespace virn::ui
 class CabPage : public PageBase
 {
 public:
-    CabPage(VirnProcessor& processor, EditorServices& services);
+    CabPage(EditorModel& model, EditorServices& services);
     ~CabPage() override;
 
     uint64_t stateSignature() override;

@@ -4,7 +4,7 @@
 
 #include "params/ParameterChoices.h"
 #include "params/ParameterIds.h"
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "ui/look/AssetImages.h"
 #include "ui/look/Palette.h"
 #include "ui/pages/cab/CabPageDraw.h"
@@ -143,7 +143,7 @@ void CabPage::drawCabPair(juce::Graphics& g, bool bypassed)
                          i == e ? juce::Colour(0xff141416) : Palette::text.withAlpha(juce::uint8(0xcc)),
                          juce::Justification::centred, juce::Font::bold);
         juce::String micText;
-        const auto view = processor.cabinets().cabIrView(i);
+        const auto view = model.cabinets().cabIrView(i);
         if (paramValue(cabMicParamId(i, 0, "On")) > 0.5f && paramValue(cabMicParamId(i, 1, "On")) > 0.5f)
             micText = "2 MICS";
         else if (view.userIr[0] && paramValue(cabMicParamId(i, 0, "IrOn")) > 0.5f)

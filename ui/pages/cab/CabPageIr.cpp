@@ -2,7 +2,7 @@
 // cab-type buttons and dropped files. Every load goes through the processor's IR services.
 #include "ui/pages/cab/CabPage.h"
 
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "rig/PedalOrderEdit.h"
 #include "storage/ContentFolders.h"
 #include "ui/panels/ContentLibrary.h"
@@ -52,22 +52,22 @@ void CabPage::loadInto(int cab, int mic, const juce::File& file, const juce::Str
 {
     juce::String error;
     if (cab == 1)
-        processor.cabinets().loadCabBIr(error, file, mic);
+        model.cabinets().loadCabBIr(error, file, mic);
     else
-        processor.cabinets().loadCabIr(error, mic, file);
+        model.cabinets().loadCabIr(error, mic, file);
     services.showStatus(error.isNotEmpty() ? error : successText);
 }
 
 void CabPage::loadIr(int mic)
 {
     const int cab = targetCab();
-    processor.logEvent("USER pressed LOAD IR (" + juce::String(cab == 1 ? "CAB B " : "CAB A ") + "mic "
-                       + juce::String(mic + 1) + ")");
+    model.chain().logEvent("USER pressed LOAD IR (" + juce::String(cab == 1 ? "CAB B " : "CAB A ") + "mic "
+                           + juce::String(mic + 1) + ")");
     juce::Component::SafePointer<CabPage> self(this);
     auto pick = [self, cab, mic](const juce::File& file) {
         if (self == nullptr)
             return;
-        self->processor.logEvent("USER picked IR from LOAD IR: " + file.getFileName());
+        self->model.chain().logEvent("USER picked IR from LOAD IR: " + file.getFileName());
         self->loadInto(cab, mic, file,
                        "IR loaded on " + juce::String(cab == 1 ? "CAB B " : "") + "mic " + juce::String(mic + 1) + ": "
                            + file.getFileName());
@@ -128,8 +128,8 @@ void CabPage::stepIr(int mic, int direction)
             next = i < 0 ? (direction < 0 ? list[n - 1] : list[0]) : list[((i + direction) % n + n) % n];
         }
     }
-    processor.logEvent("USER pressed IR " + juce::String(direction < 0 ? "PREV" : "NEXT") + " arrow (mic "
-                       + juce::String(mic + 1) + "): " + next.getFileName());
+    model.chain().logEvent("USER pressed IR " + juce::String(direction < 0 ? "PREV" : "NEXT") + " arrow (mic "
+                           + juce::String(mic + 1) + "): " + next.getFileName());
     if (next == juce::File())
     {
         services.showStatus("No factory IRs installed");
@@ -141,14 +141,14 @@ void CabPage::stepIr(int mic, int direction)
 void CabPage::toggleDefaultCab()
 {
     juce::String message;
-    if (processor.cabinets().cabAPlaysBuiltinIrs() && processor.cabinets().hasRememberedGuitarCab())
+    if (model.cabinets().cabAPlaysBuiltinIrs() && model.cabinets().hasRememberedGuitarCab())
     {
-        processor.cabinets().restoreGuitarCab();
+        model.cabinets().restoreGuitarCab();
         message = "Your IR is back";
     }
-    else if (processor.cabinets().loadDefaultCab(true))
+    else if (model.cabinets().loadDefaultCab(true))
     {
-        if (processor.cabinets().hasRememberedGuitarCab())
+        if (model.cabinets().hasRememberedGuitarCab())
             message = "Built-in cab loaded. Press DEFAULT CAB again to get your IR back";
     }
     else
@@ -163,8 +163,8 @@ void CabPage::loadVirivu810()
 {
     const auto dir = getFactoryContentDir(Library::Kind::irs);
     juce::String errors[2];
-    processor.cabinets().loadCabIr(errors[0], 0, dir.getChildFile(virivuDynamic));
-    processor.cabinets().loadCabIr(errors[1], 1, dir.getChildFile(virivuRibbon));
+    model.cabinets().loadCabIr(errors[0], 0, dir.getChildFile(virivuDynamic));
+    model.cabinets().loadCabIr(errors[1], 1, dir.getChildFile(virivuRibbon));
     if (errors[0].isNotEmpty() && errors[1].isNotEmpty())
     {
         // Neither IR is there: say so instead of announcing a cab that does not play.
@@ -185,10 +185,10 @@ void CabPage::selectCabType(int cab, int type)
         setParam("cabBType", float(type));
         return;
     }
-    const auto view = processor.cabinets().cabIrView(0);
+    const auto view = model.cabinets().cabIrView(0);
     for (int mic = 0; mic < 2; ++mic)
         if (view.userIr[mic] && isBassCabName(view.irPath[mic]))
-            processor.cabinets().clearCabIr(mic);
+            model.cabinets().clearCabIr(mic);
     setParam("cabType", float(type));
 }
 
@@ -215,14 +215,15 @@ bool CabPage::fileDropped(const juce::File& file, juce::Point<int> at)
                 }
             }
         }
-    const auto view = processor.cabinets().cabIrView(cab);
+    const auto view = model.cabinets().cabIrView(cab);
     const int automatic = view.userIr[0] && !view.userIr[1] ? 1 : 0;
     int mic = automatic;
     if (at.x >= 818)
         mic = at.y >= 345 ? 1 : 0;
     else if (!dual && at.x >= 401)
         mic = 1;
-    processor.logEvent("USER dropped IR on the CAB page (mic " + juce::String(mic + 1) + "): " + file.getFileName());
+    model.chain().logEvent("USER dropped IR on the CAB page (mic " + juce::String(mic + 1)
+                           + "): " + file.getFileName());
     loadInto(cab, mic, file, "IR loaded on mic " + juce::String(mic + 1) + ": " + file.getFileName());
     return true;
 }

@@ -4,7 +4,7 @@
 
 #include "params/ParameterChoices.h"
 #include "params/ParameterIds.h"
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "ui/look/Palette.h"
 #include "ui/pages/cab/CabPageDraw.h"
 #include "ui/pages/cab/CabPageText.h"
@@ -87,7 +87,7 @@ void CabPage::paintDistanceView(juce::Graphics& g)
     }
     g.setColour(juce::Colour(0xff2a2a2e));
     g.fillRect(40.0f, 668.0f, 464.0f, 2.0f);
-    auto* distParam = processor.parameters.getParameter(cabMicParamId(cab, 0, "Dist"));
+    auto* distParam = model.parameters.getParameter(cabMicParamId(cab, 0, "Dist"));
     const std::pair<float, const char*> ticks[6] = { { 0.0f, "GRILLE" }, { 2.0f, "2 in" }, { 4.0f, "4 in" },
                                                      { 6.0f, "6 in" },   { 8.0f, "8 in" }, { 12.0f, "12 in" } };
     for (const auto& [inch, label] : ticks)
@@ -200,7 +200,7 @@ void CabPage::paintIrEqView(juce::Graphics& g)
     static const char* const shortLabels[5] = { "LC", "L", "M", "H", "HC" };
     static const char* const longLabels[5] = { "LOW CUT", "LOW", "MID", "HIGH", "HIGH CUT" };
     static const char* const headers[6] = { "LOW CUT", "LOW", "MID", "FREQ", "HIGH", "HIGH CUT" };
-    const auto view = processor.cabinets().cabIrView(cab);
+    const auto view = model.cabinets().cabIrView(cab);
     for (int m = 0; m < 2; ++m)
     {
         const float x0 = 34.0f + 376.0f * float(m), gx = x0 + 10.0f;
@@ -404,7 +404,7 @@ void CabPage::paintDualCabView(juce::Graphics& g)
     g.drawRoundedRectangle(34, 486, 486, 214, 5, 1.3f);
     drawReadableText(g, "CAB B", { 44, 492, 50, 18 }, 12.0f, bOn ? orange : Palette::textDim, left, juce::Font::bold);
 
-    const auto viewB = processor.cabinets().cabIrView(1);
+    const auto viewB = model.cabinets().cabIrView(1);
     juce::String name;
     if (viewB.userIr[0])
         name = cabtext::shortIrName(juce::File(viewB.irPath[0]));
@@ -427,8 +427,8 @@ void CabPage::paintDualCabView(juce::Graphics& g)
                          juce::Font::plain);
     }
 
-    const auto analysis = processor.cabinets().dualCabAnalysis();
-    const double rate = processor.preparedSampleRate();
+    const auto analysis = model.cabinets().dualCabAnalysis();
+    const double rate = model.chain().preparedSampleRate();
     if (!bOn)
         drawReadableText(g, "CAB B is off: this cab plays alone (bit-identical to single cab)", { 130, 674, 384, 18 },
                          9.5f, Palette::textDim, left, juce::Font::plain);

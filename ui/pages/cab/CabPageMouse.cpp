@@ -6,7 +6,7 @@
 #include "ui/pages/cab/CabPage.h"
 
 #include "params/ParameterIds.h"
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "ui/look/AssetImages.h"
 
 #include <cmath>
@@ -98,8 +98,8 @@ void CabPage::mouseDown(const juce::MouseEvent& e)
         dragStartPos = p;
         dragStartMicPos = paramValue(cabMicParamId(cab, m, "Pos"));
         dragStartMicDist = paramValue(cabMicParamId(cab, m, "Dist"));
-        gesture(processor.parameters.getParameter(cabMicParamId(cab, m, "Pos")), true);
-        gesture(processor.parameters.getParameter(cabMicParamId(cab, m, "Dist")), true);
+        gesture(model.parameters.getParameter(cabMicParamId(cab, m, "Pos")), true);
+        gesture(model.parameters.getParameter(cabMicParamId(cab, m, "Dist")), true);
         return;
     }
     if (paramValue("cabBOn") > 0.5f)
@@ -124,7 +124,7 @@ void CabPage::mouseDown(const juce::MouseEvent& e)
     if (s >= 0)
     {
         distDragMic = s;
-        gesture(processor.parameters.getParameter(cabMicParamId(cab, s, "Dist")), true);
+        gesture(model.parameters.getParameter(cabMicParamId(cab, s, "Dist")), true);
     }
 }
 
@@ -156,7 +156,7 @@ void CabPage::mouseDrag(const juce::MouseEvent& e)
         {
             float f = cabgeo::eqFrequencyAt(eqDragMic, eqDragStartFreq, dx);
             if (auto* fp =
-                    processor.parameters.getParameter(cabMicParamId(cab, eqDragMic, bandFrequencyField[eqDragHandle])))
+                    model.parameters.getParameter(cabMicParamId(cab, eqDragMic, bandFrequencyField[eqDragHandle])))
             {
                 const auto range = fp->getNormalisableRange();
                 f = juce::jlimit(range.start, range.end, f);
@@ -179,7 +179,7 @@ void CabPage::mouseDrag(const juce::MouseEvent& e)
     }
     if (distDragMic >= 0)
     {
-        if (auto* dp = processor.parameters.getParameter(cabMicParamId(cab, distDragMic, "Dist")))
+        if (auto* dp = model.parameters.getParameter(cabMicParamId(cab, distDragMic, "Dist")))
         {
             const float v = dp->convertFrom0to1(cabgeo::distFractionAt(p.x));
             dp->setValueNotifyingHost(dp->convertTo0to1(cabgeo::dragDistance(v, e.mods.isAltDown())));
@@ -225,11 +225,11 @@ void CabPage::mouseUp(const juce::MouseEvent& e)
     }
     if (dragMic >= 0)
     {
-        gesture(processor.parameters.getParameter(cabMicParamId(cab, dragMic, "Pos")), false);
-        gesture(processor.parameters.getParameter(cabMicParamId(cab, dragMic, "Dist")), false);
+        gesture(model.parameters.getParameter(cabMicParamId(cab, dragMic, "Pos")), false);
+        gesture(model.parameters.getParameter(cabMicParamId(cab, dragMic, "Dist")), false);
     }
     if (distDragMic >= 0)
-        gesture(processor.parameters.getParameter(cabMicParamId(cab, distDragMic, "Dist")), false);
+        gesture(model.parameters.getParameter(cabMicParamId(cab, distDragMic, "Dist")), false);
     dragMic = distDragMic = -1;
 }
 
@@ -276,7 +276,7 @@ void CabPage::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDe
     if (h.mic >= 0 && h.band == 2)
     {
         const float delta = wheel.isReversed ? -wheel.deltaY : wheel.deltaY;
-        if (auto* qp = processor.parameters.getParameter(cabMicParamId(cab, h.mic, "EqQ")))
+        if (auto* qp = model.parameters.getParameter(cabMicParamId(cab, h.mic, "EqQ")))
         {
             const float q =
                 juce::jlimit(minQ, maxQ, paramValue(cabMicParamId(cab, h.mic, "EqQ")) * std::exp(1.2f * delta));
@@ -294,7 +294,7 @@ void CabPage::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDe
     {
         const int m = cabgeo::hitMic(micScene(), p, 26.0f, 16.0f, nullptr);
         if (m >= 0)
-            if (auto* dp = processor.parameters.getParameter(cabMicParamId(cab, m, "Dist")))
+            if (auto* dp = model.parameters.getParameter(cabMicParamId(cab, m, "Dist")))
             {
                 const bool fine = e.mods.isAltDown();
                 const float current = paramValue(cabMicParamId(cab, m, "Dist"));
@@ -324,7 +324,7 @@ void CabPage::mouseDoubleClick(const juce::MouseEvent& e)
     eqBandGesture(h.mic, h.band, true);
     for (const char* field : fields[h.band])
         if (field != nullptr)
-            if (auto* fp = processor.parameters.getParameter(cabMicParamId(targetCab(), h.mic, field)))
+            if (auto* fp = model.parameters.getParameter(cabMicParamId(targetCab(), h.mic, field)))
                 fp->setValueNotifyingHost(fp->getDefaultValue());
     eqBandGesture(h.mic, h.band, false);
     repaint(cabgeo::eqPanelArea(h.mic));

@@ -4,7 +4,7 @@
 
 #include "params/ParameterChoices.h"
 #include "params/ParameterIds.h"
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "ui/look/Palette.h"
 #include "ui/pages/cab/CabPageDraw.h"
 #include "ui/pages/cab/CabPageText.h"
@@ -29,7 +29,7 @@ void CabPage::paint(juce::Graphics& g)
     const bool dual = paramValue("cabBOn") > 0.5f;
     const bool bypassed = cabBypassed();
     const bool bass = isBassCab();
-    const bool bass4x10 = bass && processor.cabinets().hasBassCabIr();
+    const bool bass4x10 = bass && model.cabinets().hasBassCabIr();
     if (dual)
     {
         drawCabPair(g, bypassed);
@@ -173,7 +173,7 @@ void CabPage::paintIrThumbnail(juce::Graphics& g, int m, float y1)
 void CabPage::paintIrLines(juce::Graphics& g, int m, int r)
 {
     const int cab = targetCab();
-    const auto view = processor.cabinets().cabIrView(cab);
+    const auto view = model.cabinets().cabIrView(cab);
     if (!view.userIr[m])
     {
         const int type = cabgeo::clampType(paramValue(cab == 1 ? "cabBType" : "cabType"));

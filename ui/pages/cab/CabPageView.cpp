@@ -4,7 +4,7 @@
 
 #include "params/ParameterChoices.h"
 #include "params/ParameterIds.h"
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "rig/PedalOrderEdit.h"
 #include "storage/ContentFolders.h"
 #include "ui/pages/cab/CabPageText.h"
@@ -44,7 +44,7 @@ juce::String CabPage::focusMicParamId(int mic, const char* field) const
 
 float CabPage::micDistNorm(int cab, int mic) const
 {
-    if (auto* p = processor.parameters.getParameter(cabMicParamId(cab, mic, "Dist")))
+    if (auto* p = model.parameters.getParameter(cabMicParamId(cab, mic, "Dist")))
         return p->getValue();
     return 0.0f;
 }
@@ -54,22 +54,22 @@ float CabPage::targetMicInches(int mic) const { return paramValue(cabMicParamId(
 
 MicTone CabPage::targetMicTone(int mic) const
 {
-    return targetCab() == 1 ? processor.cabinets().micToneCabB(mic) : processor.cabinets().micToneCabA(mic);
+    return targetCab() == 1 ? model.cabinets().micToneCabB(mic) : model.cabinets().micToneCabA(mic);
 }
 
 bool CabPage::fullRigCabActive() const
 {
     if (paramValue("cabAuto") <= 0.5f || int(paramValue("ampModel")) != 3)
         return false;
-    const auto amp = processor.captures().ampCaptureView();
-    return amp.loaded && (amp.includesCab || (amp.mayIncludeCab && processor.captures().getFullRigChoice() == 1));
+    const auto amp = model.captures().ampCaptureView();
+    return amp.loaded && (amp.includesCab || (amp.mayIncludeCab && model.captures().getFullRigChoice() == 1));
 }
 
 bool CabPage::cabBypassed() const { return paramValue("cabOn") < 0.5f || fullRigCabActive(); }
 
 juce::File CabPage::currentIr(int cab, int mic) const
 {
-    const auto view = processor.cabinets().cabIrView(cab);
+    const auto view = model.cabinets().cabIrView(cab);
     return view.userIr[mic] && view.irPath[mic].isNotEmpty() ? juce::File(view.irPath[mic]) : juce::File();
 }
 
@@ -79,7 +79,7 @@ bool CabPage::isBassCab() const
         return false;
     if (forcedCab < 0 && paramValue("cabBOn") > 0.5f && editCab != 0)
         return false;
-    const auto view = processor.cabinets().cabIrView(0);
+    const auto view = model.cabinets().cabIrView(0);
     if (view.userIr[0])
     {
         if (isBassCabName(view.irPath[0]))
@@ -124,7 +124,7 @@ void CabPage::applyCabView()
         curSpeakerCombo = speakerCombos[target];
     }
     const bool ohmsShown = !isBassCab();
-    const CabIrView views[2] = { processor.cabinets().cabIrView(0), processor.cabinets().cabIrView(1) };
+    const CabIrView views[2] = { model.cabinets().cabIrView(0), model.cabinets().cabIrView(1) };
     auto show = [](juce::Component* w, bool v) {
         if (w != nullptr && w->isVisible() != v)
             w->setVisible(v);
@@ -184,7 +184,7 @@ void CabPage::refreshFromState()
 {
     // A rig change resets the cab selection; the cab B IR a factory rig must not inherit is
     // cleared by the rig loader itself, so the rig sounds the same with the editor closed.
-    const auto& state = processor.parameters.state;
+    const auto& state = model.parameters.state;
     const bool edited = bool(state.getProperty("rigEdited", false));
     const auto rigKey = state.getProperty("rigKind").toString() + "|" + state.getProperty("rigName").toString() + "|"
                         + (edited ? "e" : "");
@@ -220,7 +220,7 @@ void CabPage::refreshFromState()
     for (int cab = 0; cab < 2; ++cab)
         if (auto* combo = speakerCombos[cab])
         {
-            const auto view = processor.cabinets().cabIrView(cab);
+            const auto view = model.cabinets().cabIrView(cab);
             bool agree = true;
             int enabled = 0, code = -1;
             for (int mic = 0; mic < 2; ++mic)
@@ -228,8 +228,7 @@ void CabPage::refreshFromState()
                 if (paramValue(cabMicParamId(cab, mic, "On")) < 0.5f)
                     continue;
                 const int source =
-                    (cab == 1 ? processor.cabinets().micToneCabB(mic) : processor.cabinets().micToneCabA(mic))
-                        .speakerSource;
+                    (cab == 1 ? model.cabinets().micToneCabB(mic) : model.cabinets().micToneCabA(mic)).speakerSource;
                 agree = agree && source >= 0 && view.userIr[mic] && (enabled == 0 || source == code);
                 code = source;
                 ++enabled;
@@ -260,7 +259,7 @@ void CabPage::refreshFromState()
         for (int k = 0; k < 3; ++k)
             cabTypeButtons[0][k]->setToggleState(false, juce::dontSendNotification);
     }
-    cabTypeButtons[0][3]->setToggleState(bass && !processor.cabinets().hasBassCabIr(), juce::dontSendNotification);
+    cabTypeButtons[0][3]->setToggleState(bass && !model.cabinets().hasBassCabIr(), juce::dontSendNotification);
     const int tb = int(paramValue("cabBType"));
     for (auto* set : { cabTypeButtons[1], dualCabTypeButtons })
     {
@@ -330,13 +329,13 @@ uint64_t CabPage::stateSignature()
         b.add(paramValue(id));
 
     const bool dual = paramValue("cabBOn") > 0.5f;
-    const auto analysis = processor.cabinets().dualCabAnalysis();
-    const double rate = processor.preparedSampleRate();
+    const auto analysis = model.cabinets().dualCabAnalysis();
+    const double rate = model.chain().preparedSampleRate();
     const bool autoAlign = paramValue("cabBAutoAlign") > 0.5f;
     const double autoDelay = autoAlign && analysis.valid && rate > 0 ? analysis.lagSamples * 1000.0 / rate : 0.0;
     const double total = juce::jlimit(-6.0, 6.0, autoDelay + juce::jlimit(-3.0, 3.0, double(paramValue("cabBAlign"))));
 
-    const auto viewA = processor.cabinets().cabIrView(0), viewB = processor.cabinets().cabIrView(1);
+    const auto viewA = model.cabinets().cabIrView(0), viewB = model.cabinets().cabIrView(1);
     uint64_t pShown[2] {};
     for (int m = 0; m < 2; ++m)
     {
@@ -397,7 +396,7 @@ cabgeo::MicScene CabPage::micScene() const
     const bool bass = isBassCab();
     cabgeo::MicScene s;
     s.transform = cabgeo::cabTransform(dual, cab, type);
-    s.drawing = cabgeo::drawingFor(type, bass, bass && processor.cabinets().hasBassCabIr());
+    s.drawing = cabgeo::drawingFor(type, bass, bass && model.cabinets().hasBassCabIr());
     for (int m = 0; m < 2; ++m)
     {
         s.pos[size_t(m)] = paramValue(cabMicParamId(cab, m, "Pos"));
@@ -452,7 +451,7 @@ cabgeo::EqHandlePoints CabPage::eqHandlePoints() const
 
 void CabPage::setMicParam(int mic, const char* field, float value)
 {
-    if (auto* p = processor.parameters.getParameter(cabMicParamId(targetCab(), mic, field)))
+    if (auto* p = model.parameters.getParameter(cabMicParamId(targetCab(), mic, field)))
     {
         const float normalised = p->convertTo0to1(value);
         if (std::abs(normalised - p->getValue()) > 1e-6f)
@@ -469,7 +468,7 @@ void CabPage::eqBandGesture(int mic, int band, bool starting)
                                               { "EqHc", nullptr, nullptr } };
     for (const char* field : fields[juce::jlimit(0, 4, band)])
         if (field != nullptr)
-            if (auto* p = processor.parameters.getParameter(cabMicParamId(targetCab(), mic, field)))
+            if (auto* p = model.parameters.getParameter(cabMicParamId(targetCab(), mic, field)))
             {
                 if (starting)
                     p->beginChangeGesture();

@@ -1,6 +1,6 @@
 #include "ui/pages/eq/EqPage.h"
 
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "ui/look/EmbeddedImage.h"
 #include "ui/look/Palette.h"
 #include "ui/pages/eq/TenKey.h"
@@ -34,7 +34,7 @@ const GraphicPreset graphicEqPresets[] = {
 
 juce::String teqParamId(const char* field, int band0) { return "teq" + juce::String(field) + juce::String(band0 + 1); }
 
-EqPage::EqPage(VirnProcessor& p, EditorServices& s) : PageBase(p, s), userPresetFolder(tenfiles::presetsFolder())
+EqPage::EqPage(EditorModel& p, EditorServices& s) : PageBase(p, s), userPresetFolder(tenfiles::presetsFolder())
 {
     eqArtImage = loadEmbeddedImage("eqf_art_jpg");
     capImage = loadEmbeddedImage("eqf_cap_png");
@@ -177,7 +177,7 @@ void EqPage::showTenView(bool ten)
 
 juce::RangedAudioParameter* EqPage::parameter(const juce::String& id) const
 {
-    return processor.parameters.getParameter(id);
+    return model.parameters.getParameter(id);
 }
 
 void EqPage::writeRaw(const juce::String& id, float value)

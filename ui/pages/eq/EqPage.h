@@ -46,7 +46,7 @@ enum TenDragKind : int
 class EqPage : public PageBase, public juce::SettableTooltipClient
 {
 public:
-    EqPage(VirnProcessor& processor, EditorServices& services);
+    EqPage(EditorModel& model, EditorServices& services);
     ~EqPage() override;
 
     void selectEqView(bool ten);

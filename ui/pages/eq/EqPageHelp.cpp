@@ -1,7 +1,7 @@
 // The EQ page's hover help: the page's own tooltip names what lies under the pointer.
 #include "ui/pages/eq/EqPage.h"
 
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "ui/pages/eq/EqGeometry.h"
 #include "ui/pages/eq/EqHelpTexts.h"
 

@@ -3,7 +3,7 @@
 // release; anything that cuts a drag short closes them (see endOpenGestures).
 #include "ui/pages/eq/EqPage.h"
 
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "ui/pages/eq/EqGeometry.h"
 #include "ui/pages/eq/TenValueParser.h"
 

@@ -2,7 +2,7 @@
 // is painted by paintTenPanel.
 #include "ui/pages/eq/EqPage.h"
 
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "ui/look/Palette.h"
 #include "ui/pages/eq/EqCurves.h"
 #include "ui/pages/eq/EqGeometry.h"

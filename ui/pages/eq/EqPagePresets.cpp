@@ -2,7 +2,7 @@
 // stepping, save, rename and delete, and the bar's name and EDITED mark.
 #include "ui/pages/eq/EqPage.h"
 
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "ui/pages/eq/TenPresetBar.h"
 #include "ui/pages/eq/TenPresetFiles.h"
 #include "ui/pages/eq/TenPresets.h"
@@ -49,7 +49,7 @@ void EqPage::loadTenFactoryPreset(int index)
     tenPresetKind = 1;
     tenFactoryIndex = index;
     tenUserPresetName = {};
-    tenPresetKey = tenStateKey(processor.parameters);
+    tenPresetKey = tenStateKey(model.parameters);
     if (tenPresetBar != nullptr)
         tenPresetBar->repaint();
     services.showStatus("TEN: " + juce::String(preset.name));
@@ -61,7 +61,7 @@ void EqPage::loadTenUserPreset(const juce::String& name)
     const auto folder = userPresetFolder;
     jobs.run<juce::ValueTree>([folder, name] { return tenfiles::read(folder, name); },
                               [this, name](juce::ValueTree tree) {
-                                  if (!applyTenPresetTree(processor.parameters, tree))
+                                  if (!applyTenPresetTree(model.parameters, tree))
                                   {
                                       services.showStatus("Couldn't load \"" + name + "\"");
                                       return;
@@ -69,7 +69,7 @@ void EqPage::loadTenUserPreset(const juce::String& name)
                                   tenPresetKind = 2;
                                   tenFactoryIndex = -1;
                                   tenUserPresetName = name;
-                                  tenPresetKey = tenStateKey(processor.parameters);
+                                  tenPresetKey = tenStateKey(model.parameters);
                                   if (tenPresetBar != nullptr)
                                       tenPresetBar->repaint();
                                   services.showStatus("TEN USER: " + name);
@@ -143,8 +143,8 @@ void EqPage::saveTenPresetAs(const juce::String& name, bool replace)
     const auto n = name.trim();
     const auto folder = userPresetFolder;
     // The values are taken now, on the message thread; only the writing goes to the worker.
-    const auto tree = makeTenPresetTree(processor.parameters, n);
-    const auto key = tenStateKey(processor.parameters);
+    const auto tree = makeTenPresetTree(model.parameters, n);
+    const auto key = tenStateKey(model.parameters);
     jobs.run<juce::String>([folder, n, tree, replace] { return tenfiles::save(folder, n, tree, replace); },
                            [this, n, key](juce::String error) {
                                if (error.isNotEmpty())
@@ -181,7 +181,7 @@ void EqPage::tenRename()
                                              return;
                                          }
                                          self->tenUserPresetName = t.trim();
-                                         self->tenPresetKey = tenStateKey(self->processor.parameters);
+                                         self->tenPresetKey = tenStateKey(self->model.parameters);
                                          self->services.showStatus("Renamed to \"" + t.trim() + "\"");
                                          self->afterPresetFilesChanged();
                                      });
@@ -255,7 +255,7 @@ juce::String EqPage::tenPresetLabel() const
 
 bool EqPage::tenPresetEdited()
 {
-    return tenPresetKind != 0 && tenPresetKey.isNotEmpty() && tenStateKey(processor.parameters) != tenPresetKey;
+    return tenPresetKind != 0 && tenPresetKey.isNotEmpty() && tenStateKey(model.parameters) != tenPresetKey;
 }
 
 } // namespace virn::ui

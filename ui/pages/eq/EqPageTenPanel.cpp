@@ -2,7 +2,7 @@
 // markers, and the band cards (PARAMETRIC) or faders (GRAPHIC). Paints from state only.
 #include "ui/pages/eq/EqPage.h"
 
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "ui/pages/eq/EqCurves.h"
 #include "ui/pages/eq/EqGeometry.h"
 #include "ui/pages/eq/EqHelpTexts.h"

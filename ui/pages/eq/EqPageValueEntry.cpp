@@ -2,7 +2,7 @@
 // value, committed by Return or a loss of focus, dropped by Escape.
 #include "ui/pages/eq/EqPage.h"
 
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "ui/pages/eq/TenValueParser.h"
 
 #include <cmath>

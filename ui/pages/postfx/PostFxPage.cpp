@@ -4,7 +4,7 @@
 
 #include "params/ParameterChoices.h"
 #include "params/ParameterIds.h"
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "rig/ModulePresets.h"
 #include "ui/look/EmbeddedImage.h"
 #include "ui/look/Palette.h"
@@ -56,7 +56,7 @@ juce::Rectangle<int> wholePixels(juce::Rectangle<float> r)
 }
 } // namespace
 
-PostPage::PostPage(VirnProcessor& p, EditorServices& s) : PageBase(p, s)
+PostPage::PostPage(EditorModel& p, EditorServices& s) : PageBase(p, s)
 {
     setName("POST FX");
     rackImage = loadEmbeddedImage("post_rack_noknobs_jpg");
@@ -236,7 +236,7 @@ void PostPage::buildPressButtons()
            juce::String(delayHelp) + " BYPASS: on / bypass (pushed in = on)", 4)
         ->setButtonText("ON");
     button(
-        1097, 118.9f, 60, 46, [this] { processor.practice().tapTempo(); }, {}, "Tap tempo", 4)
+        1097, 118.9f, 60, 46, [this] { model.practice().tapTempo(); }, {}, "Tap tempo", 4)
         ->setButtonText("TAP");
     syncButton = addPressToggle("tlSync", wholePixels(rackCentred(1004, 118.9f, 58, 44)),
                                 juce::CharPointer_UTF8("SYNC on / off (pushed in = on): lock delay time to host / tap "
@@ -298,7 +298,7 @@ void PostPage::buildSideColumns()
     addToggleButton("tlOn", "ZADA ZAZ", { 16, 34, w, 22 });
     addToggleButton("tlSync", "SYNC TO BPM", { 16, 62, w, 22 });
     addChoiceCombo("tlNote", { 16, 90, w, 26 }, nullptr);
-    addTextButton("TAP", { 16, 124, w, 30 }, {}, [this] { processor.practice().tapTempo(); });
+    addTextButton("TAP", { 16, 124, w, 30 }, {}, [this] { model.practice().tapTempo(); });
     delayReadout = addLabel({ 16, 160, w, 20 }, {}, 12.0f, 0.0f, Palette::amber, juce::Justification::centred);
     addToggleButton("slOn", "DARUV EDO", { 16, 272, w, 22 });
     addChoiceCombo("slAlgo", { 16, 300, w, 26 }, nullptr);
@@ -358,7 +358,7 @@ void PostPage::selectTimeLabPreset(int index)
     const auto table = timeLabPresets();
     const int i = wrapIndex(index, int(table.size()));
     timeLabPresetIndex = i;
-    applyTimeLabPreset(applyPresetSetter(processor.parameters), i);
+    applyTimeLabPreset(applyPresetSetter(model.parameters), i);
     services.showStatus("ZADA ZAZ " + juce::String(i + 1).paddedLeft('0', 2) + ": " + table[size_t(i)].name);
     repaint();
 }
@@ -368,7 +368,7 @@ void PostPage::selectSpaceLabPreset(int index)
     const auto table = spaceLabPresets();
     const int i = wrapIndex(index, int(table.size()));
     spaceLabPresetIndex = i;
-    applySpaceLabPreset(applyPresetSetter(processor.parameters), i);
+    applySpaceLabPreset(applyPresetSetter(model.parameters), i);
     services.showStatus("DARUV EDO " + juce::String(i + 1).paddedLeft('0', 2) + ": " + table[size_t(i)].name);
     repaint();
 }

@@ -25,7 +25,7 @@ class ThreeWayChoiceToggle;
 class PostPage : public PageBase, public juce::SettableTooltipClient
 {
 public:
-    PostPage(VirnProcessor& processor, EditorServices& services);
+    PostPage(EditorModel& model, EditorServices& services);
     ~PostPage() override;
 
     // One record of the VOICELAB harmony table: voices 1 to 3 (voice 4 is always off).

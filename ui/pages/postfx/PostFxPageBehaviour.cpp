@@ -4,7 +4,7 @@
 
 #include "params/ParameterChoices.h"
 #include "params/ParameterIds.h"
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "ui/look/Palette.h"
 #include "ui/widgets/BatToggle.h"
 #include "ui/widgets/ThreeWayToggle.h"
@@ -50,7 +50,7 @@ int PostPage::pickVoice(juce::Point<float> at) const
     for (int i = 0; i < 4; ++i)
     {
         const auto id = voiceParamId(i, "On");
-        if (processor.parameters.getParameter(id) == nullptr || paramValue(id) < 0.5f)
+        if (model.parameters.getParameter(id) == nullptr || paramValue(id) < 0.5f)
             continue;
         const float d = voicePadPoint(i).getDistanceFrom(at);
         if (d < bestDistance)
@@ -90,7 +90,7 @@ void PostPage::mouseDown(const juce::MouseEvent& e)
     dragTarget = -1;
     if (versionSelectorArea().toFloat().contains(at))
     {
-        const int version = processor.getDoublerVersion();
+        const int version = model.chain().getDoublerVersion();
         lastVersionMenu = juce::PopupMenu();
         lastVersionMenu.addSectionHeader("BINARY");
         lastVersionMenu.addItem(2, "BINARY (stark double, WIDE mode)", true, version == 2);
@@ -113,7 +113,7 @@ void PostPage::mouseDown(const juce::MouseEvent& e)
     if (dragTarget < 0)
         return;
     for (const char* field : { "Pan", "Step" })
-        if (auto* parameter = processor.parameters.getParameter(voiceParamId(dragTarget, field)))
+        if (auto* parameter = model.parameters.getParameter(voiceParamId(dragTarget, field)))
             parameter->beginChangeGesture();
 }
 
@@ -126,9 +126,9 @@ void PostPage::mouseDrag(const juce::MouseEvent& e)
     const float pan = juce::jlimit(-1.0f, 1.0f, (at.x - pad.getCentreX()) / (0.45f * pad.getWidth()));
     const float step =
         juce::jlimit(-14.0f, 14.0f, roundHalfAway((pad.getCentreY() - at.y) / (0.45f * pad.getHeight()) * 14.0f));
-    if (auto* p = processor.parameters.getParameter(voiceParamId(dragTarget, "Pan")))
+    if (auto* p = model.parameters.getParameter(voiceParamId(dragTarget, "Pan")))
         p->setValueNotifyingHost(p->convertTo0to1(pan));
-    if (auto* p = processor.parameters.getParameter(voiceParamId(dragTarget, "Step")))
+    if (auto* p = model.parameters.getParameter(voiceParamId(dragTarget, "Step")))
         p->setValueNotifyingHost(p->convertTo0to1(step));
 }
 
@@ -136,7 +136,7 @@ void PostPage::mouseUp(const juce::MouseEvent&)
 {
     if (dragTarget >= 0)
         for (const char* field : { "Pan", "Step" })
-            if (auto* parameter = processor.parameters.getParameter(voiceParamId(dragTarget, field)))
+            if (auto* parameter = model.parameters.getParameter(voiceParamId(dragTarget, field)))
                 parameter->endChangeGesture();
     dragTarget = -1;
 }
@@ -158,8 +158,8 @@ uint64_t PostPage::stateSignature()
         h.addParam(paramValue(id));
     if (paramOn("slFreeze"))
         h.add(int64_t(juce::Time::getMillisecondCounter() / freezeFrameMs));
-    for (int64_t v : { int64_t(processor.getShimStyle()), int64_t(processor.getDoublerVersion()), int64_t(harmonyIndex),
-                       int64_t(std::llround(processor.practice().getTempoBpm() * 10.0)) })
+    for (int64_t v : { int64_t(model.chain().getShimStyle()), int64_t(model.chain().getDoublerVersion()),
+                       int64_t(harmonyIndex), int64_t(std::llround(model.practice().getTempoBpm() * 10.0)) })
         h.add(v);
     return h.h;
 }
@@ -171,7 +171,7 @@ int styleSwitchPosition(int code) { return code == 9 ? 0 : code == 6 ? 1 : 2; }
 
 void PostPage::refreshFromState()
 {
-    const int code = processor.getShimStyle();
+    const int code = model.chain().getShimStyle();
     const int position = styleSwitchPosition(code);
     if (position != shimStyleSwitch->index || shimStyleSwitch->position < 0.0f)
     {
@@ -183,7 +183,7 @@ void PostPage::refreshFromState()
         styleLabels[size_t(k)]->setAlpha(k == position ? 1.0f : 115.0f / 255.0f);
     shimmerKnob->setDoubleClickReturnValue(true, code == 9 ? 0.8 : code == 6 ? 0.45 : 0.5);
 
-    const bool binary = processor.getDoublerVersion() == 2;
+    const bool binary = model.chain().getDoublerVersion() == 2;
     const bool wide = binary && paramOn("dbWide");
     doubleKnob->setVisible(!binary);
     spreadKnob->setVisible(!binary);
@@ -197,13 +197,13 @@ void PostPage::refreshFromState()
     timeKnob->setVisible(!sync);
     noteKnob->setVisible(sync);
     const int note = juce::jlimit(0, 11, int(paramValue("tlNote")));
-    const double ms = sync ? delayNoteBeats()[size_t(note)] * 60000.0 / processor.practice().getTempoBpm()
-                           : double(paramValue("tlTime"));
+    const double ms =
+        sync ? delayNoteBeats()[size_t(note)] * 60000.0 / model.practice().getTempoBpm() : double(paramValue("tlTime"));
     delayReadout->setText(juce::String(juce::roundToInt(ms)) + " ms", juce::dontSendNotification);
     delayReadout->setColour(juce::Label::textColourId, paramOn("tlOn") ? Palette::amber : Palette::textDim);
-    tempoReadout->setText(juce::String(processor.practice().getTempoBpm(), 1) + " BPM", juce::dontSendNotification);
+    tempoReadout->setText(juce::String(model.practice().getTempoBpm(), 1) + " BPM", juce::dontSendNotification);
 
-    const juce::String irText = processor.cabinets().getSpaceIrPath().isEmpty() ? "LOAD IR" : "IR LOADED";
+    const juce::String irText = model.cabinets().getSpaceIrPath().isEmpty() ? "LOAD IR" : "IR LOADED";
     if (loadIrButton->getButtonText() != irText)
         loadIrButton->setButtonText(irText);
 }

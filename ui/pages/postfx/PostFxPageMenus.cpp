@@ -2,7 +2,7 @@
 // of the module joined with its factory list. Message thread.
 #include "ui/pages/postfx/PostFxPage.h"
 
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "rig/ModulePresetFiles.h"
 #include "rig/ModulePresets.h"
 
@@ -70,7 +70,7 @@ void PostPage::handleModulePresetResult(const ModulePresetMenu& menu, int result
             onFactoryPick(action->index);
         break;
     case ModulePresetMenu::Kind::load:
-        if (loadModulePreset(processor, module, action->name))
+        if (loadModulePreset(model.parameters.processor, module, action->name))
             services.showStatus(displayName + " USER: " + action->name);
         break;
     case ModulePresetMenu::Kind::remove:
@@ -105,7 +105,7 @@ void PostPage::handleModulePresetResult(const ModulePresetMenu& menu, int result
 void PostPage::saveModulePresetAndReport(const juce::String& module, const juce::String& displayName,
                                          const juce::String& name, bool replace)
 {
-    const auto message = saveModulePreset(processor, module, name, replace);
+    const auto message = saveModulePreset(model.parameters.processor, module, name, replace);
     services.showStatus(message.isNotEmpty() ? message : "Saved " + displayName + " preset \"" + name + "\"");
 }
 

@@ -3,7 +3,7 @@
 #include "ui/pages/postfx/PostFxPage.h"
 
 #include "params/ParameterIds.h"
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 
 #include <cmath>
 
@@ -61,14 +61,14 @@ void PostPage::applyHarmonyPreset(int index)
 
 void PostPage::changeShimmerStyle(int position)
 {
-    auto& memory = processor.shimmerStyleMemory;
-    const bool hasShimmer = processor.parameters.getParameter("slShimmer") != nullptr;
+    auto& memory = model.chain().shimmerStyleMemory();
+    const bool hasShimmer = model.parameters.getParameter("slShimmer") != nullptr;
     auto near = [this](const char* pid, float value, float tolerance) {
         return std::abs(paramValue(pid) - value) <= tolerance;
     };
     if (position == 0)
     {
-        if (processor.getShimStyle() != styleAir)
+        if (model.chain().getShimStyle() != styleAir)
         {
             memory.airShimmer = paramValue("slShimmer");
             memory.airDecay = paramValue("slDecay");
@@ -77,12 +77,12 @@ void PostPage::changeShimmerStyle(int position)
             setParam("slShimmer", airShimmer);
             setParam("slDecay", airDecay);
             setParam("slMix", airMix);
-            processor.setShimStyle(styleAir);
+            model.chain().setShimStyle(styleAir);
         }
         refreshFromState();
         return;
     }
-    if (processor.getShimStyle() == styleAir)
+    if (model.chain().getShimStyle() == styleAir)
     {
         if (memory.airShimmer >= 0.0f)
         {
@@ -98,10 +98,10 @@ void PostPage::changeShimmerStyle(int position)
                 setParam("slMix", memory.airMix);
         }
         memory.airShimmer = memory.airDecay = memory.airMix = -1.0f;
-        processor.setShimStyle(styleViolin);
+        model.chain().setShimStyle(styleViolin);
     }
     const int target = position == 1 ? styleClassic : styleViolin;
-    if (processor.getShimStyle() != target)
+    if (model.chain().getShimStyle() != target)
     {
         if (position == 1)
         {
@@ -114,7 +114,7 @@ void PostPage::changeShimmerStyle(int position)
                 setParam("slShimmer", memory.classicShimmer);
             memory.classicShimmer = -1.0f;
         }
-        processor.setShimStyle(target);
+        model.chain().setShimStyle(target);
     }
     refreshFromState();
 }
@@ -123,7 +123,7 @@ void PostPage::showLoadIrMenu()
 {
     juce::PopupMenu menu;
     menu.addItem(1, "Load reverb IR (.wav / .aiff / .flac)...");
-    menu.addItem(2, "Remove reverb IR", processor.cabinets().getSpaceIrPath().isNotEmpty());
+    menu.addItem(2, "Remove reverb IR", model.cabinets().getSpaceIrPath().isNotEmpty());
     if (!showMenus)
         return;
     juce::Component::SafePointer<PostPage> page(this);
@@ -140,7 +140,7 @@ void PostPage::handleLoadIrResult(int result)
                             [this](const juce::File& file) { loadReverbIr(file); });
     else if (result == 2)
     {
-        processor.cabinets().removeSpaceIr();
+        model.cabinets().removeSpaceIr();
         services.showStatus("DARUV EDO IR removed");
         refreshFromState();
     }
@@ -150,7 +150,7 @@ void PostPage::loadReverbIr(const juce::File& file)
 {
     // Reading and converting an IR of up to 20 s takes long enough to stall the page, so it runs
     // on the page's worker; the hand-over to the engines comes back to the message thread.
-    auto* chain = &processor;
+    auto* chain = &model;
     worker.run([this, chain, file]() -> std::function<void()> {
         auto read = std::make_shared<ReverbIr>();
         auto error = chain->cabinets().readSpaceIr(file, *read);
@@ -167,7 +167,7 @@ void PostPage::chooseDoublerVersion(int result)
 {
     if (result <= 0)
         return;
-    processor.chooseDoublerVersion(result == 1 ? 1 : 2);
+    model.chain().chooseDoublerVersion(result == 1 ? 1 : 2);
     refreshFromState();
     repaint();
 }

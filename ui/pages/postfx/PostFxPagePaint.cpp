@@ -5,7 +5,7 @@
 
 #include "params/ParameterChoices.h"
 #include "params/ParameterIds.h"
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "rig/ModulePresets.h"
 #include "ui/look/AssetImages.h"
 #include "ui/look/FittedText.h"
@@ -99,7 +99,7 @@ void PostPage::paintArtwork(juce::Graphics& g)
 void PostPage::paintBinaryStrip(juce::Graphics& g)
 {
     const bool on = paramOn("dbOn");
-    const bool version2 = processor.getDoublerVersion() == 2;
+    const bool version2 = model.chain().getDoublerVersion() == 2;
     const bool wide = version2 && paramOn("dbWide");
     const float s = rackScale;
     if (!on)
@@ -207,8 +207,8 @@ void PostPage::paintDelayDisplay(juce::Graphics& g)
     g.fillRect(d);
     g.setColour(tlOn ? Palette::amber : Palette::amber.withAlpha(juce::uint8(0x4c)));
     const int n = juce::jlimit(0, 11, int(paramValue("tlNote")));
-    const double ms = sync ? delayNoteBeats()[size_t(n)] * 60000.0 / processor.practice().getTempoBpm()
-                           : double(paramValue("tlTime"));
+    const double ms =
+        sync ? delayNoteBeats()[size_t(n)] * 60000.0 / model.practice().getTempoBpm() : double(paramValue("tlTime"));
     auto valueArea = d;
     float valueFont = 24.0f;
     if (timeLabPresetIndex >= 0)

@@ -2,7 +2,7 @@
 // and unloading. Songs are decoded and converted to the processor's rate on the page's worker.
 #include "ui/pages/practice/PracticePage.h"
 
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "ui/look/Palette.h"
 
 namespace virn::ui
@@ -27,7 +27,7 @@ enum LooperCommand
 };
 } // namespace
 
-PracticePage::PracticePage(VirnProcessor& p, EditorServices& s) : PageBase(p, s)
+PracticePage::PracticePage(EditorModel& p, EditorServices& s) : PageBase(p, s)
 {
     setName("PRACTICE");
     build();
@@ -44,7 +44,7 @@ PracticePage::~PracticePage()
 
 void PracticePage::build()
 {
-    auto command = [this](int c) { return [this, c] { processor.practice().postLooperCommand(c); }; };
+    auto command = [this](int c) { return [this, c] { model.practice().postLooperCommand(c); }; };
     auto knob = [this](const char* pid, float x, float y, const char* tip) {
         auto* k = addKnob(pid, { x, y }, 30.0f, KnobShape::arc, Palette::amber, false);
         k->setTooltip(tip);
@@ -84,14 +84,14 @@ void PracticePage::build()
 
     addTextButton("LOAD SONG", { 882, 300, 112, 56 },
                   "Load an audio file (WAV, AIFF, FLAC, MP3, OGG), or drop one on this page", [this] { chooseSong(); });
-    songPlayButton = addTextButton("PLAY", { 1002, 300, 112, 56 }, {},
-                                   [this] { processor.practice().postPlayerCommand(playPause); });
+    songPlayButton =
+        addTextButton("PLAY", { 1002, 300, 112, 56 }, {}, [this] { model.practice().postPlayerCommand(playPause); });
     addTextButton("RESTART", { 1122, 300, 112, 56 }, "Back to the start (or to A when an A-B loop is set)",
-                  [this] { processor.practice().postPlayerCommand(restart); });
+                  [this] { model.practice().postPlayerCommand(restart); });
     setLoopButton =
         addTextButton("SET LOOP A", { 882, 368, 260, 40 },
                       "A-B loop: press at the start of the part (A), again at its end (B), a third time to clear",
-                      [this] { processor.practice().postPlayerCommand(abStep); });
+                      [this] { model.practice().postPlayerCommand(abStep); });
     songClearButton = addTextButton("CLEAR", { 1150, 368, 84, 40 }, "Unload the song: stops it and clears the player",
                                     [this] { unloadSong(); });
     knob("ppSpeed", 988, 486, "SPEED: 50-125 % with the pitch kept (slow a solo down to learn it)");
@@ -128,10 +128,10 @@ void PracticePage::loadSong(const juce::File& file)
 {
     // A long song takes seconds to decode; the page stays live meanwhile and the player keeps
     // the old song until the new one is ready.
-    const double rate = processor.practice().getPracticeRate();
+    const double rate = model.practice().getPracticeRate();
     worker.run([this, rate, file]() -> std::function<void()> {
         juce::String error;
-        auto track = PracticeService::decodePracticeTrack(file, rate, error);
+        auto track = decodePracticeTrack(file, rate, error);
         return [this, track, error, file] {
             if (track == nullptr)
             {
@@ -139,10 +139,10 @@ void PracticePage::loadSong(const juce::File& file)
                     error.isNotEmpty() ? error : "Can't read " + file.getFileName() + " (WAV, AIFF, FLAC, MP3, OGG)");
                 return;
             }
-            processor.practice().installPracticeTrack(track);
+            model.practice().installPracticeTrack(track);
             songName = file.getFileNameWithoutExtension();
-            services.showStatus("PLAYER: " + songName + "  ("
-                                + formatMinSec(processor.practice().getPlayerView().length) + ")");
+            services.showStatus("PLAYER: " + songName + "  (" + formatMinSec(model.practice().getPlayerView().length)
+                                + ")");
             refreshFromState();
             repaint();
         };
@@ -151,12 +151,12 @@ void PracticePage::loadSong(const juce::File& file)
 
 void PracticePage::unloadSong()
 {
-    processor.practice().stopPracticePlayer();
+    model.practice().stopPracticePlayer();
     juce::Component::SafePointer<PracticePage> page(this);
     juce::Timer::callAfterDelay(unloadDelayMs, [page] {
         if (page == nullptr)
             return;
-        page->processor.practice().installPracticeTrack(nullptr);
+        page->model.practice().installPracticeTrack(nullptr);
         page->songName.clear();
         page->refreshFromState();
         page->repaint();

@@ -18,7 +18,7 @@ namespace virn::ui
 class PracticePage : public PageBase, private juce::Timer
 {
 public:
-    PracticePage(VirnProcessor& processor, EditorServices& services);
+    PracticePage(EditorModel& model, EditorServices& services);
     ~PracticePage() override;
 
     void paint(juce::Graphics& g) override;

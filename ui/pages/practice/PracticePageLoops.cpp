@@ -2,7 +2,7 @@
 // the loop is copied only from a finished take (Playing or Stopped).
 #include "ui/pages/practice/PracticePage.h"
 
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "ui/pages/practice/PracticeLoopFile.h"
 
 namespace virn::ui
@@ -36,7 +36,7 @@ void PracticePage::writeLoopFile(const juce::File& chosen)
 {
     if (chosen == juce::File())
         return;
-    const auto view = processor.practice().getLooperView();
+    const auto view = model.practice().getLooperView();
     if (view.state == recording || view.state == overdubbing)
     {
         services.showStatus("Finish recording first, then save the loop");
@@ -50,7 +50,7 @@ void PracticePage::writeLoopFile(const juce::File& chosen)
     const auto target = chosen.withFileExtension("wav");
     const double rate = view.sampleRate;
     auto save = [this, target, rate] {
-        auto* chain = &processor;
+        auto* chain = &model;
         worker.run([this, chain, target, rate]() -> std::function<void()> {
             const auto loop = chain->practice().copyFinishedLoop();
             const auto error = loop.getNumSamples() < 1 ? juce::String("The looper is busy; try again")
@@ -90,8 +90,8 @@ void PracticePage::loadLoopFile(const juce::File& file)
 {
     if (!file.existsAsFile())
         return;
-    const auto view = processor.practice().getLooperView();
-    auto* chain = &processor;
+    const auto view = model.practice().getLooperView();
+    auto* chain = &model;
     // Decoding, converting and the looper's clearing hand-shake (which waits for the audio
     // thread) all run on the worker.
     worker.run([this, chain, file, view]() -> std::function<void()> {

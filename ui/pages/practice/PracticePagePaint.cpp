@@ -3,7 +3,7 @@
 // states; plus the signature that decides when all of it is redrawn. Reads state only.
 #include "ui/pages/practice/PracticePage.h"
 
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "ui/look/AssetImages.h"
 #include "ui/look/FittedText.h"
 #include "ui/look/Palette.h"
@@ -124,7 +124,7 @@ void PracticePage::paintPanel(juce::Graphics& g, int index)
 void PracticePage::paintLooper(juce::Graphics& g)
 {
     const int x = 24, w = 396;
-    const auto v = processor.practice().getLooperView();
+    const auto v = model.practice().getLooperView();
     const auto look = lookOf(v.state);
     drawLed(g, look.led, { float(x + 46), 140.0f }, 14.4516f);
     drawReadableText(g, look.word, { x + 64, 124, 260, 32 }, 24.0f, look.colour, juce::Justification::centredLeft,
@@ -154,7 +154,7 @@ void PracticePage::paintMetronome(juce::Graphics& g)
     const int x = 442;
     const bool on = paramOn("mtOn");
     const int groove = juce::jlimit(0, 7, int(paramValue("mtGroove")));
-    drawReadableText(g, juce::String(processor.practice().getTempoBpm(), 1), { x + 40, 116, 220, 64 }, 54.0f,
+    drawReadableText(g, juce::String(model.practice().getTempoBpm(), 1), { x + 40, 116, 220, 64 }, 54.0f,
                      on ? Palette::text : Palette::text.withAlpha(juce::uint8(0x99)), juce::Justification::centredLeft,
                      juce::Font::bold);
     drawReadableText(g, "BPM", { x + 248, 146, 60, 24 }, 14.0f, Palette::textDim, juce::Justification::centredLeft,
@@ -162,7 +162,7 @@ void PracticePage::paintMetronome(juce::Graphics& g)
     drawReadableText(g, grooveNames[groove], { x + 40, 186, 300, 22 }, 14.0f, Palette::amber,
                      juce::Justification::centredLeft, juce::Font::bold);
     const int count = groove == 1 ? 3 : 4;
-    const int beat = processor.practice().getMetronomeBeat();
+    const int beat = model.practice().getMetronomeBeat();
     for (int i = 0; i < count; ++i)
     {
         const bool lit = on && beat == i;
@@ -176,7 +176,7 @@ void PracticePage::paintMetronome(juce::Graphics& g)
 void PracticePage::paintPlayer(juce::Graphics& g)
 {
     const int x = 860, w = 396;
-    const auto v = processor.practice().getPlayerView();
+    const auto v = model.practice().getPlayerView();
     const bool loaded = v.length > 0.0f;
     const auto c = loaded ? Palette::text : Palette::textDim;
     drawReadableText(g, loaded ? songName : juce::String("NO SONG LOADED"), { x + 40, 122, w - 80, 26 }, 16.0f, c,
@@ -216,21 +216,20 @@ uint64_t PracticePage::stateSignature()
     SignatureHash h;
     for (const char* id : { "lpLevel", "mtOn", "mtGroove", "mtSub", "mtVol", "ppSpeed", "ppVol" })
         h.addParam(paramValue(id));
-    const auto l = processor.practice().getLooperView();
-    const auto p = processor.practice().getPlayerView();
+    const auto l = model.practice().getLooperView();
+    const auto p = model.practice().getPlayerView();
     for (int64_t v :
-         { int64_t(l.lengthSeconds * 10.0f), int64_t(processor.practice().getMetronomeBeat()), int64_t(l.state),
+         { int64_t(l.lengthSeconds * 10.0f), int64_t(model.practice().getMetronomeBeat()), int64_t(l.state),
            int64_t(l.undoReady), int64_t(l.playFraction * 400.0f), int64_t(p.position * 10.0f), int64_t(p.playing),
-           int64_t(double(p.loopB) * 1000.0 + 10.0 * double(p.loopA)),
-           int64_t(processor.practice().getTempoBpm() * 10.0) })
+           int64_t(double(p.loopB) * 1000.0 + 10.0 * double(p.loopA)), int64_t(model.practice().getTempoBpm() * 10.0) })
         h.add(v);
     return h.h;
 }
 
 void PracticePage::refreshFromState()
 {
-    const auto l = processor.practice().getLooperView();
-    const auto p = processor.practice().getPlayerView();
+    const auto l = model.practice().getLooperView();
+    const auto p = model.practice().getPlayerView();
     const int s = l.state;
     static const char* const recTexts[5] = { "REC", "CLOSE LOOP", "OVERDUB", "END DUB", "OVERDUB" };
     setTextIfChanged(recButton, recTexts[juce::jlimit(0, 4, s)]);

@@ -3,7 +3,7 @@
 #include "ui/pages/practice/PracticePage.h"
 
 #include "dsp/pitch/PhaseVocoder.h"
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 
 #include <cmath>
 
@@ -28,21 +28,21 @@ void PracticePage::tapAt(double now)
     if (tapTimes.size() >= 2 && tapTimes.getLast() > tapTimes.getFirst())
     {
         const double bpm = double(tapTimes.size() - 1) * 60000.0 / (tapTimes.getLast() - tapTimes.getFirst());
-        processor.practice().setTempoBpm(juce::jlimit(slowestBpm, fastestBpm, bpm));
+        model.practice().setTempoBpm(juce::jlimit(slowestBpm, fastestBpm, bpm));
     }
     repaint();
 }
 
 void PracticePage::nudgeTempo(int step)
 {
-    processor.practice().setTempoBpm(
-        juce::jlimit(slowestBpm, fastestBpm, std::round(processor.practice().getTempoBpm()) + double(step)));
+    model.practice().setTempoBpm(
+        juce::jlimit(slowestBpm, fastestBpm, std::round(model.practice().getTempoBpm()) + double(step)));
     repaint();
 }
 
 void PracticePage::sendLoopToParallax()
 {
-    const auto view = processor.practice().getLooperView();
+    const auto view = model.practice().getLooperView();
     if (view.state == 1 || view.state == 3)
     {
         // An overdub is still writing the take; only a finished take is copied.
@@ -54,7 +54,7 @@ void PracticePage::sendLoopToParallax()
         services.showStatus("Record a loop first");
         return;
     }
-    auto loop = processor.practice().copyFinishedLoop();
+    auto loop = model.practice().copyFinishedLoop();
     if (loop.getNumSamples() < 1)
     {
         services.showStatus("The looper is busy; try again");
@@ -64,7 +64,7 @@ void PracticePage::sendLoopToParallax()
     track->audio = std::move(loop);
     track->name = "ECLIPSE LOOP";
     track->sampleRate = view.sampleRate;
-    processor.practice().installPracticeTrack(std::move(track));
+    model.practice().installPracticeTrack(std::move(track));
     songName = "ECLIPSE LOOP";
     services.showStatus("The loop is in PARALLAX: turn SPEED down to practise it slower (pitch kept)");
     refreshFromState();

@@ -1,7 +1,7 @@
 #include "ui/pages/prefx/PreFxPage.h"
 #include "ui/look/GrabCursor.h"
 
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "ui/look/EmbeddedImage.h"
 #include "ui/pages/prefx/PedalPhotoPrep.h"
 #include "ui/pages/prefx/SingKnobLnF.h"
@@ -43,12 +43,12 @@ PreFxPage::Grip::Grip(PreFxPage& p, int c) : page(p), code(c)
                  "factory order");
 }
 
-PreFxPage::PreFxPage(VirnProcessor& p, EditorServices& s) : PageBase(p, s)
+PreFxPage::PreFxPage(EditorModel& p, EditorServices& s) : PageBase(p, s)
 {
     setName("PRE FX");
     loader = std::make_unique<juce::ThreadPool>(1);
     for (int slot = 0; slot < 4; ++slot)
-        board.slotLoaded[size_t(slot)] = processor.captures().hasPedalCapture(slot);
+        board.slotLoaded[size_t(slot)] = model.captures().hasPedalCapture(slot);
 
     loadArt();
     createUpperRow();

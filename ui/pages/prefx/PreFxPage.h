@@ -41,7 +41,7 @@ float fxLoopCornerLimit(float buttonHeight);
 class PreFxPage : public PageBase, public juce::SettableTooltipClient
 {
 public:
-    PreFxPage(VirnProcessor& processor, EditorServices& services);
+    PreFxPage(EditorModel& model, EditorServices& services);
     ~PreFxPage() override;
 
     juce::Colour pageColour() const override { return juce::Colour(0xff000000); }

@@ -3,7 +3,7 @@
 #include "ui/look/GrabCursor.h"
 #include "ui/pages/prefx/PreFxPage.h"
 
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "ui/pages/prefx/PedalHelpTexts.h"
 
 namespace virn::ui
@@ -13,7 +13,7 @@ namespace
 {
 constexpr int redshiftModeBase = 200, miraDivisionBase = 100;
 
-juce::AudioParameterChoice* choiceOf(VirnProcessor& p, const juce::String& id)
+juce::AudioParameterChoice* choiceOf(EditorModel& p, const juce::String& id)
 {
     return dynamic_cast<juce::AudioParameterChoice*>(p.parameters.getParameter(id));
 }
@@ -21,7 +21,7 @@ juce::AudioParameterChoice* choiceOf(VirnProcessor& p, const juce::String& id)
 
 float PreFxPage::paramValue(const juce::String& pid) const
 {
-    if (auto* raw = processor.parameters.getRawParameterValue(pid))
+    if (auto* raw = model.parameters.getRawParameterValue(pid))
         return raw->load();
     return 0.0f;
 }
@@ -34,7 +34,7 @@ void PreFxPage::setFxLoop(bool loop) { setParam("fxLoop", loop ? 1.0f : 0.0f); }
 
 void PreFxPage::stepDavodoVoice(int step)
 {
-    auto* voice = choiceOf(processor, "auVoice");
+    auto* voice = choiceOf(model, "auVoice");
     if (voice == nullptr || voice->choices.isEmpty())
         return;
     const int n = voice->choices.size();
@@ -45,7 +45,7 @@ void PreFxPage::stepDavodoVoice(int step)
 juce::PopupMenu PreFxPage::davodoVoiceMenu() const
 {
     juce::PopupMenu menu;
-    if (auto* voice = choiceOf(processor, "auVoice"))
+    if (auto* voice = choiceOf(model, "auVoice"))
     {
         const int current = juce::roundToInt(paramValue("auVoice"));
         for (int i = 0; i < voice->choices.size(); ++i)
@@ -56,15 +56,15 @@ juce::PopupMenu PreFxPage::davodoVoiceMenu() const
 
 void PreFxPage::applyDavodoVoiceChoice(int result)
 {
-    if (result >= 1 && choiceOf(processor, "auVoice") != nullptr)
+    if (result >= 1 && choiceOf(model, "auVoice") != nullptr)
         setParam("auVoice", float(result - 1));
 }
 
 juce::PopupMenu PreFxPage::redshiftMenu() const
 {
     juce::PopupMenu menu;
-    auto* interval = choiceOf(processor, "wmInterval");
-    auto* mode = choiceOf(processor, "wmMode");
+    auto* interval = choiceOf(model, "wmInterval");
+    auto* mode = choiceOf(model, "wmMode");
     if (interval == nullptr || mode == nullptr)
         return menu;
     const int currentInterval = juce::roundToInt(paramValue("wmInterval"));
@@ -80,7 +80,7 @@ juce::PopupMenu PreFxPage::redshiftMenu() const
 
 void PreFxPage::applyRedshiftChoice(int result)
 {
-    if (choiceOf(processor, "wmInterval") == nullptr || choiceOf(processor, "wmMode") == nullptr)
+    if (choiceOf(model, "wmInterval") == nullptr || choiceOf(model, "wmMode") == nullptr)
         return;
     if (result > redshiftModeBase)
         setParam("wmMode", float(result - redshiftModeBase - 1));
@@ -91,13 +91,13 @@ void PreFxPage::applyRedshiftChoice(int result)
 juce::PopupMenu PreFxPage::miraMenu() const
 {
     juce::PopupMenu menu;
-    auto* mode = choiceOf(processor, "miMode");
+    auto* mode = choiceOf(model, "miMode");
     if (mode == nullptr)
         return menu;
     const int currentMode = juce::roundToInt(paramValue("miMode"));
     for (int i = 0; i < mode->choices.size(); ++i)
         menu.addItem(i + 1, mode->choices[i], true, i == currentMode);
-    if (auto* division = choiceOf(processor, "miDiv"))
+    if (auto* division = choiceOf(model, "miDiv"))
     {
         const int currentDivision = juce::roundToInt(paramValue("miDiv"));
         juce::PopupMenu notes;
@@ -111,7 +111,7 @@ juce::PopupMenu PreFxPage::miraMenu() const
 
 void PreFxPage::applyMiraChoice(int result)
 {
-    if (choiceOf(processor, "miMode") == nullptr)
+    if (choiceOf(model, "miMode") == nullptr)
         return;
     if (result > miraDivisionBase)
     {

@@ -5,7 +5,7 @@
 #include "ui/pages/prefx/PreFxPage.h"
 
 #include "params/ParameterIds.h"
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 
 namespace virn::ui
 {
@@ -35,7 +35,7 @@ bool PreFxPage::loaderIdle() const { return loadsInFlight->load() == 0; }
 void PreFxPage::refreshFolderPlace(int slot, const juce::String& path)
 {
     folderPlaces[size_t(slot)] = { path, 0, 0 };
-    auto* chain = &processor;
+    auto* chain = &model;
     auto token = alive;
     juce::Component::SafePointer<PreFxPage> page(this);
     runOnLoader([chain, token, page, slot, path] {
@@ -74,7 +74,7 @@ void PreFxPage::addCapture(int slot)
 // plays like an amp, moves to the front of the board unless the player placed it elsewhere.
 void PreFxPage::addCaptureFromFile(int slot, const juce::File& file, bool fromDrop)
 {
-    auto* chain = &processor;
+    auto* chain = &model;
     auto token = alive;
     juce::Component::SafePointer<PreFxPage> page(this);
     runOnLoader([chain, token, page, slot, file, fromDrop] {
@@ -102,7 +102,7 @@ void PreFxPage::addCaptureFromFile(int slot, const juce::File& file, bool fromDr
 
 void PreFxPage::loadCaptureIntoSlot(int slot, const juce::File& file)
 {
-    auto* chain = &processor;
+    auto* chain = &model;
     auto token = alive;
     juce::Component::SafePointer<PreFxPage> page(this);
     runOnLoader([chain, token, page, slot, file] {
@@ -123,11 +123,11 @@ void PreFxPage::slotButtonClicked(int slot, int action)
         return;
     if (action == fullNetwork || action == liteNetwork)
     {
-        processor.captures().setPedalCaptureLite(slot, action == liteNetwork);
+        model.captures().setPedalCaptureLite(slot, action == liteNetwork);
         repaint();
         return;
     }
-    auto* chain = &processor;
+    auto* chain = &model;
     auto token = alive;
     juce::Component::SafePointer<PreFxPage> page(this);
     runOnLoader([chain, token, page, slot, action] {
@@ -172,7 +172,7 @@ void PreFxPage::slotButtonClicked(int slot, int action)
 
 juce::PopupMenu PreFxPage::pedalCaptureMenu(int slot, const juce::Array<juce::File>& siblings) const
 {
-    const auto currentPath = processor.captures().pedalCapturePath(juce::jlimit(0, 3, slot));
+    const auto currentPath = model.captures().pedalCapturePath(juce::jlimit(0, 3, slot));
     juce::PopupMenu menu;
     const int shown = juce::jmin(siblings.size(), maxMenuCaptures);
     for (int k = 1; k <= shown; ++k)
@@ -188,7 +188,7 @@ juce::PopupMenu PreFxPage::pedalCaptureMenu(int slot, const juce::Array<juce::Fi
 
 void PreFxPage::removeCapture(int slot)
 {
-    processor.captures().removePedalCapture(slot);
+    model.captures().removePedalCapture(slot);
     refreshFromState();
     repaint();
 }

@@ -2,7 +2,7 @@
 #include "ui/pages/prefx/PreFxPage.h"
 
 #include "params/ParameterIds.h"
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "ui/look/Palette.h"
 #include "ui/pages/prefx/BoardKnobs.h"
 #include "ui/pages/prefx/PedalHelpTexts.h"
@@ -51,9 +51,9 @@ const char* const horizonKnobTips[3] = {
     "sustain. For real compression with ATTACK and BLEND, use NEUTRON",
 };
 
-void reportClicks(VirnProcessor& processor, juce::Button* b, const juce::String& pid)
+void reportClicks(EditorModel& model, juce::Button* b, const juce::String& pid)
 {
-    b->onClick = [&processor, pid] { processor.midi().applyDualLink(pid, LinkPhase::valueChanged, false); };
+    b->onClick = [&model, pid] { model.midi().applyDualLink(pid, LinkPhase::valueChanged, false); };
 }
 } // namespace
 
@@ -84,7 +84,7 @@ void PreFxPage::createUpperRow()
                              "faster as they choke, so chugs stay tight. Off on every factory rig; turn it on "
                              "for extra-tight chugs");
             palm->fitBoundsToGlow(0.0f);
-            reportClicks(processor, palm, "ptOn");
+            reportClicks(model, palm, "ptOn");
         }
     }
 
@@ -130,13 +130,13 @@ void PreFxPage::createUpperRow()
                                    facePoint(crescentX, 147, 268), 0.54f, true,
                                    "CRESCENT voicing: up = BLOCK (feedback: deeper, sharper sweep), down = SCRIPT (no "
                                    "feedback: warmer, subtler)");
-        reportClicks(processor, block, "ecBlock");
+        reportClicks(model, block, "ecBlock");
         auto* scoop =
             addBatToggle("ecScoop", { juce::roundToInt(crescentX + 116.4f), 155, 24, 36 },
                          facePoint(crescentX, 214, 268), 0.54f, true,
                          "LOW SCOOP: up = on: the sweep reaches lower, a deeper low throb and a gentle dip in "
                          "the mids. Down = the standard CRESCENT");
-        reportClicks(processor, scoop, "ecScoop");
+        reportClicks(model, scoop, "ecScoop");
     }
 
     {
@@ -152,15 +152,15 @@ void PreFxPage::createUpperRow()
         const float fx = faceX(board, 6);
         auto* chorus = addBatToggle("cpChorus", { juce::roundToInt(fx + 82.4f), 163, 32, 48 }, facePoint(fx, 164, 291),
                                     0.96f, true, "CEPHEID mode: up = CHORUS (dry + wet), down = VIBRATO (wet only)");
-        reportClicks(processor, chorus, "cpChorus");
+        reportClicks(model, chorus, "cpChorus");
         auto* deep =
             addBatToggle("cpDeep", { juce::roundToInt(fx + 116.4f), 169, 24, 36 }, facePoint(fx, 214, 291), 0.54f, true,
                          "DEEP: up = on: a deeper, slower low throb with a springy pulse, like the original "
                          "vintage vibe. Down = the standard CEPHEID");
-        reportClicks(processor, deep, "cpDeep");
+        reportClicks(model, deep, "cpDeep");
     }
 
-    if (auto* voice = processor.parameters.getParameter("orVoice"))
+    if (auto* voice = model.parameters.getParameter("orVoice"))
     {
         const float fx = faceX(board, 5);
         auto* toggle = new ThreeWayToggle(*voice, facePoint(fx, 165, 299));
@@ -170,7 +170,7 @@ void PreFxPage::createUpperRow()
             "ORBIT VOICE: up = MODERN (three-voice ensemble), centre = CLASSIC (single bucket-brigade "
             "chorus, gentle and warm), down = DIMENSION (two anti-phase delays, wide and almost no pitch "
             "wobble; best in stereo / FX LOOP)");
-        toggle->onChange = [this] { processor.midi().applyDualLink("orVoice", LinkPhase::valueChanged, false); };
+        toggle->onChange = [this] { model.midi().applyDualLink("orVoice", LinkPhase::valueChanged, false); };
         addOnTop(toggle);
     }
 
@@ -286,7 +286,7 @@ void PreFxPage::createLowerRow()
         auto* regen = addBatToggle(
             "mgRegenNeg", { juce::roundToInt(pivot.x - 12.0f), juce::roundToInt(pivot.y - 18.0f), 24, 36 }, pivot,
             0.54f, false, "REGEN polarity: up = + (positive feedback, metallic), down = - (negative, hollow)");
-        reportClicks(processor, regen, "mgRegenNeg");
+        reportClicks(model, regen, "mgRegenNeg");
         addThreeWayToggle("mgMode", R, 142.0f,
                           "MODE: up = NORMAL, centre = FILTER MATRIX (sweep stopped, MANUAL places the comb), down = "
                           "THROUGH-ZERO (tape flange)");
@@ -323,7 +323,7 @@ void PreFxPage::createLowerRow()
                           "rig. Old rigs that had PLASMA on still play PLASMA.");
         singularitySwitch = stomp.get();
         addToggle(std::move(stomp), "syOn");
-        reportClicks(processor, singularitySwitch, "syOn");
+        reportClicks(model, singularitySwitch, "syOn");
         spriteKnobs = true;
     }
 
@@ -428,7 +428,7 @@ void PreFxPage::createLowerRow()
     {
         const auto R = board.elementRect(PedalBoardGeometry::redshiftId);
         const auto a = mapped(R, 62.0f, 172.0f), b = mapped(R, 268.0f, 214.0f);
-        auto* pad = new HoldTapPad([this] { return processor.boardReadings().redshiftEngaged; }, 6.0f);
+        auto* pad = new HoldTapPad([this] { return model.chain().boardReadings().redshiftEngaged; }, 6.0f);
         pad->isActive = pad->isLit;
         pad->mode = [this] { return juce::jlimit(0, 2, juce::roundToInt(paramValue("wmMode"))); };
         const int x0 = juce::roundToInt(a.x), y0 = juce::roundToInt(a.y);
@@ -466,7 +466,7 @@ void PreFxPage::createDavodoPanel()
                       "and joins the guitar after the cab (POST) or before the amp (PRE). Off on every rig");
     auto* stompRaw = stomp.get();
     addToggle(std::move(stomp), "auOn");
-    reportClicks(processor, stompRaw, "auOn");
+    reportClicks(model, stompRaw, "auOn");
 
     auto box = [&](float dx, float dy, float w, float h) {
         const auto p = at(dx, dy);
@@ -515,7 +515,7 @@ void PreFxPage::createDavodoPanel()
     prePost->fitBoundsToGlow(16.0f);
     prePost->alwaysLit = true;
     prePost->repaint();
-    reportClicks(processor, prePost, "auPre");
+    reportClicks(model, prePost, "auPre");
 
     struct Switch
     {
@@ -542,7 +542,7 @@ void PreFxPage::createDavodoPanel()
         toggle->setTooltip(s.tip);
         auto* raw = toggle.get();
         addToggle(std::move(toggle), s.id);
-        reportClicks(processor, raw, s.id);
+        reportClicks(model, raw, s.id);
     }
 }
 

@@ -5,7 +5,7 @@
 #include "ui/look/GrabCursor.h"
 #include "ui/pages/prefx/PreFxPage.h"
 
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "ui/look/Palette.h"
 #include "ui/pages/prefx/PedalReorder.h"
 #include "ui/widgets/WidgetClock.h"
@@ -140,15 +140,15 @@ void PreFxPage::mouseUp(const juce::MouseEvent&)
     if (postDragCode >= 0)
     {
         if (postDragging && postDropTarget >= 0)
-            if (const auto moved = moveLoopPedal(processor.rigs().getPostOrder(), postDragCode, postDropTarget))
+            if (const auto moved = moveLoopPedal(model.rigs().getPostOrder(), postDragCode, postDropTarget))
             {
                 const auto text = formatPostOrder(parsePostOrder(formatPostOrder(*moved)));
-                auto& state = processor.parameters.state;
+                auto& state = model.parameters.state;
                 if (state.getProperty("postOrder").toString() != text)
                 {
                     state.setProperty("postOrder", text, nullptr);
                     state.setProperty("rigEdited", true, nullptr);
-                    processor.applyParamsToDsp();
+                    model.chain().applyParamsToDsp();
                 }
             }
         postDragCode = postDropTarget = -1;
@@ -159,7 +159,7 @@ void PreFxPage::mouseUp(const juce::MouseEvent&)
         if (lowerDragging && lowerDropTarget != -1)
         {
             const int code = lowerDragId == 4 ? 11 : lowerDragId == 5 ? 12 : 7 + lowerDragId;
-            processor.setPedalOrder(dropLowerItem(processor.rigs().getPedalOrder(), code, lowerDropTarget));
+            model.chain().setPedalOrder(dropLowerItem(model.rigs().getPedalOrder(), code, lowerDropTarget));
         }
         lowerDragId = lowerDropTarget = -1;
         lowerDragging = false;
@@ -186,7 +186,7 @@ void PreFxPage::mouseDoubleClick(const juce::MouseEvent& e)
 void PreFxPage::restoreFactoryOrder()
 {
     liftedCode = liftTargetIndex = -1;
-    processor.setPedalOrder(factoryPedalOrder());
+    model.chain().setPedalOrder(factoryPedalOrder());
     refreshFromState();
     repaint();
 }
@@ -283,8 +283,8 @@ void PreFxPage::dropLift()
     const auto oldOrder = board.builtinOrder;
     const int oldState = liftState;
     if (liftedCode >= 0 && liftTargetIndex >= 0)
-        processor.setPedalOrder(
-            withBuiltinOrder(processor.rigs().getPedalOrder(), moveBuiltin(oldOrder, liftedCode, liftTargetIndex)));
+        model.chain().setPedalOrder(
+            withBuiltinOrder(model.rigs().getPedalOrder(), moveBuiltin(oldOrder, liftedCode, liftTargetIndex)));
     liftedCode = liftTargetIndex = -1;
     refreshFromState();
     if (oldState == 1)

@@ -2,7 +2,7 @@
 // in the face's art units against the face's rectangle on the board.
 #include "ui/pages/prefx/PreFxPage.h"
 
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "ui/look/Palette.h"
 #include "ui/pages/prefx/BoardKnobs.h"
 #include "ui/widgets/PressButton.h"
@@ -55,12 +55,12 @@ juce::Slider* PreFxPage::addBoardKnob(const juce::String& pid, juce::Point<float
     });
     // Every board knob reports to the dual-rig link, not only the pedal families the page base
     // knows: the link decides what it mirrors, one gesture per drag.
-    knob->onDragStart = [this, pid] { processor.midi().applyDualLink(pid, LinkPhase::gestureStart, false); };
+    knob->onDragStart = [this, pid] { model.midi().applyDualLink(pid, LinkPhase::gestureStart, false); };
     knob->onValueChange = [this, pid, knob] {
         if (knob->isMouseButtonDown())
-            processor.midi().applyDualLink(pid, LinkPhase::valueChanged, false);
+            model.midi().applyDualLink(pid, LinkPhase::valueChanged, false);
     };
-    knob->onDragEnd = [this, pid] { processor.midi().applyDualLink(pid, LinkPhase::gestureEnd, false); };
+    knob->onDragEnd = [this, pid] { model.midi().applyDualLink(pid, LinkPhase::gestureEnd, false); };
     return knob;
 }
 
@@ -76,14 +76,14 @@ StompSwitch* PreFxPage::addStompSwitch(const PedalFace& face, juce::Rectangle<fl
                      juce::roundToInt(2.0f * half));
     auto* raw = stomp.get();
     addToggle(std::move(stomp), pid);
-    raw->onClick = [this, pid] { processor.midi().applyDualLink(pid, LinkPhase::valueChanged, false); };
+    raw->onClick = [this, pid] { model.midi().applyDualLink(pid, LinkPhase::valueChanged, false); };
     return raw;
 }
 
 void PreFxPage::addThreeWayToggle(const juce::String& pid, juce::Rectangle<float> r, float artX,
                                   const juce::String& tooltip)
 {
-    auto* parameter = processor.parameters.getParameter(pid);
+    auto* parameter = model.parameters.getParameter(pid);
     if (parameter == nullptr)
         return;
     const auto s = faceScale(r);
@@ -92,7 +92,7 @@ void PreFxPage::addThreeWayToggle(const juce::String& pid, juce::Rectangle<float
     toggle->getProperties().set("pid", pid);
     toggle->setBounds(juce::roundToInt(c.x - 12.0f), juce::roundToInt(c.y - 20.0f), 24, 40);
     toggle->setTooltip(tooltip);
-    toggle->onChange = [this, pid] { processor.midi().applyDualLink(pid, LinkPhase::valueChanged, false); };
+    toggle->onChange = [this, pid] { model.midi().applyDualLink(pid, LinkPhase::valueChanged, false); };
     addOnTop(toggle);
 }
 

@@ -4,7 +4,7 @@
 #include "ui/pages/prefx/PreFxPage.h"
 
 #include "params/ParameterIds.h"
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "ui/look/EmbeddedImage.h"
 #include "ui/look/Palette.h"
 #include "ui/look/PrintedText.h"
@@ -109,7 +109,7 @@ void PreFxPage::paintUpperFace(juce::Graphics& g, int code)
             g.drawImage(art, face, juce::RectanglePlacement::stretchToFit);
     }
 
-    const auto readings = processor.boardReadings();
+    const auto readings = model.chain().boardReadings();
     const char* onIds[7] = { "hzOn", "ncOn", "puOn", "quOn", "ecOn", "orOn", "cpOn" };
     const bool on = switchOn(onIds[code]);
     float patchOpacity = on ? 0.0f : 1.0f;
@@ -227,7 +227,7 @@ void PreFxPage::paintMagnetar(juce::Graphics& g)
         drawPatch(g, magnetarLedOff, R, 489, 248, 1.0f);
         return;
     }
-    const float c = std::clamp(processor.boardReadings().magnetarSweep, 0.0f, 1.0f);
+    const float c = std::clamp(model.chain().boardReadings().magnetarSweep, 0.0f, 1.0f);
     for (int j = 0; j < 12; ++j)
     {
         const float z = std::clamp(1.0f - 0.6f * std::abs(11.0f * c - float(j)), 0.0f, 1.0f);
@@ -323,7 +323,7 @@ void PreFxPage::paintSingularity(juce::Graphics& g)
 
 void PreFxPage::paintCaptureSlots(juce::Graphics& g)
 {
-    const auto order = processor.rigs().getPedalOrder();
+    const auto order = model.rigs().getPedalOrder();
     const int firstEmpty = board.firstEmptySlot();
     for (int i = 0; i < 4; ++i)
     {
@@ -364,7 +364,7 @@ void PreFxPage::paintCaptureSlots(juce::Graphics& g)
             drawPatch(g, ledOffArt[captureFace], R, 228, 345, 1.0f);
         drawKnobLabelsAndTitle(g, R, pedalFaceTable[captureFace], { "INPUT", "LEVEL" }, ".NAM CAPTURE");
 
-        const auto info = processor.captures().pedalCaptureInfo(i);
+        const auto info = model.captures().pedalCaptureInfo(i);
         const juce::Rectangle<float> W(R.getX() + 47.5f * s.x + 2.0f, R.getY() + 50.0f * s.y + 2.0f,
                                        std::max(0.0f, 237.5f * s.x - 4.0f), 0.0f);
         const auto& place = folderPlaces[size_t(i)];
@@ -389,14 +389,14 @@ void PreFxPage::paintCaptureSlots(juce::Graphics& g)
         drawLabel(g, info.name, { juce::roundToInt(W.getX() + 18), juce::roundToInt(W.getY() + 2), innerW, 18 }, 12,
                   Palette::amber);
         const auto folderLine = juce::String(place.index + 1) + " / " + juce::String(std::max(1, place.count))
-                                + juce::String::fromUTF8(" \xc2\xb7 ") + processor.captures().pedalCaptureTypeLabel(i);
+                                + juce::String::fromUTF8(" \xc2\xb7 ") + model.captures().pedalCaptureTypeLabel(i);
         drawLabel(g, folderLine, { juce::roundToInt(W.getX() + 18), juce::roundToInt(W.getY() + 19), innerW, 11 }, 8.5f,
                   Palette::amber.withAlpha(juce::uint8(0xbf)));
 
         if (info.slimmable)
         {
             const float y0 = W.getY() + 31.0f, cx = W.getX() + W.getWidth() / 2.0f;
-            const bool lite = processor.captures().isPedalCaptureLite(i);
+            const bool lite = model.captures().isPedalCaptureLite(i);
             for (const auto& [label, x, selected] :
                  { std::tuple { "FULL", cx - 31.0f, !lite }, std::tuple { "LITE", cx + 1.0f, lite } })
             {

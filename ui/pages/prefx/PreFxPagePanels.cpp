@@ -2,7 +2,7 @@
 // the look of a pedal moved without a lift, and the signal-path line along the foot of the page.
 #include "ui/pages/prefx/PreFxPage.h"
 
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "ui/look/AssetImages.h"
 #include "ui/look/Palette.h"
 #include "ui/pages/prefx/SignalPathLine.h"
@@ -103,7 +103,7 @@ void PreFxPage::paintDavodoPanel(juce::Graphics& g)
     g.fillRoundedRectangle(D, 4.0f);
 
     const auto nameInk = on ? Palette::amber : Palette::amber.withAlpha(juce::uint8(0x73));
-    if (auto* voice = dynamic_cast<juce::AudioParameterChoice*>(processor.parameters.getParameter("auVoice")))
+    if (auto* voice = dynamic_cast<juce::AudioParameterChoice*>(model.parameters.getParameter("auVoice")))
     {
         const int index = juce::roundToInt(paramValue("auVoice"));
         const int count = voice->choices.size();
@@ -187,10 +187,10 @@ SignalPathInputs PreFxPage::signalPathInputs() const
     in.fxLoop = switchOn("fxLoop");
     in.davodoOn = switchOn("auOn");
     in.davodoPre = switchOn("auPre");
-    in.pedalOrder = processor.rigs().getPedalOrder();
-    in.postOrder = processor.rigs().getPostOrder();
+    in.pedalOrder = model.rigs().getPedalOrder();
+    in.postOrder = model.rigs().getPostOrder();
     for (int i = 0; i < 4; ++i)
-        in.slotLoaded[size_t(i)] = processor.captures().hasPedalCapture(i);
+        in.slotLoaded[size_t(i)] = model.captures().hasPedalCapture(i);
     return in;
 }
 

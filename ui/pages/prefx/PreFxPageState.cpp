@@ -1,7 +1,7 @@
 // When the board's picture is out of date, and bringing the controls in line with the state.
 #include "ui/pages/prefx/PreFxPage.h"
 
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "ui/pages/prefx/PreFxSignature.h"
 
 namespace virn::ui
@@ -11,13 +11,13 @@ uint64_t PreFxPage::stateSignature()
 {
     PreFxSignatureInputs in;
     in.param = [this](const char* id) { return paramValue(id); };
-    const auto readings = processor.boardReadings();
+    const auto readings = model.chain().boardReadings();
     in.cepheidLamp = readings.cepheidLamp;
     in.neutronGainReductionDb = readings.neutronGainReductionDb;
     in.crescentSweep = readings.crescentSweep;
     in.magnetarSweep = readings.magnetarSweep;
-    const auto pedals = processor.rigs().getPedalOrder();
-    const auto posts = processor.rigs().getPostOrder();
+    const auto pedals = model.rigs().getPedalOrder();
+    const auto posts = model.rigs().getPostOrder();
     for (size_t k = 0; k < in.pedalOrder.size(); ++k)
         in.pedalOrder[k] = pedals[k];
     for (size_t k = 0; k < in.postOrder.size(); ++k)
@@ -26,9 +26,9 @@ uint64_t PreFxPage::stateSignature()
     for (int i = 0; i < 4; ++i)
     {
         const auto slot = size_t(i);
-        in.slotLoaded[slot] = processor.captures().hasPedalCapture(i);
-        in.slotName[slot] = processor.captures().pedalCaptureInfo(i).name;
-        in.slotLite[slot] = processor.captures().isPedalCaptureLite(i);
+        in.slotLoaded[slot] = model.captures().hasPedalCapture(i);
+        in.slotName[slot] = model.captures().pedalCaptureInfo(i).name;
+        in.slotLite[slot] = model.captures().isPedalCaptureLite(i);
     }
     return preFxSignature(in);
 }
@@ -37,7 +37,7 @@ void PreFxPage::refreshFromState()
 {
     std::array<int, 7> builtin {};
     size_t n = 0;
-    for (int code : processor.rigs().getPedalOrder())
+    for (int code : model.rigs().getPedalOrder())
         if (code >= 0 && code <= 6 && n < builtin.size())
             builtin[n++] = code;
     if (builtin != board.builtinOrder || (!grips.empty() && grips.front()->getWidth() == 0))
@@ -46,12 +46,12 @@ void PreFxPage::refreshFromState()
         relayoutUpperRow();
     }
 
-    const auto posts = processor.rigs().getPostOrder();
+    const auto posts = model.rigs().getPostOrder();
     for (size_t k = 0; k < board.postOrderCache.size(); ++k)
         board.postOrderCache[k] = posts[k];
 
     for (int slot = 0; slot < 4; ++slot)
-        board.slotLoaded[size_t(slot)] = processor.captures().hasPedalCapture(slot);
+        board.slotLoaded[size_t(slot)] = model.captures().hasPedalCapture(slot);
     board.lowerScroll = board.clampedScroll();
     refreshSlotControls();
     relayoutLowerRow();
@@ -68,8 +68,8 @@ void PreFxPage::refreshSlotControls()
         bool slimmable = false;
         if (loaded)
         {
-            slimmable = processor.captures().pedalCaptureInfo(slot).slimmable;
-            const auto path = processor.captures().pedalCapturePath(slot);
+            slimmable = model.captures().pedalCaptureInfo(slot).slimmable;
+            const auto path = model.captures().pedalCapturePath(slot);
             if (path != folderPlaces[i].path)
                 refreshFolderPlace(slot, path);
         }

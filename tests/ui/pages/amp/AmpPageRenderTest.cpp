@@ -4,6 +4,7 @@
 
 #include "tests/support/TestWalk.h"
 #include "tests/ui/EditorTestSupport.h"
+#include "tests/ui/FakeChain.h"
 #include "tests/ui/PageTestSupport.h"
 #include "ui/look/VirnLookAndFeel.h"
 #include "ui/pages/amp/AmpPage.h"
@@ -30,7 +31,7 @@ const Face faces[] = {
 
 struct Painted : ::testing::Test
 {
-    VirnProcessor processor { false };
+    test::FakeChain chain;
     test::RecordingServices services;
     ui::VirnLookAndFeel lnf;
     std::unique_ptr<ui::AmpPage> page;
@@ -45,13 +46,13 @@ struct Painted : ::testing::Test
 
     void show(const Face& f, bool ampOn)
     {
-        test::setPlain(processor, "anOn", 0.0f);
-        test::setPlain(processor, "ampModel", float(f.amp));
-        test::setPlain(processor, "anOn", f.rovavurad ? 1.0f : 0.0f);
-        test::setPlain(processor, "ampOn", ampOn ? 1.0f : 0.0f);
+        test::setPlain(chain, "anOn", 0.0f);
+        test::setPlain(chain, "ampModel", float(f.amp));
+        test::setPlain(chain, "anOn", f.rovavurad ? 1.0f : 0.0f);
+        test::setPlain(chain, "ampOn", ampOn ? 1.0f : 0.0f);
         if (page == nullptr)
         {
-            page = std::make_unique<ui::AmpPage>(processor, services);
+            page = std::make_unique<ui::AmpPage>(chain.editorModel(), services);
             page->setLookAndFeel(&lnf);
         }
         page->pollState();

@@ -17,13 +17,13 @@ namespace
 {
 using namespace virn;
 
-float value(VirnProcessor& p, const char* id) { return ui::getParamValue(p, id); }
+float value(VirnProcessor& p, const char* id) { return ui::getParamValue(p.editorModel(), id); }
 
 struct AmpPageFixture : ::testing::Test
 {
     VirnProcessor processor { false };
     test::RecordingServices services;
-    std::unique_ptr<ui::AmpPage> page = std::make_unique<ui::AmpPage>(processor, services);
+    std::unique_ptr<ui::AmpPage> page = std::make_unique<ui::AmpPage>(processor.editorModel(), services);
 
     // The tests read the event log, which the cab logger's timer empties whenever it fires.
     AmpPageFixture() { test::probe(processor).cabLogger().reset(); }
@@ -355,7 +355,7 @@ TEST_F(CaptureLoads, AChainBPageSwitchesItsOwnAmpAndKeepsItsCaptureButtons)
 {
     auto* chainB = processor.getChainB();
     ASSERT_NE(chainB, nullptr);
-    ui::AmpPage pageB(*chainB, services);
+    ui::AmpPage pageB(chainB->editorModel(), services);
     test::setPlain(*chainB, "ampModel", 0.0f);
     pageB.refreshFromState();
     EXPECT_TRUE(pageB.importButton->isVisible()) << "chain B shows its capture buttons on every amp";

@@ -62,7 +62,7 @@ struct CabPageTest : ::testing::Test
 TEST_F(CabPageTest, OpensOnCabAInTheDistanceView)
 {
     setPlain(p, "cabBOn", 1.0f);
-    CabPage page(p, services);
+    CabPage page(p.editorModel(), services);
     EXPECT_EQ(page.leftView, 0);
     EXPECT_EQ(page.editCab, 0);
     EXPECT_EQ(page.shownCab, 0);
@@ -81,7 +81,7 @@ TEST_F(CabPageTest, OpensOnCabAInTheDistanceView)
 
 TEST_F(CabPageTest, TheShownCabAndViewDecideWhatIsVisible)
 {
-    CabPage page(p, services);
+    CabPage page(p.editorModel(), services);
     page.editCab = 1;
     page.applyCabView();
     EXPECT_EQ(page.shownCab, 0) << "without DUAL CAB the page shows CAB A whatever editCab says";
@@ -108,7 +108,7 @@ TEST_F(CabPageTest, ClearButtonsShowOnlyWithAUserIr)
 {
     FactoryIrs factory;
     const auto ir = factory.add("Own.wav");
-    CabPage page(p, services);
+    CabPage page(p.editorModel(), services);
     EXPECT_FALSE(page.clearIrButtons[0][1]->isVisible());
     EXPECT_TRUE(page.fileDropped(ir, { 900, 400 }));
     EXPECT_EQ(irName(0, 1), "Own.wav") << "the mic panel's lower half is Mic 2";
@@ -123,7 +123,7 @@ TEST_F(CabPageTest, DropsPickTheMicByPlace)
     FactoryIrs factory;
     const auto ir = factory.add("Drop.flac.wav");
     const auto flac = factory.root.getChildFile("x.txt");
-    CabPage page(p, services);
+    CabPage page(p.editorModel(), services);
     EXPECT_FALSE(page.fileDropped(flac, { 900, 400 })) << "not an IR";
     struct Case
     {
@@ -160,7 +160,7 @@ TEST_F(CabPageTest, ArrowsStepTheFactoryListInMenuOrder)
         order.add(f.getFileName());
     EXPECT_EQ(order.joinIntoString("|"), "AB - Y.wav|Cabs - X.wav|Cabs.wav|cabs - Z.wav");
 
-    CabPage page(p, services);
+    CabPage page(p.editorModel(), services);
     page.stepIr(0, 1);
     EXPECT_EQ(irName(0, 0), "AB - Y.wav") << "NEXT without an IR takes the first";
     page.stepIr(0, -1);
@@ -179,7 +179,7 @@ TEST_F(CabPageTest, ArrowsStepAnOwnFolderBeforeTheFactoryList)
     const auto own = factory.root.getChildFile("mine");
     const auto ir9 = writeIr(own.getChildFile("IR 9.wav"));
     writeIr(own.getChildFile("IR 10.wav"));
-    CabPage page(p, services);
+    CabPage page(p.editorModel(), services);
     juce::String error;
     p.cabinets().loadCabIr(error, 0, ir9);
     ASSERT_TRUE(error.isEmpty());
@@ -195,7 +195,7 @@ TEST_F(CabPageTest, ArrowsStepAnOwnFolderBeforeTheFactoryList)
 TEST_F(CabPageTest, Virivu810ReportsAMissingCab)
 {
     FactoryIrs factory;
-    CabPage page(p, services);
+    CabPage page(p.editorModel(), services);
     page.loadVirivu810();
     EXPECT_TRUE(services.statuses.strings.getLast().startsWith("VIRIVU 810 bass cab not loaded: "))
         << services.statuses.strings.getLast();
@@ -215,7 +215,7 @@ TEST_F(CabPageTest, Virivu810ReportsAMissingCab)
 
 TEST_F(CabPageTest, MicDragsSnapAndFollowThePointer)
 {
-    CabPage page(p, services);
+    CabPage page(p.editorModel(), services);
     setPlain(p, "mic1Dist", 1.0f);
     page.distMarkerShown[0] = page.targetMicDist(0);
     const auto scene = page.micScene();
@@ -247,7 +247,7 @@ TEST_F(CabPageTest, MicDragsSnapAndFollowThePointer)
 
 TEST_F(CabPageTest, DistanceMarkersGlideWithTheSignature)
 {
-    CabPage page(p, services);
+    CabPage page(p.editorModel(), services);
     page.pollState();
     const float before = page.distMarkerShown[0];
     setPlain(p, "mic1Dist", 12.0f);
@@ -379,7 +379,7 @@ bool near(juce::Colour a, juce::Colour b, int tolerance = 12)
 TEST_F(CabPageTest, PaintsEachViewAndWritesScreenshots)
 {
     VirnLookAndFeel lnf;
-    CabPage page(p, services);
+    CabPage page(p.editorModel(), services);
     page.setLookAndFeel(&lnf);
 
     auto single = paintPage(page);
@@ -440,7 +440,7 @@ juce::MouseEvent pageEvent(CabPage& page, juce::Point<float> at, juce::Point<flo
 
 TEST_F(CabPageTest, EqHandlesDragWheelAndReset)
 {
-    CabPage page(p, services);
+    CabPage page(p.editorModel(), services);
     page.selectLeftView(1);
     setPlain(p, "mic1EqOn", 1.0f);
     setPlain(p, "mic1EqLc", 80.0f);
@@ -498,7 +498,7 @@ TEST_F(CabPageTest, ANewDualCabAnalysisRepaintsTheDualView)
 {
     setPlain(p, "cabBOn", 1.0f);
     setPlain(p, "cabBVoice", 5.0f);
-    CabPage page(p, services);
+    CabPage page(p.editorModel(), services);
     page.selectLeftView(2);
     p.cabinets().refreshMicIrs(true);
     page.stateSignature();
@@ -519,7 +519,7 @@ namespace
 {
 TEST_F(CabPageTest, OhmsItemsNameTheCabWhenTheyFit)
 {
-    CabPage page(p, services);
+    CabPage page(p.editorModel(), services);
     setPlain(p, "cabType", 1.0f);
     auto& combo = *page.ohmsCombos[0];
     const auto ohm = cabtext::ohmSuffix();

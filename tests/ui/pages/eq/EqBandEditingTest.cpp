@@ -16,27 +16,27 @@ using test::setPlain;
 
 struct EqEditing : ::testing::Test
 {
-    VirnProcessor processor { false };
+    test::FakeChain chain;
     test::RecordingServices services;
-    std::unique_ptr<ui::EqPage> page = std::make_unique<ui::EqPage>(processor, services);
-    test::GestureHost host { processor };
+    std::unique_ptr<ui::EqPage> page = std::make_unique<ui::EqPage>(chain.editorModel(), services);
+    test::GestureHost host { chain.host };
 
     void parametric()
     {
-        setPlain(processor, "teqOn", 1.0f);
-        setPlain(processor, "teqMode", 1.0f);
+        setPlain(chain, "teqOn", 1.0f);
+        setPlain(chain, "teqMode", 1.0f);
         page->selectEqView(true);
     }
     void graphicTen()
     {
-        setPlain(processor, "teqOn", 1.0f);
-        setPlain(processor, "teqMode", 0.0f);
+        setPlain(chain, "teqOn", 1.0f);
+        setPlain(chain, "teqMode", 0.0f);
         page->selectEqView(true);
     }
     juce::Point<float> dot(int band)
     {
-        return { ui::eqgeo::graphX(rawValue(processor, ("teqF" + std::to_string(band + 1)).c_str())),
-                 ui::eqgeo::graphY(rawValue(processor, ("teqG" + std::to_string(band + 1)).c_str())) };
+        return { ui::eqgeo::graphX(rawValue(chain, ("teqF" + std::to_string(band + 1)).c_str())),
+                 ui::eqgeo::graphY(rawValue(chain, ("teqG" + std::to_string(band + 1)).c_str())) };
     }
 };
 
@@ -52,22 +52,22 @@ TEST_F(EqEditing, NineBandCapDragThroughRealMouseEvents)
     page->mouseDown(event(cap, cap));
     EXPECT_EQ(page->eqDragBand, 4);
     page->mouseDrag(event(cap.translated(0, -93), cap));
-    EXPECT_NEAR(rawValue(processor, "eq5"), 12.0f, 1e-3f) << "93 px up is +12 dB";
+    EXPECT_NEAR(rawValue(chain, "eq5"), 12.0f, 1e-3f) << "93 px up is +12 dB";
     page->mouseDrag(event(cap.translated(0, -150), cap));
-    EXPECT_NEAR(rawValue(processor, "eq5"), 12.0f, 1e-3f) << "and no further";
+    EXPECT_NEAR(rawValue(chain, "eq5"), 12.0f, 1e-3f) << "and no further";
     page->mouseUp(event(cap.translated(0, -150), cap));
     EXPECT_EQ(page->eqDragBand, -1);
     EXPECT_TRUE(host.balanced());
 
-    setPlain(processor, "eq5", 0.0f);
+    setPlain(chain, "eq5", 0.0f);
     page->mouseDown(event(cap, cap));
     page->mouseDrag(event(cap.translated(0, -93), cap, juce::ModifierKeys::shiftModifier));
-    EXPECT_NEAR(rawValue(processor, "eq5"), 3.0f, 1e-3f) << "Shift drags at a quarter";
+    EXPECT_NEAR(rawValue(chain, "eq5"), 3.0f, 1e-3f) << "Shift drags at a quarter";
     page->mouseUp(event(cap.translated(0, -93), cap));
     EXPECT_TRUE(host.balanced());
 
     page->mouseDoubleClick(event(cap, cap));
-    EXPECT_NEAR(rawValue(processor, "eq5"), 0.0f, 1e-3f) << "double-click is 0 dB";
+    EXPECT_NEAR(rawValue(chain, "eq5"), 0.0f, 1e-3f) << "double-click is 0 dB";
 
     page->pointerDown(at(623.5f, 457.6f));
     EXPECT_EQ(page->eqDragBand, -1) << "457.6 lies outside";
@@ -82,14 +82,14 @@ TEST_F(EqEditing, CutShortDragsEndTheirGestures)
     page->pointerDown(at(366.5f, 300));
     page->pointerDrag(at(366.5f, 280, { 366.5f, 300 }));
     page->pointerDown(at(431, 300, {}, 1));
-    EXPECT_EQ(host.open[processor.parameters.getParameter("eq1")->getParameterIndex()], 0);
+    EXPECT_EQ(host.open[chain.parameters.getParameter("eq1")->getParameterIndex()], 0);
     page->pointerUp(at(431, 300, {}, 1));
     EXPECT_TRUE(host.balanced()) << "press during a 9-band drag";
 
     // The host switches the TEN EQ on in the middle of a 9-band drag: the view switch ends it.
     page->pointerDown(at(495.5f, 300));
     EXPECT_FALSE(host.balanced());
-    setPlain(processor, "teqOn", 1.0f);
+    setPlain(chain, "teqOn", 1.0f);
     page->pollState();
     EXPECT_TRUE(page->tenViewShown);
     EXPECT_TRUE(host.balanced()) << "view switch while dragging";
@@ -108,7 +108,7 @@ TEST_F(EqEditing, CutShortDragsEndTheirGestures)
     // A TEN press open when the page goes.
     page->pointerDown(at(c2, 400));
     page->pointerDrag(at(c2, 366, { c2, 400 }));
-    EXPECT_NEAR(rawValue(processor, "teqG3"), 10.0f, 1e-3f) << "3.4 px per dB";
+    EXPECT_NEAR(rawValue(chain, "teqG3"), 10.0f, 1e-3f) << "3.4 px per dB";
     EXPECT_FALSE(host.balanced());
     page.reset();
     EXPECT_TRUE(host.balanced()) << "destruction";
@@ -124,7 +124,7 @@ TEST_F(EqEditing, PinchHalvesQAndBothReleasesBalance)
     EXPECT_EQ(page->pinchSource, 1);
     page->pointerDrag(at(d.x + 100, d.y, { d.x + 100, d.y }, 1));
     page->pointerDrag(at(d.x + 200, d.y, { d.x + 100, d.y }, 1));
-    EXPECT_NEAR(rawValue(processor, "teqQ4"), 0.5f, 0.01f);
+    EXPECT_NEAR(rawValue(chain, "teqQ4"), 0.5f, 0.01f);
     page->pointerUp(at(d.x + 200, d.y, {}, 1));
     EXPECT_EQ(page->pinchSource, -1);
     page->pointerUp(at(d.x, d.y));
@@ -138,13 +138,13 @@ TEST_F(EqEditing, DotDragMovesFrequencyAndGain)
     const auto d = dot(4); // 800 Hz, 0 dB
     page->pointerDown(at(d.x, d.y));
     page->pointerDrag(at(d.x + 50, d.y - 113.0f / 2, d));
-    EXPECT_NEAR(rawValue(processor, "teqG5"), 9.0f, 0.05f);
-    EXPECT_NEAR(rawValue(processor, "teqF5"), ui::eqgeo::graphFrequency(d.x + 50), 2.0f);
+    EXPECT_NEAR(rawValue(chain, "teqG5"), 9.0f, 0.05f);
+    EXPECT_NEAR(rawValue(chain, "teqF5"), ui::eqgeo::graphFrequency(d.x + 50), 2.0f);
     page->pointerUp(at(d.x + 50, d.y - 113.0f / 2));
     EXPECT_TRUE(host.balanced());
 
     page->pointerDown(at(d.x + 50, d.y - 113.0f / 2, {}, 0, juce::ModifierKeys::altModifier));
-    EXPECT_NEAR(rawValue(processor, "teqDyn5"), 1.0f, 1e-6f) << "Alt-click toggles dynamic";
+    EXPECT_NEAR(rawValue(chain, "teqDyn5"), 1.0f, 1e-6f) << "Alt-click toggles dynamic";
     EXPECT_EQ(page->tenDragTarget, -1) << "and starts no drag";
     page->pointerUp(at(d.x + 50, d.y - 113.0f / 2));
     EXPECT_TRUE(host.balanced());
@@ -156,26 +156,26 @@ TEST_F(EqEditing, BoxesClickToggleAndDragMove)
     const auto hpf = ui::eqgeo::tenHpfBox.getCentre();
     page->pointerDown(at(hpf.x, hpf.y));
     page->pointerUp(at(hpf.x, hpf.y));
-    EXPECT_NEAR(rawValue(processor, "teqHpfOn"), 1.0f, 1e-6f) << "a click toggles";
-    const float before = rawValue(processor, "teqHpf");
+    EXPECT_NEAR(rawValue(chain, "teqHpfOn"), 1.0f, 1e-6f) << "a click toggles";
+    const float before = rawValue(chain, "teqHpf");
     page->pointerDown(at(hpf.x, hpf.y));
     page->pointerDrag(at(hpf.x, hpf.y - 2, hpf));
-    EXPECT_EQ(rawValue(processor, "teqHpf"), before) << "under 3 px nothing moves";
+    EXPECT_EQ(rawValue(chain, "teqHpf"), before) << "under 3 px nothing moves";
     page->pointerDrag(at(hpf.x, hpf.y - 36, hpf));
-    EXPECT_GT(rawValue(processor, "teqHpf"), before);
+    EXPECT_GT(rawValue(chain, "teqHpf"), before);
     page->pointerUp(at(hpf.x, hpf.y - 36));
-    EXPECT_NEAR(rawValue(processor, "teqHpfOn"), 1.0f, 1e-6f) << "a drag does not toggle";
+    EXPECT_NEAR(rawValue(chain, "teqHpfOn"), 1.0f, 1e-6f) << "a drag does not toggle";
     const auto out = ui::eqgeo::tenOutBox.getCentre();
     page->pointerDown(at(out.x, out.y));
     page->pointerUp(at(out.x, out.y));
-    EXPECT_NEAR(rawValue(processor, "teqOut"), 0.0f, 1e-6f) << "a click on OUT changes nothing";
+    EXPECT_NEAR(rawValue(chain, "teqOut"), 0.0f, 1e-6f) << "a click on OUT changes nothing";
     page->pointerDoubleClick(at(hpf.x, hpf.y));
-    EXPECT_NEAR(rawValue(processor, "teqHpf"), 80.0f, 0.5f) << "double-click restores the default";
+    EXPECT_NEAR(rawValue(chain, "teqHpf"), 80.0f, 0.5f) << "double-click restores the default";
     EXPECT_TRUE(host.balanced());
 
     const auto strip = juce::Point<float>(ui::eqgeo::graphX(1600.0f), 271.0f - 37.0f);
     page->pointerDown(at(strip.x, strip.y));
-    EXPECT_NEAR(rawValue(processor, "teqG6"), 15.0f, 1e-3f) << "a strip press sets the gain at once";
+    EXPECT_NEAR(rawValue(chain, "teqG6"), 15.0f, 1e-3f) << "a strip press sets the gain at once";
     page->pointerUp(at(strip.x, strip.y));
     EXPECT_TRUE(host.balanced());
 }
@@ -197,7 +197,7 @@ TEST_F(EqEditing, CardClickOpensTheValueEditorWithTheValue)
     const float x = ui::eqgeo::columnCentre(2);
     for (const auto& c : cases)
     {
-        setPlain(processor, c.id, c.value);
+        setPlain(chain, c.id, c.value);
         page->pointerDown(at(x, c.y));
         page->pointerUp(at(x, c.y));
         ASSERT_TRUE(page->valueEditor->isVisible()) << c.text;
@@ -206,10 +206,10 @@ TEST_F(EqEditing, CardClickOpensTheValueEditorWithTheValue)
         page->cancelValueEditor();
     }
     // 2 px of travel still counts as a click; the value moved meanwhile.
-    setPlain(processor, "teqG3", 0.0f);
+    setPlain(chain, "teqG3", 0.0f);
     page->pointerDown(at(x, 515));
     page->pointerDrag(at(x, 513, { x, 515 }));
-    EXPECT_NEAR(rawValue(processor, "teqG3"), 0.3f, 1e-3f) << "1/3 dB on the gain's 0.1 dB steps";
+    EXPECT_NEAR(rawValue(chain, "teqG3"), 0.3f, 1e-3f) << "1/3 dB on the gain's 0.1 dB steps";
     page->pointerUp(at(x, 513));
     EXPECT_TRUE(page->valueEditor->isVisible());
     page->cancelValueEditor();
@@ -218,14 +218,14 @@ TEST_F(EqEditing, CardClickOpensTheValueEditorWithTheValue)
     // The bottom row of the first card toggles the low shelf; the wheel steps gain and Q.
     page->pointerDown(at(ui::eqgeo::columnCentre(0), 528));
     page->pointerUp(at(ui::eqgeo::columnCentre(0), 528));
-    EXPECT_NEAR(rawValue(processor, "teqShelfLo"), 0.0f, 1e-6f);
-    setPlain(processor, "teqQ3", 1.0f);
+    EXPECT_NEAR(rawValue(chain, "teqShelfLo"), 0.0f, 1e-6f);
+    setPlain(chain, "teqQ3", 1.0f);
     page->pointerWheel(at(x, 528), 0.5f);
-    EXPECT_NEAR(rawValue(processor, "teqQ3"), std::exp(0.6f), 0.01f);
+    EXPECT_NEAR(rawValue(chain, "teqQ3"), std::exp(0.6f), 0.01f);
     page->pointerWheel(at(x, 515, {}, 0, juce::ModifierKeys::shiftModifier), 1.0f);
-    EXPECT_NEAR(rawValue(processor, "teqG3"), 0.4f, 1e-3f) << "a quarter step with Shift: 0.3 + 0.125";
+    EXPECT_NEAR(rawValue(chain, "teqG3"), 0.4f, 1e-3f) << "a quarter step with Shift: 0.3 + 0.125";
     page->pointerMagnify(at(10, 10), 2.0f);
-    EXPECT_NEAR(rawValue(processor, "teqQ3"), std::exp(0.6f) / 2.0f, 0.01f) << "magnify falls back to the selection";
+    EXPECT_NEAR(rawValue(chain, "teqQ3"), std::exp(0.6f) / 2.0f, 0.01f) << "magnify falls back to the selection";
     EXPECT_TRUE(host.balanced());
 }
 

@@ -62,9 +62,9 @@ TEST(EqHitTest, EdgeTable)
 
 TEST(EqHoverHelp, TextsUnderThePointer)
 {
-    VirnProcessor processor(false);
+    test::FakeChain chain;
     test::RecordingServices services;
-    ui::EqPage page(processor, services);
+    ui::EqPage page(chain.editorModel(), services);
 
     const auto honk = page.helpTextAt({ 623.5f, 300 });
     EXPECT_TRUE(honk.startsWith("1 kHz: mids (honk / punch)")) << honk;
@@ -74,26 +74,26 @@ TEST(EqHoverHelp, TextsUnderThePointer)
     EXPECT_EQ(graphicBandHelpText(8).fromFirstOccurrenceOf(": ", false, false),
               graphicBandHelpText(7).fromFirstOccurrenceOf(": ", false, false));
 
-    setPlain(processor, "teqOn", 1.0f);
+    setPlain(chain, "teqOn", 1.0f);
     page.selectEqView(true);
     const auto cut = page.helpTextAt({ eqgeo::columnCentre(5), 400 });
     EXPECT_TRUE(cut.startsWith("CUT 1.6 kHz: upper mids (cut)")) << cut;
     EXPECT_TRUE(cut.endsWith("\nDrag the fader up to boost, down to cut. Double-click = 0 dB."));
     EXPECT_TRUE(page.helpTextAt(eqgeo::tenHpfBox.getCentre()).contains("(great for high gain). Click: on / off."));
 
-    setPlain(processor, "teqMode", 1.0f);
+    setPlain(chain, "teqMode", 1.0f);
     const float card3 = eqgeo::columnCentre(3);
     EXPECT_EQ(page.helpTextAt({ card3, 500 }), "Drag to set frequency. Click to type.");
     EXPECT_EQ(page.helpTextAt({ card3, 508 }), "Drag to set frequency. Click to type.");
     EXPECT_EQ(page.helpTextAt({ card3, 515 }), "Drag to set gain. Click to type.");
     EXPECT_EQ(page.helpTextAt({ card3, 528 }), "Drag to set Q. Or scroll / pinch on the band dot.");
-    setPlain(processor, "teqDyn4", 1.0f);
+    setPlain(chain, "teqDyn4", 1.0f);
     EXPECT_TRUE(page.helpTextAt({ card3, 528 }).isEmpty()) << "a dynamic band's row holds its threshold";
     EXPECT_TRUE(page.helpTextAt({ eqgeo::columnCentre(0), 528 }).isEmpty()) << "the low shelf has no Q";
-    setPlain(processor, "teqShelfLo", 0.0f);
+    setPlain(chain, "teqShelfLo", 0.0f);
     EXPECT_EQ(page.helpTextAt({ eqgeo::columnCentre(0), 528 }), "Drag to set Q. Or scroll / pinch on the band dot.");
 
-    setPlain(processor, "teqF6", 2000.0f);
+    setPlain(chain, "teqF6", 2000.0f);
     const auto moved = page.helpTextAt({ eqgeo::graphX(2000), eqgeo::graphY(0) });
     EXPECT_TRUE(moved.startsWith("CUT 2 kHz: upper mids (cut)")) << moved;
     EXPECT_TRUE(moved.endsWith("Scroll or pinch = width (Q)."));

@@ -17,7 +17,7 @@ using test::setPlain;
 struct TenPresets : ::testing::Test
 {
     juce::TemporaryFile tempDir;
-    VirnProcessor processor { false };
+    test::FakeChain chain;
     test::RecordingServices services;
     std::unique_ptr<ui::EqPage> page;
     juce::File folder;
@@ -25,8 +25,8 @@ struct TenPresets : ::testing::Test
     void SetUp() override
     {
         folder = tempDir.getFile().getChildFile("Presets").getChildFile("VirnTen");
-        setPlain(processor, "teqOn", 1.0f);
-        page = std::make_unique<ui::EqPage>(processor, services);
+        setPlain(chain, "teqOn", 1.0f);
+        page = std::make_unique<ui::EqPage>(chain.editorModel(), services);
         page->userPresetFolder = folder;
     }
     void TearDown() override
@@ -44,31 +44,31 @@ struct TenPresets : ::testing::Test
 
 TEST_F(TenPresets, FactoryLoadSetsEveryTenValueAndTheStateKeyMarksEdits)
 {
-    test::GestureHost host(processor);
+    test::GestureHost host(chain.host);
     page->loadTenFactoryPreset(4); // PALM MUTE TIGHT
     for (int n = 1; n <= 10; ++n)
     {
         const auto dyn = "teqDyn" + std::to_string(n), thr = "teqThr" + std::to_string(n);
-        EXPECT_EQ(rawValue(processor, dyn.c_str()), (n == 2 || n == 3) ? 1.0f : 0.0f) << n;
-        EXPECT_NEAR(rawValue(processor, thr.c_str()), -20.0f, 1e-4f) << n;
+        EXPECT_EQ(rawValue(chain, dyn.c_str()), (n == 2 || n == 3) ? 1.0f : 0.0f) << n;
+        EXPECT_NEAR(rawValue(chain, thr.c_str()), -20.0f, 1e-4f) << n;
     }
-    EXPECT_NEAR(rawValue(processor, "teqG2"), -3.0f, 1e-4f);
-    EXPECT_EQ(rawValue(processor, "teqHpfOn"), 1.0f);
-    EXPECT_NEAR(rawValue(processor, "teqHpf"), 110.0f, 0.05f);
-    EXPECT_EQ(rawValue(processor, "teqLpfOn"), 0.0f);
+    EXPECT_NEAR(rawValue(chain, "teqG2"), -3.0f, 1e-4f);
+    EXPECT_EQ(rawValue(chain, "teqHpfOn"), 1.0f);
+    EXPECT_NEAR(rawValue(chain, "teqHpf"), 110.0f, 0.05f);
+    EXPECT_EQ(rawValue(chain, "teqLpfOn"), 0.0f);
     EXPECT_EQ(services.lastStatus(), "TEN: PALM MUTE TIGHT");
     EXPECT_TRUE(host.balanced());
     EXPECT_EQ(page->tenPresetLabel(), "PALM MUTE TIGHT");
     EXPECT_FALSE(page->tenPresetEdited());
 
-    const auto key = ui::tenStateKey(processor.parameters);
+    const auto key = ui::tenStateKey(chain.parameters);
     EXPECT_TRUE(key.startsWith("teqOn:1.0000;teqMode:0.0000;teqShelfLo:1.0000;")) << key;
     EXPECT_TRUE(key.contains(";teqG1:-1.0000;teqF1:80.0000;teqQ1:1.0000;teqDyn1:0.0000;teqThr1:-20.0000;"));
     EXPECT_EQ(juce::StringArray::fromTokens(key, ";", {}).size(), 60) << "59 values and the end";
 
-    setPlain(processor, "teqG7", 1.0f);
+    setPlain(chain, "teqG7", 1.0f);
     EXPECT_TRUE(page->tenPresetEdited());
-    setPlain(processor, "teqG7", 0.0f);
+    setPlain(chain, "teqG7", 0.0f);
     EXPECT_FALSE(page->tenPresetEdited()) << "undoing the change clears EDITED";
 
     page->loadTenFactoryPreset(12);
@@ -94,7 +94,7 @@ TEST_F(TenPresets, SaveRenameDeleteWithTheirMessages)
     EXPECT_EQ(services.lastStatus(), "Please enter a name");
 
     // SAVE with a user preset current writes over it without asking.
-    setPlain(processor, "teqG5", 4.0f);
+    setPlain(chain, "teqG5", 4.0f);
     EXPECT_TRUE(page->tenPresetEdited());
     page->tenSave(false);
     settle();
@@ -125,7 +125,7 @@ TEST_F(TenPresets, SaveRenameDeleteWithTheirMessages)
     page->loadTenUserPreset("Lead Tone");
     settle();
     EXPECT_EQ(services.lastStatus(), "TEN USER: Lead Tone");
-    EXPECT_NEAR(rawValue(processor, "teqG5"), 4.0f, 1e-3f);
+    EXPECT_NEAR(rawValue(chain, "teqG5"), 4.0f, 1e-3f);
     page->tenRename();
     services.answer("Other");
     settle();
@@ -139,7 +139,7 @@ TEST_F(TenPresets, SaveRenameDeleteWithTheirMessages)
     EXPECT_EQ(services.lastStatus(), "Deleted \"Lead Tone\"");
     EXPECT_EQ(page->tenPresetKind, 0);
     EXPECT_EQ(page->tenPresetLabel(), "TEN PRESETS");
-    EXPECT_NEAR(rawValue(processor, "teqG5"), 4.0f, 1e-3f) << "the settings stay";
+    EXPECT_NEAR(rawValue(chain, "teqG5"), 4.0f, 1e-3f) << "the settings stay";
 
     page->loadTenUserPreset("Missing");
     settle();

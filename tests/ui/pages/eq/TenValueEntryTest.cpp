@@ -90,12 +90,12 @@ TEST(TenValueParser, FrequencyGainAndQFormats)
 
 TEST(TenValueEntry, CommitWritesOneGestureAndRefusesNonFiniteText)
 {
-    VirnProcessor processor(false);
+    test::FakeChain chain;
     test::RecordingServices services;
-    setPlain(processor, "teqOn", 1.0f);
-    setPlain(processor, "teqMode", 1.0f);
-    ui::EqPage page(processor, services);
-    test::GestureHost host(processor);
+    setPlain(chain, "teqOn", 1.0f);
+    setPlain(chain, "teqMode", 1.0f);
+    ui::EqPage page(chain.editorModel(), services);
+    test::GestureHost host(chain.host);
 
     auto type = [&](int kind, int band, const char* text) {
         page.openValueEditor(kind, band);
@@ -103,18 +103,18 @@ TEST(TenValueEntry, CommitWritesOneGestureAndRefusesNonFiniteText)
         page.commitValueEditor();
     };
     type(tenValueFrequency, 3, "1.5k");
-    EXPECT_NEAR(rawValue(processor, "teqF4"), 1500.0f, 1.0f);
+    EXPECT_NEAR(rawValue(chain, "teqF4"), 1500.0f, 1.0f);
     EXPECT_EQ(page.tenSelectedBand, 3);
     EXPECT_FALSE(page.valueEditor->isVisible());
     EXPECT_EQ(host.begins, 1);
 
-    setPlain(processor, "teqG4", 2.0f);
+    setPlain(chain, "teqG4", 2.0f);
     for (const char* bad : { "nan", "inf", "-INF dB", "abc" })
     {
         type(tenValueGain, 3, bad);
-        EXPECT_EQ(rawValue(processor, "teqG4"), 2.0f) << bad;
+        EXPECT_EQ(rawValue(chain, "teqG4"), 2.0f) << bad;
     }
-    EXPECT_TRUE(std::isfinite(rawValue(processor, "teqG4")));
+    EXPECT_TRUE(std::isfinite(rawValue(chain, "teqG4")));
 
     page.tenSelectedBand = 7;
     type(tenValueGain, 3, "   ");
@@ -123,16 +123,16 @@ TEST(TenValueEntry, CommitWritesOneGestureAndRefusesNonFiniteText)
     page.openValueEditor(tenValueQ, 5);
     page.valueEditor->setText("4", juce::dontSendNotification);
     page.cancelValueEditor();
-    EXPECT_NEAR(rawValue(processor, "teqQ6"), 1.0f, 1e-4f) << "Escape applies nothing";
+    EXPECT_NEAR(rawValue(chain, "teqQ6"), 1.0f, 1e-4f) << "Escape applies nothing";
     page.commitValueEditor();
-    EXPECT_NEAR(rawValue(processor, "teqQ6"), 1.0f, 1e-4f) << "a closed editor commits nothing";
+    EXPECT_NEAR(rawValue(chain, "teqQ6"), 1.0f, 1e-4f) << "a closed editor commits nothing";
 
     page.openValueEditor(tenValueQ, 5);
     page.valueEditor->setText("4", juce::dontSendNotification);
     page.openValueEditor(tenValueGain, 1);
     EXPECT_EQ(page.valueEditBand, 1) << "reopening drops the earlier text";
     page.cancelValueEditor();
-    EXPECT_NEAR(rawValue(processor, "teqQ6"), 1.0f, 1e-4f);
+    EXPECT_NEAR(rawValue(chain, "teqQ6"), 1.0f, 1e-4f);
     EXPECT_TRUE(host.balanced());
 }
 

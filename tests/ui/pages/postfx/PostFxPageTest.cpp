@@ -43,7 +43,7 @@ struct PostFxPage : ::testing::Test
     VirnProcessor processor { false };
     test::AnsweringServices services;
     std::unique_ptr<ui::PostPage> page = [this] {
-        auto p = std::make_unique<ui::PostPage>(processor, services);
+        auto p = std::make_unique<ui::PostPage>(processor.editorModel(), services);
         p->showMenus = false;
         return p;
     }();

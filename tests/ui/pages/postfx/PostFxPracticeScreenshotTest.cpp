@@ -23,7 +23,7 @@ TEST(PageScreenshots, PostFxPage)
     VirnProcessor processor(false);
     test::RecordingServices services;
     ui::VirnLookAndFeel lnf;
-    ui::PostPage page(processor, services);
+    ui::PostPage page(processor.editorModel(), services);
     page.setLookAndFeel(&lnf);
     for (const char* id : { "tlOn", "slOn", "vlOn", "dbOn", "tlSync" })
         test::setPlain(processor, id, 1.0f);
@@ -51,7 +51,7 @@ TEST(PageScreenshots, PracticePage)
     processor.prepareToPlay(48000.0, 512);
     test::RecordingServices services;
     ui::VirnLookAndFeel lnf;
-    ui::PracticePage page(processor, services);
+    ui::PracticePage page(processor.editorModel(), services);
     page.setLookAndFeel(&lnf);
 
     const auto song = user.root.getChildFile("Practice tune.wav");

@@ -73,7 +73,7 @@ struct PracticePage : ::testing::Test
     test::TemporaryUserFolder user;
     VirnProcessor processor { false };
     test::RecordingServices services;
-    std::unique_ptr<ui::PracticePage> page = std::make_unique<ui::PracticePage>(processor, services);
+    std::unique_ptr<ui::PracticePage> page = std::make_unique<ui::PracticePage>(processor.editorModel(), services);
     const juce::File folder = user.root.getChildFile("files");
 };
 

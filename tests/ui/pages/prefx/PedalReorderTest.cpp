@@ -132,7 +132,7 @@ struct Board
     double now = 10000.0;
     VirnProcessor processor { false };
     QuietServices services;
-    ui::PreFxPage page { processor, services };
+    ui::PreFxPage page { processor.editorModel(), services };
 };
 
 TEST(PedalReorder, LiftingAPedalReordersTheBoardAndGlidesIntoPlace)

@@ -1,9 +1,11 @@
-// The PRE FX page on a real processor: where its controls sit, what they do to the parameters,
-// how the board follows the stored pedal order, and the capture slots with real capture files.
+// The PRE FX page: on a chain of fakes, where its controls sit, what they do to the parameters and
+// how the board follows the stored pedal order; on a real processor, chain B's binding and the
+// capture slots with real capture files.
 #include <gtest/gtest.h>
 
 #include "tests/support/AmpCaptureFiles.h"
 #include "tests/ui/EditorTestSupport.h"
+#include "tests/ui/FakeChain.h"
 #include "tests/ui/PageTestSupport.h"
 #include "ui/pages/prefx/PedalHelpTexts.h"
 #include "ui/pages/prefx/PreFxPage.h"
@@ -33,7 +35,10 @@ struct Services : ui::EditorServices
     std::function<void(const juce::File&)> chosen;
 };
 
-float value(VirnProcessor& p, const char* id) { return p.parameters.getRawParameterValue(id)->load(); }
+template <typename Chain> float value(Chain& p, const char* id)
+{
+    return p.parameters.getRawParameterValue(id)->load();
+}
 
 template <typename T> T* findControl(ui::PreFxPage& page, const juce::String& pid)
 {
@@ -80,9 +85,9 @@ juce::MouseEvent eventAt(juce::Component& c, juce::Point<float> p)
 
 TEST(PreFxPage, ControlsSitOnTheirPedalsInTheFactoryOrder)
 {
-    VirnProcessor processor(false);
+    test::FakeChain chain;
     Services services;
-    ui::PreFxPage page(processor, services);
+    ui::PreFxPage page(chain.editorModel(), services);
 
     const float horizonX[3] = { 44.5f, 99.1f, 153.1f };
     const char* horizonIds[3] = { "hzThresh", "hzRelease", "hzSquash" };
@@ -148,9 +153,9 @@ TEST(PreFxPage, ControlsSitOnTheirPedalsInTheFactoryOrder)
 
 TEST(PreFxPage, ThePedalsAndTheirControlsFollowTheStoredOrder)
 {
-    VirnProcessor processor(false);
+    test::FakeChain chain;
     Services services;
-    ui::PreFxPage page(processor, services);
+    ui::PreFxPage page(chain.editorModel(), services);
     auto* threshold = findControl<juce::Slider>(page, "hzThresh");
     auto* stereo = withTooltip(page, "STEREO: in the FX LOOP the right channel sweeps a quarter-cycle behind the left "
                                      "(wide, still mono-safe). No effect in PRE");
@@ -159,10 +164,10 @@ TEST(PreFxPage, ThePedalsAndTheirControlsFollowTheStoredOrder)
     const auto thresholdAt = threshold->getBounds();
     const auto blockPivot = block->pivot;
 
-    auto order = processor.rigs().getPedalOrder();
+    auto order = chain.editorModel().rigs().getPedalOrder();
     std::rotate(std::find(order.begin(), order.end(), 0), std::find(order.begin(), order.end(), 4),
                 std::find(order.begin(), order.end(), 4) + 1); // CRESCENT first of the built-ins
-    processor.setPedalOrder(order);
+    chain.editorModel().chain().setPedalOrder(order);
     page.pollState();
     EXPECT_EQ(page.board.builtinOrder, (std::array<int, 7> { 4, 0, 1, 2, 3, 5, 6 }));
     EXPECT_EQ(threshold->getBounds(), thresholdAt.translated(143, 0)) << "HORIZON moved 142.6 px";
@@ -170,7 +175,7 @@ TEST(PreFxPage, ThePedalsAndTheirControlsFollowTheStoredOrder)
     EXPECT_NEAR(block->pivot.x, blockPivot.x - 753.0f, 1e-3f) << "a bat toggle carries its pivot along";
     EXPECT_EQ(page.grips[4]->getBounds(), juce::Rectangle<int>(53, 0, 44, 13));
 
-    processor.setPedalOrder(defaultPedalOrder());
+    chain.editorModel().chain().setPedalOrder(defaultPedalOrder());
     page.pollState();
     EXPECT_EQ(threshold->getBounds(), thresholdAt);
     EXPECT_EQ(stereo->getBounds(), juce::Rectangle<int>(855, 185, 14, 14));
@@ -178,66 +183,66 @@ TEST(PreFxPage, ThePedalsAndTheirControlsFollowTheStoredOrder)
 
 TEST(PreFxPage, SignatureFollowsWhatTheBoardPaints)
 {
-    VirnProcessor processor(false);
+    test::FakeChain chain;
     Services services;
-    ui::PreFxPage page(processor, services);
+    ui::PreFxPage page(chain.editorModel(), services);
     const auto base = page.stateSignature();
     EXPECT_EQ(page.stateSignature(), base);
     for (const char* id : { "auPre", "keysOn", "ampOn", "cpOn", "fxLoop" })
     {
-        const float before = value(processor, id);
-        test::setPlain(processor, id, before > 0.5f ? 0.0f : 1.0f);
+        const float before = value(chain, id);
+        test::setPlain(chain, id, before > 0.5f ? 0.0f : 1.0f);
         EXPECT_NE(page.stateSignature(), base) << id;
-        test::setPlain(processor, id, before);
+        test::setPlain(chain, id, before);
         EXPECT_EQ(page.stateSignature(), base) << id;
     }
-    test::setPlain(processor, "cpIntensity", 0.9f);
+    test::setPlain(chain, "cpIntensity", 0.9f);
     EXPECT_NE(page.stateSignature(), base);
-    test::setPlain(processor, "puDrive", 9.0f);
+    test::setPlain(chain, "puDrive", 9.0f);
     const auto withKnob = page.stateSignature();
-    test::setPlain(processor, "puDrive", 1.0f);
+    test::setPlain(chain, "puDrive", 1.0f);
     EXPECT_EQ(page.stateSignature(), withKnob) << "a knob repaints itself";
 }
 
 TEST(PreFxPage, PressButtonsMenusAndArrowsWriteTheirParameters)
 {
-    VirnProcessor processor(false);
+    test::FakeChain chain;
     Services services;
-    ui::PreFxPage page(processor, services);
+    ui::PreFxPage page(chain.editorModel(), services);
 
-    const float classic = value(processor, "ncClassic");
+    const float classic = value(chain, "ncClassic");
     page.flipSwitch("ncClassic");
-    EXPECT_NE(value(processor, "ncClassic"), classic);
+    EXPECT_NE(value(chain, "ncClassic"), classic);
     page.flipSwitch("ncClassic");
-    EXPECT_EQ(value(processor, "ncClassic"), classic) << "two clicks return it";
+    EXPECT_EQ(value(chain, "ncClassic"), classic) << "two clicks return it";
 
-    test::setPlain(processor, "auVoice", 13.0f);
+    test::setPlain(chain, "auVoice", 13.0f);
     page.stepDavodoVoice(1);
-    EXPECT_EQ(value(processor, "auVoice"), 0.0f) << "the last voice steps to the first";
+    EXPECT_EQ(value(chain, "auVoice"), 0.0f) << "the last voice steps to the first";
     page.stepDavodoVoice(-1);
-    EXPECT_EQ(value(processor, "auVoice"), 13.0f);
+    EXPECT_EQ(value(chain, "auVoice"), 13.0f);
     EXPECT_EQ(page.davodoVoiceMenu().getNumItems(), 14);
     page.applyDavodoVoiceChoice(3);
-    EXPECT_EQ(value(processor, "auVoice"), 2.0f);
+    EXPECT_EQ(value(chain, "auVoice"), 2.0f);
 
     page.setFxLoop(true);
-    EXPECT_EQ(value(processor, "fxLoop"), 1.0f);
+    EXPECT_EQ(value(chain, "fxLoop"), 1.0f);
     page.setFxLoop(true);
-    EXPECT_EQ(value(processor, "fxLoop"), 1.0f) << "the lit half again changes nothing";
+    EXPECT_EQ(value(chain, "fxLoop"), 1.0f) << "the lit half again changes nothing";
     page.setFxLoop(false);
-    EXPECT_EQ(value(processor, "fxLoop"), 0.0f);
+    EXPECT_EQ(value(chain, "fxLoop"), 0.0f);
 
-    test::setPlain(processor, "miSync", 0.0f);
+    test::setPlain(chain, "miSync", 0.0f);
     page.applyMiraChoice(2);
-    EXPECT_EQ(value(processor, "miMode"), 1.0f);
-    EXPECT_EQ(value(processor, "miSync"), 0.0f) << "a mode leaves sync alone";
+    EXPECT_EQ(value(chain, "miMode"), 1.0f);
+    EXPECT_EQ(value(chain, "miSync"), 0.0f) << "a mode leaves sync alone";
     page.applyMiraChoice(101 + 6);
-    EXPECT_EQ(value(processor, "miDiv"), 6.0f);
-    EXPECT_EQ(value(processor, "miSync"), 1.0f) << "a note value turns sync on";
+    EXPECT_EQ(value(chain, "miDiv"), 6.0f);
+    EXPECT_EQ(value(chain, "miSync"), 1.0f) << "a note value turns sync on";
     page.applyRedshiftChoice(203);
-    EXPECT_EQ(value(processor, "wmMode"), 2.0f);
+    EXPECT_EQ(value(chain, "wmMode"), 2.0f);
     page.applyRedshiftChoice(5);
-    EXPECT_EQ(value(processor, "wmInterval"), 4.0f);
+    EXPECT_EQ(value(chain, "wmInterval"), 4.0f);
     std::vector<int> ids;
     const auto menu = page.redshiftMenu();
     for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
@@ -248,9 +253,9 @@ TEST(PreFxPage, PressButtonsMenusAndArrowsWriteTheirParameters)
 
 TEST(PreFxPage, HoldTapPadWritesTheTriggerOnlyForLeftPresses)
 {
-    VirnProcessor processor(false);
+    test::FakeChain chain;
     Services services;
-    ui::PreFxPage page(processor, services);
+    ui::PreFxPage page(chain.editorModel(), services);
     ASSERT_NE(page.holdTapPad, nullptr);
     std::vector<float> written;
     struct Listener : juce::AudioProcessorParameter::Listener
@@ -260,7 +265,7 @@ TEST(PreFxPage, HoldTapPadWritesTheTriggerOnlyForLeftPresses)
         void parameterValueChanged(int, float v) override { out.push_back(v); }
         void parameterGestureChanged(int, bool) override {}
     } listener(written);
-    auto* trig = processor.parameters.getParameter("wmTrig");
+    auto* trig = chain.parameters.getParameter("wmTrig");
     trig->addListener(&listener);
 
     auto& pad = *page.holdTapPad;
@@ -278,7 +283,7 @@ TEST(PreFxPage, HoldTapPadWritesTheTriggerOnlyForLeftPresses)
 
     EXPECT_EQ(pad.getBounds().getWidth(), juce::roundToInt(page.board.elementRect(103).getX() + 268 * 0.6f)
                                               - juce::roundToInt(page.board.elementRect(103).getX() + 62 * 0.6f));
-    test::setPlain(processor, "wmMode", 2.0f);
+    test::setPlain(chain, "wmMode", 2.0f);
     EXPECT_EQ(pad.mode(), 2);
     EXPECT_FALSE(pad.isActive()) << "nothing latched while no audio runs";
 }
@@ -313,9 +318,9 @@ TEST(PreFxPage, HoldTapPadGlowHoldsAfterAQuickTap)
 
 TEST(PreFxPage, HoverHelpNamesThePedalUnderThePointer)
 {
-    VirnProcessor processor(false);
+    test::FakeChain chain;
     Services services;
-    ui::PreFxPage page(processor, services);
+    ui::PreFxPage page(chain.editorModel(), services);
     page.setVisible(true); // as the editor shows it
     auto firstFreePoint = [&](juce::Rectangle<float> area) {
         for (float y = area.getY() + 2; y < area.getBottom(); y += 3)
@@ -371,7 +376,7 @@ TEST(PreFxPage, ChainBPageBindsChainB)
     VirnProcessor processor(false);
     Services services;
     auto& chainB = *processor.getChainB();
-    ui::PreFxPage page(chainB, services);
+    ui::PreFxPage page(chainB.editorModel(), services);
     const float a = value(processor, "ncClassic"), b = value(chainB, "ncClassic");
     page.flipSwitch("ncClassic");
     EXPECT_NE(value(chainB, "ncClassic"), b);
@@ -394,7 +399,7 @@ TEST(PreFxPage, CaptureSlotsLoadSwitchOnLiteAndRemove)
     VirnProcessor processor(false);
     processor.prepareToPlay(48000.0, 128);
     Services services;
-    ui::PreFxPage page(processor, services);
+    ui::PreFxPage page(processor.editorModel(), services);
     test::setPlain(processor, "pcap1On", 0.0f);
 
     EXPECT_FALSE(page.fileDropped(folder.dir.getChildFile("x.wav"), { -1, -1 })) << "not a capture";
@@ -443,7 +448,7 @@ TEST(PreFxPage, AllSlotsFullRefusesAnotherCapture)
     test::CaptureFolder folder;
     VirnProcessor processor(false);
     Services services;
-    ui::PreFxPage page(processor, services);
+    ui::PreFxPage page(processor.editorModel(), services);
     for (int slot = 0; slot < 4; ++slot)
     {
         const auto file = test::writeLinearCapture(folder.dir, "C" + juce::String(slot) + ".nam", { 1.0f });

@@ -3,6 +3,7 @@
 // the lamp rules on their own, and a screenshot of the page written into the build folder.
 #include <gtest/gtest.h>
 
+#include "tests/ui/FakeChain.h"
 #include "tests/ui/PageTestSupport.h"
 
 #include "tests/ui/EditorTestSupport.h"
@@ -61,13 +62,13 @@ TEST(PreFxPaint, LabelsFitBetweenTheKnobs)
 TEST(PreFxPaint, BoardShowsItsStateAtBothScales)
 {
     test::ProgramLook look;
-    VirnProcessor processor(false);
+    test::FakeChain chain;
     QuietServices services;
-    ui::PreFxPage page(processor, services);
+    ui::PreFxPage page(chain.editorModel(), services);
     page.setVisible(true);
-    test::setPlain(processor, "cpOn", 1.0f);
-    test::setPlain(processor, "cpDeep", 1.0f);
-    test::setPlain(processor, "ncClassic", 1.0f);
+    test::setPlain(chain, "cpOn", 1.0f);
+    test::setPlain(chain, "cpDeep", 1.0f);
+    test::setPlain(chain, "ncClassic", 1.0f);
     page.pollState();
 
     const auto cepheid = page.board.upperFace(6);
@@ -92,8 +93,8 @@ TEST(PreFxPaint, BoardShowsItsStateAtBothScales)
             << "THRESH printed at scale " << scale;
     }
 
-    test::setPlain(processor, "cpDeep", 0.0f);
-    test::setPlain(processor, "ncClassic", 0.0f);
+    test::setPlain(chain, "cpDeep", 0.0f);
+    test::setPlain(chain, "ncClassic", 0.0f);
     page.pollState();
     const auto image = test::renderPage(page, 1.0f);
     EXPECT_EQ(test::countPixels(image, juce::Rectangle<float>(ring.x + 7.5f, ring.y - 2, 4, 4), 1.0f, isAmber), 0)
@@ -104,9 +105,9 @@ TEST(PreFxPaint, BoardShowsItsStateAtBothScales)
 TEST(PreFxPaint, ALiftedPedalFloatsRaisedAndOutlined)
 {
     test::ProgramLook look;
-    VirnProcessor processor(false);
+    test::FakeChain chain;
     QuietServices services;
-    ui::PreFxPage page(processor, services);
+    ui::PreFxPage page(chain.editorModel(), services);
     page.setVisible(true);
     page.beginLift(2, { 450.0f, 150.0f });
     page.liftAmount = 1.0f;
@@ -124,12 +125,12 @@ TEST(PreFxPaint, ALiftedPedalFloatsRaisedAndOutlined)
 TEST(PreFxPaint, ScreenshotOfThePage)
 {
     test::ProgramLook look;
-    VirnProcessor processor(false);
+    test::FakeChain chain;
     QuietServices services;
-    ui::PreFxPage page(processor, services);
+    ui::PreFxPage page(chain.editorModel(), services);
     page.setVisible(true);
-    test::setPlain(processor, "hzOn", 1.0f);
-    test::setPlain(processor, "orOn", 1.0f);
+    test::setPlain(chain, "hzOn", 1.0f);
+    test::setPlain(chain, "orOn", 1.0f);
     page.pollState();
     const auto image = test::renderPage(page, 1.0f);
     const auto file = juce::File(VIRN_BINARY_DIR).getChildFile("prefx-page.png");

@@ -140,7 +140,7 @@ TEST(PreFxPanels, PageReadsTheLineFromItsProcessor)
     test::ProgramLook look;
     VirnProcessor processor(false);
     test::RecordingServices services;
-    ui::PreFxPage page(processor, services);
+    ui::PreFxPage page(processor.editorModel(), services);
     const auto reordered = order({ 0, 11, 12, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 });
     processor.setPedalOrder(reordered);
     test::setPlain(processor, "fxLoop", 1.0f);
@@ -164,7 +164,7 @@ TEST(PreFxPanels, DavodoPanelAndLoopSwitchShowTheirStateAtBothScales)
     test::ProgramLook look;
     VirnProcessor processor(false);
     test::RecordingServices services;
-    ui::PreFxPage page(processor, services);
+    ui::PreFxPage page(processor.editorModel(), services);
     page.setVisible(true);
     const auto P = page.davodoPanel;
     const auto F = page.fxLoopSwitchArea;
@@ -216,7 +216,7 @@ TEST(PreFxPanels, APedalMovedWithoutALiftIsOutlinedWithItsDropBar)
     test::ProgramLook look;
     VirnProcessor processor(false);
     test::RecordingServices services;
-    ui::PreFxPage page(processor, services);
+    ui::PreFxPage page(processor.editorModel(), services);
     page.setVisible(true);
     page.liftedCode = 2;
     page.liftState = 0;
@@ -256,7 +256,7 @@ TEST(PreFxPanels, TallLayoutShowsTheBoardInFourRows)
     test::ProgramLook look;
     VirnProcessor processor(false);
     test::RecordingServices services;
-    ui::PreFxPage page(processor, services);
+    ui::PreFxPage page(processor.editorModel(), services);
     const auto rows = page.tallLayoutSections();
     ASSERT_EQ(rows.size(), 4u);
     ASSERT_EQ(rows[0].size(), 4u);
@@ -313,7 +313,7 @@ TEST(PreFxPanels, LampsAndKnobPointersFollowTheirParametersAtBothScales)
     test::ProgramLook look;
     VirnProcessor processor(false);
     test::RecordingServices services;
-    ui::PreFxPage page(processor, services);
+    ui::PreFxPage page(processor.editorModel(), services);
     page.setVisible(true);
 
     // HORIZON's lamp and its THRESH knob, where the face table puts them on the board.
@@ -370,7 +370,7 @@ TEST(PreFxPanels, ACaptureThatCannotRunLiteShowsItsModelClassAndNoPills)
     VirnProcessor processor(false);
     processor.prepareToPlay(48000.0, 128);
     test::RecordingServices services;
-    ui::PreFxPage page(processor, services);
+    ui::PreFxPage page(processor.editorModel(), services);
     page.setVisible(true);
     ASSERT_TRUE(page.fileDropped(file, { -1, -1 }));
     ASSERT_TRUE(test::pumpUntil([&] { return services.statuses.size() > 0 && page.loaderIdle(); }));
