@@ -55,7 +55,7 @@ void LatestJobThread::run()
         }
         if (queued == nullptr)
         {
-            wake.wait(500);
+            wake.wait(-1);
             continue;
         }
         const auto jobGeneration = queued->generation;
