@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <new>
 #include <vector>
 
 namespace virn
@@ -232,6 +233,23 @@ bool readCabIrFile(const juce::File& file, juce::AudioBuffer<float>& ir, IrInfo&
         error = cabIrMessages::unreadable;
         return false;
     }
+}
+
+ReadCabIr readAndConditionCabIr(const juce::File& file)
+{
+    ReadCabIr read;
+    read.file = file;
+    try
+    {
+        if (readCabIrFile(file, read.ir, read.info, read.error))
+            read.gain = conditionIr(read.ir, read.info.sampleRate);
+    }
+    catch (const std::bad_alloc&)
+    {
+        read.ir.setSize(0, 0);
+        read.error = cabIrMessages::unreadable;
+    }
+    return read;
 }
 
 } // namespace virn

@@ -39,4 +39,18 @@ inline constexpr const char* unsupportedRate = "That IR's sample rate is outside
 // with bounds before the framework's reader opens it, and running out of memory is a failed read.
 bool readCabIrFile(const juce::File& file, juce::AudioBuffer<float>& ir, IrInfo& info, juce::String& error);
 
+// A cab IR read and conditioned, waiting to be installed in a cabinet.
+struct ReadCabIr
+{
+    juce::File file;
+    juce::AudioBuffer<float> ir;
+    IrInfo info;
+    float gain = 1.0f;  // conditionIr's
+    juce::String error; // empty when the IR was read
+};
+
+// readCabIrFile and conditionIr in one, so that the slow half of an IR load can run off the
+// message thread. Any thread but the audio thread; running out of memory is a failed read.
+ReadCabIr readAndConditionCabIr(const juce::File& file);
+
 } // namespace virn

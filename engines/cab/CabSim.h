@@ -72,6 +72,8 @@ public:
 
     // Message thread. error is empty on success, else the message to show.
     void loadIrFile(juce::String& error, int mic, const juce::File& file);
+    // The same with the IR already read (readAndConditionCabIr); error is the read's when it failed.
+    void installIr(juce::String& error, int mic, ReadCabIr& read);
     void clearIr(int mic);
 
     void setCabType(int type);

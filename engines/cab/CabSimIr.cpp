@@ -135,11 +135,21 @@ void CabSim::autoAlign()
 
 void CabSim::loadIrFile(juce::String& error, int mic, const juce::File& file)
 {
-    juce::AudioBuffer<float> buffer;
-    IrInfo info;
-    if (!readCabIrFile(file, buffer, info, error))
+    auto read = readAndConditionCabIr(file);
+    installIr(error, mic, read);
+}
+
+void CabSim::installIr(juce::String& error, int mic, ReadCabIr& read)
+{
+    if (read.error.isNotEmpty())
+    {
+        error = read.error;
         return;
-    const float gain = conditionIr(buffer, info.sampleRate);
+    }
+    const auto& file = read.file;
+    auto& buffer = read.ir;
+    const auto& info = read.info;
+    const float gain = read.gain;
 
     {
         const juce::ScopedLock lock(cabLock);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/reverb/ReverbIrLoader.h"
+#include "engines/cab/CabIrFile.h"
 #include "engines/cab/MicTone.h"
 #include "processor/PageViews.h"
 #include "processor/interfaces/CabinetControls.h"
@@ -31,8 +32,12 @@ public:
 
     // Cabinet IR service.
     void loadCabIr(juce::String& error, int mic, const juce::File& ir) override;
+    // The same with the IR read off the message thread (readAndConditionCabIr of the same file);
+    // null reads it here.
+    void loadCabIr(juce::String& error, int mic, const juce::File& ir, ReadCabIr* read);
     void clearCabIr(int mic) override;
     void loadCabBIr(juce::String& error, const juce::File& ir, int mic) override;
+    void loadCabBIr(juce::String& error, const juce::File& ir, int mic, ReadCabIr* read);
     void clearCabBIr(int mic) override;
     bool loadDefaultCab(bool rememberFirst) override;
     void rememberGuitarCab() override;

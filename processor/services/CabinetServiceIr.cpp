@@ -19,11 +19,19 @@ const char* const guitarCabParams[] = { "cabStereo", "mic1On", "mic2On", "mic1Ir
 
 void CabinetService::loadCabIr(juce::String& error, int mic, const juce::File& ir)
 {
+    loadCabIr(error, mic, ir, nullptr);
+}
+
+void CabinetService::loadCabIr(juce::String& error, int mic, const juce::File& ir, ReadCabIr* read)
+{
     mic = mic > 0 ? 1 : 0;
     chain.raiseChainFade();
     if (chain.chainB != nullptr)
         chain.chainB->raiseChainFade();
-    chain.cabSimA.loadIrFile(error, mic, ir);
+    if (read != nullptr)
+        chain.cabSimA.installIr(error, mic, *read);
+    else
+        chain.cabSimA.loadIrFile(error, mic, ir);
     chain.logEvent("IR load mic " + juce::String(mic + 1) + ": " + ir.getFileName()
                    + (error.isNotEmpty() ? " ERROR " + error : juce::String(" ok")));
     if (error.isEmpty())
@@ -48,8 +56,16 @@ void CabinetService::clearCabIr(int mic)
 
 void CabinetService::loadCabBIr(juce::String& error, const juce::File& ir, int mic)
 {
+    loadCabBIr(error, ir, mic, nullptr);
+}
+
+void CabinetService::loadCabBIr(juce::String& error, const juce::File& ir, int mic, ReadCabIr* read)
+{
     const int k = mic > 0 ? 1 : 0;
-    chain.cabSimB.loadIrFile(error, k, ir);
+    if (read != nullptr)
+        chain.cabSimB.installIr(error, k, *read);
+    else
+        chain.cabSimB.loadIrFile(error, k, ir);
     chain.logEvent("CAB B IR load mic " + juce::String(k + 1) + ": " + ir.getFileName()
                    + (error.isNotEmpty() ? " ERROR " + error : juce::String(" ok")));
     if (error.isEmpty())

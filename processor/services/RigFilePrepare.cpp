@@ -1,6 +1,7 @@
-// The prepare half of a rig load: finding the files a rig names and building its captures, off
-// the message thread when the load is asynchronous. What it finds and builds is handed to the
-// install, which decides nothing here differently from a load that builds as it goes.
+// The prepare half of a rig load: finding the files a rig names, building its captures and reading
+// its IRs, off the message thread when the load is asynchronous. What it finds, builds and reads
+// is handed to the install, which decides nothing here differently from a load that reads as it
+// goes.
 #include "processor/services/RigFilePrepare.h"
 
 #include "engines/capture/CaptureFiles.h"
@@ -97,6 +98,12 @@ void prepareChain(PreparedChainFiles& out, const ChainFileRequest& request, cons
     out.amp = buildCapture(request.ampSlot, amp, superseded);
     for (int slot = 0; slot < 4; ++slot)
         out.pedals[slot] = buildCapture(request.pedalSlots[slot], pedals[slot], superseded);
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto file = request.fromRigTree ? out.irFiles[i].file : request.cabIrFiles[i];
+        if (file != juce::File() && !(superseded && superseded()))
+            out.cabIrs[i].read = std::make_shared<ReadCabIr>(readAndConditionCabIr(file));
+    }
 }
 
 } // namespace
@@ -106,6 +113,13 @@ std::shared_ptr<NamSlot::Prepared> PreparedCapture::take(const NamSlot& slot, co
     if (capture == nullptr || file != wanted || lite != slot.lite.load())
         return nullptr;
     return std::exchange(capture, nullptr);
+}
+
+std::shared_ptr<ReadCabIr> PreparedIr::take(const juce::File& wanted)
+{
+    if (read == nullptr || read->file != wanted)
+        return nullptr;
+    return std::exchange(read, nullptr);
 }
 
 void findRigTreeFiles(PreparedChainFiles& out, const ChainFileRequest& request)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/reverb/ReverbIrLoader.h"
+#include "engines/cab/CabIrFile.h"
 #include "engines/capture/NamSlot.h"
 
 #include <juce_core/juce_core.h>
@@ -24,8 +25,9 @@ struct ChainFileRequest
     bool fromRigTree = false;
     juce::String ampPath, capFolder, pedalPaths[4], irPaths[4], spaceIrPath; // irPaths: ir0, ir1, irB, irB2
 
-    // A factory rig's captures, found already (empty: none for that slot).
-    juce::File ampFile, pedalFiles[4];
+    // A factory rig's captures and cab IRs, found already (empty: none for that slot). The IRs
+    // as irPaths orders them: CAB A's two mics, then CAB B's.
+    juce::File ampFile, pedalFiles[4], cabIrFiles[4];
 };
 
 struct RigFileRequest
@@ -47,6 +49,16 @@ struct PreparedCapture
     std::shared_ptr<NamSlot::Prepared> take(const NamSlot& slot, const juce::File& wanted);
 };
 
+// A cab IR read for one mic from one file.
+struct PreparedIr
+{
+    std::shared_ptr<ReadCabIr> read;
+
+    // The read IR when it is of this file, else null (the install reads it). Each IR is
+    // installed once: taking it leaves the record empty.
+    std::shared_ptr<ReadCabIr> take(const juce::File& wanted);
+};
+
 // A file a user rig names, as the prepare found it.
 struct FoundRigFile
 {
@@ -58,6 +70,7 @@ struct FoundRigFile
 struct PreparedChainFiles
 {
     PreparedCapture amp, pedals[4];
+    PreparedIr cabIrs[4]; // CAB A's two mics, then CAB B's
 
     // The user road's files: the amp capture found (empty: none to load, the missing-capture
     // fall-back applies), the other files as found, and the reverb IR read.
@@ -73,7 +86,7 @@ struct PreparedRigFiles
     PreparedChainFiles chainA, chainB;
 };
 
-// Reads and builds every capture the request names and reads its reverb IR. Any thread but the
+// Reads and builds every capture the request names and reads its cab and reverb IRs. Any thread but the
 // audio thread; touches no slot and no parameter. Stops early (leaving the rest unbuilt, for
 // the install to build) once `superseded` says the result is no longer wanted.
 PreparedRigFiles prepareRigFiles(const RigFileRequest& request, const std::function<bool()>& superseded);

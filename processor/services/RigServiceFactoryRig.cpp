@@ -142,6 +142,17 @@ RigFileRequest RigService::factoryRigFileRequest(int index) const
         a.ampFile = resolveFactoryContent(Library::Kind::captures, rig.captureFile);
     if (rig.pedalCaptureFile != nullptr)
         a.pedalFiles[0] = resolveFactoryContent(Library::Kind::captures, rig.pedalCaptureFile);
+    for (int mic = 0; mic < 2; ++mic)
+        if (const char* ir = rig.irFiles[size_t(mic)]; ir != nullptr)
+            a.cabIrFiles[mic] = resolveFactoryContent(Library::Kind::irs, ir);
+
+    // Chain B of a bass rig plays the rig's IRs with no capture.
+    if (chain.chainB != nullptr && isBassFactoryRig(index))
+    {
+        auto& b = request.chainB.emplace();
+        for (int mic = 0; mic < 2; ++mic)
+            b.cabIrFiles[mic] = a.cabIrFiles[mic];
+    }
 
     // Chain B of a dual rig plays the captures chain A is left with: the rig's own, else the
     // player's capture that stays.
@@ -156,6 +167,8 @@ RigFileRequest RigService::factoryRigFileRequest(int index) const
             if (const auto kept = chain.captures().loadedAmpCapture(); !isFactoryRigCapture(kept))
                 b.ampFile = kept;
         b.pedalFiles[0] = a.pedalFiles[0];
+        for (int mic = 0; mic < 2; ++mic)
+            b.cabIrFiles[mic] = a.cabIrFiles[mic];
     }
     return request;
 }
@@ -196,7 +209,8 @@ juce::String RigService::installFactoryRigFiles(int index, PreparedRigFiles& fil
         if (const char* ir = rig.irFiles[size_t(mic)]; ir != nullptr)
         {
             juce::String error;
-            chain.cabinets().loadCabIr(error, mic, resolveFactoryContent(Library::Kind::irs, ir));
+            const auto file = resolveFactoryContent(Library::Kind::irs, ir);
+            chain.cabinets().loadCabIr(error, mic, file, files.chainA.cabIrs[mic].take(file).get());
             if (error.isNotEmpty())
             {
                 problems.add("Rig needs the factory IRs: " + error);
@@ -271,7 +285,8 @@ void RigService::setUpFactoryRigChainB(int index, PreparedChainFiles& prepared)
             if (const char* ir = rig.irFiles[size_t(mic)]; ir != nullptr)
             {
                 juce::String error;
-                b.cabinets().loadCabIr(error, mic, resolveFactoryContent(Library::Kind::irs, ir));
+                const auto file = resolveFactoryContent(Library::Kind::irs, ir);
+                b.cabinets().loadCabIr(error, mic, file, prepared.cabIrs[mic].take(file).get());
                 if (error.isNotEmpty())
                     b.cabinets().clearCabIr(mic);
             }
@@ -312,6 +327,13 @@ void RigService::setUpFactoryRigChainB(int index, PreparedChainFiles& prepared)
                 const auto built = prepared.pedals[slot].take(b.pedalSlots[slot], file);
                 const auto error = b.captures().loadPedalCapture(slot, file, built.get());
                 b.captures().setLastCaptureMessage(error);
+                // Chain B plays beside chain A: a pedal it could not load stays off there,
+                // rather than the switch lit over an empty slot.
+                if (error.isNotEmpty())
+                {
+                    b.rigs().clearPedalSlotAndSwitch(slot);
+                    continue;
+                }
             }
             else
                 b.captures().clearPedalCapture(slot);
@@ -320,12 +342,14 @@ void RigService::setUpFactoryRigChainB(int index, PreparedChainFiles& prepared)
         }
         for (int mic = 0; mic < 2; ++mic)
         {
+            juce::String error;
             if (irs[mic].isNotEmpty())
             {
-                juce::String error;
-                b.cabinets().loadCabIr(error, mic, juce::File(irs[mic]));
+                const juce::File file(irs[mic]);
+                b.cabinets().loadCabIr(error, mic, file, prepared.cabIrs[mic].take(file).get());
             }
-            else
+            // An IR that does not load leaves the built-in cab, as on chain A, not the last rig's.
+            if (irs[mic].isEmpty() || error.isNotEmpty())
                 b.cabinets().clearCabIr(mic);
         }
         b.parameters.state.setProperty("puComp", bool(chain.parameters.state.getProperty("puComp", false)), nullptr);

@@ -121,7 +121,7 @@ void RigService::restoreRigFiles(const juce::ValueTree& files, RigLoadReport& re
             continue;
         }
         juce::String error;
-        chain.cabinets().loadCabIr(error, mic, file);
+        chain.cabinets().loadCabIr(error, mic, file, prepared.cabIrs[mic].take(file).get());
         if (error.isNotEmpty())
         {
             chain.cabinets().clearCabIr(mic);
@@ -144,7 +144,7 @@ void RigService::restoreRigFiles(const juce::ValueTree& files, RigLoadReport& re
             continue;
         }
         juce::String error;
-        chain.cabinets().loadCabBIr(error, file, mic);
+        chain.cabinets().loadCabBIr(error, file, mic, prepared.cabIrs[2 + mic].take(file).get());
         if (error.isNotEmpty())
         {
             if (held)

@@ -1,14 +1,17 @@
 // The rig road's asynchronous loads against its synchronous ones: the same rig leaves the same
 // parameters, state, slots and problem text; only the newest request answers; a processor that
 // goes with a load under way neither crashes nor answers; and the message thread stays free while
-// the captures are built, the chain silent until they are in.
+// the captures are built and the IRs read, the chain silent until they are in.
 #include <gtest/gtest.h>
 
 #include "ProcessorTestSupport.h"
 #include "RigRoadSupport.h"
+#include "processor/services/RigFilePrepare.h"
 #include "rig/FactoryRig.h"
 #include "rig/FactoryRigLookup.h"
 #include "storage/ContentFolders.h"
+#include "support/TempUserFolder.h"
+#include "support/WavFiles.h"
 
 #include <cmath>
 #include <memory>
@@ -232,17 +235,56 @@ TEST(RigFileLoadThreads, AProcessorThatGoesWithALoadUnderWayNeitherCrashesNorAns
 // The call returns with the settings in place and the old capture still in the slot; the new
 // capture is in the slot only after the answer. Meanwhile the chain plays silence, and after the
 // answer the new rig is heard.
-TEST(RigFileLoadThreads, TheMessageThreadIsFreeWhileTheCapturesAreBuilt)
+// The prepare reads the cab IRs a rig names, and the install plays what it read without opening
+// the file again: the message thread neither reads nor conditions an IR.
+TEST(RigFileLoad, ThePrepareReadsTheCabIrsAndTheInstallPlaysWhatItRead)
+{
+    TempUserFolder folder;
+    juce::AudioBuffer<float> impulse(1, 2048);
+    impulse.clear();
+    for (int i = 0; i < impulse.getNumSamples(); ++i)
+        impulse.setSample(0, i, std::exp(-float(i) / 200.0f) * (i % 2 == 0 ? 1.0f : -0.5f));
+    const auto file = folder.dir.getChildFile("Test Cab.wav");
+    writeWav(file, impulse);
+
+    RigFileRequest request;
+    request.chainA.cabIrFiles[1] = file;
+    request.chainA.cabIrFiles[2] = folder.dir.getChildFile("Missing.wav");
+    auto prepared = prepareRigFiles(request, {});
+    ASSERT_NE(prepared.chainA.cabIrs[1].read, nullptr);
+    EXPECT_TRUE(prepared.chainA.cabIrs[1].read->error.isEmpty()) << prepared.chainA.cabIrs[1].read->error;
+    ASSERT_NE(prepared.chainA.cabIrs[2].read, nullptr);
+    EXPECT_FALSE(prepared.chainA.cabIrs[2].read->error.isEmpty()) << "a missing IR is a failed read, named";
+    EXPECT_EQ(prepared.chainA.cabIrs[0].read, nullptr) << "nothing named, nothing read";
+    EXPECT_EQ(prepared.chainA.cabIrs[1].take(folder.dir.getChildFile("Other.wav")), nullptr)
+        << "an IR read for another file is never played";
+
+    const auto read = prepared.chainA.cabIrs[1].take(file);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(prepared.chainA.cabIrs[1].take(file), nullptr) << "taken once";
+    ASSERT_TRUE(file.deleteFile());
+    VirnProcessor p(false);
+    juce::String error;
+    p.cabinets().loadCabIr(error, 1, file, read.get());
+    EXPECT_TRUE(error.isEmpty()) << error;
+    EXPECT_EQ(p.cabinets().cabIrPath(0, 1), file.getFullPathName());
+    const auto view = p.cabinets().cabIrView(0);
+    EXPECT_TRUE(view.userIr[1]);
+    EXPECT_GT(view.irLength[1], 0);
+}
+
+TEST(RigFileLoadThreads, TheMessageThreadIsFreeWhileTheCapturesAndIrsAreRead)
 {
     const auto& rigs = factoryRigs();
     int index = -1;
     for (int i = 0; i < int(rigs.size()) && index < 0; ++i)
-        if (rigs[size_t(i)].captureFile != nullptr && !isBassFactoryRig(i))
+        if (rigs[size_t(i)].captureFile != nullptr && rigs[size_t(i)].irFiles[0] != nullptr && !isBassFactoryRig(i))
             index = i;
     ASSERT_GE(index, 0);
     const auto capture = resolveFactoryContent(Library::Kind::captures, rigs[size_t(index)].captureFile);
-    if (!capture.existsAsFile())
-        GTEST_SKIP() << "this build carries no factory captures";
+    const auto ir = resolveFactoryContent(Library::Kind::irs, rigs[size_t(index)].irFiles[0]);
+    if (!capture.existsAsFile() || !ir.existsAsFile())
+        GTEST_SKIP() << "this build carries no factory captures or IRs";
 
     auto p = makePrepared(48000.0, 256);
     p->rigs().loadFactoryRig(findFactoryRigIndex("BLUES CRUNCH"));
@@ -263,6 +305,8 @@ TEST(RigFileLoadThreads, TheMessageThreadIsFreeWhileTheCapturesAreBuilt)
     EXPECT_EQ(p->parameters.getParameter("outGain")->getValue(), expectedOutGain) << "the settings apply at once";
     EXPECT_EQ(p->captures().loadedAmpCapture(), juce::File());
     EXPECT_FALSE(p->ampSlot.hasCapture.load());
+    const auto irBefore = p->cabinets().cabIrPath(0, 0);
+    EXPECT_NE(irBefore, ir.getFullPathName()) << "the IR, too, waits for the install";
 
     // Past the fade-out the chain is silent for as long as the files are being prepared.
     for (int i = 0; i < 20; ++i)
@@ -277,6 +321,7 @@ TEST(RigFileLoadThreads, TheMessageThreadIsFreeWhileTheCapturesAreBuilt)
     EXPECT_EQ(loudestWhilePreparing, 0.0f);
     EXPECT_EQ(p->captures().loadedAmpCapture(), capture);
     EXPECT_EQ(p->captures().ampCaptureInfo().path, capture.getFullPathName());
+    EXPECT_EQ(p->cabinets().cabIrPath(0, 0), ir.getFullPathName());
 
     float loudestAfter = 0.0f;
     for (int i = 0; i < 400 && loudestAfter <= 1.0e-3f; ++i)
