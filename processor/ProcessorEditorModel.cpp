@@ -31,5 +31,15 @@ void ProcessorEditorModel::chooseDoublerVersion(int version) { chain.chooseDoubl
 ShimmerStyleMemory& ProcessorEditorModel::shimmerStyleMemory() { return chain.shimmerStyleMemory; }
 RadioVoice& ProcessorEditorModel::radioVoice() { return chain.radioVoice; }
 BoardReadings ProcessorEditorModel::boardReadings() const { return chain.boardReadings(); }
+const BlockStats& ProcessorEditorModel::blockStats() const noexcept { return chain.blockStats; }
+const PreparationStats& ProcessorEditorModel::preparation() const noexcept { return chain.preparation; }
+const HostTransport& ProcessorEditorModel::transport() const noexcept { return chain.transport; }
+
+void ProcessorEditorModel::setStatusLine(std::function<void(const juce::String&)> show)
+{
+    chain.statusCallback = std::move(show);
+}
+
+std::unique_ptr<EditorMemory>& ProcessorEditorModel::editorMemory() noexcept { return chain.editorMemory; }
 
 } // namespace virn

@@ -31,6 +31,11 @@ private:
     ShimmerStyleMemory& shimmerStyleMemory() override;
     RadioVoice& radioVoice() override;
     BoardReadings boardReadings() const override;
+    const BlockStats& blockStats() const noexcept override;
+    const PreparationStats& preparation() const noexcept override;
+    const HostTransport& transport() const noexcept override;
+    void setStatusLine(std::function<void(const juce::String&)> show) override;
+    std::unique_ptr<EditorMemory>& editorMemory() noexcept override;
 
     VirnProcessor& chain;
     EditorModel editorModel;

@@ -275,13 +275,7 @@ public:
     // called on the message thread.
     std::function<void(const juce::String&)> statusCallback;
 
-    // What the interface keeps of chain A across its editors (its undo history and A/B compare
-    // slots): held here so that it outlives an editor, never saved, never looked into by the
-    // processor. Message thread.
-    struct EditorMemory
-    {
-        virtual ~EditorMemory() = default;
-    };
+    // What the interface keeps of chain A across its editors (see EditorMemory).
     std::unique_ptr<EditorMemory> editorMemory;
 
     // The capture slots and the two cabinets: loaded by the services above and the offline

@@ -7,6 +7,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+#include <memory>
+
 namespace virn
 {
 
@@ -15,6 +18,14 @@ struct ShimmerStyleMemory
 {
     float classicShimmer = -1.0f;
     float airShimmer = -1.0f, airDecay = -1.0f, airMix = -1.0f;
+};
+
+// What the interface keeps of chain A across its editors (its undo history and A/B compare
+// slots): held by the chain so that it outlives an editor, never saved, never looked into by the
+// chain. Message thread.
+struct EditorMemory
+{
+    virtual ~EditorMemory() = default;
 };
 
 // The chain's own calls the pages make, beside its services. Message thread, unless said otherwise.
@@ -49,6 +60,17 @@ public:
     virtual RadioVoice& radioVoice() = 0;
     // What the audio thread last published about the board's lamps and sweeps. Any thread.
     virtual BoardReadings boardReadings() const = 0;
+
+    // The chain's blocks, preparations and the host's transport as the audio thread and the
+    // preparing thread publish them (single atomic words, any thread).
+    virtual const BlockStats& blockStats() const noexcept = 0;
+    virtual const PreparationStats& preparation() const noexcept = 0;
+    virtual const HostTransport& transport() const noexcept = 0;
+    // Where the chain shows one line of status for the player (program changes, MIDI learn);
+    // null shows none. Set by the editor.
+    virtual void setStatusLine(std::function<void(const juce::String&)> show) = 0;
+    // The interface's memory across its editors, empty until the interface puts one there.
+    virtual std::unique_ptr<EditorMemory>& editorMemory() noexcept = 0;
 };
 
 } // namespace virn

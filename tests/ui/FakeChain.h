@@ -283,6 +283,11 @@ struct FakeChain
         ShimmerStyleMemory& shimmerStyleMemory() override { return shimmerMemory; }
         RadioVoice& radioVoice() override { return voice; }
         BoardReadings boardReadings() const override { return readings; }
+        const BlockStats& blockStats() const noexcept override { return blocks; }
+        const PreparationStats& preparation() const noexcept override { return prepared; }
+        const HostTransport& transport() const noexcept override { return hostTransport; }
+        void setStatusLine(std::function<void(const juce::String&)> show) override { statusLine = std::move(show); }
+        std::unique_ptr<EditorMemory>& editorMemory() noexcept override { return memory; }
 
         Log& log;
         Rigs& rigs;
@@ -292,6 +297,11 @@ struct FakeChain
         ShimmerStyleMemory shimmerMemory;
         RadioVoice voice;
         BoardReadings readings;
+        BlockStats blocks;
+        PreparationStats prepared;
+        HostTransport hostTransport;
+        std::function<void(const juce::String&)> statusLine;
+        std::unique_ptr<EditorMemory> memory;
     };
 
     FakeChain() = default;

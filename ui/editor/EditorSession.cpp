@@ -3,12 +3,13 @@
 namespace virn::ui
 {
 
-// Only this function puts anything in the processor's editor memory, so what is there is ours.
-EditorSession& editorSession(VirnProcessor& chainA)
+// Only this function puts anything in the chain's editor memory, so what is there is ours.
+EditorSession& editorSession(EditorModel& chainA)
 {
-    if (chainA.editorMemory == nullptr)
-        chainA.editorMemory = std::make_unique<EditorSession>();
-    return static_cast<EditorSession&>(*chainA.editorMemory);
+    auto& memory = chainA.chain().editorMemory();
+    if (memory == nullptr)
+        memory = std::make_unique<EditorSession>();
+    return static_cast<EditorSession&>(*memory);
 }
 
 } // namespace virn::ui

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/VirnProcessor.h"
+#include "processor/interfaces/EditorModel.h"
 #include "ui/editor/UndoHistory.h"
 
 #include <array>
@@ -10,8 +10,8 @@ namespace virn::ui
 {
 
 // What chain A's editors share across their lives: the undo history of both chains and the A/B
-// compare slots. Kept by the processor for the interface, never saved. Message thread.
-struct EditorSession final : VirnProcessor::EditorMemory
+// compare slots. Kept by the chain for the interface, never saved. Message thread.
+struct EditorSession final : EditorMemory
 {
     std::shared_ptr<UndoHistory> undoHistory;
     std::array<juce::ValueTree, 2> abRig, abRigId;
@@ -19,6 +19,6 @@ struct EditorSession final : VirnProcessor::EditorMemory
 };
 
 // The chain's session, made on first use.
-EditorSession& editorSession(VirnProcessor& chainA);
+EditorSession& editorSession(EditorModel& chainA);
 
 } // namespace virn::ui

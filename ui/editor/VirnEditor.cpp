@@ -154,10 +154,11 @@ VirnEditor::VirnEditor(VirnProcessor& p, PageFactory factory)
 
     processorRef.addChangeListener(this);
     root->addMouseListener(&midiLearn, true);
-    processorRef.statusCallback = [safe = juce::Component::SafePointer<VirnEditor>(this)](const juce::String& text) {
-        if (safe != nullptr && text.isNotEmpty())
-            safe->showStatus(text);
-    };
+    processorRef.editorModel().chain().setStatusLine(
+        [safe = juce::Component::SafePointer<VirnEditor>(this)](const juce::String& text) {
+            if (safe != nullptr && text.isNotEmpty())
+                safe->showStatus(text);
+        });
 
     applyWindowSize();
     startTimer(33);
@@ -178,7 +179,7 @@ VirnEditor::VirnEditor(VirnProcessor& p, PageFactory factory)
 VirnEditor::~VirnEditor()
 {
     openFileHandler() = nullptr;
-    processorRef.statusCallback = nullptr;
+    processorRef.editorModel().chain().setStatusLine(nullptr);
     root->removeMouseListener(&midiLearn);
     root->removeMouseListener(&popCloser);
     root->removeMouseListener(&undoTouch);
@@ -186,7 +187,7 @@ VirnEditor::~VirnEditor()
     sliderAttachments.clear();
     comboAttachments.clear();
     buttonAttachments.clear();
-    if (auto& history = ui::editorSession(processorRef).undoHistory)
+    if (auto& history = session().undoHistory)
         history->detach();
     update::broadcaster().removeChangeListener(this);
     for (auto* page : pages)

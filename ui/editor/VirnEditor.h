@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ui/editor/EditorServices.h"
+#include "ui/editor/EditorSession.h"
 #include "ui/editor/MidiLearnMenu.h"
 #include "ui/editor/PageBase.h"
 #include "ui/look/VirnLookAndFeel.h"
@@ -305,6 +306,9 @@ public:
     bool updateCheckDue = false, whatsNewDue = false;
 
 private:
+    // Chain A's undo history and A/B slots, which outlive this editor.
+    ui::EditorSession& session();
+
     // The refresh timer (VirnEditorTimer.cpp) and change messages (VirnEditorWindow.cpp).
     void timerCallback() override;
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;

@@ -103,8 +103,8 @@ juce::String VirnEditor::statusStripRightText() const
     int block = deviceBufferSize;
     if (block <= 0)
     {
-        const int seen = processorRef.blockStats.maxBlockLastSecond.load();
-        const int prepared = processorRef.preparation.maxBlockSize.load();
+        const int seen = processorRef.editorModel().chain().blockStats().maxBlockLastSecond.load();
+        const int prepared = processorRef.editorModel().chain().preparation().maxBlockSize.load();
         // Before any preparation the processor plans for 512-sample blocks.
         const int planned = processorRef.getBlockSize() > 0 ? processorRef.getBlockSize() : 512;
         block = juce::jmax(1, seen > 0 ? seen : prepared > 0 ? prepared : planned);
@@ -112,8 +112,9 @@ juce::String VirnEditor::statusStripRightText() const
     const double roundTrip =
         deviceBufferSize > 0 ? roundTripMs : (2.0 * block + processorRef.getLatencySamples()) * 1000.0 / rate;
     const juce::String sep = "  " + middleDot + "  ";
-    return description + "   " + middleDot + "   " + juce::String(processorRef.transport.tempoBpm.load(), 1) + " BPM"
-           + sep + juce::String(rate / 1000.0, 1) + " kHz" + sep + "BUF " + juce::String(block) + sep
+    return description + "   " + middleDot + "   "
+           + juce::String(processorRef.editorModel().chain().transport().tempoBpm.load(), 1) + " BPM" + sep
+           + juce::String(rate / 1000.0, 1) + " kHz" + sep + "BUF " + juce::String(block) + sep
            + juce::String(roundTrip, 1) + " ms";
 }
 
@@ -121,6 +122,7 @@ void VirnEditor::Root::paint(juce::Graphics& g)
 {
     auto& e = editor;
     auto& p = e.processorRef;
+    const auto& blocks = p.editorModel().chain().blockStats();
     g.fillAll(Palette::background);
     ui::drawStripBackground(g, { 0.0f, 0.0f, 1280.0f, 104.0f });
     g.setGradientFill(
@@ -173,7 +175,7 @@ void VirnEditor::Root::paint(juce::Graphics& g)
     drawHeaderLabel(g, "TRANSPOSE", 372, 72);
     drawHeaderLabel(g, "CPU", 446, 56);
 
-    const float load = juce::jlimit(0.0f, 1.0f, p.blockStats.cpuLoad.load());
+    const float load = juce::jlimit(0.0f, 1.0f, blocks.cpuLoad.load());
     const auto colour = e.noAudio ? meterAmber : load < 0.4f ? meterGreen : load < 0.85f ? meterAmber : meterRed;
     ui::drawNineSlice(g, ui::getAssetImage("well"), { 448, 18, 54, 40 }, 22, 7.0f);
     g.setColour(juce::Colour(0xff1c1d20));
@@ -192,8 +194,8 @@ void VirnEditor::Root::paint(juce::Graphics& g)
     drawHeaderLabel(g, "OUTPUT", 1134, 56);
 
     ui::drawNineSlice(g, ui::getAssetImage("well"), { 1206, 5, 50, 47 }, 22, 7.0f);
-    drawLedMeter(g, { 1214, 8, 12, 41 }, p.blockStats.inputPeak.load());
-    drawLedMeter(g, { 1236, 8, 12, 41 }, p.blockStats.outputPeak.load());
+    drawLedMeter(g, { 1214, 8, 12, 41 }, blocks.inputPeak.load());
+    drawLedMeter(g, { 1236, 8, 12, 41 }, blocks.outputPeak.load());
     g.setColour(Palette::warmGrey);
     g.setFont(juce::Font(9.0f, juce::Font::bold));
     g.drawText("IN", 1210, 52, 20, 10, juce::Justification::centred);

@@ -168,7 +168,7 @@ void VirnEditor::timerCallback()
         root->repaint(0, 0, juce::jmin(root->getWidth(), 1280), juce::jmin(root->getHeight(), 64));
 
     const double now = juce::Time::getMillisecondCounterHiRes();
-    const auto blocks = processorRef.blockStats.processedBlocks.load();
+    const auto blocks = processorRef.editorModel().chain().blockStats().processedBlocks.load();
     if (blocks != lastBlockCount)
     {
         lastBlockCount = blocks;

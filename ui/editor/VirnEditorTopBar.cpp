@@ -262,15 +262,15 @@ void VirnEditor::buildTopBar()
     undoArrow->onClick = [this] { undo(); };
     redoArrow->onClick = [this] { redo(); };
 
-    if (ui::editorSession(processorRef).undoHistory == nullptr)
-        ui::editorSession(processorRef).undoHistory = std::make_shared<ui::UndoHistory>(processorRef);
-    ui::editorSession(processorRef).undoHistory->onChanged = [this] {
-        if (undoArrow == nullptr || ui::editorSession(processorRef).undoHistory == nullptr)
+    if (session().undoHistory == nullptr)
+        session().undoHistory = std::make_shared<ui::UndoHistory>(processorRef);
+    session().undoHistory->onChanged = [this] {
+        if (undoArrow == nullptr || session().undoHistory == nullptr)
             return;
-        undoArrow->setEnabled(ui::editorSession(processorRef).undoHistory->canUndo());
-        redoArrow->setEnabled(ui::editorSession(processorRef).undoHistory->canRedo());
+        undoArrow->setEnabled(session().undoHistory->canUndo());
+        redoArrow->setEnabled(session().undoHistory->canRedo());
     };
-    ui::editorSession(processorRef).undoHistory->attach();
+    session().undoHistory->attach();
     root->addMouseListener(&undoTouch, true);
     setWantsKeyboardFocus(true);
 
@@ -328,27 +328,29 @@ void VirnEditor::PopCloser::mouseDown(const juce::MouseEvent& e)
     ed.qualityButton->setToggleState(false, juce::dontSendNotification);
 }
 
+ui::EditorSession& VirnEditor::session() { return ui::editorSession(processorRef.editorModel()); }
+
 void VirnEditor::UndoTouch::mouseDown(const juce::MouseEvent&)
 {
-    if (auto& history = ui::editorSession(editor.processorRef).undoHistory)
+    if (auto& history = editor.session().undoHistory)
         history->mouseDown();
 }
 
 void VirnEditor::UndoTouch::mouseUp(const juce::MouseEvent&)
 {
-    if (auto& history = ui::editorSession(editor.processorRef).undoHistory)
+    if (auto& history = editor.session().undoHistory)
         history->mouseUp();
 }
 
 void VirnEditor::UndoTouch::mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&)
 {
-    if (auto& history = ui::editorSession(editor.processorRef).undoHistory)
+    if (auto& history = editor.session().undoHistory)
         history->wheelOrKey();
 }
 
 bool VirnEditor::undo()
 {
-    auto& history = ui::editorSession(processorRef).undoHistory;
+    auto& history = session().undoHistory;
     const bool ok = history != nullptr && history->undo();
     if (history != nullptr && undoArrow != nullptr)
     {
@@ -362,7 +364,7 @@ bool VirnEditor::undo()
 
 bool VirnEditor::redo()
 {
-    auto& history = ui::editorSession(processorRef).undoHistory;
+    auto& history = session().undoHistory;
     const bool ok = history != nullptr && history->redo();
     if (history != nullptr && undoArrow != nullptr)
     {
@@ -390,8 +392,7 @@ void VirnEditor::refreshTopBarStatus()
     }
     for (int slot = 0; slot < 2; ++slot)
         if (abButtons[size_t(slot)] != nullptr)
-            abButtons[size_t(slot)]->setToggleState(ui::editorSession(processorRef).abSlot == slot,
-                                                    juce::dontSendNotification);
+            abButtons[size_t(slot)]->setToggleState(session().abSlot == slot, juce::dontSendNotification);
     if (doublerToggle != nullptr && doublerWidthKnob != nullptr)
     {
         const bool stereo = rawParam("stereo", 1.0f) > 0.5f;
@@ -436,8 +437,8 @@ void VirnEditor::toggleLoudnessMatch()
 void VirnEditor::abButtonClicked(int slot, bool shift)
 {
     EditorAbHost host(processorRef);
-    auto& session = ui::editorSession(processorRef);
-    const auto status = ui::abButtonClicked({ session.abRig, session.abRigId, session.abSlot }, host, slot, shift);
+    auto& memory = session();
+    const auto status = ui::abButtonClicked({ memory.abRig, memory.abRigId, memory.abSlot }, host, slot, shift);
     if (status.isNotEmpty())
         showStatus(status);
     refreshTopBarStatus();

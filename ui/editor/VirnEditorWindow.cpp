@@ -63,7 +63,7 @@ bool VirnEditor::keyPressed(const juce::KeyPress& key)
             return true;
         }
     }
-    if (auto& history = ui::editorSession(processorRef).undoHistory)
+    if (auto& history = session().undoHistory)
         history->wheelOrKey();
     return false;
 }

@@ -223,17 +223,17 @@ TEST(TopBar, ControlsReachTheProcessor)
     EXPECT_TRUE(editor.matchButton->getTooltip().contains(matchBefore ? "OFF" : "ON"));
 
     // A and B: a plain click on B flips to B, a click on A flips back.
-    EXPECT_EQ(ui::editorSession(processor).abSlot, 0);
+    EXPECT_EQ(ui::editorSession(processor.editorModel()).abSlot, 0);
     editor.abButtonClicked(1, false);
-    EXPECT_EQ(ui::editorSession(processor).abSlot, 1);
+    EXPECT_EQ(ui::editorSession(processor.editorModel()).abSlot, 1);
     EXPECT_TRUE(editor.abButtons[1]->getToggleState());
     editor.abButtonClicked(0, false);
-    EXPECT_EQ(ui::editorSession(processor).abSlot, 0);
+    EXPECT_EQ(ui::editorSession(processor.editorModel()).abSlot, 0);
 
     // Nothing to undo in a fresh history: the arrows are dimmed and Ctrl+Z is taken but
     // changes nothing.
-    ASSERT_NE(ui::editorSession(processor).undoHistory, nullptr);
-    EXPECT_FALSE(ui::editorSession(processor).undoHistory->canUndo());
+    ASSERT_NE(ui::editorSession(processor.editorModel()).undoHistory, nullptr);
+    EXPECT_FALSE(ui::editorSession(processor.editorModel()).undoHistory->canUndo());
     EXPECT_TRUE(editor.keyPressed(juce::KeyPress('z', juce::ModifierKeys::commandModifier, 0)));
     EXPECT_TRUE(editor.keyPressed(juce::KeyPress('y', juce::ModifierKeys::commandModifier, 0)));
     EXPECT_FALSE(editor.keyPressed(juce::KeyPress('z')));
