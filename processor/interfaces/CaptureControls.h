@@ -38,9 +38,10 @@ public:
     {
         bool loaded = false;
         juce::File file;
-        int position = -1;  // in the capture folder, for steps and folder loads
-        int listed = 0;     // a folder load's capture count
-        juce::String error; // empty when loaded
+        int position = -1;       // in the capture folder, for steps and folder loads
+        int listed = 0;          // a folder load's capture count
+        juce::String error;      // empty when loaded
+        bool superseded = false; // a rig load asked for later took the slot: nothing was installed
     };
     using AmpCaptureDone = std::function<void(const AmpCaptureOutcome&)>;
     virtual void loadAmpCaptureAsync(const juce::File& file, AmpCaptureDone done) = 0;

@@ -10,6 +10,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -56,6 +57,13 @@ public:
     void clearPedalCapture(int slot);
     // The capture folder listing goes, as a rig that brings its own capture starts without one.
     void forgetCaptureFolder();
+
+    // The amp slot goes to the newest request for it, the AMP page's capture loads and the rig
+    // road's loads alike, in whatever order they answer: a load claims the slot when it is asked
+    // for and installs its capture only while it still holds it. Any thread but the audio
+    // thread: a session restore claims it on the host's thread.
+    uint32_t claimAmpSlot() noexcept { return ++ampSlotClaims; }
+    bool holdsAmpSlot(uint32_t claim) const noexcept { return claim == ampSlotClaims.load(); }
 
     // The paths the rig and session writers store, each read under pathLock (a writer that
     // reads them all together holds it around the calls).
@@ -145,6 +153,7 @@ private:
     juce::StringArray captureFolderFiles;
     int captureFolderIndex = -1;
     bool keepCaptureFolder = false; // a load from within the folder keeps the listing
+    std::atomic<uint32_t> ampSlotClaims { 0 };
     juce::String pedalCapturePaths[4];
     juce::String lastCaptureMessage; // under chain.pathLock
 

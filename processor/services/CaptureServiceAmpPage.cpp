@@ -54,6 +54,7 @@ struct CaptureService::AmpCaptureRequest
     juce::File folder;
     juce::StringArray listed;
     AmpCaptureDone done;
+    uint32_t claim = 0;
 };
 
 CaptureInfo CaptureService::ampCaptureInfo() const
@@ -84,6 +85,7 @@ void CaptureService::loadAmpCaptureAsync(const juce::File& file, AmpCaptureDone 
     auto request = std::make_shared<AmpCaptureRequest>();
     request->candidates.add(file);
     request->done = std::move(done);
+    request->claim = claimAmpSlot();
     ampLoader().submit(request->candidates, 0, false,
                        [this, request](AmpCaptureLoader::Result r) { finishAmpCaptureLoad(request, std::move(r)); });
 }
@@ -103,6 +105,7 @@ bool CaptureService::stepAmpCaptureAsync(int direction, AmpCaptureDone done)
             request->candidates.add(captureFolderFiles[index].isNotEmpty() ? juce::File(captureFolderFiles[index])
                                                                            : juce::File());
     }
+    request->claim = claimAmpSlot();
     ampLoader().submit(request->candidates, 0, true,
                        [this, request](AmpCaptureLoader::Result r) { finishAmpCaptureLoad(request, std::move(r)); });
     return true;
@@ -114,6 +117,7 @@ void CaptureService::loadCaptureFolderAsync(const juce::File& folder, AmpCapture
     request->kind = AmpCaptureRequest::Kind::folder;
     request->folder = folder;
     request->done = std::move(done);
+    request->claim = claimAmpSlot();
     ampLoader().submitFolder(folder, [this, request](AmpCaptureLoader::Result r) {
         request->listed = r.listed;
         for (const auto& path : r.listed)
@@ -128,6 +132,14 @@ void CaptureService::finishAmpCaptureLoad(std::shared_ptr<AmpCaptureRequest> req
     using Kind = AmpCaptureRequest::Kind;
     AmpCaptureOutcome outcome;
     outcome.listed = request->listed.size();
+    if (!holdsAmpSlot(request->claim))
+    {
+        // A rig asked for after this load brings its own capture, or none.
+        outcome.superseded = true;
+        if (request->done)
+            request->done(outcome);
+        return;
+    }
     if (!r.prepared)
     {
         outcome.error = r.lastError;

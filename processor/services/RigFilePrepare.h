@@ -71,6 +71,9 @@ struct PreparedChainFiles
 {
     PreparedCapture amp, pedals[4];
     PreparedIr cabIrs[4]; // CAB A's two mics, then CAB B's
+    // Set by the install: the player picked an amp capture after the load was asked for, and
+    // that pick keeps the amp slot (and its capture folder).
+    bool ampSlotTaken = false;
 
     // The user road's files: the amp capture found (empty: none to load, the missing-capture
     // fall-back applies), the other files as found, and the reverb IR read.

@@ -63,7 +63,9 @@ public:
     // Whether an asynchronous load's files are still being prepared (chain A then plays
     // silence). Any thread.
     bool rigFilesPending() const noexcept;
-    // Drops the asynchronous load under way, if any: its answer never comes.
+    // Drops the asynchronous load under way, if any: its answer never comes. Every load and
+    // session restore starts with it, and so also claims both chains' amp slots from the AMP
+    // page's capture loads asked for before it.
     void dropPendingRigFiles();
     // A new rig tree of this chain (and chain B), sharing nothing with the processor.
     juce::ValueTree makeRigTree(const juce::String& name) const override;
@@ -95,6 +97,8 @@ public:
 
 private:
     friend struct test::ProcessorProbe;
+
+    void cancelRigFileLoad();
 
     // The rig road's steps: the settings, what the prepare is asked for, the install.
     bool applyFactoryRigSettings(int index, juce::String& unknown);

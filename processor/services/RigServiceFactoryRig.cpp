@@ -179,7 +179,11 @@ juce::String RigService::installFactoryRigFiles(int index, PreparedRigFiles& fil
     chain.cabinets().removeSpaceIr();
 
     juce::StringArray problems;
-    if (rig.captureFile != nullptr)
+    if (files.chainA.ampSlotTaken)
+    {
+        // The player's newer pick plays on.
+    }
+    else if (rig.captureFile != nullptr)
     {
         const auto file = resolveFactoryContent(Library::Kind::captures, rig.captureFile);
         raiseBothFades();
@@ -260,8 +264,9 @@ void RigService::setUpFactoryRigChainB(int index, PreparedChainFiles& prepared)
     auto& b = *chain.chainB;
     const auto& rigs = factoryRigs();
 
-    auto clearCaptures = [&b] {
-        b.captures().clearAmpCapture();
+    auto clearCaptures = [&b, &prepared] {
+        if (!prepared.ampSlotTaken)
+            b.captures().clearAmpCapture();
         for (int slot = 0; slot < 4; ++slot)
             b.rigs().clearPedalSlotAndSwitch(slot);
     };
@@ -307,7 +312,11 @@ void RigService::setUpFactoryRigChainB(int index, PreparedChainFiles& prepared)
             irs[0] = chain.cabinets().cabIrPath(0, 0);
             irs[1] = chain.cabinets().cabIrPath(0, 1);
         }
-        if (amp != juce::File())
+        if (prepared.ampSlotTaken)
+        {
+            // Chain B's own newer pick plays on.
+        }
+        else if (amp != juce::File())
         {
             b.raiseChainFade();
             juce::String error, result;

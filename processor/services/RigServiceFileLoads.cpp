@@ -15,13 +15,18 @@ void RigService::prepareAndInstall(RigFileRequest request, std::function<juce::S
     // the fade-out the settings raised until the install's own fade brings the new rig in.
     chain.rigFilesPreparing.store(true);
     chain.rigCapturesBuilding = true;
+    // A capture the player picks on the AMP page while this prepares is newer than the rig's.
+    const auto claimA = chain.captures().claimAmpSlot();
+    const auto claimB = chain.chainB != nullptr ? chain.chainB->captures().claimAmpSlot() : 0u;
     if (fileLoader == nullptr)
         fileLoader = std::make_unique<LatestJobThread>("VIRN rig file loader");
-    fileLoader->submit([this, request = std::move(request), install = std::move(install),
-                        answer = std::move(answer)](const std::function<bool()>& superseded) {
+    fileLoader->submit([this, request = std::move(request), install = std::move(install), answer = std::move(answer),
+                        claimA, claimB](const std::function<bool()>& superseded) {
         auto files = std::make_shared<PreparedRigFiles>(prepareRigFiles(request, superseded));
-        return LatestJobThread::Answer([this, files, install, answer] {
+        return LatestJobThread::Answer([this, files, install, answer, claimA, claimB] {
             chain.rigCapturesBuilding = false;
+            files->chainA.ampSlotTaken = !chain.captures().holdsAmpSlot(claimA);
+            files->chainB.ampSlotTaken = chain.chainB != nullptr && !chain.chainB->captures().holdsAmpSlot(claimB);
             const auto problems = install(*files);
             raiseBothFades();
             chain.rigFilesPreparing.store(false);
@@ -33,6 +38,14 @@ void RigService::prepareAndInstall(RigFileRequest request, std::function<juce::S
 
 void RigService::dropPendingRigFiles()
 {
+    cancelRigFileLoad();
+    chain.captures().claimAmpSlot();
+    if (chain.chainB != nullptr)
+        chain.chainB->captures().claimAmpSlot();
+}
+
+void RigService::cancelRigFileLoad()
+{
     if (fileLoader != nullptr)
         fileLoader->cancel();
     chain.rigFilesPreparing.store(false);
@@ -43,7 +56,7 @@ bool RigService::rigFilesPending() const noexcept { return chain.rigFilesPrepari
 
 void RigService::stopRigFileLoads()
 {
-    dropPendingRigFiles();
+    cancelRigFileLoad();
     fileLoader.reset();
 }
 

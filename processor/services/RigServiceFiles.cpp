@@ -63,7 +63,11 @@ void RigService::restoreRigFiles(const juce::ValueTree& files, RigLoadReport& re
 
     const auto ampPath = files.getProperty("ampCapture").toString();
     const juce::File capture = prepared.ampCapture;
-    if (capture == juce::File())
+    if (prepared.ampSlotTaken)
+    {
+        // The player's newer pick plays on, with the folder it came from.
+    }
+    else if (capture == juce::File())
     {
         chain.captures().clearAmpCapture();
         juce::String fallback;
@@ -91,7 +95,8 @@ void RigService::restoreRigFiles(const juce::ValueTree& files, RigLoadReport& re
                               + ")");
         }
     }
-    chain.captures().setCaptureFolder(files.getProperty("capFolder").toString());
+    if (!prepared.ampSlotTaken)
+        chain.captures().setCaptureFolder(files.getProperty("capFolder").toString());
 
     for (int slot = 0; slot < 4; ++slot)
     {

@@ -6,10 +6,12 @@
 
 #include "ProcessorTestSupport.h"
 #include "RigRoadSupport.h"
+#include "params/ParameterChoices.h"
 #include "processor/services/RigFilePrepare.h"
 #include "rig/FactoryRig.h"
 #include "rig/FactoryRigLookup.h"
 #include "storage/ContentFolders.h"
+#include "support/AmpCaptureFiles.h"
 #include "support/TempUserFolder.h"
 #include "support/WavFiles.h"
 
@@ -327,6 +329,71 @@ TEST(RigFileLoadThreads, TheMessageThreadIsFreeWhileTheCapturesAndIrsAreRead)
     for (int i = 0; i < 400 && loudestAfter <= 1.0e-3f; ++i)
         loudestAfter = renderBlock(*p, 256);
     EXPECT_GT(loudestAfter, 1.0e-3f) << "the new rig is heard once its files are in";
+}
+
+// The amp slot goes to the newer of the player's pick on the AMP page and a rig load: a pick
+// made while a rig prepares plays once the rig is in, and a pick still loading when a rig is
+// chosen never lands on the rig.
+TEST(RigFileLoadThreads, TheNewerOfAPickAndARigLoadKeepsTheAmpSlot)
+{
+    const auto& rigs = factoryRigs();
+    int index = -1;
+    for (int i = 0; i < int(rigs.size()) && index < 0; ++i)
+        if (rigs[size_t(i)].captureFile != nullptr && !isBassFactoryRig(i))
+            index = i;
+    ASSERT_GE(index, 0);
+    const auto rigCapture = resolveFactoryContent(Library::Kind::captures, rigs[size_t(index)].captureFile);
+    if (!rigCapture.existsAsFile())
+        GTEST_SKIP() << "this build carries no factory captures";
+    CaptureFolder folder;
+    const auto picked = writeLinearCapture(folder.dir, "picked.nam", { 0.5f, 0.25f });
+    const int captureAmp = choiceIndex(AmpModel::capture);
+
+    struct Case
+    {
+        const char* what;
+        bool pickFirst;
+        bool asynchronousRig;
+    };
+    for (const auto& c :
+         { Case { "pick while the rig prepares", false, true }, Case { "rig chosen while the pick loads", true, true },
+           Case { "rig loaded at once while the pick loads", true, false } })
+    {
+        auto p = makePrepared(48000.0, 256);
+        p->rigs().loadFactoryRig(findFactoryRigIndex("BLUES CRUNCH"));
+        auto rigAnswer = std::make_shared<Answer>();
+        bool pickAnswered = false;
+        CaptureControls::AmpCaptureOutcome pickOutcome;
+        auto pick = [&] {
+            p->captures().loadAmpCaptureAsync(picked, [&](const CaptureControls::AmpCaptureOutcome& o) {
+                pickAnswered = true;
+                pickOutcome = o;
+            });
+        };
+        auto loadRig = [&] {
+            if (c.asynchronousRig)
+                p->rigs().loadFactoryRigAsync(index, recordInto(rigAnswer));
+            else
+                rigAnswer->came = p->rigs().loadFactoryRig(index).isEmpty();
+        };
+        if (c.pickFirst)
+        {
+            pick();
+            loadRig();
+        }
+        else
+        {
+            loadRig();
+            pick();
+        }
+        ASSERT_TRUE(pumpUntil([&] { return rigAnswer->came && pickAnswered; }, 60000)) << c.what;
+        const auto expected = c.pickFirst ? rigCapture : picked;
+        EXPECT_EQ(p->captures().loadedAmpCapture(), expected) << c.what;
+        EXPECT_EQ(p->captures().ampCaptureInfo().path, expected.getFullPathName()) << c.what;
+        EXPECT_EQ(int(p->parameters.getRawParameterValue("ampModel")->load()), captureAmp) << c.what;
+        EXPECT_EQ(pickOutcome.superseded, c.pickFirst) << c.what;
+        EXPECT_EQ(pickOutcome.loaded, !c.pickFirst) << c.what;
+    }
 }
 
 } // namespace virn::test

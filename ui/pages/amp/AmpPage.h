@@ -101,8 +101,9 @@ public:
     juce::TextButton* auditionButton = nullptr;
     std::unique_ptr<CaptureBrowser> captureBrowser;
 
-    // Loads the page started that have not answered yet (the status line waits for them).
-    int capturesLoading = 0;
+    // A load the page started has not answered yet. Only the newest of its loads ever answers,
+    // so any answer ends the wait.
+    bool captureLoading = false;
 
 private:
     void buildAmpControls();

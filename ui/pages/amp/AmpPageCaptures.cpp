@@ -20,10 +20,11 @@ juce::String displayNameOf(const CaptureInfo& info, const juce::File& file)
 
 void AmpPage::afterCaptureLoad(const CaptureControls::AmpCaptureOutcome& outcome, const juce::String& success)
 {
-    capturesLoading = std::max(0, capturesLoading - 1);
+    captureLoading = false;
     if (outcome.loaded && model.chain().isChainB())
         setParam("ampModel", float(captureAmp));
-    services.showStatus(outcome.loaded ? success : outcome.error);
+    if (!outcome.superseded)
+        services.showStatus(outcome.loaded ? success : outcome.error);
     refreshFromState();
     repaint();
 }
@@ -53,7 +54,7 @@ void AmpPage::importCapture()
 void AmpPage::loadImportedCapture(const juce::File& file)
 {
     model.captures().useCurrentCaptureTaper();
-    ++capturesLoading;
+    captureLoading = true;
     juce::Component::SafePointer<AmpPage> page(this);
     model.captures().loadAmpCaptureAsync(file, [page, file](const CaptureControls::AmpCaptureOutcome& outcome) {
         if (page == nullptr)
@@ -69,7 +70,7 @@ bool AmpPage::fileDropped(const juce::File& file, juce::Point<int>)
     if (file.isDirectory())
     {
         model.captures().useCurrentCaptureTaper();
-        ++capturesLoading;
+        captureLoading = true;
         const auto folderName = file.getFileName();
         model.captures().loadCaptureFolderAsync(file, [page,
                                                        folderName](const CaptureControls::AmpCaptureOutcome& outcome) {
@@ -86,7 +87,7 @@ bool AmpPage::fileDropped(const juce::File& file, juce::Point<int>)
     if (!file.hasFileExtension("nam"))
         return false;
     model.captures().useCurrentCaptureTaper();
-    ++capturesLoading;
+    captureLoading = true;
     model.captures().loadAmpCaptureAsync(file, [page, file](const CaptureControls::AmpCaptureOutcome& outcome) {
         if (page == nullptr)
             return;
@@ -105,20 +106,20 @@ void AmpPage::stepCapture(int direction)
             if (page == nullptr)
                 return;
             auto shown = o;
-            if (!o.loaded && o.error.isEmpty())
+            if (!o.loaded && !o.superseded && o.error.isEmpty())
                 shown.error = "No playable captures left in the folder";
             // a step that plays says nothing: the nameplate shows the new capture
-            page->capturesLoading = std::max(0, page->capturesLoading - 1);
+            page->captureLoading = false;
             if (shown.loaded && page->model.chain().isChainB())
                 page->setParam("ampModel", float(captureAmp));
-            if (!shown.loaded)
+            if (!shown.loaded && !shown.superseded)
                 page->services.showStatus(shown.error);
             page->refreshFromState();
             page->repaint();
         });
     if (started)
     {
-        ++capturesLoading;
+        captureLoading = true;
         return;
     }
     services.showStatus("No capture folder");

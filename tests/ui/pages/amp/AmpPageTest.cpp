@@ -244,7 +244,7 @@ struct CaptureLoads : AmpPageFixture
     }
     bool waitIdle()
     {
-        return test::pumpUntil([this] { return page->capturesLoading == 0; });
+        return test::pumpUntil([this] { return !page->captureLoading; });
     }
     int index() { return processor.captures().ampCaptureView().folderIndex; }
     std::atomic<bool>& fade() { return test::ProcessorProbe { processor }.chainFadeRequest(); }
@@ -364,7 +364,7 @@ TEST_F(CaptureLoads, AChainBPageSwitchesItsOwnAmpAndKeepsItsCaptureButtons)
     EXPECT_FALSE(pageB.removeButton->isEnabled());
 
     ASSERT_TRUE(pageB.fileDropped(good("b-side.nam"), {}));
-    ASSERT_TRUE(test::pumpUntil([&] { return pageB.capturesLoading == 0; }));
+    ASSERT_TRUE(test::pumpUntil([&] { return !pageB.captureLoading; }));
     EXPECT_EQ(value(*chainB, "ampModel"), 3.0f);
     EXPECT_TRUE(chainB->captures().ampCaptureView().loaded);
     EXPECT_FALSE(processor.captures().ampCaptureView().loaded) << "chain A's capture is its own";
