@@ -5,10 +5,11 @@
 #include <array>
 #include <atomic>
 
-// The fixed order of the parameter-pointer table every chain stage reads through.
-// Slot numbers are part of the audio path's contract: stages index the table with these
-// names, never by parameter ID, so no string work happens on the audio thread. The order
-// is written once, in ParamSlotList.h.
+// The fixed order of the parameter-pointer table every chain stage reads through. A stage
+// binds each of its parameters once, at construction, by parameter ID (resolveParam through
+// paramSlotResolver) to the address of that parameter's slot; on the audio thread it reads
+// through the address only, so no string work happens there. The processor's own reads use
+// the slot names below. The order is written once, in ParamSlotList.h.
 
 namespace virn
 {
