@@ -24,20 +24,19 @@ const char* const channelNames[] = { "CLEAN 1", "CLEAN 2", "CRUNCH", "BLAST 1", 
 const char* const levelTags[] = { "010", "025", "050", "075", "100" };
 
 // The embedded store names a resource after its file name with "." made "_".
-juce::MemoryBlock embedded(const juce::String& fileName)
-{
-    size_t size = 0;
-    const auto id = fileName.replaceCharacter('.', '_');
-    if (auto* data = findEmbeddedResource(id.toRawUTF8(), size); data != nullptr && size > 0)
-        return juce::MemoryBlock(data, size);
-    return {};
-}
-
 const void* embeddedData(const juce::String& fileName, size_t& size)
 {
     size = 0;
     const auto* data = findEmbeddedResource(fileName.replaceCharacter('.', '_').toRawUTF8(), size);
     return data != nullptr && size > 0 ? data : nullptr;
+}
+
+juce::MemoryBlock embedded(const juce::String& fileName)
+{
+    size_t size = 0;
+    if (const auto* data = embeddedData(fileName, size))
+        return juce::MemoryBlock(data, size);
+    return {};
 }
 
 } // namespace
