@@ -46,9 +46,11 @@ juce::String applyRig(VirnProcessor& processor, const OfflineRenderer::Settings&
     }
     else if (settings.rigFile != juce::File())
     {
-        const auto tree = readBoundedValueTree(settings.rigFile);
+        juce::String why;
+        const auto tree = readBoundedValueTree(settings.rigFile, why);
         if (!tree.isValid())
-            return "That rig file couldn't be read: " + settings.rigFile.getFullPathName();
+            return "That rig file couldn't be read (it " + (why.isNotEmpty() ? why : juce::String(kXmlNotWellFormed))
+                   + "): " + settings.rigFile.getFullPathName();
         if (!tree.hasType("VIRN_RIG"))
             return settings.rigFile.getFullPathName() + ": Not a VIRN rig file";
         processor.rigs().applyUserRig(message, tree);

@@ -109,10 +109,15 @@ juce::String decodeBody(const juce::String& body, bool& overCap)
     return inflateRaw(bytes.getMemoryBlock(), overCap);
 }
 
-ShareReadResult readShareText(const juce::String& text) { return validateShare(parseBoundedXml(text)); }
-
 const char* const incompleteCode = "That code is incomplete. Copy the whole code and try again.";
 const char* const unreadable = "That isn't a VIRN preset (it couldn't be read).";
+
+ShareReadResult readShareText(const juce::String& text)
+{
+    juce::String why;
+    auto xml = parseBoundedXml(text, why);
+    return validateShare(std::move(xml), why);
+}
 } // namespace
 
 juce::String shareLinkPrefix() { return "https://" + juce::String(shareSiteHost) + "/p/"; }
@@ -231,6 +236,14 @@ juce::String encodeShareCode(const juce::ValueTree& tree)
     while (code.endsWithChar('='))
         code = code.dropLastCharacters(1);
     return codePrefix + code;
+}
+
+ShareReadResult validateShare(std::unique_ptr<juce::XmlElement> xml, const juce::String& whyRefused)
+{
+    // Text that is simply not XML keeps the plain message; a form refused says which.
+    if (xml == nullptr && whyRefused.isNotEmpty() && whyRefused != kXmlNotWellFormed && whyRefused != kXmlNotUtf8)
+        return { {}, "That isn't a VIRN preset (it couldn't be read: it " + whyRefused + ")." };
+    return validateShare(std::move(xml));
 }
 
 ShareReadResult validateShare(std::unique_ptr<juce::XmlElement> xml)

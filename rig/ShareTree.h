@@ -57,6 +57,9 @@ struct ShareReadResult
 
 // Checks a parsed share (or a bare rig, which is wrapped) before anything is imported.
 ShareReadResult validateShare(std::unique_ptr<juce::XmlElement> xml);
+// The same, where `whyRefused` says why the XML reader gave no document (storage/BoundedXml.h):
+// a form or size refused is named in the message.
+ShareReadResult validateShare(std::unique_ptr<juce::XmlElement> xml, const juce::String& whyRefused);
 
 // The rig inside a share, with factory references turned into this computer's paths where the
 // file is there. A received tree names paths of someone else's computer: a factory reference

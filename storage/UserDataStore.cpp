@@ -26,23 +26,15 @@ SettingsRead readSettings(const juce::File& file, juce::var& object)
     object = juce::var();
     if (!file.existsAsFile())
         return SettingsRead::missing;
-    if (file.getSize() > maxSettingsBytes)
+    juce::var parsed;
+    if (readBoundedJsonFile(file, maxSettingsBytes, parsed).failed())
         return SettingsRead::unreadable;
-    try
-    {
-        const auto text = file.loadFileAsString();
-        if (text.trim().isEmpty())
-            return SettingsRead::missing;
-        auto parsed = parseBoundedJson(text);
-        if (parsed.getDynamicObject() == nullptr)
-            return SettingsRead::unreadable;
-        object = parsed;
-        return SettingsRead::object;
-    }
-    catch (const std::bad_alloc&)
-    {
+    if (parsed.isVoid())
+        return SettingsRead::missing;
+    if (parsed.getDynamicObject() == nullptr)
         return SettingsRead::unreadable;
-    }
+    object = parsed;
+    return SettingsRead::object;
 }
 
 // Threads of this process share one critical section; other processes (the standalone program

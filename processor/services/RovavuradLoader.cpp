@@ -212,9 +212,11 @@ void RovavuradLoader::loadRovavuradFolder(const juce::File& folder)
 
     // A level file is a few lines; anything much larger is not one.
     const auto metaFile = folder.getChildFile("level-meta.json");
-    if (metaFile.existsAsFile() && metaFile.getSize() <= (1 << 20))
+    if (metaFile.existsAsFile())
     {
-        const auto meta = parseBoundedJson(metaFile.loadFileAsString());
+        juce::var meta;
+        if (const auto read = readBoundedJsonFile(metaFile, 1 << 20, meta); read.failed())
+            chain.logEvent("ROVAVURAD: " + read.getErrorMessage() + "; the levels stay untrimmed");
         juce::StringArray refused;
         for (int c = 0; c < RovavuradModels::numChannels; ++c)
         {

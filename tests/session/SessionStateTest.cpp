@@ -5,6 +5,8 @@
 #include "session/SessionCodec.h"
 #include "session/SessionMigration.h"
 
+#include "storage/BoundedXml.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -265,6 +267,52 @@ TEST(SessionState, WhatIsNotAStateChangesNothing)
         EXPECT_FLOAT_EQ(chain.plain("ampGain"), 8.0f);
     }
     EXPECT_EQ(chain.chainB->fadeRequests, 3) << "chain B's fade is raised before the data is looked at";
+}
+
+// A blob holding the text byte for byte, as a DAW project someone sent would.
+juce::MemoryBlock rawState(const juce::String& text)
+{
+    juce::MemoryOutputStream out;
+    out.write("VC2!", 4);
+    out.writeInt(int(text.getNumBytesAsUTF8()));
+    out.write(text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeByte(0);
+    return out.getMemoryBlock();
+}
+
+// What would hang the framework's parser, run it off the stack or out of memory is refused before
+// it parses: the current settings stay, and the event log says why.
+TEST(SessionState, HostileBlobsAreRefusedAndTheCurrentStateStays)
+{
+    SessionTestChain chain(false);
+    setPlain(chain, "ampGain", 8.0f);
+    juce::String laughs =
+        "<!DOCTYPE VIRN [<!ENTITY l0 \"" + juce::String::repeatedString("<PARAM id='x'/>", 100) + "\">";
+    for (int k = 1; k < 6; ++k)
+        laughs << "<!ENTITY l" << k << " \"" << juce::String::repeatedString("&l" + juce::String(k - 1) + ";", 30)
+               << "\">";
+    laughs << "]><VIRN soundV=\"1\"><PARAM id=\"ampGain\" value=\"1\"/>" << juce::String::repeatedString("&l5;", 30)
+           << "</VIRN>";
+    const struct
+    {
+        juce::String text, reason;
+    } cases[] = {
+        { "<VIRN soundV=\"1\"><?p?>y<PARAM id=\"ampGain\" value=\"1\"/></VIRN>", "processing instruction" },
+        { "<!DOCTYPE VIRN [<!ENTITY a \"&a;\">]><VIRN><PARAM id=\"ampGain\" value=\"&a;\"/></VIRN>", "DOCTYPE" },
+        { laughs, "DOCTYPE" },
+        { "<VIRN>" + juce::String::repeatedString("<PARAM/>", kMaxUserXmlElements) + "</VIRN>", "elements" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto blob = rawState(c.text);
+        chain.setStateInformation(blob.getData(), int(blob.getSize()));
+        EXPECT_TRUE(chain.events.strings.getLast().contains("not restored")) << chain.events.strings.getLast();
+        EXPECT_TRUE(chain.events.strings.getLast().contains(c.reason)) << chain.events.strings.getLast();
+        EXPECT_FLOAT_EQ(chain.plain("ampGain"), 8.0f);
+    }
+    const auto plain = rawState("<VIRN soundV=\"1\"><PARAM id=\"ampGain\" value=\"3\"/></VIRN>");
+    chain.setStateInformation(plain.getData(), int(plain.getSize()));
+    EXPECT_FLOAT_EQ(chain.plain("ampGain"), 3.0f);
 }
 
 TEST(SessionState, OlderFormsAreUpgraded)

@@ -194,7 +194,9 @@ void VirnEditor::importPastedShare(const juce::String& text)
 
 void VirnEditor::importShare(const juce::File& file)
 {
-    finishShareImport(share::validateShare(readBoundedXmlFile(file)),
+    juce::String why;
+    auto xml = readBoundedXmlFile(file, why);
+    finishShareImport(share::validateShare(std::move(xml), why),
                       [this](const juce::String& message) { showToast(message); });
 }
 
