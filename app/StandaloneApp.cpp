@@ -10,6 +10,7 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include "app/RigFileHandover.h"
+#include "storage/SettingsFileCheck.h"
 #include "ui/editor/CommandLineFiles.h"
 
 #include <cstdio>
@@ -26,6 +27,7 @@ public:
         options.applicationName = "VIRN Rig Player";
         options.filenameSuffix = ".settings";
         options.osxLibrarySubFolder = "Application Support";
+        keepSettingsFileOnlyIfReadable(options);
         appProperties.setStorageParameters(options);
     }
 
@@ -96,6 +98,34 @@ public:
     }
 
 private:
+    // A settings file the framework could not read safely (someone else's, or damaged) is moved
+    // aside, kept as it was, and the program starts with its default settings; where it can not
+    // be moved, the program starts with its defaults and saves none over it.
+    static void keepSettingsFileOnlyIfReadable(juce::PropertiesFile::Options& options)
+    {
+        const auto file = options.getDefaultFile();
+        const auto why = checkSettingsFile(file);
+        if (why.isEmpty())
+            return;
+        if (const auto kept = setAsideRefusedFile(file); kept != juce::File())
+        {
+            std::fprintf(stderr,
+                         "VIRN Rig Player: the settings file %s %s; it is kept as %s, and the program starts with "
+                         "its default settings.\n",
+                         file.getFullPathName().toRawUTF8(), why.toRawUTF8(), kept.getFullPathName().toRawUTF8());
+        }
+        else
+        {
+            std::fprintf(stderr,
+                         "VIRN Rig Player: the settings file %s %s and could not be moved aside; the program "
+                         "starts with its default settings and saves none.\n",
+                         file.getFullPathName().toRawUTF8(), why.toRawUTF8());
+            options.filenameSuffix = ".settings-unread";
+            options.doNotSave = true;
+        }
+        std::fflush(stderr);
+    }
+
     // Every start begins from the processor's default rig: the holder would restore the last
     // run's "filterState" while it builds, so the key is held back until it has.
     template <typename Make> auto withoutStoredState(Make&& make)
