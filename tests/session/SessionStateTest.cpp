@@ -11,6 +11,10 @@
 
 #include <thread>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace virn;
 using virn::test::ScratchFolder;
 using virn::test::SessionTestChain;
@@ -313,6 +317,50 @@ TEST(SessionState, HostileBlobsAreRefusedAndTheCurrentStateStays)
     const auto plain = rawState("<VIRN soundV=\"1\"><PARAM id=\"ampGain\" value=\"3\"/></VIRN>");
     chain.setStateInformation(plain.getData(), int(plain.getSize()));
     EXPECT_FLOAT_EQ(chain.plain("ampGain"), 3.0f);
+}
+
+// A state within every bound that still needs more memory than the process may have: the
+// restore fails inside, the host's call returns, and the current settings stay.
+TEST(SessionState, RunningOutOfMemoryWhileRestoringKeepsTheCurrentState)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve address space of their own; no limit here";
+#else
+    const auto blob = rawState("<VIRN soundV=\"1\"><PARAM id=\"ampGain\" value=\"1\"/><PARAM id=\"note\" value=\""
+                               + juce::String::repeatedString("A", 96 << 20) + "\"/></VIRN>");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        SessionTestChain chain(false);
+        setPlain(chain, "ampGain", 8.0f);
+        rlimit limit {};
+        getrlimit(RLIMIT_AS, &limit);
+        long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r"))
+        {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        limit.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(128) << 20);
+        setrlimit(RLIMIT_AS, &limit);
+        try
+        {
+            chain.setStateInformation(blob.getData(), int(blob.getSize()));
+        }
+        catch (...)
+        {
+            _exit(2); // the failure left the host's call
+        }
+        const bool kept = std::abs(chain.plain("ampGain") - 8.0f) < 1.0e-4f;
+        const bool said = chain.events.strings.getLast().contains("memory");
+        _exit(kept && said ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+#endif
 }
 
 TEST(SessionState, OlderFormsAreUpgraded)
