@@ -19,6 +19,26 @@ void setSlim(CaptureModel& m, bool toLite)
         if (auto* s = slimmable(extra.get()))
             s->set_slim_value(value);
 }
+
+// Off the audio thread, while the model may play: readies the size the audio thread will switch
+// to, fresh, so that the switch there only flips an index. False when a size cannot be built.
+bool prepareSlim(CaptureModel& m, bool toLite) noexcept
+{
+    const double value = toLite ? 0.0 : 1.0;
+    try
+    {
+        if (auto* s = slimmable(m.dsp.get()))
+            s->prepare_slim_value(value);
+        for (auto& extra : m.extraInstances)
+            if (auto* s = slimmable(extra.get()))
+                s->prepare_slim_value(value);
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
 } // namespace
 
 NamSlot::NamSlot()
@@ -163,8 +183,8 @@ void NamSlot::applyLiteToActive() noexcept
 {
     if (active != nullptr)
     {
-        // The model library keeps every size prepared, so this only switches; the mute of a
-        // fresh model covers the new size's cold start.
+        // setLite readied the size off the audio thread, so this only switches; the mute of a
+        // fresh model covers the new size's start.
         setSlim(*active, lite.load());
         active->fresh = true;
     }
@@ -228,8 +248,10 @@ void NamSlot::setLite(bool value)
     auto resized = buildResized(current, value);
     if (resized == nullptr)
     {
+        // Held while the size is readied, so that the audio thread cannot retire the model
+        // meanwhile (it only skips its hand-over for those blocks and plays on).
         const juce::SpinLock::ScopedLockType hold(busyLock);
-        if (active != nullptr && slimmable(active->dsp.get()) != nullptr)
+        if (active != nullptr && slimmable(active->dsp.get()) != nullptr && prepareSlim(*active, value))
             liteApplyPending.exchange(true);
         return;
     }
