@@ -109,6 +109,8 @@ void NamSlot::freeRetired()
     CaptureModel* taken[kRetireSlots] {};
     {
         const juce::SpinLock::ScopedLockType hold(busyLock);
+        if (sizingActive > 0)
+            return; // setLite readies a size of a model the audio thread may retire meanwhile
         for (int i = 0; i < kRetireSlots; ++i)
             taken[i] = std::exchange(retired[i], nullptr);
     }
@@ -248,10 +250,23 @@ void NamSlot::setLite(bool value)
     auto resized = buildResized(current, value);
     if (resized == nullptr)
     {
-        // Held while the size is readied, so that the audio thread cannot retire the model
-        // meanwhile (it only skips its hand-over for those blocks and plays on).
+        // The size is readied outside the lock, so that the audio thread plays on meanwhile; the
+        // model stays alive (freeRetired waits) and the switch is asked for only if it still plays.
+        CaptureModel* playing = nullptr;
+        {
+            const juce::SpinLock::ScopedLockType hold(busyLock);
+            if (active != nullptr && slimmable(active->dsp.get()) != nullptr)
+            {
+                playing = active;
+                ++sizingActive;
+            }
+        }
+        if (playing == nullptr)
+            return;
+        const bool ready = prepareSlim(*playing, value);
         const juce::SpinLock::ScopedLockType hold(busyLock);
-        if (active != nullptr && slimmable(active->dsp.get()) != nullptr && prepareSlim(*active, value))
+        --sizingActive;
+        if (ready && active == playing)
             liteApplyPending.exchange(true);
         return;
     }
