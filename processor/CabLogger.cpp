@@ -43,18 +43,26 @@ juce::String VirnProcessor::CabLogger::stateText(const CabLevels& levels) const
     const auto& p = owner;
     bool irEmpty = false;
     juce::String s;
+    const auto rounded = [&p](const char* id, int absent) {
+        const auto* v = p.parameters.getRawParameterValue(id);
+        return v != nullptr ? int(std::lround(v->load())) : absent;
+    };
     s << "ROVAVURAD on=" << onOff(p, "anOn") << " models=" << int(p.rovavurad().loadState())
       << "(0 none/1 loading/2 loaded)";
+    s << " playingBank=" << (p.ampStage != nullptr ? p.ampStage->log.rovavuradBank.load() : -1)
+      << " wantBank=" << rovavuradChannelIndex(p.rovavuradModels, rounded("anChannel", 2), rounded("anVoicing", 0));
     s << " | rig \"" << p.parameters.state.getProperty("rigName").toString() << "\"";
-    s << " | amp param=" << plainInt(p, "ampModel") << " ampOn=" << onOff(p, "ampOn");
-    s << " | CAB on=" << onOff(p, "cabOn") << " auto=" << onOff(p, "cabAuto") << " type=" << plainInt(p, "cabType")
-      << " cabB=" << onOff(p, "cabBOn");
+    s << " | amp running=" << (p.ampStage != nullptr ? p.ampStage->log.running.load() : -1)
+      << " param=" << plainInt(p, "ampModel") << " ampOn=" << onOff(p, "ampOn");
+    s << " | CAB on=" << onOff(p, "cabOn") << " auto=" << onOff(p, "cabAuto") << " type=" << plainInt(p, "cabType");
     if (p.cabStage != nullptr)
     {
         const float fade = p.cabStage->log.fade.load();
-        s << " running=" << (p.cabStage->log.running.load() ? "1" : "0")
+        s << " wanted=" << (p.cabStage->log.wanted.load() ? "1" : "0")
+          << " running=" << (p.cabStage->log.running.load() ? "1" : "0")
           << " fade=" << (fade >= 1.0f ? "1" : (fade <= 0.0f ? "0" : "moving"));
     }
+    s << " cabB=" << onOff(p, "cabBOn");
     s << formatIrStateLine(p, irEmpty);
     if (p.chainB != nullptr && onOff(p, "dualOn") == "1")
     {
@@ -69,8 +77,10 @@ juce::String VirnProcessor::CabLogger::stateText(const CabLevels& levels) const
     s << " | prepareToPlay#" << p.preparation.prepares.load() << " " << int(p.preparation.sampleRate.load()) << "Hz/"
       << p.hostMaxBlock << " hostBlock=" << p.preparation.maxBlockSize.load();
     s << " | latency=" << p.getLatencySamples() << " want=" << p.processorLatency.load();
-    s << " | safety resets=" << p.preparation.safetyResets.load()
-      << " inputScrubs=" << p.blockStats.sanitisedSamples.load() << " transportResets=" << p.transport.resets.load();
+    // The chain's resets after bad values are its heals; nothing resets it for a fault of its
+    // own and no watchdog mutes it, so those two read 0.
+    s << " | safety faultResets=0 heals=" << p.preparation.safetyResets.load() << " muteWatchdog=0"
+      << " transportResets=" << p.transport.resets.load() << " inputScrubs=" << p.blockStats.sanitisedSamples.load();
     s << " | playing=" << (levels.playing ? "1" : "0");
     if (levels.looksDry)
         s << " !!CAB-LOOKS-DRY";

@@ -132,7 +132,7 @@ juce::String OfflineRenderer::render(const juce::AudioBuffer<float>& input, doub
     for (const auto& [name, value] : settings.rigProperties)
         processor.parameters.state.setProperty(juce::Identifier(name), value, nullptr);
     // ROVAVURAD plays its models from the first block, as it would once the editor had loaded
-    // them; without models its stand-in voice plays. An offline render has no deadline: the
+    // them; without models the amp "ampModel" chooses plays. An offline render has no deadline: the
     // bound only catches a loader that never ends, so it is far above the few seconds a load
     // takes even on a machine busy with other renders (a minute proved too short there).
     if (auto* an = processor.parameters.getRawParameterValue("anOn"); an != nullptr && an->load() > 0.5f)
