@@ -17,7 +17,10 @@ using Steinberg::tresult;
 class Vst3BlockAdapter::Face final : public Vst::IAudioProcessor
 {
 public:
-    explicit Face(Vst::IAudioProcessor& framework) noexcept : inner(framework) { adoptArrangements(); }
+    Face(Vst::IAudioProcessor& framework, juce::AudioProcessor& owner) noexcept : inner(framework), processor(owner)
+    {
+        adoptArrangements();
+    }
 
     // Identity and lifetime are the framework component's: this face is one of its interfaces.
     tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
@@ -51,6 +54,11 @@ public:
         discard.assign(size_t(samples), 0.0f);
         scratchSamples.store(samples);
         adoptArrangements();
+        // Hosts (the framework's own hosting among them) read the latency between this call
+        // and the activation that prepares the processor: it is prepared now for the rate
+        // and block size it is given, so that what they read is what it will play with.
+        if (result == Steinberg::kResultOk && setup.sampleRate > 0.0 && samples > 0)
+            processor.prepareToPlay(setup.sampleRate, samples);
         return result;
     }
     tresult PLUGIN_API setProcessing(Steinberg::TBool state) override { return inner.setProcessing(state); }
@@ -142,6 +150,7 @@ private:
     }
 
     Vst::IAudioProcessor& inner;
+    juce::AudioProcessor& processor;
     std::atomic<int> agreedIn { -1 }, agreedOut { -1 };
     std::atomic<int> scratchSamples { 0 };
     std::vector<float> silence, discard;
@@ -166,7 +175,7 @@ int32_t Vst3BlockAdapter::query(const char* iid, void** obj)
         auto* framework = dynamic_cast<Vst::IAudioProcessor*>(processor.getPlayHead());
         if (framework == nullptr)
             return -1;
-        face = std::make_unique<Face>(*framework);
+        face = std::make_unique<Face>(*framework, processor);
     }
     face->addRef();
     *obj = static_cast<Vst::IAudioProcessor*>(face.get());
