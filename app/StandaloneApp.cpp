@@ -9,6 +9,7 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "app/QuitSignals.h"
 #include "app/RigFileHandover.h"
 #include "ui/editor/CommandLineFiles.h"
 
@@ -54,6 +55,8 @@ public:
             handover.listen([this](const juce::String& line) { anotherInstanceStarted(line); });
         }
         openFiles(commandLine);
+        // From here on a SIGTERM or SIGINT quits as the window's close does: state saved, exit 0.
+        quitSignals = std::make_unique<QuitSignals>([this] { systemRequestedQuit(); });
 
         mainWindow = createWindow();
         if (mainWindow != nullptr)
@@ -70,6 +73,7 @@ public:
 
     void shutdown() override
     {
+        quitSignals = nullptr;
         pluginHolder = nullptr;
         mainWindow = nullptr;
         appProperties.saveIfNeeded();
@@ -158,6 +162,7 @@ private:
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
     RigFileHandover handover;
+    std::unique_ptr<QuitSignals> quitSignals;
 };
 
 } // namespace virn
