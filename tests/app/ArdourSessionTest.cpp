@@ -286,10 +286,18 @@ int reportedLatency()
     return direct.getLatencySamples();
 }
 
+// The plug-in built under a sanitizer needs its runtime loaded first, which Ardour is not.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VIRN_SKIP_UNDER_SANITIZER() GTEST_SKIP() << "Ardour cannot load a plug-in built with a sanitizer"
+#else
+#define VIRN_SKIP_UNDER_SANITIZER() (void)0
+#endif
+
 // A mono guitar track (one input, two outputs, as guitar is recorded) and a stereo track: the
 // export equals virn-render of the phrase from its first sample, within 1 dB in every window.
 TEST(ArdourSession, MonoAndStereoTracksExportAsVirnRenderPlays)
 {
+    VIRN_SKIP_UNDER_SANITIZER();
     ASSERT_TRUE(ardourInstalled()) << "Ardour 7 is missing: ./setup installs it";
     juce::String why;
     ASSERT_TRUE(ArdourSession::scanPlugin(why)) << why;
@@ -313,6 +321,74 @@ TEST(ArdourSession, MonoAndStereoTracksExportAsVirnRenderPlays)
         EXPECT_LT(worst, 1.0);
         EXPECT_GT(windowDb(exported, 0, 0), -30.0) << "the first 10 ms are heard";
     }
+}
+
+// The output level automated from 0 dB down to -12 dB at 1.0 to 1.2 s, saved with the session: the
+// reopened session still holds the automation, and its export follows it, as virn-render
+// plays the phrase at each of the two levels.
+TEST(ArdourSession, AutomatedParameterSurvivesReopeningAndIsHeardInTheExport)
+{
+    VIRN_SKIP_UNDER_SANITIZER();
+    ASSERT_TRUE(ardourInstalled()) << "Ardour 7 is missing: ./setup installs it";
+    juce::String why;
+    ASSERT_TRUE(ArdourSession::scanPlugin(why)) << why;
+    virn::VirnProcessor direct(false);
+    const int index = direct.midi().findParameterTarget("outGain", virn::ChainSide::a).index;
+    ASSERT_GE(index, 0);
+    auto* outGain = direct.parameters.getParameter("outGain");
+    const float loud = outGain->convertTo0to1(0.0f), quiet = outGain->convertTo0to1(-12.0f);
+    const auto phrase = makePhrase(1);
+    // Ardour keeps the points on its musical time line, where points a sample apart merge: the
+    // level ramps down between 1.0 s and 1.2 s.
+    const int fall = int(rate * 1.0), change = int(rate * 1.2), end = phrase.getNumSamples();
+
+    ArdourSession session("automated", 1);
+    const auto point = [](int sample, float value) {
+        return "cl:add(Temporal.timepos_t(" + juce::String(sample) + "), " + juce::String(value, 6)
+               + ", false, true)\n";
+    };
+    const juce::String automate = "local al, cl, pd = ARDOUR.LuaAPI.plugin_automation(p, " + juce::String(index)
+                                  + ")\nassert(not al:isnil(), 'no automation list')\n" + point(0, loud)
+                                  + point(fall, loud) + point(change, quiet) + point(end, quiet)
+                                  + "local c = p:to_automatable():automation_control(Evoral.Parameter("
+                                    "ARDOUR.AutomationType.PluginAutomation, 0, "
+                                  + juce::String(index)
+                                  + "), false)\nassert(not c:isnil(), 'no control')\n"
+                                    "c:set_automation_state(ARDOUR.AutoState.Play)\n";
+    ASSERT_TRUE(session.create(automate, why)) << why;
+    ASSERT_TRUE(session.placePhrase(phrase, why)) << why;
+
+    juce::String reopened;
+    ASSERT_TRUE(session.reopen("local p = s:route_by_name('Guitar'):nth_plugin(0)\n"
+                               "local al, cl, pd = ARDOUR.LuaAPI.plugin_automation(p, "
+                                   + juce::String(index)
+                                   + ")\n"
+                                     "local c = p:to_automatable():automation_control(Evoral.Parameter("
+                                     "ARDOUR.AutomationType.PluginAutomation, 0, "
+                                   + juce::String(index)
+                                   + "), false)\n"
+                                     "print('reopened with ' .. cl:size() .. ' points, playing: ' .. "
+                                     "tostring(c:automation_state() == ARDOUR.AutoState.Play))\n",
+                               reopened))
+        << reopened;
+    EXPECT_TRUE(reopened.contains("reopened with 4 points, playing: true")) << reopened;
+
+    const auto exported = session.exportMaster(why);
+    ASSERT_EQ(exported.getNumChannels(), 2) << why;
+    const auto atLoud = virnRender(phrase, "automated-loud", { "--set", "outGain=0" });
+    const auto atQuiet = virnRender(phrase, "automated-quiet", { "--set", "outGain=-12" });
+    const int latency = reportedLatency();
+    int before = 0, after = 0;
+    // The level follows within a tenth of a second (the output's own smoothing and the host's
+    // block in which the change arrives).
+    const double worstBefore = compareWindows(exported, atLoud, latency, 0, fall, before);
+    const double worstAfter = compareWindows(exported, atQuiet, latency, change + int(rate * 0.1), end, after);
+    std::printf("automation: %d windows before the change within %.2f dB, %d after within %.2f dB\n", before,
+                worstBefore, after, worstAfter);
+    EXPECT_GT(before, 100);
+    EXPECT_GT(after, 100);
+    EXPECT_LT(worstBefore, 1.0);
+    EXPECT_LT(worstAfter, 1.0);
 }
 
 } // namespace
