@@ -58,11 +58,15 @@ public:
         // From here on a SIGTERM or SIGINT quits as the window's close does: state saved, exit 0.
         quitSignals = std::make_unique<QuitSignals>([this] { systemRequestedQuit(); });
 
+        // No device set up yet: the first run of this user.
+        const bool firstRun = !appProperties.getUserSettings()->containsKey("audioSetup");
         mainWindow = createWindow();
         if (mainWindow != nullptr)
         {
             mainWindow->setVisible(true);
             reportAudioDevice(mainWindow->getPluginHolder());
+            if (firstRun)
+                leadToAudioSetUp(*mainWindow->getPluginHolder());
         }
         else
         {
@@ -142,6 +146,16 @@ private:
             std::printf("VIRN Rig Player: opening %s\n", path.toRawUTF8());
         std::fflush(stdout);
         ui::virnStandaloneOpenFiles(commandLine);
+    }
+
+    // The first run opens the framework's audio settings over the editor: the device, its
+    // input channels and the input mute in one place. The input stays muted, as the framework
+    // keeps it against feedback, until the player unmutes it there or on the bar.
+    static void leadToAudioSetUp(juce::StandalonePluginHolder& holder)
+    {
+        std::printf("VIRN Rig Player: first run, opening the audio settings (device, input, input mute)\n");
+        std::fflush(stdout);
+        holder.showAudioSettingsDialog();
     }
 
     // A clear word when the machine has no audio device, so that a silent start says why.
