@@ -9,6 +9,7 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "app/QuitSignals.h"
 #include "app/RigFileHandover.h"
 #include "storage/SettingsFileCheck.h"
 #include "ui/editor/CommandLineFiles.h"
@@ -56,12 +57,18 @@ public:
             handover.listen([this](const juce::String& line) { anotherInstanceStarted(line); });
         }
         openFiles(commandLine);
+        // From here on a SIGTERM or SIGINT quits as the window's close does: state saved, exit 0.
+        quitSignals = std::make_unique<QuitSignals>([this] { systemRequestedQuit(); });
 
+        // No device set up yet: the first run of this user.
+        const bool firstRun = !appProperties.getUserSettings()->containsKey("audioSetup");
         mainWindow = createWindow();
         if (mainWindow != nullptr)
         {
             mainWindow->setVisible(true);
             reportAudioDevice(mainWindow->getPluginHolder());
+            if (firstRun)
+                leadToAudioSetUp(*mainWindow->getPluginHolder());
         }
         else
         {
@@ -72,6 +79,7 @@ public:
 
     void shutdown() override
     {
+        quitSignals = nullptr;
         pluginHolder = nullptr;
         mainWindow = nullptr;
         appProperties.saveIfNeeded();
@@ -170,6 +178,16 @@ private:
         ui::virnStandaloneOpenFiles(commandLine);
     }
 
+    // The first run opens the framework's audio settings over the editor: the device, its
+    // input channels and the input mute in one place. The input stays muted, as the framework
+    // keeps it against feedback, until the player unmutes it there or on the bar.
+    static void leadToAudioSetUp(juce::StandalonePluginHolder& holder)
+    {
+        std::printf("VIRN Rig Player: first run, opening the audio settings (device, input, input mute)\n");
+        std::fflush(stdout);
+        holder.showAudioSettingsDialog();
+    }
+
     // A clear word when the machine has no audio device, so that a silent start says why.
     static void reportAudioDevice(juce::StandalonePluginHolder* holder)
     {
@@ -188,6 +206,7 @@ private:
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
     RigFileHandover handover;
+    std::unique_ptr<QuitSignals> quitSignals;
 };
 
 } // namespace virn

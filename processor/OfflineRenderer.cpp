@@ -6,6 +6,7 @@
 #include "storage/BoundedXml.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -16,6 +17,8 @@ namespace
 {
 // Longest input read into memory: one hour of stereo at 192 kHz.
 constexpr juce::int64 maxInputFrames = juce::int64(192000) * 3600;
+// Silence played before the input: longer than the start-up fade (50 ms) with its hold.
+constexpr double prerollSeconds = 0.25;
 
 juce::AudioBuffer<float> resampled(const juce::AudioBuffer<float>& input, double fromRate, double toRate)
 {
@@ -164,6 +167,14 @@ juce::String OfflineRenderer::render(const juce::AudioBuffer<float>& input, doub
 
     processor.setPlayConfigDetails(numIns, 2, rate, block);
     processor.prepareToPlay(rate, block);
+    // The render starts as a host's bounce or export does, with the plug-in already running:
+    // the start-up fade and the captures' settling pass on silence before the input's first
+    // sample, which is heard as it is.
+    {
+        juce::AudioBuffer<float> zeros(numIns, int(std::ceil(prerollSeconds * rate))), discarded;
+        zeros.clear();
+        renderBlocks(processor, zeros, zeros.getNumSamples(), block, discarded);
+    }
 
     juce::String error;
     renderBlocks(processor, source, frames, block, output, [&](int start) {

@@ -579,18 +579,18 @@ float AmpStage::playVoicing(float* x, int n, float gOut, int voiceModel) noexcep
 }
 
 // ROVAVURAD: the channel's first loaded gain step speaks for all (they share the capture rate).
-int AmpStage::latencyInForce(bool captureLoaded) const noexcept
+int AmpStage::latencyOf(int model, int rovavurad, bool captureLoaded) const noexcept
 {
-    if (activeRovavurad >= 0)
+    if (rovavurad >= 0)
     {
         for (const int slot : RovavuradModels::slotOfStep)
-            if (rovavuradModels->loaded[activeRovavurad][slot].load(std::memory_order_relaxed))
-                return rovavuradModels->slots[activeRovavurad][slot].latencySamples.load(std::memory_order_relaxed);
+            if (rovavuradModels->loaded[rovavurad][slot].load(std::memory_order_relaxed))
+                return rovavuradModels->slots[rovavurad][slot].latencySamples.load(std::memory_order_relaxed);
         return 0;
     }
-    if (activeModel == captureModel)
+    if (model == captureModel)
         return captureLoaded ? capture.latencySamples.load(std::memory_order_relaxed) : 0;
-    const int slot = std::min(activeModel, 3);
+    const int slot = std::clamp(model, 0, 3);
     if (factory[slot]->modelLoaded.load(std::memory_order_relaxed))
     {
         // A settled CLEAN channel of VIRIVU BX plays without its capture.
@@ -599,6 +599,16 @@ int AmpStage::latencyInForce(bool captureLoaded) const noexcept
         return factory[slot]->latencySamples.load(std::memory_order_relaxed);
     }
     return osLatency[osIndex];
+}
+
+// The first block takes the selection at once (nothing is in force after prepare) and plays
+// the amp unless it is switched off.
+int AmpStage::latencyAtStart() const noexcept
+{
+    if (p.ampOn.exists && !p.ampOn.on())
+        return 0;
+    const int selected = std::clamp(static_cast<int>(p.ampModel.get()), 0, 4);
+    return latencyOf(selected, selectRovavurad(), capture.modelLoaded.load(std::memory_order_relaxed));
 }
 
 void AmpStage::publishLatency(bool captureLoaded) noexcept

@@ -133,6 +133,9 @@ public:
     // Audio thread: the latency of the amp in force at the last block (tests, and the BASS MODE
     // recombination, which delays the low band by it).
     int ampLatency() const noexcept { return lastLatency; }
+    // After prepare, before the first block (the preparing thread): the latency that block
+    // will publish, from the amp its selection puts in force.
+    int latencyAtStart() const noexcept;
     // Audio thread, for tests: the voicing model and the oversampling index in force.
     const dsp::AmpVoicing& builtinVoicing() const noexcept { return voicing; }
     int oversamplingIndex() const noexcept { return osIndex; }
@@ -158,7 +161,11 @@ private:
     void followOversampling() noexcept;
     float impedance(int n) noexcept;
     float impedanceTarget() const noexcept;
-    int latencyInForce(bool captureLoaded) const noexcept;
+    int latencyInForce(bool captureLoaded) const noexcept
+    {
+        return latencyOf(activeModel, activeRovavurad, captureLoaded);
+    }
+    int latencyOf(int model, int rovavurad, bool captureLoaded) const noexcept;
     void publishLatency(bool captureLoaded) noexcept;
     void applyDazuVoicing(float* x, int n) noexcept;
     void rampOutput(float* x, int n, float gain, bool swapAllowed, bool captureLoaded) noexcept;
