@@ -377,8 +377,7 @@ ShareReadResult readPastedShare(const juce::String& pasted)
     const int lowest = juce::jmax(1, count - kMaxPasteAttempts + 1);
     for (int k = count; k >= lowest; --k)
     {
-        const auto body =
-            juce::String::fromUTF8(static_cast<const char*>(joined.getData()), int(ends[size_t(k - 1)]));
+        const auto body = juce::String::fromUTF8(static_cast<const char*>(joined.getData()), int(ends[size_t(k - 1)]));
         bool overCap = false;
         const auto shareText = decodeBody(body, overCap);
         if (overCap)
