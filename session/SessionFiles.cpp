@@ -52,6 +52,15 @@ bool writeWhole(const juce::File& target, const juce::MemoryBlock& data)
 
 } // namespace
 
+juce::String recoverableExtensions(const juce::String& key)
+{
+    if (key == "ampCapture" || key.startsWith("pedalCapture"))
+        return "nam";
+    if (key.startsWith("ir") || key.startsWith("userIr") || key == "spaceIr")
+        return "wav;aif;aiff;flac";
+    return {};
+}
+
 juce::File recoveredFilesFolder()
 {
     return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
@@ -116,6 +125,13 @@ juce::File recoverEmbeddedFile(const juce::ValueTree& files, const juce::String&
             return direct;
     }
 
+    // Only a file its key can load is written: a stranger's state may carry a script under any
+    // name, and this folder is one a player browses and opens files from.
+    const auto name = safeRecoveredFileName(stored);
+    const auto extensions = recoverableExtensions(key);
+    if (extensions.isEmpty() || !juce::File(name).hasFileExtension(extensions))
+        return {};
+
     juce::MemoryBlock compressed, content;
     const auto text = files.getProperty(key + "_data").toString();
     if (!session::decodeBlockText(text, compressed, session::maxEmbeddedCompressedBytes)
@@ -125,7 +141,6 @@ juce::File recoverEmbeddedFile(const juce::ValueTree& files, const juce::String&
     if (!recoveredFolder.createDirectory())
         return {};
 
-    const auto name = safeRecoveredFileName(stored);
     const auto plain = recoveredFolder.getChildFile(name);
     // The content decides the second name, so the same file finds the same place on every
     // restore while a different file of the same name can never land on this one.
