@@ -10,6 +10,7 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include "app/RigFileHandover.h"
+#include "storage/UserFolders.h"
 #include "ui/editor/CommandLineFiles.h"
 
 #include <cstdio>
@@ -26,6 +27,14 @@ public:
         options.applicationName = "VIRN Rig Player";
         options.filenameSuffix = ".settings";
         options.osxLibrarySubFolder = "Application Support";
+#if JUCE_LINUX || JUCE_BSD
+        // In the XDG config folder; earlier builds kept it in ~/.VIRN Rig Player, and the audio
+        // set-up a player made there comes along once.
+        options.folderName = configFolder().getFullPathName();
+        adoptEarlierFile(options.getDefaultFile(), juce::File::getSpecialLocation(juce::File::userHomeDirectory)
+                                                       .getChildFile(".VIRN Rig Player")
+                                                       .getChildFile("VIRN Rig Player.settings"));
+#endif
         appProperties.setStorageParameters(options);
     }
 

@@ -1,6 +1,7 @@
 #include "session/SessionFiles.h"
 
 #include "session/SessionCodec.h"
+#include "storage/UserFolders.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -61,12 +62,7 @@ juce::String recoverableExtensions(const juce::String& key)
     return {};
 }
 
-juce::File recoveredFilesFolder()
-{
-    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
-        .getChildFile("VIRN Rig Player")
-        .getChildFile("Recovered Files");
-}
+juce::File recoveredFilesFolder() { return dataFolder().getChildFile("Recovered Files"); }
 
 juce::String safeRecoveredFileName(const juce::String& storedPath)
 {

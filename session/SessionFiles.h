@@ -5,7 +5,7 @@
 namespace virn
 {
 
-// "VIRN Rig Player" / "Recovered Files" in the user's application data folder, where
+// "Recovered Files" in the program's data folder (dataFolder: $XDG_DATA_HOME/VIRN), where
 // files carried inside a session are written when their own paths are missing here.
 juce::File recoveredFilesFolder();
 
