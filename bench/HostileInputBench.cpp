@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 namespace
 {
 
@@ -20,6 +22,33 @@ void pasteOfFiftyThousandPieces(benchmark::State& state)
         benchmark::DoNotOptimize(virn::share::readPastedShare(pasted));
 }
 BENCHMARK(pasteOfFiftyThousandPieces)->Unit(benchmark::kMillisecond);
+
+// A code of 90 MB of text in one attribute, under a root that is no share, broken over 16 lines:
+// each retry would inflate and parse it again.
+void pasteOfANinetyMegabyteCodeInSixteenLines(benchmark::State& state)
+{
+    juce::MemoryOutputStream compressed;
+    {
+        juce::GZIPCompressorOutputStream deflater(compressed, 1, -15);
+        deflater.write("<NOT_A_SHARE a=\"", 16);
+        std::vector<char> run(1 << 20, 'x');
+        for (int i = 0; i < 90; ++i)
+            deflater.write(run.data(), run.size());
+        deflater.write("\"/>", 3);
+        deflater.flush();
+    }
+    auto code = juce::Base64::toBase64(compressed.getData(), compressed.getDataSize())
+                    .replaceCharacter('+', '-')
+                    .replaceCharacter('/', '_')
+                    .trimCharactersAtEnd("=");
+    juce::String pasted = "VRN1-";
+    const int piece = code.length() / 16 + 1;
+    for (int i = 0; i < code.length(); i += piece)
+        pasted << code.substring(i, i + piece) << "\n";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(virn::share::readPastedShare(pasted));
+}
+BENCHMARK(pasteOfANinetyMegabyteCodeInSixteenLines)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void pedalOrderOfFortyThousandTokens(benchmark::State& state)
 {

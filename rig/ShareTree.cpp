@@ -89,7 +89,7 @@ struct MarkupCount
     }
 };
 
-juce::String inflateRaw(const juce::MemoryBlock& compressed, bool& overCap)
+juce::String inflateRaw(const juce::MemoryBlock& compressed, bool& overCap, juce::int64 cap)
 {
     overCap = false;
     juce::MemoryInputStream source(compressed, false);
@@ -102,7 +102,7 @@ juce::String inflateRaw(const juce::MemoryBlock& compressed, bool& overCap)
         const int got = inflater.read(buffer, int(sizeof(buffer)));
         if (got <= 0)
             break;
-        if (juce::int64(text.getDataSize()) + got > kMaxShareTextBytes || !markup.add(buffer, got))
+        if (juce::int64(text.getDataSize()) + got > cap || !markup.add(buffer, got))
         {
             overCap = true;
             return {};
@@ -112,7 +112,7 @@ juce::String inflateRaw(const juce::MemoryBlock& compressed, bool& overCap)
     return text.toUTF8();
 }
 
-juce::String decodeBody(const juce::String& body, bool& overCap)
+juce::String decodeBody(const juce::String& body, bool& overCap, juce::int64 cap = kMaxShareTextBytes)
 {
     overCap = false;
     auto standard = body.replaceCharacter('-', '+').replaceCharacter('_', '/');
@@ -124,7 +124,7 @@ juce::String decodeBody(const juce::String& body, bool& overCap)
     juce::MemoryOutputStream bytes;
     if (!juce::Base64::convertFromBase64(bytes, standard))
         return {};
-    return inflateRaw(bytes.getMemoryBlock(), overCap);
+    return inflateRaw(bytes.getMemoryBlock(), overCap, cap);
 }
 
 const char* const incompleteCode = "That code is incomplete. Copy the whole code and try again.";
@@ -373,15 +373,22 @@ ShareReadResult readPastedShare(const juce::String& pasted)
 
     ShareReadResult firstRefusal;
     bool refused = false;
+    // All attempts together inflate at most the largest share and a little more: a large code
+    // that was refused is not inflated and parsed again for each shorter try.
+    juce::int64 budget = kMaxShareTextBytes + kMaxShareTextBytes / 8;
     const int count = int(ends.size());
     const int lowest = juce::jmax(1, count - kMaxPasteAttempts + 1);
     for (int k = count; k >= lowest; --k)
     {
         const auto body = juce::String::fromUTF8(static_cast<const char*>(joined.getData()), int(ends[size_t(k - 1)]));
         bool overCap = false;
-        const auto shareText = decodeBody(body, overCap);
+        const auto cap = juce::jmin(kMaxShareTextBytes, budget);
+        const auto shareText = decodeBody(body, overCap, cap);
+        if (overCap && cap < kMaxShareTextBytes)
+            break; // the budget is spent: what the tries so far said stands
         if (overCap)
             return { {}, unreadable };
+        budget -= shareText.getNumBytesAsUTF8();
         if (shareText.isEmpty())
             continue;
         auto result = readShareText(shareText);
