@@ -62,7 +62,8 @@ juce::Array<juce::File> listFactoryContent(Library::Kind kind)
         return files;
     // Matched here, letter case ignored: the file system's own wildcards heed case on Linux.
     for (const auto& entry : juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFiles))
-        if (matchesContentPattern(kind, entry.getFile()))
+        if (FolderEntryId id; matchesContentPattern(kind, entry.getFile())
+                              && folderEntryKind(entry.getFile(), id) == FolderEntryKind::regularFile)
             files.add(entry.getFile());
     sortFilesInFactoryOrder(files);
     return files;

@@ -44,6 +44,18 @@ TEST(FolderWalk, ListsEachRegularFileOnceAndFollowsNoLinkToAFolder)
     walkBelow(root, FolderWalkLimits { 64, 100000, 60000.0 }, [&](const juce::File&) { return ++visited > 100; });
     EXPECT_EQ(visited, 3) << "deep limits do not turn the links into a loop";
 
+    // The factory folder's list is no different.
+    const auto previous = juce::SystemStats::getEnvironmentVariable("VIRN_CONTENT_DIR", {});
+    setenv("VIRN_CONTENT_DIR", folder.dir.getFullPathName().toRawUTF8(), 1);
+    if (getFactoryContentDir(Library::Kind::irs) == root)
+    {
+        EXPECT_EQ(relativeNames(listFactoryContent(Library::Kind::irs), root), "a.wav");
+    }
+    if (previous.isEmpty())
+        unsetenv("VIRN_CONTENT_DIR");
+    else
+        setenv("VIRN_CONTENT_DIR", previous.toRawUTF8(), 1);
+
     FolderEntryId id;
     EXPECT_EQ(folderEntryKind(root.getChildFile("x.wav"), id), FolderEntryKind::skipped);
     EXPECT_EQ(folderEntryKind(root.getChildFile("away"), id), FolderEntryKind::skipped);
