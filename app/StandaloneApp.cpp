@@ -12,6 +12,7 @@
 #include "app/QuitSignals.h"
 #include "app/RigFileHandover.h"
 #include "storage/SettingsFileCheck.h"
+#include "storage/UserFolders.h"
 #include "ui/editor/CommandLineFiles.h"
 
 #include <cstdio>
@@ -28,6 +29,14 @@ public:
         options.applicationName = "VIRN Rig Player";
         options.filenameSuffix = ".settings";
         options.osxLibrarySubFolder = "Application Support";
+#if JUCE_LINUX || JUCE_BSD
+        // In the XDG config folder; earlier builds kept it in ~/.VIRN Rig Player, and the audio
+        // set-up a player made there comes along once.
+        options.folderName = configFolder().getFullPathName();
+        adoptEarlierFile(options.getDefaultFile(), juce::File::getSpecialLocation(juce::File::userHomeDirectory)
+                                                       .getChildFile(".VIRN Rig Player")
+                                                       .getChildFile("VIRN Rig Player.settings"));
+#endif
         keepSettingsFileOnlyIfReadable(options);
         appProperties.setStorageParameters(options);
     }

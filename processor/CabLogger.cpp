@@ -1,6 +1,7 @@
 #include "processor/CabLogger.h"
 
 #include "processor/IrStateLine.h"
+#include "storage/UserFolders.h"
 
 namespace virn
 {
@@ -23,7 +24,7 @@ int plainInt(const VirnProcessor& p, const char* id)
 
 juce::File VirnProcessor::CabLogger::logFile()
 {
-    return juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("Library/Logs/VIRN-cab.log");
+    return stateFolder().getChildFile("Logs").getChildFile("VIRN-cab.log");
 }
 
 juce::File VirnProcessor::CabLogger::oldLogFile() { return logFile().getSiblingFile("VIRN-cab.old.log"); }

@@ -1,5 +1,6 @@
 #include "session/SessionState.h"
 
+#include "engines/cab/CabIrService.h"
 #include "engines/capture/CaptureFiles.h"
 #include "session/SessionCodec.h"
 #include "session/SessionFiles.h"
@@ -182,7 +183,12 @@ void restoreMidiMap(SessionChain& chain)
 void restoreFiles(SessionChain& chain, const juce::ValueTree& files)
 {
     const auto folder = chain.recoveredFilesFolder();
-    auto fileOf = [&](const juce::String& key) { return recoverEmbeddedFile(files, key, folder); };
+    auto fileOf = [&](const juce::String& key) {
+        // The default cab IRs come from the program's own copy, wherever the state says they lay.
+        if (const auto own = ownDefaultCabIr(files.getProperty(key).toString()); own != juce::File())
+            return own;
+        return recoverEmbeddedFile(files, key, folder);
+    };
 
     // Amp capture: this computer's file, the embedded copy, then a bounded search by name.
     const auto storedAmp = files.getProperty("ampCapture").toString();

@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <climits>
+
 namespace virn
 {
 
@@ -38,15 +40,17 @@ juce::Array<juce::File> listFactoryContent(Library::Kind kind);
 juce::File getUserIrFolder();
 
 // Every IR file in the folder and below it, in natural order of the path relative to it (IR 9
-// before IR 10), at most maxUserIrFiles. The walk is bounded in depth, entries and time, so a
-// folder that holds a whole disk cannot freeze the caller.
+// before IR 10), at most maxUserIrFiles: the first of them in that order. Only regular files,
+// each once; links to folders are not followed. The walk and its sort are bounded in depth,
+// entries and time, so a folder that holds a whole disk cannot freeze the caller.
 constexpr int maxUserIrFiles = 2000;
 juce::Array<juce::File> listIrFilesIn(const juce::File& folder);
 
 // Factory order: ascending by full path, letter case ignored.
 void sortFilesInFactoryOrder(juce::Array<juce::File>& files);
 
-// Natural order (runs of digits as numbers, case ignored) of each file's path relative to base.
-void sortFilesByRelativePath(juce::Array<juce::File>& files, const juce::File& base);
+// Natural order (runs of digits as numbers, case ignored) of each file's path relative to base;
+// only the first `keep` are kept (sorting only those, which bounds the time a large folder costs).
+void sortFilesByRelativePath(juce::Array<juce::File>& files, const juce::File& base, int keep = INT_MAX);
 
 } // namespace virn

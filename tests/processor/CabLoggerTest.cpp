@@ -2,6 +2,7 @@
 // leave the file alone, and the 8 MiB rotation boundary.
 #include "processor/CabLogger.h"
 #include "RigRoadSupport.h"
+#include "storage/UserFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ TEST(CabLogger, FirstTickWritesStartEventsThenState)
     p.logEvent("hello from the test");
     auto logger = probe(p).makeCabLogger(9);
     logger->tick();
-    const auto file = user.root.getChildFile("Library/Logs/VIRN-cab.log");
+    const auto file = stateFolder().getChildFile("Logs/VIRN-cab.log");
     ASSERT_TRUE(file.existsAsFile());
     juce::StringArray lines;
     lines.addLines(file.loadFileAsString().trimEnd());
@@ -113,8 +114,8 @@ TEST(CabLogger, RotatesOnlyAbove8MiB)
     VirnProcessor p(false);
     auto logger = probe(p).makeCabLogger(1);
     logger->tick();
-    const auto file = user.root.getChildFile("Library/Logs/VIRN-cab.log");
-    const auto old = user.root.getChildFile("Library/Logs/VIRN-cab.old.log");
+    const auto file = stateFolder().getChildFile("Logs/VIRN-cab.log");
+    const auto old = stateFolder().getChildFile("Logs/VIRN-cab.old.log");
 
     juce::MemoryBlock exact(size_t(rotateAbove), true);
     ASSERT_TRUE(file.replaceWithData(exact.getData(), exact.getSize()));

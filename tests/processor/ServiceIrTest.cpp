@@ -95,7 +95,7 @@ TEST(ServiceCabIr, LoadsAndClearsWithTheirEventLines)
     EXPECT_TRUE(p.session().sessionPaths().cabBIr[0].isEmpty());
 }
 
-TEST(ServiceCabIr, DefaultCabIsWrittenOnceAndRewrittenWhenStale)
+TEST(ServiceCabIr, DefaultCabIsWrittenOnceAndRewrittenWhenItsBytesDiffer)
 {
     VirnProcessor p;
     const auto left = defaultCabIrFile(0);
@@ -113,16 +113,16 @@ TEST(ServiceCabIr, DefaultCabIsWrittenOnceAndRewrittenWhenStale)
     EXPECT_TRUE(p.cabinets().loadDefaultCab(false));
     EXPECT_EQ(left.getSize(), size) << "another size is rewritten";
 
-    // Same size, other content: loaded as it is.
+    // Same size, other content (planted, or damaged): rewritten too, never played.
     juce::MemoryBlock same(size_t(size), true);
     juce::MemoryBlock original;
     left.loadFileAsData(original);
     std::memcpy(same.getData(), original.getData(), 64);
     left.replaceWithData(same.getData(), same.getSize());
-    p.cabinets().loadDefaultCab(false);
+    EXPECT_TRUE(p.cabinets().loadDefaultCab(false));
     juce::MemoryBlock after;
     left.loadFileAsData(after);
-    EXPECT_EQ(after, same);
+    EXPECT_EQ(after, original);
     left.deleteFile();
     defaultCabIrFile(0);
 }

@@ -4,6 +4,7 @@
 #include "engines/capture/RovavuradNames.h"
 #include "processor/VirnProcessor.h"
 #include "storage/EmbeddedAssets.h"
+#include "storage/UserFolders.h"
 #include "tests/support/AmpCaptureFiles.h"
 
 #include <gtest/gtest.h>
@@ -108,10 +109,8 @@ TEST(ServiceRovavurad, FilesLeftInTheTemporaryFolderAreNeverTakenForModels)
     if (name.isEmpty())
         GTEST_SKIP() << "no ROVAVURAD model is embedded";
 
-    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getChildFile("VIRN-builtin")
-                            .getChildFile("rovavurad");
-    ASSERT_TRUE(folder.createDirectory().wasOk());
+    const auto folder = builtinContentFolder().getChildFile("rovavurad");
+    ASSERT_TRUE(makePrivateFolder(folder));
     const std::string junk(size, ' ');
     const juce::File left[] = { folder.getChildFile(name + ".nam"), folder.getChildFile(name + "-.nam") };
     for (const auto& file : left)

@@ -2,8 +2,10 @@
 // forms, the MIDI map, file restore with recovered copies, and hostile input.
 #include "SessionTestChain.h"
 #include "SessionTestSupport.h"
+#include "engines/cab/CabIrService.h"
 #include "session/SessionCodec.h"
 #include "session/SessionMigration.h"
+#include "storage/UserFolders.h"
 
 #include "storage/BoundedXml.h"
 
@@ -223,6 +225,28 @@ TEST(SessionState, MissingCaptureFallsBackAndEmptiesPedals)
     EXPECT_FLOAT_EQ(chain.plain("pcap2On"), 0.0f);
     EXPECT_TRUE(chain.calls.contains("clearSpaceIr"));
     EXPECT_FALSE(chain.calls.contains("dropCabBIr 0")) << "cab B had no user IR to drop";
+}
+
+// Earlier builds kept the default cab IRs in the shared temporary folder, and states name them
+// there. Whatever lies at that path (anyone may put a file there), the program's own copy plays.
+TEST(SessionState, DefaultCabIrsNamedInTheSharedTemporaryFolderPlayTheProgramsOwnCopy)
+{
+    ScratchFolder scratch;
+    SessionTestChain chain(false, scratch.folder.getChildFile("Recovered Files"));
+    const auto shared = scratch.folder.getChildFile("tmp/VIRN-builtin");
+    ASSERT_TRUE(shared.createDirectory());
+    for (int mic = 0; mic < 2; ++mic)
+        ASSERT_TRUE(shared.getChildFile(defaultCabIrName(mic)).replaceWithText("planted by someone else"));
+    const auto saved =
+        stateFromXml("<VIRN soundV=\"1\"><VIRN_FILES ampCapture=\"\" ir0=\""
+                     + shared.getChildFile(defaultCabIrName(0)).getFullPathName() + "\" ir1=\""
+                     + shared.getChildFile(defaultCabIrName(1)).getFullPathName() + "\" spaceIr=\"\"/></VIRN>");
+    chain.setStateInformation(saved.getData(), int(saved.getSize()));
+    for (int mic = 0; mic < 2; ++mic)
+    {
+        EXPECT_EQ(chain.paths.cabAIr[size_t(mic)], defaultCabIrFile(mic).getFullPathName()) << mic;
+        EXPECT_TRUE(defaultCabIrFile(mic).isAChildOf(builtinContentFolder()));
+    }
 }
 
 TEST(SessionState, DeveloperTestModelsAreNeverLoaded)
