@@ -97,12 +97,21 @@ juce::File sandbox() { return juce::File(sandboxPath); }
 
 juce::File scratch() { return sandbox().getChildFile("scratch"); }
 
-juce::File writeInput(const uint8_t* data, size_t size, const juce::String& fileName)
+juce::File writeFile(const juce::File& file, const uint8_t* data, size_t size)
 {
-    auto file = scratch().getChildFile(fileName);
     file.getParentDirectory().createDirectory();
     require(file.replaceWithData(data, size), "the harness could not write " + file.getFullPathName());
     return file;
+}
+
+juce::File writeInput(const uint8_t* data, size_t size, const juce::String& fileName)
+{
+    return writeFile(scratch().getChildFile(fileName), data, size);
+}
+
+juce::String textOf(const uint8_t* data, size_t size)
+{
+    return juce::String::fromUTF8(reinterpret_cast<const char*>(data), int(std::min<size_t>(size, 1u << 28)));
 }
 
 juce::String audioExtensionFor(const uint8_t* data, size_t size)

@@ -39,8 +39,12 @@ void note(const juce::String& outcome);
 juce::File sandbox();
 juce::File scratch();
 
-// The input as a file of that name in the scratch folder.
+// The input as that file (its folder made), or as a file of that name in the scratch folder.
+juce::File writeFile(const juce::File& file, const uint8_t* data, size_t size);
 juce::File writeInput(const uint8_t* data, size_t size, const juce::String& fileName);
+
+// The input as text, read as UTF-8 the way the framework reads a text file or the clipboard.
+juce::String textOf(const uint8_t* data, size_t size);
 
 // The extension an audio loader would see for these bytes: by their magic, ".wav" otherwise.
 juce::String audioExtensionFor(const uint8_t* data, size_t size);

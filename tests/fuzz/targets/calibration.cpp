@@ -11,10 +11,7 @@ const char* const virnFuzzName = "calibration";
 void virnFuzzOne(const uint8_t* data, size_t size)
 {
     using virn::fuzz::require;
-    const auto folder = virn::userDataDir();
-    folder.createDirectory();
-    require(folder.getChildFile("ui-settings.json").replaceWithData(data, size),
-            "the harness could not write the settings");
+    virn::fuzz::writeFile(virn::userDataDir().getChildFile("ui-settings.json"), data, size);
 
     // Only the standalone program reads it.
     juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;

@@ -10,10 +10,8 @@ void virnFuzzOne(const uint8_t* data, size_t size)
     // The catalogue is cached per path and time: every input gets a folder of its own.
     static int count = 0;
     const auto folder = virn::fuzz::scratch().getChildFile("catalog" + juce::String(++count));
-    const auto captures = folder.getChildFile("Captures");
-    captures.createDirectory();
-    virn::fuzz::require(folder.getChildFile("catalog.json").replaceWithData(data, size),
-                        "the harness could not write the catalogue");
+    folder.getChildFile("Captures").createDirectory();
+    virn::fuzz::writeFile(folder.getChildFile("catalog.json"), data, size);
     for (const char* name : { "Captures/Bassman Style Bright Crunch Gain 8.nam", "Captures/a.nam", "x.nam" })
     {
         virn::CatalogEntry entry;

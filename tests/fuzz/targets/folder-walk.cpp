@@ -86,7 +86,7 @@ void virnFuzzOne(const uint8_t* data, size_t size)
 {
     const auto root = virn::fuzz::scratch().getChildFile("shared").getChildFile("folder");
     root.createDirectory();
-    build(root, juce::String::fromUTF8(reinterpret_cast<const char*>(data), int(std::min<size_t>(size, 1 << 16))));
+    build(root, virn::fuzz::textOf(data, size));
     checkListing(virn::listIrFilesIn(root), root, "the IR folder walk");
     juce::Array<juce::File> captures;
     for (const auto& path : virn::listNamFiles(root))

@@ -12,7 +12,7 @@ void virnFuzzOne(const uint8_t* data, size_t size)
     using virn::fuzz::require;
     auto& processor = virn::fuzz::sharedProcessor();
     const int count = processor.getParameters().size();
-    const auto text = juce::String::fromUTF8(reinterpret_cast<const char*>(data), int(std::min<size_t>(size, 1 << 24)));
+    const auto text = virn::fuzz::textOf(data, size);
     virn::ParameterTarget entries[128];
     virn::session::parseMidiMap(text, entries, [&](const juce::String& id, virn::ChainSide side) {
         if (side != virn::ChainSide::a)

@@ -11,10 +11,9 @@ void virnFuzzOne(const uint8_t* data, size_t size)
     auto& processor = virn::fuzz::sharedProcessor();
     for (const char* module : { "TimeLab", "SpaceLab", "VoiceLab", "VirnTen" })
     {
-        const auto folder = virn::modulePresetFolder(module);
-        folder.createDirectory();
-        const auto file = folder.getChildFile(juce::String("fuzz") + virn::modulePresetExtension);
-        virn::fuzz::require(file.replaceWithData(data, size), "the harness could not write the preset");
+        const auto file = virn::fuzz::writeFile(
+            virn::modulePresetFolder(module).getChildFile(juce::String("fuzz") + virn::modulePresetExtension), data,
+            size);
         juce::ignoreUnused(virn::loadModulePreset(processor, module, "fuzz"));
         virn::fuzz::requireParametersInRange(processor, juce::String("after a ") + module + " preset");
         file.deleteFile();

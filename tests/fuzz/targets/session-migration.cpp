@@ -30,8 +30,7 @@ std::set<juce::String> nonFiniteValues(const juce::ValueTree& tree)
 void virnFuzzOne(const uint8_t* data, size_t size)
 {
     using virn::fuzz::require;
-    const auto xml = virn::parseBoundedXml(
-        juce::String::fromUTF8(reinterpret_cast<const char*>(data), int(std::min<size_t>(size, 1 << 24))));
+    const auto xml = virn::parseBoundedXml(virn::fuzz::textOf(data, size));
     if (xml == nullptr)
         return;
     auto tree = juce::ValueTree::fromXml(*xml);

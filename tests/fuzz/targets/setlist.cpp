@@ -9,7 +9,7 @@ const char* const virnFuzzName = "setlist";
 void virnFuzzOne(const uint8_t* data, size_t size)
 {
     using virn::fuzz::require;
-    const auto text = juce::String::fromUTF8(reinterpret_cast<const char*>(data), int(std::min<size_t>(size, 1 << 24)));
+    const auto text = virn::fuzz::textOf(data, size);
     const juce::StringArray users { "My Rig", "Lead", "Clean (imported)" };
     const auto entries = virn::parseSetlist(text, users);
     require(int(entries.size()) <= virn::kMaxSetlistEntries, "more than six entries");

@@ -11,9 +11,7 @@ void virnFuzzOne(const uint8_t* data, size_t size)
 {
     using virn::fuzz::require;
     const auto folder = virn::userDataDir();
-    folder.createDirectory();
-    const auto file = folder.getChildFile("ui-settings.json");
-    require(file.replaceWithData(data, size), "the harness could not write the settings");
+    virn::fuzz::writeFile(folder.getChildFile("ui-settings.json"), data, size);
     folder.getChildFile("ui-settings.json.bak").deleteFile();
 
     for (const char* key : { "setlist", "defaultRig", "showTips", "inputSetup", "userIrFolder", "updLatest" })

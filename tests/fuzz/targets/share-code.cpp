@@ -9,8 +9,7 @@ void virnFuzzOne(const uint8_t* data, size_t size)
 {
     using virn::fuzz::require;
     // The clipboard hands over text; bytes that are not UTF-8 arrive replaced.
-    const auto pasted =
-        juce::String::fromUTF8(reinterpret_cast<const char*>(data), int(std::min<size_t>(size, 1 << 28)));
+    const auto pasted = virn::fuzz::textOf(data, size);
     const auto result = virn::share::readPastedShare(pasted);
     if (!result.tree.isValid())
         require(result.error.isNotEmpty(), "refused without a message");

@@ -14,9 +14,7 @@ void virnFuzzOne(const uint8_t* data, size_t size)
     options.applicationName = "VIRN Rig Player";
     options.filenameSuffix = ".settings";
     options.osxLibrarySubFolder = "Application Support";
-    const auto file = options.getDefaultFile();
-    file.getParentDirectory().createDirectory();
-    require(file.replaceWithData(data, size), "the harness could not write the settings");
+    const auto file = virn::fuzz::writeFile(options.getDefaultFile(), data, size);
 
     juce::ApplicationProperties properties;
     properties.setStorageParameters(options);
