@@ -111,7 +111,8 @@ juce::File writeInput(const uint8_t* data, size_t size, const juce::String& file
 
 juce::String textOf(const uint8_t* data, size_t size)
 {
-    return juce::String::fromUTF8(reinterpret_cast<const char*>(data), int(std::min<size_t>(size, 1u << 28)));
+    // As a file's text is read (loadFileAsString): UTF-8 when valid, otherwise byte by byte.
+    return juce::String::createStringFromData(data, int(std::min<size_t>(size, 1u << 28)));
 }
 
 juce::String audioExtensionFor(const uint8_t* data, size_t size)
