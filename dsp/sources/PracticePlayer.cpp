@@ -1,21 +1,26 @@
 #include "dsp/sources/PracticePlayer.h"
 
+#include "dsp/convolution/SincResampler.h"
+
 #include <algorithm>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 namespace virn::dsp
 {
 
 std::shared_ptr<PlayerTrack> resampleTrack(const juce::AudioBuffer<float>& audio, double fromRate, double toRate,
-                                           const juce::String& name, double maxSeconds)
+                                           const juce::String& name, double maxSeconds, int tail)
 {
     const int inLength = audio.getNumSamples();
     const int channels = std::min(2, audio.getNumChannels());
     if (inLength <= 0 || channels <= 0 || !(fromRate > 0.0) || !(toRate > 0.0))
         return nullptr;
-    const double outLengthD = std::ceil(double(inLength) * toRate / fromRate);
-    if (!(outLengthD <= maxSeconds * toRate) || outLengthD > double(std::numeric_limits<int>::max() - 64))
+    const bool same = std::abs(fromRate - toRate) < 1e-9;
+    tail = std::clamp(tail, 0, kTrackTail);
+    const double outLengthD = same ? double(inLength) : std::floor(double(inLength) * toRate / fromRate) + tail;
+    if (!(outLengthD <= maxSeconds * toRate + tail) || outLengthD > double(std::numeric_limits<int>::max()))
         return nullptr;
     const int outLength = int(outLengthD);
 
@@ -23,27 +28,40 @@ std::shared_ptr<PlayerTrack> resampleTrack(const juce::AudioBuffer<float>& audio
     result->name = name;
     result->sampleRate = toRate;
     result->audio.setSize(channels, outLength);
-    if (std::abs(fromRate - toRate) < 1e-9)
+    if (same)
     {
         for (int c = 0; c < channels; ++c)
             result->audio.copyFrom(c, 0, audio, c, 0, inLength);
         return result;
     }
 
-    // The interpolator lags by its base latency: feed that many zeros after the audio and drop
-    // as many output samples at the start.
-    const double ratio = fromRate / toRate;
-    juce::LagrangeInterpolator probe;
-    const double latencyIn = double(probe.getBaseLatency());
-    const int skip = int(std::lround(latencyIn / ratio));
-    std::vector<float> input(size_t(inLength) + 64, 0.0f);
-    std::vector<float> output(size_t(outLength + skip));
+    // The source streams through the converter's fixed history a block at a time. Its read
+    // position starts on the first source sample (the 64 samples of silence before it feed the
+    // taps that reach back), so output sample k lies at source time k x ratio; the last source
+    // samples are pushed out by silence.
+    constexpr int block = 4096;
+    const std::vector<float> silence(block, 0.0f);
+    SincResampler converter;
     for (int c = 0; c < channels; ++c)
     {
-        std::copy(audio.getReadPointer(c), audio.getReadPointer(c) + inLength, input.begin());
-        juce::LagrangeInterpolator interpolator;
-        interpolator.process(ratio, input.data(), output.data(), outLength + skip, int(input.size()), 0);
-        result->audio.copyFrom(c, 0, output.data() + skip, outLength);
+        converter.prepare(fromRate, toRate, block);
+        converter.position = double(SincResampler::kTaps);
+        const float* in = audio.getReadPointer(c);
+        float* out = result->audio.getWritePointer(c);
+        int made = 0;
+        for (int taken = 0; made < outLength;)
+        {
+            const int n = std::min(block, inLength - taken);
+            if (n <= 0 && taken >= inLength + SincResampler::kTaps)
+                break;
+            const float* from = n > 0 ? in + taken : silence.data();
+            const int size = n > 0 ? n : block;
+            const int room = int(converter.history.size()) - converter.fill;
+            const int fed = std::min(size, room);
+            made += converter.process(from, fed, out + made, outLength - made);
+            taken += fed;
+        }
+        std::fill(out + made, out + outLength, 0.0f);
     }
     return result;
 }
