@@ -35,33 +35,48 @@ std::shared_ptr<PlayerTrack> resampleTrack(const juce::AudioBuffer<float>& audio
         return result;
     }
 
-    // The source streams through the converter's fixed history a block at a time. Its read
-    // position starts on the first source sample (the 64 samples of silence before it feed the
-    // taps that reach back), so output sample k lies at source time k x ratio; the last source
-    // samples are pushed out by silence.
-    constexpr int block = 4096;
-    const std::vector<float> silence(block, 0.0f);
+    // The converter's kernel, regrouped by phase: row r holds the 64 tap weights at offset
+    // r / 512 of a sample, so that one output reads two neighbouring rows in order.
     SincResampler converter;
+    converter.prepare(fromRate, toRate, 0);
+    constexpr int taps = SincResampler::kTaps, steps = SincResampler::kStepsPerSample;
+    std::vector<float> rows(size_t(steps + 2) * taps);
+    for (int r = 0; r <= steps + 1; ++r)
+        for (int j = 0; j < taps; ++j)
+            rows[size_t(r * taps + j)] = converter.table[size_t(r + steps * j)];
+
+    // Output sample k lies at source time k x ratio and weighs the 64 source samples around it,
+    // those before the start and after the end taken as silence.
+    const double ratio = fromRate / toRate;
+    float edge[taps];
     for (int c = 0; c < channels; ++c)
     {
-        converter.prepare(fromRate, toRate, block);
-        converter.position = double(SincResampler::kTaps);
         const float* in = audio.getReadPointer(c);
         float* out = result->audio.getWritePointer(c);
-        int made = 0;
-        for (int taken = 0; made < outLength;)
+        for (int k = 0; k < outLength; ++k)
         {
-            const int n = std::min(block, inLength - taken);
-            if (n <= 0 && taken >= inLength + SincResampler::kTaps)
-                break;
-            const float* from = n > 0 ? in + taken : silence.data();
-            const int size = n > 0 ? n : block;
-            const int room = int(converter.history.size()) - converter.fill;
-            const int fed = std::min(size, room);
-            made += converter.process(from, fed, out + made, outLength - made);
-            taken += fed;
+            const double at = double(k) * ratio;
+            const auto d = juce::int64(at);
+            const double t = at - double(d);
+            const juce::int64 from = d - (SincResampler::kHalfTaps - 1);
+            const float* src = edge;
+            if (from >= 0 && from + taps <= inLength)
+                src = in + from;
+            else
+                for (int j = 0; j < taps; ++j)
+                    edge[j] = from + j >= 0 && from + j < inLength ? in[from + j] : 0.0f;
+            const double f = (1.0 - t) * steps;
+            const int first = std::min(int(f), steps);
+            const float w = float(f - first);
+            const float* r0 = rows.data() + size_t(first) * taps;
+            const float* r1 = r0 + taps;
+            // Eight running sums, so that the compiler may keep them in vector lanes.
+            float sum[8] = {};
+            for (int j = 0; j < taps; j += 8)
+                for (int u = 0; u < 8; ++u)
+                    sum[u] += (r0[j + u] + (r1[j + u] - r0[j + u]) * w) * src[j + u];
+            out[k] = ((sum[0] + sum[1]) + (sum[2] + sum[3])) + ((sum[4] + sum[5]) + (sum[6] + sum[7]));
         }
-        std::fill(out + made, out + outLength, 0.0f);
     }
     return result;
 }

@@ -177,7 +177,7 @@ TEST(AudioFileLoaders, NamedPipesAreNotOpened)
 }
 
 // Well-formed files of the same kinds still load: RF64 with metadata after its samples, WAVs
-// with ordinary iXML and axml, many channels, a FLAC and an Ogg Vorbis song.
+// with ordinary iXML and axml, many channels, a FLAC, an Ogg Vorbis and an MP3 song.
 TEST(AudioFileLoaders, WellFormedFilesStillLoad)
 {
     TempFolder folder;
@@ -220,6 +220,7 @@ TEST(AudioFileLoaders, WellFormedFilesStillLoad)
     } songs[] = {
         { "song.flac", test::encoded(flac, tone, 44100.0, 16), AudioContainer::flac, 1.0 },
         { "song.ogg", test::encoded(ogg, tone, 44100.0, 16, 4), AudioContainer::ogg, 1.0 },
+        { "silence.mp3", test::silentMp3(40), AudioContainer::mp3, 40 * 1152 / 44100.0 },
     };
     for (const auto& c : songs)
     {
