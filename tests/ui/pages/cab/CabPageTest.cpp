@@ -3,6 +3,8 @@
 // formats, and headless paints probed at scale 1 and 2 (screenshots into the build folder).
 #include <gtest/gtest.h>
 
+#include "storage/ContentFolders.h"
+#include "storage/FactoryContentStore.h"
 #include "support/WavFiles.h"
 #include "tests/ui/EditorTestSupport.h"
 #include "tests/ui/PageTestSupport.h"
@@ -192,13 +194,40 @@ TEST_F(CabPageTest, ArrowsStepAnOwnFolderBeforeTheFactoryList)
     EXPECT_EQ(irName(0, 0), "F - One.wav") << "alone in its folder: the factory list";
 }
 
+// Without installed content the arrows step through the IRs the program carries, in menu order.
+TEST_F(CabPageTest, ArrowsStepTheCarriedIrsWithoutInstalledContent)
+{
+    FactoryIrs factory; // names a folder that does not exist
+    const auto carried = embeddedFactoryContentRoot();
+    if (!carried.isDirectory())
+        GTEST_SKIP() << "this build carries no factory content";
+    const auto list = factoryIrStepList();
+    ASSERT_GE(list.size(), 2);
+    for (const auto& file : list)
+        EXPECT_TRUE(file.isAChildOf(carried) && isFactoryContentFile(Library::Kind::irs, file))
+            << file.getFullPathName();
+    CabPage page(p.editorModel(), services);
+    page.stepIr(0, 1);
+    EXPECT_EQ(irName(0, 0), list[0].getFileName()) << services.statuses.strings.getLast();
+    page.stepIr(0, 1);
+    EXPECT_EQ(irName(0, 0), list[1].getFileName());
+    page.stepIr(0, -1);
+    page.stepIr(0, -1);
+    EXPECT_EQ(irName(0, 0), list.getLast().getFileName()) << "PREV on the first wraps to the last";
+    EXPECT_FALSE(services.statuses.strings.contains("No factory IRs installed"));
+}
+
 TEST_F(CabPageTest, Virivu810ReportsAMissingCab)
 {
     FactoryIrs factory;
     CabPage page(p.editorModel(), services);
     page.loadVirivu810();
-    EXPECT_TRUE(services.statuses.strings.getLast().startsWith("VIRIVU 810 bass cab not loaded: "))
-        << services.statuses.strings.getLast();
+    if (embeddedFactoryContentRoot().isDirectory())
+        EXPECT_EQ(services.statuses.strings.getLast(), "VIRIVU 810 bass cab loaded (VIRN 8x10: dynamic L / ribbon R)")
+            << "not installed, the carried bass cab plays";
+    else
+        EXPECT_TRUE(services.statuses.strings.getLast().startsWith("VIRIVU 810 bass cab not loaded: "))
+            << services.statuses.strings.getLast();
     factory.add("VIRN Bass 8x10 - Dynamic (VIRN original, CC0).wav");
     factory.add("VIRN Bass 8x10 - Ribbon (VIRN original, CC0).wav");
     page.loadVirivu810();
