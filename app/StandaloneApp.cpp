@@ -36,7 +36,7 @@ public:
     }
 
     const juce::String getApplicationName() override { return "VIRN Rig Player"; }
-    const juce::String getApplicationVersion() override { return "1.76.51.0"; }
+    const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
     // The framework's own hand-over would lose the file on Linux; RigFileHandover does it.
     bool moreThanOneInstanceAllowed() override { return true; }
 
