@@ -186,7 +186,7 @@ void VirnEditor::buildTopBar()
     addToggle("TRACK", { 144, 36, 56, 20 }, "gateTrack",
               "TRACK gate: follows your picking. Opens instantly on the pick, snaps shut when you choke a palm mute, "
               "and lets notes that ring out fade naturally. Off = classic gate");
-    makeTopBarKnob("gateThresh", { 208, 12, 42, 51 }, false, false)
+    makeTopBarKnob("gateThresh", { 200, 12, 58, 51 }, false, false)
         ->setTooltip("THRESHOLD: how loud the guitar must be to open the gate, in dB. Lower (left) = more open, higher "
                      "(right) = tighter gating. The bar beside it shows how much the gate is closing");
     auto* transpose = makeTopBarKnob("transpose", { 380, 12, 56, 51 }, true, true);
