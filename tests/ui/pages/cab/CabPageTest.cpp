@@ -217,6 +217,44 @@ TEST_F(CabPageTest, ArrowsStepTheCarriedIrsWithoutInstalledContent)
     EXPECT_FALSE(services.statuses.strings.contains("No factory IRs installed"));
 }
 
+// DEFAULT CAB, pressed as a player presses it: the first press puts the built-in cab on CAB A
+// and keeps the player's IR, the second brings that IR back; each press says what it did.
+TEST_F(CabPageTest, DefaultCabPressesSwapTheBuiltInCabAndTheOwnIr)
+{
+    FactoryIrs factory;
+    const auto own = factory.add("Own.wav");
+    CabPage page(p.editorModel(), services);
+    juce::TextButton* button = nullptr;
+    for (auto* child : page.getChildren())
+        if (auto* b = dynamic_cast<juce::TextButton*>(child); b != nullptr && b->getButtonText() == "DEFAULT CAB")
+            button = b;
+    ASSERT_NE(button, nullptr);
+    const auto press = [&] {
+        const int before = services.statuses.size();
+        button->triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        return services.statuses.size() > before ? services.statuses.strings.getLast() : juce::String();
+    };
+    if (!p.cabinets().loadDefaultCab(false))
+    {
+        EXPECT_EQ(press(), "No default cab IRs in this build");
+        return;
+    }
+
+    juce::String error;
+    p.cabinets().loadCabIr(error, 0, own);
+    ASSERT_TRUE(error.isEmpty()) << error;
+    ASSERT_FALSE(p.cabinets().cabAPlaysBuiltinIrs());
+
+    EXPECT_EQ(press(), "Built-in cab loaded. Press DEFAULT CAB again to get your IR back");
+    EXPECT_TRUE(p.cabinets().cabAPlaysBuiltinIrs());
+    EXPECT_NE(irName(0, 0), "Own.wav");
+
+    EXPECT_EQ(press(), "Your IR is back");
+    EXPECT_FALSE(p.cabinets().cabAPlaysBuiltinIrs());
+    EXPECT_EQ(irName(0, 0), "Own.wav");
+}
+
 TEST_F(CabPageTest, Virivu810ReportsAMissingCab)
 {
     FactoryIrs factory;
