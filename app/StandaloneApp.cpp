@@ -51,8 +51,10 @@ public:
                 quit();
                 return;
             }
-            handover.listen([this](const juce::String& line) { anotherInstanceStarted(line); });
         }
+        // Every first instance listens, also one started without a file, so that a later start
+        // with a rig file hands it over instead of opening a second player.
+        handover.listen([this](const juce::String& line) { anotherInstanceStarted(line); });
         openFiles(commandLine);
 
         mainWindow = createWindow();
@@ -136,6 +138,8 @@ private:
     {
         for (const auto& path : ui::findCommandLineFiles(commandLine))
             std::printf("VIRN Rig Player: opening %s\n", path.toRawUTF8());
+        for (const auto& path : ui::findMissingCommandLineFiles(commandLine))
+            std::printf("VIRN Rig Player: not found: %s\n", path.toRawUTF8());
         std::fflush(stdout);
         ui::virnStandaloneOpenFiles(commandLine);
     }
