@@ -160,6 +160,14 @@ TEST(AboutPanel, ShowsTheUpdateStateAndIsPaintedHeadless)
     EXPECT_EQ(panel.statusLineText(), "Not checked yet");
     EXPECT_FALSE(panel.download.isVisible()) << "DOWNLOAD waits for a newer version";
     EXPECT_TRUE(panel.credits.getText().contains("CAB IR CREDITS"));
+    // The licences of what the program is built with, each with its required text.
+    const auto credits = panel.credits.getText();
+    for (const char* required :
+         { "Open-source software in VIRN Rig Player", "Raw Material Software Ltd", "GNU GENERAL PUBLIC LICENSE",
+           "Steinberg Media Technologies", "Mozilla Public License", "Niels Lohmann", "Xiph.Org Foundation",
+           "Independent JPEG Group", "The FreeType Project", "Daniel Stenberg", "Jean-loup Gailly",
+           "GNU LESSER GENERAL PUBLIC LICENSE" })
+        EXPECT_TRUE(credits.contains(required)) << required;
     for (auto* c : { static_cast<juce::Component*>(&panel.credits), static_cast<juce::Component*>(&panel.autoCheck),
                      static_cast<juce::Component*>(&panel.checkNow), static_cast<juce::Component*>(&panel.closeButton),
                      static_cast<juce::Component*>(&panel.whatsNew), static_cast<juce::Component*>(&panel.manual),
@@ -185,6 +193,10 @@ TEST(AboutPanel, ShowsTheUpdateStateAndIsPaintedHeadless)
         if (scale == 1.0f)
             test::writeShot(image, "about-panel.png");
     }
+    // Scrolled to the licences, for people to look at.
+    panel.credits.setCaretPosition(credits.indexOf("Copyright:"));
+    test::writeShot(test::paintAt(panel, 1.0f), "about-panel-licences.png");
+    test::writeShot(test::paintAt(panel, 2.0f), "about-panel-licences-2x.png");
 }
 
 TEST(TopBar, ControlsReachTheProcessor)
