@@ -48,7 +48,7 @@ public:
     }
 
     const juce::String getApplicationName() override { return "VIRN Rig Player"; }
-    const juce::String getApplicationVersion() override { return "1.76.51.0"; }
+    const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
     // The framework's own hand-over would lose the file on Linux; RigFileHandover does it.
     bool moreThanOneInstanceAllowed() override { return true; }
 
@@ -63,8 +63,10 @@ public:
                 quit();
                 return;
             }
-            handover.listen([this](const juce::String& line) { anotherInstanceStarted(line); });
         }
+        // Every first instance listens, also one started without a file, so that a later start
+        // with a rig file hands it over instead of opening a second player.
+        handover.listen([this](const juce::String& line) { anotherInstanceStarted(line); });
         openFiles(commandLine);
         // From here on a SIGTERM or SIGINT quits as the window's close does: state saved, exit 0.
         quitSignals = std::make_unique<QuitSignals>([this] { systemRequestedQuit(); });
@@ -183,6 +185,8 @@ private:
     {
         for (const auto& path : ui::findCommandLineFiles(commandLine))
             std::printf("VIRN Rig Player: opening %s\n", path.toRawUTF8());
+        for (const auto& path : ui::findMissingCommandLineFiles(commandLine))
+            std::printf("VIRN Rig Player: not found: %s\n", path.toRawUTF8());
         std::fflush(stdout);
         ui::virnStandaloneOpenFiles(commandLine);
     }

@@ -1,6 +1,7 @@
 #include "processor/CabLogger.h"
 
 #include "processor/IrStateLine.h"
+#include "processor/UpdateVersion.h"
 #include "storage/UserFolders.h"
 
 namespace virn
@@ -33,7 +34,8 @@ juce::String VirnProcessor::CabLogger::header() const
 {
     const auto wrapper = owner.wrapperType;
     juce::String host = juce::PluginHostType().getHostDescription();
-    return "VIRN v1.76.51 (LOG BUILD) | host: " + (host.isEmpty() ? juce::String("Unknown") : host)
+    return "VIRN v" + update::currentVersion()
+           + " (LOG BUILD) | host: " + (host.isEmpty() ? juce::String("Unknown") : host)
            + " | format: " + juce::AudioProcessor::getWrapperTypeDescription(wrapper)
            + " | standalone: " + (wrapper == juce::AudioProcessor::wrapperType_Standalone ? "yes" : "no")
            + " | process: " + juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFileName();

@@ -17,7 +17,7 @@ struct FactoryDirs
 };
 
 // The program version every share is stamped with.
-inline constexpr const char* appVersion = "v1.76.51";
+inline constexpr const char* appVersion = "v" JucePlugin_VersionString; // the project version
 // "https://" + the share site + "/p/"; a link is this followed by a share code.
 inline constexpr const char* shareSiteHost = "share.virn.audio";
 juce::String shareLinkPrefix();

@@ -41,6 +41,35 @@ juce::File resolveFactoryContent(Library::Kind kind, const juce::String& relativ
     return installed;
 }
 
+namespace
+{
+juce::File carriedContentDir(Library::Kind kind)
+{
+    const auto root = embeddedFactoryContentRoot();
+    return root.isDirectory() ? root.getChildFile(kind == Library::Kind::irs ? "irs" : "captures") : juce::File();
+}
+} // namespace
+
+juce::File getBrowsableFactoryContentDir(Library::Kind kind)
+{
+    const auto installed = getFactoryContentDir(kind);
+    if (installed.isDirectory())
+        return installed;
+    const auto carried = carriedContentDir(kind);
+    return carried.isDirectory() ? carried : installed;
+}
+
+bool isFactoryContentFile(Library::Kind kind, const juce::File& file)
+{
+    if (file == juce::File())
+        return false;
+    const auto installed = getFactoryContentDir(kind);
+    if (installed != juce::File() && file.isAChildOf(installed))
+        return true;
+    const auto carried = carriedContentDir(kind);
+    return carried != juce::File() && file.isAChildOf(carried);
+}
+
 juce::String contentPatterns(Library::Kind kind)
 {
     return kind == Library::Kind::irs ? "*.wav;*.aif;*.aiff;*.flac" : "*.nam";
@@ -57,7 +86,7 @@ bool matchesContentPattern(Library::Kind kind, const juce::File& file)
 juce::Array<juce::File> listFactoryContent(Library::Kind kind)
 {
     juce::Array<juce::File> files;
-    const auto folder = getFactoryContentDir(kind);
+    const auto folder = getBrowsableFactoryContentDir(kind);
     if (!folder.isDirectory())
         return files;
     // Matched here, letter case ignored: the file system's own wildcards heed case on Linux.

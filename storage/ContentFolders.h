@@ -27,12 +27,20 @@ juce::File getFactoryContentDir(Library::Kind kind);
 // carried copy. The file need not exist.
 juce::File resolveFactoryContent(Library::Kind kind, const juce::String& relativePath);
 
+// The folder a kind's factory files are listed from (menus, arrows, browsers): the installed
+// content folder when there is one, else the copy of the content the program carries
+// (embeddedFactoryContentRoot), else the installed folder's name.
+juce::File getBrowsableFactoryContentDir(Library::Kind kind);
+
+// Whether the file lies in the installed factory folder of the kind or in the carried copy.
+bool isFactoryContentFile(Library::Kind kind, const juce::File& file);
+
 // The wildcard list of a kind's files ("*.nam", or the IR formats), ";"-separated.
 juce::String contentPatterns(Library::Kind kind);
 bool matchesContentPattern(Library::Kind kind, const juce::File& file); // letter case ignored
 
-// The kind's files lying directly in its factory folder (no sub-folders), in factory order:
-// ascending by full path, letter case ignored. Empty for a missing folder.
+// The kind's files lying directly in its browsable factory folder (no sub-folders), in factory
+// order: ascending by full path, letter case ignored. Empty for a missing folder.
 juce::Array<juce::File> listFactoryContent(Library::Kind kind);
 
 // The player's own IR folder ("userIrFolder" in the ui settings) when it names an existing

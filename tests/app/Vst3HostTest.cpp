@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "Vst3BundleLoader.h"
+#include "processor/UpdateVersion.h"
 #include "processor/VirnProcessor.h"
 #include "tests/support/TestWalk.h"
 
@@ -23,6 +24,7 @@ TEST(Vst3Bundle, LoadsWithItsIdentity)
     ASSERT_EQ(found.size(), 1) << "no plug-in found in " << VIRN_VST3_BUNDLE;
     EXPECT_EQ(found[0]->name, "VIRN Rig Player");
     EXPECT_FALSE(found[0]->isInstrument);
+    EXPECT_EQ(found[0]->version, virn::update::currentVersion()) << "hosts read the program's own version";
 
     auto plugin = loadVst3Bundle(48000.0, 512);
     ASSERT_NE(plugin, nullptr);
