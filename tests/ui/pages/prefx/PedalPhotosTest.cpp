@@ -101,6 +101,45 @@ TEST(PedalPhotos, FacesCutOutWholeWithTheirLampsWhereTheTableSays)
     }
 }
 
+// On the board a lamp is 19 page pixels of a 0.6-scale photo: lit, a large white-hot lens in its
+// halo; dark, a near-black lens. Measured over the lamp's square, photo (lit) against patch (dark).
+TEST(PedalPhotos, LitAndDarkLampsReadApartOnTheBoard)
+{
+    for (const auto& p : photos)
+    {
+        SCOPED_TRACE(p.photo);
+        const auto photo = loadEmbeddedImage(p.photo);
+        const auto patch = loadEmbeddedImage(p.patch);
+        ASSERT_TRUE(photo.isValid());
+        ASSERT_TRUE(patch.isValid());
+        const int px = p.face->ledPatchX, py = p.face->ledPatchY;
+        const float lx = p.face->ledX - float(px), ly = p.face->ledY - float(py);
+        int litUnits = 0, lensUnits = 0;
+        float darkLens = 0.0f, litHalo = 0.0f, darkHalo = 0.0f;
+        for (int v = 0; v < 32; ++v)
+            for (int u = 0; u < 32; ++u)
+            {
+                const float lit = luma(unitColour(photo, px + u, py + v)), dark = luma(patch.getPixelAt(u, v));
+                litUnits += lit > 160.0f ? 1 : 0;
+                const float d = std::hypot(float(u) + 0.5f - lx, float(v) + 0.5f - ly);
+                if (d < 5.0f)
+                {
+                    darkLens += dark;
+                    ++lensUnits;
+                }
+                else if (d > 10.0f && d < 14.0f)
+                {
+                    litHalo += lit;
+                    darkHalo += dark;
+                }
+            }
+        EXPECT_GE(litUnits, 90) << "units of the lit lamp brighter than 160";
+        ASSERT_GT(lensUnits, 0);
+        EXPECT_LT(darkLens / float(lensUnits), 30.0f) << "the dark lens's mean luma";
+        EXPECT_GT(litHalo, darkHalo * 1.2f) << "the lit lamp's light spills round its bezel";
+    }
+}
+
 TEST(PedalPhotos, SingularityPicturesAndKnobCutOuts)
 {
     const auto lit = loadEmbeddedImage("ped_singularity_led_on_png");
