@@ -140,6 +140,28 @@ TEST(PedalPhotos, LitAndDarkLampsReadApartOnTheBoard)
     }
 }
 
+// SINGULARITY's lamp is in its two pictures (half the resolution of its 1728 x 2304 space, the
+// lamp at 864, 1800): the lit lens bright, the dark one near black.
+TEST(PedalPhotos, SingularityLampReadsApartLitAndDark)
+{
+    const auto lit = loadEmbeddedImage("ped_singularity_led_on_png");
+    const auto dark = loadEmbeddedImage("ped_singularity_led_off_png");
+    ASSERT_TRUE(lit.isValid());
+    ASSERT_TRUE(dark.isValid());
+    float litLens = 0.0f, darkLens = 0.0f;
+    int n = 0;
+    for (int y = 900 - 12; y <= 900 + 12; ++y)
+        for (int x = 432 - 12; x <= 432 + 12; ++x)
+            if (std::hypot(float(x - 432), float(y - 900)) <= 12.0f)
+            {
+                litLens += luma(lit.getPixelAt(x, y));
+                darkLens += luma(dark.getPixelAt(x, y));
+                ++n;
+            }
+    EXPECT_GT(litLens / float(n), 170.0f);
+    EXPECT_LT(darkLens / float(n), 30.0f);
+}
+
 TEST(PedalPhotos, SingularityPicturesAndKnobCutOuts)
 {
     const auto lit = loadEmbeddedImage("ped_singularity_led_on_png");
