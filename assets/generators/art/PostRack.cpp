@@ -45,12 +45,12 @@ void rackPosts(Graphics& g, float height)
 }
 
 // A unit's face: anodised plate, a pinstripe in the module's colour inside the ears, two screws
-// in each ear.
+// in each ear. Each face spans its module's rows that the page veils while the module is off.
 void unitFace(Graphics& g, Rectangle<float> r, Colour tone, std::uint32_t seed, Colour accent)
 {
     metalPlate(g, r, 6, tone, 0.14f, seed, 1.0f);
     g.setColour(accent.withAlpha(0.42f));
-    g.drawRoundedRectangle(r.getX() + 78, r.getY() + 8, r.getWidth() - 156, r.getHeight() - 16, 5, 1.3f);
+    g.drawRoundedRectangle(r.getX() + 78, r.getY() + 5, r.getWidth() - 156, r.getHeight() - 10, 5, 1.3f);
     int turn = 0;
     for (float x : { r.getX() + 32, r.getRight() - 32 })
         for (float y : { r.getY() + 26, r.getBottom() - 26 })
@@ -199,7 +199,7 @@ float ringOf(float pageRadius, float pad) { return (pageRadius / 1.45f + pad) / 
 
 void drawZadaZaz(Graphics& g)
 {
-    unitFace(g, { 14, 36, 1252, 298 }, Colour(0xff1d1e22), 7101, amber);
+    unitFace(g, { 14, 38, 1252, 294 }, Colour(0xff1d1e22), 7101, amber);
     lampSocket(g, { 185.6f, 71.5f }, 12.5f);
     buttonCap(g, { 185.6f, 115.7f }, 66, 58, 6);
     caption(g, "BYPASS", 185.6f, 161, 100);
@@ -239,7 +239,7 @@ void drawZadaZaz(Graphics& g)
 
 void drawDaruvEdo(Graphics& g)
 {
-    unitFace(g, { 14, 350, 1252, 302 }, Colour(0xff171b24), 7201, ice);
+    unitFace(g, { 14, 358, 1252, 302 }, Colour(0xff171b24), 7201, ice);
     lampSocket(g, { 184.2f, 401 }, 12.5f);
     buttonCap(g, { 184.2f, 446.8f }, 66, 58, 6);
     caption(g, "BYPASS", 184.2f, 492, 100);
@@ -276,9 +276,7 @@ void drawDaruvEdo(Graphics& g)
 
 void drawVoiceLab(Graphics& g)
 {
-    // The unit starts higher than the others: its display legends stand above the windows, since
-    // the voice knobs reach up to the steppers below them.
-    unitFace(g, { 14, 658, 1252, 348 }, Colour(0xff1f1c1a), 7301, copper);
+    unitFace(g, { 14, 688, 1252, 314 }, Colour(0xff1f1c1a), 7301, copper);
     lampSocket(g, { 186, 727.5f }, 12.5f);
     buttonCap(g, { 184.5f, 771.5f }, 59, 55, 5);
     caption(g, "BYPASS", 184.5f, 813, 100);
@@ -297,7 +295,8 @@ void drawVoiceLab(Graphics& g)
             const auto cap = buttonCap(g, { steppers[i][s], 772 }, 49, 37, 3);
             stepGlyph(g, cap.getCentre(), s == 1, cream);
         }
-        caption(g, names[i], 0.5f * (displays[i][0] + displays[i][1]), 680, 124, 14.5f);
+        // Close under the steppers: the voice knobs' rings reach up to 813.
+        caption(g, names[i], 0.5f * (displays[i][0] + displays[i][1]), 799, 124, 13.5f);
     }
 
     for (int v = 0; v < 4; ++v)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace virn
@@ -89,7 +90,7 @@ TEST(PageScreenshots, PostFxRackArtPrintsNamesCaptionsAndLegends)
         { "LO CUT", page.rackCentred(957, 235, 110, 18), 8 },
         { "DECAY", page.rackCentred(441.5f, 564.5f, 110, 18), 8 },
         { "MOD", page.rackCentred(1054.4f, 564.5f, 110, 18), 8 },
-        { "HARMONY", page.rackCentred(1061, 680, 110, 16), 8 },
+        { "HARMONY", page.rackCentred(1061, 799, 110, 14), 8 },
         { "LEVEL of voice 4", page.rackCentred(1107, 889, 80, 16), 8 },
         { "MIX of VOICELAB", page.rackCentred(185, 923, 80, 18), 5 },
         { "PRESET of ZADA ZAZ", page.rackRect(740, 282, 812, 304), 8 },
@@ -109,6 +110,29 @@ TEST(PageScreenshots, PostFxRackArtPrintsNamesCaptionsAndLegends)
                 << print.what << " at scale " << scale;
         // Between the names, the panel stays dark: the print is lettering, not a light panel.
         EXPECT_LT(brightPixels(shot, page.rackRect(500, 140, 520, 150), scale), 4) << scale;
+    }
+
+    // Each module's lamp, lit and dark: the brightest pixel round the lamp's centre.
+    const juce::Point<float> lamps[] = { page.stripPoint(215, 30), page.rackPoint(185.6f, 71.5f),
+                                         page.rackPoint(184.2f, 401), page.rackPoint(186, 727.5f) };
+    const auto lampLight = [&](const juce::Image& shot, juce::Point<float> at) {
+        float most = 0.0f;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                most = std::max(
+                    most, shot.getPixelAt(juce::roundToInt(at.x) + dx, juce::roundToInt(at.y) + dy).getBrightness());
+        return most;
+    };
+    const auto lit = page.createComponentSnapshot(page.getLocalBounds(), true, 1.0f);
+    for (const char* id : { "tlOn", "slOn", "vlOn", "dbOn" })
+        test::setPlain(processor, id, 0.0f);
+    page.refreshFromState();
+    const auto dark = page.createComponentSnapshot(page.getLocalBounds(), true, 1.0f);
+    ASSERT_TRUE(test::writeBuildPicture(dark, "ui-post-fx-rack-off-1x.png"));
+    for (const auto& at : lamps)
+    {
+        EXPECT_GT(lampLight(lit, at), 0.85f) << at.toString();
+        EXPECT_LT(lampLight(dark, at), 0.3f) << at.toString();
     }
     page.setLookAndFeel(nullptr);
 }
