@@ -98,6 +98,8 @@ std::vector<Picture> interfacePictures()
         list.push_back({ cab, 800, 720 });
     list.push_back({ "cab_virivu810_2x_jpg", 1600, 1440 });
     list.push_back({ "cab_b410_2x_jpg", 1600, 1440 });
+    list.push_back({ "post_rack_noknobs_jpg", 1280, 1010 });
+    list.push_back({ "rack_binary_jpg", 1280, 154 });
     return list;
 }
 
