@@ -44,6 +44,8 @@ TEST(LayoutClearance, CabinetHintsAndIrLines)
         EXPECT_FALSE(CabPage::distanceHintArea().intersects(tab->getBounds())) << tab->getButtonText();
         EXPECT_FALSE(CabPage::irEqHintArea().intersects(tab->getBounds())) << tab->getButtonText();
     }
+    for (const auto& hint : { CabPage::distanceHintArea(), CabPage::irEqHintArea() })
+        EXPECT_TRUE(clearOfScrews(hint.toFloat(), CabPage::leftViewPlate()));
     for (int mic = 0; mic < 2; ++mic)
     {
         const auto line = CabPage::irSpeakerLineArea(mic).toFloat();

@@ -50,7 +50,7 @@ void plainText(juce::Graphics& g, const juce::String& text, juce::Rectangle<floa
 
 void CabPage::paintLeftView(juce::Graphics& g)
 {
-    drawPlate(g, { 16.0f, 444.0f, 784.0f, 268.0f }, {}, 0.0f);
+    drawPlate(g, leftViewPlate(), {}, 0.0f);
     if (leftView == 2)
         paintDualCabView(g);
     else if (leftView == 0)
