@@ -473,9 +473,24 @@ void drawReadableText(juce::Graphics& g, const juce::String& text, juce::Rectang
     drawFittedTextUniform(g, text, area, justification, 1);
 }
 
+namespace
+{
+// The plate picture's corners are 48 px; its screws sit at their centres, 14 px across.
+float plateCorner(juce::Rectangle<float> area) { return std::min(0.3f * area.getHeight(), 22.0f); }
+} // namespace
+
+std::array<juce::Rectangle<float>, 4> plateScrews(juce::Rectangle<float> area)
+{
+    const float c = plateCorner(area), side = c * 14.0f / 48.0f;
+    const float l = area.getX() + c / 2.0f, r = area.getRight() - c / 2.0f;
+    const float t = area.getY() + c / 2.0f, b = area.getBottom() - c / 2.0f;
+    const auto at = [side](float x, float y) { return juce::Rectangle<float>(side, side).withCentre({ x, y }); };
+    return { at(l, t), at(r, t), at(l, b), at(r, b) };
+}
+
 void drawPlate(juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title, float titleOffsetY)
 {
-    drawNineSlice(g, getAssetImage("plate"), area, 48, std::min(0.3f * area.getHeight(), 22.0f));
+    drawNineSlice(g, getAssetImage("plate"), area, 48, plateCorner(area));
     if (title.isEmpty())
         return;
     const juce::Rectangle<float> box(area.getX() + 30.0f, area.getY() + 9.0f + titleOffsetY,

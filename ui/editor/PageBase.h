@@ -7,6 +7,7 @@
 #include "ui/editor/TallLayout.h"
 #include "ui/look/KnobStyle.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -172,6 +173,9 @@ void drawReadableText(juce::Graphics& g, const juce::String& text, juce::Rectang
 // The "plate" picture as a nine-slice panel (corner min(0.3 x height, 22)) with an optional
 // engraved title.
 void drawPlate(juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title, float titleOffsetY);
+// The four screw heads drawPlate shows in its corners, as squares round them: what a page prints
+// on a plate keeps clear of these.
+std::array<juce::Rectangle<float>, 4> plateScrews(juce::Rectangle<float> area);
 // An LED picture stretched into the square of that side around the point.
 void drawLed(juce::Graphics& g, const char* name, juce::Point<float> centre, float side);
 // The double-resolution picture on a high-density context, else the normal one, stretched in.

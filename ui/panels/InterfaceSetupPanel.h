@@ -42,9 +42,19 @@ public:
     void tick();
 
     void paint(juce::Graphics& g) override;
+    // The search field's lens, over the field that would hide it.
+    void paintOverChildren(juce::Graphics& g) override;
     void resized() override;
     void mouseDown(const juce::MouseEvent& e) override;
     bool hitTest(int, int) override { return true; }
+
+    // The two option cards, and the "OR" between them, its letters stacked in the gap so they
+    // touch neither card nor the list's scrollbar.
+    static juce::Rectangle<float> optionCardArea(int index)
+    {
+        return { index == 0 ? 40.0f : 352.0f, 152.0f, 298.0f, 310.0f };
+    }
+    static juce::Rectangle<float> orLabelArea() { return { 340.0f, 296.0f, 10.0f, 22.0f }; }
 
     class PlayButton : public juce::Component, public juce::SettableTooltipClient
     {

@@ -119,16 +119,14 @@ void InterfaceSetupPanel::paint(juce::Graphics& g)
     paintOptionCard(g, 1, "PLAY FOR 5 SECONDS", "Let VIRN listen",
                     "Press the button and strum like you mean it. VIRN finds the right level by itself.");
 
-    const auto field = searchField.getBounds().toFloat();
-    const juce::Point<float> lens(field.getX() + 12.0f, field.getCentreY() - 1.0f);
-    g.setColour(juce::Colour(0xff6a6d71));
-    g.drawEllipse(juce::Rectangle<float>(7.0f, 7.0f).withCentre(lens), 1.25f);
-    g.drawLine(lens.x + 2.8f, lens.y + 2.8f, lens.x + 5.5f, lens.y + 5.5f, 1.25f);
-
     g.setColour(juce::Colour(0xff34363a));
     g.fillRect(344.0f, 219.0f, 2.0f, 75.0f);
     g.fillRect(344.0f, 320.0f, 2.0f, 75.0f);
-    text(g, "OR", bold(8.0f, 0.2f), juce::Colour(0xff6c6e72), { 331, 301, 30, 12 }, juce::Justification::centred);
+    const auto orArea = orLabelArea();
+    for (int i = 0; i < 2; ++i)
+        text(g, i == 0 ? "O" : "R", bold(8.0f), juce::Colour(0xff6c6e72),
+             orArea.withHeight(orArea.getHeight() / 2.0f).translated(0.0f, float(i) * orArea.getHeight() / 2.0f),
+             juce::Justification::centred);
 
     text(g, "INPUT", bold(7.5f, 0.13f), juce::Colour(0xff6d7074), { 365, 361, 80, 10 },
          juce::Justification::centredLeft);
@@ -192,10 +190,19 @@ void InterfaceSetupPanel::paint(juce::Graphics& g)
          juce::Colour(0xff8a8c90), { 58, 479, 380, 14 }, juce::Justification::centredLeft);
 }
 
+void InterfaceSetupPanel::paintOverChildren(juce::Graphics& g)
+{
+    const auto field = searchField.getBounds().toFloat();
+    const juce::Point<float> lens(field.getX() + 12.0f, field.getCentreY() - 1.0f);
+    g.setColour(juce::Colour(0xff6a6d71));
+    g.drawEllipse(juce::Rectangle<float>(7.0f, 7.0f).withCentre(lens), 1.25f);
+    g.drawLine(lens.x + 2.8f, lens.y + 2.8f, lens.x + 5.5f, lens.y + 5.5f, 1.25f);
+}
+
 void InterfaceSetupPanel::paintOptionCard(juce::Graphics& g, int index, const juce::String& caption,
                                           const juce::String& headline, const juce::String& description)
 {
-    const float x0 = index == 0 ? 40.0f : 352.0f;
+    const float x0 = optionCardArea(index).getX();
     g.setGradientFill(
         juce::ColourGradient(juce::Colour(0xff141516), 0.0f, 152.0f, juce::Colour(0xff0e0f10), 0.0f, 462.0f, false));
     g.fillRoundedRectangle(x0, 152.0f, 298.0f, 310.0f, 6.0f);

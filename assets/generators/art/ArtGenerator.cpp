@@ -80,7 +80,9 @@ std::vector<Job> jobs()
         for (int s = 0; s < 2; ++s)
             list.push_back(
                 { "micspr_" + juce::String(v) + "_" + juce::String(s) + ".png", [=] { return paintMicSprite(v, s); } });
+        list.push_back({ "micside_" + juce::String(v) + ".png", [=] { return paintMicSide(v); } });
     }
+    list.push_back({ "cab_side.png", paintCabSide });
     const std::pair<const char*, AmpFace> faces[] = {
         { "amp_nebula.png", AmpFace::nebula },         { "amp_vega.png", AmpFace::vega },
         { "amp_betelgeuse.jpg", AmpFace::betelgeuse }, { "amp_capture.jpg", AmpFace::capture },

@@ -24,15 +24,7 @@ Image paintStrip(int w, int h)
     // Anodised accent pinstripe.
     g.setColour(Colour(0x90ffae42));
     g.fillRect(0, h - 5, w, 1);
-    for (int x : { 16, w - 24 })
-        for (int y : { 16, h - 26 })
-        {
-            g.setGradientFill(chromeGradient({ static_cast<float>(x), static_cast<float>(y), 8, 8 }, true));
-            g.fillEllipse(static_cast<float>(x), static_cast<float>(y), 8, 8);
-            g.setColour(Colour(0xff202020));
-            g.drawLine(static_cast<float>(x) + 1.5f, static_cast<float>(y) + 4, static_cast<float>(x) + 6.5f,
-                       static_cast<float>(y) + 4, 1.2f);
-        }
+    // No screws of its own: the header and the status strip place theirs where their labels are not.
     return img;
 }
 

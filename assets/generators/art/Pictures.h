@@ -37,6 +37,11 @@ struct MicSpriteSpec
 extern const MicSpriteSpec micSprites[9];
 Image paintMicThumb(int voice);
 Image paintMicSprite(int voice, int side);
+// The MIC DISTANCE view's side views, three device pixels per design pixel: a mic facing left
+// (design 96 x 34, capsule front at x 2, axis at y 17) and the cabinet cut through its speaker
+// (design 96 x 168, baffle front at x 92, speaker axis at y 69).
+Image paintMicSide(int voice);
+Image paintCabSide();
 
 // The amp faces of the AMP page (1280 x 720 design pixels), at k = 1 or 2 device pixels each.
 enum class AmpFace

@@ -20,6 +20,12 @@ class CaptureBrowser;
 class AmpPage : public PageBase
 {
 public:
+    // The mode plate, and the label under the rotary's balance knob: clear of the plate's screw.
+    static juce::Rectangle<float> modePlateArea() { return { 926.0f, 602.0f, 344.0f, 94.0f }; }
+    static juce::Rectangle<int> hornDrumLabelArea() { return { 1186, 676, 68, 14 }; }
+    static constexpr float hornDrumLabelHeight = 10.0f;
+    static constexpr const char* hornDrumLabel = "HORN/DRUM";
+
     AmpPage(EditorModel& model, EditorServices& services);
     ~AmpPage() override;
 

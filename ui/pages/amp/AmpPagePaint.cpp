@@ -224,7 +224,7 @@ void AmpPage::paintKnobRow(juce::Graphics& g, float s)
 
 void AmpPage::paintModePlate(juce::Graphics& g)
 {
-    drawPlate(g, { 926, 602, 344, 94 }, {}, 0.0f);
+    drawPlate(g, modePlateArea(), {}, 0.0f);
     constexpr int px = 926, py = 602;
     const juce::Colour plateText(0xffd8d6d0);
     if (paramValue("bassOn") > 0.5f)
@@ -238,7 +238,7 @@ void AmpPage::paintModePlate(juce::Graphics& g)
     else if (paramValue("keysOn") > 0.5f)
     {
         readable(g, "DRIVE", { px + 200, py + 74, 64, 14 }, 10.5f, plateText);
-        readable(g, "HORN / DRUM", { px + 260, py + 74, 76, 14 }, 10.5f, plateText);
+        readable(g, hornDrumLabel, hornDrumLabelArea(), hornDrumLabelHeight, plateText);
         g.setColour(juce::Colours::black);
         g.drawImage(getAssetImage(paramValue("rtOn") > 0.5f ? "led_on" : "led_off"),
                     { px + 86.39f, py + 76.39f, 7.23f, 7.23f });

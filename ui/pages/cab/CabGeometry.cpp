@@ -170,10 +170,10 @@ int hitCab(bool dual, const std::array<int, 2>& cabTypes, juce::Point<float> p)
 
 juce::Point<float> distMarkerPoint(int mic, float fraction)
 {
-    return { 140.0f + 362.0f * juce::jlimit(0.0f, 1.0f, fraction), mic == 0 ? 560.0f : 586.0f };
+    return { 126.0f + 362.0f * juce::jlimit(0.0f, 1.0f, fraction), mic == 0 ? 560.0f : 586.0f };
 }
 
-float distFractionAt(float x) { return juce::jlimit(0.0f, 1.0f, (x - 140.0f) / 362.0f); }
+float distFractionAt(float x) { return juce::jlimit(0.0f, 1.0f, (x - 126.0f) / 362.0f); }
 
 int hitDistMarker(int leftView, const std::array<float, 2>& fractions, juce::Point<float> p)
 {

@@ -71,7 +71,8 @@ int hitMic(const MicScene& s, juce::Point<float> p, float bodyRadius, float caps
 // The dual-view cab under p (its hit area or label plate), CAB A first; -1 when none.
 int hitCab(bool dual, const std::array<int, 2>& cabTypes, juce::Point<float> p);
 
-// The MIC DISTANCE view's markers: x 140 (grille) .. 502 (12 in), y 560 / 586.
+// The MIC DISTANCE view's markers, the capsule's front on the scale: x 126 (grille) .. 488
+// (12 in), y 560 / 586.
 juce::Point<float> distMarkerPoint(int mic, float fraction);
 float distFractionAt(float x);
 int hitDistMarker(int leftView, const std::array<float, 2>& fractions, juce::Point<float> p);

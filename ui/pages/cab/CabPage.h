@@ -67,6 +67,15 @@ public:
     cabgeo::EqHandlePoints eqHandlePoints() const;
     std::optional<juce::Point<float>> eqHandlePoint(int mic, int band) const;
     static float handleFrequency(const MicTone& tone, int band);
+    // Where the printed lines go, clear of the view tabs and of the plates' screws.
+    static juce::Rectangle<float> leftViewPlate() { return { 16.0f, 444.0f, 784.0f, 268.0f }; }
+    static juce::Rectangle<int> distanceHintArea() { return { 384, 451, 126, 26 }; }
+    static juce::Rectangle<int> irEqHintArea() { return { 384, 451, 398, 26 }; }
+    static juce::Rectangle<float> micStripPlate(int mic)
+    {
+        return { 818.0f, 100.0f + 245.0f * float(mic), 454.0f, 230.0f };
+    }
+    static juce::Rectangle<int> irSpeakerLineArea(int mic) { return { 990, 245 * mic + 311, 256, 14 }; }
 
     // Parameter writes of the direct manipulation.
     void setMicParam(int mic, const char* field, float value);

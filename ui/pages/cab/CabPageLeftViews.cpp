@@ -5,6 +5,7 @@
 #include "params/ParameterChoices.h"
 #include "params/ParameterIds.h"
 #include "processor/interfaces/EditorModel.h"
+#include "ui/look/AssetImages.h"
 #include "ui/look/Palette.h"
 #include "ui/pages/cab/CabPageDraw.h"
 #include "ui/pages/cab/CabPageText.h"
@@ -26,6 +27,16 @@ juce::Colour lightOf(juce::Colour c)
     return juce::Colour(lift(c.getRed()), lift(c.getGreen()), lift(c.getBlue()));
 }
 
+// A picture of the art set stretched into its design rectangle (drawn at three times that).
+void drawArt(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area)
+{
+    if (!image.isValid())
+        return;
+    juce::Graphics::ScopedSaveState state(g);
+    g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+    g.drawImage(image, area, juce::RectanglePlacement::stretchToFit);
+}
+
 float snapped(float v, float s) { return s > 0 ? (std::floor(v * s) + 0.5f) / s : v; }
 
 void plainText(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box, float height, bool bold,
@@ -39,7 +50,7 @@ void plainText(juce::Graphics& g, const juce::String& text, juce::Rectangle<floa
 
 void CabPage::paintLeftView(juce::Graphics& g)
 {
-    drawPlate(g, { 16.0f, 444.0f, 784.0f, 268.0f }, {}, 0.0f);
+    drawPlate(g, leftViewPlate(), {}, 0.0f);
     if (leftView == 2)
         paintDualCabView(g);
     else if (leftView == 0)
@@ -51,8 +62,8 @@ void CabPage::paintLeftView(juce::Graphics& g)
 void CabPage::paintDistanceView(juce::Graphics& g)
 {
     const int cab = targetCab();
-    drawReadableText(g, "Drag a mic or its slider", { 280, 451, 220, 26 }, 9.5f,
-                     Palette::textDim.withAlpha(juce::uint8(0xcc)), left, juce::Font::plain);
+    drawReadableText(g, "Drag a mic or its slider", distanceHintArea(), 9.5f,
+                     Palette::textDim.withAlpha(juce::uint8(0xcc)), right, juce::Font::plain);
     g.setColour(juce::Colour(0xff09090b));
     g.fillRoundedRectangle(34.0f, 486.0f, 476.0f, 212.0f, 5.0f);
     g.setColour(juce::Colours::white.withAlpha(juce::uint8(0x14)));
@@ -61,21 +72,8 @@ void CabPage::paintDistanceView(juce::Graphics& g)
     drawReadableText(g, "SIDE VIEW", { 42, 491, 80, 12 }, 8.5f, dim, left, juce::Font::plain);
     drawReadableText(g, "CLOSE MIC", { 438, 491, 64, 12 }, 8.5f, dim, right, juce::Font::plain);
 
-    g.setColour(juce::Colour(0xff1b1b1e));
-    g.fillRoundedRectangle(44.0f, 510.0f, 78.0f, 158.0f, 3.0f);
-    g.setColour(juce::Colour(0xff2c2c30));
-    g.drawRoundedRectangle(44.0f, 510.0f, 78.0f, 158.0f, 3.0f, 1.2f);
-    g.setColour(juce::Colour(0xff3a3a3f));
-    g.fillRect(118.0f, 512.0f, 4.0f, 154.0f);
-    juce::Path cone;
-    cone.startNewSubPath(118, 543);
-    for (auto pt : { juce::Point<float>(96, 564), { 84, 564 }, { 84, 582 }, { 96, 582 }, { 118, 603 } })
-        cone.lineTo(pt);
-    cone.closeSubPath();
-    g.setColour(juce::Colour(0xff4a4a50));
-    g.fillPath(cone);
-    g.setColour(juce::Colour(0xff626268));
-    g.strokePath(cone, juce::PathStrokeType(1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    // The cabinet cut through its speaker, the grille cloth's face on the scale's zero.
+    drawArt(g, getAssetImage("cab_side"), { 32.0f, 504.0f, 96.0f, 168.0f });
     for (int k = 1; k <= 8; ++k)
     {
         juce::Path arc;
@@ -107,41 +105,39 @@ void CabPage::paintDistanceView(juce::Graphics& g)
         const juce::Colour profile = on ? micColour(m) : Palette::textDim.withAlpha(juce::uint8(0x99));
         const juce::Colour readout = on ? micColour(m) : Palette::textDim;
         const float fraction = distMarkerShown[m] >= 0.0f ? distMarkerShown[m] : targetMicDist(m);
-        const float x = 140.0f + 362.0f * juce::jlimit(0.0f, 1.0f, fraction);
-        const float y = m == 0 ? 560.0f : 586.0f, len = m == 0 ? 30.0f : 26.0f;
+        // The capsule's front sits on the scale at the mic's distance.
+        const auto front = cabgeo::distMarkerPoint(m, fraction);
+        const float x = front.x, y = front.y, k = m == 0 ? 1.0f : 0.88f;
         const float inches = paramValue(cabMicParamId(cab, m, "Dist"));
-        g.setColour(juce::Colour(0xff6a6a70));
-        g.fillRect(x + 0.6f * len, y + 4, 2.0f, 664 - y);
-        g.fillRect(x + 0.6f * len - 9, 666.0f, 20.0f, 2.0f);
-        const int voice = int(paramValue(focusMicParamId(m, "Voice")));
-        if (voice == 1 || voice == 3 || voice == 5 || voice == 7)
+        // The stand: a chrome rod from under the body to its foot on the floor line.
+        const float rod = x + 40.0f * k;
+        g.setGradientFill(juce::ColourGradient(juce::Colour(0xffd6d8dc), rod - 1.2f, 0.0f, juce::Colour(0xff55585e),
+                                               rod + 1.2f, 0.0f, false));
+        g.fillRect(rod - 1.2f, y + 5.0f * k, 2.4f, 664.0f - y - 5.0f * k);
+        g.setColour(juce::Colour(0xff2a2b2f));
+        g.fillRoundedRectangle(rod - 11.0f, 664.0f, 22.0f, 4.0f, 1.5f);
+        g.setColour(juce::Colour(0xff6a6c72));
+        g.fillRoundedRectangle(rod - 3.0f, y + 2.0f * k, 6.0f, 6.0f * k, 1.5f);
+        const int voice = juce::jlimit(0, 8, int(paramValue(focusMicParamId(m, "Voice"))));
         {
-            g.setColour(juce::Colour(0xff3c3c42));
-            g.fillRoundedRectangle(x + 8, y - 3, len - 6, 6, 2);
-            g.setColour(juce::Colour(0xffc8c8cc));
-            g.fillRoundedRectangle(x - 1, y - 8, 12, 16, 2);
-            g.setColour(juce::Colour(0xff6a6a70));
-            for (int i = 0; i < 4; ++i)
-                g.fillRect(x + 1, y - 6 + 4.0f * float(i), 8.0f, 1.0f);
+            juce::Graphics::ScopedSaveState state(g);
+            if (!on)
+                g.setOpacity(0.55f);
+            drawArt(g, getAssetImage(("micside_" + juce::String(voice)).toRawUTF8()),
+                    { x - 2.0f * k, y - 17.0f * k, 96.0f * k, 34.0f * k });
         }
-        else
-        {
-            g.setColour(juce::Colour(0xff3c3c42));
-            g.fillRoundedRectangle(x + 6, y - 3.5f, len, 7, 3);
-            g.setColour(juce::Colour(0xffb8b8be));
-            g.fillEllipse(x - 1, y - 5, 10, 10);
-        }
+        const float len = 14.0f * k;
         g.setColour(profile);
-        g.drawEllipse(x - 7, y - 11, 22, 22, 1.4f);
+        g.drawEllipse(x + 0.5f * len - 13.0f, y - 13.0f, 26.0f, 26.0f, 1.4f);
         juce::Path beam;
         beam.startNewSubPath(126, 563);
-        beam.lineTo(x - 2, y - 1.5f);
-        beam.lineTo(x - 2, y + 1.5f);
+        beam.lineTo(x, y - 1.5f);
+        beam.lineTo(x, y + 1.5f);
         beam.lineTo(126, 583);
         beam.closeSubPath();
         g.setColour(profile.withAlpha(juce::uint8(0x14)));
         g.fillPath(beam);
-        const float px = juce::jlimit(134.0f, 408.0f, x - 6), py = m == 0 ? 528.0f : 600.0f;
+        const float px = juce::jlimit(134.0f, 408.0f, x - 6.0f), py = m == 0 ? 528.0f : 600.0f;
         g.setColour(juce::Colour(0xe0101012));
         g.fillRoundedRectangle(px, py, 96, 16, 8);
         g.setColour(profile.withAlpha(juce::uint8(0xe6)));
@@ -196,7 +192,7 @@ void CabPage::paintIrEqView(juce::Graphics& g)
         g,
         cabtext::utf8("drag \xe2\x86\x94 frequency \xc2\xb7 drag \xe2\x86\x95 gain \xc2\xb7 scroll / pinch = Q "
                       "\xc2\xb7 double-click = reset band"),
-        { 290, 451, 492, 26 }, 9.0f, Palette::textDim.withAlpha(juce::uint8(0xcc)), right, juce::Font::plain);
+        irEqHintArea(), 9.0f, Palette::textDim.withAlpha(juce::uint8(0xcc)), right, juce::Font::plain);
     static const char* const shortLabels[5] = { "LC", "L", "M", "H", "HC" };
     static const char* const longLabels[5] = { "LOW CUT", "LOW", "MID", "HIGH", "HIGH CUT" };
     static const char* const headers[6] = { "LOW CUT", "LOW", "MID", "FREQ", "HIGH", "HIGH CUT" };

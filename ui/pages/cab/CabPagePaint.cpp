@@ -101,20 +101,19 @@ void CabPage::paintMicStrip(juce::Graphics& g, int m)
     const float y0 = 120.0f + float(r);
     const int cab = targetCab();
     const auto colour = micColour(m);
-    drawPlate(g, { 818.0f, y0 - 20.0f, 454.0f, 230.0f }, m == 0 ? "MIC 1" : "MIC 2", 4.0f);
+    drawPlate(g, micStripPlate(m), m == 0 ? "MIC 1" : "MIC 2", 4.0f);
 
     const auto tone = targetMicTone(m);
     const int code = tone.speakerSource;
     drawReadableText(g, "IR SPK", { 1036, r + 110, 74, 20 }, 9.5f, code < 0 ? warning : Palette::textDim, right,
                      juce::Font::bold);
     if (code == -2)
-        drawReadableText(g, "BASS CAB: no speaker swap", { 1000, r + 311, 264, 14 }, 9.0f, warning, right,
-                         juce::Font::bold);
+        drawReadableText(g, "BASS CAB: no speaker swap", irSpeakerLineArea(m), 9.0f, warning, right, juce::Font::bold);
     else if (code == -1)
-        drawReadableText(g, "UNKNOWN: speaker swap off, set IR SPK", { 1000, r + 311, 264, 14 }, 9.0f, warning, right,
+        drawReadableText(g, "UNKNOWN: speaker swap off, set IR SPK", irSpeakerLineArea(m), 9.0f, warning, right,
                          juce::Font::bold);
     else
-        drawReadableText(g, "IR: " + speakerCodeLabel(code), { 1000, r + 311, 264, 14 }, 9.0f, Palette::textDim, right,
+        drawReadableText(g, "IR: " + speakerCodeLabel(code), irSpeakerLineArea(m), 9.0f, Palette::textDim, right,
                          juce::Font::bold);
 
     g.setColour(colour.withAlpha(juce::uint8(0x8c)));

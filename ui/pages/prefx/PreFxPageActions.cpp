@@ -151,7 +151,7 @@ void PreFxPage::padStateChanged(bool down, bool rightButton)
 void PreFxPage::mouseMove(const juce::MouseEvent& e)
 {
     const auto p = e.position;
-    const bool pageUnder = getComponentAt(p.toInt()) == this;
+    const bool pageUnder = getComponentAt(p) == this;
     juce::String help;
     bool movable = false;
     if (const int code = pedalAt(p); code >= 0)

@@ -54,7 +54,7 @@ void PreFxPage::mouseDown(const juce::MouseEvent& e)
     lowerDragging = false;
     postDragCode = postDropTarget = -1;
     postDragging = false;
-    if (pressedPedal < 0 && getComponentAt(e.getPosition()) == this)
+    if (pressedPedal < 0 && getComponentAt(e.position) == this)
     {
         lowerDragId = board.lowerItemAt(pressPos);
         if (lowerDragId < 0)

@@ -126,7 +126,9 @@ void PreFxPage::buildLowerFollowers()
 
 int PreFxPage::pedalAt(juce::Point<float> p) const
 {
-    if (const_cast<PreFxPage*>(this)->getComponentAt(p.toInt()) != this)
+    // The point as the window routes a press: rounded, not truncated, or a press on the edge of
+    // a knob would turn the knob while the page believed it was on bare pedal.
+    if (const_cast<PreFxPage*>(this)->getComponentAt(p) != this)
         return -1;
     return board.upperPedalAt(p);
 }

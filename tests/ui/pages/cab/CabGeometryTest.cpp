@@ -124,12 +124,12 @@ TEST(CabGeometry, SnapTableAndDragMaths)
 
 TEST(CabGeometry, DistanceMarkersAndEqAxes)
 {
-    EXPECT_EQ(distMarkerPoint(0, 0.0f), juce::Point<float>(140.0f, 560.0f));
-    EXPECT_EQ(distMarkerPoint(1, 2.0f), juce::Point<float>(502.0f, 586.0f));
-    EXPECT_EQ(distFractionAt(321.0f), 0.5f);
+    EXPECT_EQ(distMarkerPoint(0, 0.0f), juce::Point<float>(126.0f, 560.0f));
+    EXPECT_EQ(distMarkerPoint(1, 2.0f), juce::Point<float>(488.0f, 586.0f));
+    EXPECT_EQ(distFractionAt(307.0f), 0.5f);
     const std::array<float, 2> fractions { 0.0f, 0.0f };
-    EXPECT_EQ(hitDistMarker(0, fractions, { 141.0f, 584.0f }), 1) << "mic 2 first";
-    EXPECT_EQ(hitDistMarker(1, fractions, { 141.0f, 584.0f }), -1) << "only in the MIC DISTANCE view";
+    EXPECT_EQ(hitDistMarker(0, fractions, { 127.0f, 584.0f }), 1) << "mic 2 first";
+    EXPECT_EQ(hitDistMarker(1, fractions, { 127.0f, 584.0f }), -1) << "only in the MIC DISTANCE view";
 
     EXPECT_NEAR(eqGraphX(0, 20.0f), 44.0f, 1e-4f);
     EXPECT_NEAR(eqGraphX(1, 20000.0f), 420.0f + 342.0f, 1e-3f);

@@ -453,7 +453,9 @@ TEST_F(CabPageTest, PaintsEachViewAndWritesScreenshots)
     save(single, "cab-page-distance.png");
     for (int scale : { 1, 2 })
     {
-        EXPECT_TRUE(near(at(single, scale, 60, 520), juce::Colour(0xff1b1b1e))) << "side-view cabinet, scale " << scale;
+        const auto cabinet = at(single, scale, 60, 520);
+        EXPECT_TRUE(!near(cabinet, juce::Colour(0xff09090b), 4) && cabinet.getBrightness() < 0.35f)
+            << "side-view cabinet's dark tolex, scale " << scale;
         EXPECT_GT(at(single, scale, 1100, 156).getGreen(), at(single, scale, 1100, 150).getGreen() + 20)
             << "Mic 1's green strip frame";
         EXPECT_GT(at(single, scale, 400, 200).getBrightness(), 0.05f) << "the cab photo";

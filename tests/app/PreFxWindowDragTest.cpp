@@ -1,0 +1,107 @@
+// The PRE FX board dragged the way a player drags it: the editor in a real window on the test's
+// Xvfb, the pointer pressed, moved and released through the window's peer, so that the window
+// decides which component each event reaches.
+#include <gtest/gtest.h>
+
+#include "processor/VirnProcessor.h"
+#include "support/XvfbDisplay.h"
+#include "ui/editor/VirnEditor.h"
+#include "ui/pages/prefx/PreFxPage.h"
+
+// Xlib's macros last: they would clash with the names above.
+#include "support/X11Screenshot.h"
+
+namespace
+{
+using namespace virn;
+
+void runLoopFor(int ms)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+}
+
+TEST(PreFxWindowDrag, EveryUpperPedalLiftsThroughTheWindow)
+{
+    auto& xvfb = test::XvfbDisplay::forProcess();
+    ASSERT_TRUE(xvfb.ok());
+    test::ignoreXErrors();
+    VirnProcessor processor(false);
+    VirnEditor editor(processor);
+    editor.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+    editor.setVisible(true);
+    for (int i = 0; i < 400 && (editor.getPeer() == nullptr || !editor.isShowing()); ++i)
+        runLoopFor(10);
+    auto* peer = editor.getPeer();
+    ASSERT_NE(peer, nullptr);
+    editor.selectPage(1);
+    runLoopFor(200);
+    auto* page = dynamic_cast<ui::PreFxPage*>(editor.pages[1]);
+    ASSERT_NE(page, nullptr);
+    auto& top = peer->getComponent();
+
+    const auto send = [&](juce::Point<float> inPage, bool down) {
+        const auto mods = down ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
+        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, top.getLocalPoint(page, inPage), mods,
+                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                               juce::Time::currentTimeMillis());
+        runLoopFor(15);
+    };
+    // At the editor's own size and scaled down (page points fall between device pixels).
+    for (const int width : { 1280, 960 })
+    {
+        editor.setSize(width, width * 840 / 1280);
+        runLoopFor(100);
+        // Where the page thinks bare pedal lies is where the window delivers a press to the page,
+        // on every point of each body, edges of the knobs included.
+        int disagreements = 0;
+        juce::String first;
+        for (int code = 0; code < 7; ++code)
+        {
+            const auto body = page->board.upperBody(code);
+            for (float y = body.getY(); y < body.getBottom(); y += 2.3f)
+                for (float x = body.getX(); x < body.getRight(); x += 1.7f)
+                {
+                    const bool routedToPage =
+                        top.getComponentAt(top.getLocalPoint(page, juce::Point<float>(x, y))) == page;
+                    if (routedToPage != (page->pedalAt({ x, y }) == code))
+                        if (disagreements++ == 0)
+                            first = juce::String(x) + ", " + juce::String(y);
+                }
+        }
+        EXPECT_EQ(disagreements, 0) << "at width " << width << ", first at " << first;
+
+        // Pressed on the band under each body's top edge, its middle and its lower part, each
+        // spot nudged down until no control covers it, and dragged 96 px along the row.
+        juce::StringArray stuck;
+        for (const float along : { 0.06f, 0.5f, 0.8f })
+            for (int code = 0; code < 7; ++code)
+            {
+                const auto body = page->board.upperBody(code);
+                juce::Point<float> start(body.getCentreX(), body.getY() + along * body.getHeight());
+                while (page->pedalAt(start) != code && start.y < body.getBottom() - 4.0f)
+                    start.y += 1.0f;
+                ASSERT_EQ(page->pedalAt(start), code) << "no bare spot on pedal " << code;
+                const float direction = code < 4 ? 8.0f : -8.0f;
+                send(start, false);
+                send(start, true);
+                bool lifted = false;
+                for (int step = 1; step <= 12; ++step)
+                {
+                    send(start + juce::Point<float>(float(step) * direction, 2.0f), true);
+                    lifted = lifted || page->liftedCode == code;
+                }
+                send(start + juce::Point<float>(12.0f * direction, 2.0f), false);
+                for (int i = 0; i < 200 && page->liftState != 0; ++i)
+                    runLoopFor(10); // the pedals settle
+                if (!lifted)
+                    stuck.add(juce::String(code) + "@" + juce::String(along));
+            }
+        EXPECT_TRUE(stuck.isEmpty()) << "at width " << width << " these did not lift: " << stuck.joinIntoString(" ");
+    }
+    editor.setVisible(false);
+    editor.removeFromDesktop();
+}
+
+} // namespace
