@@ -81,8 +81,10 @@ TEST(OctaveEngine, APreparedEnginePlaysAsAFreshOne)
         run(*used, phrase, 1.0f, 0.7f, 0.5f);
         ASSERT_TRUE(used->gateOn || used->trackHz != 110.0f);
         used->prepare(44100.0);
-        auto fresh = engineAt(44100.0);
+        // The mode inputs stay as the stage wrote them; prepare reads them for the compensation.
+        auto fresh = std::make_unique<OctaveEngine>();
         fresh->oc2Mode = flipFlop;
+        fresh->prepare(44100.0);
         auto a = virn::test::pluckedPhrase({ 110.0, 146.83 }, 44100.0, 0.5);
         auto b = a;
         run(*used, a, 1.0f, 0.7f, 0.5f);
