@@ -151,8 +151,8 @@ struct PlayingChain
     int blocksToDelivery() const { return deliveredBlock.load() - requestBlock.load(); }
 };
 
-// The output level follows the audio thread's parameter table: the block the host automates is
-// already the new level, with no message thread involved.
+// The output level follows the audio thread's parameter table: the block the host automates
+// starts the output's glide to the new level, with no message thread involved.
 TEST(AudioThreadWake, AutomatedOutputGainIsHeardInTheBlockItIsSetFor)
 {
     PlayingChain chain;
@@ -163,33 +163,37 @@ TEST(AudioThreadWake, AutomatedOutputGainIsHeardInTheBlockItIsSetFor)
     ASSERT_TRUE(chain.playFor(20));
     const float before = chain.level[size_t(at - 1)];
     ASSERT_GT(before, 1e-3f);
-    std::printf("output gain -30 dB: block after %.1f dB, next %.1f dB\n",
-                20.0 * std::log10(chain.level[size_t(at)] / before),
-                20.0 * std::log10(chain.level[size_t(at + 1)] / before));
-    EXPECT_LT(chain.level[size_t(at)], 0.5f * before) << "the automated block kept its old level";
-    EXPECT_LT(chain.level[size_t(at + 2)], 0.05f * before);
+    const auto dbAt = [&](int k) { return 20.0 * std::log10(chain.level[size_t(at + k)] / before); };
+    std::printf("output gain to -30 dB: automated block %.1f dB, +3 blocks %.1f dB, +6 blocks %.1f dB\n", dbAt(0),
+                dbAt(3), dbAt(6));
+    // The output's own 30 ms glide (5.6 blocks) starts in the automated block and is done one
+    // block after it ends.
+    EXPECT_LT(dbAt(0), -0.5) << "the automated block kept its old level";
+    EXPECT_NEAR(dbAt(7), -30.0, 1.5);
 }
 
-// Automation of a setting the message thread has to act on: the first microphone's position
-// (the cabinet bakes the new microphone off the audio thread, which the push starts). The push
+// Automation of a setting the message thread has to act on: the cabinet type (the cabinet's
+// impulse responses are rebuilt off the audio thread, which the push starts). The push
 // has run by the start of the next block, where the 66 ms timer took up to twelve.
 TEST(AudioThreadWake, AutomationThatNeedsTheMessageThreadIsPushedWithinABlock)
 {
     PlayingChain chain;
     ASSERT_TRUE(chain.playFor(200));
-    auto* position = chain.p->parameters.getParameter(micParamId(0, "Pos"));
-    ASSERT_NE(position, nullptr);
-    const float target = position->getValue() < 0.5f ? 1.0f : 0.0f;
-    const int at = chain.atNextBlock([&](juce::MidiBuffer&) { position->setValueNotifyingHost(target); });
+    auto* cab = chain.p->parameters.getParameter("cabType");
+    ASSERT_NE(cab, nullptr);
+    const float target = cab->getValue() < 0.5f ? 1.0f : 0.0f;
+    const int at = chain.atNextBlock([&](juce::MidiBuffer&) { cab->setValueNotifyingHost(target); });
     ASSERT_TRUE(test::pumpUntil([&] { return chain.deliveredBlock.load() >= 0; }, 5000))
         << "the push never ran without the guard timer";
-    ASSERT_TRUE(chain.playFor(400));
-    const int heard = PlayingChain::firstChange(chain.brightness, at, chain.blocks.load(), 0.05f);
-    std::printf("mic position: pushed %d block(s) after the automation, new tone heard after %d blocks\n",
+    int heard = -1;
+    test::pumpUntil(
+        [&] { return (heard = PlayingChain::firstChange(chain.brightness, at, chain.blocks.load(), 0.05f)) > 0; },
+        5000);
+    std::printf("cab type: pushed %d block(s) after the automation, new tone heard after %d blocks\n",
                 chain.blocksToDelivery(), heard - at);
     EXPECT_GE(chain.blocksToDelivery(), 1);
     EXPECT_LE(chain.blocksToDelivery(), 3);
-    EXPECT_GT(heard, 0) << "the new microphone never reached the sound";
+    EXPECT_GT(heard, 0) << "the new cabinet never reached the sound";
 }
 
 // A program change selects the player's first rig, which turns the output down by 30 dB. The
