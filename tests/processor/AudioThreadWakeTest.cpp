@@ -159,7 +159,8 @@ TEST(AudioThreadWake, AutomatedOutputGainIsHeardInTheBlockItIsSetFor)
     ASSERT_TRUE(chain.playFor(200));
     auto* gain = chain.p->parameters.getParameter("outGain");
     ASSERT_NE(gain, nullptr);
-    const int at = chain.atNextBlock([&](juce::MidiBuffer&) { gain->setValueNotifyingHost(gain->convertTo0to1(-30.0f)); });
+    const int at =
+        chain.atNextBlock([&](juce::MidiBuffer&) { gain->setValueNotifyingHost(gain->convertTo0to1(-30.0f)); });
     ASSERT_TRUE(chain.playFor(20));
     const float before = chain.level[size_t(at - 1)];
     ASSERT_GT(before, 1e-3f);
@@ -203,8 +204,8 @@ TEST(AudioThreadWake, ProgramChangeIsHandledWithinABlock)
     PlayingChain chain;
     ASSERT_TRUE(chain.playFor(200));
     const int program = int(factoryRigs().size());
-    const int at =
-        chain.atNextBlock([&](juce::MidiBuffer& midi) { midi.addEvent(juce::MidiMessage::programChange(1, program), 0); });
+    const int at = chain.atNextBlock(
+        [&](juce::MidiBuffer& midi) { midi.addEvent(juce::MidiMessage::programChange(1, program), 0); });
     ASSERT_TRUE(test::pumpUntil([&] { return chain.deliveredBlock.load() >= 0; }, 5000))
         << "the program change never reached the message thread without the guard timer";
     ASSERT_TRUE(test::pumpUntil([&] { return chain.p->parameters.state["rigName"].toString() == "Quiet"; }, 20000));

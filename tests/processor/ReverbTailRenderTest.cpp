@@ -22,7 +22,9 @@ std::vector<float> tailOf(double rate, float decay, float damp)
         in.setSample(0, i + int(0.2 * rate), 0.3f * std::sin(0.05f * float(i)) * std::sin(0.0013f * float(i)));
     virn::OfflineRenderer::Settings s;
     s.blockSize = 512;
-    s.parameterValues = { { "slOn", 1.0f }, { "slMix", 1.0f }, { "slDecay", decay }, { "slDamp", damp }, { "tlOn", 0.0f } };
+    s.parameterValues = {
+        { "slOn", 1.0f }, { "slMix", 1.0f }, { "slDecay", decay }, { "slDamp", damp }, { "tlOn", 0.0f }
+    };
     juce::AudioBuffer<float> out;
     EXPECT_EQ(virn::OfflineRenderer::render(in, rate, s, out), "");
     return { out.getReadPointer(0), out.getReadPointer(0) + out.getNumSamples() };

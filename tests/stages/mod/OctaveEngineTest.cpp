@@ -33,9 +33,9 @@ TEST(OctaveEngine, DecimationAndAnalysisBandFollowTheRate)
         double analysisRate;
         int maxLag; // lags the detector searches: min(int(analysisRate / 40), 854)
     };
-    for (const auto c : { Case { 8000.0, 1, 8000.0, 200 }, Case { 16000.0, 1, 16000.0, 400 },
-                          Case { 44100.0, 4, 11025.0, 275 },
-                          Case { 48000.0, 4, 12000.0, 300 }, Case { 96000.0, 8, 12000.0, 300 } })
+    for (const auto c :
+         { Case { 8000.0, 1, 8000.0, 200 }, Case { 16000.0, 1, 16000.0, 400 }, Case { 44100.0, 4, 11025.0, 275 },
+           Case { 48000.0, 4, 12000.0, 300 }, Case { 96000.0, 8, 12000.0, 300 } })
     {
         auto e = engineAt(c.rate);
         EXPECT_EQ(e->decimation, c.decimation) << c.rate;
