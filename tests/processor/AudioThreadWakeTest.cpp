@@ -26,6 +26,13 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int block = 256;
 constexpr int maxBlocks = 6000; // 32 s of audio: longer than any test here runs
+// Blocks from a request to the delivery's end. Sanitizer builds run the delivery (the parameter
+// push) many times slower than the audio clock allows, so they only show that it arrives.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int deliveryBlocks = 100;
+#else
+constexpr int deliveryBlocks = 3;
+#endif
 
 // A chain that plays a steady two-tone signal on its own thread. A request queued with
 // `atNextBlock` runs on that thread just before a block, where a host applies its automation and
@@ -184,16 +191,16 @@ TEST(AudioThreadWake, AutomationThatNeedsTheMessageThreadIsPushedWithinABlock)
     ASSERT_NE(cab, nullptr);
     const float target = cab->getValue() < 0.5f ? 1.0f : 0.0f;
     const int at = chain.atNextBlock([&](juce::MidiBuffer&) { cab->setValueNotifyingHost(target); });
-    ASSERT_TRUE(test::pumpUntil([&] { return chain.deliveredBlock.load() >= 0; }, 5000))
+    ASSERT_TRUE(test::pumpUntil([&] { return chain.deliveredBlock.load() >= 0; }, 20000))
         << "the push never ran without the guard timer";
     int heard = -1;
     test::pumpUntil(
         [&] { return (heard = PlayingChain::firstChange(chain.brightness, at, chain.blocks.load(), 0.05f)) > 0; },
-        5000);
+        20000);
     std::printf("cab type: pushed %d block(s) after the automation, new tone heard after %d blocks\n",
                 chain.blocksToDelivery(), heard - at);
     EXPECT_GE(chain.blocksToDelivery(), 1);
-    EXPECT_LE(chain.blocksToDelivery(), 3);
+    EXPECT_LE(chain.blocksToDelivery(), deliveryBlocks);
     EXPECT_GT(heard, 0) << "the new cabinet never reached the sound";
 }
 
@@ -206,7 +213,7 @@ TEST(AudioThreadWake, ProgramChangeIsHandledWithinABlock)
     const int program = int(factoryRigs().size());
     const int at = chain.atNextBlock(
         [&](juce::MidiBuffer& midi) { midi.addEvent(juce::MidiMessage::programChange(1, program), 0); });
-    ASSERT_TRUE(test::pumpUntil([&] { return chain.deliveredBlock.load() >= 0; }, 5000))
+    ASSERT_TRUE(test::pumpUntil([&] { return chain.deliveredBlock.load() >= 0; }, 20000))
         << "the program change never reached the message thread without the guard timer";
     ASSERT_TRUE(test::pumpUntil([&] { return chain.p->parameters.state["rigName"].toString() == "Quiet"; }, 20000));
     ASSERT_TRUE(chain.playFor(200));
@@ -218,7 +225,7 @@ TEST(AudioThreadWake, ProgramChangeIsHandledWithinABlock)
     std::printf("program change: handled %d block(s) after the MIDI block, 20 dB down after %d blocks\n",
                 chain.blocksToDelivery(), quiet - at);
     EXPECT_GE(chain.blocksToDelivery(), 1);
-    EXPECT_LE(chain.blocksToDelivery(), 3);
+    EXPECT_LE(chain.blocksToDelivery(), deliveryBlocks);
     EXPECT_GT(quiet, 0) << "the rig's level never reached the sound";
 }
 
