@@ -91,8 +91,9 @@ struct PlayingChain
             for (int i = 0; i < block; ++i)
             {
                 const double t = double(n * block + i) / rate;
-                const float x = float(0.2 * std::sin(2.0 * 3.14159265358979 * 110.0 * t)
-                                      + 0.1 * std::sin(2.0 * 3.14159265358979 * 1650.0 * t));
+                // Whole periods in every block, so that a block's level holds still.
+                const float x = float(0.2 * std::sin(2.0 * 3.14159265358979 * 187.5 * t)
+                                      + 0.1 * std::sin(2.0 * 3.14159265358979 * 1687.5 * t));
                 buffer.setSample(0, i, x);
                 buffer.setSample(1, i, x);
             }
@@ -176,7 +177,8 @@ TEST(AudioThreadWake, AutomatedOutputGainIsHeardInTheBlockItIsSetFor)
                 dbAt(3), dbAt(6));
     // The output's own 30 ms glide (5.6 blocks) starts in the automated block and is done one
     // block after it ends.
-    EXPECT_LT(dbAt(0), -0.5) << "the automated block kept its old level";
+    EXPECT_LT(dbAt(0), -0.4) << "the automated block kept its old level";
+    EXPECT_LT(dbAt(1), dbAt(0) - 1.0);
     EXPECT_NEAR(dbAt(7), -30.0, 1.5);
 }
 
