@@ -8,6 +8,7 @@
 #include "ProcessorTestSupport.h"
 #include "params/ParameterIds.h"
 #include "rig/FactoryRig.h"
+#include "tests/support/CountingAllocator.h"
 #include "tests/support/TempUserFolder.h"
 
 #include <atomic>
@@ -50,6 +51,8 @@ struct PlayingChain
     std::atomic<bool> requestWaiting { false };
     std::atomic<int> requestBlock { -1 };
     std::atomic<int> deliveredBlock { -1 };
+    // Heap allocations and releases the audio thread's blocks made from the request on.
+    std::atomic<long> heapCallsAfterRequest { 0 };
     int deliveriesBefore = 0;
     std::thread audio;
 
@@ -107,7 +110,14 @@ struct PlayingChain
                 requestBlock.store(n);
                 requestWaiting.store(false, std::memory_order_release);
             }
-            p->processBlock(buffer, midi);
+            const long heapBefore = test::countedAllocations.load() + test::countedReleases.load();
+            {
+                const test::CountAllocations counting;
+                p->processBlock(buffer, midi);
+            }
+            if (requestBlock.load() >= 0)
+                heapCallsAfterRequest.fetch_add(test::countedAllocations.load() + test::countedReleases.load()
+                                                - heapBefore);
             double sum = 0.0, diff = 0.0;
             for (int i = 0; i < block; ++i)
             {
@@ -159,6 +169,32 @@ struct PlayingChain
     int blocksToDelivery() const { return deliveredBlock.load() - requestBlock.load(); }
 };
 
+// The wake itself: a flood of wakes from a thread that may not allocate folds into a few
+// deliveries on the message thread, and a wake after they are done gives one more.
+TEST(AudioThreadWake, WakesFoldIntoDeliveriesWithoutAllocating)
+{
+    std::atomic<int> delivered { 0 };
+    MessageThreadWake wake([&] { delivered.fetch_add(1); });
+    const long heapBefore = test::countedAllocations.load() + test::countedReleases.load();
+    std::thread audio([&] {
+        const test::CountAllocations counting;
+        for (int i = 0; i < 10000; ++i)
+            wake.wake();
+    });
+    audio.join();
+    EXPECT_EQ(test::countedAllocations.load() + test::countedReleases.load() - heapBefore, 0);
+    ASSERT_TRUE(test::pumpUntil([&] { return delivered.load() >= 1; }));
+    test::pumpMessages(50);
+    const int first = delivered.load();
+    EXPECT_LE(first, 10) << "every wake was delivered on its own";
+    EXPECT_EQ(wake.deliveries(), first);
+
+    std::thread([&] { wake.wake(); }).join();
+    ASSERT_TRUE(test::pumpUntil([&] { return delivered.load() == first + 1; }));
+    test::pumpMessages(50);
+    EXPECT_EQ(delivered.load(), first + 1);
+}
+
 // The output level follows the audio thread's parameter table: the block the host automates
 // starts the output's glide to the new level, with no message thread involved.
 TEST(AudioThreadWake, AutomatedOutputGainIsHeardInTheBlockItIsSetFor)
@@ -204,6 +240,7 @@ TEST(AudioThreadWake, AutomationThatNeedsTheMessageThreadIsPushedWithinABlock)
     EXPECT_GE(chain.blocksToDelivery(), 1);
     EXPECT_LE(chain.blocksToDelivery(), deliveryBlocks);
     EXPECT_GT(heard, 0) << "the new cabinet never reached the sound";
+    EXPECT_EQ(chain.heapCallsAfterRequest.load(), 0) << "the audio thread allocated or freed";
 }
 
 // A program change selects the player's first rig, which turns the output down by 30 dB. The
@@ -229,6 +266,7 @@ TEST(AudioThreadWake, ProgramChangeIsHandledWithinABlock)
     EXPECT_GE(chain.blocksToDelivery(), 1);
     EXPECT_LE(chain.blocksToDelivery(), deliveryBlocks);
     EXPECT_GT(quiet, 0) << "the rig's level never reached the sound";
+    EXPECT_EQ(chain.heapCallsAfterRequest.load(), 0) << "the audio thread allocated or freed";
 }
 
 } // namespace
