@@ -138,8 +138,8 @@ public:
     void timerCallback() override;
     // audio thread: asks for the update by raising audioUpdatePending and waking chain A's
     // message-thread wake (no lock, no allocation); posting through the message queue itself
-    // would take its lock and write to its socket. The guard timer delivers as well, as a
-    // fall-back for a wake that found the message thread busy.
+    // would take its lock, may grow its queue and writes to its socket. The guard timer still
+    // delivers too, so nothing flagged waits longer than its tick.
     void postUpdateFromAudioThread() noexcept;
     // audio thread: wakes chain A's delivery when either chain has work flagged
     void wakeForFlaggedUpdates() noexcept;

@@ -23,7 +23,8 @@ void VirnProcessor::parameterChanged(const juce::String&, float)
         triggerAsyncUpdate();
 }
 
-// audio thread: a compare-and-swap and a semaphore post, nothing that locks or allocates
+// audio thread: a compare-and-swap and the wake (an exchange and at most one futex wake),
+// nothing that locks, waits or allocates
 void VirnProcessor::postUpdateFromAudioThread() noexcept
 {
     bool expected = false;
