@@ -151,7 +151,10 @@ VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> 
         chainB->postCabVoicing->setChainA(&renderer);
         connectDualRig();
         if (!headless)
+        {
+            messageWake = std::make_unique<MessageThreadWake>([this] { deliverAudioThreadUpdates(); });
             startTimer(66);
+        }
         chainB->parameters.state.removeProperty("rigName", nullptr);
         if (auto* amp = chainB->parameters.getParameter("ampModel"))
             amp->setValueNotifyingHost(amp->convertTo0to1(float(choiceIndex(AmpModel::dazu))));
@@ -174,6 +177,7 @@ VirnProcessor::~VirnProcessor()
     rigs().stopRigFileLoads();
     rigs().stopMeasurements();
     cabLogger.reset();
+    messageWake.reset();
     stopTimer();
     rovavuradLoaderService.joinLoaderThread();
     cancelPendingUpdate();

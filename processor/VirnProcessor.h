@@ -4,7 +4,6 @@
 
 #include "chain/ChainRenderer.h"
 #include "chain/RigVoicingState.h"
-#include "dsp/pitch/OctaveTrackerSetup.h"
 #include "dsp/reverb/LegacyReverbEngine.h"
 #include "dsp/reverb/ReverbEngine.h"
 #include "dsp/reverb/ReverbIrLoader.h"
@@ -21,6 +20,7 @@
 #include "processor/AmpCaptureLoader.h"
 #include "processor/CaptureState.h"
 #include "processor/ControlEvent.h"
+#include "processor/MessageThreadWake.h"
 #include "processor/PageViews.h"
 #include "processor/PlayHeadFollower.h"
 #include "processor/ProcessorEditorModel.h"
@@ -136,9 +136,13 @@ public:
     void handleAsyncUpdate() override;
     // message thread, chain A only: the 66 ms guard timer
     void timerCallback() override;
-    // audio thread: asks for the update by raising audioUpdatePending only; posting through the
-    // message queue would take its lock and write to its socket. Chain A's guard timer delivers.
+    // audio thread: asks for the update by raising audioUpdatePending and waking chain A's
+    // message-thread wake (no lock, no allocation); posting through the message queue itself
+    // would take its lock, may grow its queue and writes to its socket. The guard timer still
+    // delivers too, so nothing flagged waits longer than its tick.
     void postUpdateFromAudioThread() noexcept;
+    // audio thread: wakes chain A's delivery when either chain has work flagged
+    void wakeForFlaggedUpdates() noexcept;
     // message thread, chain A: runs the update of each chain whose audio thread asked for one
     // (chain B first, so that a reset it hands on is done in the same call)
     void deliverAudioThreadUpdates();
@@ -499,14 +503,14 @@ private:
     Looper looper;
     Metronome metronome;
 
-    // The set-up records of the three VIRIVU octave engines' analysis (pedal board, FX loop, third
-    // section), built at every preparation; the running engines live in the modulation stages.
-    dsp::OctaveTrackerSetup octaveTrackers[3];
     std::unique_ptr<PracticeTools> practiceTools;
 
     // The event lines (any thread but the audio thread) and chain A's cab log writer.
     EventLog eventLog;
     std::unique_ptr<CabLogger> cabLogger;
+    // Chain A with a message loop: brings what the audio threads flag to the message thread
+    // within a block's time. Built with the guard timer, destroyed before anything it reaches.
+    std::unique_ptr<MessageThreadWake> messageWake;
 
     // The services, built last and destroyed first: each reaches the chain's engines above.
     // The capture service's loader fills the slots, so it goes before them.

@@ -1,7 +1,7 @@
 // Work that the audio thread (or a flood of parameter changes) hands to the message thread:
 // the safety reset, queued MIDI control events, latency reports and the parameter push. The
-// message thread triggers the update itself; the audio thread only raises a flag that chain A's
-// guard timer delivers.
+// message thread triggers the update itself; the audio thread raises a flag and wakes chain A's
+// waiting thread, which has the message thread deliver it at once (the guard timer delivers too).
 #include "processor/VirnProcessor.h"
 
 namespace virn
@@ -23,11 +23,26 @@ void VirnProcessor::parameterChanged(const juce::String&, float)
         triggerAsyncUpdate();
 }
 
-// audio thread: a compare-and-swap and nothing else
+// audio thread: a compare-and-swap and the wake (an exchange and at most one futex wake),
+// nothing that locks, waits or allocates
 void VirnProcessor::postUpdateFromAudioThread() noexcept
 {
     bool expected = false;
     audioUpdatePending.compare_exchange_strong(expected, true);
+    auto& host = chainA != nullptr ? *chainA : *this;
+    if (host.messageWake != nullptr)
+        host.messageWake->wake();
+}
+
+// The amp and transpose stages raise the flag themselves when their latency moves; the end of
+// chain A's block wakes the delivery for them.
+void VirnProcessor::wakeForFlaggedUpdates() noexcept
+{
+    if (messageWake == nullptr)
+        return;
+    if (audioUpdatePending.load(std::memory_order_relaxed)
+        || (chainB != nullptr && chainB->audioUpdatePending.load(std::memory_order_relaxed)))
+        messageWake->wake();
 }
 
 // message thread

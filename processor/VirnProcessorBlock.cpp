@@ -127,6 +127,8 @@ void VirnProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
             endBlockParameters();
 
         decayPeak(blockStats.outputPeak, blockPeak(buffer, numOuts, n));
+        if (!isChainB)
+            wakeForFlaggedUpdates();
     }
     catch (...)
     {

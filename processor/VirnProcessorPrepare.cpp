@@ -74,8 +74,6 @@ void VirnProcessor::prepareCaptureSlots(double sampleRate)
 // A recorded loop survives a re-prepare at the same rate; only chain A has a looper.
 void VirnProcessor::prepareStagesStillToBuild(double sampleRate)
 {
-    for (auto& engine : octaveTrackers)
-        engine.prepare(sampleRate);
     metronome.prepare(sampleRate);
     practicePlayer.prepare(sampleRate);
     if (!isChainB)

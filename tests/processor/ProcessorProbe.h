@@ -53,6 +53,7 @@ struct ProcessorProbe
     // Work handed from the audio thread to the message thread, and the MIDI map.
     std::atomic<bool>& safetyResetPending() { return p.safetyResetPending; }
     std::atomic<bool>& audioUpdatePending() { return p.audioUpdatePending; }
+    MessageThreadWake* messageWake() { return p.messageWake.get(); }
     ControlEventRing& controlEvents() { return p.midiService.controlEvents; }
     std::atomic<ParameterTarget>& midiBinding(int controller) { return p.midiService.midiCcMap[controller]; }
     std::atomic<ParameterTarget>& midiLearnTarget() { return p.midiService.midiLearnTarget; }

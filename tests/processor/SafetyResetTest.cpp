@@ -96,9 +96,9 @@ TEST(SafetyReset, NonFiniteOutputOfTheChainRaisesOneReset)
     EXPECT_EQ(countLines(*p, resetLine441), 1);
 }
 
-// The audio thread's requests (a non-finite block, a mapped controller) raise flags only: the
-// processor's updater posts nothing, so a message loop without the guard timer delivers
-// nothing, and one delivery then does the reset and applies the controller once.
+// The audio thread's requests (a non-finite block, a mapped controller) raise flags and wake the
+// delivery: the processor's updater posts nothing from the audio thread, and the message loop
+// (without the guard timer) then does the reset and applies the controller once.
 TEST(SafetyReset, AudioThreadRequestsPostNothingToTheMessageQueue)
 {
     auto p = makePreparedWithoutLogger(44100.0, 256);
@@ -131,11 +131,8 @@ TEST(SafetyReset, AudioThreadRequestsPostNothingToTheMessageQueue)
     EXPECT_FALSE(p->isUpdatePending()) << "the audio thread posted the update message";
     EXPECT_FALSE(b.isUpdatePending());
 
-    test::pumpMessages(200);
-    EXPECT_EQ(p->preparation.safetyResets.load(), 0) << "something reached the message queue";
-    EXPECT_EQ(test::probe(*p).controlEvents().size(), 1);
-
-    p->deliverAudioThreadUpdates();
+    ASSERT_TRUE(test::pumpUntil([&] { return p->preparation.safetyResets.load() == 1; }))
+        << "the woken delivery did not run";
     EXPECT_EQ(p->preparation.safetyResets.load(), 1);
     EXPECT_EQ(countLines(*p, resetLine441), 1);
     EXPECT_EQ(test::plain(*p, "hzOn"), 1.0f) << "the controller event is applied";

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "dsp/pitch/OctaveTrackerSetup.h"
 #include "dsp/pitch/PhaseVocoder.h"
 
 #include <cmath>
@@ -61,65 +60,6 @@ TEST(PhaseVocoder, SteadyToneKeepsItsLevel)
     for (size_t i = 4096; i < out.size(); ++i)
         peak = std::max(peak, double(std::abs(out[i])));
     EXPECT_NEAR(peak, 0.5, 0.01);
-}
-
-TEST(OctaveTrackerSetup, SetUpAcrossRates)
-{
-    struct Case
-    {
-        double rate;
-        int decimation;
-        double bandLimit;
-    };
-    const Case cases[] = { { 8000.0, 1, 3600.0 },
-                           { 16000.0, 1, 7200.0 },
-                           { 44100.0, 4, 8000.0 },
-                           { 48000.0, 4, 8000.0 },
-                           { 96000.0, 8, 8000.0 } };
-    for (const auto& c : cases)
-    {
-        auto e = std::make_unique<OctaveTrackerSetup>();
-        e->prepare(c.rate);
-        EXPECT_EQ(e->decimation, c.decimation) << c.rate;
-        EXPECT_DOUBLE_EQ(e->analysisRate, c.rate / c.decimation);
-        ASSERT_GT(e->bandCount, 0);
-        EXPECT_EQ(e->bands.front().centre, 45.0);
-        EXPECT_LT(e->bands.back().centre, c.bandLimit);
-        // the next band would have reached the limit
-        const double w = std::max(0.06 * e->bands.back().centre, 60.0);
-        EXPECT_GE(e->bands.back().centre + w, c.bandLimit) << c.rate;
-        EXPECT_EQ(e->bands[0].subOctave, -1);
-        EXPECT_EQ(e->period0, int(c.rate / 110.0));
-        for (int p = 0; p < OctaveTrackerSetup::sincPhases; ++p)
-        {
-            double sum = 0.0;
-            for (int k = 0; k < OctaveTrackerSetup::sincTaps; ++k)
-                sum += e->sincTable[p][k];
-            ASSERT_NEAR(sum, 1.0, 1e-6) << p;
-        }
-        int peak = 0;
-        for (int k = 1; k < OctaveTrackerSetup::sincTaps; ++k)
-            if (e->sincTable[0][k] > e->sincTable[0][peak])
-                peak = k;
-        EXPECT_EQ(peak, 11);
-
-        auto again = std::make_unique<OctaveTrackerSetup>();
-        again->prepare(c.rate);
-        again->prepare(c.rate);
-        EXPECT_EQ(again->bandCount, e->bandCount);
-        EXPECT_EQ(std::memcmp(again->sincTable, e->sincTable, sizeof(e->sincTable)), 0);
-        EXPECT_EQ(again->trackLowPass[0].b0, e->trackLowPass[0].b0);
-    }
-    // 48 kHz: 16 bands 60 Hz apart from 45 to 945 Hz, then 6 % apart.
-    auto e = std::make_unique<OctaveTrackerSetup>();
-    e->prepare(48000.0);
-    EXPECT_EQ(e->bandCount, 16 + 36) << "then 1005 x 1.06^k below 8 kHz for k = 0..35";
-    for (int j = 0; j < 16; ++j)
-        EXPECT_DOUBLE_EQ(e->bands[size_t(j)].centre, 45.0 + 60.0 * j);
-    EXPECT_DOUBLE_EQ(e->bands[16].centre, 1005.0);
-    EXPECT_NEAR(e->bands[17].centre, 1005.0 * 1.06, 1e-9);
-    // a band's sub-octave partner sits nearest half its centre: 945 -> 465
-    EXPECT_DOUBLE_EQ(e->bands[size_t(e->bands[15].subOctave)].centre, 465.0);
 }
 
 } // namespace

@@ -33,14 +33,64 @@ TEST(OctaveEngine, DecimationAndAnalysisBandFollowTheRate)
         double analysisRate;
         int maxLag; // lags the detector searches: min(int(analysisRate / 40), 854)
     };
-    for (const auto c : { Case { 16000.0, 1, 16000.0, 400 }, Case { 44100.0, 4, 11025.0, 275 },
-                          Case { 48000.0, 4, 12000.0, 300 }, Case { 96000.0, 8, 12000.0, 300 } })
+    for (const auto c :
+         { Case { 8000.0, 1, 8000.0, 200 }, Case { 16000.0, 1, 16000.0, 400 }, Case { 44100.0, 4, 11025.0, 275 },
+           Case { 48000.0, 4, 12000.0, 300 }, Case { 96000.0, 8, 12000.0, 300 } })
     {
         auto e = engineAt(c.rate);
         EXPECT_EQ(e->decimation, c.decimation) << c.rate;
         EXPECT_DOUBLE_EQ(e->analysisRate, c.analysisRate) << c.rate;
         EXPECT_EQ(std::min(int(e->analysisRate / 40.0), 854), c.maxLag) << c.rate;
         EXPECT_EQ(e->periodSamples, int(c.rate / 110.0)) << c.rate;
+    }
+}
+
+// The granular sub's interpolation table: every phase passes DC unchanged, and phase 0 is
+// the sample itself at tap 11 (a centred read needs no shift).
+TEST(OctaveEngine, TheSincTableIsUnitGainAndCentredAtEveryRate)
+{
+    for (double rate : { 8000.0, 44100.0, 96000.0 })
+    {
+        auto e = engineAt(rate);
+        const auto& table = e->shifter.sinc;
+        for (int p = 0; p < virn::dsp::KaiserSincTable::phases; ++p)
+        {
+            double sum = 0.0;
+            for (int k = 0; k < virn::dsp::KaiserSincTable::taps; ++k)
+                sum += table.t[p][k];
+            ASSERT_NEAR(sum, 1.0, 1e-6) << rate << " phase " << p;
+        }
+        int peak = 0;
+        for (int k = 1; k < virn::dsp::KaiserSincTable::taps; ++k)
+            if (table.t[0][k] > table.t[0][peak])
+                peak = k;
+        EXPECT_EQ(peak, 11) << rate;
+        EXPECT_NEAR(table.t[0][11], 1.0f, 1e-6f) << rate;
+    }
+}
+
+// Prepare is the engine's whole set-up: an engine that has played a phrase at one rate and is
+// prepared at another plays exactly as one that was only ever prepared there.
+TEST(OctaveEngine, APreparedEnginePlaysAsAFreshOne)
+{
+    for (const bool flipFlop : { false, true })
+    {
+        auto used = engineAt(48000.0);
+        used->oc2Mode = flipFlop;
+        auto phrase = virn::test::pluckedPhrase({ 82.41, 196.0 }, 48000.0, 0.5);
+        run(*used, phrase, 1.0f, 0.7f, 0.5f);
+        ASSERT_TRUE(used->gateOn || used->trackHz != 110.0f);
+        used->prepare(44100.0);
+        // The mode inputs stay as the stage wrote them; prepare reads them for the compensation.
+        auto fresh = std::make_unique<OctaveEngine>();
+        fresh->oc2Mode = flipFlop;
+        fresh->prepare(44100.0);
+        auto a = virn::test::pluckedPhrase({ 110.0, 146.83 }, 44100.0, 0.5);
+        auto b = a;
+        run(*used, a, 1.0f, 0.7f, 0.5f);
+        run(*fresh, b, 1.0f, 0.7f, 0.5f);
+        for (size_t i = 0; i < a.size(); ++i)
+            ASSERT_EQ(a[i], b[i]) << (flipFlop ? "flip-flop" : "granular") << " sample " << i;
     }
 }
 
