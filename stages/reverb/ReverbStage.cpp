@@ -15,6 +15,18 @@ ReverbStage::ReverbStage(ChainRenderer& r, dsp::ReverbEngine& c, dsp::LegacyReve
       freeze(resolveParam(resolver, "slFreeze")), bloom(resolveParam(resolver, "slShimBloom")),
       tlPingPong(resolveParam(resolver, "tlPingPong"))
 {
+    current.makeSectionsOnDemand();
+    legacyEngine.voice().makeSectionsOnDemand();
+}
+
+void ReverbStage::provideSections(bool shimmerOn)
+{
+    if (!shimmerOn)
+        return;
+    const int style = shimmerStyle.load(std::memory_order_relaxed);
+    using Engine = dsp::ReverbEngine;
+    current.provideSections(Engine::sectionsForStyle(style, Engine::Voicing::current));
+    legacyEngine.voice().provideSections(Engine::sectionsForStyle(style == 6 ? 6 : 0, Engine::Voicing::legacy));
 }
 
 void ReverbStage::prepare(double sampleRate, int maxSubBlock)
