@@ -2,11 +2,15 @@
 // capture, at 48 kHz, block 128, on the road a slot takes for a capture it has never probed:
 //   parse_ms    reading the file and building the network
 //   warm_ms     the first reset and warm-up
-//   gain_ms     the gain probe (six passes of half a second)
-//   sat_ms      the saturation probe (a silence pass and eighteen measuring passes)
 //   copies_ms   building the three copies of the oversampled run
 //   fit_ms      fitting the model and its copies to the slot (their resets and warm-ups)
-//   probe_share gain_ms + sat_ms over the sum of every step
+//   gain_ms     the gain probe (six passes of half a second) on the model
+//   sat_ms      the saturation probe (a silence pass and eighteen measuring passes) on the model
+//   probes_now_ms  both probes as a slot runs them: the gain probe on the model while the copies
+//               play the saturation passes side by side
+//   probe_share gain_ms + sat_ms over a load with the probes one after the other
+//   load_before_ms, load_now_ms  the whole load with the probes one after the other, and now
+//   sat_same    1 when the copies' saturation result equals the model's, bit for bit
 // and, for reference, a whole load into a slot that remembers the probes' results (a second
 // chain, a second processor of the process). The program's main measures the core's FMA peak
 // first and names it in the run's context.
@@ -20,6 +24,7 @@
 #include "model/model_file.h"
 #include "storage/EmbeddedAssets.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -81,7 +86,8 @@ void loadPhases(benchmark::State& state)
     }
     const std::filesystem::path path(file.getFullPathName().toStdString());
     constexpr int flags = nam::kLoadFlagOverrideWarmUpDefault;
-    double parse = 0, warm = 0, gain = 0, saturation = 0, copies = 0, fit = 0;
+    double parse = 0, warm = 0, gain = 0, saturation = 0, probes = 0, copies = 0, fit = 0;
+    bool exact = true;
     for (auto _ : state)
     {
         nam::ModelFileData data;
@@ -93,30 +99,47 @@ void loadPhases(benchmark::State& state)
             return;
         }
         warm += millisecondsOf([&] { model->reset_and_warm_up(benchRate, benchBlock); });
+        std::vector<std::unique_ptr<nam::DSP>> extra;
+        std::vector<nam::DSP*> pointers;
+        copies += millisecondsOf([&] {
+            for (int i = 0; i < 3; ++i)
+            {
+                extra.push_back(nam::create_model(data, flags));
+                pointers.push_back(extra.back().get());
+            }
+        });
         float makeup[virn::kMakeupPoints] {}, depth[virn::kSaturationPoints] {};
         gain += millisecondsOf([&] { virn::measureGainMakeup(*model, benchRate, benchBlock, makeup); });
         saturation += millisecondsOf([&] { virn::measureSaturationDepth(*model, benchRate, benchBlock, depth); });
-        std::vector<std::unique_ptr<nam::DSP>> extra;
-        copies += millisecondsOf([&] {
-            for (int i = 0; i < 3; ++i)
-                extra.push_back(nam::create_model(data, flags));
+        // The slot's road: the gain probe on the model while the copies play the saturation
+        // passes (an unknown network: measured, never remembered).
+        float makeupNow[virn::kMakeupPoints] {}, depthNow[virn::kSaturationPoints] {};
+        model->reset_and_warm_up(benchRate, benchBlock);
+        probes += millisecondsOf([&] {
+            virn::measureProbesOnce({ 0, benchRate, benchBlock, false }, *model, pointers, true, true, makeupNow,
+                                    depthNow);
         });
+        exact = exact && std::equal(depth, depth + virn::kSaturationPoints, depthNow);
         fit += millisecondsOf([&] {
             model->reset_and_warm_up(benchRate, benchBlock);
             for (auto& e : extra)
                 e->reset_and_warm_up(benchRate, benchBlock);
         });
-        benchmark::DoNotOptimize(depth[0] + makeup[0]);
+        benchmark::DoNotOptimize(depth[0] + makeup[0] + makeupNow[0]);
     }
     const double n = static_cast<double>(state.iterations());
-    const double total = parse + warm + gain + saturation + copies + fit;
+    const double rest = parse + warm + copies + fit;
     state.counters["parse_ms"] = parse / n;
     state.counters["warm_ms"] = warm / n;
-    state.counters["gain_ms"] = gain / n;
-    state.counters["sat_ms"] = saturation / n;
     state.counters["copies_ms"] = copies / n;
     state.counters["fit_ms"] = fit / n;
-    state.counters["probe_share"] = total > 0.0 ? (gain + saturation) / total : 0.0;
+    state.counters["gain_ms"] = gain / n;
+    state.counters["sat_ms"] = saturation / n;
+    state.counters["probes_now_ms"] = probes / n;
+    state.counters["probe_share"] = (gain + saturation) / std::max(1e-9, rest + gain + saturation);
+    state.counters["load_before_ms"] = (rest + gain + saturation) / n;
+    state.counters["load_now_ms"] = (rest + probes) / n;
+    state.counters["sat_same"] = exact ? 1.0 : 0.0;
     state.counters["peak_GMACs"] = g_peak / 1.0e9;
     state.SetLabel(captures[index].name);
 }
