@@ -247,6 +247,34 @@ TEST_F(CaptureFiles, ExtraInstancesComeAllOrNone)
     EXPECT_EQ(p.model->oversamplingFactor, 0);
 }
 
+// A whistle tracker holds large buffers: only a slot with noise guards that holds a capture has
+// one, set up for the rate the slot is prepared at.
+TEST_F(CaptureFiles, OnlyASlotWithACaptureHasAWhistleTracker)
+{
+    const auto file = fakes::writeScaleCapture(dir, "whistle.nam", "{\"gain\": 1.0}");
+    NamSlot slot, unguarded;
+    slot.noiseGuardsEnabled = true;
+    for (auto* s : { &slot, &unguarded })
+    {
+        s->maxExtraInstances = 0;
+        s->prepare(48000.0, 128);
+    }
+    EXPECT_EQ(slot.whistle, nullptr);
+    juce::String error;
+    slot.loadCapture(error, file);
+    ASSERT_TRUE(error.isEmpty()) << error;
+    ASSERT_NE(slot.whistle, nullptr);
+    EXPECT_TRUE(slot.whistle->isSetUp());
+    EXPECT_EQ(slot.whistle->setUpRate(), 48000.0);
+    slot.prepare(96000.0, 128);
+    ASSERT_NE(slot.whistle, nullptr);
+    EXPECT_EQ(slot.whistle->setUpRate(), 96000.0);
+    EXPECT_EQ(slot.whistle->getFftSize(), 32768);
+    unguarded.loadCapture(error, file);
+    ASSERT_TRUE(error.isEmpty()) << error;
+    EXPECT_EQ(unguarded.whistle, nullptr);
+}
+
 TEST_F(CaptureFiles, ProbesOfALinearModel)
 {
     NamSlot slot;
