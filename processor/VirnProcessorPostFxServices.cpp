@@ -18,7 +18,7 @@ void VirnProcessor::setShimStyle(int code)
     {
         reverbStage->shimmerStyle.exchange(code == 6 || code == 9 ? code : 0);
         const auto* shimmerOn = parameters.getRawParameterValue("slShimOn");
-        reverbStage->provideSections(shimmerOn != nullptr && shimmerOn->load() > 0.5f);
+        reverbStage->provideSections(shimmerOn != nullptr && shimmerOn->load() > 0.5f, renderer.rig.legacyFx.load());
     }
 }
 

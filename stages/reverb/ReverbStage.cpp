@@ -19,14 +19,16 @@ ReverbStage::ReverbStage(ChainRenderer& r, dsp::ReverbEngine& c, dsp::LegacyReve
     legacyEngine.voice().makeSectionsOnDemand();
 }
 
-void ReverbStage::provideSections(bool shimmerOn)
+void ReverbStage::provideSections(bool shimmerOn, bool legacyEffects)
 {
     if (!shimmerOn)
         return;
     const int style = shimmerStyle.load(std::memory_order_relaxed);
     using Engine = dsp::ReverbEngine;
-    current.provideSections(Engine::sectionsForStyle(style, Engine::Voicing::current));
-    legacyEngine.voice().provideSections(Engine::sectionsForStyle(style == 6 ? 6 : 0, Engine::Voicing::legacy));
+    if (legacyEffects)
+        legacyEngine.voice().provideSections(Engine::sectionsForStyle(style == 6 ? 6 : 0, Engine::Voicing::legacy));
+    else
+        current.provideSections(Engine::sectionsForStyle(style, Engine::Voicing::current));
 }
 
 void ReverbStage::prepare(double sampleRate, int maxSubBlock)

@@ -161,17 +161,12 @@ TEST(ChainAllocation, ShimmerSwitchedOnLaterGetsItsSectionsOffTheAudioThread)
     }
     const auto styleSix = ReverbEngine::sectionsForStyle(6, ReverbEngine::Voicing::current);
     EXPECT_EQ(current.sectionsInPlace(), before | styleSix);
-    // The legacy engine, which this rig does not play, takes its sections at its first block.
-    {
-        const long start = countedAllocations.load();
-        CountAllocations counting;
-        float* channels[] = { buffer.getWritePointer(0), buffer.getWritePointer(1) };
-        legacy.processBlock(channels, 2, 256, virn::dsp::ReverbSettings {});
-        seen += countedAllocations.load() - start;
-    }
     EXPECT_EQ(seen, 0);
-    EXPECT_EQ(legacy.sectionsInPlace() & ReverbEngine::sectionsForStyle(6, ReverbEngine::Voicing::legacy),
-              ReverbEngine::sectionsForStyle(6, ReverbEngine::Voicing::legacy));
+    // The legacy engine, which this rig does not play, was handed nothing: its first block
+    // takes nothing in.
+    float* channels[] = { buffer.getWritePointer(0), buffer.getWritePointer(1) };
+    legacy.processBlock(channels, 2, 256, virn::dsp::ReverbSettings {});
+    EXPECT_EQ(legacy.sectionsInPlace(), 0u);
 }
 
 // The capture amp on the audio thread: playing a capture, and taking a new one over while the
