@@ -244,7 +244,10 @@ void VirnProcessor::fillParamSlots()
 
 void VirnProcessor::registerParameterListeners()
 {
-    juce::StringArray ids { "cabType", "capQuality", "oversample", "dualOn", "bassOn", "keysOn", "ampModel" };
+    // slShimOn: the push builds the reverb's shimmer sections when the shimmer is switched on.
+    juce::StringArray ids {
+        "cabType", "capQuality", "oversample", "dualOn", "bassOn", "keysOn", "ampModel", "slShimOn"
+    };
     for (int mic = 0; mic < 2; ++mic)
         for (const char* field : { "Dist", "EqOn", "EqLc", "EqLow", "EqMid", "EqFreq", "EqHigh", "EqHc", "Voice",
                                    "Angle", "EqLowHz", "EqHighHz", "EqQ" })

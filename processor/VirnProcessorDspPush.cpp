@@ -150,6 +150,7 @@ void VirnProcessor::publishRigSettings()
         reverbStage->wetLowGainDb.exchange(float(own.number("slWetLoDb", 0.0, maxTrimDb)));
         const int style = own.integer("shimStyle", 0);
         reverbStage->shimmerStyle.exchange(style == 6 || style == 9 ? style : 0);
+        reverbStage->provideSections(plainOf(parameters, "slShimOn", 0.0f) > 0.5f, rig.legacyFx.load());
         reverbStage->referenceDecay.exchange(float(own.number("slRefDecay")));
         reverbStage->referenceSize.exchange(float(own.number("slRefSize")));
     }

@@ -15,7 +15,11 @@ void VirnProcessor::setShimStyle(int code)
 {
     parameters.state.setProperty("shimStyle", code, nullptr);
     if (reverbStage != nullptr)
+    {
         reverbStage->shimmerStyle.exchange(code == 6 || code == 9 ? code : 0);
+        const auto* shimmerOn = parameters.getRawParameterValue("slShimOn");
+        reverbStage->provideSections(shimmerOn != nullptr && shimmerOn->load() > 0.5f, renderer.rig.legacyFx.load());
+    }
 }
 
 } // namespace virn

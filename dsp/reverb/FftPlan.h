@@ -15,6 +15,14 @@ public:
     explicit FftPlan(int order) : juce::dsp::FFT(order), planOrder(order) {}
     FftPlan(const FftPlan& other) : juce::dsp::FFT(other.planOrder), planOrder(other.planOrder) {}
     FftPlan& operator=(const FftPlan&) noexcept { return *this; }
+    // A section handed over between threads moves its plan along: no allocation.
+    FftPlan(FftPlan&& other) noexcept : juce::dsp::FFT(std::move(other)), planOrder(other.planOrder) {}
+    FftPlan& operator=(FftPlan&& other) noexcept
+    {
+        juce::dsp::FFT::operator=(std::move(other));
+        planOrder = other.planOrder;
+        return *this;
+    }
 
 private:
     int planOrder;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <type_traits>
 
 namespace virn::dsp
 {
@@ -45,7 +46,199 @@ ReverbEngine::ReverbEngine(std::shared_ptr<juce::dsp::ConvolutionMessageQueue> l
 {
 }
 
-ReverbEngine::~ReverbEngine() = default;
+struct ReverbEngine::SectionKit
+{
+    std::uint32_t mask = 0;
+    Sections own, spare; // spare: for the replacement engine
+};
+
+ReverbEngine::Sections::Sections()
+{
+    fdnB.tuning = &ReverbTunings::ether();
+    fdnC.tuning = &ReverbTunings::orch();
+    airA.tuning = &ReverbTunings::bowedAir();
+}
+
+ReverbEngine::~ReverbEngine()
+{
+    delete pendingKit.exchange(nullptr);
+    freeRetiredKits();
+}
+
+std::uint32_t ReverbEngine::sectionsOfVoicing(Voicing v) noexcept
+{
+    if (v == Voicing::legacy)
+        return secTankA | secEnsembleA | secTankC | secEnsembleB;
+    return secFft | secTankA | secEnsembleA | secTankC | secEnsembleB | secFdnA | secFdnB | secFdnC | secAirA | secAirB
+           | secPad;
+}
+
+std::uint32_t ReverbEngine::sectionsForStyle(int style, Voicing v) noexcept
+{
+    if (v == Voicing::legacy)
+        return style == 6 ? secTankC | secEnsembleB : secTankA | secEnsembleA;
+    switch (style)
+    {
+    case 0:
+        return secAirA;
+    case 1:
+        return secFft;
+    case 2:
+        return secPad;
+    case 3:
+        return secTankA;
+    case 4:
+        return secTankA | secEnsembleA | secPad;
+    case 5:
+        return secFdnA;
+    case 6:
+        return secTankC | secEnsembleB;
+    case 7:
+        return secFdnB;
+    case 8:
+        return secFdnC;
+    case 9:
+        return secAirB;
+    default:
+        return 0;
+    }
+}
+
+void ReverbEngine::prepareSections(Sections& s, std::uint32_t mask, double rate)
+{
+    if (mask & secFft)
+    {
+        s.fftStage.prepare(rate);
+        s.fftStage.octaveGain = 1.0f;
+        s.fftStage.doubleOctaveGain = 0.1f;
+        s.fftStage.octaveUpperHz = 500.0f;
+        s.fftStage.lowerHz = 200.0f;
+        s.fftStage.doubleOctaveUpperHz = 3200.0f;
+    }
+    if (mask & secTankA)
+        s.tankA.prepare(rate);
+    if (mask & secEnsembleA)
+        s.ensembleA.prepare(rate);
+    if (mask & secPad)
+        s.downsampledStage.prepare(rate);
+    if (mask & secFdnA)
+        s.fdnA.prepare(rate);
+    if (mask & secFdnB)
+        s.fdnB.prepare(rate);
+    if (mask & secFdnC)
+        s.fdnC.prepare(rate);
+    if (mask & secAirB)
+        s.airB.prepare(rate);
+    if (mask & secAirA)
+        s.airA.prepare(rate);
+    if (mask & secTankC)
+        s.tankC.prepare(rate);
+    if (mask & secEnsembleB)
+        s.ensembleB.prepare(rate);
+}
+
+namespace
+{
+// A section's storage changes hands on the audio thread by a swap: it must move without
+// allocating.
+template <typename... T> constexpr bool swapsWithoutAllocating()
+{
+    return ((std::is_nothrow_move_constructible_v<T> && std::is_nothrow_move_assignable_v<T>)&&...);
+}
+static_assert(swapsWithoutAllocating<FftStage>());
+static_assert(swapsWithoutAllocating<ReverbTank>());
+static_assert(swapsWithoutAllocating<SectionEnsemble>());
+static_assert(swapsWithoutAllocating<ReverbFdn>());
+static_assert(swapsWithoutAllocating<AirShimmer>());
+static_assert(swapsWithoutAllocating<DownsampledStage>());
+
+template <typename T> void swapIn(std::uint32_t mask, std::uint32_t bit, T& mine, T& theirs) noexcept
+{
+    if ((mask & bit) != 0)
+        std::swap(mine, theirs);
+}
+} // namespace
+
+void ReverbEngine::installSections(Sections& from, std::uint32_t mask) noexcept
+{
+    mask &= ~allocatedSections;
+    if (mask == 0)
+        return;
+    swapIn(mask, secFft, fftStage, from.fftStage);
+    swapIn(mask, secTankA, tankA, from.tankA);
+    swapIn(mask, secEnsembleA, ensembleA, from.ensembleA);
+    swapIn(mask, secTankC, tankC, from.tankC);
+    swapIn(mask, secEnsembleB, ensembleB, from.ensembleB);
+    swapIn(mask, secFdnA, fdnA, from.fdnA);
+    swapIn(mask, secFdnB, fdnB, from.fdnB);
+    swapIn(mask, secFdnC, fdnC, from.fdnC);
+    swapIn(mask, secAirA, airA, from.airA);
+    swapIn(mask, secAirB, airB, from.airB);
+    swapIn(mask, secPad, downsampledStage, from.downsampledStage);
+    allocatedSections |= mask;
+    // The newcomers arrive as prepared; they take the configuration the latched style gave
+    // the sections they replace.
+    configureArrivedSections(mask);
+}
+
+void ReverbEngine::takePendingSections() noexcept
+{
+    if (pendingKit.load(std::memory_order_relaxed) == nullptr)
+        return;
+    std::atomic<SectionKit*>* retiredSlot = nullptr;
+    for (auto& r : retiredKits)
+        if (r.load(std::memory_order_acquire) == nullptr)
+        {
+            retiredSlot = &r;
+            break;
+        }
+    if (retiredSlot == nullptr)
+        return; // the preparing side frees the retired kits before it posts another
+    SectionKit* kit = pendingKit.exchange(nullptr, std::memory_order_acq_rel);
+    if (kit == nullptr)
+        return;
+    installSections(kit->own, kit->mask);
+    if (replacement != nullptr)
+        replacement->installSections(kit->spare, kit->mask);
+    retiredSlot->store(kit, std::memory_order_release);
+}
+
+void ReverbEngine::freeRetiredKits() noexcept
+{
+    for (auto& r : retiredKits)
+        delete r.exchange(nullptr, std::memory_order_acq_rel);
+}
+
+void ReverbEngine::provideSections(std::uint32_t wanted)
+{
+    const std::lock_guard<std::mutex> hold(kitLock);
+    freeRetiredKits();
+    wanted &= sectionsOfVoicing(voicing);
+    wantedSections |= wanted;
+    const std::uint32_t missing = wanted & ~requestedSections;
+    if (!preparedOnce || missing == 0)
+        return;
+    // A kit the audio thread has not taken yet takes the newcomers as well.
+    std::unique_ptr<SectionKit> kit(pendingKit.exchange(nullptr, std::memory_order_acq_rel));
+    try
+    {
+        if (kit == nullptr)
+            kit = std::make_unique<SectionKit>();
+        prepareSections(kit->own, missing, sampleRate);
+        if (replacement != nullptr)
+            prepareSections(kit->spare, missing, sampleRate);
+    }
+    catch (const std::bad_alloc&)
+    {
+        wantedSections &= ~missing; // asked for again by the next push
+        if (kit != nullptr && kit->mask != 0)
+            pendingKit.store(kit.release(), std::memory_order_release);
+        return;
+    }
+    kit->mask |= missing;
+    requestedSections |= missing;
+    pendingKit.store(kit.release(), std::memory_order_release);
+}
 
 void ReverbEngine::prepare(double rate, int maximumBlockSize)
 {
@@ -77,33 +270,22 @@ void ReverbEngine::prepare(double rate, int maximumBlockSize)
     designLowPass(st.prefilters[1], rate, 8000.0, 0.7071);
     designHighPass(st.prefilters[2], rate, 60.0, 0.7071);
 
-    tankA.prepare(rate);
-    ensembleA.prepare(rate);
-    if (!legacy)
+    // The sections: all of them, or on demand those asked for and those already held (a kit
+    // still on its way is dropped: it was made for the old rate).
+    std::uint32_t mask = 0;
     {
-        downsampledStage.prepare(rate);
-        fdnA.prepare(rate);
-        fdnB.tuning = &ReverbTunings::ether();
-        fdnB.prepare(rate);
-        fdnC.tuning = &ReverbTunings::orch();
-        fdnC.prepare(rate);
-        airB.prepare(rate);
-        airA.tuning = &ReverbTunings::bowedAir();
-        airA.prepare(rate);
+        const std::lock_guard<std::mutex> hold(kitLock);
+        delete pendingKit.exchange(nullptr);
+        freeRetiredKits();
+        mask = sectionsOfVoicing(voicing);
+        if (sectionsOnDemand)
+            mask &= wantedSections | allocatedSections;
+        prepareSections(sections, mask, rate);
+        allocatedSections = requestedSections = mask;
+        preparedOnce = true;
     }
-    tankC.prepare(rate);
-    ensembleB.prepare(rate);
     configureStyleSixSection();
     configureShimmerTanks();
-    if (!legacy)
-    {
-        fftStage.prepare(rate);
-        fftStage.octaveGain = 1.0f;
-        fftStage.doubleOctaveGain = 0.1f;
-        fftStage.octaveUpperHz = 500.0f;
-        fftStage.lowerHz = 200.0f;
-        fftStage.doubleOctaveUpperHz = 3200.0f;
-    }
     st.shimmerStyleLatch = 0;
     for (auto& f : st.fixedHighPass)
     {
@@ -129,6 +311,10 @@ void ReverbEngine::prepare(double rate, int maximumBlockSize)
         if (replacement == nullptr)
             replacement = std::make_unique<ReverbEngine>(loaderHolder, Voicing::current);
         replacement->isReplacement = true;
+        // The replacement holds the same sections: a hand-over copies between like engines.
+        replacement->sectionsOnDemand = true;
+        replacement->wantedSections = mask;
+        replacement->allocatedSections = 0;
         replacement->prepare(rate, blockSize);
         replacementInput.setSize(2, blockSize, false, true, false);
         inputActiveFlags.assign(static_cast<size_t>(blockSize), 0);
@@ -257,7 +443,7 @@ void ReverbEngine::configureStyleSixSection() noexcept
 void ReverbEngine::copyStateFrom(const ReverbEngine& other) noexcept
 {
     if (&other == this || other.sampleRate != sampleRate || other.blockSize > blockSize
-        || other.preDelayRing.ring.size() != preDelayRing.ring.size())
+        || other.preDelayRing.ring.size() != preDelayRing.ring.size() || other.allocatedSections != allocatedSections)
         return;
     // Equal sizes: every vector assignment below reuses this engine's storage.
     preDelayRing = other.preDelayRing;
@@ -377,7 +563,10 @@ void ReverbEngine::processBlock(float* const* channels, int numChannels, int num
                                 const ReverbSettings& s) noexcept
 {
     if (!isReplacement)
+    {
         takePendingImpulseResponse();
+        takePendingSections();
+    }
     if (channels == nullptr || numChannels < 1)
         return;
     if (numSamples <= blockSize)

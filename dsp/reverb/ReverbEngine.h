@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace virn::dsp
@@ -109,8 +110,9 @@ public:
     // Bytes of sample storage held by this engine (its replacement not included).
     std::size_t memoryBytes() const noexcept;
 
-private:
-    // Sections whose signal memory a state copy and a clear must touch.
+    // The shimmer sections: the large parts of the engine that only some styles play. A
+    // state copy and a clear touch only those a style has used; an engine on demand holds
+    // only those asked for.
     enum Section : std::uint32_t
     {
         secFft = 1u << 0,
@@ -125,6 +127,51 @@ private:
         secAirB = 1u << 9,
         secPad = 1u << 10,
     };
+
+    // The sections a shimmer style plays in a voicing (an unknown style plays none).
+    static std::uint32_t sectionsForStyle(int style, Voicing voicing) noexcept;
+    // Every section a voicing can play.
+    static std::uint32_t sectionsOfVoicing(Voicing voicing) noexcept;
+
+    // Before the first prepare, off the audio thread: from now on the engine makes only the
+    // sections asked for through provideSections. An engine left as built makes them all.
+    void makeSectionsOnDemand() noexcept { sectionsOnDemand = true; }
+
+    // Off the audio thread (the owner's parameter push): makes sure the sections `wanted` exist.
+    // Before the first prepare it only notes them; afterwards the missing ones are built and
+    // prepared here and handed to the audio thread, which puts them in place (for the
+    // replacement too) at its next block. Until then a style whose sections are missing plays
+    // the core alone. Sections once made stay until the engine goes. A failed allocation
+    // leaves the sections missing.
+    void provideSections(std::uint32_t wanted);
+
+    // The sections in place (audio thread; readers synchronise), for tests and tools.
+    std::uint32_t sectionsInPlace() const noexcept { return allocatedSections; }
+
+private:
+    // The storage of the shimmer sections, in the engine and on its way to it.
+    struct Sections
+    {
+        Sections();
+        FftStage fftStage;
+        ReverbTank tankA;
+        SectionEnsemble ensembleA;
+        ReverbTank tankC;
+        SectionEnsemble ensembleB;
+        ReverbFdn fdnA, fdnB, fdnC;
+        AirShimmer airA, airB;
+        DownsampledStage downsampledStage;
+    };
+    struct SectionKit;
+    static constexpr int kRetiredKits = 4;
+
+    static void prepareSections(Sections& s, std::uint32_t mask, double rate);
+    // Audio thread: swaps in the kit's sections this engine lacks and configures them.
+    void installSections(Sections& from, std::uint32_t mask) noexcept;
+    void configureArrivedSections(std::uint32_t arrived) noexcept;
+    void takePendingSections() noexcept;
+    void freeRetiredKits() noexcept; // under kitLock
+    bool hasSections(std::uint32_t mask) const noexcept { return (allocatedSections & mask) == mask; }
 
     struct Allpass
     {
@@ -242,14 +289,29 @@ private:
     std::array<ReverbRing, 8> coreLines;
     std::array<Allpass, 10> coreDiffusers;
     RenderState st;
-    FftStage fftStage;
-    ReverbTank tankA;
-    SectionEnsemble ensembleA;
-    ReverbTank tankC;
-    SectionEnsemble ensembleB;
-    ReverbFdn fdnA, fdnB, fdnC;
-    AirShimmer airA, airB;
-    DownsampledStage downsampledStage;
+    Sections sections;
+    FftStage& fftStage = sections.fftStage;
+    ReverbTank& tankA = sections.tankA;
+    SectionEnsemble& ensembleA = sections.ensembleA;
+    ReverbTank& tankC = sections.tankC;
+    SectionEnsemble& ensembleB = sections.ensembleB;
+    ReverbFdn& fdnA = sections.fdnA;
+    ReverbFdn& fdnB = sections.fdnB;
+    ReverbFdn& fdnC = sections.fdnC;
+    AirShimmer& airA = sections.airA;
+    AirShimmer& airB = sections.airB;
+    DownsampledStage& downsampledStage = sections.downsampledStage;
+
+    // Sections on demand. allocatedSections is what this engine holds (written by prepare and
+    // by the audio thread's install); the rest is the preparing side's, under kitLock.
+    bool sectionsOnDemand = false;
+    bool preparedOnce = false;
+    std::uint32_t allocatedSections = 0;
+    std::uint32_t wantedSections = 0;
+    std::uint32_t requestedSections = 0; // held, or on the way in the pending kit
+    std::mutex kitLock;
+    std::atomic<SectionKit*> pendingKit { nullptr };
+    std::array<std::atomic<SectionKit*>, kRetiredKits> retiredKits {};
 
     // Gate and hand-over.
     std::int32_t releaseSamples = 24000, sustainSamples = 4800, holdSamples = 384, fadeSamples = 960;

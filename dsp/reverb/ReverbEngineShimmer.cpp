@@ -37,6 +37,27 @@ float followTwoWay(float value, float target, float rise, float fall) noexcept
 }
 } // namespace
 
+void ReverbEngine::configureArrivedSections(std::uint32_t arrived) noexcept
+{
+    if ((arrived & (secTankA | secEnsembleA)) != 0)
+    {
+        configureShimmerTanks();
+        if (voicing == Voicing::current && st.shimmerStyleLatch == 3)
+            tankA.configure(styleThreeTank());
+    }
+    if ((arrived & (secTankC | secEnsembleB)) != 0)
+        configureStyleSixSection();
+    if (voicing == Voicing::legacy)
+        return;
+    const int style = st.shimmerStyleLatch;
+    if ((arrived & secFdnA) != 0 && style == 5)
+        fdnA.configure();
+    if ((arrived & secFdnB) != 0 && style == 7)
+        fdnB.configure();
+    if ((arrived & secFdnC) != 0 && style == 8)
+        fdnC.configure();
+}
+
 void ReverbEngine::styleChange(int style) noexcept
 {
     const int old = st.shimmerStyleLatch;
@@ -65,19 +86,28 @@ void ReverbEngine::styleChange(int style) noexcept
     switch (style)
     {
     case 5:
-        fdnA.configure();
-        resetUsedSections(secFdnA);
-        fdnA.reset();
+        if (hasSections(secFdnA))
+        {
+            fdnA.configure();
+            resetUsedSections(secFdnA);
+            fdnA.reset();
+        }
         break;
     case 7:
-        fdnB.configure();
-        resetUsedSections(secFdnB);
-        fdnB.reset();
+        if (hasSections(secFdnB))
+        {
+            fdnB.configure();
+            resetUsedSections(secFdnB);
+            fdnB.reset();
+        }
         break;
     case 8:
-        fdnC.configure();
-        resetUsedSections(secFdnC);
-        fdnC.reset();
+        if (hasSections(secFdnC))
+        {
+            fdnC.configure();
+            resetUsedSections(secFdnC);
+            fdnC.reset();
+        }
         break;
     case 9:
         resetUsedSections(secAirB);
@@ -115,6 +145,8 @@ void ReverbEngine::layerCheck(bool zero) noexcept
 
 float ReverbEngine::shimmerBeforeSpring(float x, double preDelaySamples, const BlockCoefficients&) noexcept
 {
+    if (!hasSections(secFft))
+        return x;
     st.usedSections |= secFft;
     const double D = std::clamp(preDelaySamples - 2048.0, 1.0, 0.25 * sampleRate);
     const float y = fftStage.push(cubicRingRead(preDelayRing, D));
@@ -128,6 +160,12 @@ float ReverbEngine::shimmerStyles(float x, const BlockCoefficients&) noexcept
         return x;
     const float amount = st.smoothedShimmer * on * (1.0f - st.smoothedFreeze);
     const int style = st.shimmerStyleLatch;
+    // Sections still on their way: the core plays alone until they are in place.
+    if (!hasSections(sectionsForStyle(style, voicing)))
+    {
+        st.layerOut = {};
+        return x;
+    }
 
     if (voicing == Voicing::legacy)
     {

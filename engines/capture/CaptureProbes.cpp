@@ -6,9 +6,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <deque>
+#include <exception>
 #include <iostream>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 namespace virn
 {
@@ -85,29 +89,41 @@ bool sameKey(const ProbeKey& a, const ProbeKey& b)
 
 std::atomic<int> probesRun { 0 };
 
-template <typename Measure>
-void measureOnce(ProbeKind kind, const ProbeKey& key, float* out, int count, Measure&& measure)
+bool recall(ProbeKind kind, const ProbeKey& key, float* out, int count)
 {
-    if (key.network != 0)
-    {
-        const std::lock_guard<std::mutex> hold(probeMemoryLock());
-        for (const auto& r : probeMemory())
-            if (r.kind == kind && sameKey(r.key, key) && static_cast<int>(r.values.size()) == count)
-            {
-                std::copy(r.values.begin(), r.values.end(), out);
-                return;
-            }
-    }
-    measure();
+    if (key.network == 0)
+        return false;
+    const std::lock_guard<std::mutex> hold(probeMemoryLock());
+    for (const auto& r : probeMemory())
+        if (r.kind == kind && sameKey(r.key, key) && static_cast<int>(r.values.size()) == count)
+        {
+            std::copy(r.values.begin(), r.values.end(), out);
+            return true;
+        }
+    return false;
+}
+
+// Counts a probe that ran and remembers its result.
+void remember(ProbeKind kind, const ProbeKey& key, const float* values, int count)
+{
     probesRun.fetch_add(1, std::memory_order_relaxed);
     if (key.network == 0)
         return;
-    RememberedProbe r { kind, key, std::vector<float>(out, out + count) };
+    RememberedProbe r { kind, key, std::vector<float>(values, values + count) };
     const std::lock_guard<std::mutex> hold(probeMemoryLock());
     auto& memory = probeMemory();
     if (memory.size() >= kRememberedProbes)
         memory.pop_front();
     memory.push_back(std::move(r));
+}
+
+template <typename Measure>
+void measureOnce(ProbeKind kind, const ProbeKey& key, float* out, int count, Measure&& measure)
+{
+    if (recall(kind, key, out, count))
+        return;
+    measure();
+    remember(kind, key, out, count);
 }
 
 uint64_t fnv1a(uint64_t h, const void* data, size_t size)
@@ -136,6 +152,53 @@ uint64_t networkFingerprint(const std::string& architecture, const std::string& 
 }
 
 int probesMeasuredSoFar() noexcept { return probesRun.load(std::memory_order_relaxed); }
+
+void measureProbesOnce(const ProbeKey& key, nam::DSP& model, const std::vector<nam::DSP*>& copies, bool gainProbe,
+                       bool saturationProbe, float makeupDbOut[kMakeupPoints], float saturationDbOut[kSaturationPoints])
+{
+    const bool gainWanted = gainProbe && !recall(ProbeKind::gainMakeup, key, makeupDbOut, kMakeupPoints);
+    const bool saturationWanted =
+        saturationProbe && !recall(ProbeKind::saturationDepth, key, saturationDbOut, kSaturationPoints);
+    bool onCopies = false;
+    if (saturationWanted && !copies.empty())
+    {
+        // The copies play the saturation passes while the model plays the gain probe.
+        std::exception_ptr failure;
+        std::thread saturation([&] {
+            try
+            {
+                onCopies = measureSaturationDepthOnCopies(copies, key.rate, key.block, saturationDbOut);
+            }
+            catch (...)
+            {
+                failure = std::current_exception();
+            }
+        });
+        try
+        {
+            if (gainWanted)
+                measureGainMakeup(model, key.rate, key.block, makeupDbOut);
+        }
+        catch (...)
+        {
+            saturation.join();
+            throw;
+        }
+        saturation.join();
+        if (failure != nullptr)
+            std::rethrow_exception(failure);
+    }
+    else if (gainWanted)
+        measureGainMakeup(model, key.rate, key.block, makeupDbOut);
+    if (gainWanted)
+        remember(ProbeKind::gainMakeup, key, makeupDbOut, kMakeupPoints);
+    if (saturationWanted)
+    {
+        if (!onCopies)
+            measureSaturationDepth(model, key.rate, key.block, saturationDbOut);
+        remember(ProbeKind::saturationDepth, key, saturationDbOut, kSaturationPoints);
+    }
+}
 
 void measureGainMakeupOnce(const ProbeKey& key, nam::DSP& model, float makeupDbOut[kMakeupPoints])
 {
@@ -211,61 +274,175 @@ void measureGainMakeup(nam::DSP& model, double fs, int maxBlock, float makeupDbO
     }
 }
 
-void measureSaturationDepth(nam::DSP& model, double fs, int maxBlock, float saturationDbOut[kSaturationPoints])
+namespace
 {
-    static constexpr float drives[kSaturationPoints] = { -24, -18, -12, -6, 0, 6, 12, 18, 24 };
-    maxBlock = std::max(1, maxBlock);
-    const int n = static_cast<int>(0.25 * fs);
-    const int skip = static_cast<int>(0.05 * fs);
-    auto chord = probeChord(n, fs);
-    const float scale = 0.5f / std::max(peakOf(chord), 1e-9f);
-    double squares = 0.0;
-    for (auto& v : chord)
+constexpr float saturationDrives[kSaturationPoints] = { -24, -18, -12, -6, 0, 6, 12, 18, 24 };
+constexpr int kSaturationPasses = 2 * kSaturationPoints;
+
+// The saturation probe's fixed parts: the chord, its lengths, and the 18 measuring passes'
+// levels (pass 2d quiet, 2d + 1 loud, at drive d).
+struct SaturationProbe
+{
+    double fs;
+    int maxBlock;
+    int n, skip;
+    std::vector<float> chord;
+    float scales[kSaturationPasses] {};
+
+    SaturationProbe(double rate, int block) : fs(rate), maxBlock(std::max(1, block))
     {
-        v *= scale;
-        squares += static_cast<double>(v) * v;
+        n = static_cast<int>(0.25 * fs);
+        skip = static_cast<int>(0.05 * fs);
+        chord = probeChord(n, fs);
+        const float scale = 0.5f / std::max(peakOf(chord), 1e-9f);
+        double squares = 0.0;
+        for (auto& v : chord)
+        {
+            v *= scale;
+            squares += static_cast<double>(v) * v;
+        }
+        const double rms = std::sqrt(squares / std::max(1, n));
+        const float quietScale = static_cast<float>(std::pow(10.0, -4.5) / rms);
+        for (int d = 0; d < kSaturationPoints; ++d)
+        {
+            const float g = dbToGain(saturationDrives[d]);
+            scales[2 * d] = g * quietScale;
+            scales[2 * d + 1] = g;
+        }
     }
-    const double rms = std::sqrt(squares / std::max(1, n));
 
-    std::vector<float> in(static_cast<size_t>(maxBlock)), out(static_cast<size_t>(maxBlock));
-    std::vector<float> silence(static_cast<size_t>(n), 0.0f), q(static_cast<size_t>(n), 0.0f);
-    model.reset_and_warm_up(fs, maxBlock);
-    runBlocks(model, silence.data(), n, maxBlock, in, out,
-              [&](int start, const float* y, int len) { std::copy(y, y + len, q.begin() + start); });
+    // One model's working buffers and its silence response.
+    struct Runner
+    {
+        const SaturationProbe& probe;
+        nam::DSP& model;
+        std::vector<float> in, out, pass, q;
 
-    std::vector<float> pass(static_cast<size_t>(n));
-    const auto gainDb = [&](float s) {
-        for (int j = 0; j < n; ++j)
-            pass[static_cast<size_t>(j)] = chord[static_cast<size_t>(j)] * s;
-        model.reset_and_warm_up(fs, maxBlock);
-        double inE = 0.0, outE = 0.0;
-        runBlocks(model, pass.data(), n, maxBlock, in, out, [&](int start, const float* y, int len) {
-            for (int i = 0; i < len; ++i)
-            {
-                const int k = start + i;
-                if (k < skip)
-                    continue;
-                const double e = static_cast<double>(y[i]) - q[static_cast<size_t>(k)];
-                if (!std::isfinite(e))
-                    continue;
-                inE += static_cast<double>(pass[static_cast<size_t>(k)]) * pass[static_cast<size_t>(k)];
-                outE += e * e;
-            }
-        });
-        return 10.0 * std::log10(std::max(outE, 1e-30) / std::max(inE, 1e-30));
+        Runner(const SaturationProbe& p, nam::DSP& m)
+            : probe(p), model(m), in(static_cast<size_t>(p.maxBlock)), out(static_cast<size_t>(p.maxBlock)),
+              pass(static_cast<size_t>(p.n)), q(static_cast<size_t>(p.n), 0.0f)
+        {
+        }
+
+        void silenceResponse(std::vector<float>& into)
+        {
+            std::fill(pass.begin(), pass.end(), 0.0f);
+            model.reset_and_warm_up(probe.fs, probe.maxBlock);
+            runBlocks(model, pass.data(), probe.n, probe.maxBlock, in, out,
+                      [&](int start, const float* y, int len) { std::copy(y, y + len, into.begin() + start); });
+        }
+
+        double gainDb(int passIndex)
+        {
+            const float s = probe.scales[passIndex];
+            for (int j = 0; j < probe.n; ++j)
+                pass[static_cast<size_t>(j)] = probe.chord[static_cast<size_t>(j)] * s;
+            model.reset_and_warm_up(probe.fs, probe.maxBlock);
+            double inE = 0.0, outE = 0.0;
+            runBlocks(model, pass.data(), probe.n, probe.maxBlock, in, out, [&](int start, const float* y, int len) {
+                for (int i = 0; i < len; ++i)
+                {
+                    const int k = start + i;
+                    if (k < probe.skip)
+                        continue;
+                    const double e = static_cast<double>(y[i]) - q[static_cast<size_t>(k)];
+                    if (!std::isfinite(e))
+                        continue;
+                    inE += static_cast<double>(pass[static_cast<size_t>(k)]) * pass[static_cast<size_t>(k)];
+                    outE += e * e;
+                }
+            });
+            return 10.0 * std::log10(std::max(outE, 1e-30) / std::max(inE, 1e-30));
+        }
     };
 
-    const float quietScale = static_cast<float>(std::pow(10.0, -4.5) / rms);
-    const bool debug = switchOn(SwitchId::saturationProbeDebug);
-    for (int d = 0; d < kSaturationPoints; ++d)
+    void finish(const double gains[kSaturationPasses], float saturationDbOut[kSaturationPoints]) const
     {
-        const float g = dbToGain(drives[d]);
-        const double quiet = gainDb(g * quietScale);
-        const double loud = gainDb(g);
-        saturationDbOut[d] = std::clamp(static_cast<float>(quiet - loud), -20.0f, 80.0f);
-        if (debug)
-            std::cerr << "saturation depth at " << drives[d] << " dB drive: " << saturationDbOut[d] << " dB\n";
+        const bool debug = switchOn(SwitchId::saturationProbeDebug);
+        for (int d = 0; d < kSaturationPoints; ++d)
+        {
+            saturationDbOut[d] = std::clamp(static_cast<float>(gains[2 * d] - gains[2 * d + 1]), -20.0f, 80.0f);
+            if (debug)
+                std::cerr << "saturation depth at " << saturationDrives[d] << " dB drive: " << saturationDbOut[d]
+                          << " dB\n";
+        }
     }
+};
+
+bool sameSamples(const std::vector<float>& a, const std::vector<float>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+} // namespace
+
+void measureSaturationDepth(nam::DSP& model, double fs, int maxBlock, float saturationDbOut[kSaturationPoints])
+{
+    const SaturationProbe probe(fs, maxBlock);
+    SaturationProbe::Runner runner(probe, model);
+    runner.silenceResponse(runner.q);
+    double gains[kSaturationPasses] {};
+    for (int p = 0; p < kSaturationPasses; ++p)
+        gains[p] = runner.gainDb(p);
+    probe.finish(gains, saturationDbOut);
+}
+
+bool measureSaturationDepthOnCopies(const std::vector<nam::DSP*>& copies, double fs, int maxBlock,
+                                    float saturationDbOut[kSaturationPoints])
+{
+    const int k = static_cast<int>(copies.size());
+    if (k < 1)
+        return false;
+    const SaturationProbe probe(fs, maxBlock);
+    std::vector<std::unique_ptr<SaturationProbe::Runner>> runners;
+    for (auto* copy : copies)
+        runners.push_back(std::make_unique<SaturationProbe::Runner>(probe, *copy));
+    double gains[kSaturationPasses] {};
+    // Copy c plays the passes c, c + k, ...; the first copy plays the loudest one first and
+    // then shows whether a reset brings it back to the state it had before any pass.
+    const auto play = [&](int c) {
+        auto& r = *runners[static_cast<size_t>(c)];
+        r.silenceResponse(r.q);
+        for (int p = kSaturationPasses - 1 - c; p >= 0; p -= k)
+            gains[p] = r.gainDb(p);
+    };
+    std::vector<float> again(static_cast<size_t>(probe.n), 0.0f);
+    std::vector<std::thread> others;
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    try
+    {
+        for (int c = 1; c < k; ++c)
+            others.emplace_back([&, c] {
+                try
+                {
+                    play(c);
+                }
+                catch (...)
+                {
+                    const std::lock_guard<std::mutex> hold(failureLock);
+                    failure = std::current_exception();
+                }
+            });
+        play(0);
+        runners[0]->silenceResponse(again);
+    }
+    catch (...)
+    {
+        const std::lock_guard<std::mutex> hold(failureLock);
+        failure = std::current_exception();
+    }
+    for (auto& t : others)
+        t.join();
+    if (failure != nullptr)
+        std::rethrow_exception(failure);
+    // Every pass must have started from one and the same state, as on the model itself.
+    if (!sameSamples(again, runners[0]->q))
+        return false;
+    for (const auto& r : runners)
+        if (!sameSamples(r->q, runners[0]->q))
+            return false;
+    probe.finish(gains, saturationDbOut);
+    return true;
 }
 
 float interpolateMakeupDb(const float m[kMakeupPoints], float x) noexcept

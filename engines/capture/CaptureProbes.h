@@ -28,6 +28,15 @@ void measureGainMakeup(nam::DSP& model, double sampleRate, int maxBlock, float m
 // quiet one, at nine drives. Resets the model before every pass; the caller resets it again.
 void measureSaturationDepth(nam::DSP& model, double sampleRate, int maxBlock, float saturationDbOut[kSaturationPoints]);
 
+// Off the audio thread. The saturation probe on copies of one network (built from the same
+// data as the model it stands for), which play its passes side by side, a thread a copy; the
+// result is the one measureSaturationDepth gives on the model. False, with nothing written,
+// when a copy's reset does not bring it back to one and the same state whatever it played
+// before (a network that carries its state through a reset): the passes then depend on their
+// order and must run one after the other on the model itself.
+bool measureSaturationDepthOnCopies(const std::vector<nam::DSP*>& copies, double sampleRate, int maxBlock,
+                                    float saturationDbOut[kSaturationPoints]);
+
 // Which network, at which rate, block and slim setting, a probe ran on: what it measured
 // depends on nothing else. Both chains and every later processor of the process load the same
 // built-in captures, and the probes are most of a load's time, so each result is remembered.
@@ -48,6 +57,13 @@ uint64_t networkFingerprint(const std::string& architecture, const std::string& 
 // for an equal key. The model's state afterwards is the probe's only when it ran.
 void measureGainMakeupOnce(const ProbeKey& key, nam::DSP& model, float makeupDbOut[kMakeupPoints]);
 void measureSaturationDepthOnce(const ProbeKey& key, nam::DSP& model, float saturationDbOut[kSaturationPoints]);
+
+// The probes a slot runs on a capture, each remembered as above: the gain probe on the model
+// while the copies (the oversampled run's, when there are any) play the saturation probe's
+// passes; where they cannot stand for the model, the saturation probe follows on the model.
+void measureProbesOnce(const ProbeKey& key, nam::DSP& model, const std::vector<nam::DSP*>& copies, bool gainProbe,
+                       bool saturationProbe, float makeupDbOut[kMakeupPoints],
+                       float saturationDbOut[kSaturationPoints]);
 
 // How many of the calls above ran their probe rather than taking a remembered result, in this
 // process so far. Any thread.

@@ -63,14 +63,32 @@ NamSlot::~NamSlot()
     active = nullptr;
 }
 
+std::unique_ptr<WhistleTracker> NamSlot::whistleWantedAt(double rate) const
+{
+    if (!noiseGuardsEnabled)
+        return nullptr;
+    {
+        const juce::SpinLock::ScopedLockType hold(busyLock);
+        if (whistle != nullptr && whistle->isSetUp() && whistle->setUpRate() == rate)
+            return nullptr;
+    }
+    auto tracker = std::make_unique<WhistleTracker>();
+    tracker->setUp(rate);
+    return tracker;
+}
+
 std::unique_ptr<CaptureModel> NamSlot::installModel(std::unique_ptr<CaptureModel> model, bool fullRigFlag,
                                                     bool cabInNameFlag, double rate, int block)
 {
     CaptureModel* old = nullptr;
+    // The slot's first capture brings the tracker along; it is built here, outside the lock.
+    auto tracker = whistleWantedAt(rate);
     {
         const juce::SpinLock::ScopedLockType hold(busyLock);
         if (sampleRate.load() != rate || maxBlock.load() != block)
             return model; // the host re-prepared meanwhile
+        if (tracker != nullptr)
+            std::swap(whistle, tracker);
         old = std::exchange(pending, model.release());
         swapPending.exchange(true);
         ++installCount;

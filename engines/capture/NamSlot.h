@@ -148,13 +148,18 @@ public:
     bool preLowPassOn = false;
     float preLowPass[5] { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f }; // b0, b1, b2, a1, a2
     float preLowPassState[2] {};
-    WhistleTracker whistle;
+    // Only a slot that holds a capture has one (its buffers are large): made off the audio
+    // thread when a capture is installed or the slot is prepared, and swapped in under busyLock.
+    std::unique_ptr<WhistleTracker> whistle;
     HissLimiter hiss;
 
 private:
     CaptureInfo info; // under infoLock
 
     // Installs as pending when the slot is still at rate/block; otherwise gives the model back.
+    // Off the audio thread: a tracker set up for `rate` when this slot wants one (noise guards on)
+    // and has none for that rate yet; otherwise null.
+    std::unique_ptr<WhistleTracker> whistleWantedAt(double rate) const;
     std::unique_ptr<CaptureModel> installModel(std::unique_ptr<CaptureModel> model, bool fullRigFlag,
                                                bool cabInNameFlag, double rate, int block);
     void swapLocked() noexcept; // installs the pending model and a pending lite switch, busyLock held

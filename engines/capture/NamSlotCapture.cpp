@@ -239,35 +239,6 @@ void NamSlot::prepareCaptureAt(Prepared& out, const juce::File& file, bool toLit
         const int runBlock =
             resampled ? static_cast<int>(std::ceil(hostBlock * info.sampleRate / hostRate)) + 16 : hostBlock;
 
-        try
-        {
-            dsp.reset_and_warm_up(runRate, runBlock);
-            if (!producesFiniteAudio(dsp, runBlock))
-                return fail("This capture produces invalid audio (NaN) and was not loaded.");
-
-            // The model is reset and warmed up again below, when it is fitted to the slot.
-            const bool gainProbe = runProbes && gainProbeEnabled;
-            const bool saturationProbe = runProbes && noiseGuardsEnabled && hissLimiterEnabled();
-            ProbeKey key { 0, runRate, runBlock, info.slimmable && toLite };
-            if (gainProbe || saturationProbe)
-            {
-                // A configuration may hold text that is not UTF-8: the hash replaces it instead of throwing.
-                const auto config = data.config.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-                key.network = networkFingerprint(data.architecture, config, data.weights);
-            }
-            if (gainProbe)
-                measureGainMakeupOnce(key, dsp, model->makeupDb);
-            if (saturationProbe)
-            {
-                measureSaturationDepthOnce(key, dsp, model->saturationDb);
-                model->hasSaturation = true;
-            }
-        }
-        catch (const std::exception& e)
-        {
-            return fail("Couldn't load this capture: " + juce::String::fromUTF8(e.what()));
-        }
-
         // Extra copies for the oversampled run: all of them or none.
         const int wanted = std::min(maxExtraInstances, extraInstanceLimit());
         try
@@ -285,6 +256,38 @@ void NamSlot::prepareCaptureAt(Prepared& out, const juce::File& file, bool toLit
         catch (...)
         {
             model->extraInstances.clear();
+        }
+
+        try
+        {
+            dsp.reset_and_warm_up(runRate, runBlock);
+            if (!producesFiniteAudio(dsp, runBlock))
+                return fail("This capture produces invalid audio (NaN) and was not loaded.");
+
+            // The model is reset and warmed up again below, when it is fitted to the slot.
+            const bool gainProbe = runProbes && gainProbeEnabled;
+            const bool saturationProbe = runProbes && noiseGuardsEnabled && hissLimiterEnabled();
+            ProbeKey key { 0, runRate, runBlock, info.slimmable && toLite };
+            if (gainProbe || saturationProbe)
+            {
+                // A configuration may hold text that is not UTF-8: the hash replaces it instead of throwing.
+                const auto config = data.config.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+                key.network = networkFingerprint(data.architecture, config, data.weights);
+            }
+            if (gainProbe || saturationProbe)
+            {
+                // The oversampled run's copies are the same network: they play the saturation
+                // probe beside the model's gain probe.
+                std::vector<nam::DSP*> copies;
+                for (auto& extra : model->extraInstances)
+                    copies.push_back(extra.get());
+                measureProbesOnce(key, dsp, copies, gainProbe, saturationProbe, model->makeupDb, model->saturationDb);
+                model->hasSaturation = saturationProbe;
+            }
+        }
+        catch (const std::exception& e)
+        {
+            return fail("Couldn't load this capture: " + juce::String::fromUTF8(e.what()));
         }
 
         data = nam::ModelFileData();

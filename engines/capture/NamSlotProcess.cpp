@@ -16,6 +16,19 @@ void NamSlot::prepare(double newRate, int maxBlockSize)
     // Optional input low-pass for experiments; off unless a usable cutoff is given. Read outside
     // the lock: the audio thread leaves its blocks unprocessed while preparation holds it.
     const double preLowPassHz = switchNumber(SwitchId::captureInputLowPassHz);
+    // A slot with a capture keeps a tracker set up for the new rate (made here, before the
+    // lock); an empty slot gets one with its first capture (installModel).
+    std::unique_ptr<WhistleTracker> tracker;
+    bool holdsCapture = false;
+    {
+        const juce::SpinLock::ScopedLockType hold(busyLock);
+        holdsCapture = active != nullptr || pending != nullptr;
+    }
+    if (noiseGuardsEnabled && holdsCapture)
+    {
+        tracker = std::make_unique<WhistleTracker>();
+        tracker->setUp(newRate > 0.0 && std::isfinite(newRate) ? newRate : sampleRate.load());
+    }
     {
         const juce::SpinLock::ScopedLockType hold(busyLock);
         if (newRate > 0.0 && std::isfinite(newRate))
@@ -40,9 +53,10 @@ void NamSlot::prepare(double newRate, int maxBlockSize)
             preLowPass[4] = static_cast<float>((1.0 - alpha) / (1.0 + alpha));
             preLowPassState[0] = preLowPassState[1] = 0.0f;
         }
-        if (noiseGuardsEnabled)
-            whistle.setUp(rate);
+        // Whatever tracker the slot had is for another rate or no capture: it goes.
+        std::swap(whistle, tracker);
     }
+    tracker.reset();
 
     // Allocation and warm-up happen outside the lock; the audio thread meanwhile finds no
     // active model and leaves its blocks as they come.
@@ -185,12 +199,12 @@ void NamSlot::process(float* x, int n, bool swapAllowed) noexcept
     else
         hissAutoCutoffHz = 0.0f;
 
-    if (whistle.isSetUp())
+    if (whistle != nullptr && whistle->isSetUp())
     {
         double squares = 0.0;
         for (int i = 0; i < n; ++i)
             squares += static_cast<double>(x[i]) * x[i];
-        whistle.addInputBlock(squares, n);
+        whistle->addInputBlock(squares, n);
     }
 
     // Blocks longer than the model was prepared for run in pieces that fit, so nothing past
@@ -200,7 +214,8 @@ void NamSlot::process(float* x, int n, bool swapAllowed) noexcept
         for (int start = 0; start < n; start += limit)
             runModel(*m, x + start, std::min(limit, n - start));
 
-    whistle.process(x, n, hiss.engaged());
+    if (whistle != nullptr)
+        whistle->process(x, n, hiss.engaged());
     busyLock.exit();
 }
 

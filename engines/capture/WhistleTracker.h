@@ -48,6 +48,7 @@ public:
     void setUp(double sampleRate);
 
     bool isSetUp() const noexcept { return fftSize > 0; }
+    double setUpRate() const noexcept { return rate; }
 
     // Audio thread, in place.
     void process(float* samples, int numSamples, bool limiterEngaged) noexcept;

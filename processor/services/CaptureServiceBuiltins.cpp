@@ -6,6 +6,10 @@
 #include "storage/FreshFiles.h"
 #include "storage/UserFolders.h"
 
+#include <system_error>
+#include <thread>
+#include <vector>
+
 namespace virn
 {
 // Only playing needs the built-in amps' captures, and loading them would be most of what building
@@ -42,20 +46,47 @@ void CaptureService::loadBuiltinAmpCaptures()
                                              { "ampcap_vega_nam", "vega" },
                                              { "ampcap_betelgeuse_nam", "betelgeuse" },
                                              { "ampcap_virivu_nam", "virivu" } };
-    for (int i = 0; i < 4; ++i)
-    {
+    const auto load = [this, &folder](int i) {
         size_t size = 0;
         const void* data = findEmbeddedResource(builtins[i].resource, size);
         if (data == nullptr || size == 0)
-            continue;
+            return;
         const auto file =
             writeFreshFile(folder, "virn-" + juce::String(builtins[i].tableName) + "-", ".nam", data, size);
         if (file == juce::File())
-            continue;
+            return;
         juce::String error;
         chain.builtinAmpSlots[i].loadCapture(error, file);
         file.deleteFile();
+    };
+    // Each capture goes to a slot of its own and the loads share nothing else (the probes'
+    // memory and the catalogue hold their own locks): the four load side by side, which is
+    // most of what the first preparation of a process waits for. A load that cannot finish
+    // leaves its slot empty, as a failed load does.
+    const auto loadQuietly = [&load](int i) noexcept {
+        try
+        {
+            load(i);
+        }
+        catch (...)
+        {
+        }
+    };
+    std::vector<std::thread> loads;
+    loads.reserve(4);
+    for (int i = 0; i < 4; ++i)
+    {
+        try
+        {
+            loads.emplace_back(loadQuietly, i);
+        }
+        catch (const std::system_error&)
+        {
+            loadQuietly(i); // no thread to spare: this one loads here
+        }
     }
+    for (auto& t : loads)
+        t.join();
 }
 
 } // namespace virn

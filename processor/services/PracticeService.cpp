@@ -37,12 +37,19 @@ LooperView PracticeService::getLooperView() const
     v.playFraction = looper.positionOut.load();
     v.undoReady = looper.undoReady.load();
     v.lengthSamples = looper.publishedLength();
-    v.capacity = looper.capacity;
+    v.capacity = looper.plannedCapacity();
     v.sampleRate = looper.sampleRate;
     return v;
 }
 
-void PracticeService::postLooperCommand(int command) { chain.looper.command.exchange(command); }
+// The take buffers are made the first time a take is asked for, here off the audio thread; the
+// other commands have nothing to act on before that.
+void PracticeService::postLooperCommand(int command)
+{
+    if (command == Looper::rec && !chain.looper.allocate())
+        return;
+    chain.looper.command.exchange(command);
+}
 
 juce::AudioBuffer<float> PracticeService::copyFinishedLoop() const
 {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <utility>
 
 namespace virn
@@ -20,12 +21,55 @@ constexpr uint32_t audioStoppedMs = 101;
 
 bool Looper::prepare(double rate)
 {
-    if (capacity != 0 && std::abs(rate - sampleRate) <= 1.0)
+    const std::lock_guard<std::mutex> hold(sizing);
+    plannedRate = rate;
+    // Nothing recorded yet: the buffers wait for the first take (allocate), so an instance
+    // whose looper is never used holds none.
+    if (capacity.load(std::memory_order_relaxed) == 0)
+    {
+        sampleRate = rate;
         return false;
+    }
+    if (std::abs(rate - sampleRate) <= 1.0)
+        return false;
+    makeBuffers(rate);
+    return true;
+}
+
+bool Looper::allocate()
+{
+    const std::lock_guard<std::mutex> hold(sizing);
+    if (capacity.load(std::memory_order_relaxed) != 0)
+        return true;
+    if (!(plannedRate > 0.0))
+        return false;
+    try
+    {
+        makeBuffers(plannedRate);
+    }
+    catch (const std::bad_alloc&)
+    {
+        for (auto& b : buffers)
+            std::vector<float>().swap(b);
+        take[0] = take[1] = spare[0] = spare[1] = nullptr;
+        return false;
+    }
+    return true;
+}
+
+int Looper::plannedCapacity() const noexcept
+{
+    const int c = capacity.load(std::memory_order_acquire);
+    return c != 0 ? c : int(60.0 * plannedRate);
+}
+
+void Looper::makeBuffers(double rate)
+{
+    capacity.store(0, std::memory_order_relaxed);
     sampleRate = rate;
-    capacity = int(60.0 * rate);
+    const int samples = int(60.0 * rate);
     for (auto& b : buffers)
-        b.assign(size_t(capacity), 0.0f);
+        b.assign(size_t(samples), 0.0f);
     take[0] = buffers[0].data();
     take[1] = buffers[1].data();
     spare[0] = buffers[2].data();
@@ -40,7 +84,8 @@ bool Looper::prepare(double rate)
     positionOut.store(0.0f);
     lengthOut.store(0.0f);
     undoReady.store(false);
-    return true;
+    // Release: an audio thread that sees the capacity sees the buffers and the state above.
+    capacity.store(samples, std::memory_order_release);
 }
 
 void Looper::finishRecording() noexcept
@@ -132,7 +177,8 @@ void Looper::takeCommand(int c) noexcept
 
 void Looper::process(float* const* work, int numChannels, int n, float levelDb, uint32_t nowMs) noexcept
 {
-    if (capacity == 0)
+    const int room = capacity.load(std::memory_order_acquire);
+    if (room == 0)
         return;
     const uint32_t last = processLastAudioMs.load(std::memory_order_relaxed);
     if (nowMs >= last || nowMs + 1000u < last)
@@ -148,7 +194,7 @@ void Looper::process(float* const* work, int numChannels, int n, float levelDb, 
         if (imported > 0)
         {
             beginTakeEdit();
-            length = std::min(imported, capacity);
+            length = std::min(imported, room);
             publishLength();
             position = 0;
             copyPending = false;
@@ -170,7 +216,7 @@ void Looper::process(float* const* work, int numChannels, int n, float levelDb, 
         {
             take[0][length] = left[i];
             take[1][length] = right[i];
-            if (++length >= capacity)
+            if (++length >= room)
             {
                 finishRecording();
                 break;
@@ -219,8 +265,9 @@ void Looper::process(float* const* work, int numChannels, int n, float levelDb, 
 
 bool Looper::importTake(const float* left, const float* right, int numSamples, int timeoutMs)
 {
-    if (capacity == 0 || left == nullptr)
+    if (left == nullptr || !allocate())
         return false;
+    const int room = capacity.load(std::memory_order_acquire);
     command.store(clear, std::memory_order_release);
     const uint32_t start = juce::Time::getMillisecondCounter();
     for (;;)
@@ -239,7 +286,7 @@ bool Looper::importTake(const float* left, const float* right, int numSamples, i
             return false;
         juce::Thread::sleep(2);
     }
-    const int count = std::clamp(numSamples, 0, capacity);
+    const int count = std::clamp(numSamples, 0, room);
     const float* r = right != nullptr ? right : left;
     std::copy(left, left + count, take[0]);
     std::copy(r, r + count, take[1]);
@@ -258,7 +305,7 @@ bool Looper::copyFinishedTake(float* left, float* right, int maxSamples, int& co
             return false;
         const int n = std::min(lengthPublished.load(std::memory_order_acquire), maxSamples);
         const int pair = currentTake.load(std::memory_order_acquire);
-        if (n < 1 || capacity < n)
+        if (n < 1 || capacity.load(std::memory_order_acquire) < n)
             return false;
         std::copy_n(buffers[2 * pair].data(), n, left);
         std::copy_n(buffers[2 * pair + 1].data(), n, right);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace virn
@@ -35,8 +36,18 @@ public:
         stopped = 4
     };
 
-    // Returns true when the buffers were made anew (and any loop lost).
+    // Off the audio thread. Sets the rate of the takes to come; buffers that already exist are
+    // made anew for a rate more than 1 Hz away (true: the loop is lost). A looper that has never
+    // been used stays without buffers and costs nothing.
     bool prepare(double rate);
+
+    // Off the audio thread (the page, before a REC or a loop import): makes the take buffers for
+    // the prepared rate unless they exist. Until then the audio thread skips the looper. False
+    // when there is no rate yet or no memory for them.
+    bool allocate();
+
+    // The samples a take holds, or will hold once allocated.
+    int plannedCapacity() const noexcept;
 
     // audio thread: n samples of C (1 or 2) work channels; `levelDb` is lpLevel; `nowMs` the
     // system millisecond clock.
@@ -72,7 +83,9 @@ public:
     static std::atomic<uint32_t> processLastAudioMs;
 
     double sampleRate = 48000.0;
-    int capacity = 0;
+    // 0 while the looper has no buffers: the audio thread then skips it. Stored last (release)
+    // when buffers are made.
+    std::atomic<int> capacity { 0 };
     int length = 0;
     int position = 0;
     bool copyPending = false;
@@ -85,6 +98,7 @@ public:
     float* spare[2] = { nullptr, nullptr };
 
 private:
+    void makeBuffers(double rate);
     void takeCommand(int c) noexcept;
     // audio thread: marks that the take's samples or its buffer are about to change, before
     // the change, so that a copy running on another thread sees it and starts again.
@@ -95,6 +109,9 @@ private:
     std::atomic<int> currentTake { 0 };            // which pair of buffers is the take (the other is the spare)
     std::atomic<int> lengthPublished { 0 };
     void startOverdub() noexcept;
+
+    std::mutex sizing; // prepare and allocate, never the audio thread
+    double plannedRate = 0.0;
 };
 
 } // namespace virn

@@ -15,6 +15,20 @@ ReverbStage::ReverbStage(ChainRenderer& r, dsp::ReverbEngine& c, dsp::LegacyReve
       freeze(resolveParam(resolver, "slFreeze")), bloom(resolveParam(resolver, "slShimBloom")),
       tlPingPong(resolveParam(resolver, "tlPingPong"))
 {
+    current.makeSectionsOnDemand();
+    legacyEngine.voice().makeSectionsOnDemand();
+}
+
+void ReverbStage::provideSections(bool shimmerOn, bool legacyEffects)
+{
+    if (!shimmerOn)
+        return;
+    const int style = shimmerStyle.load(std::memory_order_relaxed);
+    using Engine = dsp::ReverbEngine;
+    if (legacyEffects)
+        legacyEngine.voice().provideSections(Engine::sectionsForStyle(style == 6 ? 6 : 0, Engine::Voicing::legacy));
+    else
+        current.provideSections(Engine::sectionsForStyle(style, Engine::Voicing::current));
 }
 
 void ReverbStage::prepare(double sampleRate, int maxSubBlock)

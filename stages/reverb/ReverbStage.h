@@ -33,6 +33,12 @@ public:
     void clear() override;
     void legacyEffectsChanged(bool legacy) override;
 
+    // Off the audio thread, after every parameter push, with the shimmer switch's value and
+    // whether the rig plays the legacy effects: hands the engine the rig plays the sections the
+    // shimmer as set now plays, built here, so that switching it on never allocates on the audio
+    // thread. The engines hold only what the rig has asked for so far.
+    void provideSections(bool shimmerOn, bool legacyEffects);
+
     // Message thread, before rendering: the doubler whose output gain the reverb's input makes
     // up for while the doubler is (fading) on.
     void setDoubler(const Doubler* d) noexcept { doubler = d; }

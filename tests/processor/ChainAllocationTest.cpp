@@ -3,6 +3,7 @@
 #include "chain/ChainRenderer.h"
 #include "processor/VirnProcessor.h"
 
+#include "tests/processor/ProcessorTestSupport.h"
 #include "tests/support/AmpCaptureFiles.h"
 #include "tests/support/ChainTestParams.h"
 #include "tests/support/CountingAllocator.h"
@@ -119,6 +120,53 @@ TEST(ChainAllocation, TenSecondsThroughTheProcessorAllocateNothingAfterPrepare)
         seen = countedAllocations.load() - before;
     }
     EXPECT_EQ(seen, 0);
+}
+
+// The reverb holds its shimmer sections only once the shimmer asks for them. Switched on while
+// the audio runs, they are built where the switch arrives (the message thread's parameter push)
+// and taken over by the next block, which allocates nothing.
+TEST(ChainAllocation, ShimmerSwitchedOnLaterGetsItsSectionsOffTheAudioThread)
+{
+    using virn::dsp::ReverbEngine;
+    auto p = virn::test::makePrepared(48000.0, 256);
+    auto probe = virn::test::probe(*p);
+    virn::test::setPlain(*p, "slShimOn", 0.0f);
+    virn::test::pumpMessages(30);
+    auto& current = probe.reverbEngine();
+    auto& legacy = probe.legacyReverbEngine().voice();
+    const auto before = current.sectionsInPlace();
+    EXPECT_NE(before, ReverbEngine::sectionsOfVoicing(ReverbEngine::Voicing::current)) << "not every section";
+    EXPECT_EQ(legacy.sectionsInPlace() & ReverbEngine::sectionsForStyle(6, ReverbEngine::Voicing::legacy), 0u);
+
+    virn::test::setPlain(*p, "slOn", 1.0f);
+    virn::test::setPlain(*p, "slMix", 0.5f);
+    p->setShimStyle(6);
+    virn::test::setPlain(*p, "slShimOn", 1.0f);
+    virn::test::pumpMessages(50);
+
+    juce::AudioBuffer<float> buffer(2, 256);
+    juce::MidiBuffer midi;
+    long seen = 0;
+    {
+        const long start = countedAllocations.load();
+        CountAllocations counting;
+        for (int b = 0; b < 200; ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                    buffer.setSample(c, i, 0.3f * std::sin(0.01f * static_cast<float>(b * 256 + i)));
+            p->processBlock(buffer, midi);
+        }
+        seen = countedAllocations.load() - start;
+    }
+    const auto styleSix = ReverbEngine::sectionsForStyle(6, ReverbEngine::Voicing::current);
+    EXPECT_EQ(current.sectionsInPlace(), before | styleSix);
+    EXPECT_EQ(seen, 0);
+    // The legacy engine, which this rig does not play, was handed nothing: its first block
+    // takes nothing in.
+    float* channels[] = { buffer.getWritePointer(0), buffer.getWritePointer(1) };
+    legacy.processBlock(channels, 2, 256, virn::dsp::ReverbSettings {});
+    EXPECT_EQ(legacy.sectionsInPlace(), 0u);
 }
 
 // The capture amp on the audio thread: playing a capture, and taking a new one over while the

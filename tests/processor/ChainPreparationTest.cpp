@@ -51,6 +51,8 @@ TEST(ChainPreparation, LooperKeepsItsLoopOnlyAtTheSameRate)
 {
     auto p = test::makePrepared(48000.0, 256);
     auto& looper = test::probe(*p).looper();
+    EXPECT_TRUE(looper.buffers[0].empty()) << "no take buffers before the first take";
+    p->practice().postLooperCommand(Looper::rec);
     ASSERT_EQ(looper.buffers[0].size(), size_t(60 * 48000));
     EXPECT_TRUE(test::probe(*p->getChainB()).looper().buffers[0].empty()) << "only chain A has a looper";
     looper.buffers[0][100] = 0.5f;

@@ -96,7 +96,8 @@ TEST(PracticeToolsProcessor, EverythingRunningAllocatesNothing)
         test::setPlain(*p, id, value);
     player.command.store(dsp::PracticePlayer::playPause);
     auto& looper = test::probe(*p).looper();
-    looper.command.store(Looper::rec);
+    EXPECT_EQ(looper.capacity.load(), 0) << "an unused looper holds no take buffers";
+    p->practice().postLooperCommand(Looper::rec); // the page's road: the buffers are made here
 
     long allocations = 0;
     play(*p, 1.0, false, true, &allocations);
@@ -121,7 +122,7 @@ TEST(PracticeToolsProcessor, LooperNeverRecordsTheMetronome)
     test::setPlain(*p, "mtOn", 1.0f);
     test::setPlain(*p, "mtVol", 0.0f);
     auto& looper = test::probe(*p).looper();
-    looper.command.store(Looper::rec);
+    p->practice().postLooperCommand(Looper::rec);
     const auto heard = play(*p, 1.0, true);
     looper.command.store(Looper::rec);
     play(*p, 0.01, true);

@@ -180,3 +180,76 @@ TEST(ReverbEngineAudioThread, NoAllocationAndNoThreadStartAfterPrepare)
     EXPECT_EQ(virn::test::countedReleases.load() - releasesBefore, 0);
     EXPECT_EQ(threadCount(), threadsBefore);
 }
+
+// An engine on demand holds only the shimmer sections asked for: they are built where they are
+// asked for, put in place by the audio thread's next block without an allocation, and then play
+// exactly as in an engine that made every section at preparation, through the hand-over too.
+TEST(ReverbEngineAudioThread, SectionsOnDemandArriveWithoutAllocatingAndPlayAsPrepared)
+{
+    using virn::dsp::ReverbEngine;
+    constexpr double rate = 48000.0;
+    constexpr int block = 128;
+    auto full = std::make_unique<ReverbEngine>();
+    auto lean = std::make_unique<ReverbEngine>();
+    auto waiting = std::make_unique<ReverbEngine>();
+    lean->makeSectionsOnDemand();
+    waiting->makeSectionsOnDemand();
+    full->prepare(rate, block);
+    lean->prepare(rate, block);
+    waiting->prepare(rate, block);
+    EXPECT_EQ(full->sectionsInPlace(), ReverbEngine::sectionsOfVoicing(ReverbEngine::Voicing::current));
+    EXPECT_EQ(lean->sectionsInPlace(), 0u);
+
+    std::vector<float> a(2 * block), b(2 * block), c(2 * block);
+    long sample = 0;
+    long allocations = 0;
+    bool same = true, finite = true;
+    const auto run = [&](const virn::dsp::ReverbSettings& s, double seconds, bool quiet) {
+        for (int n = 0; n < int(seconds * rate) / block; ++n)
+        {
+            for (int i = 0; i < block; ++i, ++sample)
+            {
+                const float x = quiet ? 0.0f : signal(int(sample));
+                a[size_t(i)] = b[size_t(i)] = c[size_t(i)] = x;
+                a[size_t(block + i)] = b[size_t(block + i)] = c[size_t(block + i)] = 0.7f * x;
+            }
+            float* ca[] = { a.data(), a.data() + block };
+            float* cb[] = { b.data(), b.data() + block };
+            float* cc[] = { c.data(), c.data() + block };
+            full->processBlock(ca, 2, block, s);
+            const long before = virn::test::countedAllocations.load();
+            {
+                const virn::test::CountAllocations counting;
+                lean->processBlock(cb, 2, block, s);
+                waiting->processBlock(cc, 2, block, s);
+            }
+            allocations += virn::test::countedAllocations.load() - before;
+            same = same && a == b;
+            for (float v : c)
+                finite = finite && std::isfinite(v);
+        }
+    };
+
+    virn::dsp::ReverbSettings s;
+    s.shimmerOn = true;
+    s.shimmer = 0.8f;
+    s.mix = 0.5f;
+    s.shimmerStyle = 6;
+    lean->provideSections(ReverbEngine::sectionsForStyle(6, ReverbEngine::Voicing::current));
+    run(s, 0.5, false);
+    EXPECT_EQ(lean->sectionsInPlace(), ReverbEngine::sectionsForStyle(6, ReverbEngine::Voicing::current));
+    // A second style arrives while the first plays; a phrase, the gate closing and a new phrase
+    // through the hand-over.
+    lean->provideSections(ReverbEngine::sectionsForStyle(9, ReverbEngine::Voicing::current));
+    s.shimmerStyle = 9;
+    run(s, 0.4, false);
+    run(s, 0.7, true);
+    run(s, 0.4, false);
+    EXPECT_EQ(lean->sectionsInPlace(), ReverbEngine::sectionsForStyle(6, ReverbEngine::Voicing::current)
+                                           | ReverbEngine::sectionsForStyle(9, ReverbEngine::Voicing::current));
+    EXPECT_TRUE(same) << "an engine on demand plays as one that made every section";
+    EXPECT_EQ(allocations, 0);
+    // Never asked for: the core plays alone, finite, and nothing is made on the audio thread.
+    EXPECT_EQ(waiting->sectionsInPlace(), 0u);
+    EXPECT_TRUE(finite);
+}

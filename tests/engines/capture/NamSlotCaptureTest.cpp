@@ -3,9 +3,14 @@
 #include "engines/capture/CaptureProbes.h"
 #include "engines/capture/NamSlot.h"
 #include "engines/capture/ResampleLatency.h"
+#include "model/loader.h"
+#include "model/model_file.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include <cmath>
@@ -242,6 +247,34 @@ TEST_F(CaptureFiles, ExtraInstancesComeAllOrNone)
     EXPECT_EQ(p.model->oversamplingFactor, 0);
 }
 
+// A whistle tracker holds large buffers: only a slot with noise guards that holds a capture has
+// one, set up for the rate the slot is prepared at.
+TEST_F(CaptureFiles, OnlyASlotWithACaptureHasAWhistleTracker)
+{
+    const auto file = fakes::writeScaleCapture(dir, "whistle.nam", "{\"gain\": 1.0}");
+    NamSlot slot, unguarded;
+    slot.noiseGuardsEnabled = true;
+    for (auto* s : { &slot, &unguarded })
+    {
+        s->maxExtraInstances = 0;
+        s->prepare(48000.0, 128);
+    }
+    EXPECT_EQ(slot.whistle, nullptr);
+    juce::String error;
+    slot.loadCapture(error, file);
+    ASSERT_TRUE(error.isEmpty()) << error;
+    ASSERT_NE(slot.whistle, nullptr);
+    EXPECT_TRUE(slot.whistle->isSetUp());
+    EXPECT_EQ(slot.whistle->setUpRate(), 48000.0);
+    slot.prepare(96000.0, 128);
+    ASSERT_NE(slot.whistle, nullptr);
+    EXPECT_EQ(slot.whistle->setUpRate(), 96000.0);
+    EXPECT_EQ(slot.whistle->getFftSize(), 32768);
+    unguarded.loadCapture(error, file);
+    ASSERT_TRUE(error.isEmpty()) << error;
+    EXPECT_EQ(unguarded.whistle, nullptr);
+}
+
 TEST_F(CaptureFiles, ProbesOfALinearModel)
 {
     NamSlot slot;
@@ -374,6 +407,64 @@ juce::String repeated(const juce::String& piece, int times)
         s += one;
     return juce::String(s);
 }
+// A clipper whose reset keeps a trace of what it played: a bias that grows with every sample
+// through it, so that its passes depend on what ran before them.
+class RememberingModel : public nam::DSP
+{
+public:
+    RememberingModel() : nam::DSP(1, 1, 48000.0) {}
+    void process(float** input, float** output, int n) override
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            output[0][i] = std::tanh(3.0f * input[0][i]) + bias;
+            bias += 1e-6f * std::abs(input[0][i]);
+        }
+    }
+    float bias = 0.0f;
+};
+
+// The saturation probe's passes played side by side on copies of one network give exactly what
+// they give one after the other on the network itself: on a memoryless clipper and on the real
+// capture's network (whose resets refill its histories with the settled input). Copies that carry
+// state through a reset are refused and leave the result alone.
+TEST(CaptureProbes, PassesOnCopiesGiveWhatTheModelGives)
+{
+    ClipperModel model(3.0f), a(3.0f), b(3.0f), c(3.0f);
+    float alone[virn::kSaturationPoints], onCopies[virn::kSaturationPoints];
+    virn::measureSaturationDepth(model, 48000.0, 256, alone);
+    ASSERT_TRUE(virn::measureSaturationDepthOnCopies({ &a, &b, &c }, 48000.0, 256, onCopies));
+    for (int i = 0; i < virn::kSaturationPoints; ++i)
+        EXPECT_EQ(onCopies[i], alone[i]) << i;
+
+    RememberingModel r1, r2;
+    float untouched[virn::kSaturationPoints];
+    std::fill(std::begin(untouched), std::end(untouched), -99.0f);
+    EXPECT_FALSE(virn::measureSaturationDepthOnCopies({ &r1, &r2 }, 48000.0, 256, untouched));
+    EXPECT_EQ(untouched[0], -99.0f);
+
+    const std::filesystem::path real =
+        std::filesystem::path(VIRN_TESTDATA_DIR) / "captures" / "pantheon-od1-bal-up-a1.nam";
+    if (!std::filesystem::exists(real))
+        GTEST_SKIP() << "no real capture at " << real;
+    nam::ModelFileData data;
+    auto network = nam::load_model_file(real, data, nam::kLoadFlagOverrideWarmUpDefault);
+    ASSERT_NE(network, nullptr);
+    std::vector<std::unique_ptr<nam::DSP>> copies;
+    std::vector<nam::DSP*> pointers;
+    for (int i = 0; i < 3; ++i)
+    {
+        copies.push_back(nam::create_model(data, nam::kLoadFlagOverrideWarmUpDefault));
+        pointers.push_back(copies.back().get());
+    }
+    network->reset_and_warm_up(48000.0, 128);
+    float realAlone[virn::kSaturationPoints], realOnCopies[virn::kSaturationPoints];
+    virn::measureSaturationDepth(*network, 48000.0, 128, realAlone);
+    ASSERT_TRUE(virn::measureSaturationDepthOnCopies(pointers, 48000.0, 128, realOnCopies));
+    for (int i = 0; i < virn::kSaturationPoints; ++i)
+        EXPECT_EQ(realOnCopies[i], realAlone[i]) << i;
+}
+
 } // namespace
 
 // Capture files made to crash the program (nesting far deeper than the stack allows for a

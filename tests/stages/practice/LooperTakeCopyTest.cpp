@@ -22,7 +22,11 @@ struct Driven
     Looper looper;
     std::vector<float> left = std::vector<float>(block), right = std::vector<float>(block);
 
-    Driven() { looper.prepare(rate); }
+    Driven()
+    {
+        looper.prepare(rate);
+        looper.allocate();
+    }
 
     void run(int blocks, float input, int command = Looper::none)
     {

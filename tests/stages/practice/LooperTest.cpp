@@ -22,7 +22,11 @@ struct Rig
     long long clock = 0; // samples fed so far
     std::vector<float> left, right;
 
-    Rig() { looper->prepare(kRate); }
+    Rig()
+    {
+        looper->prepare(kRate);
+        looper->allocate();
+    }
 
     static float source(long long i) { return float(0.001 * double(i % 10007) / 10007.0 + 0.01); }
 
@@ -82,6 +86,7 @@ TEST(Looper, ShortTakeFadesAndTinyTakeDoesNot)
     {
         Looper l;
         l.prepare(kRate);
+        ASSERT_TRUE(l.allocate());
         for (int i = 0; i < c.length; ++i)
             l.take[0][i] = l.take[1][i] = 1.0f;
         l.length = c.length;
@@ -177,12 +182,15 @@ TEST(Looper, ImportedLoopStartsStopped)
 TEST(Looper, RePrepareKeepsTheLoopOnlyAtTheSameRate)
 {
     Looper l;
-    EXPECT_TRUE(l.prepare(kRate));
+    EXPECT_FALSE(l.prepare(kRate));
+    EXPECT_EQ(l.capacity.load(), 0) << "no buffers before the first take";
+    EXPECT_EQ(l.plannedCapacity(), int(60 * kRate));
+    ASSERT_TRUE(l.allocate());
     l.take[0][7] = 0.25f;
     EXPECT_FALSE(l.prepare(kRate + 0.5));
     EXPECT_EQ(l.take[0][7], 0.25f);
     EXPECT_TRUE(l.prepare(44100.0));
-    EXPECT_EQ(l.capacity, int(60 * 44100));
+    EXPECT_EQ(l.capacity.load(), int(60 * 44100));
     EXPECT_EQ(l.take[0][7], 0.0f);
 }
 

@@ -1,0 +1,160 @@
+// How much memory one instance of the program holds: the resident set a processor (chain A with
+// its chain B) adds when it is built with the default rig, prepared at a rate and played for two
+// seconds, the way a host adds an instance to a session.
+//
+// Every figure comes from a child process of its own (this program started again), so that what
+// one rate left in the allocator does not lower the next:
+//   MB_first    resident growth for the first instance of the process (it also pays for what a
+//               process shares between its instances: tables, the factory rig list)
+//   MB_instance resident growth for a second instance built beside the first: what every further
+//               instance in a session costs
+//   of_budget   MB_instance over the budget of that rate (130 MB at 48 kHz, 200 MB at 96 kHz)
+//   of_machine  MB_instance over the machine's memory, read in the same run
+// The time column is the wall time of the child's two builds, for reference only.
+#include <benchmark/benchmark.h>
+
+#include "bench/BlockBenchSupport.h"
+#include "processor/VirnProcessor.h"
+
+#include <juce_events/juce_events.h>
+
+#include <malloc.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace
+{
+constexpr const char* childFlag = "--footprint-child=";
+constexpr int benchBlock = 256;
+
+// A /proc/self/status or /proc/meminfo field in kB, as megabytes.
+double procFieldMb(const char* file, const char* field)
+{
+    std::ifstream in(file);
+    std::string line;
+    const auto length = std::strlen(field);
+    while (std::getline(in, line))
+        if (line.compare(0, length, field) == 0)
+            return std::strtod(line.c_str() + length, nullptr) / 1024.0;
+    return 0.0;
+}
+
+double residentMb()
+{
+    malloc_trim(0); // what was freed is not held by the instance
+    return procFieldMb("/proc/self/status", "VmRSS:");
+}
+
+void playSeconds(virn::VirnProcessor& p, double rate, double seconds)
+{
+    juce::AudioBuffer<float> buffer(2, benchBlock);
+    juce::MidiBuffer midi;
+    double phase = 0.0;
+    const double step = 2.0 * 3.14159265358979 * 110.0 / rate;
+    for (int b = 0; b < static_cast<int>(seconds * rate / benchBlock); ++b)
+    {
+        for (int i = 0; i < benchBlock; ++i, phase += step)
+        {
+            const float x = 0.3f * float(std::sin(phase));
+            buffer.setSample(0, i, x);
+            buffer.setSample(1, i, x);
+        }
+        p.processBlock(buffer, midi);
+    }
+}
+
+std::unique_ptr<virn::VirnProcessor> buildInstance(double rate)
+{
+    auto p = std::make_unique<virn::VirnProcessor>(false);
+    p->setPlayConfigDetails(2, 2, rate, benchBlock);
+    p->prepareToPlay(rate, benchBlock);
+    playSeconds(*p, rate, 2.0);
+    // What the message thread has to do after a build (retired models, posted loads) is done.
+    for (int i = 0; i < 20; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    return p;
+}
+
+int runChild(double rate)
+{
+    const juce::ScopedJuceInitialiser_GUI framework;
+    const auto start = std::chrono::steady_clock::now();
+    const double base = residentMb();
+    auto first = buildInstance(rate);
+    const double afterFirst = residentMb();
+    auto second = buildInstance(rate);
+    const double afterSecond = residentMb();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("first=%.3f\ninstance=%.3f\nseconds=%.6f\n", afterFirst - base, afterSecond - afterFirst, seconds);
+    return 0;
+}
+
+std::map<juce::String, double> childFigures(double rate)
+{
+    juce::ChildProcess child;
+    const auto self = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName();
+    std::map<juce::String, double> figures;
+    if (!child.start(juce::StringArray { self, childFlag + juce::String(static_cast<int>(rate)) },
+                     juce::ChildProcess::wantStdOut))
+        return figures;
+    const auto output = child.readAllProcessOutput();
+    child.waitForProcessToFinish(600000);
+    for (const auto& line : juce::StringArray::fromLines(output))
+        if (line.containsChar('='))
+            figures[line.upToFirstOccurrenceOf("=", false, false).trim()] =
+                line.fromFirstOccurrenceOf("=", false, false).getDoubleValue();
+    return figures;
+}
+
+void instanceFootprint(benchmark::State& state)
+{
+    const double rate = static_cast<double>(state.range(0));
+    const double budget = rate > 60000.0 ? 200.0 : 130.0;
+    double first = 0.0, instance = 0.0;
+    for (auto _ : state)
+    {
+        auto f = childFigures(rate);
+        if (f.count("instance") == 0)
+        {
+            state.SkipWithError("the child process gave no figures");
+            return;
+        }
+        state.SetIterationTime(f["seconds"]);
+        first += f["first"];
+        instance += f["instance"];
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["MB_first"] = first / n;
+    state.counters["MB_instance"] = instance / n;
+    state.counters["of_budget"] = instance / n / budget;
+    if (const double machine = procFieldMb("/proc/meminfo", "MemTotal:"); machine > 0.0)
+        state.counters["of_machine"] = instance / n / machine;
+}
+} // namespace
+
+BENCHMARK(instanceFootprint)->Arg(48000)->Arg(96000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::strncmp(argv[1], childFlag, std::strlen(childFlag)) == 0)
+        return runChild(std::atof(argv[1] + std::strlen(childFlag)));
+
+    // The figures must not follow the machine's own user settings (a default rig of the user's):
+    // the program runs on a scratch user folder, its children too.
+    const auto run = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                         .getChildFile("virn-footprint-bench")
+                         .getChildFile(juce::Uuid().toString());
+    run.getChildFile("user").createDirectory();
+    setenv("HOME", run.getFullPathName().toRawUTF8(), 1);
+    setenv("VIRN_USER_DIR", run.getChildFile("user").getFullPathName().toRawUTF8(), 1);
+    const int result = virn::bench::runBenchmarksWithJuce(argc, argv);
+    run.deleteRecursively();
+    return result;
+}

@@ -1,0 +1,121 @@
+// What the default rig costs while nobody plays: the whole processor (chain A with its chain B)
+// at 48 kHz, block 128, on exact silence after five seconds of it (every stage that may sleep
+// has had the time to), beside the same rig on a 110 Hz sine.
+//
+//   rt_load   the share of one core the block takes (bench/RealTimeLoad.h), which is the share
+//             of the machine's peak this measure reports
+//   vs_played (the silent cases) rt_load on silence over rt_load of the same rig played, both
+//             measured in this run
+#include <benchmark/benchmark.h>
+
+#include "bench/BlockBenchSupport.h"
+#include "processor/VirnProcessor.h"
+
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace
+{
+constexpr double benchRate = 48000.0;
+constexpr int benchBlock = 128;
+
+std::unique_ptr<virn::VirnProcessor> preparedDefaultRig()
+{
+    auto p = std::make_unique<virn::VirnProcessor>(false);
+    p->setPlayConfigDetails(2, 2, benchRate, benchBlock);
+    p->prepareToPlay(benchRate, benchBlock);
+    return p;
+}
+
+// Seconds of one block of the given kind, averaged over `blocks` after `warmUpSeconds`.
+double blockSeconds(virn::VirnProcessor& p, bool silent, double warmUpSeconds, int blocks)
+{
+    juce::AudioBuffer<float> buffer(2, benchBlock);
+    juce::MidiBuffer midi;
+    double phase = 0.0;
+    const double step = 2.0 * 3.14159265358979 * 110.0 / benchRate;
+    const auto fill = [&] {
+        for (int i = 0; i < benchBlock; ++i, phase += step)
+        {
+            const float x = silent ? 0.0f : 0.3f * float(std::sin(phase));
+            buffer.setSample(0, i, x);
+            buffer.setSample(1, i, x);
+        }
+    };
+    for (int b = 0; b < static_cast<int>(warmUpSeconds * benchRate / benchBlock); ++b)
+    {
+        fill();
+        p.processBlock(buffer, midi);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (int b = 0; b < blocks; ++b)
+    {
+        fill();
+        p.processBlock(buffer, midi);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / blocks;
+}
+
+void defaultRig(benchmark::State& state, bool silent)
+{
+    auto p = preparedDefaultRig();
+    const double blockDuration = benchBlock / benchRate;
+    // The reference of the same run: the rig played, on a processor of its own.
+    double played = 0.0;
+    if (silent)
+    {
+        auto reference = preparedDefaultRig();
+        played = blockSeconds(*reference, false, 1.0, 2000) / blockDuration;
+    }
+    juce::AudioBuffer<float> buffer(2, benchBlock);
+    juce::MidiBuffer midi;
+    double phase = 0.0;
+    const double step = 2.0 * 3.14159265358979 * 110.0 / benchRate;
+    const auto play = [&] {
+        for (int i = 0; i < benchBlock; ++i, phase += step)
+        {
+            const float x = silent ? 0.0f : 0.3f * float(std::sin(phase));
+            buffer.setSample(0, i, x);
+            buffer.setSample(1, i, x);
+        }
+        p->processBlock(buffer, midi);
+    };
+    for (int b = 0; b < static_cast<int>((silent ? 5.0 : 1.0) * benchRate / benchBlock); ++b)
+        play();
+    const virn::bench::RealTimeLoad load;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+    {
+        play();
+        benchmark::DoNotOptimize(buffer.getReadPointer(0)[benchBlock - 1]);
+    }
+    load.report(state, benchBlock, benchRate);
+    if (silent && played > 0.0 && state.iterations() > 0)
+    {
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.counters["vs_played"] = wall / double(state.iterations()) / blockDuration / played;
+    }
+}
+
+void defaultRigOnSilence(benchmark::State& state) { defaultRig(state, true); }
+void defaultRigPlayed(benchmark::State& state) { defaultRig(state, false); }
+} // namespace
+
+BENCHMARK(defaultRigPlayed)->Unit(benchmark::kMicrosecond);
+BENCHMARK(defaultRigOnSilence)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    // The figures must not follow the machine's own user settings (a default rig of the user's).
+    const auto run = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                         .getChildFile("virn-silence-bench")
+                         .getChildFile(juce::Uuid().toString());
+    run.getChildFile("user").createDirectory();
+    setenv("HOME", run.getFullPathName().toRawUTF8(), 1);
+    setenv("VIRN_USER_DIR", run.getChildFile("user").getFullPathName().toRawUTF8(), 1);
+    const int result = virn::bench::runBenchmarksWithJuce(argc, argv);
+    run.deleteRecursively();
+    return result;
+}
