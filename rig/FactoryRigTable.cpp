@@ -339,7 +339,8 @@ std::vector<FactoryRig> buildTable()
             { "ncSqueeze", 0.45f }, { "ncAttack", 0.2f }, { "tlTime", 260 }, { "tlMix", 0.15f } },
           0, 0, bassmanBrightCrunch8, nullptr, false, noIrs, nullptr },
         { "COMET DUST", "Jumped Bassman-style crunch with a sparkle of ORBIT chorus, matched cab",
-          { { "ampModel", 3 }, { "puOn", 0 }, { "orOn", 1 }, { "orMix", 0.3f } },
+          // The chorus in the effects loop, after the amp, where it plays in stereo.
+          { { "ampModel", 3 }, { "puOn", 0 }, { "orOn", 1 }, { "orMix", 0.3f }, { "fxLoop", 1 } },
           -1, -1, bassmanJumpedCrunch7, nullptr, false, matched("VIRN Match - Comet Dust (VIRN original, CC0).wav"), nullptr },
         { "EVENT HORIZON", "ZOZEROZOVO wall of gain behind the input gate, tight boost, small studio, matched cab",
           { { "ampModel", 2 }, { "ampGain", 8 }, { "puOn", 1 }, { "puDrive", 0 }, { "puTight", 1 }, { "hzOn", 0 },

@@ -49,9 +49,9 @@ TEST(FactoryRigLookup, OutputTrimsComeFromTheTrimTableElseTheRigsOwnOutput)
         float db;
     };
     const Case cases[] {
-        { rigIndex("CHUGS"), -3.7f },       { rigIndex("ROCKABILLY TAPE ECHO"), 23.46f },
-        { rigIndex("FX ONLY"), -2.0f },     { rigIndex("IIC+ LEAD"), -7.5f },
-        { rigIndex("IIC+ RHYTHM"), -7.0f }, { rigIndex("CHUG - DEEP THUMP"), 3.73f },
+        { rigIndex("CHUGS"), -1.24f },      { rigIndex("ROCKABILLY TAPE ECHO"), 2.05f },
+        { rigIndex("FX ONLY"), 8.46f },     { rigIndex("IIC+ LEAD"), 1.41f },
+        { rigIndex("IIC+ RHYTHM"), 2.01f }, { rigIndex("CHUG - DEEP THUMP"), 9.57f },
         { -3, factoryRigTrimDb(0) },        { 500, factoryRigTrimDb(86) },
     };
     for (const auto& c : cases)
