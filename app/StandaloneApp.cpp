@@ -9,7 +9,10 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "app/QuitSignals.h"
 #include "app/RigFileHandover.h"
+#include "storage/SettingsFileCheck.h"
+#include "storage/UserFolders.h"
 #include "ui/editor/CommandLineFiles.h"
 
 #include <cstdio>
@@ -26,6 +29,15 @@ public:
         options.applicationName = "VIRN Rig Player";
         options.filenameSuffix = ".settings";
         options.osxLibrarySubFolder = "Application Support";
+#if JUCE_LINUX || JUCE_BSD
+        // In the XDG config folder; earlier builds kept it in ~/.VIRN Rig Player, and the audio
+        // set-up a player made there comes along once.
+        options.folderName = configFolder().getFullPathName();
+        adoptEarlierFile(options.getDefaultFile(), juce::File::getSpecialLocation(juce::File::userHomeDirectory)
+                                                       .getChildFile(".VIRN Rig Player")
+                                                       .getChildFile("VIRN Rig Player.settings"));
+#endif
+        keepSettingsFileOnlyIfReadable(options);
         appProperties.setStorageParameters(options);
     }
 
@@ -36,7 +48,7 @@ public:
     }
 
     const juce::String getApplicationName() override { return "VIRN Rig Player"; }
-    const juce::String getApplicationVersion() override { return "1.76.51.0"; }
+    const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
     // The framework's own hand-over would lose the file on Linux; RigFileHandover does it.
     bool moreThanOneInstanceAllowed() override { return true; }
 
@@ -51,15 +63,23 @@ public:
                 quit();
                 return;
             }
-            handover.listen([this](const juce::String& line) { anotherInstanceStarted(line); });
         }
+        // Every first instance listens, also one started without a file, so that a later start
+        // with a rig file hands it over instead of opening a second player.
+        handover.listen([this](const juce::String& line) { anotherInstanceStarted(line); });
         openFiles(commandLine);
+        // From here on a SIGTERM or SIGINT quits as the window's close does: state saved, exit 0.
+        quitSignals = std::make_unique<QuitSignals>([this] { systemRequestedQuit(); });
 
+        // No device set up yet: the first run of this user.
+        const bool firstRun = !appProperties.getUserSettings()->containsKey("audioSetup");
         mainWindow = createWindow();
         if (mainWindow != nullptr)
         {
             mainWindow->setVisible(true);
             reportAudioDevice(mainWindow->getPluginHolder());
+            if (firstRun)
+                leadToAudioSetUp(*mainWindow->getPluginHolder());
         }
         else
         {
@@ -70,6 +90,7 @@ public:
 
     void shutdown() override
     {
+        quitSignals = nullptr;
         pluginHolder = nullptr;
         mainWindow = nullptr;
         appProperties.saveIfNeeded();
@@ -96,6 +117,34 @@ public:
     }
 
 private:
+    // A settings file the framework could not read safely (someone else's, or damaged) is moved
+    // aside, kept as it was, and the program starts with its default settings; where it can not
+    // be moved, the program starts with its defaults and saves none over it.
+    static void keepSettingsFileOnlyIfReadable(juce::PropertiesFile::Options& options)
+    {
+        const auto file = options.getDefaultFile();
+        const auto why = checkSettingsFile(file);
+        if (why.isEmpty())
+            return;
+        if (const auto kept = setAsideRefusedFile(file); kept != juce::File())
+        {
+            std::fprintf(stderr,
+                         "VIRN Rig Player: the settings file %s %s; it is kept as %s, and the program starts with "
+                         "its default settings.\n",
+                         file.getFullPathName().toRawUTF8(), why.toRawUTF8(), kept.getFullPathName().toRawUTF8());
+        }
+        else
+        {
+            std::fprintf(stderr,
+                         "VIRN Rig Player: the settings file %s %s and could not be moved aside; the program "
+                         "starts with its default settings and saves none.\n",
+                         file.getFullPathName().toRawUTF8(), why.toRawUTF8());
+            options.filenameSuffix = ".settings-unread";
+            options.doNotSave = true;
+        }
+        std::fflush(stderr);
+    }
+
     // Every start begins from the processor's default rig: the holder would restore the last
     // run's "filterState" while it builds, so the key is held back until it has.
     template <typename Make> auto withoutStoredState(Make&& make)
@@ -136,8 +185,20 @@ private:
     {
         for (const auto& path : ui::findCommandLineFiles(commandLine))
             std::printf("VIRN Rig Player: opening %s\n", path.toRawUTF8());
+        for (const auto& path : ui::findMissingCommandLineFiles(commandLine))
+            std::printf("VIRN Rig Player: not found: %s\n", path.toRawUTF8());
         std::fflush(stdout);
         ui::virnStandaloneOpenFiles(commandLine);
+    }
+
+    // The first run opens the framework's audio settings over the editor: the device, its
+    // input channels and the input mute in one place. The input stays muted, as the framework
+    // keeps it against feedback, until the player unmutes it there or on the bar.
+    static void leadToAudioSetUp(juce::StandalonePluginHolder& holder)
+    {
+        std::printf("VIRN Rig Player: first run, opening the audio settings (device, input, input mute)\n");
+        std::fflush(stdout);
+        holder.showAudioSettingsDialog();
     }
 
     // A clear word when the machine has no audio device, so that a silent start says why.
@@ -158,6 +219,7 @@ private:
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
     RigFileHandover handover;
+    std::unique_ptr<QuitSignals> quitSignals;
 };
 
 } // namespace virn

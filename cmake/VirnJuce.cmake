@@ -82,7 +82,9 @@ function(virn_add_program)
     JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1
     JUCE_ALSA=1
     JUCE_JACK=1
-    JUCE_MODAL_LOOPS_PERMITTED=1)
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    # Practice songs may be MP3 files; Ogg Vorbis and FLAC readers are on by default.
+    JUCE_USE_MP3AUDIOFORMAT=1)
   target_link_libraries(VirnRigPlayer
     PRIVATE
       juce::juce_audio_utils

@@ -41,6 +41,7 @@ ContainerModel::ContainerModel(std::vector<Submodel> submodels_, double expected
                                      + std::to_string(m.get_out_channels())
                                      + " output channels; a container's submodels must have 1 of each");
     }
+    stale = std::make_unique<std::atomic<bool>[]>(submodels.size());
     active_index.store(submodels.size() - 1, std::memory_order_release);
 }
 
@@ -48,7 +49,9 @@ void ContainerModel::warm_up() { submodels[get_active_index()].model->warm_up();
 
 void ContainerModel::process(float** input, float** output, int num_frames)
 {
-    submodels[active_index.load(std::memory_order_acquire)].model->process(input, output, num_frames);
+    const size_t i = active_index.load(std::memory_order_acquire);
+    stale[i].store(true, std::memory_order_relaxed);
+    submodels[i].model->process(input, output, num_frames);
 }
 
 int ContainerModel::warm_up_samples() const { return submodels[get_active_index()].model->warm_up_samples(); }
@@ -59,8 +62,11 @@ void ContainerModel::Reset(double sample_rate, int max_buffer_size_)
     processing_sample_rate = sample_rate;
     processing_rate_known = true;
     DSP::set_max_buffer_size(max_buffer_size_);
-    for (auto& s : submodels)
-        s.model->Reset(sample_rate, max_buffer_size_);
+    for (size_t i = 0; i < submodels.size(); ++i)
+    {
+        submodels[i].model->Reset(sample_rate, max_buffer_size_);
+        stale[i].store(false, std::memory_order_relaxed);
+    }
 }
 
 void ContainerModel::set_warm_up_on_reset(bool value)
@@ -78,17 +84,39 @@ void ContainerModel::set_max_buffer_size(int max_buffer_size_)
         s.model->set_max_buffer_size(max_buffer_size_);
 }
 
-void ContainerModel::set_slim_value(double value)
+size_t ContainerModel::candidate_for(double value) const
 {
-    size_t candidate = submodels.size() - 1;
     for (size_t i = 0; i < submodels.size(); ++i)
         if (submodels[i].max_value > value)
-        {
-            candidate = i;
-            break;
-        }
+            return i;
+    return submodels.size() - 1;
+}
+
+void ContainerModel::refresh(size_t i)
+{
+    if (!stale[i].load(std::memory_order_acquire))
+        return;
+    std::lock_guard<std::mutex> lock(switch_mutex);
+    const double rate = processing_rate_known ? processing_sample_rate : get_expected_sample_rate();
+    submodels[i].model->Reset(rate, get_max_buffer_size());
+    stale[i].store(false, std::memory_order_release);
+}
+
+void ContainerModel::set_slim_value(double value)
+{
+    const size_t candidate = candidate_for(value);
+    const size_t previous = active_index.load(std::memory_order_acquire);
+    if (candidate == previous)
+        return;
+    refresh(candidate); // a throw leaves the active submodel as it was
+    active_index.store(candidate, std::memory_order_release);
+}
+
+void ContainerModel::prepare_slim_value(double value)
+{
+    const size_t candidate = candidate_for(value);
     if (candidate != active_index.load(std::memory_order_acquire))
-        active_index.store(candidate, std::memory_order_release);
+        refresh(candidate);
 }
 
 std::vector<double> ContainerModel::slim_breakpoints() const

@@ -3,9 +3,9 @@
 // size, of which one runs at a time, chosen by a value between 0 and 1.
 //
 // Every submodel is prepared (sized, reset and warmed up) by the container's Reset, off the audio
-// thread, so that a size change on the audio thread is only an atomic switch: no lock, no
-// allocation, no reset there. A submodel chosen again resumes from the state it had when it was
-// left (or from its warmed-up state).
+// thread. A submodel that has played and is chosen again is reset first, under the switch mutex,
+// so that it never resumes the history it was left with; prepare_slim_value does that off the
+// audio thread beforehand, so that a switch made there is only an atomic store.
 
 #include <atomic>
 #include <memory>
@@ -41,15 +41,21 @@ public:
     void set_warm_up_on_reset(bool warm_up_on_reset) override;
     void set_max_buffer_size(int max_buffer_size) override;
 
-    // Any thread, audio thread included: lock-free and allocation-free.
+    // Any thread; on the audio thread lock-free and allocation-free for a size prepared before.
     void set_slim_value(double value) override;
+    void prepare_slim_value(double value) override;
     std::vector<double> slim_breakpoints() const override;
 
     size_t get_active_index() const { return active_index.load(std::memory_order_acquire); }
     const std::vector<Submodel>& get_submodels() const { return submodels; }
 
 private:
+    size_t candidate_for(double value) const;
+    // Resets submodel i when it holds an old history; switch_mutex is taken only then.
+    void refresh(size_t i);
+
     std::vector<Submodel> submodels;
+    std::unique_ptr<std::atomic<bool>[]> stale; // per submodel: it processed audio since its last reset
     std::atomic<size_t> active_index { 0 };
     std::mutex switch_mutex; // serialises Reset and sizing calls made off the audio thread
 };

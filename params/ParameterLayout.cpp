@@ -2,6 +2,7 @@
 
 #include "params/ParameterChoices.h"
 #include "params/ParameterIds.h"
+#include "params/ParameterText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -24,9 +25,18 @@ float skewForCentre(float start, float end, float centre)
 void addFloatParameter(ParameterList& list, const juce::String& id, const juce::String& name,
                        juce::NormalisableRange<float> range, float defaultValue, const juce::String& unitLabel)
 {
-    list.push_back(
-        std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { id, 1 }, name, range, defaultValue,
-                                                    juce::AudioParameterFloatAttributes().withLabel(unitLabel)));
+    // The text carries the unit too: value pop-ups and hosts that show the text alone still read it.
+    auto attributes = juce::AudioParameterFloatAttributes()
+                          .withLabel(unitLabel)
+                          .withStringFromValueFunction([range, unitLabel](float value, int maximumLength) {
+                              const auto text = parameterValueText(value, range, unitLabel);
+                              return maximumLength > 0 ? text.substring(0, maximumLength) : text;
+                          })
+                          .withValueFromStringFunction([range, unitLabel](const juce::String& text) {
+                              return parameterTextValue(text, range, unitLabel);
+                          });
+    list.push_back(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { id, 1 }, name, range, defaultValue,
+                                                               attributes));
 }
 
 void addBoolParameter(ParameterList& list, const juce::String& id, const juce::String& name, bool defaultValue)

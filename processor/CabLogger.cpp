@@ -1,6 +1,8 @@
 #include "processor/CabLogger.h"
 
 #include "processor/IrStateLine.h"
+#include "processor/UpdateVersion.h"
+#include "storage/UserFolders.h"
 
 namespace virn
 {
@@ -23,7 +25,7 @@ int plainInt(const VirnProcessor& p, const char* id)
 
 juce::File VirnProcessor::CabLogger::logFile()
 {
-    return juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("Library/Logs/VIRN-cab.log");
+    return stateFolder().getChildFile("Logs").getChildFile("VIRN-cab.log");
 }
 
 juce::File VirnProcessor::CabLogger::oldLogFile() { return logFile().getSiblingFile("VIRN-cab.old.log"); }
@@ -32,7 +34,8 @@ juce::String VirnProcessor::CabLogger::header() const
 {
     const auto wrapper = owner.wrapperType;
     juce::String host = juce::PluginHostType().getHostDescription();
-    return "VIRN v1.76.51 (LOG BUILD) | host: " + (host.isEmpty() ? juce::String("Unknown") : host)
+    return "VIRN v" + update::currentVersion()
+           + " (LOG BUILD) | host: " + (host.isEmpty() ? juce::String("Unknown") : host)
            + " | format: " + juce::AudioProcessor::getWrapperTypeDescription(wrapper)
            + " | standalone: " + (wrapper == juce::AudioProcessor::wrapperType_Standalone ? "yes" : "no")
            + " | process: " + juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFileName();
@@ -43,18 +46,26 @@ juce::String VirnProcessor::CabLogger::stateText(const CabLevels& levels) const
     const auto& p = owner;
     bool irEmpty = false;
     juce::String s;
+    const auto rounded = [&p](const char* id, int absent) {
+        const auto* v = p.parameters.getRawParameterValue(id);
+        return v != nullptr ? int(std::lround(v->load())) : absent;
+    };
     s << "ROVAVURAD on=" << onOff(p, "anOn") << " models=" << int(p.rovavurad().loadState())
       << "(0 none/1 loading/2 loaded)";
+    s << " playingBank=" << (p.ampStage != nullptr ? p.ampStage->log.rovavuradBank.load() : -1)
+      << " wantBank=" << rovavuradChannelIndex(p.rovavuradModels, rounded("anChannel", 2), rounded("anVoicing", 0));
     s << " | rig \"" << p.parameters.state.getProperty("rigName").toString() << "\"";
-    s << " | amp param=" << plainInt(p, "ampModel") << " ampOn=" << onOff(p, "ampOn");
-    s << " | CAB on=" << onOff(p, "cabOn") << " auto=" << onOff(p, "cabAuto") << " type=" << plainInt(p, "cabType")
-      << " cabB=" << onOff(p, "cabBOn");
+    s << " | amp running=" << (p.ampStage != nullptr ? p.ampStage->log.running.load() : -1)
+      << " param=" << plainInt(p, "ampModel") << " ampOn=" << onOff(p, "ampOn");
+    s << " | CAB on=" << onOff(p, "cabOn") << " auto=" << onOff(p, "cabAuto") << " type=" << plainInt(p, "cabType");
     if (p.cabStage != nullptr)
     {
         const float fade = p.cabStage->log.fade.load();
-        s << " running=" << (p.cabStage->log.running.load() ? "1" : "0")
+        s << " wanted=" << (p.cabStage->log.wanted.load() ? "1" : "0")
+          << " running=" << (p.cabStage->log.running.load() ? "1" : "0")
           << " fade=" << (fade >= 1.0f ? "1" : (fade <= 0.0f ? "0" : "moving"));
     }
+    s << " cabB=" << onOff(p, "cabBOn");
     s << formatIrStateLine(p, irEmpty);
     if (p.chainB != nullptr && onOff(p, "dualOn") == "1")
     {
@@ -69,8 +80,10 @@ juce::String VirnProcessor::CabLogger::stateText(const CabLevels& levels) const
     s << " | prepareToPlay#" << p.preparation.prepares.load() << " " << int(p.preparation.sampleRate.load()) << "Hz/"
       << p.hostMaxBlock << " hostBlock=" << p.preparation.maxBlockSize.load();
     s << " | latency=" << p.getLatencySamples() << " want=" << p.processorLatency.load();
-    s << " | safety resets=" << p.preparation.safetyResets.load()
-      << " inputScrubs=" << p.blockStats.sanitisedSamples.load() << " transportResets=" << p.transport.resets.load();
+    // The chain's resets after bad values are its heals; nothing resets it for a fault of its
+    // own and no watchdog mutes it, so those two read 0.
+    s << " | safety faultResets=0 heals=" << p.preparation.safetyResets.load() << " muteWatchdog=0"
+      << " transportResets=" << p.transport.resets.load() << " inputScrubs=" << p.blockStats.sanitisedSamples.load();
     s << " | playing=" << (levels.playing ? "1" : "0");
     if (levels.looksDry)
         s << " !!CAB-LOOKS-DRY";

@@ -6,6 +6,7 @@
 #include "storage/BoundedXml.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -16,6 +17,8 @@ namespace
 {
 // Longest input read into memory: one hour of stereo at 192 kHz.
 constexpr juce::int64 maxInputFrames = juce::int64(192000) * 3600;
+// Silence played before the input: longer than the start-up fade (50 ms) with its hold.
+constexpr double prerollSeconds = 0.25;
 
 juce::AudioBuffer<float> resampled(const juce::AudioBuffer<float>& input, double fromRate, double toRate)
 {
@@ -46,9 +49,11 @@ juce::String applyRig(VirnProcessor& processor, const OfflineRenderer::Settings&
     }
     else if (settings.rigFile != juce::File())
     {
-        const auto tree = readBoundedValueTree(settings.rigFile);
+        juce::String why;
+        const auto tree = readBoundedValueTree(settings.rigFile, why);
         if (!tree.isValid())
-            return "That rig file couldn't be read: " + settings.rigFile.getFullPathName();
+            return "That rig file couldn't be read (it " + (why.isNotEmpty() ? why : juce::String(kXmlNotWellFormed))
+                   + "): " + settings.rigFile.getFullPathName();
         if (!tree.hasType("VIRN_RIG"))
             return settings.rigFile.getFullPathName() + ": Not a VIRN rig file";
         processor.rigs().applyUserRig(message, tree);
@@ -130,7 +135,7 @@ juce::String OfflineRenderer::render(const juce::AudioBuffer<float>& input, doub
     for (const auto& [name, value] : settings.rigProperties)
         processor.parameters.state.setProperty(juce::Identifier(name), value, nullptr);
     // ROVAVURAD plays its models from the first block, as it would once the editor had loaded
-    // them; without models its stand-in voice plays. An offline render has no deadline: the
+    // them; without models the amp "ampModel" chooses plays. An offline render has no deadline: the
     // bound only catches a loader that never ends, so it is far above the few seconds a load
     // takes even on a machine busy with other renders (a minute proved too short there).
     if (auto* an = processor.parameters.getRawParameterValue("anOn"); an != nullptr && an->load() > 0.5f)
@@ -162,6 +167,14 @@ juce::String OfflineRenderer::render(const juce::AudioBuffer<float>& input, doub
 
     processor.setPlayConfigDetails(numIns, 2, rate, block);
     processor.prepareToPlay(rate, block);
+    // The render starts as a host's bounce or export does, with the plug-in already running:
+    // the start-up fade and the captures' settling pass on silence before the input's first
+    // sample, which is heard as it is.
+    {
+        juce::AudioBuffer<float> zeros(numIns, int(std::ceil(prerollSeconds * rate))), discarded;
+        zeros.clear();
+        renderBlocks(processor, zeros, zeros.getNumSamples(), block, discarded);
+    }
 
     juce::String error;
     renderBlocks(processor, source, frames, block, output, [&](int start) {

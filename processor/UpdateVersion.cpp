@@ -5,7 +5,8 @@ namespace virn::update
 
 namespace
 {
-constexpr const char* programVersion = "v1.76.51";
+// The project version, the one hosts read from the plug-in too.
+constexpr const char* programVersion = "v" JucePlugin_VersionString;
 constexpr int maxVersionLength = 20;
 
 juce::String withoutPrefix(const juce::String& text)

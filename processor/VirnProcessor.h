@@ -450,8 +450,8 @@ private:
     // The host's play head as the audio thread follows it.
     PlayHeadFollower playHeadFollower;
 
-    // Chain A's CPU guard (message thread): a load that stays high switches the amp capture
-    // to its lite size, once: chain B's in dual mode, else this chain's.
+    // Chain A's CPU guard (message thread): a load that stays high in dual mode switches chain
+    // B's amp capture to its lite size, once; the single rig is left as it is.
     int cpuHighTicks = 0; // guard-timer ticks in a row with the smoothed load above its limit
     bool cpuOverload = false;
     bool cpuGuardFired = false;

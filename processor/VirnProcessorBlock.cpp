@@ -28,6 +28,13 @@ void decayPeak(std::atomic<float>& meter, float peak) noexcept
 {
     meter.store(juce::jmax(meter.load(std::memory_order_relaxed) * 0.9f, peak), std::memory_order_relaxed);
 }
+
+// The delay and reverb stages clear their lines when they next run, in this block.
+void clearTailsNow(ChainRenderer& chain) noexcept
+{
+    chain.fade.delayResetRequest = true;
+    chain.fade.reverbResetRequest = true;
+}
 } // namespace
 
 int VirnProcessor::sanitiseInput(juce::AudioBuffer<float>& buffer, int numIns, int n) noexcept
@@ -141,13 +148,32 @@ void VirnProcessor::followPlayHead(int n)
     const auto position = head->getPosition();
     if (!position.hasValue())
         return;
+    const bool starting = !playHeadFollower.wasPlaying;
     if (playHeadFollower.follow(*position, n, currentSampleRate, isChainB,
                                 { transport.tempoBpm, transport.ppq, transport.playing }))
     {
         resetChain();
-        chainFadeRequest.store(true);
-        if (chainB != nullptr)
-            chainB->chainFadeRequest.store(true);
+        if (starting)
+        {
+            // Nothing of the new timeline has sounded yet: the old position's running state and
+            // its delay and reverb tails are cleared before this block's first sample, which
+            // then plays as it is (a bounce or export keeps its first note) instead of waiting
+            // out a fade cycle.
+            clearTailsNow(renderer);
+            if (chainB != nullptr)
+            {
+                chainB->resetChain();
+                clearTailsNow(chainB->renderer);
+            }
+        }
+        else
+        {
+            // A jump is confirmed blocks after it happened, with the new position already
+            // sounding: its state goes through the fade rather than being cut.
+            chainFadeRequest.store(true);
+            if (chainB != nullptr)
+                chainB->chainFadeRequest.store(true);
+        }
         transport.resets.fetch_add(1, std::memory_order_relaxed);
     }
 }

@@ -12,7 +12,10 @@ BoardReadings VirnProcessor::boardReadings() const
         readings.cepheidLamp = modulation->vibe.display();
         readings.crescentSweep = modulation->phaser.display();
         readings.redshiftEngaged = modulation->redshift.engaged.load(std::memory_order_relaxed);
+        readings.magnetarSweep = modulation->postSlots.flanger.sweepDisplay.load(std::memory_order_relaxed);
     }
+    if (pedalBoard != nullptr)
+        readings.neutronGainReductionDb = pedalBoard->neutronCompressor().meterDb.load(std::memory_order_relaxed);
     return readings;
 }
 

@@ -51,19 +51,16 @@ void VirnProcessor::checkCpuGuard()
     if (!cpuOverload || cpuGuardFired)
         return;
 
-    cpuGuardFired = true;
+    // Only the dual rig is given up for headroom: chain B goes to LITE, once, while the single
+    // rig keeps the quality the player chose (dual mode switched on later, still overloaded,
+    // fires it then).
     auto* dual = parameters.getRawParameterValue("dualOn");
-    if (dual != nullptr && dual->load() > 0.5f && chainB != nullptr)
-    {
-        logEvent("CPU guard: dual mode switched to A2 LITE to stay glitch-free");
-        chainB->forceLite.store(true);
-        chainB->triggerAsyncUpdate();
-    }
-    else
-    {
-        logEvent("CPU guard: switched to A2 LITE to stay glitch-free");
-        forceLite.store(true);
-    }
+    if (dual == nullptr || dual->load() <= 0.5f || chainB == nullptr)
+        return;
+    cpuGuardFired = true;
+    logEvent("CPU guard: dual mode switched to A2 LITE to stay glitch-free");
+    chainB->forceLite.store(true);
+    chainB->triggerAsyncUpdate();
     triggerAsyncUpdate();
 }
 

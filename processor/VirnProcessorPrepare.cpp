@@ -35,12 +35,12 @@ void VirnProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
     prepareStagesStillToBuild(sampleRate);
     prepareModulationStages(sampleRate);
     pushParametersForRate();
-    publishLatency(sampleRate);
     prepareChainB(sampleRate);
 
     renderer.rig.inputTrimDb.store(isChainB ? 0.0f : publishedRig.inputTrimDb.load());
     renderer.prepare(sampleRate, subBlockSize);
     radioVoiceSynth.prepare(sampleRate);
+    publishLatency(sampleRate);
     isPrepared = true;
 }
 
@@ -96,7 +96,10 @@ void VirnProcessor::pushParametersForRate()
 }
 
 // The latency is derived from the 48 kHz resampling only when the rate changed, so that at an
-// unchanged rate the captures' own latencies published by the chain stage survive.
+// unchanged rate the captures' own latencies published by the chain stage survive. Hosts read
+// the latency right after preparing, before the first block: it is reported here as that block
+// will find it (the amp its selection puts in force, a set transpose, the capture pedals that
+// are on), once the stages are prepared.
 void VirnProcessor::publishLatency(double sampleRate)
 {
     if (sampleRate != latencyRate)
@@ -105,13 +108,17 @@ void VirnProcessor::publishLatency(double sampleRate)
         processorLatency.store(ownLatency.load());
     }
     latencyRate = sampleRate;
-    // The capture pedals that are on delay the chain from the first block on; the host hears
-    // of it now rather than after that block.
+    if (ampStage != nullptr)
+        processorLatency.store(ampStage->latencyAtStart());
+    const int transpose = transposeStage != nullptr ? transposeStage->latencyAtStart() : 0;
+    if (transposeStage != nullptr)
+        transposeStage->latencyInForce.store(transpose);
     const int pedals = pedalCaptureLatency();
     if (pedalBoard != nullptr)
         pedalBoard->pedalLatency.store(pedals);
-    if (processorLatency.load() + pedals != getLatencySamples())
-        setLatencySamples(processorLatency.load() + pedals);
+    const int total = processorLatency.load() + pedals + transpose;
+    if (total != getLatencySamples())
+        setLatencySamples(total);
 }
 
 // Chain B runs with chain A's rate, in blocks of chain A's sub-block size.

@@ -1,6 +1,7 @@
 #include "rig/ModulePresetFiles.h"
 
 #include "storage/BoundedXml.h"
+#include "storage/PlainFile.h"
 #include "storage/UserDataStore.h"
 
 #include <cmath>
@@ -19,7 +20,7 @@ juce::Array<juce::File> presetFilesIn(const juce::File& folder)
 // A preset file's root, or null for a missing, oversized, over-nested or non-XML file.
 std::unique_ptr<juce::XmlElement> readPresetXml(const juce::File& file)
 {
-    if (!file.existsAsFile() || file.getSize() > maxModulePresetBytes)
+    if (!file.existsAsFile() || !isPlainFile(file) || file.getSize() > maxModulePresetBytes)
         return nullptr;
     // The framework's parser accepts a document cut off inside its root; a preset that lost its
     // end must not apply the half it kept.

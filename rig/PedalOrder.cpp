@@ -11,20 +11,28 @@ constexpr std::array<const char*, numPostStages> postTokens { "mg", "mi", "sg", 
 constexpr int redshiftCode = 11;
 constexpr int fuzzCode = 12;
 
+// A stored order names each stage once: a real one holds 13 tokens. Past this many the rest of
+// the text is not looked at, so a hostile order of a hundred thousand tokens costs nothing.
+constexpr int maxOrderTokens = 64;
+
 // Splits at every comma (no quoting), so ",," and a leading or trailing comma give empty tokens.
+// One pass over the characters: splitting by index would walk the text from its start again
+// for every token.
 juce::StringArray splitTokens(const juce::String& text)
 {
     juce::StringArray tokens;
     if (text.isEmpty())
         return tokens;
-    int start = 0;
-    for (;;)
+    auto start = text.getCharPointer();
+    for (auto p = start;; ++p)
     {
-        const int comma = text.indexOfChar(start, ',');
-        tokens.add(text.substring(start, comma < 0 ? text.length() : comma).trim());
-        if (comma < 0)
+        const auto c = *p;
+        if (c != ',' && c != 0)
+            continue;
+        tokens.add(juce::String(start, p).trim());
+        if (c == 0 || tokens.size() >= maxOrderTokens)
             return tokens;
-        start = comma + 1;
+        start = p + 1;
     }
 }
 

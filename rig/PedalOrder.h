@@ -31,7 +31,8 @@ PostOrder defaultPostOrder() noexcept;
 
 // Never fails. Tokens are trimmed and compared case-sensitively; unknown, empty and repeated
 // tokens are skipped. A pedal order that lacks "rs" or "fz" (one saved before those stages
-// existed) gets them in front; any other missing stage goes to the end in code order.
+// existed) gets them in front; any other missing stage goes to the end in code order. Only the
+// first 64 tokens are read, in one pass.
 PedalOrder parsePedalOrder(const juce::String& text);
 PostOrder parsePostOrder(const juce::String& text);
 

@@ -72,19 +72,37 @@ juce::String safeRelativePath(const juce::String& sub)
     return sub;
 }
 
-juce::String inflateRaw(const juce::MemoryBlock& compressed, bool& overCap)
+// Counts the markup of an inflated text as it arrives: each element needs a "<", each attribute
+// a "=", so the counts bound the tree that parsing would build, whatever the text's size.
+struct MarkupCount
+{
+    juce::int64 elements = 0, attributes = 0;
+
+    bool add(const char* data, int size) noexcept
+    {
+        for (int i = 0; i < size; ++i)
+        {
+            elements += data[i] == '<' ? 1 : 0;
+            attributes += data[i] == '=' ? 1 : 0;
+        }
+        return elements <= kMaxShareElements && attributes <= kMaxShareAttributes;
+    }
+};
+
+juce::String inflateRaw(const juce::MemoryBlock& compressed, bool& overCap, juce::int64 cap)
 {
     overCap = false;
     juce::MemoryInputStream source(compressed, false);
     juce::GZIPDecompressorInputStream inflater(&source, false, juce::GZIPDecompressorInputStream::deflateFormat);
     juce::MemoryOutputStream text;
+    MarkupCount markup;
     char buffer[65536];
     for (;;)
     {
         const int got = inflater.read(buffer, int(sizeof(buffer)));
         if (got <= 0)
             break;
-        if (juce::int64(text.getDataSize()) + got > kMaxShareTextBytes)
+        if (juce::int64(text.getDataSize()) + got > cap || !markup.add(buffer, got))
         {
             overCap = true;
             return {};
@@ -94,7 +112,7 @@ juce::String inflateRaw(const juce::MemoryBlock& compressed, bool& overCap)
     return text.toUTF8();
 }
 
-juce::String decodeBody(const juce::String& body, bool& overCap)
+juce::String decodeBody(const juce::String& body, bool& overCap, juce::int64 cap = kMaxShareTextBytes)
 {
     overCap = false;
     auto standard = body.replaceCharacter('-', '+').replaceCharacter('_', '/');
@@ -106,13 +124,21 @@ juce::String decodeBody(const juce::String& body, bool& overCap)
     juce::MemoryOutputStream bytes;
     if (!juce::Base64::convertFromBase64(bytes, standard))
         return {};
-    return inflateRaw(bytes.getMemoryBlock(), overCap);
+    return inflateRaw(bytes.getMemoryBlock(), overCap, cap);
 }
-
-ShareReadResult readShareText(const juce::String& text) { return validateShare(parseBoundedXml(text)); }
 
 const char* const incompleteCode = "That code is incomplete. Copy the whole code and try again.";
 const char* const unreadable = "That isn't a VIRN preset (it couldn't be read).";
+
+ShareReadResult readShareText(const juce::String& text)
+{
+    MarkupCount markup;
+    if (!markup.add(text.toRawUTF8(), int(text.getNumBytesAsUTF8())))
+        return { {}, unreadable };
+    juce::String why;
+    auto xml = parseBoundedXml(text, why);
+    return validateShare(std::move(xml), why);
+}
 } // namespace
 
 juce::String shareLinkPrefix() { return "https://" + juce::String(shareSiteHost) + "/p/"; }
@@ -233,6 +259,14 @@ juce::String encodeShareCode(const juce::ValueTree& tree)
     return codePrefix + code;
 }
 
+ShareReadResult validateShare(std::unique_ptr<juce::XmlElement> xml, const juce::String& whyRefused)
+{
+    // Text that is simply not XML keeps the plain message; a form refused says which.
+    if (xml == nullptr && whyRefused.isNotEmpty() && whyRefused != kXmlNotWellFormed && whyRefused != kXmlNotUtf8)
+        return { {}, "That isn't a VIRN preset (it couldn't be read: it " + whyRefused + ")." };
+    return validateShare(std::move(xml));
+}
+
 ShareReadResult validateShare(std::unique_ptr<juce::XmlElement> xml)
 {
     if (xml == nullptr)
@@ -320,44 +354,51 @@ ShareReadResult readPastedShare(const juce::String& pasted)
     if (at < 0)
         return { {}, "Paste a VIRN code (VRN1-...) or an " + juce::String(shareSiteHost) + "/p/ link." };
 
-    // Tokens as ranges of the text: a code of a megabyte is scanned once, never copied per
-    // character.
-    std::vector<std::pair<int, int>> tokens;
-    const int length = text.length();
-    int start = -1, index = at + 5;
-    for (auto p = text.getCharPointer() + index; index < length; ++p, ++index)
+    // The code's characters gathered in one pass, with where each token ends: every attempt
+    // below then takes a prefix of them. Cutting tokens out of the text by index would walk it
+    // from its start again for each token, in each attempt.
+    juce::MemoryOutputStream joined;
+    std::vector<size_t> ends;
+    bool inToken = false;
+    auto p = text.getCharPointer();
+    for (int skip = 0; skip < at + 5; ++skip)
+        ++p;
+    for (;; ++p)
     {
         const auto c = *p;
-        const bool inCode = juce::CharacterFunctions::isLetterOrDigit(c) || c == '_' || c == '-';
+        const bool inCode = c != 0 && (juce::CharacterFunctions::isLetterOrDigit(c) || c == '_' || c == '-');
         if (inCode)
         {
-            if (start < 0)
-                start = index;
+            // A letter beyond ASCII is no base 64 character: it stands here as one that fails alike.
+            joined.writeByte(c < 128 ? char(c) : '?');
+            inToken = true;
             continue;
         }
-        if (start >= 0)
-            tokens.emplace_back(start, index);
-        start = -1;
-        if (!juce::CharacterFunctions::isWhitespace(c))
+        if (inToken)
+            ends.push_back(joined.getDataSize());
+        inToken = false;
+        if (c == 0 || !juce::CharacterFunctions::isWhitespace(c))
             break;
     }
-    if (start >= 0)
-        tokens.emplace_back(start, index);
 
     ShareReadResult firstRefusal;
     bool refused = false;
-    const int count = int(tokens.size());
+    // All attempts together inflate at most the largest share and a little more: a large code
+    // that was refused is not inflated and parsed again for each shorter try.
+    juce::int64 budget = kMaxShareTextBytes + kMaxShareTextBytes / 8;
+    const int count = int(ends.size());
     const int lowest = juce::jmax(1, count - kMaxPasteAttempts + 1);
     for (int k = count; k >= lowest; --k)
     {
-        juce::MemoryOutputStream joined;
-        for (int i = 0; i < k; ++i)
-            joined << text.substring(tokens[size_t(i)].first, tokens[size_t(i)].second);
-        const auto body = joined.toString();
+        const auto body = juce::String::fromUTF8(static_cast<const char*>(joined.getData()), int(ends[size_t(k - 1)]));
         bool overCap = false;
-        const auto shareText = decodeBody(body, overCap);
+        const auto cap = juce::jmin(kMaxShareTextBytes, budget);
+        const auto shareText = decodeBody(body, overCap, cap);
+        if (overCap && cap < kMaxShareTextBytes)
+            break; // the budget is spent: what the tries so far said stands
         if (overCap)
             return { {}, unreadable };
+        budget -= shareText.getNumBytesAsUTF8();
         if (shareText.isEmpty())
             continue;
         auto result = readShareText(shareText);

@@ -17,7 +17,7 @@ struct FactoryDirs
 };
 
 // The program version every share is stamped with.
-inline constexpr const char* appVersion = "v1.76.51";
+inline constexpr const char* appVersion = "v" JucePlugin_VersionString; // the project version
 // "https://" + the share site + "/p/"; a link is this followed by a share code.
 inline constexpr const char* shareSiteHost = "share.virn.audio";
 juce::String shareLinkPrefix();
@@ -57,6 +57,9 @@ struct ShareReadResult
 
 // Checks a parsed share (or a bare rig, which is wrapped) before anything is imported.
 ShareReadResult validateShare(std::unique_ptr<juce::XmlElement> xml);
+// The same, where `whyRefused` says why the XML reader gave no document (storage/BoundedXml.h):
+// a form or size refused is named in the message.
+ShareReadResult validateShare(std::unique_ptr<juce::XmlElement> xml, const juce::String& whyRefused);
 
 // The rig inside a share, with factory references turned into this computer's paths where the
 // file is there. A received tree names paths of someone else's computer: a factory reference
@@ -66,7 +69,8 @@ juce::ValueTree rigFromShare(const juce::ValueTree& share, const FactoryDirs& di
 
 // What a pasted text holds: the XML of a share or rig (first character "<"), or a "VRN1-" code
 // anywhere in it, possibly broken over lines or followed by other words. Bounded: the text, the
-// decoded bytes, the inflated text and the number of retries each have a cap.
+// decoded bytes, the inflated text, its elements and attributes and the number of retries each
+// have a cap; the text is taken apart in one pass.
 ShareReadResult readPastedShare(const juce::String& pasted);
 
 // The share text inside a code's characters (after "VRN1-", URL-safe or standard base 64, with
@@ -75,6 +79,11 @@ juce::String decodeShareCodeBody(const juce::String& body);
 
 // The largest share text inflated from a code or read from a share file.
 constexpr juce::int64 kMaxShareTextBytes = juce::int64(96) * 1024 * 1024;
+// The most elements and attributes a share text may hold, counted before it is parsed (a rig
+// holds a few dozen elements and under a thousand attributes): the text cap alone would let 96 MB
+// of tiny elements build a tree of gigabytes.
+constexpr juce::int64 kMaxShareElements = 50000;
+constexpr juce::int64 kMaxShareAttributes = 250000;
 // The longest pasted text looked at (a code carries at most kMaxShareTextBytes deflated).
 constexpr int kMaxPastedChars = 140 * 1024 * 1024;
 // How many token counts the paste parser tries before it gives up.

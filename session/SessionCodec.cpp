@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include <zlib.h>
 
@@ -14,55 +15,6 @@ namespace
 {
 
 constexpr uint32_t stateMagic = 0x21324356; // "VC2!" read as little-endian
-
-// Strict UTF-8 up to the first zero byte. The framework's text iteration trusts lead
-// bytes and would step over the terminator of a malformed sequence.
-bool isStrictUtf8(const char* text, size_t size)
-{
-    auto* p = reinterpret_cast<const uint8_t*>(text);
-    size_t i = 0;
-    while (i < size && p[i] != 0)
-    {
-        const uint8_t lead = p[i];
-        int extra = 0;
-        uint32_t cp = 0;
-        if (lead < 0x80)
-        {
-            ++i;
-            continue;
-        }
-        if ((lead & 0xe0) == 0xc0)
-        {
-            extra = 1;
-            cp = lead & 0x1fu;
-        }
-        else if ((lead & 0xf0) == 0xe0)
-        {
-            extra = 2;
-            cp = lead & 0x0fu;
-        }
-        else if ((lead & 0xf8) == 0xf0)
-        {
-            extra = 3;
-            cp = lead & 0x07u;
-        }
-        else
-            return false;
-        if (i + size_t(extra) >= size)
-            return false;
-        for (int k = 1; k <= extra; ++k)
-        {
-            if ((p[i + size_t(k)] & 0xc0) != 0x80)
-                return false;
-            cp = (cp << 6) | (p[i + size_t(k)] & 0x3fu);
-        }
-        static constexpr uint32_t minimum[] = { 0, 0x80, 0x800, 0x10000 };
-        if (cp < minimum[extra] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff))
-            return false;
-        i += size_t(extra) + 1;
-    }
-    return true;
-}
 
 int decodeSixBits(juce::juce_wchar c)
 {
@@ -82,8 +34,17 @@ int decodeSixBits(juce::juce_wchar c)
 
 } // namespace
 
+const char* const kNotAStateBlob = "is not a state this program stored";
+
 std::unique_ptr<juce::XmlElement> decodeStateXml(const void* data, int sizeInBytes)
 {
+    juce::String why;
+    return decodeStateXml(data, sizeInBytes, why);
+}
+
+std::unique_ptr<juce::XmlElement> decodeStateXml(const void* data, int sizeInBytes, juce::String& why)
+{
+    why = kNotAStateBlob;
     if (data == nullptr || sizeInBytes <= 8)
         return {};
     auto* bytes = static_cast<const uint8_t*>(data);
@@ -98,9 +59,22 @@ std::unique_ptr<juce::XmlElement> decodeStateXml(const void* data, int sizeInByt
         return {};
     const auto length = size_t(std::min(declared, sizeInBytes - 8));
     auto* text = reinterpret_cast<const char*>(bytes + 8);
-    if (!isStrictUtf8(text, length) || !xmlNestingWithin(text, length, maxXmlDepth))
+    if (!isStrictUtf8(text, length))
+    {
+        why = kXmlNotUtf8;
         return {};
-    return juce::parseXML(juce::String::fromUTF8(text, int(length)));
+    }
+    try
+    {
+        XmlLimits limits;
+        limits.nesting = maxXmlDepth;
+        return parseBoundedXml(juce::String::fromUTF8(text, int(length)), why, limits);
+    }
+    catch (const std::bad_alloc&)
+    {
+        why = "is too large to read into memory";
+        return {};
+    }
 }
 
 void encodeStateXml(const juce::XmlElement& xml, juce::MemoryBlock& dest)

@@ -20,9 +20,13 @@ constexpr size_t maxEmbeddedCompressedBytes = maxEmbeddedFileBytes + maxEmbedded
 constexpr int maxXmlDepth = 64;
 
 // Parses the host blob ("VC2!", little-endian text length, UTF-8 XML, zero byte). The
-// length field is trusted only up to the bytes handed over. Returns null for anything
-// that is not such a blob or whose XML is malformed or nested beyond maxXmlDepth.
-// Any thread.
+// length field is trusted only up to the bytes handed over. Returns null (saying why) for
+// anything that is not such a blob, whose XML is malformed, nested beyond maxXmlDepth or
+// refused as all outside XML is (storage/BoundedXml.h), and when memory runs out. Never
+// throws. Any thread.
+std::unique_ptr<juce::XmlElement> decodeStateXml(const void* data, int sizeInBytes, juce::String& why);
+// The reason given for data that is no blob of this program at all.
+extern const char* const kNotAStateBlob;
 std::unique_ptr<juce::XmlElement> decodeStateXml(const void* data, int sizeInBytes);
 
 // Writes xml as the host blob, replacing what dest held. Any thread.

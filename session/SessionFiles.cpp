@@ -1,6 +1,7 @@
 #include "session/SessionFiles.h"
 
 #include "session/SessionCodec.h"
+#include "storage/UserFolders.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -52,12 +53,16 @@ bool writeWhole(const juce::File& target, const juce::MemoryBlock& data)
 
 } // namespace
 
-juce::File recoveredFilesFolder()
+juce::String recoverableExtensions(const juce::String& key)
 {
-    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
-        .getChildFile("VIRN Rig Player")
-        .getChildFile("Recovered Files");
+    if (key == "ampCapture" || key.startsWith("pedalCapture"))
+        return "nam";
+    if (key.startsWith("ir") || key.startsWith("userIr") || key == "spaceIr")
+        return "wav;aif;aiff;flac";
+    return {};
 }
+
+juce::File recoveredFilesFolder() { return dataFolder().getChildFile("Recovered Files"); }
 
 juce::String safeRecoveredFileName(const juce::String& storedPath)
 {
@@ -116,6 +121,13 @@ juce::File recoverEmbeddedFile(const juce::ValueTree& files, const juce::String&
             return direct;
     }
 
+    // Only a file its key can load is written: a stranger's state may carry a script under any
+    // name, and this folder is one a player browses and opens files from.
+    const auto name = safeRecoveredFileName(stored);
+    const auto extensions = recoverableExtensions(key);
+    if (extensions.isEmpty() || !juce::File(name).hasFileExtension(extensions))
+        return {};
+
     juce::MemoryBlock compressed, content;
     const auto text = files.getProperty(key + "_data").toString();
     if (!session::decodeBlockText(text, compressed, session::maxEmbeddedCompressedBytes)
@@ -125,7 +137,6 @@ juce::File recoverEmbeddedFile(const juce::ValueTree& files, const juce::String&
     if (!recoveredFolder.createDirectory())
         return {};
 
-    const auto name = safeRecoveredFileName(stored);
     const auto plain = recoveredFolder.getChildFile(name);
     // The content decides the second name, so the same file finds the same place on every
     // restore while a different file of the same name can never land on this one.

@@ -5,7 +5,7 @@
 namespace virn
 {
 
-// "VIRN Rig Player" / "Recovered Files" in the user's application data folder, where
+// "Recovered Files" in the program's data folder (dataFolder: $XDG_DATA_HOME/VIRN), where
 // files carried inside a session are written when their own paths are missing here.
 juce::File recoveredFilesFolder();
 
@@ -20,8 +20,13 @@ juce::String safeRecoveredFileName(const juce::String& storedPath);
 // Any thread that may read files.
 void embedFileData(juce::ValueTree& files, const juce::String& key, const juce::String& path);
 
+// The extensions a file of a session key can load ("nam" for the captures, the IR formats for
+// the cab and reverb IRs), ";"-separated; "" for a key that names no file to recover.
+juce::String recoverableExtensions(const juce::String& key);
+
 // The file of key: the stored absolute path when that file exists here; otherwise the
-// embedded copy, written into the recovered-files folder under a safe name. A copy with
+// embedded copy, written into the recovered-files folder under a safe name, when that name has
+// an extension the key can load (recoverableExtensions). A copy with
 // the same content already there is reused; a different file of the same name is never
 // replaced but gets its own content-derived name. Returns no file when neither exists or
 // the embedded data is damaged or larger than the embedding limit.

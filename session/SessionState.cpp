@@ -1,11 +1,14 @@
 #include "session/SessionState.h"
 
+#include "engines/cab/CabIrService.h"
 #include "engines/capture/CaptureFiles.h"
 #include "session/SessionCodec.h"
 #include "session/SessionFiles.h"
 #include "session/SessionMigration.h"
+#include "storage/BoundedXml.h"
 
 #include <cmath>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -180,7 +183,12 @@ void restoreMidiMap(SessionChain& chain)
 void restoreFiles(SessionChain& chain, const juce::ValueTree& files)
 {
     const auto folder = chain.recoveredFilesFolder();
-    auto fileOf = [&](const juce::String& key) { return recoverEmbeddedFile(files, key, folder); };
+    auto fileOf = [&](const juce::String& key) {
+        // The default cab IRs come from the program's own copy, wherever the state says they lay.
+        if (const auto own = ownDefaultCabIr(files.getProperty(key).toString()); own != juce::File())
+            return own;
+        return recoverEmbeddedFile(files, key, folder);
+    };
 
     // Amp capture: this computer's file, the embedded copy, then a bounded search by name.
     const auto storedAmp = files.getProperty("ampCapture").toString();
@@ -369,22 +377,74 @@ void writeSessionState(SessionChain& chain, juce::MemoryBlock& dest)
         dest.reset();
 }
 
+namespace
+{
+// The stored tree of a host blob, under the live tree's own type whatever case the stored root
+// used; invalid (with `why` set) for a blob refused, not a state or too large for memory, before
+// anything of the running state has changed.
+juce::ValueTree decodeSessionTree(SessionChain& chain, const void* data, int sizeInBytes, juce::String& why)
+{
+    try
+    {
+        auto xml = session::decodeStateXml(data, sizeInBytes, why);
+        if (xml == nullptr)
+            return {};
+        if (!xml->hasTagName(rootType))
+        {
+            why = session::kNotAStateBlob;
+            return {};
+        }
+        auto decoded = juce::ValueTree::fromXml(*xml);
+        xml.reset();
+        if (!decoded.isValid())
+        {
+            why = session::kNotAStateBlob;
+            return {};
+        }
+        juce::ValueTree tree(chain.sessionParameters().state.getType());
+        tree.copyPropertiesAndChildrenFrom(decoded, nullptr);
+        return tree;
+    }
+    catch (const std::bad_alloc&)
+    {
+        why = "is too large to read into memory";
+        return {};
+    }
+}
+
+void applySessionTree(SessionChain& chain, juce::ValueTree tree, int sizeInBytes);
+} // namespace
+
 void restoreSessionState(SessionChain& chain, const void* data, int sizeInBytes)
 {
     chain.logEvent("host restored the session state (" + juce::String(sizeInBytes) + " bytes)");
     raiseFades(chain);
 
-    auto xml = session::decodeStateXml(data, sizeInBytes);
-    if (xml == nullptr || !xml->hasTagName(rootType))
+    juce::String why;
+    auto tree = decodeSessionTree(chain, data, sizeInBytes, why);
+    if (!tree.isValid())
+    {
+        // Data that is simply not a state is passed over as before; a state refused for its form
+        // or its size says so.
+        if (why != session::kNotAStateBlob && why != kXmlNotWellFormed)
+            chain.logEvent("the host's session state was not restored: it " + why + "; the current settings stay");
         return;
+    }
+    // Memory can still run out while the parts are put in place; a host must never see that.
+    try
+    {
+        applySessionTree(chain, std::move(tree), sizeInBytes);
+    }
+    catch (const std::bad_alloc&)
+    {
+        chain.logEvent("the host's session state could not be restored completely: out of memory");
+    }
+}
 
-    auto decoded = juce::ValueTree::fromXml(*xml);
-    xml.reset();
-    if (!decoded.isValid())
-        return;
-    // The live tree keeps its own type whatever case the stored root used.
-    juce::ValueTree tree(chain.sessionParameters().state.getType());
-    tree.copyPropertiesAndChildrenFrom(decoded, nullptr);
+namespace
+{
+void applySessionTree(SessionChain& chain, juce::ValueTree tree, int sizeInBytes)
+{
 
     const auto files = takeChildren(tree, filesType);
     const auto chainB = takeChildren(tree, chainBType);
@@ -436,5 +496,7 @@ void restoreSessionState(SessionChain& chain, const void* data, int sizeInBytes)
             chain.startMatchRemeasure(matchDb);
     }
 }
+
+} // namespace
 
 } // namespace virn

@@ -10,6 +10,8 @@ namespace virn
 {
 namespace
 {
+// A catalogue names each capture of its pack with a few short fields: a few hundred bytes each.
+constexpr juce::int64 maxCatalogueBytes = juce::int64(8) << 20;
 std::mutex catalogueLock;
 std::map<juce::String, juce::var>& catalogueCache()
 {
@@ -30,12 +32,8 @@ void readCatalogFile(juce::var& out, const juce::File& catalogFile)
         return;
     }
     juce::var parsed;
-    if (catalogFile.existsAsFile())
-    {
-        const auto text = catalogFile.loadFileAsString();
-        if (parseBoundedJson(text, parsed).failed())
-            parsed = juce::var();
-    }
+    if (catalogFile.existsAsFile() && readBoundedJsonFile(catalogFile, maxCatalogueBytes, parsed).failed())
+        parsed = juce::var();
     cache.emplace(key, parsed);
     out = parsed;
 }

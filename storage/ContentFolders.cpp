@@ -3,6 +3,10 @@
 #include "storage/FactoryContentStore.h"
 #include "storage/FolderWalk.h"
 
+#include <algorithm>
+#include <climits>
+#include <vector>
+
 namespace virn
 {
 
@@ -37,6 +41,35 @@ juce::File resolveFactoryContent(Library::Kind kind, const juce::String& relativ
     return installed;
 }
 
+namespace
+{
+juce::File carriedContentDir(Library::Kind kind)
+{
+    const auto root = embeddedFactoryContentRoot();
+    return root.isDirectory() ? root.getChildFile(kind == Library::Kind::irs ? "irs" : "captures") : juce::File();
+}
+} // namespace
+
+juce::File getBrowsableFactoryContentDir(Library::Kind kind)
+{
+    const auto installed = getFactoryContentDir(kind);
+    if (installed.isDirectory())
+        return installed;
+    const auto carried = carriedContentDir(kind);
+    return carried.isDirectory() ? carried : installed;
+}
+
+bool isFactoryContentFile(Library::Kind kind, const juce::File& file)
+{
+    if (file == juce::File())
+        return false;
+    const auto installed = getFactoryContentDir(kind);
+    if (installed != juce::File() && file.isAChildOf(installed))
+        return true;
+    const auto carried = carriedContentDir(kind);
+    return carried != juce::File() && file.isAChildOf(carried);
+}
+
 juce::String contentPatterns(Library::Kind kind)
 {
     return kind == Library::Kind::irs ? "*.wav;*.aif;*.aiff;*.flac" : "*.nam";
@@ -53,12 +86,13 @@ bool matchesContentPattern(Library::Kind kind, const juce::File& file)
 juce::Array<juce::File> listFactoryContent(Library::Kind kind)
 {
     juce::Array<juce::File> files;
-    const auto folder = getFactoryContentDir(kind);
+    const auto folder = getBrowsableFactoryContentDir(kind);
     if (!folder.isDirectory())
         return files;
     // Matched here, letter case ignored: the file system's own wildcards heed case on Linux.
     for (const auto& entry : juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFiles))
-        if (matchesContentPattern(kind, entry.getFile()))
+        if (FolderEntryId id; matchesContentPattern(kind, entry.getFile())
+                              && folderEntryKind(entry.getFile(), id) == FolderEntryKind::regularFile)
             files.add(entry.getFile());
     sortFilesInFactoryOrder(files);
     return files;
@@ -90,28 +124,36 @@ juce::Array<juce::File> listIrFilesIn(const juce::File& folder)
     juce::Array<juce::File> files;
     if (!folder.isDirectory())
         return files;
-    walkBelow(folder, FolderWalkLimits { 16, 50000, 1000.0 }, [&](const juce::File& file) {
+    // The walk's budget leaves room for the sort, which is bounded by the entries the walk may
+    // return: the whole listing keeps to a second.
+    walkBelow(folder, FolderWalkLimits { 16, 50000, 750.0 }, [&](const juce::File& file) {
         if (matchesContentPattern(Library::Kind::irs, file))
             files.add(file);
         return false;
     });
-    sortFilesByRelativePath(files, folder);
-    if (files.size() > maxUserIrFiles)
-        files.removeRange(maxUserIrFiles, files.size() - maxUserIrFiles);
+    sortFilesByRelativePath(files, folder, maxUserIrFiles);
     return files;
 }
 
-void sortFilesByRelativePath(juce::Array<juce::File>& files, const juce::File& base)
+void sortFilesByRelativePath(juce::Array<juce::File>& files, const juce::File& base, int keep)
 {
-    struct ByRelativePath
-    {
-        juce::File base;
-        int compareElements(const juce::File& a, const juce::File& b) const
-        {
-            return a.getRelativePathFrom(base).compareNatural(b.getRelativePathFrom(base), false);
-        }
-    } order { base };
-    files.sort(order, true);
+    // Each key is made once: a comparison that made both relative paths afresh costs seconds
+    // for a folder of tens of thousands of files.
+    std::vector<std::pair<juce::String, int>> keyed;
+    keyed.reserve(size_t(files.size()));
+    for (int i = 0; i < files.size(); ++i)
+        keyed.emplace_back(files.getReference(i).getRelativePathFrom(base), i);
+    const auto before = [](const std::pair<juce::String, int>& a, const std::pair<juce::String, int>& b) {
+        const int order = a.first.compareNatural(b.first, false);
+        return order != 0 ? order < 0 : a.second < b.second;
+    };
+    const auto kept = size_t(juce::jlimit(0, files.size(), keep));
+    std::partial_sort(keyed.begin(), keyed.begin() + std::ptrdiff_t(kept), keyed.end(), before);
+    juce::Array<juce::File> sorted;
+    sorted.ensureStorageAllocated(int(kept));
+    for (size_t i = 0; i < kept; ++i)
+        sorted.add(files.getReference(keyed[i].second));
+    files.swapWith(sorted);
 }
 
 } // namespace virn

@@ -2,6 +2,9 @@
 
 #include "storage/BoundedJson.h"
 #include "storage/EmbeddedAssets.h"
+#include "storage/UserFolders.h"
+
+#include <mutex>
 
 namespace virn
 {
@@ -16,14 +19,6 @@ bool plainFileName(const juce::String& name)
            && !name.startsWithChar('.');
 }
 
-bool writeOut(const juce::File& target, const void* data, size_t size)
-{
-    if (target.existsAsFile() && target.getSize() == static_cast<juce::int64>(size))
-        return true;
-    juce::TemporaryFile temp(target);
-    return temp.getFile().replaceWithData(data, size) && temp.overwriteTargetFileWithTemporary();
-}
-
 juce::File extract()
 {
     size_t indexSize = 0;
@@ -34,10 +29,10 @@ juce::File extract()
         parseBoundedJson(juce::String::fromUTF8(static_cast<const char*>(index), static_cast<int>(indexSize)));
     if (!entries.isArray())
         return {};
-    const auto root =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("VIRN-builtin").getChildFile("factory");
-    if (!root.createDirectory())
+    const auto builtin = builtinContentFolder();
+    if (builtin == juce::File() || !makePrivateFolder(builtin.getChildFile("factory")))
         return {};
+    const auto root = builtin.getChildFile("factory");
     for (const auto& entry : *entries.getArray())
     {
         const auto kind = entry["kind"].toString();
@@ -48,9 +43,9 @@ juce::File extract()
         size_t size = 0;
         const void* data = findEmbeddedResource(resource.toRawUTF8(), size);
         const auto folder = root.getChildFile(kind);
-        if (data == nullptr || size == 0 || !folder.createDirectory())
+        if (data == nullptr || size == 0 || !makePrivateFolder(folder))
             continue;
-        writeOut(folder.getChildFile(file), data, size);
+        writeCheckedFile(folder.getChildFile(file), data, size);
     }
     return root;
 }
@@ -59,16 +54,21 @@ juce::File extract()
 
 juce::File embeddedFactoryContentRoot()
 {
-    static const juce::File root = [] {
-        try
-        {
-            return extract();
-        }
-        catch (const std::bad_alloc&)
-        {
-            return juce::File();
-        }
-    }();
+    // Written once, and again only when the folder went away or moved (another home).
+    static std::mutex lock;
+    static juce::File root;
+    const std::lock_guard<std::mutex> hold(lock);
+    const auto folder = builtinContentFolder();
+    if (root != juce::File() && root.isDirectory() && folder != juce::File() && root.isAChildOf(folder))
+        return root;
+    try
+    {
+        root = extract();
+    }
+    catch (const std::bad_alloc&)
+    {
+        root = juce::File();
+    }
     return root;
 }
 

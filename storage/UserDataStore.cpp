@@ -1,6 +1,13 @@
 #include "storage/UserDataStore.h"
 
 #include "storage/BoundedJson.h"
+#include "storage/UserFolders.h"
+
+#if !JUCE_WINDOWS
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
 
 namespace virn
 {
@@ -26,39 +33,49 @@ SettingsRead readSettings(const juce::File& file, juce::var& object)
     object = juce::var();
     if (!file.existsAsFile())
         return SettingsRead::missing;
-    if (file.getSize() > maxSettingsBytes)
+    juce::var parsed;
+    if (readBoundedJsonFile(file, maxSettingsBytes, parsed).failed())
         return SettingsRead::unreadable;
-    try
-    {
-        const auto text = file.loadFileAsString();
-        if (text.trim().isEmpty())
-            return SettingsRead::missing;
-        auto parsed = parseBoundedJson(text);
-        if (parsed.getDynamicObject() == nullptr)
-            return SettingsRead::unreadable;
-        object = parsed;
-        return SettingsRead::object;
-    }
-    catch (const std::bad_alloc&)
-    {
+    if (parsed.isVoid())
+        return SettingsRead::missing;
+    if (parsed.getDynamicObject() == nullptr)
         return SettingsRead::unreadable;
-    }
+    object = parsed;
+    return SettingsRead::object;
 }
 
 // Threads of this process share one critical section; other processes (the standalone program
-// and plug-ins in hosts) meet at a lock named after the settings file.
+// and plug-ins in hosts) meet at a lock on the settings file's folder. The framework's own
+// inter-process lock keeps its file in the shared /var/tmp, where another user could hold it.
 struct SettingsLock
 {
     SettingsLock()
-        : interProcess("VIRN-settings-" + juce::String::toHexString(settingsFile().getFullPathName().hashCode64()))
     {
         processLock().enter();
+#if JUCE_WINDOWS
         held = interProcess.enter(settingsLockTimeoutMs);
+#else
+        // The folder itself is locked: no lock file joins the player's files.
+        const auto folder = settingsFile().getParentDirectory();
+        if (!folder.createDirectory().wasOk())
+            return;
+        descriptor = open(folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor < 0)
+            return;
+        const auto until = juce::Time::getMillisecondCounter() + juce::uint32(settingsLockTimeoutMs);
+        while (!(held = flock(descriptor, LOCK_EX | LOCK_NB) == 0) && juce::Time::getMillisecondCounter() < until)
+            juce::Thread::sleep(2);
+#endif
     }
     ~SettingsLock()
     {
+#if JUCE_WINDOWS
         if (held)
             interProcess.exit();
+#else
+        if (descriptor >= 0)
+            close(descriptor); // releases the lock with it
+#endif
         processLock().exit();
     }
     static juce::CriticalSection& processLock()
@@ -66,7 +83,12 @@ struct SettingsLock
         static juce::CriticalSection lock;
         return lock;
     }
-    juce::InterProcessLock interProcess;
+#if JUCE_WINDOWS
+    juce::InterProcessLock interProcess { "VIRN-settings-"
+                                          + juce::String::toHexString(settingsFile().getFullPathName().hashCode64()) };
+#else
+    int descriptor = -1;
+#endif
     bool held = false;
 };
 
@@ -104,7 +126,16 @@ juce::File userDataDir()
     const auto fromEnv = juce::SystemStats::getEnvironmentVariable("VIRN_USER_DIR", {});
     if (fromEnv.isNotEmpty())
         return juce::File::getCurrentWorkingDirectory().getChildFile(fromEnv);
-    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory).getChildFile("VIRN");
+    // Earlier builds took the framework's folder (~/.config/VIRN whatever $XDG_CONFIG_HOME said):
+    // where a player's rigs and settings are there and not yet in the XDG folder, they stay in use.
+    const auto folder = configFolder();
+    const auto earlier = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory).getChildFile("VIRN");
+    const auto holdsUserData = [](const juce::File& f) {
+        return f.getChildFile("Rigs").isDirectory() || f.getChildFile("ui-settings.json").existsAsFile();
+    };
+    if (folder != earlier && !holdsUserData(folder) && holdsUserData(earlier))
+        return earlier;
+    return folder;
 }
 
 juce::File rigsDir() { return userDataDir().getChildFile("Rigs"); }

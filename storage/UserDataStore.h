@@ -7,8 +7,9 @@
 namespace virn
 {
 
-// The user data folder: VIRN_USER_DIR when set and not empty, else the user application data
-// folder's child "VIRN". Not created here.
+// The user data folder: VIRN_USER_DIR when set and not empty, else configFolder()
+// ($XDG_CONFIG_HOME/VIRN), or the framework's ~/.config/VIRN where that holds the player's
+// rigs or settings and the first does not. Not created here.
 juce::File userDataDir();
 // The user's rig files ("Rigs"), module presets ("Presets"/<module>) and the captures and IRs
 // carried inside imported rigs ("Rigs/Files"). None is created here.

@@ -1,8 +1,14 @@
 #include "dsp/analysis/AudioFileCheck.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
+
+#if !JUCE_WINDOWS
+#include <sys/stat.h>
+#endif
 
 namespace virn
 {
@@ -13,6 +19,15 @@ namespace
 // More chunk headers than any real file has; a file made of tiny chunks is refused early
 // rather than walked header by header.
 constexpr int kMaxChunks = 65536;
+
+// More channels than any file the program plays has; the widest frame the framework's readers
+// step through (64 channels of 64-bit samples, well below the bytes they copy a step).
+constexpr juce::int64 kMaxChannels = 64;
+constexpr juce::int64 kMaxFrameBytes = 512;
+
+// Field recorders write a few kilobytes of iXML, broadcast tools a few tens of axml.
+constexpr juce::int64 kMaxXmlChunkBytes = 1 << 20;
+constexpr int kMaxXmlDepth = 64;
 
 class Walker
 {
@@ -66,9 +81,109 @@ juce::String checkListEntries(Walker& w, juce::int64 from, juce::int64 end)
     return {};
 }
 
+// Frames wider than this never reach the framework's readers: they copy a bounded number of bytes
+// a step, and a frame wider than a step reads nothing and never ends.
+juce::String checkFrame(juce::int64 channels, juce::int64 frameBytes)
+{
+    if (channels < 1 || channels > kMaxChannels)
+        return "the file claims " + juce::String(channels) + " channels";
+    if (frameBytes > kMaxFrameBytes)
+        return "a sample frame is wider than " + juce::String(kMaxFrameBytes) + " bytes";
+    return {};
+}
+
+// The WAV format chunk, sized as the framework sizes its frames.
+juce::String checkWavFormat(Walker& w, juce::int64 body)
+{
+    uint8_t fmt[16];
+    if (!w.read(body, fmt, 16))
+        return "the format chunk is too short";
+    const juce::int64 channels = fmt[2] | (fmt[3] << 8);
+    const juce::int64 rate = le32(fmt + 4);
+    const juce::int64 bytesPerSecond = le32(fmt + 8);
+    const juce::int64 bits = fmt[14] | (fmt[15] << 8);
+    const juce::int64 frameBytes = bits > 64 && rate != 0 ? bytesPerSecond / rate : channels * bits / 8;
+    return checkFrame(channels, frameBytes);
+}
+
+// XML the framework parses while it opens a WAV (iXML and axml chunks): no document type (its
+// entities expand without bound), no processing instruction but the leading declaration, and a
+// nesting depth the parser's recursion survives.
+juce::String checkXmlChunk(Walker& w, juce::int64 body, juce::int64 length)
+{
+    if (length > kMaxXmlChunkBytes)
+        return "an XML chunk is larger than " + juce::String(kMaxXmlChunkBytes / 1024) + " KB";
+    std::string text(static_cast<size_t>(length), '\0');
+    if (length > 0 && !w.read(body, text.data(), static_cast<int>(length)))
+        return "unreadable XML chunk";
+    const auto starts = [&text](size_t at, const char* what) { return text.compare(at, std::strlen(what), what) == 0; };
+    const auto skipTo = [&text](size_t from, const char* end) {
+        const auto found = text.find(end, from);
+        return found == std::string::npos ? text.size() : found + std::strlen(end);
+    };
+    size_t first = text.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+    int depth = 0;
+    for (size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at))
+    {
+        if (starts(at, "<!--"))
+            at = skipTo(at + 4, "-->");
+        else if (starts(at, "<![CDATA["))
+            at = skipTo(at + 9, "]]>");
+        else if (starts(at, "<?"))
+        {
+            if (at != first || !starts(at, "<?xml"))
+                return "an XML chunk holds a processing instruction";
+            at = skipTo(at + 2, "?>");
+        }
+        else if (starts(at, "<!"))
+            return "an XML chunk holds a document type";
+        else if (starts(at, "</"))
+        {
+            depth = std::max(0, depth - 1);
+            at = skipTo(at, ">");
+        }
+        else
+        {
+            // An element's tag, to its closing bracket outside quoted attribute values.
+            char quote = 0;
+            size_t end = at + 1;
+            for (; end < text.size(); ++end)
+            {
+                const char c = text[end];
+                if (quote != 0)
+                    quote = c == quote ? 0 : quote;
+                else if (c == '"' || c == '\'')
+                    quote = c;
+                else if (c == '>')
+                    break;
+            }
+            if (end >= text.size())
+                break;
+            if (text[end - 1] != '/' && ++depth > kMaxXmlDepth)
+                return "an XML chunk nests deeper than " + juce::String(kMaxXmlDepth) + " levels";
+            at = end + 1;
+        }
+    }
+    return {};
+}
+
 juce::String checkWav(Walker& w, bool rf64)
 {
     const juce::int64 size = w.fileSize();
+    // An RF64 file keeps its data length in the ds64 chunk, which the framework reads only as
+    // the first chunk; it then steps over the data by that length to the chunks after it.
+    juce::int64 ds64DataLength = 0;
+    if (rf64)
+    {
+        uint8_t ds64[8 + 16];
+        if (w.read(12, ds64, sizeof(ds64)) && is(ds64, "ds64"))
+        {
+            if (le32(ds64 + 4) < 28)
+                return "the ds64 chunk is too short";
+            const uint64_t dataLength = le32(ds64 + 16) | (uint64_t(le32(ds64 + 20)) << 32);
+            ds64DataLength = dataLength > uint64_t(size) ? size : juce::int64(dataLength);
+        }
+    }
     for (juce::int64 at = 12; at + 8 <= size;)
     {
         uint8_t header[8];
@@ -77,18 +192,30 @@ juce::String checkWav(Walker& w, bool rf64)
         if (!w.counted())
             return "too many chunks";
         const juce::int64 body = at + 8;
-        const juce::int64 length = le32(header + 4);
+        juce::int64 length = le32(header + 4);
         if (is(header, "data"))
         {
-            // Sample data may be cut short (the readers stop at the end of the file), and in
-            // RF64 its length lives elsewhere; nothing after it needs reading.
-            if (rf64 || body + length > size)
+            if (rf64 && ds64DataLength > 0)
+                length = ds64DataLength;
+            // Sample data may be cut short (the readers stop at the end of the file); nothing
+            // after it is read then.
+            if (body + length > size)
                 return {};
         }
         else if (body + length > size)
             return "a " + idText(header) + " chunk runs past the end of the file";
-        else if (is(header, "fmt ") && length < 16)
-            return "the format chunk is too short";
+        else if (is(header, "fmt "))
+        {
+            if (length < 16)
+                return "the format chunk is too short";
+            if (auto problem = checkWavFormat(w, body); problem.isNotEmpty())
+                return problem;
+        }
+        else if (is(header, "iXML") || is(header, "axml"))
+        {
+            if (auto problem = checkXmlChunk(w, body, length); problem.isNotEmpty())
+                return problem;
+        }
         else if (is(header, "LIST"))
         {
             if (length < 4)
@@ -127,8 +254,19 @@ juce::String checkAiff(Walker& w)
         }
         else if (body + length > size)
             return "a " + idText(header) + " chunk runs past the end of the file";
-        else if (is(header, "COMM") && length < 18)
-            return "the common chunk is too short";
+        else if (is(header, "COMM"))
+        {
+            uint8_t comm[8];
+            if (length < 18 || !w.read(body, comm, 8))
+                return "the common chunk is too short";
+            // Both are signed 16-bit fields, which the framework widens to unsigned counts.
+            const juce::int64 channels = int16_t(uint16_t((comm[0] << 8) | comm[1]));
+            const juce::int64 bits = int16_t(uint16_t((comm[6] << 8) | comm[7]));
+            if (bits < 1 || bits > 64)
+                return "the file claims " + juce::String(bits) + "-bit samples";
+            if (auto problem = checkFrame(channels, channels * bits / 8); problem.isNotEmpty())
+                return problem;
+        }
         else if (is(header, "cate") && length < 4)
             return "a category chunk is too short";
         at = body + length + (length & 1);
@@ -162,33 +300,101 @@ juce::String checkFlac(Walker& w, juce::int64 start)
     }
 }
 
+// An Ogg stream whose first packet is a Vorbis identification header (the framework reads Vorbis
+// only); the library behind its reader walks the pages itself.
+juce::String checkOgg(Walker& w)
+{
+    uint8_t page[27 + 255];
+    if (!w.read(0, page, 27) || page[4] != 0)
+        return "the first Ogg page is damaged";
+    const int segments = page[26];
+    if (!w.read(27, page + 27, segments))
+        return "the first Ogg page runs past the end of the file";
+    int packet = 0;
+    for (int i = 0; i < segments; ++i)
+    {
+        packet += page[27 + i];
+        if (page[27 + i] < 255)
+            break;
+    }
+    uint8_t id[30];
+    if (packet < 30 || !w.read(27 + segments, id, 30))
+        return "the Ogg stream has no identification header";
+    if (id[0] != 1 || std::memcmp(id + 1, "vorbis", 6) != 0)
+        return "the Ogg stream is not Vorbis";
+    if (le32(id + 7) != 0)
+        return "an unknown Vorbis version";
+    return checkFrame(id[11], id[11] * juce::int64(4));
+}
+
+// An MPEG audio frame header where the stream starts: sync, a known version and layer, a bit
+// rate and a sample rate. The framework's decoder otherwise hunts for a frame in whatever follows.
+juce::String checkMpegAudio(Walker& w, juce::int64 start)
+{
+    uint8_t h[4];
+    if (!w.read(start, h, 4))
+        return "the file ends before its first frame";
+    const bool sync = h[0] == 0xFF && (h[1] & 0xE0) == 0xE0;
+    const int version = (h[1] >> 3) & 3, layer = (h[1] >> 1) & 3;
+    const int bitRate = h[2] >> 4, sampleRate = (h[2] >> 2) & 3;
+    if (!sync || version == 1 || layer == 0 || bitRate == 15 || sampleRate == 3)
+        return "not a WAV, AIFF, FLAC, Ogg Vorbis or MP3 file";
+    return {};
+}
+
 } // namespace
 
-juce::String checkAudioFileLayout(const juce::File& file)
+bool isRegularFile(const juce::File& file)
 {
+#if JUCE_WINDOWS
+    return file.existsAsFile();
+#else
+    struct stat info
+    {
+    };
+    return ::stat(file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode);
+#endif
+}
+
+juce::String checkAudioFileLayout(const juce::File& file) { return checkAudioFileLayout(file, nullptr); }
+
+juce::String checkAudioFileLayout(const juce::File& file, AudioContainer* found)
+{
+    if (found != nullptr)
+        *found = AudioContainer::none;
+    // A named pipe or a device blocks its reader for ever; only a plain file is opened.
+    if (!isRegularFile(file))
+        return "not a regular file";
     Walker w(file);
     if (!w.opened())
         return "the file could not be opened";
     uint8_t head[12] = {};
     if (!w.read(0, head, 12))
         return "the file is too short";
+    const auto result = [found](AudioContainer kind, juce::String problem) {
+        if (found != nullptr && problem.isEmpty())
+            *found = kind;
+        return problem;
+    };
     if ((is(head, "RIFF") || is(head, "RF64")) && is(head + 8, "WAVE"))
-        return checkWav(w, is(head, "RF64"));
+        return result(AudioContainer::wav, checkWav(w, is(head, "RF64")));
     if (is(head, "FORM") && (is(head + 8, "AIFF") || is(head + 8, "AIFC")))
-        return checkAiff(w);
-    juce::int64 flacStart = 0;
+        return result(AudioContainer::aiff, checkAiff(w));
+    if (is(head, "OggS"))
+        return result(AudioContainer::ogg, checkOgg(w));
+    juce::int64 start = 0;
     if (head[0] == 'I' && head[1] == 'D' && head[2] == '3')
     {
         // An ID3v2 tag in front of the stream: its length is four 7-bit bytes, plus a footer.
         const juce::int64 tag =
             (juce::int64(head[6] & 0x7f) << 21) | ((head[7] & 0x7f) << 14) | ((head[8] & 0x7f) << 7) | (head[9] & 0x7f);
-        flacStart = 10 + tag + ((head[5] & 0x10) != 0 ? 10 : 0);
-        if (!w.read(flacStart, head, 4))
+        start = 10 + tag + ((head[5] & 0x10) != 0 ? 10 : 0);
+        if (!w.read(start, head, 4))
             return "the file ends inside its tag";
     }
     if (is(head, "fLaC"))
-        return checkFlac(w, flacStart);
-    return "not a WAV, AIFF or FLAC file";
+        return result(AudioContainer::flac, checkFlac(w, start));
+    return result(AudioContainer::mp3, checkMpegAudio(w, start));
 }
 
 } // namespace virn

@@ -5,12 +5,29 @@
 namespace virn
 {
 
+enum class AudioContainer
+{
+    none,
+    wav,
+    aiff,
+    flac,
+    ogg,
+    mp3
+};
+
+// True for a plain file (links followed): a named pipe or a device would block whoever opens it.
+bool isRegularFile(const juce::File& file);
+
 // Walks the chunk or block structure of a WAV (RIFF or RF64), AIFF (or AIFC) or FLAC file with
-// every length bounded by the file, before the framework's readers see it: they trust metadata
-// lengths (a huge `bext`, `smpl`, `cue ` or `INST` length is allocated as claimed) and loop for
-// ever on a list whose entries run past the end of the file. Returns an empty string for a file
-// whose structure holds, otherwise the reason. Reads headers only; off the audio thread.
+// every length bounded by the file, and the head of an Ogg Vorbis or MP3 stream, before the
+// framework's readers see it: they trust metadata lengths (a huge `bext`, `smpl`, `cue ` or
+// `INST` length is allocated as claimed, in RF64 after the data too), loop for ever on a list
+// whose entries run past the end of the file or on a frame wider than they copy a step, and
+// parse a WAV's XML chunks with entities and unbounded nesting. Returns an empty string for a
+// regular file whose structure holds, otherwise the reason; `found`, when given, is set to the
+// container that was checked. Reads headers only; off the audio thread.
 juce::String checkAudioFileLayout(const juce::File& file);
+juce::String checkAudioFileLayout(const juce::File& file, AudioContainer* found);
 
 // Sample rates an impulse response may have: a rate far outside what audio uses makes the
 // convolution's resampling (or a length limit given in seconds) run away.

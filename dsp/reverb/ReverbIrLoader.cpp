@@ -1,11 +1,6 @@
 #include "dsp/reverb/ReverbIrLoader.h"
 
-#include "dsp/analysis/AudioFileCheck.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
-
-#include <limits>
-#include <new>
+#include "dsp/analysis/AudioFileRead.h"
 
 namespace virn
 {
@@ -13,75 +8,69 @@ namespace virn
 namespace
 {
 constexpr const char* unreadable = "That file couldn't be read (damaged or unsupported format).";
+constexpr double maxSeconds = 20.0;
 
-// Opens a reverb IR after every check that needs no sample data. The framework's readers trust
-// the lengths in a file's metadata, so the structure is walked with bounds first, and running out
-// of memory while a reader is built is a failed load like any other.
-juce::String openChecked(const juce::File& ir, std::unique_ptr<juce::AudioFormatReader>& reader)
+juce::String messageFor(AudioFileFault fault)
+{
+    switch (fault)
+    {
+    case AudioFileFault::none:
+        return {};
+    case AudioFileFault::sampleRate:
+        return "That IR's sample rate is outside 8 kHz to 384 kHz.";
+    case AudioFileFault::empty:
+        return "That IR is empty.";
+    case AudioFileFault::tooLong:
+        return "That IR is longer than 20 seconds.";
+    case AudioFileFault::badSamples:
+        return "That IR holds damaged samples (not numbers, or far beyond full scale).";
+    case AudioFileFault::memory:
+        return "Not enough memory to load that IR.";
+    default:
+        return unreadable;
+    }
+}
+
+juce::String checkName(const juce::File& ir)
 {
     if (ir == juce::File() || !ir.existsAsFile())
         return "Reverb IR file not found.";
     if (!ir.hasFileExtension("wav;aif;aiff;flac"))
         return "Reverb IRs must be .wav, .aiff or .flac files.";
-    if (checkAudioFileLayout(ir).isNotEmpty())
-        return unreadable;
-    try
-    {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        reader.reset(formats.createReaderFor(ir));
-    }
-    catch (const std::bad_alloc&)
-    {
-        reader.reset();
-        return unreadable;
-    }
-    if (reader == nullptr || reader->numChannels < 1)
-        return unreadable;
-    if (!irSampleRateSupported(reader->sampleRate))
-        return "That IR's sample rate is outside 8 kHz to 384 kHz.";
-    if (reader->lengthInSamples < 8)
-        return "That IR is empty.";
-    if (reader->lengthInSamples > juce::int64(reader->sampleRate * 20.0))
-        return "That IR is longer than 20 seconds.";
     return {};
 }
 } // namespace
 
+// The framework's readers trust the lengths in a file's metadata, so the structure is walked
+// with bounds first; the checks that need no sample data come before any is read.
 juce::String checkReverbIrFile(const juce::File& ir, bool& stereo)
 {
     stereo = false;
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    auto message = openChecked(ir, reader);
-    if (message.isEmpty())
-        stereo = reader->numChannels >= 2;
-    return message;
+    if (auto message = checkName(ir); message.isNotEmpty())
+        return message;
+    auto opened = openAudioFile(ir);
+    if (opened.fault != AudioFileFault::none)
+        return messageFor(opened.fault);
+    if (opened.frames < 8)
+        return messageFor(AudioFileFault::empty);
+    if (opened.frames > juce::int64(opened.reader->sampleRate * maxSeconds))
+        return messageFor(AudioFileFault::tooLong);
+    stereo = opened.reader->numChannels >= 2;
+    return {};
 }
 
 juce::String readReverbIr(const juce::File& file, ReverbIr& ir)
 {
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    auto message = openChecked(file, reader);
-    if (message.isNotEmpty())
+    if (auto message = checkName(file); message.isNotEmpty())
         return message;
-    // The length is bounded by the 20 s check at a rate of at most 384 kHz.
-    if (reader->lengthInSamples > juce::int64(std::numeric_limits<int>::max()))
-        return "That IR is longer than 20 seconds.";
-    const int channels = reader->numChannels >= 2 ? 2 : 1;
-    const int length = static_cast<int>(reader->lengthInSamples);
-    try
-    {
-        ir.samples.setSize(channels, length);
-        if (!reader->read(&ir.samples, 0, length, 0, true, channels > 1))
-            return unreadable;
-    }
-    catch (const std::bad_alloc&)
-    {
-        ir.samples.setSize(0, 0);
-        return "Not enough memory to load that IR.";
-    }
-    ir.sampleRate = reader->sampleRate;
-    ir.stereo = channels > 1;
+    auto read = readAudioFile(file, { maxSeconds, false, 2 });
+    if (read.fault == AudioFileFault::none && read.audio.getNumSamples() < 8)
+        read.fault = AudioFileFault::empty;
+    if (read.fault != AudioFileFault::none)
+        return messageFor(read.fault);
+    ir.samples = std::move(read.audio);
+    ir.sampleRate = read.sampleRate;
+    ir.stereo = ir.samples.getNumChannels() > 1;
     return {};
 }
 

@@ -1,21 +1,26 @@
 #include "dsp/sources/PracticePlayer.h"
 
+#include "dsp/convolution/SincResampler.h"
+
 #include <algorithm>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 namespace virn::dsp
 {
 
 std::shared_ptr<PlayerTrack> resampleTrack(const juce::AudioBuffer<float>& audio, double fromRate, double toRate,
-                                           const juce::String& name, double maxSeconds)
+                                           const juce::String& name, double maxSeconds, int tail)
 {
     const int inLength = audio.getNumSamples();
     const int channels = std::min(2, audio.getNumChannels());
     if (inLength <= 0 || channels <= 0 || !(fromRate > 0.0) || !(toRate > 0.0))
         return nullptr;
-    const double outLengthD = std::ceil(double(inLength) * toRate / fromRate);
-    if (!(outLengthD <= maxSeconds * toRate) || outLengthD > double(std::numeric_limits<int>::max() - 64))
+    const bool same = std::abs(fromRate - toRate) < 1e-9;
+    tail = std::clamp(tail, 0, kTrackTail);
+    const double outLengthD = same ? double(inLength) : std::floor(double(inLength) * toRate / fromRate) + tail;
+    if (!(outLengthD <= maxSeconds * toRate + tail) || outLengthD > double(std::numeric_limits<int>::max()))
         return nullptr;
     const int outLength = int(outLengthD);
 
@@ -23,27 +28,55 @@ std::shared_ptr<PlayerTrack> resampleTrack(const juce::AudioBuffer<float>& audio
     result->name = name;
     result->sampleRate = toRate;
     result->audio.setSize(channels, outLength);
-    if (std::abs(fromRate - toRate) < 1e-9)
+    if (same)
     {
         for (int c = 0; c < channels; ++c)
             result->audio.copyFrom(c, 0, audio, c, 0, inLength);
         return result;
     }
 
-    // The interpolator lags by its base latency: feed that many zeros after the audio and drop
-    // as many output samples at the start.
+    // The converter's kernel, regrouped by phase: row r holds the 64 tap weights at offset
+    // r / 512 of a sample, so that one output reads two neighbouring rows in order.
+    SincResampler converter;
+    converter.prepare(fromRate, toRate, 0);
+    constexpr int taps = SincResampler::kTaps, steps = SincResampler::kStepsPerSample;
+    std::vector<float> rows(size_t(steps + 2) * taps);
+    for (int r = 0; r <= steps + 1; ++r)
+        for (int j = 0; j < taps; ++j)
+            rows[size_t(r * taps + j)] = converter.table[size_t(r + steps * j)];
+
+    // Output sample k lies at source time k x ratio and weighs the 64 source samples around it,
+    // those before the start and after the end taken as silence.
     const double ratio = fromRate / toRate;
-    juce::LagrangeInterpolator probe;
-    const double latencyIn = double(probe.getBaseLatency());
-    const int skip = int(std::lround(latencyIn / ratio));
-    std::vector<float> input(size_t(inLength) + 64, 0.0f);
-    std::vector<float> output(size_t(outLength + skip));
+    float edge[taps];
     for (int c = 0; c < channels; ++c)
     {
-        std::copy(audio.getReadPointer(c), audio.getReadPointer(c) + inLength, input.begin());
-        juce::LagrangeInterpolator interpolator;
-        interpolator.process(ratio, input.data(), output.data(), outLength + skip, int(input.size()), 0);
-        result->audio.copyFrom(c, 0, output.data() + skip, outLength);
+        const float* in = audio.getReadPointer(c);
+        float* out = result->audio.getWritePointer(c);
+        for (int k = 0; k < outLength; ++k)
+        {
+            const double at = double(k) * ratio;
+            const auto d = juce::int64(at);
+            const double t = at - double(d);
+            const juce::int64 from = d - (SincResampler::kHalfTaps - 1);
+            const float* src = edge;
+            if (from >= 0 && from + taps <= inLength)
+                src = in + from;
+            else
+                for (int j = 0; j < taps; ++j)
+                    edge[j] = from + j >= 0 && from + j < inLength ? in[from + j] : 0.0f;
+            const double f = (1.0 - t) * steps;
+            const int first = std::min(int(f), steps);
+            const float w = float(f - first);
+            const float* r0 = rows.data() + size_t(first) * taps;
+            const float* r1 = r0 + taps;
+            // Eight running sums, so that the compiler may keep them in vector lanes.
+            float sum[8] = {};
+            for (int j = 0; j < taps; j += 8)
+                for (int u = 0; u < 8; ++u)
+                    sum[u] += (r0[j + u] + (r1[j + u] - r0[j + u]) * w) * src[j + u];
+            out[k] = ((sum[0] + sum[1]) + (sum[2] + sum[3])) + ((sum[4] + sum[5]) + (sum[6] + sum[7]));
+        }
     }
     return result;
 }

@@ -8,11 +8,15 @@
 namespace virn::dsp
 {
 
-// Makes a track at `toRate` from decoded audio at `fromRate` (its first two channels).
-// Off the audio thread; may allocate. Null when the audio is empty or the result would be
-// longer than `maxSeconds`.
+// The converter's ringing after the last source sample, which a song loaded at another rate keeps.
+constexpr int kTrackTail = 64;
+
+// Makes a track at `toRate` from decoded audio at `fromRate` (its first two channels), through
+// a 64-tap Kaiser-windowed sinc converter, as (int)(length x toRate / fromRate) samples plus
+// `tail` (at most kTrackTail) when the rates differ. Off the audio thread; may allocate. Null
+// when the audio is empty or the result would be longer than `maxSeconds`.
 std::shared_ptr<PlayerTrack> resampleTrack(const juce::AudioBuffer<float>& audio, double fromRate, double toRate,
-                                           const juce::String& name, double maxSeconds = 1800.0);
+                                           const juce::String& name, double maxSeconds = 1800.0, int tail = 0);
 
 // The practice player (PARALLAX): plays a loaded track under the live signal of chain A at
 // 50 - 125 % speed with the pitch kept, with play/pause, back to start and an A-B repeat. At

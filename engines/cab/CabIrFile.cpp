@@ -1,6 +1,6 @@
 #include "engines/cab/CabIrFile.h"
 
-#include "dsp/analysis/AudioFileCheck.h"
+#include "dsp/analysis/AudioFileRead.h"
 #include "dsp/filters/Biquad.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -145,64 +145,6 @@ float conditionIr(juce::AudioBuffer<float>& ir, double fs)
     return 1.0f;
 }
 
-namespace
-{
-bool readCheckedCabIrFile(const juce::File& file, juce::AudioBuffer<float>& ir, IrInfo& info, juce::String& error)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
-    if (reader == nullptr || reader->numChannels < 1 || !(reader->sampleRate > 0.0)
-        || !std::isfinite(reader->sampleRate))
-    {
-        error = cabIrMessages::unreadable;
-        return false;
-    }
-    if (!irSampleRateSupported(reader->sampleRate))
-    {
-        error = cabIrMessages::unsupportedRate;
-        return false;
-    }
-
-    // A header can claim any length. Uncompressed files cannot hold more frames than their
-    // bytes allow, so the claim is bounded by the file size before the limits are checked.
-    juce::int64 frames = std::max<juce::int64>(reader->lengthInSamples, 0);
-    const auto format = reader->getFormatName();
-    if (format.containsIgnoreCase("wav") || format.containsIgnoreCase("aiff"))
-    {
-        const juce::int64 bytesPerFrame =
-            std::max<juce::int64>(1, (juce::int64)reader->numChannels * std::max(1u, reader->bitsPerSample / 8));
-        frames = std::min(frames, file.getSize() / bytesPerFrame);
-    }
-    if (frames <= 7)
-    {
-        error = cabIrMessages::empty;
-        return false;
-    }
-    if (frames > static_cast<juce::int64>(10.0 * reader->sampleRate) || frames > std::numeric_limits<int>::max())
-    {
-        error = cabIrMessages::tooLong;
-        return false;
-    }
-
-    juce::AudioBuffer<float> buffer(1, static_cast<int>(frames));
-    buffer.clear();
-    if (!reader->read(&buffer, 0, static_cast<int>(frames), 0, true, false))
-    {
-        error = cabIrMessages::unreadable;
-        return false;
-    }
-
-    ir = std::move(buffer);
-    info.path = file.getFullPathName();
-    info.numChannels = static_cast<int>(reader->numChannels);
-    info.length = static_cast<int>(frames);
-    info.sampleRate = reader->sampleRate;
-    error.clear();
-    return true;
-}
-} // namespace
-
 bool readCabIrFile(const juce::File& file, juce::AudioBuffer<float>& ir, IrInfo& info, juce::String& error)
 {
     if (file.getFullPathName().isEmpty() || !file.existsAsFile())
@@ -218,21 +160,41 @@ bool readCabIrFile(const juce::File& file, juce::AudioBuffer<float>& ir, IrInfo&
     }
 
     // The framework's readers trust the lengths in a file's metadata; the structure is walked
-    // with bounds first, so a hostile file never reaches them.
-    if (checkAudioFileLayout(file).isNotEmpty())
+    // with bounds first, so a hostile file never reaches them, and the length a header claims
+    // is bounded by the bytes in the file before anything is allocated.
+    AudioFileContent read = readAudioFile(file, { 10.0, false, 1 });
+    switch (read.fault)
     {
+    case AudioFileFault::none:
+        break;
+    case AudioFileFault::sampleRate:
+        error = cabIrMessages::unsupportedRate;
+        return false;
+    case AudioFileFault::empty:
+        error = cabIrMessages::empty;
+        return false;
+    case AudioFileFault::tooLong:
+        error = cabIrMessages::tooLong;
+        return false;
+    case AudioFileFault::badSamples:
+        error = cabIrMessages::badSamples;
+        return false;
+    default:
         error = cabIrMessages::unreadable;
         return false;
     }
-    try
+    if (read.audio.getNumSamples() <= 7)
     {
-        return readCheckedCabIrFile(file, ir, info, error);
-    }
-    catch (const std::bad_alloc&)
-    {
-        error = cabIrMessages::unreadable;
+        error = cabIrMessages::empty;
         return false;
     }
+    ir = std::move(read.audio);
+    info.path = file.getFullPathName();
+    info.numChannels = read.fileChannels;
+    info.length = ir.getNumSamples();
+    info.sampleRate = read.sampleRate;
+    error.clear();
+    return true;
 }
 
 ReadCabIr readAndConditionCabIr(const juce::File& file)

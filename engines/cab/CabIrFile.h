@@ -30,6 +30,7 @@ inline constexpr const char* unreadable = "That .wav couldn't be read (damaged o
 inline constexpr const char* empty = "That IR is empty.";
 inline constexpr const char* tooLong = "That IR is longer than 10 seconds.";
 inline constexpr const char* unsupportedRate = "That IR's sample rate is outside 8 kHz to 384 kHz.";
+inline constexpr const char* badSamples = "That IR holds damaged samples (not numbers, or far beyond full scale).";
 } // namespace cabIrMessages
 
 // Reads the first channel of a cab IR file (wav, aif, aiff or flac) after checking it.

@@ -3,6 +3,7 @@
 
 #include "engines/cab/BuiltinCabIr.h"
 #include "storage/EmbeddedAssets.h"
+#include "storage/UserFolders.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -66,17 +67,24 @@ juce::String defaultCabIrName(int index) { return index == 0 ? "VIRN 4x12 Left.w
 
 juce::File defaultCabIrFile(int index)
 {
-    const auto dir = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("VIRN-builtin");
-    dir.createDirectory();
+    const auto dir = builtinContentFolder();
+    if (dir == juce::File())
+        return {};
     const auto file = dir.getChildFile(defaultCabIrName(index));
     const auto& bytes = defaultCabIrBytes(index);
-    if (!file.existsAsFile() || file.getSize() != juce::int64(bytes.getSize()))
-    {
-        juce::TemporaryFile temp(file);
-        if (temp.getFile().replaceWithData(bytes.getData(), bytes.getSize()))
-            temp.overwriteTargetFileWithTemporary();
-    }
-    return file;
+    return writeCheckedFile(file, bytes.getData(), bytes.getSize()) ? file : juce::File();
+}
+
+juce::File ownDefaultCabIr(const juce::String& storedPath)
+{
+    if (storedPath.isEmpty() || !isBuiltinCabIr(storedPath))
+        return {};
+    const int cut = std::max(storedPath.lastIndexOfChar('/'), storedPath.lastIndexOfChar('\\'));
+    const auto name = storedPath.substring(cut + 1);
+    for (int index = 0; index < 2; ++index)
+        if (name == defaultCabIrName(index))
+            return defaultCabIrFile(index);
+    return {};
 }
 
 bool isBuiltinCabIr(const juce::String& path)

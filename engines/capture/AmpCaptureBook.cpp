@@ -20,6 +20,9 @@ std::mutex& fullRigChoicesLock()
 
 juce::File fullRigChoicesFile() { return userDataDir().getChildFile("fullrig-choices.json"); }
 
+// One short key per capture the player answered for: a megabyte is thousands of answers.
+constexpr juce::int64 maxChoicesBytes = juce::int64(1) << 20;
+
 } // namespace
 
 int fallbackAmpForCaptureName(const juce::String& name)
@@ -43,7 +46,9 @@ juce::String fullRigChoiceKey(const juce::File& capture)
 int readFullRigChoice(const juce::File& capture)
 {
     const std::lock_guard<std::mutex> lock(fullRigChoicesLock());
-    const auto parsed = parseBoundedJson(fullRigChoicesFile().loadFileAsString());
+    juce::var parsed;
+    if (fullRigChoicesFile().existsAsFile())
+        readBoundedJsonFile(fullRigChoicesFile(), maxChoicesBytes, parsed);
     if (auto* object = parsed.getDynamicObject())
     {
         const auto value = object->getProperty(fullRigChoiceKey(capture));
@@ -57,7 +62,10 @@ void writeFullRigChoice(const juce::File& capture, bool fullRig)
 {
     const std::lock_guard<std::mutex> lock(fullRigChoicesLock());
     const auto file = fullRigChoicesFile();
-    auto parsed = parseBoundedJson(file.loadFileAsString());
+    juce::var parsed;
+    if (file.existsAsFile() && readBoundedJsonFile(file, maxChoicesBytes, parsed).failed()
+        && !file.copyFileTo(file.withFileExtension("json.bak")))
+        return; // a file refused is kept beside the new one, never dropped
     if (parsed.getDynamicObject() == nullptr)
         parsed = juce::var(new juce::DynamicObject());
     parsed.getDynamicObject()->setProperty(fullRigChoiceKey(capture), fullRig);

@@ -2,6 +2,9 @@
 
 #include "storage/ContentFolders.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace virn
 {
 namespace
@@ -100,16 +103,16 @@ juce::StringArray listNamFiles(const juce::File& folder, const FolderWalkLimits&
         return false;
     });
 
-    struct ByRelativePath
-    {
-        juce::File base;
-        int compareElements(const juce::String& a, const juce::String& b) const
-        {
-            return juce::File(a).getRelativePathFrom(base).compareNatural(juce::File(b).getRelativePathFrom(base),
-                                                                          false);
-        }
-    } order { folder };
-    list.strings.sort(order, true);
+    // Each relative path made once, not in every comparison.
+    std::vector<std::pair<juce::String, juce::String>> keyed;
+    keyed.reserve(size_t(list.size()));
+    for (const auto& path : list)
+        keyed.emplace_back(juce::File(path).getRelativePathFrom(folder), path);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first.compareNatural(b.first, false) < 0; });
+    list.clearQuick();
+    for (const auto& entry : keyed)
+        list.add(entry.second);
     return list;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "dsp/convolution/SincResampler.h"
 #include "engines/capture/CaptureProbes.h"
 #include "engines/capture/OversamplerStage.h"
-#include "engines/capture/SincResampler.h"
 #include "model/dsp.h"
 
 #include <memory>

@@ -19,6 +19,26 @@ void setSlim(CaptureModel& m, bool toLite)
         if (auto* s = slimmable(extra.get()))
             s->set_slim_value(value);
 }
+
+// Off the audio thread, while the model may play: readies the size the audio thread will switch
+// to, fresh, so that the switch there only flips an index. False when a size cannot be built.
+bool prepareSlim(CaptureModel& m, bool toLite) noexcept
+{
+    const double value = toLite ? 0.0 : 1.0;
+    try
+    {
+        if (auto* s = slimmable(m.dsp.get()))
+            s->prepare_slim_value(value);
+        for (auto& extra : m.extraInstances)
+            if (auto* s = slimmable(extra.get()))
+                s->prepare_slim_value(value);
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
 } // namespace
 
 NamSlot::NamSlot()
@@ -89,6 +109,8 @@ void NamSlot::freeRetired()
     CaptureModel* taken[kRetireSlots] {};
     {
         const juce::SpinLock::ScopedLockType hold(busyLock);
+        if (sizingActive > 0)
+            return; // setLite readies a size of a model the audio thread may retire meanwhile
         for (int i = 0; i < kRetireSlots; ++i)
             taken[i] = std::exchange(retired[i], nullptr);
     }
@@ -163,8 +185,8 @@ void NamSlot::applyLiteToActive() noexcept
 {
     if (active != nullptr)
     {
-        // The model library keeps every size prepared, so this only switches; the mute of a
-        // fresh model covers the new size's cold start.
+        // setLite readied the size off the audio thread, so this only switches; the mute of a
+        // fresh model covers the new size's start.
         setSlim(*active, lite.load());
         active->fresh = true;
     }
@@ -228,8 +250,23 @@ void NamSlot::setLite(bool value)
     auto resized = buildResized(current, value);
     if (resized == nullptr)
     {
+        // The size is readied outside the lock, so that the audio thread plays on meanwhile; the
+        // model stays alive (freeRetired waits) and the switch is asked for only if it still plays.
+        CaptureModel* playing = nullptr;
+        {
+            const juce::SpinLock::ScopedLockType hold(busyLock);
+            if (active != nullptr && slimmable(active->dsp.get()) != nullptr)
+            {
+                playing = active;
+                ++sizingActive;
+            }
+        }
+        if (playing == nullptr)
+            return;
+        const bool ready = prepareSlim(*playing, value);
         const juce::SpinLock::ScopedLockType hold(busyLock);
-        if (active != nullptr && slimmable(active->dsp.get()) != nullptr)
+        --sizingActive;
+        if (ready && active == playing)
             liteApplyPending.exchange(true);
         return;
     }

@@ -120,6 +120,7 @@ public:
     std::atomic<bool> lite { false };
     std::atomic<bool> liteApplyPending { false };
     int32_t installCount = 0; // under busyLock
+    int32_t sizingActive = 0; // under busyLock: a size of the playing model is readied outside the lock
     int32_t maxExtraInstances = 3;
     std::atomic<int32_t> modelOversampling { 4 };
     std::atomic<bool> modelOversamplingChanged { false };

@@ -2,7 +2,7 @@
 
 #include "dsp/convolution/ComplexFft.h"
 
-#include "engines/capture/SincResampler.h"
+#include "dsp/convolution/SincResampler.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "engines/capture/ResampleLatency.h"
 
-#include "engines/capture/SincResampler.h"
+#include "dsp/convolution/SincResampler.h"
 
 #include <juce_core/juce_core.h>
 

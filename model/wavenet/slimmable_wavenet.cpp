@@ -143,7 +143,17 @@ template <typename F> void SlimmableWavenet::for_each_built(F&& f)
 {
     const int n = count_.load(std::memory_order_acquire);
     for (int i = 0; i < n; ++i)
-        f(*sizes_[static_cast<std::size_t>(i)].load(std::memory_order_acquire)->model);
+        if (auto* record = sizes_[static_cast<std::size_t>(i)].load(std::memory_order_acquire))
+            f(*record->model);
+}
+
+int SlimmableWavenet::built_sizes() const
+{
+    int built = 0;
+    const int n = count_.load(std::memory_order_acquire);
+    for (int i = 0; i < n; ++i)
+        built += sizes_[static_cast<std::size_t>(i)].load(std::memory_order_acquire) != nullptr ? 1 : 0;
+    return built;
 }
 
 std::vector<int> SlimmableWavenet::channels_for_value(double value) const
@@ -180,10 +190,19 @@ std::vector<double> SlimmableWavenet::slim_breakpoints() const
 int SlimmableWavenet::find_or_build(const std::vector<int>& channels)
 {
     const int n = count_.load(std::memory_order_acquire);
+    int free_slot = -1;
     for (int i = 0; i < n; ++i)
-        if (sizes_[static_cast<std::size_t>(i)].load(std::memory_order_acquire)->channels == channels)
+    {
+        auto* record = sizes_[static_cast<std::size_t>(i)].load(std::memory_order_acquire);
+        if (record == nullptr)
+        {
+            if (free_slot < 0)
+                free_slot = i;
+        }
+        else if (record->channels == channels)
             return i;
-    if (n >= kMaxSizes)
+    }
+    if (free_slot < 0 && n >= kMaxSizes)
         throw slim_error("too many sizes built (at most " + std::to_string(kMaxSizes) + ")");
     auto record = std::make_unique<StagedSlimModel>();
     record->model = build_model(channels);
@@ -192,18 +211,51 @@ int SlimmableWavenet::find_or_build(const std::vector<int>& channels)
         record->model->Reset(reset_sample_rate_, reset_max_buffer_size_);
     else if (reset_max_buffer_size_ > 0)
         record->model->set_max_buffer_size(reset_max_buffer_size_);
-    sizes_[static_cast<std::size_t>(n)].store(record.release(), std::memory_order_release);
-    count_.store(n + 1, std::memory_order_release);
-    return n;
+    const int slot = free_slot >= 0 ? free_slot : n;
+    sizes_[static_cast<std::size_t>(slot)].store(record.release(), std::memory_order_release);
+    if (slot == n)
+        count_.store(n + 1, std::memory_order_release);
+    return slot;
+}
+
+void SlimmableWavenet::refresh(int i)
+{
+    auto* record = sizes_[static_cast<std::size_t>(i)].load(std::memory_order_acquire);
+    if (!record->stale.load(std::memory_order_acquire) || adopted_.load(std::memory_order_acquire) == i
+        || requested_.load(std::memory_order_acquire) == i || reset_sample_rate_ <= 0.0)
+        return;
+    record->model->Reset(reset_sample_rate_, reset_max_buffer_size_);
+    record->stale.store(false, std::memory_order_release);
+}
+
+void SlimmableWavenet::release_unused(bool playing, int also_keep)
+{
+    const int keep = requested_.load(std::memory_order_acquire);
+    // Once the audio thread has taken up the size asked for, it never reads another until a new one
+    // is asked for here, off the audio thread.
+    if (playing && adopted_.load(std::memory_order_acquire) != keep)
+        return;
+    const int n = count_.load(std::memory_order_acquire);
+    for (int i = 0; i < n; ++i)
+        if (i != keep && i != also_keep)
+            delete sizes_[static_cast<std::size_t>(i)].exchange(nullptr, std::memory_order_acq_rel);
 }
 
 void SlimmableWavenet::set_slim_value(double value)
 {
     const int index = find_or_build(channels_for_value(value));
+    if (index == requested_.load(std::memory_order_acquire))
+        return;
+    refresh(index);
     requested_.store(index, std::memory_order_release);
 }
 
-void SlimmableWavenet::prepare_slim_value(double value) { find_or_build(channels_for_value(value)); }
+void SlimmableWavenet::prepare_slim_value(double value)
+{
+    const int index = find_or_build(channels_for_value(value));
+    refresh(index);
+    release_unused(true, index);
+}
 
 std::vector<int> SlimmableWavenet::active_channels() const
 {
@@ -215,9 +267,10 @@ void SlimmableWavenet::process(float** input, float** output, int num_frames)
     const int wanted = requested_.load(std::memory_order_acquire);
     if (wanted != active_)
         active_ = wanted;
-    sizes_[static_cast<std::size_t>(active_)]
-        .load(std::memory_order_acquire)
-        ->model->process(input, output, num_frames);
+    adopted_.store(active_, std::memory_order_release);
+    auto* record = sizes_[static_cast<std::size_t>(active_)].load(std::memory_order_acquire);
+    record->stale.store(true, std::memory_order_relaxed);
+    record->model->process(input, output, num_frames);
 }
 
 void SlimmableWavenet::Reset(double sample_rate, int max_buffer_size)
@@ -227,19 +280,11 @@ void SlimmableWavenet::Reset(double sample_rate, int max_buffer_size)
     processing_sample_rate = sample_rate;
     processing_rate_known = true;
     nam::DSP::set_max_buffer_size(max_buffer_size);
+    release_unused(false, -1);
+    active_ = requested_.load(std::memory_order_acquire);
     for_each_built([&](nam::DSP& m) { m.Reset(sample_rate, max_buffer_size); });
-    // The sizes the program switches between on the audio thread exist before it can ask for them. A
-    // size that cannot be sliced is left out here; prepare_slim_value and set_slim_value report it.
-    for (double value : { 0.0, 1.0 })
-    {
-        try
-        {
-            find_or_build(channels_for_value(value));
-        }
-        catch (const std::exception&)
-        {
-        }
-    }
+    if (auto* record = sizes_[static_cast<std::size_t>(active_)].load(std::memory_order_acquire))
+        record->stale.store(false, std::memory_order_release);
 }
 
 void SlimmableWavenet::set_max_buffer_size(int n)

@@ -2,9 +2,11 @@
 // A WaveNet that can run its layer arrays with fewer channels than it was trained with: every smaller
 // size is sliced from the one full-size weight list ("slice_channels_uniform").
 //
-// Sizes are built off the audio thread (in set_slim_value, prepare_slim_value or Reset, which always
-// prepares the smallest and the full size) and kept for the life of the model; the audio thread only
-// switches between built sizes through an atomic index, so it never allocates, locks or destroys a model.
+// Sizes are built off the audio thread (in set_slim_value or prepare_slim_value); the audio thread only
+// switches between built sizes through an atomic index, so it never allocates, locks or destroys a
+// model. A size left behind is freed off the audio thread (by Reset, or by prepare_slim_value once
+// the audio thread has taken up the size asked for), and a size chosen again that still holds a
+// history is reset before it plays.
 
 #include <array>
 #include <atomic>
@@ -54,34 +56,41 @@ public:
     void warm_up() override;
     // Audio thread: switches to the size last asked for, then runs it.
     void process(float** input, float** output, int num_frames) override;
-    // Off the audio thread. Resets every built size and makes sure the smallest and the full size exist
-    // (a smallest size that cannot be sliced is skipped; prepare_slim_value(0.0) then throws its reason).
+    // Off the audio thread, never while process runs. Keeps only the size asked for, and resets it.
     void Reset(double sample_rate, int max_buffer_size) override;
     void set_warm_up_on_reset(bool warm_up_on_reset) override;
     // Off the audio thread. Sizes every built model too, so that a slimmable WaveNet nested in
     // another model (as its condition model) is never left without buffers.
     void set_max_buffer_size(int max_buffer_size) override;
 
-    // Any thread for a size already built (Reset prepares 0.0 and 1.0); building a new size allocates and
+    // Any thread for a size prepare_slim_value readied; building or resetting a size allocates and
     // belongs off the audio thread. Throws for a size that cannot be sliced; nothing changes then.
     void set_slim_value(double value) override;
     std::vector<double> slim_breakpoints() const override;
-    // Off the audio thread: builds (and resets) the size for value without switching to it.
-    void prepare_slim_value(double value);
+    // Off the audio thread, also while process runs: builds (or resets) the size for value without
+    // switching to it, and frees the sizes nothing asks for any more.
+    void prepare_slim_value(double value) override;
 
     std::vector<int> channels_for_value(double value) const;
     // The channel counts the audio thread runs (message thread: only while no process call runs).
     std::vector<int> active_channels() const;
-    int built_sizes() const { return count_.load(std::memory_order_acquire); }
+    int built_sizes() const;
 
 private:
     struct StagedSlimModel
     {
         std::unique_ptr<nam::DSP> model;
         std::vector<int> channels;
+        std::atomic<bool> stale { false }; // it processed audio since it was last reset
     };
 
     int find_or_build(const std::vector<int>& channels);
+    // Resets size i when it holds a history and neither the audio thread plays it nor is about to.
+    void refresh(int i);
+    // Frees every size but the one asked for and also_keep; `playing` says whether the audio thread
+    // may run the model now, in which case it waits until the audio thread has taken up the size
+    // asked for.
+    void release_unused(bool playing, int also_keep);
     std::unique_ptr<nam::DSP> build_model(const std::vector<int>& channels) const;
     template <typename F> void for_each_built(F&& f);
 
@@ -95,7 +104,8 @@ private:
     std::array<std::atomic<StagedSlimModel*>, kMaxSizes> sizes_ {};
     std::atomic<int> count_ { 0 };
     std::atomic<int> requested_ { 0 };
-    int active_ = 0; // audio thread
+    std::atomic<int> adopted_ { -1 }; // the size the audio thread last took up; -1 before any
+    int active_ = 0;                  // audio thread
     int reset_max_buffer_size_ = 0;
     double reset_sample_rate_ = 0.0;
 };

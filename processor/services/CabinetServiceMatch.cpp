@@ -1,6 +1,6 @@
 // Keeps the cab A/B match analysis in step with every setting that shapes the mic IRs: a
 // change hash decides whether the IRs are rendered and compared again.
-#include "dsp/filters/ShelfDesign.h"
+#include "dsp/filters/IrHighShelf.h"
 #include "processor/VirnProcessor.h"
 #include "processor/services/CabinetService.h"
 
@@ -16,20 +16,6 @@ float raw(const VirnProcessor& p, const char* id)
     if (auto* v = p.parameters.getRawParameterValue(id))
         return v->load();
     return 0.0f;
-}
-
-// The mic-position shelf of the cab stage: a high shelf at min(2200 Hz, 0.49 rate) of
-// 1.5 - 10 * amount dB on channel 0.
-void shelveIrHighs(juce::AudioBuffer<float>& ir, double rate, float amount)
-{
-    amount = juce::jlimit(0.0f, 1.0f, amount);
-    const double f = std::min(2200.0, 0.49 * rate);
-    const double amplitude = std::pow(10.0, (1.5 - 10.0 * double(amount)) / 40.0);
-    dsp::Biquad shelf;
-    dsp::designHighShelf(shelf, rate, f, amplitude, dsp::shelfInvQ(amplitude, 1.0), 2200.0 <= rate / 24.0);
-    auto* x = ir.getWritePointer(0);
-    for (int i = 0; i < ir.getNumSamples(); ++i)
-        x[i] = float(shelf.process(double(x[i])));
 }
 
 float levelFactor(float db) { return db > -100.0f ? std::pow(10.0f, db * 0.05f) : 0.0f; }
@@ -137,7 +123,7 @@ void CabinetService::refreshMicIrs(bool force)
         juce::AudioBuffer<float> ir;
         if (!applyMicSettings(chain.cabSimA, mic, raw(chain, micFields[mic][2]) > 0.5f, ir) || ir.getNumSamples() == 0)
             continue;
-        shelveIrHighs(ir, rate, raw(chain, micFields[mic][3]));
+        dsp::shelveIrHighs(ir, rate, raw(chain, micFields[mic][3]));
         addInto(mixA, ir, w[mic] * levelFactor(raw(chain, micFields[mic][1])));
     }
 
@@ -148,7 +134,7 @@ void CabinetService::refreshMicIrs(bool force)
         juce::AudioBuffer<float> ir;
         if (applyMicSettings(chain.cabSimB, 0, raw(chain, "cabBIrOn") > 0.5f, ir) && ir.getNumSamples() > 0)
         {
-            shelveIrHighs(ir, rate, raw(chain, "cabBPos"));
+            dsp::shelveIrHighs(ir, rate, raw(chain, "cabBPos"));
             mixB.makeCopyOf(ir);
         }
     }
@@ -172,7 +158,7 @@ void CabinetService::refreshMicIrs(bool force)
             juce::AudioBuffer<float> ir;
             if (!applyMicSettings(chain.cabSimB, mic, raw(chain, fields[mic][0]) > 0.5f, ir) || ir.getNumSamples() == 0)
                 continue;
-            shelveIrHighs(ir, rate, raw(chain, fields[mic][1]));
+            dsp::shelveIrHighs(ir, rate, raw(chain, fields[mic][1]));
             const float polarity = raw(chain, fields[mic][3]) > 0.5f ? -1.0f : 1.0f;
             addInto(mixB, ir, polarity * wb[mic] * levelFactor(raw(chain, fields[mic][2])));
         }

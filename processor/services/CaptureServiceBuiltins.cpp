@@ -4,6 +4,7 @@
 #include "processor/VirnProcessor.h"
 #include "storage/EmbeddedAssets.h"
 #include "storage/FreshFiles.h"
+#include "storage/UserFolders.h"
 
 namespace virn
 {
@@ -23,12 +24,14 @@ void CaptureService::loadBuiltinAmpCapturesOnce()
 }
 
 // The four built-in amps come from the embedded content: each is written to a fresh file in the
-// temporary folder, loaded from there and deleted again. A missing, short or unloadable capture
+// user's own builtin content folder, which nobody else can write to, loaded from there and
+// deleted again. A missing, short or unloadable capture
 // leaves its slot empty and says nothing.
 void CaptureService::loadBuiltinAmpCaptures()
 {
-    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("VIRN-builtin");
-    folder.createDirectory();
+    const auto folder = builtinContentFolder();
+    if (folder == juce::File())
+        return;
 
     struct Builtin
     {

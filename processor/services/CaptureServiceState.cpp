@@ -3,6 +3,7 @@
 #include "processor/services/CaptureService.h"
 
 #include "processor/VirnProcessor.h"
+#include "storage/FolderWalk.h"
 
 namespace virn
 {
@@ -125,6 +126,9 @@ juce::Array<juce::File> CaptureService::pedalCaptureSiblings(int slot) const
     constexpr int maxSiblings = 2000;
     for (const auto& entry : juce::RangedDirectoryIterator(folder, false, "*.nam", juce::File::findFiles))
     {
+        // Only regular files: a FIFO named like a capture would block the loader that opens it.
+        if (FolderEntryId id; folderEntryKind(entry.getFile(), id) != FolderEntryKind::regularFile)
+            continue;
         files.add(entry.getFile());
         if (files.size() >= maxSiblings)
             break;

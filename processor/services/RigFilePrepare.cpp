@@ -4,6 +4,7 @@
 // goes.
 #include "processor/services/RigFilePrepare.h"
 
+#include "engines/cab/CabIrService.h"
 #include "engines/capture/CaptureFiles.h"
 
 #include <filesystem>
@@ -144,7 +145,12 @@ void readRigTreeFileNames(ChainFileRequest& into, const juce::ValueTree& files)
         into.pedalPaths[slot] = files.getProperty("pedalCapture" + juce::String(slot)).toString();
     const char* const irKeys[4] = { "ir0", "ir1", "irB", "irB2" };
     for (int i = 0; i < 4; ++i)
+    {
         into.irPaths[i] = files.getProperty(irKeys[i]).toString();
+        // The default cab IRs come from the program's own copy, wherever the rig says they lay.
+        if (const auto own = ownDefaultCabIr(into.irPaths[i]); own != juce::File())
+            into.irPaths[i] = own.getFullPathName();
+    }
     into.spaceIrPath = files.getProperty("spaceIr").toString();
 }
 

@@ -89,8 +89,11 @@ public:
     void remeasureStaleMatch();
     void measureRigLevelAsync(const juce::ValueTree& rig, std::function<void(const RigLevel&)> done) override;
     // Ends the measurements for good: no answer comes after it, and a running one stops at its
-    // next block. The processor's destructor calls it before it tears anything else down.
-    void stopMeasurements();
+    // next block. The processor's destructor calls it before it tears anything else down; it
+    // waits at most waitMs for a running job, so that a stuck one cannot hang a host's unload
+    // (such a job is left to the pool's own shutdown, with the service's members).
+    static constexpr int measurementStopWaitMs = 20000;
+    void stopMeasurements(int waitMs = measurementStopWaitMs);
     // Ends the asynchronous rig loads for good, joining the loader's thread, which builds in
     // both chains' slots; the processor's destructor calls it beside stopMeasurements.
     void stopRigFileLoads();

@@ -58,15 +58,15 @@ private:
 RigService::~RigService()
 {
     stopRigFileLoads();
-    stopMeasurements();
+    if (alive->load()) // the processor's destructor has waited once already
+        stopMeasurements();
 }
 
-void RigService::stopMeasurements()
+void RigService::stopMeasurements(int waitMs)
 {
     alive->store(false);
     if (matchPool != nullptr)
-        matchPool->removeAllJobs(true, -1); // the job stops at its next block; never killed by force
-    matchPool.reset();
+        matchPool->removeAllJobs(true, waitMs); // the job stops at its next block
 }
 
 void RigService::setMatchDb(float gainDb)

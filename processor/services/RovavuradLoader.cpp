@@ -6,6 +6,7 @@
 #include "storage/BoundedJson.h"
 #include "storage/EmbeddedAssets.h"
 #include "storage/FreshFiles.h"
+#include "storage/UserFolders.h"
 
 #include <algorithm>
 #include <atomic>
@@ -90,10 +91,10 @@ int RovavuradLoader::loadEmbeddedAndFolderModels()
         const bool useExtra =
             extraText.isNotEmpty() && juce::File::isAbsolutePath(extraText) && juce::File(extraText).isDirectory();
 
-        const auto temp = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                              .getChildFile("VIRN-builtin")
-                              .getChildFile("rovavurad");
-        temp.createDirectory();
+        // The user's own folder, which nobody else can write to: a model written there is the
+        // one that loads.
+        const auto temp = builtinContentFolder().getChildFile("rovavurad");
+        const bool haveFolder = builtinContentFolder() != juce::File() && makePrivateFolder(temp);
 
         struct Load
         {
@@ -133,8 +134,9 @@ int RovavuradLoader::loadEmbeddedAndFolderModels()
                 juce::File file;
                 try
                 {
-                    file = writeFreshFile(temp, l.name.upToLastOccurrenceOf(".", false, false) + "-", ".nam", l.data,
-                                          l.size);
+                    if (haveFolder)
+                        file = writeFreshFile(temp, l.name.upToLastOccurrenceOf(".", false, false) + "-", ".nam",
+                                              l.data, l.size);
                     juce::String error;
                     if (file != juce::File())
                         store.slots[l.channel][l.slot].loadCapture(error, file);
@@ -212,9 +214,11 @@ void RovavuradLoader::loadRovavuradFolder(const juce::File& folder)
 
     // A level file is a few lines; anything much larger is not one.
     const auto metaFile = folder.getChildFile("level-meta.json");
-    if (metaFile.existsAsFile() && metaFile.getSize() <= (1 << 20))
+    if (metaFile.existsAsFile())
     {
-        const auto meta = parseBoundedJson(metaFile.loadFileAsString());
+        juce::var meta;
+        if (const auto read = readBoundedJsonFile(metaFile, 1 << 20, meta); read.failed())
+            chain.logEvent("ROVAVURAD: " + read.getErrorMessage() + "; the levels stay untrimmed");
         juce::StringArray refused;
         for (int c = 0; c < RovavuradModels::numChannels; ++c)
         {

@@ -197,10 +197,9 @@ int AmpStage::selectRovavurad() const noexcept
         return -1;
     const int anChannel = p.anChannel.exists ? static_cast<int>(std::lround(p.anChannel.get())) : 2;
     const int anVoicing = p.anVoicing.exists ? static_cast<int>(std::lround(p.anVoicing.get())) : 0;
-    if (rovavuradCount != nullptr && rovavuradCount->load(std::memory_order_relaxed) > 0)
-        if (const int channel = rovavuradChannelIndex(*rovavuradModels, anChannel, anVoicing); channel >= 0)
-            return channel;
-    return voiceBase + std::clamp(anChannel, 0, 2);
+    if (rovavuradCount == nullptr || rovavuradCount->load(std::memory_order_relaxed) <= 0)
+        return -1;
+    return rovavuradChannelIndex(*rovavuradModels, anChannel, anVoicing);
 }
 
 void AmpStage::commitChange(int model, int rovavurad) noexcept
@@ -315,16 +314,20 @@ void AmpStage::process(ChainBlock& block)
         handOverPending();
         publishLatency(false);
         guardNonFinite(x, n);
+        log.running.store(-1, std::memory_order_relaxed);
+        log.rovavuradBank.store(-1, std::memory_order_relaxed);
         return;
     }
 
     const bool fadeDown = followSelection(on);
+    log.running.store(activeModel, std::memory_order_relaxed);
+    log.rovavuradBank.store(activeRovavurad, std::memory_order_relaxed);
     if (swapAllowed)
         handOverPending();
-    // While the stand-in voice plays, no ROVAVURAD model is heard: arriving models change hands
-    // at once.
+    // While no ROVAVURAD channel plays, none of its models is heard: arriving models change
+    // hands at once.
     if (rovavuradModels != nullptr)
-        swapPendingRovavuradModels(*rovavuradModels, swapAllowed || activeRovavurad >= voiceBase);
+        swapPendingRovavuradModels(*rovavuradModels, swapAllowed || activeRovavurad < 0);
     const bool captureLoaded = capture.modelLoaded.load(std::memory_order_relaxed);
     const float g = playAmpInForce(x, n, swapAllowed, captureLoaded);
     rampOutput(x, n, g, swapAllowed, captureLoaded);
@@ -383,8 +386,6 @@ float AmpStage::playAmpInForce(float* x, int n, bool swapAllowed, bool captureLo
     readKnobs();
     const float ampOutput = p.ampOutput.exists ? p.ampOutput.get() : 5.0f;
     const float gOut = dbToGain((ampOutput - 5.0f) * 2.4f);
-    if (activeRovavurad >= voiceBase)
-        return playVoicing(x, n, gOut, activeRovavurad - voiceBase);
     if (activeRovavurad >= 0)
         return playRovavurad(x, n, swapAllowed);
     if (activeModel == choiceIndex(AmpModel::virivuBx) && factory[3]->modelLoaded.load(std::memory_order_relaxed))
@@ -578,20 +579,18 @@ float AmpStage::playVoicing(float* x, int n, float gOut, int voiceModel) noexcep
 }
 
 // ROVAVURAD: the channel's first loaded gain step speaks for all (they share the capture rate).
-int AmpStage::latencyInForce(bool captureLoaded) const noexcept
+int AmpStage::latencyOf(int model, int rovavurad, bool captureLoaded) const noexcept
 {
-    if (activeRovavurad >= voiceBase)
-        return osLatency[osIndex];
-    if (activeRovavurad >= 0)
+    if (rovavurad >= 0)
     {
         for (const int slot : RovavuradModels::slotOfStep)
-            if (rovavuradModels->loaded[activeRovavurad][slot].load(std::memory_order_relaxed))
-                return rovavuradModels->slots[activeRovavurad][slot].latencySamples.load(std::memory_order_relaxed);
+            if (rovavuradModels->loaded[rovavurad][slot].load(std::memory_order_relaxed))
+                return rovavuradModels->slots[rovavurad][slot].latencySamples.load(std::memory_order_relaxed);
         return 0;
     }
-    if (activeModel == captureModel)
+    if (model == captureModel)
         return captureLoaded ? capture.latencySamples.load(std::memory_order_relaxed) : 0;
-    const int slot = std::min(activeModel, 3);
+    const int slot = std::clamp(model, 0, 3);
     if (factory[slot]->modelLoaded.load(std::memory_order_relaxed))
     {
         // A settled CLEAN channel of VIRIVU BX plays without its capture.
@@ -600,6 +599,16 @@ int AmpStage::latencyInForce(bool captureLoaded) const noexcept
         return factory[slot]->latencySamples.load(std::memory_order_relaxed);
     }
     return osLatency[osIndex];
+}
+
+// The first block takes the selection at once (nothing is in force after prepare) and plays
+// the amp unless it is switched off.
+int AmpStage::latencyAtStart() const noexcept
+{
+    if (p.ampOn.exists && !p.ampOn.on())
+        return 0;
+    const int selected = std::clamp(static_cast<int>(p.ampModel.get()), 0, 4);
+    return latencyOf(selected, selectRovavurad(), capture.modelLoaded.load(std::memory_order_relaxed));
 }
 
 void AmpStage::publishLatency(bool captureLoaded) noexcept

@@ -43,8 +43,8 @@ class ChainRenderer;
 //     capture's make-up gain; without a capture the guitar passes at a quarter of the output gain;
 //   - ROVAVURAD (chain A, "anOn"): the channel's captures blended by the Gain knob, with the
 //     BRIGHT treble shelf and presence pair around them; while no channel can play (no model
-//     loaded yet, or none complete), the built-in voicing plays in the channel's place (CLEAN as
-//     DOVUDO, CRUNCH as DAZU, BLAST as ZOZEROZOVO), so that the amp never plays dry meanwhile;
+//     loaded yet, or none complete), the amp chosen by "ampModel" plays, so that the amp never
+//     plays dry meanwhile and the ROVAVURAD channel takes over through the switching fade;
 //   - DAZU in force also gets its fixed voicing filters after the output ramp.
 // The amp's latency (oversampler, or the capture's own) is published each block.
 //
@@ -85,6 +85,15 @@ public:
     float bassLinkGain() const noexcept { return bassLinkLinear; }
     const RovavuradRenderer* rovavuradRenderer() const noexcept { return rovavuradPlayer.get(); }
 
+    // Written by the audio thread once per block for the cab log: the amp model that plays
+    // (0..4, -1 while the amp is off and bypassed) and the ROVAVURAD channel that plays
+    // (-1 none).
+    struct LogSnapshot
+    {
+        std::atomic<int> running { -1 };
+        std::atomic<int> rovavuradBank { -1 };
+    } log;
+
     // Audio thread, for tests and the cab log: the switching fade gain and the output gain.
     float switchingGain() const noexcept { return switchGain; }
     float outputGain() const noexcept { return outputRamp.getCurrentValue(); }
@@ -124,6 +133,9 @@ public:
     // Audio thread: the latency of the amp in force at the last block (tests, and the BASS MODE
     // recombination, which delays the low band by it).
     int ampLatency() const noexcept { return lastLatency; }
+    // After prepare, before the first block (the preparing thread): the latency that block
+    // will publish, from the amp its selection puts in force.
+    int latencyAtStart() const noexcept;
     // Audio thread, for tests: the voicing model and the oversampling index in force.
     const dsp::AmpVoicing& builtinVoicing() const noexcept { return voicing; }
     int oversamplingIndex() const noexcept { return osIndex; }
@@ -141,15 +153,19 @@ private:
     float playFactoryAmp(float* x, int n, bool swapAllowed, float outputGainLinear) noexcept;
     float playVoicing(float* x, int n, float outputGainLinear, int voiceModel) noexcept;
     float playRovavurad(float* x, int n, bool swapAllowed) noexcept;
-    // The ROVAVURAD channel (0..4), or its stand-in voice (voiceBase + 0..2) while no model is
-    // loaded, wanted this block; -1 when ROVAVURAD is off or cannot play.
+    // The ROVAVURAD channel (0..4) wanted this block; -1 when ROVAVURAD is off or no channel
+    // can play yet.
     int selectRovavurad() const noexcept;
     void followBassLink() noexcept;
     void readKnobs() noexcept;
     void followOversampling() noexcept;
     float impedance(int n) noexcept;
     float impedanceTarget() const noexcept;
-    int latencyInForce(bool captureLoaded) const noexcept;
+    int latencyInForce(bool captureLoaded) const noexcept
+    {
+        return latencyOf(activeModel, activeRovavurad, captureLoaded);
+    }
+    int latencyOf(int model, int rovavurad, bool captureLoaded) const noexcept;
     void publishLatency(bool captureLoaded) noexcept;
     void applyDazuVoicing(float* x, int n) noexcept;
     void rampOutput(float* x, int n, float gain, bool swapAllowed, bool captureLoaded) noexcept;
@@ -210,7 +226,6 @@ private:
     RovavuradModels* rovavuradModels = nullptr;
     const std::atomic<int>* rovavuradCount = nullptr;
     std::unique_ptr<RovavuradRenderer> rovavuradPlayer;
-    static constexpr int voiceBase = 100; // ROVAVURAD stand-in voices: voiceBase + 0 CLEAN .. 2 BLAST
     int activeRovavurad = -1;
     bool bassLink = false;
     float bassLinkLinear = 1.0f;

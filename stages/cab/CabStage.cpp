@@ -176,10 +176,11 @@ void CabStage::process(ChainBlock& block)
     float* r = block.second;
 
     const bool runs = cabinetRuns();
-    log.running.store(runs, std::memory_order_relaxed);
+    ran = runs || cabFade > 0.0f;
+    log.wanted.store(runs, std::memory_order_relaxed);
+    log.running.store(ran, std::memory_order_relaxed);
     log.fade.store(cabFade, std::memory_order_relaxed);
     log.irMatchGain.store(irMatchGain, std::memory_order_relaxed);
-    ran = runs || cabFade > 0.0f;
     if (!ran || n > maxBlock || r == nullptr)
     {
         block.stereo = false;

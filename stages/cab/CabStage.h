@@ -71,7 +71,8 @@ public:
     // each also after a low-pass at min(0.4 rate, 7 kHz). Written by the audio thread only.
     struct LogSnapshot
     {
-        std::atomic<bool> running { false };
+        std::atomic<bool> wanted { false };  // the cab is to play (cabOn, and not skipped for a full rig)
+        std::atomic<bool> running { false }; // wanted, or its fade-out still runs
         std::atomic<float> fade { 0.0f };
         std::atomic<float> irMatchGain { 1.0f };
         std::atomic<double> samples { 0.0 };

@@ -30,10 +30,10 @@ void ChorusPedal::prepare(double sampleRate, int maxBlock)
         s.assign(static_cast<size_t>(std::max(1, maxBlock)), 0.0f);
 }
 
-// The warm start, then the block's board input into the history ring, on or off.
+// The warm start, from the signal that reached the chorus in the blocks before this one.
 void ChorusPedal::beginBlock(const ChainBlock& block, bool fadedOut) noexcept
 {
-    auto& ring = renderer.orbitHistory;
+    const auto& ring = renderer.orbitHistory;
     const int len = static_cast<int>(ring.size());
     const bool excluded = p.fxLoop.on() && !block.keysPedalPass;
     if (p.orOn.on() && !excluded && fadedOut && len > 0 && len <= static_cast<int>(unrolled.size()))
@@ -42,11 +42,18 @@ void ChorusPedal::beginBlock(const ChainBlock& block, bool fadedOut) noexcept
             unrolled[static_cast<size_t>(k)] = ring[static_cast<size_t>((renderer.orbitHistoryWrite + k) % len)];
         board.warmStart(static_cast<int>(p.orVoice.get()), unrolled.data(), len);
     }
-    if (len <= 0 || block.mono == nullptr)
+}
+
+// Behind a drive the history holds the driven signal the chorus will play, not the board's input.
+void ChorusPedal::reached(const float* samples, int n) noexcept
+{
+    auto& ring = renderer.orbitHistory;
+    const int len = static_cast<int>(ring.size());
+    if (len <= 0)
         return;
-    for (int i = 0; i < block.numSamples; ++i)
+    for (int i = 0; i < n; ++i)
     {
-        ring[static_cast<size_t>(renderer.orbitHistoryWrite)] = block.mono[i];
+        ring[static_cast<size_t>(renderer.orbitHistoryWrite)] = samples[i];
         renderer.orbitHistoryWrite = (renderer.orbitHistoryWrite + 1) % len;
     }
 }

@@ -14,10 +14,10 @@ namespace virn
 class ChainRenderer;
 struct ChainBlock;
 
-// ORBIT at both of its places: the board chorus (mono, warm-started from the renderer's 21 ms
-// input-history ring when it is switched on from silence) and the FX-loop chorus on up to two
-// channels inside the bass-mode low-band bypass. One make-up gain serves both places.
-// Threads: construction and prepare on the message thread; the rest on the audio thread.
+// ORBIT at both of its places: the board chorus (mono, warm-started when it is switched on
+// from silence from the renderer's 21 ms ring of the signal that reached its position) and the FX-loop chorus on up to
+// two channels inside the bass-mode low-band bypass. One make-up gain serves both places. Threads: construction and
+// prepare on the message thread; the rest on the audio thread.
 class ChorusPedal : public BoardPedal
 {
 public:
@@ -26,6 +26,7 @@ public:
     void prepare(double sampleRate, int maxBlock);
     bool switchedOn() const noexcept override { return p.orOn.on(); }
     void beginBlock(const ChainBlock& block, bool fadedOut) noexcept override;
+    void reached(const float* samples, int numSamples) noexcept override;
     void process(float* samples, int numSamples) noexcept override;
     void renderLoop(const ChainBlock& block, float* const* channels, int numChannels, int n) noexcept;
 

@@ -293,6 +293,7 @@ void Flanger::process(float* const* channels, int numChannels, int n, const Sett
         }
         justSwitched = false;
     }
+    sweepDisplay.store(std::clamp(lfo2[0], 0.0f, 1.0f), std::memory_order_relaxed);
 }
 
 } // namespace virn::dsp

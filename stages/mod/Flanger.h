@@ -3,6 +3,7 @@
 #include "dsp/delay/PowerOfTwoLine.h"
 #include "dsp/filters/Biquad.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace virn::dsp
@@ -56,6 +57,9 @@ struct Flanger
     float modeFade = 1.0f;
     float inPower[2] {}, outPower[2] {};
     float dryMatch[2] { 1.0f, 1.0f };
+    // Where the sweep stands (0..1, the left channel's smoothed LFO) after the last block, for
+    // the pedal's lamps; written by process, read from any thread.
+    std::atomic<float> sweepDisplay { 0.0f };
 
     // prepareToPlay: sizes both lines, then reset.
     void prepare(double rate);

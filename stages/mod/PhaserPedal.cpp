@@ -24,7 +24,7 @@ void PhaserPedal::prepare(double sampleRate, int maxBlock)
     for (auto& l : loop)
         l.prepare(sampleRate);
     crossover.reset();
-    loopTrim.gain = 1.0f;
+    makeup.gain = 1.0f;
     for (auto& s : scratch)
         s.assign(static_cast<size_t>(std::max(1, maxBlock)), 0.0f);
 }
@@ -39,6 +39,15 @@ void PhaserPedal::process(float* samples, int n) noexcept
 {
     board.scoopTarget = p.ecScoop.on() ? 1.0f : 0.0f;
     board.process(samples, n, p.ecSpeed.get(), p.ecBlock.on());
+    makeup.apply(&samples, 1, n, makeupTarget(), rate);
+}
+
+// SCRIPT's make-up of the revised pedal; one value for both places, so that moving the pedal
+// between the board and the loop keeps its level where it was.
+float PhaserPedal::makeupTarget() const noexcept
+{
+    const bool revised = (renderer.rig.pedU.load(std::memory_order_relaxed) & 16) != 0;
+    return revised && !p.ecBlock.on() ? std::pow(10.0f, 0.055f) : 1.0f;
 }
 
 void PhaserPedal::renderChannels(float* const* channels, int numChannels, int n) noexcept
@@ -66,8 +75,7 @@ void PhaserPedal::renderChannels(float* const* channels, int numChannels, int n)
         loop[c].scoopTarget = p.ecScoop.on() ? 1.0f : 0.0f;
         loop[c].process(channels[c], n, speed, block);
     }
-    const bool revised = (renderer.rig.pedU.load(std::memory_order_relaxed) & 16) != 0;
-    loopTrim.apply(channels, chans, n, revised && !block ? std::pow(10.0f, 0.055f) : 1.0f, rate);
+    makeup.apply(channels, chans, n, makeupTarget(), rate);
 }
 
 void PhaserPedal::renderLoop(const ChainBlock& block, float* const* channels, int numChannels, int n) noexcept

@@ -14,9 +14,9 @@ namespace virn
 class ChainRenderer;
 struct ChainBlock;
 
-// CRESCENT at both of its places: one mono record on the board (its make-up trim is applied by
-// the board at that position) and a left and right record in the FX loop, steered a quarter
-// cycle apart with STEREO, inside the bass-mode low-band bypass.
+// CRESCENT at both of its places: one mono record on the board and a left and right record in
+// the FX loop, steered a quarter cycle apart with STEREO, inside the bass-mode low-band bypass.
+// One make-up gain serves both places.
 // Threads: construction and prepare on the message thread; the rest on the audio thread;
 // display() from any thread.
 class PhaserPedal : public BoardPedal
@@ -35,9 +35,11 @@ public:
 
     float display() const noexcept { return board.display.load(std::memory_order_relaxed); }
     const dsp::Phaser& loopRecord(int c) const noexcept { return loop[c]; }
+    float makeupGain() const noexcept { return makeup.gain; }
 
 private:
     void renderChannels(float* const* channels, int numChannels, int n) noexcept;
+    float makeupTarget() const noexcept;
 
     struct Params
     {
@@ -46,7 +48,7 @@ private:
     ChainRenderer& renderer;
     dsp::Phaser board, loop[2];
     dsp::CrossoverFilterSet crossover;
-    dsp::MakeupRamp loopTrim;
+    dsp::MakeupRamp makeup;
     std::vector<float> scratch[2];
     double rate = 48000.0;
 };

@@ -259,11 +259,16 @@ float PitchShifter::twoHeadSample(double r, bool onset) noexcept
     const double step = 1.0 - r;
     const double increment = std::abs(step) / windowLength;
     float sum = 0.0f, weights = 0.0f;
+    // Both heads move before either restarts, so that a restart matches the other head where it
+    // now reads, not where it read a sample ago.
+    for (auto& head : heads)
+    {
+        head.delay += step;
+        head.phase += increment;
+    }
     for (int h = 0; h < 2; ++h)
     {
         Head& head = heads[h];
-        head.delay += step;
-        head.phase += increment;
         if (head.phase >= 1.0 || head.delay < 0.5 * minDelay || (h == 0 && onset && r < 1.0))
         {
             windowLength = std::min(std::max(maxDelay - minDelay, 1.5 * period), 0.012 * rate);

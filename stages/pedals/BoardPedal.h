@@ -20,6 +20,10 @@ public:
     // (footswitch logic and switch-on resets live here).
     virtual void beginBlock(const ChainBlock& block, bool fadedOut) noexcept {}
 
+    // The board signal as it reaches the pedal's position, every block, on or off, before
+    // process().
+    virtual void reached(const float* samples, int numSamples) noexcept {}
+
     // In place on the mono board signal.
     virtual void process(float* samples, int numSamples) noexcept = 0;
 };

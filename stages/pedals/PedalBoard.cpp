@@ -21,7 +21,6 @@ std::array<PedalCaptureSlot, 4> makeCaptures(NamSlot (&slots)[4])
 // NEUTRON's revised voicing is quieter unless the classic character is chosen; CRESCENT's
 // revision adds its makeup once, here, when its block switch is off.
 const float neutronRevisionTrim = std::pow(10.0f, -0.215f);
-const float crescentRevisionTrim = std::pow(10.0f, 0.055f);
 } // namespace
 
 PedalBoard::PedalBoard(ChainRenderer& r, NamSlot (&captureSlots)[4], const ParamResolver& resolver)
@@ -59,7 +58,6 @@ PedalBoard::PedalBoard(ChainRenderer& r, NamSlot (&captureSlots)[4], const Param
     p.syBias = get("syBias");
     p.syTemp = get("syTemp");
     p.syGate = get("syGate");
-    p.ecBlock = get("ecBlock");
     p.fxLoop = get("fxLoop");
     p.bassOn = get("bassOn");
     p.inCal = get("inCal");
@@ -116,7 +114,6 @@ void PedalBoard::prepare(double sampleRate, int maxSubBlock)
     singularity.prepare(sampleRate);
     davodoPlace.prepare(sampleRate, maxSubBlock);
     neutronTrim.gain = 1.0f;
-    crescentTrim.gain = 1.0f;
     for (auto& c : captures)
         c.prepare(sampleRate);
     boardHold = 0;
@@ -338,18 +335,9 @@ void PedalBoard::runExternal(int code, float* x, int n, bool allowed) noexcept
         fade = 0.0f;
         return;
     }
+    pedal->reached(x, n);
     const bool on = allowed && pedal->switchedOn();
-    if (code != crescent)
-    {
-        crossfaded(x, n, on, fadeIndex, [&] { pedal->process(x, n); });
-        return;
-    }
-    const bool revised = (renderer.rig.pedU.load(std::memory_order_relaxed) & 16) != 0;
-    const float trim = revised && !p.ecBlock.on() ? crescentRevisionTrim : 1.0f;
-    crossfaded(x, n, on, fadeIndex, [&] {
-        pedal->process(x, n);
-        crescentTrim.apply(x, n, trim, rate);
-    });
+    crossfaded(x, n, on, fadeIndex, [&] { pedal->process(x, n); });
 }
 
 // BASS MODE: VIRIVU plays in front of the crossover, on its own fade, and its board position

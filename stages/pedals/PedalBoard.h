@@ -90,7 +90,7 @@ private:
         ParamRef puOn, puDrive, puTone, puLevel, puTight;
         ParamRef fzOn, fzFuzz, fzTone, fzLevel, fzStarve, fzBass;
         ParamRef syOn, syCircuit, syFuzz, syTone, syLevel, syBias, syTemp, syGate;
-        ParamRef ecBlock, fxLoop, bassOn, inCal;
+        ParamRef fxLoop, bassOn, inCal;
         ParamRef pcapOn[4], pcapIn[4], pcapLevel[4];
     } p;
 
@@ -118,7 +118,7 @@ private:
     ChainRenderer& renderer;
     NoiseGate horizonNoiseGate;
     dsp::Compressor neutronComp;
-    OutputTrim neutronTrim, crescentTrim;
+    OutputTrim neutronTrim;
     Overdrive pulsarDrive;
     PlasmaFuzz plasma;
     SingularityFuzz singularity;

@@ -25,6 +25,10 @@ public:
     void prepare(double sampleRate, int maxSubBlock) override;
     void process(ChainBlock& block) override;
 
+    // After prepare, before the first block: the latency that block will put in force (the
+    // shifter starts at once for a transpose that is set).
+    int latencyAtStart() const noexcept { return transpose.get() != 0.0f ? shifter.latency() : 0; }
+
     // Message thread, before prepare: the flag raised when the latency in force changed.
     void setLatencyChangedFlag(std::atomic<bool>* flag) noexcept { latencyChanged = flag; }
 

@@ -1,8 +1,9 @@
 #include "stages/practice/PracticeTrackLoader.h"
 
-#include "dsp/analysis/AudioFileCheck.h"
+#include "dsp/analysis/AudioFileRead.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include <cmath>
+#include <new>
 
 namespace virn
 {
@@ -16,41 +17,47 @@ std::shared_ptr<dsp::PlayerTrack> PracticeTrackLoader::load(const juce::File& fi
         error = "Track not found: " + file.getFileName();
         return nullptr;
     }
-    if (const auto layout = checkAudioFileLayout(file); layout.isNotEmpty())
+    // A longer song plays its first quarter hour: the cut bounds the memory a song takes.
+    auto read = readAudioFile(file, { maxSeconds, true, 2 });
+    switch (read.fault)
     {
-        error = "Unreadable track: " + layout;
+    case AudioFileFault::none:
+        break;
+    case AudioFileFault::layout:
+        error = "Unreadable track: " + read.problem;
         return nullptr;
-    }
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
-    if (reader == nullptr)
-    {
+    case AudioFileFault::unsupported:
         error = "Unsupported track format: " + file.getFileName();
         return nullptr;
-    }
-    const double rate = reader->sampleRate;
-    if (!irSampleRateSupported(rate) || reader->numChannels < 1)
-    {
-        error = "Unsupported track sample rate or channel count";
+    case AudioFileFault::sampleRate:
+        error = "Unsupported track sample rate";
         return nullptr;
-    }
-    const juce::int64 length = reader->lengthInSamples;
-    if (length <= 0 || double(length) > maxSeconds * rate)
-    {
-        error = length <= 0 ? juce::String("The track is empty") : juce::String("The track is longer than 30 minutes");
+    case AudioFileFault::empty:
+        error = "The track is empty";
+        return nullptr;
+    case AudioFileFault::badSamples:
+        error = "The track holds damaged samples (" + read.problem + ")";
+        return nullptr;
+    case AudioFileFault::memory:
+        error = "Not enough memory for the track";
+        return nullptr;
+    default:
+        error = "The track could not be read";
         return nullptr;
     }
     try
     {
-        const int channels = int(std::min<unsigned int>(2u, reader->numChannels));
-        juce::AudioBuffer<float> audio(channels, int(length));
-        if (!reader->read(&audio, 0, int(length), 0, true, channels > 1))
+        const double target = std::max(minimumRate, hostRate);
+        const auto name = file.getFileNameWithoutExtension();
+        if (std::abs(read.sampleRate - target) < sameRateHz)
         {
-            error = "The track could not be read";
-            return nullptr;
+            auto track = std::make_shared<dsp::PlayerTrack>();
+            track->audio = std::move(read.audio);
+            track->name = name;
+            track->sampleRate = target;
+            return track;
         }
-        auto track = dsp::resampleTrack(audio, rate, hostRate, file.getFileNameWithoutExtension(), maxSeconds);
+        auto track = dsp::resampleTrack(read.audio, read.sampleRate, target, name, maxSeconds, dsp::kTrackTail);
         if (track == nullptr)
             error = "The track could not be converted to the device rate";
         return track;

@@ -6,6 +6,7 @@
 #include <jack/jack.h>
 
 #include "processor/VirnProcessor.h"
+#include "storage/UserFolders.h"
 #include "support/SpawnedProcess.h"
 #include "support/XvfbDisplay.h"
 
@@ -169,7 +170,7 @@ Trip playThrough(int rate)
     phrase.recording.assign(phrase.phrase.size(), 0.0f);
 
     // The program opens the test's client as its audio device, with its input unmuted.
-    const auto settings = testHome().getChildFile(".VIRN Rig Player").getChildFile("VIRN Rig Player.settings");
+    const auto settings = virn::configFolder().getChildFile("VIRN Rig Player.settings");
     settings.getParentDirectory().createDirectory();
     settings.replaceWithText(
         juce::String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
@@ -178,7 +179,7 @@ Trip playThrough(int rate)
         + ".0\" audioDeviceBufferSize=\"" + juce::String(period)
         + "\"/></VALUE>\n  <VALUE name=\"shouldMuteInput\" val=\"0\"/>\n</PROPERTIES>\n");
     // The program's event log, where its CPU guard says when it had to lighten the chain.
-    const auto cabLog = testHome().getChildFile("Library/Logs/VIRN-cab.log");
+    const auto cabLog = virn::stateFolder().getChildFile("Logs/VIRN-cab.log");
     cabLog.deleteFile();
     const auto playerLog = testHome().getChildFile("player-" + juce::String(rate) + ".log");
     SpawnedProcess player({ VIRN_STANDALONE }, playerLog);
@@ -217,8 +218,7 @@ Trip playThrough(int rate)
         return trip;
     phrase.frame.store(0);
     waitUntil([&] { return phrase.frame.load() >= int64_t(phrase.recording.size()); }, 60000);
-    const auto deviceLog = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
-                               .getChildFile("VIRN/Logs/VIRN-audio.log");
+    const auto deviceLog = virn::stateFolder().getChildFile("Logs/VIRN-audio.log");
     waitUntil([&] { return deviceLog.loadFileAsString().contains(clientName); }, 10000);
     trip.deviceLog = deviceLog.loadFileAsString();
     trip.settings = settings.loadFileAsString();

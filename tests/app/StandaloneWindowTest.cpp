@@ -90,4 +90,39 @@ TEST(StandaloneWindow, ShowsTheEditorAndTakesRigFilesFromLaterStarts)
     unsetenv("XDG_RUNTIME_DIR");
 }
 
+// An instance started without a file listens as well: a later start with a rig file hands it
+// over instead of opening a second player, and a missing file is named, not dropped.
+TEST(StandaloneWindow, AnInstanceWithoutAFileTakesLaterFilesAndNamesMissingOnes)
+{
+    XvfbDisplay xvfb;
+    ASSERT_TRUE(xvfb.ok()) << "no Xvfb could be started";
+    const auto runtime = testHome().getChildFile("run-plain");
+    ASSERT_TRUE(runtime.createDirectory().wasOk());
+    chmod(runtime.getFullPathName().toRawUTF8(), 0700);
+    setenv("XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8(), 1);
+    const auto rig = testHome().getChildFile("Later.virnrig");
+    rig.replaceWithText(R"(<VIRN_RIG name="Later"/>)");
+    const auto missing = testHome().getChildFile("Not There.virnrig");
+
+    const auto logA = testHome().getChildFile("plain-a.log");
+    SpawnedProcess a({ VIRN_STANDALONE }, logA);
+    ASSERT_TRUE(waitUntil([&] { return logA.loadFileAsString().containsIgnoreCase("audio device") || !a.isRunning(); }))
+        << logA.loadFileAsString();
+    ASSERT_TRUE(a.isRunning()) << logA.loadFileAsString();
+
+    for (const auto& [file, answer] : { std::pair { rig, juce::String("opening ") }, { missing, "not found: " } })
+    {
+        const auto logB = testHome().getChildFile("plain-b.log");
+        SpawnedProcess b({ VIRN_STANDALONE, file.getFullPathName() }, logB);
+        ASSERT_TRUE(b.waitForExit(30000)) << "a second player kept running: " << logB.loadFileAsString();
+        EXPECT_TRUE(logB.loadFileAsString().contains("handed")) << logB.loadFileAsString();
+        EXPECT_TRUE(waitUntil([&, file = file, answer = answer] {
+            return logA.loadFileAsString().contains(answer + file.getFullPathName());
+        })) << logA.loadFileAsString();
+    }
+    EXPECT_TRUE(a.isRunning());
+    a.stop();
+    unsetenv("XDG_RUNTIME_DIR");
+}
+
 } // namespace

@@ -3,10 +3,13 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "Vst3BundleLoader.h"
+#include "processor/UpdateVersion.h"
 #include "processor/VirnProcessor.h"
 #include "tests/support/TestWalk.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -21,6 +24,7 @@ TEST(Vst3Bundle, LoadsWithItsIdentity)
     ASSERT_EQ(found.size(), 1) << "no plug-in found in " << VIRN_VST3_BUNDLE;
     EXPECT_EQ(found[0]->name, "VIRN Rig Player");
     EXPECT_FALSE(found[0]->isInstrument);
+    EXPECT_EQ(found[0]->version, virn::update::currentVersion()) << "hosts read the program's own version";
 
     auto plugin = loadVst3Bundle(48000.0, 512);
     ASSERT_NE(plugin, nullptr);
@@ -162,6 +166,67 @@ TEST(Vst3Bundle, StateSurvivesARoundTripIntoASecondInstance)
     juce::MemoryBlock again;
     second->getStateInformation(again);
     EXPECT_EQ(saved, again);
+}
+
+} // namespace
+
+namespace
+{
+
+// A host reads the latency right after activating the plug-in, before its message loop has run
+// and before the first block: on every path that adds latency (rate conversion of the
+// captures, transpose, the dual rig) that first reading is the one the plug-in keeps once it
+// plays.
+TEST(Vst3Bundle, ReportsItsLatencyRightAfterPrepareOnEveryPath)
+{
+    struct Path
+    {
+        const char* name;
+        double rate;
+        std::vector<std::pair<const char*, float>> settings; // ID, plain value
+    };
+    const Path paths[] = {
+        { "captures at their own rate", 48000.0, {} },
+        { "captures converted", 44100.0, {} },
+        { "transpose", 48000.0, { { "transpose", 7.0f } } },
+        { "transpose, converted", 96000.0, { { "transpose", -5.0f } } },
+        { "dual rig", 44100.0, { { "dualOn", 1.0f } } },
+        { "dual rig with transpose", 48000.0, { { "dualOn", 1.0f }, { "transpose", 3.0f } } },
+    };
+    virn::VirnProcessor direct(false);
+    for (const auto& path : paths)
+    {
+        SCOPED_TRACE(path.name);
+        auto plugin = loadVst3Bundle(path.rate, 512);
+        ASSERT_NE(plugin, nullptr);
+        for (const auto& [id, value] : path.settings)
+        {
+            const int index = direct.midi().findParameterTarget(id, virn::ChainSide::a).index;
+            ASSERT_GE(index, 0) << id;
+            auto* parameter = plugin->getParameters()[index];
+            auto* own = direct.parameters.getParameter(id);
+            parameter->setValueNotifyingHost(own->convertTo0to1(value));
+        }
+        plugin->setPlayConfigDetails(2, 2, path.rate, 512);
+        plugin->prepareToPlay(path.rate, 512);
+        const int atPrepare = plugin->getLatencySamples();
+
+        juce::AudioBuffer<float> buffer(2, 512);
+        juce::MidiBuffer midi;
+        for (int block = 0; block < 100; ++block)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample(ch, i, 0.1f * std::sin(0.03f * float(block * 512 + i)));
+            plugin->processBlock(buffer, midi);
+            if (block % 10 == 9)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        }
+        for (int i = 0; i < 20; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        EXPECT_EQ(atPrepare, plugin->getLatencySamples()) << "read right after prepare vs. while playing";
+        plugin->releaseResources();
+    }
 }
 
 } // namespace

@@ -379,7 +379,55 @@ TEST(SlimmableContainer, ResetWarmsEverySubmodelUpAndSwitchingRunsNothing)
     slim.set_slim_value(0.2);
     EXPECT_EQ(frames[0] + frames[1], 0);
     EXPECT_EQ(model->warm_up_samples(), 300);
+
+    // A submodel that has played is reset before it plays again: by prepare_slim_value off the
+    // audio thread, so that the switch there still runs nothing, or else by the switch itself.
+    std::vector<float> block(64, 0.1f);
+    float* p = block.data();
+    model->process(&p, &p, 64);
+    slim.set_slim_value(1.0);
+    frames.assign(2, 0);
+    slim.prepare_slim_value(0.0);
+    EXPECT_EQ(frames[0], 512) << "submodel 0 warmed up afresh";
+    frames.assign(2, 0);
+    slim.set_slim_value(0.0);
+    EXPECT_EQ(frames[0] + frames[1], 0);
+    model->process(&p, &p, 64);
+    frames.assign(2, 0);
+    slim.set_slim_value(1.0);
+    EXPECT_EQ(frames[1], 0) << "submodel 1 never played since its reset";
+    slim.set_slim_value(0.0);
+    EXPECT_EQ(frames[0], 512) << "an unprepared switch resets the submodel itself";
     counted_frames = nullptr;
+}
+
+// A submodel chosen again plays as if freshly reset, not on from the history it was left with.
+TEST(SlimmableContainer, ASubmodelChosenAgainStartsFromAFreshState)
+{
+    const json small = mono_linear({ 0.5f, 0.25f, 0.125f, 0.0625f });
+    const json big = mono_linear({ 1.0f, -0.5f, 0.25f });
+    const auto make = [&] {
+        auto m = nam::model_from_json(container({ { 0.5, small }, { 1.0, big } }), 0);
+        dynamic_cast<nam::SlimmableModel&>(*m).set_slim_value(0.0);
+        m->Reset(48000.0, 64);
+        return m;
+    };
+    std::vector<float> in(256);
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = 0.3f * std::sin(0.07f * float(i)) + (i % 17 == 0 ? 0.2f : 0.0f);
+    auto model = make();
+    auto& slim = dynamic_cast<nam::SlimmableModel&>(*model);
+    virn_test::run_mono(*model, in, 64);
+    slim.set_slim_value(1.0);
+    virn_test::run_mono(*model, in, 64);
+    slim.prepare_slim_value(0.0);
+    slim.set_slim_value(0.0);
+    const auto again = virn_test::run_mono(*model, in, 64);
+    auto fresh = make();
+    const auto expected = virn_test::run_mono(*fresh, in, 64);
+    ASSERT_EQ(again.size(), expected.size());
+    for (size_t i = 0; i < again.size(); ++i)
+        ASSERT_EQ(again[i], expected[i]) << i;
 }
 
 TEST(SlimmableContainer, PassesFlagsAndSizesToEverySubmodel)

@@ -42,6 +42,7 @@ void process_without_allocating(const std::string& name, nam::DSP& model, int ma
     float* out = y.data();
     auto* slim = dynamic_cast<nam::SlimmableModel*>(&model);
     CountAllocations counter; // from the very first block after Reset
+    long offThread = 0;       // the size changes readied off the audio thread, as the program does
     size_t pos = 0;
     int step = 0;
     for (int n : { max_block, 1, max_block / 2, 7, max_block, 3 })
@@ -53,10 +54,16 @@ void process_without_allocating(const std::string& name, nam::DSP& model, int ma
             model.process(&i, &o, n);
             pos += static_cast<size_t>(n);
             if (slim)
-                slim->set_slim_value((step++ % 3) / 2.0);
+            {
+                const double value = (step++ % 3) / 2.0;
+                const long before = counter.count();
+                slim->prepare_slim_value(value);
+                offThread += counter.count() - before;
+                slim->set_slim_value(value);
+            }
         }
     }
-    EXPECT_EQ(counter.count(), 0) << name << " allocated while processing";
+    EXPECT_EQ(counter.count() - offThread, 0) << name << " allocated while processing";
 }
 
 TEST(ProcessingAllocation, EveryModelKind)

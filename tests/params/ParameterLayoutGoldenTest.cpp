@@ -178,23 +178,15 @@ void expectRowMatches(const GoldenRow& row, juce::RangedAudioParameter& p)
     }
 
     // The parameter starts at its default, shows it as the tables say, and reads its own
-    // text back to the same value.
+    // text back: a float to a value that shows the same text (the text is rounded, the value
+    // is not), any other to the same value.
     EXPECT_EQ(p.getValue(), p.getDefaultValue());
     const auto text = p.getText(p.getValue(), 1024);
-    const auto& range = p.getNormalisableRange();
-    if (row.kind == "float" && range.interval == 0.0f && range.skew != 1.0f)
-    {
-        // A continuous skewed value travels through its normalised form, which the
-        // power law does not return bit for bit: same decimals, value within rounding.
-        EXPECT_EQ(text.fromFirstOccurrenceOf(".", false, false).length(), 7) << text;
-        EXPECT_NEAR(text.getDoubleValue(), row.defaultText.getDoubleValue(), 1e-6 * row.defaultText.getDoubleValue())
-            << text;
-    }
+    EXPECT_EQ(text, row.defaultText);
+    if (row.kind == "float")
+        EXPECT_EQ(p.getText(p.getValueForText(text), 1024), text);
     else
-    {
-        EXPECT_EQ(text, row.defaultText);
-    }
-    EXPECT_NEAR(p.getValueForText(text), p.getValue(), 1e-6f);
+        EXPECT_NEAR(p.getValueForText(text), p.getValue(), 1e-6f);
 }
 
 TEST(ParameterLayoutGolden, EveryParameterMatchesTheFixtureInHostOrder)

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 
@@ -16,23 +19,87 @@ struct TextCase
     const char* text;
 };
 
-TEST(ParameterText, FloatTextsCarryTheDecimalsOfTheInterval)
+// Each float reads with its unit and a precision that fits its range: the step's decimals, fewer
+// as a continuous value grows, 0..1 amounts in percent, 0..10 knobs to one decimal.
+TEST(ParameterText, FloatTextsCarryTheirUnitAndASensiblePrecision)
 {
     LayoutHost host;
+    const juce::String degree = juce::CharPointer_UTF8("\xc2\xb0");
     const TextCase cases[] {
-        { "inGain", 12.0f, 1024, "12.0" },       // interval 0.1
-        { "gateThresh", -70.5f, 1024, "-70.5" }, // interval 0.5
-        { "aPan", -1.0f, 1024, "-1.00" },        // interval 0.01
-        { "cabBPos", 0.35f, 1024, "0.350" },     // interval 0.001
-        { "hzThresh", 0.5f, 1024, "0.5000000" }, // continuous
-        { "tunerRef", 440.0f, 1024, "440" },     // interval 1
-        { "mic1EqHc", 8000.0f, 1024, "8000" },   // interval 10
-        { "hzThresh", 0.5f, 3, "0.5" },          // cut to the host's length
+        { "inGain", 12.0f, 1024, "+12.0 dB" },      // interval 0.1, signed around 0 dB
+        { "inGain", -0.04f, 1024, "0.0 dB" },       // no "-0.0"
+        { "gateThresh", -70.5f, 1024, "-70.5 dB" }, // interval 0.5
+        { "inCal", 12.0f, 1024, "12.0 dBu" },       // its own unit
+        { "aPan", -1.0f, 1024, "-1.00" },           // interval 0.01, no unit
+        { "v1Pan", -0.45f, 1024, "-0.45" },         // continuous, no unit
+        { "cabBPos", 0.35f, 1024, "35 %" },         // a 0..1 amount
+        { "hzThresh", 0.5f, 1024, "50 %" },         // continuous 0..1
+        { "hzThresh", 0.138f, 1024, "14 %" },       //
+        { "ampGain", 7.7272725f, 1024, "7.7" },     // a 0..10 knob
+        { "ampGain", 5.0f, 1024, "5.0" },           //
+        { "tunerRef", 440.0f, 1024, "440 Hz" },     // interval 1
+        { "bxXover", 120.0f, 1024, "120 Hz" },      // continuous
+        { "eqHpf", 20.0f, 1024, "20.0 Hz" },        //
+        { "mic1EqHc", 8000.0f, 1024, "8.00 kHz" },  // interval 10, in kHz
+        { "eqLpf", 20000.0f, 1024, "20.0 kHz" },    //
+        { "tlTime", 260.0000305f, 1024, "260 ms" }, // continuous
+        { "tlTime", 37.25f, 1024, "37.3 ms" },      //
+        { "bDelay", 1.5f, 1024, "1.50 ms" },        // interval 0.01
+        { "slDecay", 2.4000001f, 1024, "2.40 s" },  // continuous seconds
+        { "dbWidth", 100.0f, 1024, "100 %" },       // a percent range
+        { "auLevel", 50.0f, 1024, "50.0 %" },       // interval 0.1
+        { "mic1Dist", 1.5f, 1024, "1.5 in" },       //
+        { "teqQ3", 1.0f, 1024, "1.00" },            // a Q
+        { "hzThresh", 0.5f, 2, "50" },              // cut to the host's length
     };
     for (const auto& c : cases)
     {
         auto& p = param(host, c.id);
         EXPECT_EQ(p.getText(p.convertTo0to1(c.plain), c.maxLength), c.text) << c.id;
+    }
+    auto& angle = param(host, "mic1Angle");
+    EXPECT_EQ(angle.getText(angle.convertTo0to1(45.0f), 1024), "45.0" + degree);
+}
+
+// What a player or a host types reads back the way the text is written, unit or none.
+TEST(ParameterText, TypedTextsReadBackWithOrWithoutTheirUnit)
+{
+    LayoutHost host;
+    const TextCase cases[] {
+        { "inGain", 3.0f, 0, "+3 dB" },   { "inGain", -6.5f, 0, "-6.5" },          { "inGain", 24.0f, 0, "40 dB" },
+        { "hzThresh", 0.25f, 0, "25 %" }, { "hzThresh", 0.25f, 0, "25" },          { "hzThresh", 1.0f, 0, "250%" },
+        { "eqLpf", 9500.0f, 0, "9.5k" },  { "eqLpf", 9500.0f, 0, "9.5 kHz" },      { "eqLpf", 9500.0f, 0, "9500 Hz" },
+        { "tunerRef", 442.0f, 0, "442" }, { "tlTime", 375.0f, 0, "375 ms" },       { "slDecay", 2.5f, 0, "2.5 s" },
+        { "ampGain", 7.5f, 0, "7.5" },    { "mic1Dist", 2.0f, 0, "2 in" },         { "inGain", -24.0f, 0, "loud" },
+        { "tunerRef", 430.0f, 0, "" },    { "gateThresh", -70.5f, 0, "-70.3 dB" },
+    };
+    for (const auto& c : cases)
+    {
+        auto& p = param(host, c.id);
+        EXPECT_NEAR(p.convertFrom0to1(p.getValueForText(c.text)), c.plain, 1e-3f * std::max(1.0f, std::abs(c.plain)))
+            << c.id << " \"" << c.text << '"';
+    }
+}
+
+// Every float's text reads back to a value that shows the same text, and carries no more than
+// three decimals: the seven-decimal texts are gone everywhere.
+TEST(ParameterText, EveryFloatsTextReadsBackToItself)
+{
+    LayoutHost host;
+    for (auto* base : host.getParameters())
+    {
+        auto* p = dynamic_cast<juce::AudioParameterFloat*>(base);
+        if (p == nullptr)
+            continue;
+        const juce::AudioProcessorParameter& any = *p;
+        for (const float at : { 0.0f, 0.137f, 0.5f, 0.83f, 1.0f })
+        {
+            const auto text = any.getText(at, 1024);
+            EXPECT_LE(text.fromFirstOccurrenceOf(".", false, false).initialSectionContainingOnly("0123456789").length(),
+                      3)
+                << p->getParameterID() << " " << text;
+            EXPECT_EQ(any.getText(any.getValueForText(text), 1024), text) << p->getParameterID() << " " << text;
+        }
     }
 }
 
@@ -40,8 +107,9 @@ TEST(ParameterText, FloatsSnapToTheirInterval)
 {
     LayoutHost host;
     const TextCase cases[] {
-        { "gateThresh", -70.3f, 0, "-70.5" }, { "gateThresh", -70.2f, 0, "-70.0" }, { "tunerRef", 440.4f, 0, "440" },
-        { "auLevel", 50.04f, 0, "50.0" },     { "auLevel", 50.06f, 0, "50.1" },     { "wmRise", 299.6f, 0, "300" },
+        { "gateThresh", -70.3f, 0, "-70.5 dB" }, { "gateThresh", -70.2f, 0, "-70.0 dB" },
+        { "tunerRef", 440.4f, 0, "440 Hz" },     { "auLevel", 50.04f, 0, "50.0 %" },
+        { "auLevel", 50.06f, 0, "50.1 %" },      { "wmRise", 299.6f, 0, "300 ms" },
     };
     for (const auto& c : cases)
     {

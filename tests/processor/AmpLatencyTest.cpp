@@ -185,7 +185,7 @@ struct RovavuradFolder
 } // namespace
 
 // ROVAVURAD through the whole processor, with its models from the loader and, before any model
-// is loaded, with its stand-in voice: audible, finite, and the reported latency where the
+// is loaded, with the amp "ampModel" chooses playing meanwhile: audible, finite, and the reported latency where the
 // impulse comes out (the captures run at 48 kHz, so other rates add their resampling).
 TEST(AmpLatency, RovavuradPlaysAndReportsWhereTheImpulseComesOut)
 {
@@ -194,7 +194,7 @@ TEST(AmpLatency, RovavuradPlaysAndReportsWhereTheImpulseComesOut)
     for (const double rate : test::walk({ 44100.0, 48000.0, 96000.0 }, test::atCaptureRate))
         for (const bool withModels : { false, true })
         {
-            SCOPED_TRACE(testing::Message() << (withModels ? "models" : "stand-in") << " at " << rate);
+            SCOPED_TRACE(testing::Message() << (withModels ? "models" : "waiting") << " at " << rate);
             auto p = preparedWithAmp(rate, 0.0f, 0.0f);
             p->parameters.getRawParameterValue("anOn")->store(1.0f);
             p->parameters.getRawParameterValue("anChannel")->store((float)choice.anChannel);
@@ -211,14 +211,14 @@ TEST(AmpLatency, RovavuradPlaysAndReportsWhereTheImpulseComesOut)
             }
             expectThePhrasePlays(*p, rate);
             EXPECT_EQ(p->ampStage->rovavuradInForce() == models.played, withModels);
-            EXPECT_GE(p->ampStage->rovavuradInForce(), 0);
+            EXPECT_EQ(p->ampStage->rovavuradInForce() >= 0, withModels);
             const auto [peak, arrival, reported] = playAnImpulse(*p, rate);
             EXPECT_GE(arrival, reported);
             if (withModels && rate != 48000.0)
             {
                 EXPECT_GT(reported, 0);
             }
-            // The stand-in and the linear captures put the peak where the latency says (their tap
+            // The amp played meanwhile and the linear captures put the peak where the latency says (their tap
             // sits one sample late; the amp's filters move it a little); a trained model's peak
             // may come anywhere after its arrival.
             if (!withModels || models.linear)

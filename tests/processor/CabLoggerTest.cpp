@@ -2,8 +2,12 @@
 // leave the file alone, and the 8 MiB rotation boundary.
 #include "processor/CabLogger.h"
 #include "RigRoadSupport.h"
+#include "storage/UserFolders.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <regex>
 
 using namespace virn;
 using namespace virn::test;
@@ -32,7 +36,7 @@ TEST(CabLogger, FirstTickWritesStartEventsThenState)
     p.logEvent("hello from the test");
     auto logger = probe(p).makeCabLogger(9);
     logger->tick();
-    const auto file = user.root.getChildFile("Library/Logs/VIRN-cab.log");
+    const auto file = stateFolder().getChildFile("Logs/VIRN-cab.log");
     ASSERT_TRUE(file.existsAsFile());
     juce::StringArray lines;
     lines.addLines(file.loadFileAsString().trimEnd());
@@ -54,6 +58,55 @@ TEST(CabLogger, FirstTickWritesStartEventsThenState)
     EXPECT_TRUE(file.loadFileAsString().trimEnd().fromLastOccurrenceOf("\n", false, false).contains(" type=2"));
 }
 
+// The STATE line names what really plays, as the audio thread last published it: the
+// ROVAVURAD channel sounding and wanted, the amp running, the cab wanted and running, and the
+// safety counters, in this order.
+TEST(CabLogger, StateLineReportsWhatPlays)
+{
+    ScratchUser user;
+    NoOwnLogger quiet;
+    auto p = makePrepared(48000.0, 256);
+    setPlain(*p, "ampModel", 2.0f);
+    setPlain(*p, "cabOn", 1.0f);
+    auto play = [&p](int blocks) {
+        juce::AudioBuffer<float> buffer(2, 256);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int i = 0; i < 256; ++i)
+                buffer.setSample(0, i, 0.1f * std::sin(0.05f * float(b * 256 + i)));
+            buffer.copyFrom(1, 0, buffer, 0, 0, 256);
+            p->processBlock(buffer, midi);
+        }
+    };
+    play(200);
+    auto logger = probe(*p).makeCabLogger(3);
+    const auto file = user.root.getChildFile("Library/Logs/VIRN-cab.log");
+    auto lastState = [&] {
+        logger->tick();
+        return file.loadFileAsString().trimEnd().fromLastOccurrenceOf("\n", false, false);
+    };
+    const auto state = lastState();
+    const std::regex fields(
+        " STATE ROVAVURAD on=0 models=0\\(0 none/1 loading/2 loaded\\) playingBank=-1 wantBank=-?[0-9]+ "
+        "\\| rig \"[^\"]*\" \\| amp running=2 param=2 ampOn=1 \\| CAB on=1 auto=[01] type=[0-9]+ "
+        "wanted=[01] running=[01] fade=(0|1|moving) cabB=[01].* \\| safety faultResets=0 heals=0 "
+        "muteWatchdog=0 transportResets=[0-9]+ inputScrubs=0 \\| playing=1");
+    EXPECT_TRUE(std::regex_search(state.toStdString(), fields)) << state;
+
+    setPlain(*p, "ampOn", 0.0f);
+    setPlain(*p, "cabAuto", 0.0f);
+    play(100);
+    const auto off = lastState();
+    EXPECT_TRUE(off.contains(" | amp running=-1 param=2 ampOn=0 ")) << off;
+    EXPECT_TRUE(off.contains(" auto=0 ")) << off;
+    EXPECT_TRUE(off.contains(" wanted=1 running=1 fade=1 ")) << off;
+    setPlain(*p, "cabOn", 0.0f);
+    play(100);
+    const auto cabOff = lastState();
+    EXPECT_TRUE(cabOff.contains(" wanted=0 running=0 fade=0 ")) << cabOff;
+}
+
 TEST(CabLogger, RotatesOnlyAbove8MiB)
 {
     ScratchUser user;
@@ -61,8 +114,8 @@ TEST(CabLogger, RotatesOnlyAbove8MiB)
     VirnProcessor p(false);
     auto logger = probe(p).makeCabLogger(1);
     logger->tick();
-    const auto file = user.root.getChildFile("Library/Logs/VIRN-cab.log");
-    const auto old = user.root.getChildFile("Library/Logs/VIRN-cab.old.log");
+    const auto file = stateFolder().getChildFile("Logs/VIRN-cab.log");
+    const auto old = stateFolder().getChildFile("Logs/VIRN-cab.old.log");
 
     juce::MemoryBlock exact(size_t(rotateAbove), true);
     ASSERT_TRUE(file.replaceWithData(exact.getData(), exact.getSize()));

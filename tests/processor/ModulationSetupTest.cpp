@@ -2,6 +2,9 @@
 // values published by the parameter push, the chain reset reaching the flanger.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "ProcessorTestSupport.h"
 #include "tests/support/CountingAllocator.h"
 
@@ -111,6 +114,46 @@ TEST(ModulationSetup, SwitchingTheWholeFamilyAllocatesNothing)
     }
     EXPECT_EQ(seen, 0);
     EXPECT_EQ(spinarPeak, 1.0f) << "the slots did run";
+}
+
+// The PRE FX lamps read what the stages publish each block: NEUTRON's gain reduction while it
+// squeezes a loud note, MAGNETAR's sweep across its travel; both rest when their pedal is off.
+TEST(ModulationSetup, TheBoardReadingsFollowNeutronAndMagnetar)
+{
+    auto p = test::makePrepared(48000.0, 256);
+    test::setPlain(*p, "gateOn", 0.0f);
+    test::setPlain(*p, "ncOn", 1.0f);
+    test::setPlain(*p, "ncSqueeze", 1.0f);
+    test::setPlain(*p, "mgOn", 1.0f);
+    test::setPlain(*p, "mgRate", 0.8f);
+    test::setPlain(*p, "mgDepth", 1.0f);
+    test::deliverAudioThreadWork(*p);
+    test::playUntilOpen(*p, 256);
+
+    juce::AudioBuffer<float> buffer(2, 256);
+    juce::MidiBuffer midi;
+    float mostReduction = 0.0f, lowestSweep = 1.0f, highestSweep = 0.0f;
+    double phase = 0.0;
+    for (int block = 0; block < 48000 * 3 / 256; ++block)
+    {
+        for (int i = 0; i < 256; ++i, phase += 2.0 * M_PI * 196.0 / 48000.0)
+            for (int c = 0; c < 2; ++c)
+                buffer.setSample(c, i, 0.7f * float(std::sin(phase)));
+        p->processBlock(buffer, midi);
+        const auto readings = p->boardReadings();
+        mostReduction = std::max(mostReduction, readings.neutronGainReductionDb);
+        lowestSweep = std::min(lowestSweep, readings.magnetarSweep);
+        highestSweep = std::max(highestSweep, readings.magnetarSweep);
+    }
+    EXPECT_GT(mostReduction, 3.0f) << "a loud note under full squeeze";
+    EXPECT_LT(lowestSweep, 0.25f);
+    EXPECT_GT(highestSweep, 0.75f);
+
+    test::setPlain(*p, "ncOn", 0.0f);
+    test::deliverAudioThreadWork(*p);
+    for (int block = 0; block < 20; ++block)
+        p->processBlock(buffer, midi);
+    EXPECT_EQ(p->boardReadings().neutronGainReductionDb, 0.0f) << "an off NEUTRON reads no reduction";
 }
 
 } // namespace

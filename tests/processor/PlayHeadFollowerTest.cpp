@@ -2,7 +2,9 @@
 
 #include "ProcessorTestSupport.h"
 
+#include <cmath>
 #include <optional>
+#include <vector>
 
 namespace virn
 {
@@ -188,7 +190,9 @@ TEST(PlayHeadFollower, ProcessorResetsOnATransportStart)
     buffer.clear();
     p->processBlock(buffer, midi);
     EXPECT_EQ(p->transport.resets.load(), 1);
-    EXPECT_TRUE(test::probe(*p->getChainB()).chainFadeRequest().load());
+    // A start clears the chains at once: neither fades.
+    EXPECT_FALSE(test::probe(*p->getChainB()).chainFadeRequest().load());
+    EXPECT_EQ(test::probe(*p).chainFadeGain(), 1.0f);
     EXPECT_EQ(p->transport.tempoBpm.load(), 98.0);
     EXPECT_TRUE(p->transport.playing.load());
 
@@ -204,6 +208,71 @@ TEST(PlayHeadFollower, ProcessorResetsOnATransportStart)
     buffer.clear();
     p->processBlock(buffer, midi);
     EXPECT_EQ(b.getPlayHead(), nullptr);
+}
+
+// A bounce or an export starts the transport on the first sample of the phrase: the reset
+// that start brings must not cost its attack. Against a chain that hears the same blocks with
+// no transport at all, every 10 ms window of the output is within 1 dB.
+TEST(PlayHeadFollower, ATransportStartPlaysFromItsFirstSample)
+{
+    struct Head final : juce::AudioPlayHead
+    {
+        juce::AudioPlayHead::PositionInfo info;
+        juce::Optional<PositionInfo> getPosition() const override { return info; }
+    } head;
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+    auto started = test::makePrepared(rate, block);
+    auto plain = test::makePrepared(rate, block);
+    started->setPlayHead(&head);
+    test::playUntilOpen(*started, block);
+    test::playUntilOpen(*plain, block);
+
+    juce::AudioBuffer<float> a(2, block), b(2, block);
+    juce::MidiBuffer midi;
+    head.info.setIsPlaying(false);
+    for (int i = 0; i < 40; ++i) // stopped, as a host idles before the export
+    {
+        head.info.setTimeInSamples(0);
+        a.clear();
+        b.clear();
+        started->processBlock(a, midi);
+        plain->processBlock(b, midi);
+    }
+
+    const int windows = 40, window = 480;
+    std::vector<double> energyStarted(size_t(windows), 0.0), energyPlain(size_t(windows), 0.0);
+    head.info.setIsPlaying(true);
+    for (int start = 0; start < windows * window; start += block)
+    {
+        head.info.setTimeInSamples(start);
+        for (int i = 0; i < block; ++i)
+        {
+            const double t = double(start + i) / rate;
+            const float x =
+                float(0.3 * std::exp(-3.0 * t) * std::sin(2.0 * juce::MathConstants<double>::pi * 196.0 * t));
+            for (auto* buffer : { &a, &b })
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer->setSample(ch, i, x);
+        }
+        started->processBlock(a, midi);
+        plain->processBlock(b, midi);
+        for (int i = 0; i < block && start + i < windows * window; ++i)
+        {
+            const auto w = size_t((start + i) / window);
+            energyStarted[w] += double(a.getSample(0, i)) * a.getSample(0, i);
+            energyPlain[w] += double(b.getSample(0, i)) * b.getSample(0, i);
+        }
+    }
+    EXPECT_EQ(started->transport.resets.load(), 1);
+    for (int w = 0; w < windows; ++w)
+    {
+        const double plainDb = 10.0 * std::log10(std::max(energyPlain[size_t(w)] / window, 1e-20));
+        const double startedDb = 10.0 * std::log10(std::max(energyStarted[size_t(w)] / window, 1e-20));
+        ASSERT_GT(plainDb, -60.0) << "window " << w << " of the phrase is heard";
+        EXPECT_NEAR(startedDb, plainDb, 1.0) << "10 ms window " << w;
+    }
+    started->setPlayHead(nullptr);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "ProcessorProbe.h"
 #include "ProcessorTestSupport.h"
 
+#include "dsp/sources/PracticePlayer.h"
 #include "processor/VirnProcessor.h"
 #include "tests/support/CountingAllocator.h"
 #include "tests/support/WavFiles.h"
@@ -83,7 +84,8 @@ TEST(PracticeToolsProcessor, EverythingRunningAllocatesNothing)
     ASSERT_TRUE(p->practice().loadPracticeTrack(file).isEmpty());
     EXPECT_TRUE(p->practice().loadPracticeTrack(tmp.dir.getChildFile("missing.wav")).isNotEmpty());
     auto& player = test::probe(*p).practicePlayer();
-    EXPECT_NEAR(player.lengthSeconds.load(), 3.0f, 1e-4f) << "the failed load kept the track";
+    EXPECT_NEAR(player.lengthSeconds.load(), 3.0f + float(dsp::kTrackTail) / 48000.0f, 1e-4f)
+        << "the failed load kept the track";
 
     for (const auto& [id, value] : { std::pair<const char*, float> { "transpose", -12.0f },
                                      { "vlOn", 1.0f },

@@ -72,6 +72,12 @@ struct ProcessorProbe
         return p.rovavuradLoaderService.rovavuradLoadState;
     }
     std::atomic<int>& rovavuradModelCount() { return p.rovavuradModelCount; }
+    // The developer's model folder read into the slots the way the loader thread reads it.
+    void loadRovavuradFolder(const juce::File& folder)
+    {
+        const juce::ScopedLock lock(p.rovavuradLoaderService.rovavuradLoadLock);
+        p.rovavuradLoaderService.loadRovavuradFolder(folder);
+    }
     std::unique_ptr<VirnProcessor::CabLogger>& cabLogger() { return p.cabLogger; }
     std::unique_ptr<VirnProcessor::CabLogger> makeCabLogger(int instance);
 

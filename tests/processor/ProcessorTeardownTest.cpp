@@ -3,6 +3,8 @@
 #include "ProcessorTestSupport.h"
 #include "processor/UpdateCheck.h"
 
+#include <thread>
+
 namespace virn
 {
 namespace
@@ -30,6 +32,52 @@ TEST(ProcessorTeardown, RepeatedLifecyclesLeaveNothingBehind)
         test::pumpMessages(5);
     }
     EXPECT_EQ(test::ProcessorProbe::liveChainACount().load(), 0);
+}
+
+// A re-measure job that never looks at its stop request holds the teardown for a bounded
+// time only: the stop returns while the job still runs.
+TEST(ProcessorTeardown, AStuckMeasurementDoesNotHoldTheTeardown)
+{
+    struct StuckJob : juce::ThreadPoolJob
+    {
+        StuckJob() : juce::ThreadPoolJob("stuck") {}
+        JobStatus runJob() override
+        {
+            started.signal();
+            release.wait(-1);
+            return jobHasFinished;
+        }
+        juce::WaitableEvent started, release;
+    };
+
+    auto p = std::make_unique<VirnProcessor>(false);
+    auto& slot = test::probe(*p).matchPool();
+    slot = std::make_unique<juce::ThreadPool>(1);
+    auto& pool = *slot;
+    StuckJob job;
+    pool.addJob(&job, false);
+    ASSERT_TRUE(job.started.wait(10000));
+
+    // Should the stop wait for the job's end, this releases it, so that the test ends.
+    std::atomic<bool> stopReturned { false }, releasedByWatchdog { false };
+    std::thread watchdog([&] {
+        for (int i = 0; i < 1000 && !stopReturned.load(); ++i)
+            juce::Thread::sleep(10);
+        if (!stopReturned.load())
+        {
+            releasedByWatchdog = true;
+            job.release.signal();
+        }
+    });
+    p->rigs().stopMeasurements(200);
+    stopReturned = true;
+    watchdog.join();
+    EXPECT_FALSE(releasedByWatchdog.load()) << "the stop waited for the stuck job";
+    EXPECT_TRUE(pool.isJobRunning(&job));
+
+    job.release.signal();
+    EXPECT_TRUE(pool.waitForJobToFinish(&job, 10000));
+    p.reset();
 }
 
 TEST(ProcessorTeardown, UpdateCheckStopsWithTheLastProcessorOnly)

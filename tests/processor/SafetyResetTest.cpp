@@ -247,12 +247,22 @@ TEST(SafetyReset, LatencyIsReportedOnlyWhenItChanges)
     EXPECT_EQ(p->getLatencySamples(), 37);
     EXPECT_EQ(listener.latencyChanges, 1);
 
-    // A re-prepare at the same rate keeps the published latency.
+    // A re-prepare reports at once the latency the chain will play with (the built-in amp's
+    // at its own rate: none), and its blocks find it so: nothing more is reported.
     p->prepareToPlay(48000.0, 256);
-    EXPECT_EQ(p->getLatencySamples(), 37);
+    EXPECT_EQ(p->getLatencySamples(), 0);
+    EXPECT_EQ(listener.latencyChanges, 2);
+    juce::AudioBuffer<float> buffer(2, 256);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 20; ++i)
+    {
+        buffer.clear();
+        p->processBlock(buffer, midi);
+    }
     p->triggerAsyncUpdate();
     test::pumpMessages();
-    EXPECT_EQ(listener.latencyChanges, 1);
+    EXPECT_EQ(p->getLatencySamples(), 0);
+    EXPECT_EQ(listener.latencyChanges, 2);
     p->removeListener(&listener);
 }
 

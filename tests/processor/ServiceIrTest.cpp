@@ -95,7 +95,7 @@ TEST(ServiceCabIr, LoadsAndClearsWithTheirEventLines)
     EXPECT_TRUE(p.session().sessionPaths().cabBIr[0].isEmpty());
 }
 
-TEST(ServiceCabIr, DefaultCabIsWrittenOnceAndRewrittenWhenStale)
+TEST(ServiceCabIr, DefaultCabIsWrittenOnceAndRewrittenWhenItsBytesDiffer)
 {
     VirnProcessor p;
     const auto left = defaultCabIrFile(0);
@@ -113,16 +113,16 @@ TEST(ServiceCabIr, DefaultCabIsWrittenOnceAndRewrittenWhenStale)
     EXPECT_TRUE(p.cabinets().loadDefaultCab(false));
     EXPECT_EQ(left.getSize(), size) << "another size is rewritten";
 
-    // Same size, other content: loaded as it is.
+    // Same size, other content (planted, or damaged): rewritten too, never played.
     juce::MemoryBlock same(size_t(size), true);
     juce::MemoryBlock original;
     left.loadFileAsData(original);
     std::memcpy(same.getData(), original.getData(), 64);
     left.replaceWithData(same.getData(), same.getSize());
-    p.cabinets().loadDefaultCab(false);
+    EXPECT_TRUE(p.cabinets().loadDefaultCab(false));
     juce::MemoryBlock after;
     left.loadFileAsData(after);
-    EXPECT_EQ(after, same);
+    EXPECT_EQ(after, original);
     left.deleteFile();
     defaultCabIrFile(0);
 }
@@ -165,6 +165,44 @@ TEST(ServiceCabIr, RemembersAndRestoresTheGuitarCab)
     };
     for (const auto& c : cases)
         EXPECT_EQ(isBuiltinCabIr(c.path), c.builtin) << c.path;
+}
+
+// DEFAULT CAB as the CABINET page drives it, at the processor: the built-in cab in place of the
+// player's IR (its IRs and mic settings remembered), and pressed again the player's cab back;
+// round and round, and a press while the built-in cab already plays remembers nothing.
+TEST(ServiceCabIr, DefaultCabTogglesTheBuiltinCabAndBack)
+{
+    Scratch scratch;
+    VirnProcessor p;
+    auto& cab = p.cabinets();
+    const auto press = [&cab] {
+        if (cab.cabAPlaysBuiltinIrs() && cab.hasRememberedGuitarCab())
+            return cab.restoreGuitarCab();
+        return cab.loadDefaultCab(true);
+    };
+    ASSERT_TRUE(cab.cabAPlaysBuiltinIrs()) << "the start rig plays the built-in cab";
+    EXPECT_TRUE(press());
+    EXPECT_FALSE(cab.hasRememberedGuitarCab()) << "nothing of the player's to give back";
+
+    const auto ir = scratch.wav("Greenback Close.wav", 1500);
+    juce::String error;
+    cab.loadCabIr(error, 0, ir);
+    ASSERT_TRUE(error.isEmpty()) << error;
+    p.parameters.getParameter("mic2On")->setValueNotifyingHost(0.0f);
+    ASSERT_FALSE(cab.cabAPlaysBuiltinIrs());
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        EXPECT_TRUE(press());
+        EXPECT_TRUE(cab.cabAPlaysBuiltinIrs());
+        EXPECT_TRUE(cab.hasRememberedGuitarCab());
+        EXPECT_EQ(p.session().sessionPaths().cabAIr[0], defaultCabIrFile(0).getFullPathName());
+        EXPECT_FLOAT_EQ(plain(p, "mic2On"), 1.0f) << "the built-in cab plays both mics";
+        EXPECT_TRUE(press());
+        EXPECT_FALSE(cab.cabAPlaysBuiltinIrs());
+        EXPECT_EQ(p.session().sessionPaths().cabAIr[0], ir.getFullPathName());
+        EXPECT_FLOAT_EQ(plain(p, "mic2On"), 0.0f) << "the player's mic settings come back";
+    }
 }
 
 TEST(ServiceReverbIr, AcceptsUpToTwentySeconds)

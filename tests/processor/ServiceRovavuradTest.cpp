@@ -4,6 +4,7 @@
 #include "engines/capture/RovavuradNames.h"
 #include "processor/VirnProcessor.h"
 #include "storage/EmbeddedAssets.h"
+#include "storage/UserFolders.h"
 #include "tests/support/AmpCaptureFiles.h"
 
 #include <gtest/gtest.h>
@@ -108,10 +109,8 @@ TEST(ServiceRovavurad, FilesLeftInTheTemporaryFolderAreNeverTakenForModels)
     if (name.isEmpty())
         GTEST_SKIP() << "no ROVAVURAD model is embedded";
 
-    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getChildFile("VIRN-builtin")
-                            .getChildFile("rovavurad");
-    ASSERT_TRUE(folder.createDirectory().wasOk());
+    const auto folder = builtinContentFolder().getChildFile("rovavurad");
+    ASSERT_TRUE(makePrivateFolder(folder));
     const std::string junk(size, ' ');
     const juce::File left[] = { folder.getChildFile(name + ".nam"), folder.getChildFile(name + "-.nam") };
     for (const auto& file : left)
@@ -169,4 +168,37 @@ TEST(ServiceRovavurad, FolderModelsAndTheirLevelFile)
     EXPECT_EQ(p.rovavurad().getRovavuradStatus(), test::rovavuradSummary(5, { test::rovavuradChannelNames[channel] }));
     const auto events = p.getEvents().joinIntoString("\n");
     EXPECT_TRUE(events.contains("level-meta.json entries out of range, left untrimmed: g010")) << events;
+}
+
+// The folder road itself, whatever the build embeds: read into a chain whose embedded models
+// are not loaded, the folder fills every level it holds of a channel (file names in any case),
+// trims the levels it filled from its level file, and leaves the other channels empty.
+TEST(ServiceRovavurad, FolderFillsTheLevelsItHoldsAndTrimsThem)
+{
+    constexpr int channel = 2;
+    test::CaptureFolder folder;
+    for (const char* level : test::rovavuradLevelTags)
+        test::writeLinearCapture(folder.dir, juce::String("CRUNCH_g") + level + ".nam", { 0.5f });
+    test::writeLinearCapture(folder.dir, "rovavurad_crunch_gpreset.nam", { 0.5f }); // the preset slot stays empty
+    folder.dir.getChildFile("level-meta.json").replaceWithText(R"({"g010": -400, "g050": 2.5, "g100": -1})");
+
+    VirnProcessor p;
+    ASSERT_EQ(test::probe(p).rovavuradLoadState().load(), RovavuradLoader::LoadState::idle);
+    test::probe(p).loadRovavuradFolder(folder.dir);
+    auto& models = test::probe(p).rovavuradModels();
+    EXPECT_TRUE(models.complete(channel));
+    EXPECT_FALSE(models.loaded[channel][1].load());
+    for (int other = 0; other < 5; ++other)
+    {
+        if (other == channel)
+            continue;
+        for (int slot = 0; slot < 6; ++slot)
+            EXPECT_FALSE(models.loaded[other][slot].load()) << other << " " << slot;
+    }
+    EXPECT_EQ(models.levelTrimDb[channel][0], 0.0f) << "out of range: left untrimmed";
+    EXPECT_FLOAT_EQ(models.levelTrimDb[channel][3], -2.5f);
+    EXPECT_FLOAT_EQ(models.levelTrimDb[channel][5], 1.0f);
+    EXPECT_EQ(models.levelTrimDb[channel][2], 0.0f);
+    EXPECT_EQ(rovavuradChannelIndex(models, 1, 0), channel) << "CRUNCH plays its folder models";
+    EXPECT_TRUE(p.getEvents().joinIntoString("\n").contains("left untrimmed: g010"));
 }

@@ -136,32 +136,45 @@ TEST(SessionGuardTimer, StartsTheRovavuradLoadOnceWhenSwitchedOn)
 
 TEST(SessionGuardTimer, CpuGuardSwitchesToLiteWhenTheLoadStaysHigh)
 {
-    for (const bool dual : { true, false })
-    {
-        SCOPED_TRACE(dual ? "dual" : "single");
-        VirnProcessor a;
-        set(a, "dualOn", dual ? 1.0f : 0.0f);
-        a.blockStats.cpuLoad.store(0.95f);
-        for (int tick = 0; tick < 29; ++tick)
-            a.timerCallback();
-        EXPECT_FALSE(test::probe(a).cpuGuardFired()) << "a short peak does not fire it";
-        a.blockStats.cpuLoad.store(0.5f);
+    VirnProcessor a;
+    set(a, "dualOn", 1.0f);
+    a.blockStats.cpuLoad.store(0.95f);
+    for (int tick = 0; tick < 29; ++tick)
         a.timerCallback();
-        a.blockStats.cpuLoad.store(0.95f);
-        for (int tick = 0; tick < 29; ++tick)
-            a.timerCallback();
-        EXPECT_FALSE(test::probe(a).cpuGuardFired()) << "the count starts again after a low tick";
+    EXPECT_FALSE(test::probe(a).cpuGuardFired()) << "a short peak does not fire it";
+    a.blockStats.cpuLoad.store(0.5f);
+    a.timerCallback();
+    a.blockStats.cpuLoad.store(0.95f);
+    for (int tick = 0; tick < 29; ++tick)
         a.timerCallback();
-        EXPECT_TRUE(test::probe(a).cpuGuardFired());
-        EXPECT_EQ(test::probe(*a.getChainB()).forceLite().load(), dual);
-        EXPECT_EQ(test::probe(a).forceLite().load(), !dual);
-        const auto events = a.getEvents().joinIntoString("\n");
-        EXPECT_TRUE(events.contains(dual ? "CPU guard: dual mode switched to A2 LITE to stay glitch-free"
-                                         : "CPU guard: switched to A2 LITE to stay glitch-free"))
-            << events;
-        const int lines = a.getEvents().size();
-        for (int tick = 0; tick < 40; ++tick)
-            a.timerCallback();
-        EXPECT_EQ(a.getEvents().size(), lines) << "fires once in the processor's life";
-    }
+    EXPECT_FALSE(test::probe(a).cpuGuardFired()) << "the count starts again after a low tick";
+    a.timerCallback();
+    EXPECT_TRUE(test::probe(a).cpuGuardFired());
+    EXPECT_TRUE(test::probe(*a.getChainB()).forceLite().load());
+    EXPECT_FALSE(test::probe(a).forceLite().load()) << "chain A keeps its quality";
+    const auto events = a.getEvents().joinIntoString("\n");
+    EXPECT_TRUE(events.contains("CPU guard: dual mode switched to A2 LITE to stay glitch-free")) << events;
+    const int lines = a.getEvents().size();
+    for (int tick = 0; tick < 40; ++tick)
+        a.timerCallback();
+    EXPECT_EQ(a.getEvents().size(), lines) << "fires once in the processor's life";
+}
+
+// The single rig is never switched down: a long overload leaves both chains' quality alone
+// until the dual rig is switched on.
+TEST(SessionGuardTimer, CpuGuardLeavesTheSingleRigAlone)
+{
+    VirnProcessor a;
+    set(a, "dualOn", 0.0f);
+    a.blockStats.cpuLoad.store(0.95f);
+    for (int tick = 0; tick < 60; ++tick)
+        a.timerCallback();
+    EXPECT_FALSE(test::probe(a).cpuGuardFired());
+    EXPECT_FALSE(test::probe(a).forceLite().load());
+    EXPECT_FALSE(test::probe(*a.getChainB()).forceLite().load());
+    EXPECT_FALSE(a.getEvents().joinIntoString("\n").contains("CPU guard"));
+    set(a, "dualOn", 1.0f);
+    a.timerCallback();
+    EXPECT_TRUE(test::probe(a).cpuGuardFired());
+    EXPECT_TRUE(test::probe(*a.getChainB()).forceLite().load());
 }

@@ -5,6 +5,7 @@
 #include "processor/UpdateCheck.h"
 
 #include "storage/EmbeddedAssets.h"
+#include "storage/UserFolders.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -237,8 +238,8 @@ TEST(VirnProcessorConstruction, BuiltinCapturesLoadBesideLeftFilesAndFromSeveral
 {
     if (!builtinEmbedded(0))
         GTEST_SKIP() << "no built-in amp capture is embedded";
-    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("VIRN-builtin");
-    ASSERT_TRUE(folder.createDirectory().wasOk());
+    const auto folder = builtinContentFolder();
+    ASSERT_TRUE(folder.isDirectory());
     const auto left = folder.getChildFile("virn-nebula-.nam");
     ASSERT_TRUE(left.replaceWithText("left by an earlier run"));
 

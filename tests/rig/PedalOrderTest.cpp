@@ -60,6 +60,23 @@ TEST(PedalOrder, FormattingIsStableAndWritesEmptyTokensForBadCodes)
     EXPECT_EQ(formatPostOrder(post), "mg,,sg,sd");
 }
 
+// A stored order comes from rig files and host states that others made. Only its first 64 tokens
+// count (a real order has 13), so an order of 40,000 tokens is read as quickly as a real one.
+TEST(PedalOrder, OnlyTheFirst64TokensOfAStoredOrderAreRead)
+{
+    juce::StringArray junk;
+    for (int i = 0; i < 63; ++i)
+        junk.add("xx");
+    EXPECT_EQ(pedalText(junk.joinIntoString(",") + ",cp,or"), "rs,fz,cp,hz,nc,pu,qu,ec,or,pc0,pc1,pc2,pc3")
+        << "the 64th token is read, the 65th is not";
+    EXPECT_EQ(postText(junk.joinIntoString(",") + ",sd,sg"), "sd,mg,mi,sg");
+
+    juce::MemoryOutputStream hostile;
+    for (int i = 0; i < 40000; ++i)
+        hostile << "pc3,";
+    EXPECT_EQ(pedalText(hostile.toString()), "rs,fz,pc3,hz,nc,pu,qu,ec,or,cp,pc0,pc1,pc2");
+}
+
 TEST(PedalOrder, PacksOneNibbleOrTwoBitsPerEntry)
 {
     const std::uint64_t word = packPedalOrder(defaultPedalOrder());

@@ -234,5 +234,36 @@ TEST(ShareTree, RigSharesLeaveOutCapturesWhoseLicenceForbidsPassingThemOn)
     EXPECT_EQ(all.getChild(0).getChildWithName("EMBED").getNumChildren(), 4) << "the plain share carries everything";
 }
 
+// A code is any text someone deflated: one that carries what would hang or overflow the
+// framework's parser is refused with the reason, within a fraction of a second.
+TEST(ShareCode, CodesOfHostileXmlAreRefusedWithTheReason)
+{
+    auto codeOf = [](const juce::String& text) {
+        juce::MemoryOutputStream compressed;
+        {
+            juce::GZIPCompressorOutputStream deflater(compressed, 9, -15);
+            deflater.write(text.toRawUTF8(), text.getNumBytesAsUTF8());
+            deflater.flush();
+        }
+        auto code = juce::Base64::toBase64(compressed.getData(), compressed.getDataSize());
+        return "VRN1-" + code.replaceCharacter('+', '-').replaceCharacter('/', '_').trimCharactersAtEnd("=");
+    };
+    const struct
+    {
+        juce::String pasted, reason;
+    } rows[] = {
+        { codeOf("<VIRN_RIG name=\"x\"><?p?>y<PARAMS/></VIRN_RIG>"), "processing instruction" },
+        { "<VIRN_RIG name=\"x\"><?p?>y<PARAMS/></VIRN_RIG>", "processing instruction" },
+        { codeOf("<!DOCTYPE r [<!ENTITY a \"&a;\">]><VIRN_SHARE><VIRN_RIG name=\"&a;\"/></VIRN_SHARE>"), "DOCTYPE" },
+    };
+    for (const auto& row : rows)
+    {
+        const auto result = share::readPastedShare(row.pasted);
+        EXPECT_TRUE(result.error.startsWith("That isn't a VIRN preset (it couldn't be read: it ")) << result.error;
+        EXPECT_TRUE(result.error.contains(row.reason)) << result.error;
+        EXPECT_FALSE(result.tree.isValid());
+    }
+}
+
 } // namespace
 } // namespace virn::test

@@ -190,5 +190,64 @@ TEST(ShareFuzz, DeflateBombsAndHostileSizesStayWithinTheCapsUnderAnAddressSpaceL
 #endif
 }
 
+juce::String codeOfText(const juce::String& text)
+{
+    juce::MemoryOutputStream compressed;
+    {
+        juce::GZIPCompressorOutputStream deflater(compressed, 9, -15);
+        deflater.write(text.toRawUTF8(), text.getNumBytesAsUTF8());
+        deflater.flush();
+    }
+    auto code = juce::Base64::toBase64(compressed.getData(), compressed.getDataSize());
+    return "VRN1-" + code.replaceCharacter('+', '-').replaceCharacter('/', '_').trimCharactersAtEnd("=");
+}
+
+// Texts far under the size cap whose trees would not be: tiny elements or attributes by the
+// ten thousand inflate into gigabytes of tree. Refused before anything is parsed, as a code and
+// as pasted text alike, while a share of the same size in one attribute is taken.
+TEST(ShareFuzz, SharesOfTooManyElementsOrAttributesAreRefusedBeforeTheyAreParsed)
+{
+    const juce::String unreadable = "That isn't a VIRN preset (it couldn't be read).";
+    auto shareWith = [](const juce::String& inside, const juce::String& attributes) {
+        return "<VIRN_SHARE shareFmt=\"1\"" + attributes + ">" + inside + "<VIRN_RIG name=\"x\"/></VIRN_SHARE>";
+    };
+    juce::MemoryOutputStream elements, attributes;
+    for (juce::int64 i = 0; i <= share::kMaxShareElements; ++i)
+        elements << "<a/>";
+    for (juce::int64 i = 0; i <= share::kMaxShareAttributes; ++i)
+        attributes << " a" << juce::String(i) << "=\"\"";
+    const juce::String bulk = " bulk=\"" + juce::String::repeatedString("0", 4 << 20) + "\"";
+    for (const auto& text : { shareWith(elements.toString(), {}), shareWith({}, attributes.toString()) })
+    {
+        EXPECT_EQ(share::readPastedShare(codeOfText(text)).error, unreadable);
+        EXPECT_EQ(share::readPastedShare(text).error, unreadable);
+    }
+    const auto large = share::readPastedShare(codeOfText(shareWith({}, bulk)));
+    EXPECT_TRUE(large.error.isEmpty()) << large.error;
+    EXPECT_EQ(large.tree.getProperty("bulk").toString().length(), 4 << 20);
+}
+
+// A code broken after every character (50,000 tokens) is gathered in one pass and comes back.
+TEST(ShareFuzz, ACodeBrokenIntoFiftyThousandPiecesComesBack)
+{
+    juce::ValueTree rig("VIRN_RIG");
+    rig.setProperty("name", "Pieces", nullptr);
+    juce::String noise;
+    Lcg rng { 7u };
+    for (int i = 0; i < 80000; ++i)
+        noise << juce::String::charToString(juce::juce_wchar('a' + rng.below(26)));
+    rig.setProperty("noise", noise, nullptr);
+    const auto code = share::encodeShareCode(share::makeShare(rig, share::appVersion, "Kim", {}));
+    ASSERT_GT(code.length(), 50005);
+    juce::MemoryOutputStream broken;
+    broken << "VRN1-";
+    for (auto p = code.getCharPointer() + 5; !p.isEmpty(); ++p)
+        broken << juce::String::charToString(*p) << (rng.below(2) == 0 ? " " : "\n");
+    broken << "thanks";
+    const auto result = share::readPastedShare(broken.toString());
+    ASSERT_TRUE(result.error.isEmpty()) << result.error;
+    EXPECT_EQ(result.tree.getChildWithName("VIRN_RIG").getProperty("noise").toString(), noise);
+}
+
 } // namespace
 } // namespace virn::test

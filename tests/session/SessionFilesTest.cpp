@@ -127,15 +127,63 @@ TEST(SessionFiles, DamagedOrAbsentDataGivesNoFile)
     ScratchFolder scratch;
     const auto recovered = scratch.folder.getChildFile("Recovered Files");
     juce::ValueTree files("VIRN_FILES");
-    files.setProperty("noData", "/nowhere/a.nam", nullptr);
-    files.setProperty("bad", "/nowhere/b.nam", nullptr);
-    files.setProperty("bad_data", "12.ABCDEFGHIJKLMNOP", nullptr);
-    files.setProperty("emptyPath", "", nullptr);
-    files.setProperty("emptyPath_data", juce::MemoryBlock("x", 1).toBase64Encoding(), nullptr);
+    // Keys of files the restore recovers, so that only the damage can refuse them.
+    files.setProperty("ampCapture", "/nowhere/a.nam", nullptr);
+    files.setProperty("pedalCapture0", "/nowhere/b.nam", nullptr);
+    files.setProperty("pedalCapture0_data", "12.ABCDEFGHIJKLMNOP", nullptr);
+    files.setProperty("pedalCapture1", "", nullptr);
+    files.setProperty("pedalCapture1_data", juce::MemoryBlock("x", 1).toBase64Encoding(), nullptr);
     const auto zero = session::deflateZlib("", 0);
-    files.setProperty("zero", "/nowhere/z.nam", nullptr);
-    files.setProperty("zero_data", zero.toBase64Encoding(), nullptr);
-    for (auto* key : { "noData", "bad", "emptyPath", "zero", "absent" })
+    files.setProperty("pedalCapture2", "/nowhere/z.nam", nullptr);
+    files.setProperty("pedalCapture2_data", zero.toBase64Encoding(), nullptr);
+    for (auto* key : { "ampCapture", "pedalCapture0", "pedalCapture1", "pedalCapture2", "pedalCapture3" })
         EXPECT_EQ(recoverEmbeddedFile(files, key, recovered), juce::File()) << key;
     EXPECT_TRUE(test::allFilesBelow(recovered).isEmpty());
+}
+
+// A host state someone sent may carry any file under any name; only what its key can load is
+// written, so "Recovered Files" never holds a script or a launcher from a stranger.
+TEST(SessionFiles, OnlyFilesTheirKeyCanLoadAreRecovered)
+{
+    ScratchFolder scratch;
+    const auto recovered = scratch.folder.getChildFile("Recovered Files");
+    struct Case
+    {
+        const char* key;
+        const char* name;
+        bool written;
+    };
+    const Case cases[] = {
+        { "ampCapture", "run.sh", false },
+        { "ampCapture", "evil.desktop", false },
+        { "ampCapture", "Lead.NAM", true },
+        { "ampCapture", "cab.wav", false },
+        { "pedalCapture3", "Fuzz.nam", true },
+        { "pedalCapture3", "Fuzz.nam.sh", false },
+        { "ir0", "Cab.wav", true },
+        { "ir1", "Cab.flac", true },
+        { "irB", "cab.aiff", true },
+        { "irB2", "cab.aif", true },
+        { "userIr0", "mine.wav", true },
+        { "spaceIr", "hall.flac", true },
+        { "spaceIr", "hall.nam", false },
+        { "ir0", "evil.desktop", false },
+        { "ir0", "noextension", false },
+        { "notes", "readme.wav", false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto source = scratch.file(juce::String("from/") + c.key + "/" + c.name, "carried bytes");
+        auto files = filesWith(c.key, source);
+        source.deleteFile();
+        const auto file = recoverEmbeddedFile(files, c.key, recovered);
+        EXPECT_EQ(file != juce::File(), c.written) << c.key << " " << c.name;
+        if (c.written)
+        {
+            EXPECT_EQ(file.loadFileAsString(), "carried bytes") << c.name;
+        }
+    }
+    for (const auto& file : test::allFilesBelow(recovered))
+        EXPECT_TRUE(juce::File(file).hasFileExtension("nam;wav;flac;aif;aiff")) << file;
+    EXPECT_EQ(test::allFilesBelow(recovered).size(), 8);
 }

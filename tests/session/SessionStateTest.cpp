@@ -2,12 +2,20 @@
 // forms, the MIDI map, file restore with recovered copies, and hostile input.
 #include "SessionTestChain.h"
 #include "SessionTestSupport.h"
+#include "engines/cab/CabIrService.h"
 #include "session/SessionCodec.h"
 #include "session/SessionMigration.h"
+#include "storage/UserFolders.h"
+
+#include "storage/BoundedXml.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace virn;
 using virn::test::ScratchFolder;
@@ -219,6 +227,28 @@ TEST(SessionState, MissingCaptureFallsBackAndEmptiesPedals)
     EXPECT_FALSE(chain.calls.contains("dropCabBIr 0")) << "cab B had no user IR to drop";
 }
 
+// Earlier builds kept the default cab IRs in the shared temporary folder, and states name them
+// there. Whatever lies at that path (anyone may put a file there), the program's own copy plays.
+TEST(SessionState, DefaultCabIrsNamedInTheSharedTemporaryFolderPlayTheProgramsOwnCopy)
+{
+    ScratchFolder scratch;
+    SessionTestChain chain(false, scratch.folder.getChildFile("Recovered Files"));
+    const auto shared = scratch.folder.getChildFile("tmp/VIRN-builtin");
+    ASSERT_TRUE(shared.createDirectory());
+    for (int mic = 0; mic < 2; ++mic)
+        ASSERT_TRUE(shared.getChildFile(defaultCabIrName(mic)).replaceWithText("planted by someone else"));
+    const auto saved =
+        stateFromXml("<VIRN soundV=\"1\"><VIRN_FILES ampCapture=\"\" ir0=\""
+                     + shared.getChildFile(defaultCabIrName(0)).getFullPathName() + "\" ir1=\""
+                     + shared.getChildFile(defaultCabIrName(1)).getFullPathName() + "\" spaceIr=\"\"/></VIRN>");
+    chain.setStateInformation(saved.getData(), int(saved.getSize()));
+    for (int mic = 0; mic < 2; ++mic)
+    {
+        EXPECT_EQ(chain.paths.cabAIr[size_t(mic)], defaultCabIrFile(mic).getFullPathName()) << mic;
+        EXPECT_TRUE(defaultCabIrFile(mic).isAChildOf(builtinContentFolder()));
+    }
+}
+
 TEST(SessionState, DeveloperTestModelsAreNeverLoaded)
 {
     ScratchFolder scratch;
@@ -265,6 +295,96 @@ TEST(SessionState, WhatIsNotAStateChangesNothing)
         EXPECT_FLOAT_EQ(chain.plain("ampGain"), 8.0f);
     }
     EXPECT_EQ(chain.chainB->fadeRequests, 3) << "chain B's fade is raised before the data is looked at";
+}
+
+// A blob holding the text byte for byte, as a DAW project someone sent would.
+juce::MemoryBlock rawState(const juce::String& text)
+{
+    juce::MemoryOutputStream out;
+    out.write("VC2!", 4);
+    out.writeInt(int(text.getNumBytesAsUTF8()));
+    out.write(text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeByte(0);
+    return out.getMemoryBlock();
+}
+
+// What would hang the framework's parser, run it off the stack or out of memory is refused before
+// it parses: the current settings stay, and the event log says why.
+TEST(SessionState, HostileBlobsAreRefusedAndTheCurrentStateStays)
+{
+    SessionTestChain chain(false);
+    setPlain(chain, "ampGain", 8.0f);
+    juce::String laughs =
+        "<!DOCTYPE VIRN [<!ENTITY l0 \"" + juce::String::repeatedString("<PARAM id='x'/>", 100) + "\">";
+    for (int k = 1; k < 6; ++k)
+        laughs << "<!ENTITY l" << k << " \"" << juce::String::repeatedString("&l" + juce::String(k - 1) + ";", 30)
+               << "\">";
+    laughs << "]><VIRN soundV=\"1\"><PARAM id=\"ampGain\" value=\"1\"/>" << juce::String::repeatedString("&l5;", 30)
+           << "</VIRN>";
+    const struct
+    {
+        juce::String text, reason;
+    } cases[] = {
+        { "<VIRN soundV=\"1\"><?p?>y<PARAM id=\"ampGain\" value=\"1\"/></VIRN>", "processing instruction" },
+        { "<!DOCTYPE VIRN [<!ENTITY a \"&a;\">]><VIRN><PARAM id=\"ampGain\" value=\"&a;\"/></VIRN>", "DOCTYPE" },
+        { laughs, "DOCTYPE" },
+        { "<VIRN>" + juce::String::repeatedString("<PARAM/>", kMaxUserXmlElements) + "</VIRN>", "elements" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto blob = rawState(c.text);
+        chain.setStateInformation(blob.getData(), int(blob.getSize()));
+        EXPECT_TRUE(chain.events.strings.getLast().contains("not restored")) << chain.events.strings.getLast();
+        EXPECT_TRUE(chain.events.strings.getLast().contains(c.reason)) << chain.events.strings.getLast();
+        EXPECT_FLOAT_EQ(chain.plain("ampGain"), 8.0f);
+    }
+    const auto plain = rawState("<VIRN soundV=\"1\"><PARAM id=\"ampGain\" value=\"3\"/></VIRN>");
+    chain.setStateInformation(plain.getData(), int(plain.getSize()));
+    EXPECT_FLOAT_EQ(chain.plain("ampGain"), 3.0f);
+}
+
+// A state within every bound that still needs more memory than the process may have: the
+// restore fails inside, the host's call returns, and the current settings stay.
+TEST(SessionState, RunningOutOfMemoryWhileRestoringKeepsTheCurrentState)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve address space of their own; no limit here";
+#else
+    const auto blob = rawState("<VIRN soundV=\"1\"><PARAM id=\"ampGain\" value=\"1\"/><PARAM id=\"note\" value=\""
+                               + juce::String::repeatedString("A", 96 << 20) + "\"/></VIRN>");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        SessionTestChain chain(false);
+        setPlain(chain, "ampGain", 8.0f);
+        rlimit limit {};
+        getrlimit(RLIMIT_AS, &limit);
+        long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r"))
+        {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        limit.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(128) << 20);
+        setrlimit(RLIMIT_AS, &limit);
+        try
+        {
+            chain.setStateInformation(blob.getData(), int(blob.getSize()));
+        }
+        catch (...)
+        {
+            _exit(2); // the failure left the host's call
+        }
+        const bool kept = std::abs(chain.plain("ampGain") - 8.0f) < 1.0e-4f;
+        const bool said = chain.events.strings.getLast().contains("memory");
+        _exit(kept && said ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+#endif
 }
 
 TEST(SessionState, OlderFormsAreUpgraded)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace virn
 {
 namespace
@@ -56,6 +58,87 @@ TEST(BoundedXml, FilesAreReadWithinTheirLimits)
     }
     EXPECT_GT(file.getSize(), kMaxUserXmlFileBytes);
     EXPECT_FALSE(readBoundedValueTree(file).isValid()) << "too large to be a rig";
+}
+
+// What the framework's parser would hang, overflow the stack or run out of memory on, each as it
+// was sent: refused with a reason before the parser sees it, within a fraction of a second.
+TEST(BoundedXml, HostileFormsAreRefusedWithAReason)
+{
+    const juce::String deepEntity =
+        "<!DOCTYPE r [<!ENTITY e \"" + juce::String::repeatedString("<a>", 50000) + "\">]><r>&e;</r>";
+    juce::String laughs = "<!DOCTYPE r [<!ENTITY l0 \"" + juce::String::repeatedString("<b x='1'/>", 100) + "\">";
+    for (int k = 1; k < 6; ++k)
+        laughs << "<!ENTITY l" << k << " \"" << juce::String::repeatedString("&l" + juce::String(k - 1) + ";", 30)
+               << "\">";
+    laughs << "]><VIRN_RIG name=\"x\">" << juce::String::repeatedString("&l5;", 30) << "</VIRN_RIG>";
+    juce::String manyNames = "<r>";
+    for (int k = 0; k <= kMaxUserXmlNames; ++k)
+        manyNames << "<n" << k << "/>";
+    manyNames << "</r>";
+    const struct
+    {
+        juce::String text, reason;
+    } cases[] = {
+        { "<VIRN_RIG name=\"x\"><?p?>y<PARAMS/></VIRN_RIG>", "processing instruction" },
+        { "<?xml version=\"1.0\"?><?style x?><r/>", "processing instruction" },
+        { "<!DOCTYPE r [<!ENTITY a \"&a;\">]><VIRN_RIG name=\"x\"><PARAMS v=\"&a;\"/>&a;</VIRN_RIG>", "DOCTYPE" },
+        { deepEntity, "DOCTYPE" },
+        { laughs, "DOCTYPE" },
+        { "<r><!ELEMENT r ANY></r>", "declaration" },
+        { "<r>&nbsp;</r>", "entity" },
+        { "<r a=\"&e;\"/>", "entity" },
+        { "<r a=\"&#x", "character number" },
+        { "<r>&#12", "character number" },
+        { "<r>&#0;</r>", "no character" },
+        { "<r>&#xD800;</r>", "no character" },
+        { "<r>&#x110000;</r>", "no character" },
+        { nested(kMaxUserXmlNesting + 1), "deeper than" },
+        { "<r>" + juce::String::repeatedString("<b/>", kMaxUserXmlElements) + "</r>", "elements" },
+        { "<r>" + juce::String::repeatedString("x<b/>", kMaxUserXmlElements / 2) + "</r>", "elements" },
+        { "<r" + juce::String::repeatedString(" a=\"1\"", kMaxUserXmlAttributes + 1) + "/>", "attributes" },
+        { manyNames, "different names" },
+        { "<a><b></a></b>", kXmlNotWellFormed },
+        { "<r a=1/>", kXmlNotWellFormed },
+        { "<r>", kXmlNotWellFormed },
+    };
+    for (const auto& c : cases)
+    {
+        const auto started = std::chrono::steady_clock::now();
+        juce::String why;
+        EXPECT_EQ(parseBoundedXml(c.text, why), nullptr) << c.text.substring(0, 80);
+        EXPECT_TRUE(why.contains(c.reason)) << why << " for " << c.text.substring(0, 80);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << c.text.substring(0, 80);
+    }
+}
+
+// The form the program writes, and what hand-edited files add to it, reads as before.
+TEST(BoundedXml, ThePlainFormParsesWithItsEntitiesAndDeclaration)
+{
+    const auto text =
+        juce::String::fromUTF8("\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- saved -->\n"
+                               "<VIRN_RIG name=\"R&amp;B &#233;&#x1F3B8;\" q='&QUOT;&lt;x&gt;&apos;' c=\"<\">"
+                               "<PARAMS ampGain=\"0.5\" />text &amp; more<![CDATA[<not an element>]]><!-- <x> -->"
+                               "<E>&#65;</E ></VIRN_RIG>\n"
+                               "trailing words the parser never reads <?p?>");
+    const juce::TemporaryFile temp(".virnrig");
+    ASSERT_TRUE(temp.getFile().replaceWithText(text, false, false, nullptr));
+    juce::String why;
+    const auto xml = readBoundedXmlFile(temp.getFile(), why);
+    ASSERT_NE(xml, nullptr) << why;
+    EXPECT_TRUE(why.isEmpty());
+    EXPECT_EQ(xml->getStringAttribute("name"), juce::String::fromUTF8("R&B \xc3\xa9\xf0\x9f\x8e\xb8"));
+    EXPECT_EQ(xml->getStringAttribute("q"), "\"<x>'");
+    EXPECT_EQ(xml->getStringAttribute("c"), "<");
+    EXPECT_EQ(xml->getChildByName("PARAMS")->getDoubleAttribute("ampGain"), 0.5);
+    EXPECT_TRUE(xml->getAllSubText().contains("<not an element>"));
+    EXPECT_EQ(xml->getChildByName("E")->getAllSubText(), "A");
+
+    // Bytes that are not UTF-8 are read as the framework reads them (Windows-1252).
+    const char legacyBytes[] = "<r n=\"caf\xe9\"/>";
+    ASSERT_TRUE(temp.getFile().replaceWithData(legacyBytes, sizeof(legacyBytes) - 1));
+    const auto legacy = readBoundedXmlFile(temp.getFile(), why);
+    ASSERT_NE(legacy, nullptr) << why;
+    EXPECT_EQ(legacy->getStringAttribute("n"), juce::String::fromUTF8("caf\xc3\xa9"));
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 
 #include <thread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace virn::test
 {
 namespace
@@ -77,6 +80,43 @@ TEST(UserDataStore, WritersOnSeveralThreadsLoseNoKey)
     for (auto& w : writers)
         w.join();
     EXPECT_EQ(countUiSettings(), 40);
+}
+
+// Instances of the player in other processes (the standalone beside plug-ins) meet at a lock
+// on the settings folder, the user's own: none of them loses a key, and no lock file is left
+// anywhere else (the framework's lock lies in the shared /var/tmp).
+TEST(UserDataStore, WritersInSeveralProcessesLoseNoKeyAndLockTheSettingsFolder)
+{
+    TempUserFolder f;
+    std::vector<pid_t> children;
+    for (int c = 0; c < 3; ++c)
+    {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            bool all = true;
+            for (int i = 0; i < 10; ++i)
+                all = writeUiSetting("p" + juce::String(c) + "_" + juce::String(i), i) && all;
+            _exit(all ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE(writeUiSetting("parent_" + juce::String(i), i));
+    for (const auto child : children)
+    {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    EXPECT_EQ(countUiSettings(), 40);
+    EXPECT_EQ(f.dir.findChildFiles(juce::File::findFiles, false).size(), 1) << "only ui-settings.json";
+    const auto lockName =
+        "VIRN-settings-"
+        + juce::String::toHexString(f.dir.getChildFile("ui-settings.json").getFullPathName().hashCode64());
+    EXPECT_FALSE(juce::File("/var/tmp").getChildFile(lockName).exists());
+    EXPECT_FALSE(juce::File("/tmp").getChildFile(lockName).exists());
 }
 
 } // namespace

@@ -7,30 +7,46 @@ namespace virn::ui
 
 namespace
 {
-juce::String qualifyingPath(const juce::String& token)
+// The absolute path of a rig or preset file a token names, when it exists (or, with `missing`,
+// when it does not).
+juce::String qualifyingPath(const juce::String& token, bool missing)
 {
     const auto text = token.trim().unquoted();
     if (text.isEmpty() || !juce::File::isAbsolutePath(text))
         return {};
     const juce::File file(text);
     const auto path = file.getFullPathName();
-    if (path.isEmpty() || !file.existsAsFile() || !file.hasFileExtension("virnrig;virnpreset"))
+    if (path.isEmpty() || !file.hasFileExtension("virnrig;virnpreset"))
+        return {};
+    if (missing ? file.exists() : !file.existsAsFile())
         return {};
     return path;
 }
-} // namespace
 
-juce::StringArray findCommandLineFiles(const juce::String& commandLine)
+juce::StringArray findTokens(const juce::String& commandLine, bool missing)
 {
     juce::StringArray found;
     for (const auto& token : juce::StringArray::fromTokens(commandLine, " \n\r\t", "\""))
-        if (const auto path = qualifyingPath(token); path.isNotEmpty())
-            found.add(path);
-    if (found.isEmpty())
-        if (const auto path = qualifyingPath(commandLine); path.isNotEmpty())
+        if (const auto path = qualifyingPath(token, missing); path.isNotEmpty())
             found.add(path);
     return found;
 }
+
+// The tokens of that kind; when no token names a rig or preset file at all, the whole line as
+// one unquoted path with spaces.
+juce::StringArray findFiles(const juce::String& commandLine, bool missing)
+{
+    auto found = findTokens(commandLine, missing);
+    if (found.isEmpty() && findTokens(commandLine, !missing).isEmpty())
+        if (const auto path = qualifyingPath(commandLine, missing); path.isNotEmpty())
+            found.add(path);
+    return found;
+}
+} // namespace
+
+juce::StringArray findCommandLineFiles(const juce::String& commandLine) { return findFiles(commandLine, false); }
+
+juce::StringArray findMissingCommandLineFiles(const juce::String& commandLine) { return findFiles(commandLine, true); }
 
 bool commandLineNamesRigOrPreset(const juce::String& commandLine)
 {
@@ -39,7 +55,9 @@ bool commandLineNamesRigOrPreset(const juce::String& commandLine)
 
 void virnStandaloneOpenFiles(const juce::String& commandLine)
 {
-    for (const auto& path : findCommandLineFiles(commandLine))
+    auto paths = findCommandLineFiles(commandLine);
+    paths.addArray(findMissingCommandLineFiles(commandLine));
+    for (const auto& path : paths)
     {
         if (VirnEditor::openFileHandler())
         {

@@ -231,6 +231,10 @@ public:
 
     // The header's text for the status strip's right side (Root paints it).
     juce::String statusStripRightText() const;
+    // Repaints the status strip's texts when what they say has changed since they were last
+    // drawn (the timer's repaint covers only the strip's meters); true when it repainted.
+    bool refreshStatusStrip();
+    juce::String shownStatusStrip;
 
     // State that the painter, the layout, the timer and the tests read.
     int deviceBufferSize = 0;

@@ -24,6 +24,11 @@ void VirnEditor::filesDropped(const juce::StringArray& files, int x, int y)
     for (const auto& path : files)
     {
         const juce::File file(path);
+        if (ui::dropRouteFor(file) != ui::DropRoute::offerToPages && !file.existsAsFile())
+        {
+            showStatus("File not found: " + path);
+            continue;
+        }
         switch (ui::dropRouteFor(file))
         {
         case ui::DropRoute::rigImport:

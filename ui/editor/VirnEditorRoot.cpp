@@ -1,3 +1,4 @@
+#include "processor/UpdateVersion.h"
 #include "processor/VirnProcessor.h"
 #include "ui/editor/VirnEditor.h"
 #include "ui/look/AssetImages.h"
@@ -155,7 +156,7 @@ void VirnEditor::Root::paint(juce::Graphics& g)
     g.drawText("VIRN", 18, 64, 140, 40, juce::Justification::centredLeft);
     g.setColour(juce::Colour(0xff8a9099));
     g.setFont(juce::Font(7.5f, juce::Font::bold));
-    g.drawText("v1.76.51", 19, 94, 74, 9, juce::Justification::centredLeft);
+    g.drawText("v" + update::currentVersion(), 19, 94, 74, 9, juce::Justification::centredLeft);
     g.setColour(Palette::textDim);
     g.setFont(juce::Font(10.0f, juce::Font::bold));
     if (e.latencyLabel == nullptr)
@@ -230,7 +231,8 @@ void VirnEditor::Root::paint(juce::Graphics& g)
     {
         const auto url = rigProperty(p, "rigArtistUrl");
         const juce::String runs[] = {
-            "VIRN Rig Player v1.76.51" + sep + rigProperty(p, "rigName") + "  ", "by " + rigProperty(p, "rigArtist"),
+            "VIRN Rig Player v" + update::currentVersion() + sep + rigProperty(p, "rigName") + "  ",
+            "by " + rigProperty(p, "rigArtist"),
             sep + (url.contains("://") ? url.fromFirstOccurrenceOf("://", false, false) : juce::String())
         };
         int x = 10;
@@ -246,8 +248,8 @@ void VirnEditor::Root::paint(juce::Graphics& g)
     }
     else
     {
-        g.drawText("VIRN Rig Player v1.76.51" + sep + "drag .nam onto AMP or PRE FX, .wav IRs onto CAB" + sep
-                       + "double-click a control to reset",
+        g.drawText("VIRN Rig Player v" + update::currentVersion() + sep
+                       + "drag .nam onto AMP or PRE FX, .wav IRs onto CAB" + sep + "double-click a control to reset",
                    10, y0, 1066, 16, juce::Justification::centredLeft);
     }
     g.setFont(regular);

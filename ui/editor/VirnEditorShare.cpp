@@ -5,6 +5,7 @@
 #include "storage/BoundedXml.h"
 #include "storage/ContentFolders.h"
 #include "storage/UserDataStore.h"
+#include "storage/UserFolders.h"
 #include "ui/editor/VirnEditor.h"
 #include "ui/panels/SharePanel.h"
 #include "ui/panels/ShareSheet.h"
@@ -21,7 +22,7 @@ const juce::String dot = juce::String::fromUTF8("  \xc2\xb7  ");
 share::FactoryDirs makeFactoryDirs()
 {
     return { getFactoryContentDir(Library::Kind::captures), getFactoryContentDir(Library::Kind::irs),
-             juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("VIRN-builtin") };
+             builtinContentFolder() };
 }
 
 juce::String creatorName() { return readUiSetting("shareCreator").toString(); }
@@ -63,8 +64,11 @@ void VirnEditor::shareRigFile()
     int packed = 0, leftOut = 0;
     const auto shared = share::makeRigShare(processorRef.rigs().makeRigTree(name), share::appVersion, creatorName(),
                                             makeFactoryDirs(), packed, leftOut);
-    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("VIRN Share");
-    folder.createDirectory();
+    // The user's own cache folder: in the shared temporary folder another user could plant the
+    // file (or a link in its place) that this player then sends.
+    const auto folder = cacheFolder().getChildFile("Share");
+    makePrivateFolder(cacheFolder());
+    makePrivateFolder(folder);
     const auto file = folder.getChildFile(juce::File::createLegalFileName(name) + ".virnrig");
     if (!writeText(file, share::treeToXmlText(shared)))
     {
@@ -194,7 +198,9 @@ void VirnEditor::importPastedShare(const juce::String& text)
 
 void VirnEditor::importShare(const juce::File& file)
 {
-    finishShareImport(share::validateShare(readBoundedXmlFile(file)),
+    juce::String why;
+    auto xml = readBoundedXmlFile(file, why);
+    finishShareImport(share::validateShare(std::move(xml), why),
                       [this](const juce::String& message) { showToast(message); });
 }
 

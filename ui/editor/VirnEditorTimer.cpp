@@ -104,6 +104,22 @@ void VirnEditor::watchAudioDevice()
                              + "-smp buffers) + VIRN " + juce::String(own) + "  [" + device->getName() + "]");
 }
 
+bool VirnEditor::refreshStatusStrip()
+{
+    const auto& state = processorRef.parameters.state;
+    const auto strip = statusStripRightText() + "\n" + state.getProperty("rigKind").toString() + "\n"
+                       + state.getProperty("rigName").toString() + "\n" + state.getProperty("rigArtist").toString()
+                       + "\n" + state.getProperty("rigArtistUrl").toString();
+    if (strip == shownStatusStrip)
+        return false;
+    shownStatusStrip = strip;
+    const int top = logicalHeight < 17 ? 0 : logicalHeight - 16;
+    const int bottom = juce::jmin(root->getHeight(), logicalHeight);
+    if (bottom - top > 0 && root->getWidth() > 0)
+        root->repaint(0, top, juce::jmin(root->getWidth(), 1086), bottom - top);
+    return true;
+}
+
 void VirnEditor::timerCallback()
 {
     if (const auto notice = processorRef.takePendingStatusNotice(); notice.isNotEmpty())
@@ -176,6 +192,7 @@ void VirnEditor::timerCallback()
     }
     noAudio = now - lastBlockChangeMs > 500.0;
 
+    refreshStatusStrip();
     if (root->getWidth() >= 1086)
     {
         const int top = logicalHeight < 17 ? 0 : logicalHeight - 16;

@@ -79,10 +79,12 @@ juce::String matchTooltip(bool on, float db)
            + " dB. Pure volume at the very end of the chain, zero latency. OFF = exactly the sound you had before";
 }
 
-// The processor and the rig bar as the A/B slots need them.
+// The processor and the rig bar as the A/B slots need them: each slot keeps the name, kind and
+// saved settings of the rig it plays, so the bar names the sound that is heard and SAVE writes
+// it under its own name.
 struct EditorAbHost : ui::AbHost
 {
-    explicit EditorAbHost(VirnProcessor& p) : processor(p) {}
+    EditorAbHost(VirnProcessor& p, ui::RigBar* bar) : processor(p), rigBar(bar) {}
     juce::ValueTree makeRigTree() override { return processor.rigs().makeRigTree("A/B"); }
     juce::String applyRigTree(const juce::ValueTree& rig) override
     {
@@ -90,12 +92,26 @@ struct EditorAbHost : ui::AbHost
         processor.rigs().applyRigTree(message, rig);
         return message;
     }
-    // The rig bar joins with the rig library.
-    bool hasRigBar() const override { return false; }
-    juce::ValueTree writeRigIdentity() override { return {}; }
-    void readRigIdentity(const juce::ValueTree&) override {}
-    void refreshRigBar() override {}
+    bool hasRigBar() const override { return rigBar != nullptr; }
+    juce::ValueTree writeRigIdentity() override
+    {
+        juce::ValueTree id;
+        if (rigBar != nullptr)
+            rigBar->writeRigIdentity(id);
+        return id;
+    }
+    void readRigIdentity(const juce::ValueTree& id) override
+    {
+        if (rigBar != nullptr)
+            rigBar->readRigIdentity(id);
+    }
+    void refreshRigBar() override
+    {
+        if (rigBar != nullptr)
+            rigBar->repaint();
+    }
     VirnProcessor& processor;
+    ui::RigBar* rigBar;
 };
 } // namespace
 
@@ -170,7 +186,7 @@ void VirnEditor::buildTopBar()
     addToggle("TRACK", { 144, 36, 56, 20 }, "gateTrack",
               "TRACK gate: follows your picking. Opens instantly on the pick, snaps shut when you choke a palm mute, "
               "and lets notes that ring out fade naturally. Off = classic gate");
-    makeTopBarKnob("gateThresh", { 208, 12, 42, 51 }, false, false)
+    makeTopBarKnob("gateThresh", { 200, 12, 58, 51 }, false, false)
         ->setTooltip("THRESHOLD: how loud the guitar must be to open the gate, in dB. Lower (left) = more open, higher "
                      "(right) = tighter gating. The bar beside it shows how much the gate is closing");
     auto* transpose = makeTopBarKnob("transpose", { 380, 12, 56, 51 }, true, true);
@@ -269,6 +285,17 @@ void VirnEditor::buildTopBar()
             return;
         undoArrow->setEnabled(session().undoHistory->canUndo());
         redoArrow->setEnabled(session().undoHistory->canRedo());
+    };
+    // Each step keeps the rig bar's identity, so an undo of a rig load names the rig it returns to.
+    session().undoHistory->writeRigIdentity = [this] {
+        juce::ValueTree id;
+        if (rigBar != nullptr)
+            rigBar->writeRigIdentity(id);
+        return id;
+    };
+    session().undoHistory->readRigIdentity = [this](const juce::ValueTree& id) {
+        if (rigBar != nullptr)
+            rigBar->readRigIdentity(id);
     };
     session().undoHistory->attach();
     root->addMouseListener(&undoTouch, true);
@@ -436,7 +463,7 @@ void VirnEditor::toggleLoudnessMatch()
 
 void VirnEditor::abButtonClicked(int slot, bool shift)
 {
-    EditorAbHost host(processorRef);
+    EditorAbHost host(processorRef, rigBar.get());
     auto& memory = session();
     const auto status = ui::abButtonClicked({ memory.abRig, memory.abRigId, memory.abSlot }, host, slot, shift);
     if (status.isNotEmpty())

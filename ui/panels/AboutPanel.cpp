@@ -15,14 +15,75 @@ namespace
 {
 constexpr size_t maxAttributionBytes = 1 << 20;
 constexpr int maxDownloadVersionLength = 6;
+
+// The credits in the program's look: headings (the program's capitals and the attributions'
+// "#" lines) in bold amber, licence texts (indented four spaces) in a small monospaced warm
+// grey, the rest in the panel's text colour.
+
+void setStyledCredits(juce::TextEditor& editor, const juce::String& text)
+{
+    const juce::Font body(12.5f), heading(juce::Font(13.5f, juce::Font::bold).withExtraKerningFactor(0.06f));
+    const juce::Font licence(juce::Font::getDefaultMonospacedFontName(), 11.0f, juce::Font::plain);
+    enum Style
+    {
+        plain,
+        title,
+        licenceText
+    };
+    const auto styleOf = [](const juce::String& line) {
+        if (line.trimStart().startsWithChar('#'))
+            return title;
+        if (line.startsWith("    "))
+            return licenceText;
+        const bool caps = line.isNotEmpty() && line == line.toUpperCase()
+                          && line.containsAnyOf("ABCDEFGHIJKLMNOPQRSTUVWXYZ") && !line.startsWithChar('-')
+                          && !line.startsWithChar(' ');
+        return caps ? title : plain;
+    };
+    // A run of lines of one style goes in as one insertion: the editor lays its text out again
+    // after each, so line by line would cost the square of a long licence.
+    editor.clear();
+    juce::String run;
+    Style runStyle = plain;
+    const auto flush = [&] {
+        if (run.isEmpty())
+            return;
+        editor.setFont(runStyle == title ? heading : runStyle == licenceText ? licence : body);
+        editor.setColour(juce::TextEditor::textColourId, runStyle == title         ? Palette::amber
+                                                         : runStyle == licenceText ? Palette::warmGrey
+                                                                                   : Palette::text);
+        editor.insertTextAtCaret(run);
+        run.clear();
+    };
+    for (const auto& line : juce::StringArray::fromLines(text))
+    {
+        // Blank lines join the run before them.
+        const auto style = line.trim().isEmpty() ? runStyle : styleOf(line);
+        if (style != runStyle)
+            flush();
+        runStyle = style;
+        if (style == title)
+            run << line.trimStart().trimCharactersAtStart("#").trimStart() << "\n";
+        else if (style == licenceText)
+            run << line.substring(4) << "\n";
+        else
+            run << line << "\n";
+    }
+    flush();
+    editor.setCaretPosition(0);
+}
 } // namespace
 
 AboutPanel::AboutPanel()
 {
     credits.setMultiLine(true);
     credits.setReadOnly(true);
-    credits.setFont(juce::Font(12.5f));
-    credits.setText(aboutCreditsText(), false);
+    credits.setScrollbarsShown(true);
+    credits.setCaretVisible(false);
+    credits.setColour(juce::TextEditor::backgroundColourId, Palette::background);
+    credits.setColour(juce::TextEditor::outlineColourId, Palette::outline);
+    credits.setColour(juce::TextEditor::focusedOutlineColourId, Palette::amber.withAlpha(juce::uint8(0x8c)));
+    credits.setColour(juce::TextEditor::highlightColourId, Palette::amber.withAlpha(juce::uint8(0x50)));
     download.getProperties().set("tint", "ffffae42");
     autoCheck.setTooltip(juce::String("Once a day VIRN asks ") + updateServerHost
                          + " for the latest version number. Nothing about you or your computer is sent.");
@@ -65,6 +126,8 @@ AboutPanel::AboutPanel()
     update::broadcaster().addChangeListener(this);
     refreshUpdateButton();
     setSize(760, 560);
+    // Filled at its final width: text laid out at no width costs seconds for the licences.
+    setStyledCredits(credits, aboutCreditsText());
 }
 
 AboutPanel::~AboutPanel() { update::broadcaster().removeChangeListener(this); }

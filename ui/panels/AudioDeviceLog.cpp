@@ -1,5 +1,7 @@
 #include "ui/panels/AudioDeviceLog.h"
 
+#include "storage/UserFolders.h"
+
 namespace virn::ui
 {
 
@@ -8,13 +10,7 @@ AudioDeviceLog::AudioDeviceLog(juce::File f, int64_t limit)
 {
 }
 
-juce::File AudioDeviceLog::defaultFile()
-{
-    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
-        .getChildFile("VIRN")
-        .getChildFile("Logs")
-        .getChildFile("VIRN-audio.log");
-}
+juce::File AudioDeviceLog::defaultFile() { return stateFolder().getChildFile("Logs").getChildFile("VIRN-audio.log"); }
 
 juce::File AudioDeviceLog::rotatedFile() const
 {

@@ -66,8 +66,7 @@ CaptureBrowser::CaptureBrowser(EditorModel& chainA, EditorServices& editorServic
     {
         const auto amp = model.captures().ampCaptureView();
         const juce::File capture(amp.loaded && juce::File::isAbsolutePath(amp.path) ? amp.path : juce::String());
-        const auto factory = getFactoryContentDir(Library::Kind::captures);
-        if (capture.existsAsFile() && !(factory != juce::File() && capture.isAChildOf(factory)))
+        if (capture.existsAsFile() && !isFactoryContentFile(Library::Kind::captures, capture))
             folder = capture.getParentDirectory();
     }
     updateEnablement();

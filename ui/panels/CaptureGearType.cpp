@@ -1,5 +1,6 @@
 #include "ui/panels/CaptureGearType.h"
 
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -22,6 +23,20 @@ public:
         return walkObject(0, false);
     }
 
+    // From a quote that opens a "metadata" key: the gear type of the object it names.
+    std::optional<juce::String> gearTypeOfMetadataMember()
+    {
+        if (!expect('"'))
+            return std::nullopt;
+        const auto key = readString(true);
+        if (!key || *key != "metadata" || !expect(':') || !expect('{'))
+            return std::nullopt;
+        return walkObject(1, true);
+    }
+
+    // Whether the reading stopped at the byte budget rather than at the end of the stream.
+    bool ranOutOfBudget() const { return budgetSpent; }
+
 private:
     static constexpr int maxDepth = 64;
 
@@ -33,7 +48,12 @@ private:
             peeked = -1;
             return c;
         }
-        if (left <= 0 || in.isExhausted())
+        if (left <= 0)
+        {
+            budgetSpent = !in.isExhausted();
+            return -1;
+        }
+        if (in.isExhausted())
             return -1;
         --left;
         char c = 0;
@@ -184,14 +204,57 @@ private:
     juce::InputStream& in;
     int64_t left;
     int peeked = -1;
+    bool budgetSpent = false;
 };
+
+// The last few "metadata" keys in the stream's final gearTypeTailBytes, latest first: a document
+// that ends with its metadata names it there. Only a handful are tried, so a tail made of such
+// keys costs a bounded walk.
+std::optional<juce::String> probeTail(juce::InputStream& in, int64_t headBytes)
+{
+    const auto total = in.getTotalLength();
+    if (total <= headBytes)
+        return std::nullopt;
+    const juce::int64 start = juce::jmax(juce::int64(headBytes), total - juce::int64(gearTypeTailBytes));
+    if (!in.setPosition(start))
+        return std::nullopt;
+    juce::MemoryBlock tail;
+    if (in.readIntoMemoryBlock(tail, static_cast<ssize_t>(total - start)) <= 0)
+        return std::nullopt;
+    const auto* bytes = static_cast<const char*>(tail.getData());
+    const auto size = tail.getSize();
+    static constexpr char key[] = "\"metadata\"";
+    constexpr size_t keyLength = sizeof(key) - 1;
+    constexpr int maxTries = 8;
+    int tries = 0;
+    for (size_t at = size >= keyLength ? size - keyLength + 1 : 0; at-- > 0 && tries < maxTries;)
+    {
+        if (std::memcmp(bytes + at, key, keyLength) != 0 || (at > 0 && bytes[at - 1] == '\\'))
+            continue;
+        ++tries;
+        juce::MemoryInputStream member(bytes + at, size - at, false);
+        JsonProbe probe(member, static_cast<int64_t>(size - at));
+        if (auto found = probe.gearTypeOfMetadataMember(); found && found->isNotEmpty())
+            return found;
+    }
+    return std::nullopt;
+}
 } // namespace
 
 juce::String probeCaptureGearType(juce::InputStream& in, int64_t maxBytes)
 {
-    juce::BufferedInputStream buffered(in, 64 * 1024);
-    JsonProbe probe(buffered, maxBytes);
-    const auto found = probe.gearType();
+    const auto begin = in.getPosition();
+    std::optional<juce::String> found;
+    bool spent = false;
+    {
+        juce::BufferedInputStream buffered(in, 64 * 1024);
+        JsonProbe probe(buffered, maxBytes);
+        found = probe.gearType();
+        spent = probe.ranOutOfBudget();
+    }
+    // A document still open at the bound may carry its metadata at its end.
+    if (spent && !(found && found->isNotEmpty()))
+        found = probeTail(in, begin + maxBytes);
     return found ? found->trim() : juce::String();
 }
 

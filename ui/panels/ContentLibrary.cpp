@@ -210,7 +210,7 @@ ContentMenu buildMenu(Kind kind, const juce::String& firstGroup, const juce::Fil
     built.kind = kind;
     const bool irs = kind == Kind::irs;
     built.menu.addSectionHeader("FACTORY");
-    const auto factory = getFactoryContentDir(kind);
+    const auto factory = getBrowsableFactoryContentDir(kind);
     const bool catalogue = !irs && factory.getChildFile("catalog.json").existsAsFile();
     const bool listed =
         catalogue ? addCatalogueCaptures(built, factory, current) : addFactoryPacks(built, kind, firstGroup, current);

@@ -5,6 +5,7 @@
 
 #include "dsp/reverb/LegacyReverbEngine.h"
 #include "dsp/reverb/ReverbEngine.h"
+#include "tests/support/PitchMeasure.h"
 #include "tests/support/TestWalk.h"
 
 #include <gtest/gtest.h>
@@ -263,6 +264,54 @@ TEST(ReverbEngine, StylesZeroAndNineWithTheShimmerOffPlayTheCoreUnscaled)
         wetOff += std::pow(double(reference.l[i] - 0.7f * x.l[i]), 2.0);
     }
     EXPECT_NE(wetOn, wetOff);
+}
+
+// Each style the page offers adds its pitch-shifted layer: a held tone's tail gains the octave
+// above, which the core alone never makes, and not some other interval.
+TEST(ReverbEngine, ShimmerStylesZeroSixAndNineAddTheirPitchShiftedLayer)
+{
+    constexpr double rate = 48000.0;
+    constexpr double tone = 220.0;
+    Stereo x(size_t(2.2 * rate));
+    for (size_t i = 0; i < size_t(1.2 * rate); ++i)
+        x.l[i] = x.r[i] = 0.3f * float(std::sin(2.0 * virn::test::pi * tone * double(i) / rate));
+    const auto render = [&](int style, bool on) {
+        auto engine = prepared(rate, 512);
+        auto s = settings(0, style, on, 1.0f);
+        s.shimmer = 1.0f;
+        s.decay = 4.0f;
+        return renderBlocks(*engine, x, 512, s).l;
+    };
+    const auto level = [&](const std::vector<float>& y, double f) {
+        return 20.0 * std::log10(virn::test::windowedDftMagnitude(y, size_t(1.3 * rate), size_t(0.8 * rate), f, rate));
+    };
+    const auto plain = render(0, false);
+    for (int style : { 0, 6, 9 })
+    {
+        const auto shimmer = render(style, true);
+        EXPECT_GT(level(shimmer, 2.0 * tone) - level(plain, 2.0 * tone), 40.0) << "style " << style;
+        EXPECT_GT(level(shimmer, 2.0 * tone) - level(shimmer, 1.5 * tone), 20.0) << "style " << style;
+        EXPECT_GT(level(shimmer, 2.0 * tone) - level(shimmer, tone), -12.0) << "style " << style;
+    }
+}
+
+// The current engine's freeze holds the tail at the level it had when it was engaged (the
+// freeze pad rises over 0.15 s and stays), where an unheld 2 s tail falls 30 dB a second.
+TEST(ReverbEngine, FreezeHoldsTheTail)
+{
+    constexpr double rate = 48000.0;
+    auto engine = prepared(rate, 512);
+    auto s = settings(0, 10, false, 1.0f);
+    s.decay = 2.0f;
+    renderBlocks(*engine, stimulus(size_t(1.0 * rate), rate), 512, s);
+    s.freeze = true;
+    const auto y = renderBlocks(*engine, Stereo(size_t(4.0 * rate)), 512, s);
+    const double early = virn::test::rms(y.l, size_t(0.5 * rate), size_t(0.3 * rate));
+    const double held = virn::test::rms(y.l, size_t(2.0 * rate), size_t(0.5 * rate));
+    const double late = virn::test::rms(y.l, size_t(3.5 * rate), size_t(0.5 * rate));
+    ASSERT_GT(early, 1e-4);
+    EXPECT_NEAR(20.0 * std::log10(late / held), 0.0, 1.5);
+    EXPECT_GT(20.0 * std::log10(late / early), -6.0);
 }
 
 TEST(ReverbEngine, IrModePlaysAGeneratedStereoResponseAndIsDryWithoutOne)

@@ -3,6 +3,7 @@
 #include "dsp/sources/PracticePlayer.h"
 #include "tests/support/PitchMeasure.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -61,6 +62,116 @@ struct Player
 };
 
 // A 44.1 kHz track on a 48 kHz device plays at its own speed and pitch: resampled on the way in.
+// The continuous response of a 64-tap sinc of cut-off c (a fraction of the source's Nyquist
+// frequency) under a Kaiser window of beta 9.5, at f (a fraction of the source rate), computed
+// by integrating the kernel from its formula: what a windowed-sinc conversion passes of a tone,
+// and of the image that tone leaves at the source rate minus its frequency.
+double windowedSincResponse(double c, double f)
+{
+    const auto i0 = [](double z) {
+        double term = 1.0, sum = 1.0;
+        for (int k = 1; k < 40; ++k)
+        {
+            term *= (z / 2.0) / k;
+            sum += term * term;
+        }
+        return sum;
+    };
+    constexpr int steps = 64 * 2048; // Simpson's rule over -32 .. 32
+    double sum = 0.0;
+    for (int k = 0; k <= steps; ++k)
+    {
+        const double x = -32.0 + 64.0 * k / steps;
+        const double r = x / 32.0;
+        const double kernel = (std::abs(x) < 1e-12 ? c : std::sin(kPi * c * x) / (kPi * x))
+                              * i0(9.5 * std::sqrt(std::max(0.0, 1.0 - r * r))) / i0(9.5);
+        const double weight = k == 0 || k == steps ? 1.0 : (k % 2 == 1 ? 4.0 : 2.0);
+        sum += weight * kernel * std::cos(2.0 * kPi * f * x);
+    }
+    return std::abs(sum * (64.0 / steps) / 3.0);
+}
+
+double db(double v) { return 20.0 * std::log10(v); }
+
+// Songs and loops at another rate go through the 64-tap windowed sinc: a tone keeps its level
+// up to 18 kHz within what the kernel's response computes, and the images a 4-point
+// interpolator leaves (at the source rate minus the tone, folded into the output band) fall to
+// the kernel's stop band. Measured on the converted samples.
+TEST(ResampleTrack, WindowedSincKeepsTheBandAndDropsTheImages)
+{
+    const struct
+    {
+        double from, to, tone;
+    } cases[] = { { 44100.0, 48000.0, 10000.0 },
+                  { 44100.0, 48000.0, 15000.0 },
+                  { 44100.0, 48000.0, 18000.0 },
+                  { 96000.0, 48000.0, 18000.0 },
+                  { 48000.0, 44100.0, 18000.0 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to << " Hz, a tone of " << c.tone << " Hz");
+        const auto track = sineTrack(c.from, 1.0, c.tone, 1);
+        const auto out = resampleTrack(track->audio, c.from, c.to, "tone", 1800.0, kTrackTail);
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(out->audio.getNumSamples(), int(c.from * c.to / c.from) + kTrackTail);
+        const std::vector<float> y(out->audio.getReadPointer(0),
+                                   out->audio.getReadPointer(0) + out->audio.getNumSamples());
+        const size_t start = size_t(0.25 * c.to), length = size_t(0.5 * c.to);
+        // A Hann window's DFT reads a steady sine of amplitude A as A x length / 4.
+        const double level = 4.0 * test::windowedDftMagnitude(y, start, length, c.tone, c.to) / double(length);
+        const double cutoff = 0.94 * std::min(c.to / c.from, 1.0);
+        const double expected = windowedSincResponse(cutoff, c.tone / c.from);
+        EXPECT_NEAR(db(level / 0.5), db(expected), 0.05);
+        EXPECT_GT(db(level / 0.5), -0.5);
+
+        // The image of the tone at the source rate minus its frequency, where the output rate
+        // folds it.
+        double image = c.from - c.tone;
+        while (image > c.to / 2.0)
+            image = std::abs(image - c.to);
+        if (std::abs(image - c.tone) < 100.0)
+            continue; // halving the rate folds the image onto the tone itself
+        const double imageLevel = 4.0 * test::windowedDftMagnitude(y, start, length, image, c.to) / double(length);
+        const double imageExpected = windowedSincResponse(cutoff, (c.from - c.tone) / c.from);
+        EXPECT_LT(db(imageExpected / expected), -100.0);
+        EXPECT_NEAR(db(imageLevel / level), db(imageExpected / expected), 3.0);
+    }
+
+    // Going down, what lies above the new Nyquist frequency is taken out, not folded in: 30 kHz
+    // at 96 kHz would come back as 18 kHz.
+    const auto high = sineTrack(96000.0, 1.0, 30000.0, 1);
+    const auto down = resampleTrack(high->audio, 96000.0, 48000.0, "high", 1800.0, kTrackTail);
+    ASSERT_NE(down, nullptr);
+    const std::vector<float> y(down->audio.getReadPointer(0), down->audio.getReadPointer(0) + 48000);
+    const double folded = 4.0 * test::windowedDftMagnitude(y, 12000, 24000, 18000.0, 48000.0) / 24000.0;
+    EXPECT_NEAR(db(folded / 0.5), db(windowedSincResponse(0.47, 30000.0 / 96000.0)), 3.0);
+    EXPECT_LT(db(folded / 0.5), -90.0);
+}
+
+// Output sample k lies at source time k x ratio: an impulse comes out where it went in, and the
+// converter's ringing after the last sample lands in the tail.
+TEST(ResampleTrack, KeepsTimeAndEndsInItsTail)
+{
+    juce::AudioBuffer<float> click(1, 44100);
+    click.clear();
+    click.setSample(0, 4410, 1.0f);
+    click.setSample(0, 44099, 1.0f);
+    const auto out = resampleTrack(click, 44100.0, 48000.0, "click", 1800.0, kTrackTail);
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(out->audio.getNumSamples(), 48000 + kTrackTail);
+    const float* y = out->audio.getReadPointer(0);
+    const auto peak = std::max_element(y, y + 24000, [](float a, float b) { return std::abs(a) < std::abs(b); }) - y;
+    EXPECT_EQ(peak, 4800);
+    const auto last = std::max_element(y + 40000, y + out->audio.getNumSamples(),
+                                       [](float a, float b) { return std::abs(a) < std::abs(b); })
+                      - y;
+    EXPECT_NEAR(double(last), 44099.0 * 48000.0 / 44100.0, 1.0);
+    EXPECT_GT(std::abs(*std::max_element(y + 48000, y + 48000 + kTrackTail,
+                                         [](float a, float b) { return std::abs(a) < std::abs(b); })),
+              1e-3f)
+        << "the ringing after the last sample is kept";
+}
+
 TEST(PracticePlayer, TrackAtAnotherRatePlaysAtItsOwnSpeedAndPitch)
 {
     Player pl;

@@ -44,9 +44,11 @@ class SlimScaleModel : public ScaleModel, public nam::SlimmableModel
 public:
     using ScaleModel::ScaleModel;
     void set_slim_value(double value) override { slim = value; }
+    void prepare_slim_value(double) override { ++prepares; }
     std::vector<double> slim_breakpoints() const override { return { 0.0, 1.0 }; }
     void process(float** input, float** output, int numFrames) override;
     std::atomic<double> slim { 1.0 };
+    std::atomic<int> prepares { 0 };
 };
 
 // Writes a .nam file for the fake family into folder and returns it.

@@ -282,10 +282,15 @@ TEST(NamSlotLite, PlayingSlimmableCaptureIsRebuiltAtTheNewSizeOffTheAudioThread)
     EXPECT_NE(slot.active, playing);
     EXPECT_TRUE(slot.hasCapture);
 
-    // Should the file be gone, the playing model switches size at the next take-over instead.
+    // Should the file be gone, the playing model switches size at the next take-over instead,
+    // to a size readied here, off the audio thread.
     dir.deleteRecursively();
+    auto* fallback = static_cast<fakes::SlimScaleModel*>(slot.active->dsp.get());
+    const int prepared = fallback->prepares.load();
     slot.setLite(false);
     EXPECT_TRUE(slot.liteApplyPending);
+    EXPECT_EQ(fallback->prepares.load(), prepared + 1);
+    EXPECT_EQ(fallback->slim.load(), 0.0) << "the switch itself waits for the audio thread";
     slot.tryTakeOver();
     EXPECT_FALSE(slot.liteApplyPending);
     EXPECT_EQ(static_cast<fakes::SlimScaleModel*>(slot.active->dsp.get())->slim.load(), 1.0);

@@ -1,4 +1,4 @@
-#include "engines/capture/SincResampler.h"
+#include "dsp/convolution/SincResampler.h"
 #include "engines/capture/ResampleLatency.h"
 
 #include <gtest/gtest.h>

@@ -220,17 +220,48 @@ TEST(SlimmableWavenet, BuildsEachSizeOnceAndOffTheAudioThread)
     virn_test::run_mono(*model, in, 64);
     EXPECT_EQ(s.active_channels(), (std::vector<int> { 8, 4 }));
 
-    // Reset prepares the smallest and the full size, so the switches the program makes on the audio
-    // thread only flip an index.
+    // Reset keeps the one size asked for; the sizes the program switches between are built once each,
+    // and the one left behind is freed once the audio thread plays the other.
     s.reset_and_warm_up(48000.0, 128);
-    const int built = s.built_sizes();
-    EXPECT_EQ(built, 3);
+    EXPECT_EQ(s.built_sizes(), 1);
+    EXPECT_EQ(s.active_channels(), (std::vector<int> { 8, 4 }));
+    s.prepare_slim_value(0.0);
     s.set_slim_value(0.0);
     s.set_slim_value(1.0);
     s.set_slim_value(0.0);
-    EXPECT_EQ(s.built_sizes(), built);
+    EXPECT_EQ(s.built_sizes(), 2);
     virn_test::run_mono(*model, in, 64);
     EXPECT_EQ(s.active_channels(), (std::vector<int> { 2, 4 }));
+    s.prepare_slim_value(0.0);
+    EXPECT_EQ(s.built_sizes(), 1) << "the full size, left behind, is freed";
+}
+
+// A size chosen again starts afresh: after playing the small size, then the full one, the small
+// one plays exactly as a model reset at that size does, not on from the history it was left with.
+TEST(SlimmableWavenet, ASizeChosenAgainStartsFromAFreshState)
+{
+    const NetDesc net = slim_net(json::array({ 2, 4, 8 }), nullptr);
+    const auto w = random_weights(static_cast<std::size_t>(weight_count(net)), 7, 0.3f);
+    const auto in = test_signal(256, 4);
+    auto model = build(to_config(net), w);
+    SlimmableWavenet& s = slim(*model);
+    s.set_slim_value(0.0);
+    s.reset_and_warm_up(48000.0, 64);
+    virn_test::run_mono(*model, in, 64);
+    s.prepare_slim_value(1.0);
+    s.set_slim_value(1.0);
+    virn_test::run_mono(*model, in, 64);
+    s.prepare_slim_value(0.0);
+    s.set_slim_value(0.0);
+    const auto again = virn_test::run_mono(*model, in, 64);
+
+    auto fresh = build(to_config(net), w);
+    slim(*fresh).set_slim_value(0.0);
+    fresh->reset_and_warm_up(48000.0, 64);
+    const auto expected = virn_test::run_mono(*fresh, in, 64);
+    ASSERT_EQ(again.size(), expected.size());
+    for (std::size_t i = 0; i < again.size(); ++i)
+        ASSERT_EQ(again[i], expected[i]) << i;
 }
 
 TEST(SlimmableWavenet, SwitchingWhileAnotherThreadPlays)

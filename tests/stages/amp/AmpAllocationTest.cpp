@@ -80,7 +80,7 @@ TEST(AmpAllocation, EveryAmpPathPlaysWithoutTheHeap)
     EXPECT_EQ(countedReleases.load(), 0);
 }
 
-// ROVAVURAD's stand-in voice, its captures (one, a blend, an idle flush, a channel change) and
+// ROVAVURAD waiting for its models, its captures (one, a blend, an idle flush, a channel change) and
 // the ULTRA switches after the cab, all off the heap.
 TEST(AmpAllocation, RovavuradAndUltraPlayWithoutTheHeap)
 {
@@ -128,7 +128,7 @@ TEST(AmpAllocation, RovavuradAndUltraPlayWithoutTheHeap)
         }
     };
     play(10);
-    // The models arrive while the stand-in plays; the hand-over happens on the audio thread.
+    // The models arrive while the chosen amp plays; the hand-over happens on the audio thread.
     test::CaptureFolder folder;
     for (const int channel : { 2, 3 })
         for (const int slot : RovavuradModels::slotOfStep)

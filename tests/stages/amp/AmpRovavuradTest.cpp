@@ -1,4 +1,4 @@
-// ROVAVURAD and VIRIVU BX's after-cab switches in the amp stage: selection, the stand-in voice
+// ROVAVURAD and VIRIVU BX's after-cab switches in the amp stage: selection, the chosen amp
 // while no model is loaded, latency, the ULTRA filters measured on their output, and the
 // ROZIZA Rozire treble of the capture amp.
 #include "tests/support/AmpCaptureFiles.h"
@@ -184,30 +184,31 @@ TEST(AmpRovavurad, ChannelChangeIsCommittedAtZeroGain)
     EXPECT_EQ(rig.stage->switchingGain(), 1.0f);
 }
 
-// Without any ROVAVURAD model the channel plays the built-in voicing of its character: a
-// clipped amp sound, never the dry guitar; models that arrive take over behind the fade.
-TEST(AmpRovavurad, WithoutModelsTheChannelPlaysItsStandInVoice)
+// Without any ROVAVURAD model the amp chosen by "ampModel" plays, exactly as it does with
+// ROVAVURAD off (here DOVUDO on BLAST, whose character would be another amp's); models that
+// arrive take over behind the fade.
+TEST(AmpRovavurad, WithoutModelsTheChosenAmpPlays)
 {
-    Rig rig;
-    rig.prepare();
-    rig.params.set("anOn", 1.0f);
-    rig.params.set("anChannel", 2.0f);
-    rig.params.set("ampGain", 8.0f);
     const auto in = sine(0.3, 220.0, 0.3f);
-    const auto out = rig.run(in);
-    EXPECT_GE(rig.stage->rovavuradInForce(), 0);
-    double difference = 0.0;
-    for (size_t i = in.size() / 2; i < in.size(); ++i)
-    {
-        ASSERT_TRUE(std::isfinite(out[i]));
-        difference += std::abs(out[i] - in[i]);
-    }
-    EXPECT_GT(difference / (double)(in.size() / 2), 0.01);
+    auto play = [&](bool rovavurad, Rig& rig) {
+        rig.prepare();
+        rig.params.set("ampModel", 0.0f);
+        rig.params.set("anOn", rovavurad ? 1.0f : 0.0f);
+        rig.params.set("anChannel", 2.0f);
+        rig.params.set("ampGain", 8.0f);
+        return rig.run(in);
+    };
+    Rig waiting, plain;
+    const auto out = play(true, waiting), reference = play(false, plain);
+    EXPECT_EQ(waiting.stage->rovavuradInForce(), -1);
+    ASSERT_EQ(out.size(), reference.size());
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_EQ(out[i], reference[i]) << i;
     EXPECT_GT(rms(out, in.size() / 2, in.size()), 1e-3);
 
-    rig.loadChannel(3, 0.5f);
-    rig.run(sine(0.2, 220.0));
-    EXPECT_EQ(rig.stage->rovavuradInForce(), 3);
+    waiting.loadChannel(3, 0.5f);
+    waiting.run(sine(0.2, 220.0));
+    EXPECT_EQ(waiting.stage->rovavuradInForce(), 3);
 }
 
 TEST(AmpRovavurad, LatencyIsTheChannelsCaptureLatency)

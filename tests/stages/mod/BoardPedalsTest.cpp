@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace virn;
 
 namespace
@@ -32,6 +34,51 @@ TEST(BoardPedals, OrbitWarmStartsFromTheInputHistory)
     std::vector<float> y(128, 0.0f);
     boardBlocks(rig, y);
     EXPECT_GT(test::peakAbs(lines), 0.1f);
+}
+
+// Behind PULSAR the history holds the driven signal that reaches the chorus, not the
+// board's input.
+TEST(BoardPedals, OrbitWarmStartHoldsTheSignalThatReachesIt)
+{
+    test::ModRig rig;
+    rig.params.set("puOn", 1.0f);
+    rig.params.set("puDrive", 1.0f);
+    const auto input = test::sine(220.0, 48000.0, 48000, 0.02f);
+    auto x = input;
+    boardBlocks(rig, x);
+    const std::vector<float> lastIn(input.end() - 1008, input.end()), lastOut(x.end() - 1008, x.end());
+    const float inPeak = test::peakAbs(lastIn), outPeak = test::peakAbs(lastOut);
+    ASSERT_GT(outPeak, 2.0f * inPeak) << "the drive changes the level the chorus sees";
+
+    rig.params.set("orOn", 1.0f);
+    std::vector<float> y(128, 0.0f);
+    boardBlocks(rig, y);
+    const auto& lines = rig.mods->chorus.boardChorus().modern.line[0].data;
+    EXPECT_NEAR(test::peakAbs(lines), outPeak, 0.15f * outPeak) << "board input peak " << inPeak;
+}
+
+// CRESCENT's SCRIPT make-up is one value for both places: moved from the board to the FX
+// loop, the pedal keeps its level instead of gliding up from unity again.
+TEST(BoardPedals, CrescentMakeupIsSharedByBothPlaces)
+{
+    test::ModRig rig;
+    rig.renderer.rig.pedU.store(16);
+    rig.params.set("ecOn", 1.0f);
+    rig.params.set("ecBlock", 0.0f);
+    auto x = test::sine(220.0, 48000.0, 24000, 0.3f);
+    boardBlocks(rig, x);
+    const float revised = std::pow(10.0f, 0.055f);
+    EXPECT_EQ(rig.mods->phaser.makeupGain(), revised);
+
+    rig.params.set("fxLoop", 1.0f);
+    std::vector<float> left(128, 0.1f), right(128, 0.1f);
+    rig.loop(left, &right);
+    EXPECT_EQ(rig.mods->phaser.makeupGain(), revised) << "the loop starts where the board left it";
+
+    rig.params.set("ecBlock", 1.0f);
+    auto more = test::sine(220.0, 48000.0, 24000, 0.3f), moreRight = more;
+    rig.loop(more, &moreRight);
+    EXPECT_EQ(rig.mods->phaser.makeupGain(), 1.0f) << "BLOCK takes it back to unity";
 }
 
 // With the FX loop on, the board's modulation pedals are excluded: they stay faded out there.

@@ -1,6 +1,7 @@
 #include "stages/mod/PitchShifter.h"
 
 #include "support/ModulationSignals.h"
+#include "support/PitchMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,35 @@ TEST(PitchShifter, IntervalsAreMeasuredOnTheOutput)
         const double hz = 220.0 * std::exp2(c.semitones / 12.0);
         const double period = virn::test::periodOf(tail, int(48000.0 / hz * 0.9), int(48000.0 / hz * 1.1));
         EXPECT_NEAR(48000.0 / period, hz, 0.02 * hz) << c.interval << " " << c.treadle << " " << c.legacy;
+    }
+}
+
+// The two-head engine in tune: each restart matches the other head where it reads now, so the
+// shifted note sits on its interval within a few cents (it read up to 23 cents flat when a
+// restart matched the other head's position of the sample before).
+TEST(PitchShifter, TwoHeadIntervalsAreInTune)
+{
+    struct Case
+    {
+        int interval;
+        int revision;
+        double semitones, inputHz;
+    };
+    const Case cases[] = {
+        { 0, 0, 12.0, 220.0 },  { 0, 0, 12.0, 330.0 }, // +1 OCT
+        { 1, 0, 24.0, 220.0 },  { 1, 0, 24.0, 330.0 }, // +2 OCT
+        { 2, 1, -12.0, 220.0 }, { 4, 0, 7.0, 220.0 },  // -1 OCT with the revision flag, +5TH
+    };
+    for (const auto& c : cases)
+    {
+        auto p = shifter();
+        p->revision = c.revision;
+        auto x = virn::test::sine(c.inputHz, 48000.0, 48000 * 2, 0.4f);
+        run(*p, x, c.interval, 1.0f, false);
+        const double want = c.inputHz * std::exp2(c.semitones / 12.0);
+        const double got = virn::test::strongestFrequency(x, 48000, 24000, 0.98 * want, 1.02 * want, 48000.0);
+        EXPECT_LT(std::abs(virn::test::cents(got, want)), 3.5)
+            << "interval " << c.interval << " from " << c.inputHz << " Hz: " << got << " Hz";
     }
 }
 

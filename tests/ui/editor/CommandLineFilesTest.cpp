@@ -58,6 +58,42 @@ TEST(CommandLineFiles, TokenizerTakesExistingAbsoluteRigAndPresetFiles)
         EXPECT_EQ(ui::findCommandLineFiles(row.line), row.found) << row.line;
 }
 
+// A rig or preset file the command line names that is not there is not dropped without a word:
+// it reaches the editor, which says so.
+TEST(CommandLineFiles, MissingRigAndPresetFilesAreNamedByTheEditor)
+{
+    Files files;
+    const auto rig = files.make("here.virnrig");
+    const auto gone = files.root.getChildFile("gone.virnrig").getFullPathName();
+    const auto gonePreset = files.root.getChildFile("gone.VIRNPRESET").getFullPathName();
+    const auto spacedGone = files.root.getChildFile("no such/my rig.virnrig").getFullPathName();
+    auto folderRig = files.root.getChildFile("folder.virnrig");
+    folderRig.createDirectory();
+    struct Row
+    {
+        juce::String line;
+        juce::StringArray missing;
+    };
+    const Row rows[] = {
+        { gone, { gone } },
+        { rig + " " + gone + " " + gonePreset, { gone, gonePreset } },
+        { rig, {} },
+        { spacedGone, { spacedGone } },
+        { "\"" + spacedGone + "\"", { spacedGone } },
+        { "gone.virnrig " + folderRig.getFullPathName() + " /x/notes.txt", {} },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(ui::findMissingCommandLineFiles(row.line), row.missing) << row.line;
+
+    VirnProcessor processor(false);
+    test::RecordingEditor r(processor);
+    ui::virnStandaloneOpenFiles(gone);
+    for (int i = 0; i < 500 && r.editor.statusText.isEmpty(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    EXPECT_EQ(r.editor.statusText, "File not found: " + gone);
+    EXPECT_TRUE(r.pagesA[0]->offered.empty()) << "no page is offered a missing rig file";
+}
+
 TEST(CommandLineFiles, SingleInstanceStartsAreThoseNamingRigOrPresetFiles)
 {
     const std::pair<const char*, bool> rows[] = {

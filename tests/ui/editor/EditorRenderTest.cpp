@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/EditorTestSupport.h"
+#include "tests/ui/PanelShots.h"
 #include "ui/editor/DualMixer.h"
 #include "ui/editor/DualViewText.h"
 #include "ui/look/Palette.h"
@@ -81,6 +82,30 @@ TEST(EditorRender, StatusStripDescribesEachViewOfTheDualRig)
     EXPECT_TRUE(editor.statusStripRightText().startsWith("CAPTURE " + dot + " empty")) << editor.statusStripRightText();
     // In the plug-in the round trip is estimated from twice the block plus the latency.
     EXPECT_TRUE(editor.statusStripRightText().contains("BUF 512")) << editor.statusStripRightText();
+}
+
+// The strip's texts are repainted when what they say changes, not only with a whole repaint:
+// three amp picks in a row each show their own name. The whole editor is written at 1x and 2x.
+TEST(EditorRender, StatusStripRepaintsWhenItsTextChanges)
+{
+    VirnProcessor processor(false);
+    VirnEditor editor(processor);
+    editor.setSize(1280, 840);
+    editor.refreshStatusStrip();
+    EXPECT_FALSE(editor.refreshStatusStrip()) << "nothing changed";
+    for (const auto& [model, name] :
+         { std::pair { 2.0f, "ZOZEROZOVO" }, { 1.0f, "DAZU" }, { 4.0f, "VIRIVU BX" }, { 0.0f, "DOVUDO" } })
+    {
+        setPlain(processor, "ampModel", model);
+        EXPECT_TRUE(editor.refreshStatusStrip()) << name;
+        EXPECT_TRUE(editor.shownStatusStrip.startsWith(name)) << editor.shownStatusStrip;
+        EXPECT_FALSE(editor.refreshStatusStrip()) << name;
+    }
+    processor.parameters.state.setProperty("rigName", "Another Rig", nullptr);
+    EXPECT_TRUE(editor.refreshStatusStrip()) << "the rig's name is on the strip too";
+
+    test::writeShot(snapshot(editor, 1.0f), "editor-1x.png");
+    test::writeShot(snapshot(editor, 2.0f), "editor-2x.png");
 }
 
 TEST(EditorRender, DualFrameDrawsOnlySideBySideOnTheChainPages)

@@ -51,6 +51,11 @@ TEST(FileDropRouting, UntakenFilesFallBackToThePageThatFitsThem)
         { drops.write("amp.nam", captureJson("\"amp\"")), 0, { -1, -1 } },
         { drops.write("rig.nam", captureJson("\"full_rig\"")), 0, { -1, -1 } },
         { drops.write("bare.nam", R"({"version": "0.5.2", "weights": []})"), 0, { -1, -1 } },
+        { drops.write("large-pedal.nam", R"({"version": "0.5.2", "weights": [)"
+                                             + juce::String::repeatedString("-0.0123456789, ", 100000)
+                                             + R"(1], "metadata": {"name": "x", "gear_type": "pedal"}})"),
+          1,
+          { -1, -1 } },
         { drops.write("broken.nam", "{ not json"), 0, { -1, -1 } },
         { drops.write("song.mp3", "ID3"), -1, { -1, -1 } },
     };
@@ -173,7 +178,13 @@ TEST(CaptureGearType, ProbeReadsOnlyWhatItNeeds)
         { captureJson("7"), "" },
         { R"({"metadata": {"nested": {"gear_type": "pedal"}}, "weights": []})", "" },
         { R"({"weights": [1, [2, {"a": "\"}"}]], "metadata": {"gear_type": "pedal"}})", "pedal" },
-        { R"({"weights": )" + bigWeights + R"(, "metadata": {"gear_type": "pedal"}})", "" },
+        // Past the first bound, the metadata is read at the document's end, and only there.
+        { R"({"weights": )" + bigWeights + R"(, "metadata": {"gear_type": "pedal"}})", "pedal" },
+        { R"({"weights": )" + bigWeights + R"(, "metadata": {"gear_type": "pedal"}} )", "pedal" },
+        { R"({"weights": )" + bigWeights + R"(, "metadata": {"gear_type": "pedal"}, "more": )" + bigWeights + "}", "" },
+        { R"({"weights": )" + bigWeights + R"(, "notes": "\"metadata\": {\"gear_type\": \"pedal\"}"})", "" },
+        { R"({"weights": )" + bigWeights + R"(, "metadata": {"gear_type": "amp"}, "x": {"metadata": 1}})", "amp" },
+        { R"({"weights": )" + bigWeights + juce::String::repeatedString(R"(, "metadata": {"a": [)", 6000), "" },
         { juce::String::repeatedString("[", 200000), "" },
         { "", "" },
     };

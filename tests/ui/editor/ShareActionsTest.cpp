@@ -2,6 +2,7 @@
 // shows, where its parts sit, and what a click, a key or a paste does.
 #include "rig/ShareTree.h"
 #include "storage/UserDataStore.h"
+#include "storage/UserFolders.h"
 #include "support/TempUserFolder.h"
 #include "tests/ui/EditorTestSupport.h"
 #include "tests/ui/PageTestSupport.h"
@@ -206,9 +207,9 @@ TEST(ShareActions, TheShareButtonWritesTheShareFileAndSaysWhatItHolds)
     ShareFixture f;
     f.r.editor.rigBar->kind = RigKind::none;
     f.r.editor.shareRigFile();
-    const auto file =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("VIRN Share/My Rig.virnrig");
+    const auto file = cacheFolder().getChildFile("Share/My Rig.virnrig");
     ASSERT_TRUE(file.existsAsFile());
+    EXPECT_TRUE(isPrivateFolder(file.getParentDirectory())) << "not a folder where others can plant the file";
     EXPECT_TRUE(share::validateShare(juce::parseXML(file)).error.isEmpty());
     // No window here: the sheet is not offered, the folder is shown and the line says so.
     EXPECT_TRUE(f.r.editor.statusText.startsWith("Saved My Rig.virnrig ("));

@@ -2,7 +2,10 @@
 // wiring in a real editor on a real processor.
 #include "processor/UpdateCheck.h"
 #include "processor/VirnProcessor.h"
+#include "rig/FactoryRig.h"
+#include "support/TempUserFolder.h"
 #include "tests/ui/PanelShots.h"
+#include "tests/ui/RigLoadWait.h"
 #include "ui/editor/DesktopOpen.h"
 #include "ui/editor/EditorSession.h"
 #include "ui/editor/UndoHistory.h"
@@ -157,6 +160,14 @@ TEST(AboutPanel, ShowsTheUpdateStateAndIsPaintedHeadless)
     EXPECT_EQ(panel.statusLineText(), "Not checked yet");
     EXPECT_FALSE(panel.download.isVisible()) << "DOWNLOAD waits for a newer version";
     EXPECT_TRUE(panel.credits.getText().contains("CAB IR CREDITS"));
+    // The licences of what the program is built with, each with its required text.
+    const auto credits = panel.credits.getText();
+    for (const char* required :
+         { "Open-source software in VIRN Rig Player", "Raw Material Software Ltd", "GNU GENERAL PUBLIC LICENSE",
+           "Steinberg Media Technologies", "Mozilla Public License", "Niels Lohmann", "Xiph.Org Foundation",
+           "Independent JPEG Group", "The FreeType Project", "Daniel Stenberg", "Jean-loup Gailly",
+           "GNU LESSER GENERAL PUBLIC LICENSE" })
+        EXPECT_TRUE(credits.contains(required)) << required;
     for (auto* c : { static_cast<juce::Component*>(&panel.credits), static_cast<juce::Component*>(&panel.autoCheck),
                      static_cast<juce::Component*>(&panel.checkNow), static_cast<juce::Component*>(&panel.closeButton),
                      static_cast<juce::Component*>(&panel.whatsNew), static_cast<juce::Component*>(&panel.manual),
@@ -182,6 +193,10 @@ TEST(AboutPanel, ShowsTheUpdateStateAndIsPaintedHeadless)
         if (scale == 1.0f)
             test::writeShot(image, "about-panel.png");
     }
+    // Scrolled to the licences, for people to look at.
+    panel.credits.setCaretPosition(credits.indexOf("Copyright:"));
+    test::writeShot(test::paintAt(panel, 1.0f), "about-panel-licences.png");
+    test::writeShot(test::paintAt(panel, 2.0f), "about-panel-licences-2x.png");
 }
 
 TEST(TopBar, ControlsReachTheProcessor)
@@ -248,6 +263,52 @@ TEST(TopBar, ControlsReachTheProcessor)
     editor.aboutPanel->onWhatsNew();
     EXPECT_TRUE(editor.whatsNewCard->isVisible());
     EXPECT_EQ(editor.whatsNewCard->version, update::currentVersion());
+}
+
+// The rig bar names the rig that plays after a flip between A and B and after an undo of a rig
+// load, and a save after either goes under that rig's own name.
+TEST(TopBar, AbAndUndoKeepTheRigBarsName)
+{
+    test::TempUserFolder folder;
+    VirnProcessor processor(false);
+    VirnEditor editor(processor);
+    auto& bar = *editor.rigBar;
+    bar.stopTimer();
+    const juce::String first = factoryRigs()[0].name, second = factoryRigs()[1].name;
+    const auto stateName = [&] { return processor.parameters.state.getProperty("rigName").toString(); };
+    auto& history = *ui::editorSession(processor.editorModel()).undoHistory;
+
+    bar.loadFactory(0);
+    ASSERT_TRUE(test::waitForRigFiles(processor));
+    history.commitPending();
+    editor.abButtonClicked(1, false);
+    bar.loadFactory(1);
+    ASSERT_TRUE(test::waitForRigFiles(processor));
+    ASSERT_EQ(bar.name, second);
+
+    editor.abButtonClicked(0, false);
+    EXPECT_EQ(bar.name, first) << "A plays the first rig";
+    EXPECT_EQ(bar.factoryIndex, 0);
+    EXPECT_EQ(stateName(), first);
+    EXPECT_FALSE(bar.dirty);
+    editor.abButtonClicked(1, false);
+    EXPECT_EQ(bar.name, second) << "B plays the second rig";
+    EXPECT_EQ(stateName(), second);
+
+    // Back on A, a rig load the player made is one undo step, and its undo names the rig again.
+    editor.abButtonClicked(0, false);
+    history.commitPending();
+    history.wheelOrKey();
+    bar.loadFactory(1);
+    ASSERT_TRUE(test::waitForRigFiles(processor));
+    history.commitPending();
+    ASSERT_EQ(bar.name, second);
+    ASSERT_TRUE(history.canUndo());
+    ASSERT_TRUE(editor.undo());
+    EXPECT_EQ(bar.name, first);
+    EXPECT_EQ(stateName(), first);
+    ASSERT_TRUE(editor.redo());
+    EXPECT_EQ(bar.name, second);
 }
 
 TEST(UndoArrow, DimmedWhileDisabled)

@@ -209,6 +209,62 @@ TEST(LookAndFeel, PlainRingKnobArcAndUnlitColour)
     }
 }
 
+// The layered knob's pointer stands where the value says: found as the pixels of each picture
+// that differ from both others, inside the knob's body, their centroid's direction from the
+// pivot is the angle of 0, 0.5 and 1 on the rotary travel, at 1x and 2x.
+TEST(LookAndFeel, LayeredKnobPointerFollowsItsValue)
+{
+    VirnLookAndFeel lnf;
+    juce::Slider slider;
+    for (const auto& [key, value] : { std::pair<const char*, juce::var> { "style", "arc" },
+                                      { "sprite", true },
+                                      { "knurl", true },
+                                      { "skirt", 34 } })
+        slider.getProperties().set(key, value);
+    slider.setBounds(0, 0, 100, 100);
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        juce::Image pictures[3];
+        const float positions[3] = { 0.0f, 0.5f, 1.0f };
+        for (int i = 0; i < 3; ++i)
+            pictures[i] = paintAt(scale, 100, 100, [&](juce::Graphics& g) {
+                lnf.drawRotarySlider(g, 0, 0, 100, 100, positions[i], startAngle, endAngle, slider);
+            });
+        const auto differs = [](juce::Colour a, juce::Colour b) {
+            return std::abs(a.getBrightness() - b.getBrightness()) > 0.15f
+                   || std::abs(a.getAlpha() - b.getAlpha()) > 40;
+        };
+        for (int i = 0; i < 3; ++i)
+        {
+            double sx = 0.0, sy = 0.0;
+            int count = 0;
+            const auto& mine = pictures[i];
+            const auto& a = pictures[(i + 1) % 3];
+            const auto& b = pictures[(i + 2) % 3];
+            for (int y = 0; y < mine.getHeight(); ++y)
+                for (int x = 0; x < mine.getWidth(); ++x)
+                {
+                    const double dx = (x + 0.5) / scale - 50.0, dy = (y + 0.5) / scale - 50.0;
+                    if (dx * dx + dy * dy > 30.0 * 30.0)
+                        continue; // the value ring lies outside the body
+                    const auto c = mine.getPixelAt(x, y);
+                    if (differs(c, a.getPixelAt(x, y)) && differs(c, b.getPixelAt(x, y)))
+                    {
+                        sx += dx;
+                        sy += dy;
+                        ++count;
+                    }
+                }
+            ASSERT_GT(count, 20) << "no pointer at " << positions[i] << " scale " << scale;
+            const double expected = startAngle + positions[i] * (endAngle - startAngle);
+            const double found = std::atan2(sx / count, -sy / count);
+            const double error = std::remainder(found - expected, 2.0 * juce::MathConstants<double>::pi);
+            EXPECT_LT(std::abs(error), juce::degreesToRadians(6.0))
+                << "at " << positions[i] << " scale " << scale << ": " << juce::radiansToDegrees(found) << " deg";
+        }
+    }
+}
+
 TEST(LookAndFeel, ButtonAndToggleLooks)
 {
     VirnLookAndFeel lnf;

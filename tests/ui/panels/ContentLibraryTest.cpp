@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "storage/ContentFolders.h"
+#include "storage/FactoryContentStore.h"
 #include "ui/editor/UiSettings.h"
 #include "ui/panels/ContentLibrary.h"
 
@@ -74,7 +75,10 @@ TEST(ContentLibrary, FolderListsKeepTheirOrdersAndLimits)
         factory.add(name);
     const auto irs = factory.root.getChildFile("irs");
     EXPECT_EQ(names(listFactoryContent(Library::Kind::irs), irs).joinIntoString("|"), "cab 1.WAV|Cab 10.wav|Cab 9.wav");
-    EXPECT_TRUE(listFactoryContent(Library::Kind::captures).isEmpty()) << "no captures folder: nothing";
+    // No captures folder installed: the captures the program carries, or nothing.
+    const auto carried = embeddedFactoryContentRoot();
+    for (const auto& file : listFactoryContent(Library::Kind::captures))
+        EXPECT_TRUE(carried.isDirectory() && file.isAChildOf(carried)) << file.getFullPathName();
     EXPECT_EQ(getFactoryContentDir(Library::Kind::captures), factory.root.getChildFile("captures"));
 
     // The player's folder: natural order of the relative path, at any depth, at most 2000.
@@ -157,12 +161,33 @@ TEST(ContentLibrary, PackMenuGroupsFactoryFilesAndListsTheUserFolder)
     EXPECT_EQ(browsed, 1);
     EXPECT_EQ(picked, juce::File());
 
-    // No factory content and no folder chosen.
+    // No factory content installed and no folder chosen: the factory items are the content the
+    // program carries, or a notice when it carries none.
     unsetenv("VIRN_CONTENT_DIR");
     ASSERT_TRUE(ui::writeUiSetting("userIrFolder", ""));
-    const auto bare = lines(Library::buildMenu(Library::Kind::irs, {}, {}));
-    EXPECT_EQ(bare[1], "(factory content not installed)#-1-");
+    if (getFactoryContentDir(Library::Kind::irs).isDirectory())
+        GTEST_SKIP() << "factory content is installed on this machine";
+    const auto carried = embeddedFactoryContentRoot();
+    const auto bareMenu = Library::buildMenu(Library::Kind::irs, {}, {});
+    const auto bare = lines(bareMenu);
     EXPECT_TRUE(bare.contains("Choose your IR folder...#9003"));
+    if (!carried.isDirectory())
+    {
+        EXPECT_EQ(bare[1], "(factory content not installed)#-1-");
+        return;
+    }
+    EXPECT_FALSE(bare.contains("(factory content not installed)#-1-")) << bare.joinIntoString("\n");
+    ASSERT_EQ(bareMenu.files.size(), listFactoryContent(Library::Kind::irs).size());
+    EXPECT_GE(bareMenu.files.size(), 13);
+    for (const auto& file : bareMenu.files)
+        EXPECT_TRUE(file.existsAsFile() && file.isAChildOf(carried.getChildFile("irs"))) << file.getFullPathName();
+    EXPECT_TRUE(bare.joinIntoString("\n").contains("VIRN Bass 8x10>Dynamic (VIRN original, CC0)#"))
+        << bare.joinIntoString("\n");
+
+    const auto captures = Library::buildMenu(Library::Kind::captures, {}, {});
+    EXPECT_GE(captures.files.size(), 17);
+    for (const auto& file : captures.files)
+        EXPECT_TRUE(isFactoryContentFile(Library::Kind::captures, file)) << file.getFullPathName();
 }
 
 TEST(ContentLibrary, CaptureMenusByPackOrByCatalogue)

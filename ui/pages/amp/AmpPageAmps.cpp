@@ -113,10 +113,11 @@ void AmpPage::switchMode(int mode)
 
 void AmpPage::loadBassCab()
 {
-    const auto folder = getFactoryContentDir(Library::Kind::irs);
     juce::String ignored;
-    model.cabinets().loadCabIr(ignored, 0, folder.getChildFile("VIRN Bass 8x10 - Dynamic (VIRN original, CC0).wav"));
-    model.cabinets().loadCabIr(ignored, 1, folder.getChildFile("VIRN Bass 8x10 - Ribbon (VIRN original, CC0).wav"));
+    model.cabinets().loadCabIr(
+        ignored, 0, resolveFactoryContent(Library::Kind::irs, "VIRN Bass 8x10 - Dynamic (VIRN original, CC0).wav"));
+    model.cabinets().loadCabIr(
+        ignored, 1, resolveFactoryContent(Library::Kind::irs, "VIRN Bass 8x10 - Ribbon (VIRN original, CC0).wav"));
     setParam("cabOn", 1.0f);
     setParam("cabStereo", 1.0f);
     services.showStatus("VIRIVU 810 bass cab loaded (VIRN 8x10: dynamic L / ribbon R)");

@@ -228,7 +228,7 @@ void AmpPage::buildBassAmpControls()
 
 void AmpPage::buildCaptureControls()
 {
-    importButton = addTextButton("IMPORT CAPTURE", { 440, 600, 150, 30 }, [this] { importCapture(); });
+    importButton = addTextButton("LOAD CAPTURE", { 440, 600, 150, 30 }, [this] { importCapture(); });
     fullButton = addTextButton("FULL", { 604, 600, 60, 30 }, [this] { setParam("capQuality", 0.0f); });
     liteButton = addTextButton("LITE", { 664, 600, 60, 30 }, [this] { setParam("capQuality", 1.0f); });
     removeButton = addTextButton("REMOVE", { 740, 600, 100, 30 }, [this] { removeCapture(); });

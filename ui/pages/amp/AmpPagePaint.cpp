@@ -434,7 +434,7 @@ void AmpPage::paintCaptureBlock(juce::Graphics& g, int face)
     }
     readable(g, captureLoading ? "LOADING CAPTURE" : "DROP A .NAM CAPTURE HERE", { x, y, w, std::max(0, h - 36) }, 22,
              juce::Colour(0xffcfcfd6));
-    readable(g, juce::String::fromUTF8("A1 and A2 (Full / Lite) amp captures \xc2\xb7 or click IMPORT CAPTURE"),
+    readable(g, juce::String::fromUTF8("A1 and A2 (Full / Lite) amp captures \xc2\xb7 or click LOAD CAPTURE"),
              { x, y + h - 32, w, 22 }, 13, Palette::textDim);
 }
 

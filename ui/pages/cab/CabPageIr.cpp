@@ -98,11 +98,10 @@ void CabPage::stepIr(int mic, int direction)
 {
     const int cab = targetCab();
     const auto current = currentIr(cab, mic);
-    const auto factoryDir = getFactoryContentDir(Library::Kind::irs);
     juce::File next;
 
     const bool ownFile = current != juce::File() && current.existsAsFile()
-                         && (factoryDir == juce::File() || !current.isAChildOf(factoryDir))
+                         && !isFactoryContentFile(Library::Kind::irs, current)
                          && current.getParentDirectory().getFileName() != "VIRN-builtin";
     if (ownFile)
     {
@@ -161,10 +160,9 @@ void CabPage::toggleDefaultCab()
 
 void CabPage::loadVirivu810()
 {
-    const auto dir = getFactoryContentDir(Library::Kind::irs);
     juce::String errors[2];
-    model.cabinets().loadCabIr(errors[0], 0, dir.getChildFile(virivuDynamic));
-    model.cabinets().loadCabIr(errors[1], 1, dir.getChildFile(virivuRibbon));
+    model.cabinets().loadCabIr(errors[0], 0, resolveFactoryContent(Library::Kind::irs, virivuDynamic));
+    model.cabinets().loadCabIr(errors[1], 1, resolveFactoryContent(Library::Kind::irs, virivuRibbon));
     if (errors[0].isNotEmpty() && errors[1].isNotEmpty())
     {
         // Neither IR is there: say so instead of announcing a cab that does not play.

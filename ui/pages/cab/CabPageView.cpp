@@ -18,9 +18,8 @@ constexpr int dualAreaTop = 474, dualAreaRight = 803;
 
 bool factoryBassIrPresent()
 {
-    static const bool present = getFactoryContentDir(Library::Kind::irs)
-                                    .getChildFile("VIRN Bass 8x10 - Dynamic (VIRN original, CC0).wav")
-                                    .existsAsFile();
+    static const bool present =
+        resolveFactoryContent(Library::Kind::irs, "VIRN Bass 8x10 - Dynamic (VIRN original, CC0).wav").existsAsFile();
     return present;
 }
 

@@ -1,6 +1,6 @@
 #include "ui/pages/practice/PracticeLoopFile.h"
 
-#include "dsp/analysis/AudioFileCheck.h"
+#include "dsp/analysis/AudioFileRead.h"
 #include "dsp/sources/PracticePlayer.h"
 
 #include <cmath>
@@ -81,38 +81,33 @@ LoadedLoop readLoopFile(const juce::File& file, double rate, int capacity)
 {
     LoadedLoop result;
     const juce::String unreadable = "Can't read " + file.getFileName() + " (WAV, AIFF, FLAC, MP3, OGG)";
-    // The framework's readers trust the lengths a file's header claims; the structure is walked
-    // with every length bounded by the file before one of them sees it.
-    if (!file.existsAsFile() || checkAudioFileLayout(file).isNotEmpty())
+    if (!file.existsAsFile() || !(rate > 0.0))
     {
         result.error = unreadable;
         return result;
     }
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
-    if (reader == nullptr || !irSampleRateSupported(reader->sampleRate) || reader->numChannels < 1 || !(rate > 0.0))
+    // The structure is walked with every length bounded by the file before a reader sees it,
+    // and the length a header claims is bounded by what the file holds.
+    auto read = readAudioFile(file, { loopLimitSeconds, true, 2 });
+    if (read.fault != AudioFileFault::none)
     {
-        result.error = unreadable;
+        if (read.fault == AudioFileFault::empty)
+            result.error = "That file is too short for a loop";
+        else if (read.fault == AudioFileFault::badSamples)
+            result.error = "Can't use " + file.getFileName() + ": it holds damaged samples (" + read.problem + ")";
+        else
+            result.error = unreadable;
         return result;
     }
-    const double source = reader->sampleRate;
-    const auto limit = juce::int64(source * loopLimitSeconds);
-    const auto total = std::max<juce::int64>(0, reader->lengthInSamples);
-    const int n = int(std::min(total, limit));
+    const double source = read.sampleRate;
+    const int n = read.audio.getNumSamples();
     try
     {
-        juce::AudioBuffer<float> audio(2, std::max(n, 1));
-        audio.clear();
-        if (n > 0 && !reader->read(&audio, 0, n, 0, true, reader->numChannels > 1))
-        {
-            result.error = unreadable;
-            return result;
-        }
-        if (reader->numChannels < 2)
-            audio.copyFrom(1, 0, audio, 0, 0, n);
-        audio.setSize(2, n, true);
-        if (n > 0 && std::abs(source - rate) >= sameRateHz)
+        juce::AudioBuffer<float> audio(2, n);
+        audio.copyFrom(0, 0, read.audio, 0, 0, n);
+        audio.copyFrom(1, 0, read.audio, std::min(1, read.audio.getNumChannels() - 1), 0, n);
+        read.audio.setSize(0, 0);
+        if (std::abs(source - rate) >= sameRateHz)
         {
             auto converted = dsp::resampleTrack(audio, source, rate, {}, loopLimitSeconds + 1.0);
             if (converted == nullptr)
@@ -129,7 +124,7 @@ LoadedLoop readLoopFile(const juce::File& file, double rate, int capacity)
             result.error = "That file is too short for a loop";
             return result;
         }
-        result.cut = total > limit || audio.getNumSamples() > capacity;
+        result.cut = read.cut || audio.getNumSamples() > capacity;
         if (capacity > 0 && audio.getNumSamples() > capacity)
             audio.setSize(2, capacity, true);
         fadeLoopEdges(audio, rate);

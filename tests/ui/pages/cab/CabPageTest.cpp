@@ -3,6 +3,8 @@
 // formats, and headless paints probed at scale 1 and 2 (screenshots into the build folder).
 #include <gtest/gtest.h>
 
+#include "storage/ContentFolders.h"
+#include "storage/FactoryContentStore.h"
 #include "support/WavFiles.h"
 #include "tests/ui/EditorTestSupport.h"
 #include "tests/ui/PageTestSupport.h"
@@ -192,13 +194,78 @@ TEST_F(CabPageTest, ArrowsStepAnOwnFolderBeforeTheFactoryList)
     EXPECT_EQ(irName(0, 0), "F - One.wav") << "alone in its folder: the factory list";
 }
 
+// Without installed content the arrows step through the IRs the program carries, in menu order.
+TEST_F(CabPageTest, ArrowsStepTheCarriedIrsWithoutInstalledContent)
+{
+    FactoryIrs factory; // names a folder that does not exist
+    const auto carried = embeddedFactoryContentRoot();
+    if (!carried.isDirectory())
+        GTEST_SKIP() << "this build carries no factory content";
+    const auto list = factoryIrStepList();
+    ASSERT_GE(list.size(), 2);
+    for (const auto& file : list)
+        EXPECT_TRUE(file.isAChildOf(carried) && isFactoryContentFile(Library::Kind::irs, file))
+            << file.getFullPathName();
+    CabPage page(p.editorModel(), services);
+    page.stepIr(0, 1);
+    EXPECT_EQ(irName(0, 0), list[0].getFileName()) << services.statuses.strings.getLast();
+    page.stepIr(0, 1);
+    EXPECT_EQ(irName(0, 0), list[1].getFileName());
+    page.stepIr(0, -1);
+    page.stepIr(0, -1);
+    EXPECT_EQ(irName(0, 0), list.getLast().getFileName()) << "PREV on the first wraps to the last";
+    EXPECT_FALSE(services.statuses.strings.contains("No factory IRs installed"));
+}
+
+// DEFAULT CAB, pressed as a player presses it: the first press puts the built-in cab on CAB A
+// and keeps the player's IR, the second brings that IR back; each press says what it did.
+TEST_F(CabPageTest, DefaultCabPressesSwapTheBuiltInCabAndTheOwnIr)
+{
+    FactoryIrs factory;
+    const auto own = factory.add("Own.wav");
+    CabPage page(p.editorModel(), services);
+    juce::TextButton* button = nullptr;
+    for (auto* child : page.getChildren())
+        if (auto* b = dynamic_cast<juce::TextButton*>(child); b != nullptr && b->getButtonText() == "DEFAULT CAB")
+            button = b;
+    ASSERT_NE(button, nullptr);
+    const auto press = [&] {
+        const int before = services.statuses.size();
+        button->triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        return services.statuses.size() > before ? services.statuses.strings.getLast() : juce::String();
+    };
+    if (!p.cabinets().loadDefaultCab(false))
+    {
+        EXPECT_EQ(press(), "No default cab IRs in this build");
+        return;
+    }
+
+    juce::String error;
+    p.cabinets().loadCabIr(error, 0, own);
+    ASSERT_TRUE(error.isEmpty()) << error;
+    ASSERT_FALSE(p.cabinets().cabAPlaysBuiltinIrs());
+
+    EXPECT_EQ(press(), "Built-in cab loaded. Press DEFAULT CAB again to get your IR back");
+    EXPECT_TRUE(p.cabinets().cabAPlaysBuiltinIrs());
+    EXPECT_NE(irName(0, 0), "Own.wav");
+
+    EXPECT_EQ(press(), "Your IR is back");
+    EXPECT_FALSE(p.cabinets().cabAPlaysBuiltinIrs());
+    EXPECT_EQ(irName(0, 0), "Own.wav");
+}
+
 TEST_F(CabPageTest, Virivu810ReportsAMissingCab)
 {
     FactoryIrs factory;
     CabPage page(p.editorModel(), services);
     page.loadVirivu810();
-    EXPECT_TRUE(services.statuses.strings.getLast().startsWith("VIRIVU 810 bass cab not loaded: "))
-        << services.statuses.strings.getLast();
+    if (embeddedFactoryContentRoot().isDirectory())
+        EXPECT_EQ(services.statuses.strings.getLast(), "VIRIVU 810 bass cab loaded (VIRN 8x10: dynamic L / ribbon R)")
+            << "not installed, the carried bass cab plays";
+    else
+        EXPECT_TRUE(services.statuses.strings.getLast().startsWith("VIRIVU 810 bass cab not loaded: "))
+            << services.statuses.strings.getLast();
     factory.add("VIRN Bass 8x10 - Dynamic (VIRN original, CC0).wav");
     factory.add("VIRN Bass 8x10 - Ribbon (VIRN original, CC0).wav");
     page.loadVirivu810();

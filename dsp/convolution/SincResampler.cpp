@@ -1,4 +1,4 @@
-#include "engines/capture/SincResampler.h"
+#include "dsp/convolution/SincResampler.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,394 @@
+// The VST3 plug-in in Ardour 7 itself, headless: the test builds a session with the Lua
+// interpreter on the dummy audio backend (a mono guitar track, a stereo track, a track whose
+// output level is automated), places a phrase it generated on the track, exports the session
+// with ardour7-export and compares the export with virn-render of the same phrase, 10 ms
+// window by window, from the first sample after the latency the plug-in reports.
+#include <gtest/gtest.h>
+
+#include "processor/VirnProcessor.h"
+#include "support/SpawnedProcess.h"
+#include "support/WavFiles.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+using namespace virn::test;
+
+constexpr double rate = 48000.0;
+constexpr int window = 480; // 10 ms
+// Superclock ticks of Ardour 7's timeline per sample at 48 kHz (282240000 ticks a second).
+constexpr juce::int64 ticksPerSample = 5880;
+
+juce::File testHome() { return juce::File::getSpecialLocation(juce::File::userHomeDirectory); }
+
+// Runs a program to its end with its output in a log; false (with the log) when it failed.
+bool run(const juce::StringArray& command, const juce::File& log, int timeoutMs = 120000)
+{
+    SpawnedProcess program(command, log);
+    if (!program.started() || !program.waitForExit(timeoutMs))
+        return false;
+    return program.exitCode == 0;
+}
+
+// A phrase that starts on its first sample: plucked notes with harmonics, 2.5 s. The second
+// channel of a stereo phrase plays the notes a fifth up.
+juce::AudioBuffer<float> makePhrase(int channels)
+{
+    juce::AudioBuffer<float> x(channels, int(rate * 2.5));
+    x.clear();
+    const double notes[] = { 196.0, 246.94, 293.66 };
+    for (int ch = 0; ch < channels; ++ch)
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < int(rate * 0.8); ++i)
+            {
+                const double t = double(i) / rate, env = std::exp(-3.0 * t);
+                double v = 0.0;
+                for (int h = 1; h <= 4; ++h)
+                    v += std::sin(2.0 * juce::MathConstants<double>::pi * notes[k] * (ch == 0 ? 1.0 : 1.5) * h * t) / h;
+                x.addSample(ch, int(k * rate * 0.8) + i, float(0.3 * env * v));
+            }
+    return x;
+}
+
+class ArdourSession
+{
+public:
+    ArdourSession(const juce::String& sessionName, int trackInputs) : name(sessionName), inputs(trackInputs)
+    {
+        dir = testHome().getChildFile("sessions").getChildFile(name);
+    }
+
+    // Ardour finds VST3 plug-ins through its cache, written by its own scanner.
+    static bool scanPlugin(juce::String& why)
+    {
+        const auto folder = testHome().getChildFile("vst3");
+        folder.createDirectory();
+        const auto link = folder.getChildFile("VIRN Rig Player.vst3");
+        if (!link.exists() && !juce::File(VIRN_VST3_BUNDLE).createSymbolicLink(link, true))
+            return (why = "no link to the bundle"), false;
+        setenv("VST3_PATH", folder.getFullPathName().toRawUTF8(), 1);
+        const auto log = testHome().getChildFile("vst3-scan.log");
+        setenv("LD_LIBRARY_PATH", "/usr/lib/ardour7", 1);
+        const bool ok = run({ "/usr/lib/ardour7/ardour-vst3-scanner", "-f", "-q", link.getFullPathName() }, log);
+        unsetenv("LD_LIBRARY_PATH");
+        if (!ok)
+            why = log.loadFileAsString();
+        return ok;
+    }
+
+    // The session with its track and the plug-in; `extra` is Lua run with `p` (the plug-in's
+    // insert) in scope before the session is saved.
+    bool create(const juce::String& extra, juce::String& why)
+    {
+        const auto script = testHome().getChildFile(name + "-create.lua");
+        script.replaceWithText(
+            "io.stdout:setvbuf('no')\n"
+            "AudioEngine:set_backend('None (Dummy)', '', '')\n"
+            "local s = create_session('"
+            + dir.getFullPathName() + "', '" + name
+            + "', 48000)\n"
+              "assert(s, 'no session')\n"
+              "local t = s:new_audio_track("
+            + juce::String(inputs)
+            + ", 2, nil, 1, 'Guitar', ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, "
+              "true, true):front()\n"
+              "local p = ARDOUR.LuaAPI.new_plugin(s, 'VIRN Rig Player', ARDOUR.PluginType.VST3, '')\n"
+              "assert(not p:isnil(), 'the plug-in is not known to Ardour')\n"
+              "t:add_processor_by_index(p, 0, nil, true)\n"
+            + extra
+            + "\ns:save_state('', false, false, false, false, false)\n"
+              "print('created', t:n_inputs():n_audio())\n"
+              "close_session()\n");
+        const auto log = testHome().getChildFile(name + "-create.log");
+        if (!run({ "/usr/bin/ardour7-lua", script.getFullPathName() }, log)
+            || !log.loadFileAsString().contains("created " + juce::String(inputs)))
+            return (why = log.loadFileAsString()), false;
+        return true;
+    }
+
+    // Ardour 7's headless tools cannot import audio; the phrase goes in as an import leaves it:
+    // the file among the session's audio files, a source per channel, a whole-file region, the
+    // region on the track's playlist and the session range around it.
+    bool placePhrase(const juce::AudioBuffer<float>& phrase, juce::String& why)
+    {
+        const auto audio = dir.getChildFile("interchange").getChildFile(name).getChildFile("audiofiles");
+        writeWav(audio.getChildFile("phrase.wav"), phrase, rate);
+        const auto file = dir.getChildFile(name + ".ardour");
+        auto session = juce::parseXML(file);
+        if (session == nullptr)
+            return (why = "the session file does not parse"), false;
+        const juce::int64 length = juce::int64(phrase.getNumSamples()) * ticksPerSample;
+        const int channels = phrase.getNumChannels();
+        auto* sources = session->getChildByName("Sources");
+        auto* regions = session->getChildByName("Regions");
+        auto* locations = session->getChildByName("Locations");
+        auto* playlists = session->getChildByName("Playlists");
+        juce::XmlElement* playlist = nullptr;
+        if (playlists != nullptr)
+            for (auto* p : playlists->getChildWithTagNameIterator("Playlist"))
+                if (p->getStringAttribute("name") == "Guitar")
+                    playlist = p;
+        if (sources == nullptr || regions == nullptr || locations == nullptr || playlist == nullptr)
+            return (why = "the session lacks its sources, regions, locations or the track's playlist"), false;
+
+        const juce::int64 firstId = 1900000000;
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            auto* source = sources->createNewChildElement("Source");
+            source->setAttribute("name", "phrase.wav");
+            source->setAttribute("type", "audio");
+            source->setAttribute("flags", "");
+            source->setAttribute("id", juce::String(firstId + ch));
+            source->setAttribute("natural-position", "a0");
+            source->setAttribute("captured-for", "");
+            source->setAttribute("channel", ch);
+            source->setAttribute("origin", "");
+            source->setAttribute("gain", 1);
+        }
+        const auto describe = [&](juce::XmlElement& region, const juce::String& regionName, bool wholeFile,
+                                  juce::int64 id) {
+            region.setAttribute("name", regionName);
+            region.setAttribute("whole-file", wholeFile ? 1 : 0);
+            region.setAttribute("id", juce::String(id));
+            region.setAttribute("type", "audio");
+            region.setAttribute("position", "a0");
+            region.setAttribute("start", "a0");
+            region.setAttribute("length", "a" + juce::String(length) + "@a0");
+            region.setAttribute("sync-position", "a0");
+            region.setAttribute("ancestral-start", "a0");
+            region.setAttribute("ancestral-length", "a0@a0");
+            for (const auto* off : { "muted", "locked", "automatic", "import", "external", "hidden", "envelope-active",
+                                     "fade-in-active", "fade-out-active", "default-fade-in", "default-fade-out" })
+                region.setAttribute(off, 0);
+            region.setAttribute("opaque", 1);
+            region.setAttribute("stretch", 1);
+            region.setAttribute("shift", 1);
+            region.setAttribute("scale-amplitude", 1);
+            region.setAttribute("layering-index", 0);
+            region.setAttribute("channels", channels);
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                region.setAttribute("source-" + juce::String(ch), juce::String(firstId + ch));
+                region.setAttribute("master-source-" + juce::String(ch), juce::String(firstId + ch));
+            }
+        };
+        describe(*regions->createNewChildElement("Region"), "phrase", true, firstId + 10);
+        describe(*playlist->createNewChildElement("Region"), "phrase.1", false, firstId + 11);
+        auto* range = locations->createNewChildElement("Location");
+        range->setAttribute("id", juce::String(firstId + 20));
+        range->setAttribute("name", "session");
+        range->setAttribute("start", "a0");
+        range->setAttribute("end", "a" + juce::String(length));
+        range->setAttribute("flags", "IsSessionRange");
+        range->setAttribute("locked", 0);
+        range->setAttribute("timestamp", 0);
+        range->setAttribute("cue", 0);
+        if (!session->writeTo(file))
+            return (why = "the session file could not be written"), false;
+        return true;
+    }
+
+    // Opens the saved session again and runs `lua` in it (the session is `s`).
+    bool reopen(const juce::String& lua, juce::String& output)
+    {
+        const auto script = testHome().getChildFile(name + "-reopen.lua");
+        script.replaceWithText("io.stdout:setvbuf('no')\nAudioEngine:set_backend('None (Dummy)', '', '')\nlocal s = "
+                               "load_session('"
+                               + dir.getFullPathName() + "', '" + name + "')\nassert(s, 'the session does not open')\n"
+                               + lua + "\nclose_session()\n");
+        const auto log = testHome().getChildFile(name + "-reopen.log");
+        const bool ok = run({ "/usr/bin/ardour7-lua", script.getFullPathName() }, log);
+        output = log.loadFileAsString();
+        return ok;
+    }
+
+    // The session range through the master bus, as 32-bit float.
+    juce::AudioBuffer<float> exportMaster(juce::String& why)
+    {
+        const auto out = testHome().getChildFile(name + "-export.wav");
+        const auto log = testHome().getChildFile(name + "-export.log");
+        if (!run({ "/usr/bin/ardour7-export", "-b", "float", "-o", out.getFullPathName(), dir.getFullPathName(), name },
+                 log, 300000))
+        {
+            why = log.loadFileAsString();
+            return {};
+        }
+        return readWav(out);
+    }
+
+private:
+    juce::String name;
+    int inputs;
+    juce::File dir;
+};
+
+juce::AudioBuffer<float> virnRender(const juce::AudioBuffer<float>& phrase, const juce::String& label,
+                                    const juce::StringArray& options = {})
+{
+    const auto in = testHome().getChildFile(label + "-in.wav");
+    const auto out = testHome().getChildFile(label + "-render.wav");
+    writeWav(in, phrase, rate);
+    juce::StringArray command { juce::String(VIRN_BINARY_DIR) + "/tools/virn-render", in.getFullPathName(),
+                                out.getFullPathName() };
+    command.addArray(options);
+    const auto log = testHome().getChildFile(label + "-render.log");
+    if (!run(command, log))
+    {
+        ADD_FAILURE() << "virn-render failed: " << log.loadFileAsString();
+        return {};
+    }
+    return readWav(out);
+}
+
+double windowDb(const juce::AudioBuffer<float>& x, int channel, int start)
+{
+    double e = 0.0;
+    for (int i = start; i < start + window && i < x.getNumSamples(); ++i)
+        e += double(x.getSample(channel, i)) * x.getSample(channel, i);
+    return 10.0 * std::log10(std::max(e / window, 1e-20));
+}
+
+// Every 10 ms window of `ardour` from `from` to `to` (samples of the phrase) against the same
+// window of `reference`, `latency` samples later; windows where the reference is quieter than
+// -50 dBFS are left out. Returns the largest difference in dB.
+double compareWindows(const juce::AudioBuffer<float>& ardour, const juce::AudioBuffer<float>& reference, int latency,
+                      int from, int to, int& compared)
+{
+    double worst = 0.0;
+    compared = 0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int start = from; start + window <= to; start += window)
+        {
+            if (start + window > ardour.getNumSamples() || start + latency + window > reference.getNumSamples())
+                break;
+            const double want = windowDb(reference, ch, start + latency);
+            if (want < -50.0)
+                continue;
+            worst = std::max(worst, std::abs(windowDb(ardour, ch, start) - want));
+            ++compared;
+        }
+    return worst;
+}
+
+bool ardourInstalled()
+{
+    return juce::File("/usr/bin/ardour7-lua").existsAsFile() && juce::File("/usr/bin/ardour7-export").existsAsFile();
+}
+
+int reportedLatency()
+{
+    virn::VirnProcessor direct(false);
+    direct.setPlayConfigDetails(2, 2, rate, 1024);
+    direct.prepareToPlay(rate, 1024);
+    return direct.getLatencySamples();
+}
+
+// The plug-in built under a sanitizer needs its runtime loaded first, which Ardour is not.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VIRN_SKIP_UNDER_SANITIZER() GTEST_SKIP() << "Ardour cannot load a plug-in built with a sanitizer"
+#else
+#define VIRN_SKIP_UNDER_SANITIZER() (void)0
+#endif
+
+// A mono guitar track (one input, two outputs, as guitar is recorded) and a stereo track: the
+// export equals virn-render of the phrase from its first sample, within 1 dB in every window.
+TEST(ArdourSession, MonoAndStereoTracksExportAsVirnRenderPlays)
+{
+    VIRN_SKIP_UNDER_SANITIZER();
+    ASSERT_TRUE(ardourInstalled()) << "Ardour 7 is missing: ./setup installs it";
+    juce::String why;
+    ASSERT_TRUE(ArdourSession::scanPlugin(why)) << why;
+    const int latency = reportedLatency();
+    for (const int inputs : { 1, 2 })
+    {
+        SCOPED_TRACE(inputs == 1 ? "mono track" : "stereo track");
+        const auto phrase = makePhrase(inputs);
+        ArdourSession session(inputs == 1 ? "mono" : "stereo", inputs);
+        ASSERT_TRUE(session.create({}, why)) << why;
+        ASSERT_TRUE(session.placePhrase(phrase, why)) << why;
+        const auto exported = session.exportMaster(why);
+        ASSERT_EQ(exported.getNumChannels(), 2) << why;
+        const auto rendered = virnRender(phrase, inputs == 1 ? "mono" : "stereo");
+        ASSERT_EQ(rendered.getNumChannels(), 2);
+        int compared = 0;
+        const double worst = compareWindows(exported, rendered, latency, 0, phrase.getNumSamples(), compared);
+        std::printf("%s track: %d windows, largest difference %.2f dB\n", inputs == 1 ? "mono" : "stereo", compared,
+                    worst);
+        EXPECT_GT(compared, 300) << "the export is heard";
+        EXPECT_LT(worst, 1.0);
+        EXPECT_GT(windowDb(exported, 0, 0), -30.0) << "the first 10 ms are heard";
+    }
+}
+
+// The output level automated from 0 dB down to -12 dB at 1.0 to 1.2 s, saved with the session: the
+// reopened session still holds the automation, and its export follows it, as virn-render
+// plays the phrase at each of the two levels.
+TEST(ArdourSession, AutomatedParameterSurvivesReopeningAndIsHeardInTheExport)
+{
+    VIRN_SKIP_UNDER_SANITIZER();
+    ASSERT_TRUE(ardourInstalled()) << "Ardour 7 is missing: ./setup installs it";
+    juce::String why;
+    ASSERT_TRUE(ArdourSession::scanPlugin(why)) << why;
+    virn::VirnProcessor direct(false);
+    const int index = direct.midi().findParameterTarget("outGain", virn::ChainSide::a).index;
+    ASSERT_GE(index, 0);
+    auto* outGain = direct.parameters.getParameter("outGain");
+    const float loud = outGain->convertTo0to1(0.0f), quiet = outGain->convertTo0to1(-12.0f);
+    const auto phrase = makePhrase(1);
+    // Ardour keeps the points on its musical time line, where points a sample apart merge: the
+    // level ramps down between 1.0 s and 1.2 s.
+    const int fall = int(rate * 1.0), change = int(rate * 1.2), end = phrase.getNumSamples();
+
+    ArdourSession session("automated", 1);
+    const auto point = [](int sample, float value) {
+        return "cl:add(Temporal.timepos_t(" + juce::String(sample) + "), " + juce::String(value, 6)
+               + ", false, true)\n";
+    };
+    const juce::String automate = "local al, cl, pd = ARDOUR.LuaAPI.plugin_automation(p, " + juce::String(index)
+                                  + ")\nassert(not al:isnil(), 'no automation list')\n" + point(0, loud)
+                                  + point(fall, loud) + point(change, quiet) + point(end, quiet)
+                                  + "local c = p:to_automatable():automation_control(Evoral.Parameter("
+                                    "ARDOUR.AutomationType.PluginAutomation, 0, "
+                                  + juce::String(index)
+                                  + "), false)\nassert(not c:isnil(), 'no control')\n"
+                                    "c:set_automation_state(ARDOUR.AutoState.Play)\n";
+    ASSERT_TRUE(session.create(automate, why)) << why;
+    ASSERT_TRUE(session.placePhrase(phrase, why)) << why;
+
+    juce::String reopened;
+    ASSERT_TRUE(session.reopen("local p = s:route_by_name('Guitar'):nth_plugin(0)\n"
+                               "local al, cl, pd = ARDOUR.LuaAPI.plugin_automation(p, "
+                                   + juce::String(index)
+                                   + ")\n"
+                                     "local c = p:to_automatable():automation_control(Evoral.Parameter("
+                                     "ARDOUR.AutomationType.PluginAutomation, 0, "
+                                   + juce::String(index)
+                                   + "), false)\n"
+                                     "print('reopened with ' .. cl:size() .. ' points, playing: ' .. "
+                                     "tostring(c:automation_state() == ARDOUR.AutoState.Play))\n",
+                               reopened))
+        << reopened;
+    EXPECT_TRUE(reopened.contains("reopened with 4 points, playing: true")) << reopened;
+
+    const auto exported = session.exportMaster(why);
+    ASSERT_EQ(exported.getNumChannels(), 2) << why;
+    const auto atLoud = virnRender(phrase, "automated-loud", { "--set", "outGain=0" });
+    const auto atQuiet = virnRender(phrase, "automated-quiet", { "--set", "outGain=-12" });
+    const int latency = reportedLatency();
+    int before = 0, after = 0;
+    // The level follows within a tenth of a second (the output's own smoothing and the host's
+    // block in which the change arrives).
+    const double worstBefore = compareWindows(exported, atLoud, latency, 0, fall, before);
+    const double worstAfter = compareWindows(exported, atQuiet, latency, change + int(rate * 0.1), end, after);
+    std::printf("automation: %d windows before the change within %.2f dB, %d after within %.2f dB\n", before,
+                worstBefore, after, worstAfter);
+    EXPECT_GT(before, 100);
+    EXPECT_GT(after, 100);
+    EXPECT_LT(worstBefore, 1.0);
+    EXPECT_LT(worstAfter, 1.0);
+}
+
+} // namespace

@@ -1,0 +1,25 @@
+// A stored setlist text (ui-settings.json's "setlist", edited by hand too): at most six
+// entries, each a factory rig of the table or a user rig there is.
+#include "rig/Setlist.h"
+#include "fuzz/FuzzHarness.h"
+#include "rig/FactoryRig.h"
+
+const char* const virnFuzzName = "setlist";
+
+void virnFuzzOne(const uint8_t* data, size_t size)
+{
+    using virn::fuzz::require;
+    const auto text = virn::fuzz::textOf(data, size);
+    const juce::StringArray users { "My Rig", "Lead", "Clean (imported)" };
+    const auto entries = virn::parseSetlist(text, users);
+    require(int(entries.size()) <= virn::kMaxSetlistEntries, "more than six entries");
+    const auto& table = virn::factoryRigs();
+    for (const auto& entry : entries)
+    {
+        if (entry.index >= 0)
+            require(entry.index < int(table.size()), "a factory index beyond the table");
+        else
+            require(users.contains(entry.name), "a user rig that is not there: " + entry.name);
+    }
+    require(virn::parseSetlist(virn::setlistText(entries), users) == entries, "the stored text reads back otherwise");
+}
