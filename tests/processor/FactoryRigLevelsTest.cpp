@@ -80,6 +80,31 @@ bool playsTheBassPhrase(int index)
            });
 }
 
+// A description that names an effect that plays across the speakers (a chorus, a ping-pong, a
+// doubler, a dual rig, a stereo cab) promises a stereo output.
+bool namesAStereoEffect(int index)
+{
+    const auto description = juce::String(factoryRigs()[size_t(index)].description).toLowerCase();
+    for (const char* word :
+         { "chorus", "ping-pong", "doubled", "doubler", "dual rig", "stereo", "between the speakers" })
+        if (description.contains(word))
+            return true;
+    return false;
+}
+
+// How far the two channels differ: the side (L - R) over the mid (L + R), in dB.
+double sideOverMidDb(const juce::AudioBuffer<float>& out)
+{
+    double side = 0.0, mid = 0.0;
+    for (int i = 0; i < out.getNumSamples(); ++i)
+    {
+        const double l = out.getSample(0, i), r = out.getSample(1, i);
+        side += (l - r) * (l - r);
+        mid += (l + r) * (l + r);
+    }
+    return 10.0 * std::log10((side + 1e-30) / (mid + 1e-30));
+}
+
 // Where each note or strum of the opening of a phrase starts: the guitar phrase's 16 strums,
 // the bass phrase's 32 riff notes.
 std::vector<int> openingNotes(bool bassPhrase)
@@ -127,6 +152,11 @@ TEST_P(FactoryRigLevels, LevelledClearOfTheLimiterAndGatedWithoutLosingNotes)
         }
         EXPECT_LE(double(inLimiter) / (2.0 * played.getNumSamples()), 0.001) << "of the samples in the limiter";
         EXPECT_LE(truePeak, -1.0f) << "dBTP";
+        // A stereo effect it names is heard in stereo: a mono output has no side at all.
+        if (namesAStereoEffect(i))
+        {
+            EXPECT_GT(sideOverMidDb(played), -30.0) << "dB of side: mono";
+        }
         // Every strum (every riff note) of its opening heard: a gate that eats them leaves silence.
         for (const int start : openingNotes(bassRig))
             EXPECT_GT(rmsDb(played, start, start + int(0.15 * rate)), -50.0)
