@@ -113,9 +113,11 @@ void level(Rig& rig)
     playAtTrim(rig, phrase, played, &rig.inLimiterPercent, &rig.truePeak);
     // A rig whose peaks would reach the limiter at its target (one without an amp plays the
     // phrase's own crest) gives up loudness rather than headroom.
-    if (rig.failure.isEmpty() && rig.truePeak > truePeakCeiling)
+    // The limiter holds the sample peaks, so the true peak may fall by less than the trim: the
+    // trim steps down again until it is clear.
+    for (int step = 0; step < maxPasses && rig.failure.isEmpty() && rig.truePeak > truePeakCeiling; ++step)
     {
-        rig.trim = round2(rig.trim - (rig.truePeak - truePeakCeiling) - 0.005);
+        rig.trim = round2(rig.trim - std::max(0.1, double(rig.truePeak - truePeakCeiling)) - 0.005);
         rig.tree.setProperty("rigTrimDb", rig.trim, nullptr);
         const auto measured = measureRigLevelChecked(rig.tree);
         rig.loudness = measured.loudness;
