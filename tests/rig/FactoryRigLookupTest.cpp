@@ -1,3 +1,4 @@
+#include "rig/FactoryRigTrims.h"
 #include "tests/rig/RigTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -43,19 +44,19 @@ TEST(FactoryRigLookup, ReferenceRigs)
 
 TEST(FactoryRigLookup, OutputTrimsComeFromTheTrimTableElseTheRigsOwnOutput)
 {
-    struct Case
+    // Every row of the map (written by the level tool) is some rig's trim, 2 dB under the row.
+    int rows = 0;
+    for (const auto& row : factoryRigTrimMap())
     {
-        int index;
-        float db;
-    };
-    const Case cases[] {
-        { rigIndex("CHUGS"), -1.24f },      { rigIndex("ROCKABILLY TAPE ECHO"), 2.05f },
-        { rigIndex("FX ONLY"), 8.46f },     { rigIndex("IIC+ LEAD"), 1.41f },
-        { rigIndex("IIC+ RHYTHM"), 2.01f }, { rigIndex("CHUG - DEEP THUMP"), 9.57f },
-        { -3, factoryRigTrimDb(0) },        { 500, factoryRigTrimDb(86) },
-    };
-    for (const auto& c : cases)
-        EXPECT_NEAR(factoryRigTrimDb(c.index), c.db, 1e-5f) << c.index;
+        const int index = findFactoryRigIndex(row.name);
+        ASSERT_GE(index, 0) << row.name << " is no factory rig";
+        EXPECT_NEAR(factoryRigTrimDb(index), row.db - 2.0f, 1e-5f) << row.name;
+        ++rows;
+    }
+    EXPECT_EQ(rows, int(factoryRigs().size())) << "every factory rig is levelled";
+    // Out of range, the nearest rig's.
+    EXPECT_EQ(factoryRigTrimDb(-3), factoryRigTrimDb(0));
+    EXPECT_EQ(factoryRigTrimDb(500), factoryRigTrimDb(86));
 }
 
 TEST(FactoryRigLookup, MenuOrderPutsAppendedRigsBehindTheirCompanions)

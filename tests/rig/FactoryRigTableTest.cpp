@@ -303,8 +303,6 @@ TEST(FactoryRigTable, OnlyTheVirivuRigsAreBassRigsAndCapturesOnlyPlayOnCaptureRi
         // A rig without a capture that selected CAPTURE would be silent; one with a capture plays it.
         EXPECT_EQ(std::lround(targets.at("ampModel")) == 3, rig.captureFile != nullptr) << rig.name;
     }
-    EXPECT_NEAR(factoryRigTrimDb(rigIndex("FX ONLY")), 8.46f, 1e-5f);
-    EXPECT_NEAR(factoryRigTrimDb(rigIndex("IIC+ LEAD")), 1.41f, 1e-5f);
 }
 
 TEST(FactoryRigTable, EachRigSoundsLikeItsName)
