@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 
+#include "storage/UserFolders.h"
 #include "support/SpawnedProcess.h"
 #include "support/X11Screenshot.h"
 #include "support/XvfbDisplay.h"
@@ -75,7 +76,7 @@ TEST(StandaloneWindow, FirstRunOpensTheAudioSettingsOnceOnJack)
     ASSERT_TRUE(waitUntil([&] { return serverAnswers() || !jackd.isRunning(); }, 30000) && jackd.isRunning())
         << jackLog.loadFileAsString();
 
-    const auto settingsFile = testHome().getChildFile(".VIRN Rig Player").getChildFile("VIRN Rig Player.settings");
+    const auto settingsFile = virn::configFolder().getChildFile("VIRN Rig Player.settings");
     ASSERT_FALSE(settingsFile.exists());
     for (const bool first : { true, false })
     {

@@ -2,6 +2,7 @@
 // starts with its default settings, says so, and keeps the file as it was beside the new one.
 #include <gtest/gtest.h>
 
+#include "storage/UserFolders.h"
 #include "support/SpawnedProcess.h"
 
 namespace
@@ -12,7 +13,7 @@ juce::File testHome() { return juce::File::getSpecialLocation(juce::File::userHo
 
 TEST(StandaloneSettings, AHostileSettingsFileIsKeptAsideAndTheProgramStarts)
 {
-    const auto settings = testHome().getChildFile(".VIRN Rig Player").getChildFile("VIRN Rig Player.settings");
+    const auto settings = virn::configFolder().getChildFile("VIRN Rig Player.settings");
     ASSERT_TRUE(settings.getParentDirectory().createDirectory().wasOk());
     const juce::String hostile = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><?p?>y"
                                  "<VALUE name=\"shouldMuteInput\" val=\"0\"/></PROPERTIES>\n";

@@ -1,4 +1,4 @@
-// Every committed capture against the reference amp it was made of: a phrase from a seed that
+// Every committed capture against the reference amp it was made of: phrases from seeds that
 // no training or validation signal used, rendered through the amp and through the capture on
 // the model library, must match within the error-to-signal ratio of the quality bar.
 #include "assets/generators/refamp/ReferenceAmp.h"
@@ -28,6 +28,22 @@ const juce::File content = juce::File(VIRN_SOURCE_DIR).getChildFile("assets/cont
 
 constexpr std::uint32_t checkSeed = 4242;
 constexpr double checkSeconds = 6.0;
+// The playing family (soft and hard picking, palm mutes, ringing chords, slides, bends; slap and
+// fingerstyle on a bass) from a seed no training or validation run draws on.
+constexpr std::uint32_t playingSeed = 5151;
+constexpr double playingSeconds = 8.0;
+
+enum class Phrase
+{
+    even,
+    playing
+};
+
+std::vector<float> phraseFor(Phrase which, bool bass)
+{
+    return which == Phrase::even ? checkPhrase(checkSeconds, checkSeed, bass)
+                                 : playingPhrase(playingSeconds, playingSeed, bass);
+}
 
 struct Capture
 {
@@ -67,7 +83,7 @@ struct Outcome
     bool xlFast = false;
 };
 
-Outcome checkCapture(const Capture& c)
+Outcome checkCapture(const Capture& c, Phrase which)
 {
     Outcome o;
     if (!c.recipe.isObject())
@@ -79,7 +95,7 @@ Outcome checkCapture(const Capture& c)
     {
         PedalVoicing p = *pedal;
         p.drive = gain;
-        phrase = checkPhrase(checkSeconds, checkSeed, false);
+        phrase = phraseFor(which, false);
         expected = ReferencePedal(p).render(phrase);
     }
     else
@@ -88,7 +104,7 @@ Outcome checkCapture(const Capture& c)
         if (voicing == nullptr)
             return { "no reference voicing \"" + name + "\"" };
         const Voicing v = withGain(*voicing, gain);
-        phrase = checkPhrase(checkSeconds, checkSeed, v.bass);
+        phrase = phraseFor(which, v.bass);
         ReferenceAmp amp(v);
         if (!v.cabIr.empty())
         {
@@ -148,19 +164,33 @@ std::tuple<juce::String, bool, bool, bool, int> captureKind(const Capture& c)
 }
 } // namespace
 
+// Captures still training towards their bar on the playing family, each with the figure it
+// reached: it must not fall behind that while it trains, and leaves the list once it is at its bar.
+juce::var stillTraining()
+{
+    return juce::JSON::parse(
+        juce::File(VIRN_SOURCE_DIR).getChildFile("assets/generators/captures/still-training.json"));
+}
+
 // The captures are checked side by side: the reference amp is slow by design, and the set grows.
-TEST(CaptureQuality, EveryCaptureMatchesItsReferenceAmpOnAnUnseenPhrase)
+TEST(CaptureQuality, EveryCaptureMatchesItsReferenceAmpOnUnseenPhrases)
 {
     const auto captures = virn::test::walk(committedCaptures(), captureKind);
     if (captures.empty())
         GTEST_SKIP() << "no capture is committed";
-    std::vector<Outcome> outcomes(captures.size());
+    const auto training = stillTraining();
+    ASSERT_TRUE(training.isObject()) << "still-training.json reads as an object";
+    std::vector<Outcome> even(captures.size()), played(captures.size());
     std::atomic<std::size_t> next { 0 };
     std::vector<std::thread> workers(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8));
     for (auto& w : workers)
         w = std::thread([&] {
-            for (std::size_t i; (i = next.fetch_add(1)) < captures.size();)
-                outcomes[i] = checkCapture(captures[i]);
+            for (std::size_t i; (i = next.fetch_add(1)) < 2 * captures.size();)
+            {
+                const auto k = i / 2;
+                (i % 2 == 0 ? even[k] : played[k]) =
+                    checkCapture(captures[k], i % 2 == 0 ? Phrase::even : Phrase::playing);
+            }
         });
     for (auto& w : workers)
         w.join();
@@ -168,19 +198,32 @@ TEST(CaptureQuality, EveryCaptureMatchesItsReferenceAmpOnAnUnseenPhrase)
     for (std::size_t i = 0; i < captures.size(); ++i)
     {
         const auto& c = captures[i];
-        const auto& o = outcomes[i];
-        SCOPED_TRACE(c.nam.getFileName().toStdString());
-        if (!o.problem.empty())
+        const auto name = c.nam.getFileName();
+        SCOPED_TRACE(name.toStdString());
+        if (!even[i].problem.empty() || !played[i].problem.empty())
         {
-            ADD_FAILURE() << o.problem;
+            ADD_FAILURE() << even[i].problem << played[i].problem;
             continue;
         }
         const double bar = bool(c.recipe["high_gain"]) ? 0.02 : 0.01;
-        EXPECT_LE(o.esr, bar) << "ESR " << o.esr;
-        std::printf("%s: ESR %.5f (bar %.2f)\n", c.nam.getFileName().toRawUTF8(), o.esr, bar);
+        EXPECT_LE(even[i].esr, bar) << "ESR " << even[i].esr;
+        const auto entry = training[juce::Identifier(name)];
+        if (entry.isVoid())
+        {
+            EXPECT_LE(played[i].esr, bar) << "ESR " << played[i].esr << " on the playing family";
+        }
+        else
+        {
+            const double reached = double(entry["playing_esr"]);
+            EXPECT_LE(played[i].esr, reached * 1.05)
+                << "ESR " << played[i].esr << " fell behind the " << reached << " it had reached";
+            EXPECT_GT(played[i].esr, bar) << "at its bar on the playing family: off the still-training list";
+        }
+        std::printf("%s: ESR %.5f even, %.5f playing%s (bar %.2f)\n", name.toRawUTF8(), even[i].esr, played[i].esr,
+                    entry.isVoid() ? "" : ", still training", bar);
         if (c.nam.getParentDirectory().getFileName() == "builtin")
         {
-            EXPECT_TRUE(o.xlFast) << "built-in amps run on the XL fast path";
+            EXPECT_TRUE(even[i].xlFast) << "built-in amps run on the XL fast path";
             EXPECT_LT(c.nam.getSize(), 400 * 1024);
         }
     }

@@ -81,7 +81,7 @@ TEST(CabLogger, StateLineReportsWhatPlays)
     };
     play(200);
     auto logger = probe(*p).makeCabLogger(3);
-    const auto file = user.root.getChildFile("Library/Logs/VIRN-cab.log");
+    const auto file = stateFolder().getChildFile("Logs/VIRN-cab.log");
     auto lastState = [&] {
         logger->tick();
         return file.loadFileAsString().trimEnd().fromLastOccurrenceOf("\n", false, false);

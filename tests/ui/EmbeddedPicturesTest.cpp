@@ -32,6 +32,7 @@ std::vector<Picture> interfacePictures()
         { "bx_fader_cap_png", 52, 97 },
         { "led_on_png", 128, 128 },
         { "led_off_png", 128, 128 },
+        { "led_on_red_png", 128, 128 },
         { "led_on_amber_png", 128, 128 },
         { "led_off_amber_png", 128, 128 },
         { "plate_png", 528, 290 },
@@ -97,6 +98,8 @@ std::vector<Picture> interfacePictures()
         list.push_back({ cab, 800, 720 });
     list.push_back({ "cab_virivu810_2x_jpg", 1600, 1440 });
     list.push_back({ "cab_b410_2x_jpg", 1600, 1440 });
+    list.push_back({ "post_rack_noknobs_jpg", 1280, 1010 });
+    list.push_back({ "rack_binary_jpg", 1280, 154 });
     return list;
 }
 
@@ -120,6 +123,46 @@ TEST(EmbeddedPictures, EveryInterfacePictureDecodesAtItsListedSize)
         EXPECT_EQ(image.getWidth(), picture.width);
         EXPECT_EQ(image.getHeight(), picture.height);
     }
+}
+
+// The mean brightness of a lamp picture drawn as the pages draw it, stretched into a small square
+// with high resampling, over the middle half of the square (the lens).
+float lensBrightness(const juce::Image& lamp, int side)
+{
+    juce::Image square(juce::Image::ARGB, side, side, true);
+    {
+        juce::Graphics g(square);
+        g.fillAll(juce::Colour(0xff0b0b0d));
+        g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+        g.drawImage(lamp, juce::Rectangle<float>(float(side), float(side)), juce::RectanglePlacement::stretchToFit);
+    }
+    float sum = 0.0f;
+    int n = 0;
+    for (int y = side / 4; y < side - side / 4; ++y)
+        for (int x = side / 4; x < side - side / 4; ++x, ++n)
+            sum += square.getPixelAt(x, y).getBrightness();
+    return sum / float(n);
+}
+
+// A player tells a lit lamp from a dark one at a glance, even as the 7-pixel lamps of the POST FX
+// page and the 10-pixel lamps of the toggles: the lit lens is bright, the dark one near black.
+TEST(EmbeddedPictures, LitAndDarkLampsReadApartAtTheirSmallestSizes)
+{
+    const std::pair<const char*, const char*> lamps[] = { { "led_on_png", "led_off_png" },
+                                                          { "led_on_amber_png", "led_off_amber_png" },
+                                                          { "led_on_red_png", "led_off_png" } };
+    for (const auto& [lit, dark] : lamps)
+        for (int side : { 7, 10, 16 })
+        {
+            SCOPED_TRACE(std::string(lit) + " at " + std::to_string(side) + " px");
+            const auto on = decode(lit), off = decode(dark);
+            ASSERT_TRUE(on.isValid());
+            ASSERT_TRUE(off.isValid());
+            const float litLens = lensBrightness(on, side), darkLens = lensBrightness(off, side);
+            EXPECT_GT(litLens, 0.7f);
+            EXPECT_LT(darkLens, 0.15f);
+            EXPECT_GT(litLens, 4.0f * darkLens);
+        }
 }
 
 // A capsule tip must be where the cabinet page puts the speaker: at y 682, inside the drawing.

@@ -3,6 +3,7 @@
 // textures come from hashed noise with fixed seeds (assets/README.md).
 #include "PedalPhotos.h"
 #include "Pictures.h"
+#include "PostRack.h"
 
 #include <functional>
 #include <iostream>
@@ -30,8 +31,10 @@ std::vector<Job> jobs()
         { "fader_slot.png", [] { return paintFaderSlot(200, 71); } },
         { "fader_cap.png", [] { return paintFaderCap(113, 58); } },
         { "bx_fader_cap.png", [] { return paintBxFaderCap(52, 97); } },
-        { "led_on.png", [] { return paintLed(128, Colour(0xffff3b2f), true); } },
-        { "led_off.png", [] { return paintLed(128, Colour(0xffff3b2f), false); } },
+        // The plain lamps are green, like the first steps of a level meter; red is the meter's top.
+        { "led_on.png", [] { return paintLed(128, Colour(0xff3ee86c), true); } },
+        { "led_off.png", [] { return paintLed(128, Colour(0xff3ee86c), false); } },
+        { "led_on_red.png", [] { return paintLed(128, Colour(0xffff3b2f), true); } },
         { "led_on_amber.png", [] { return paintLed(128, Colour(0xffffae42), true); } },
         { "led_off_amber.png", [] { return paintLed(128, Colour(0xffffae42), false); } },
         { "plate.png", [] { return paintPlate(528, 290); } },
@@ -135,6 +138,8 @@ std::vector<Job> jobs()
         if (sharp)
             list.push_back({ juce::String(name) + "_2x.jpg", [c] { return paintCabPhoto(c, 2); } });
     }
+    list.push_back({ "post_rack_noknobs.jpg", paintPostRack });
+    list.push_back({ "rack_binary.jpg", paintBinaryStrip });
     return list;
 }
 

@@ -136,36 +136,42 @@ Image paintBxFaderCap(int w, int h)
     return img;
 }
 
+// A lamp in a dark satin bezel. Lit and dark must read apart at a glance even at 7 pixels: the lit
+// lens is white-hot in the middle, saturated at its rim, and its light spills over the bezel; the
+// dark lens is near black with only a faint tint and a dull reflection.
 Image paintLed(int size, Colour colour, bool on)
 {
     auto img = canvas(size, size);
     Graphics g(img);
-    const float c = static_cast<float>(size) / 2, bezel = c * 0.97f, lens = c * 0.78f;
+    const float c = static_cast<float>(size) / 2, bezel = c * 0.97f, lens = c * 0.8f;
     const Point<float> centre(c, c);
-    g.setGradientFill(chromeGradient({ c - bezel, c - bezel, 2 * bezel, 2 * bezel }, true));
+    g.setGradientFill(juce::ColourGradient(Colour(0xff5c5f66), c, c - bezel, Colour(0xff131417), c, c + bezel, false));
     g.fillEllipse(c - bezel, c - bezel, 2 * bezel, 2 * bezel);
-    g.setColour(Colour(0xff0a0a0b));
-    g.fillEllipse(c - lens - 4, c - lens - 4, 2 * lens + 8, 2 * lens + 8);
+    g.setColour(Colour(0xff050506));
+    g.fillEllipse(c - lens - 3, c - lens - 3, 2 * lens + 6, 2 * lens + 6);
     if (on)
     {
-        juce::ColourGradient body(colour.brighter(0.9f), centre, colour.darker(0.4f), centre + Point<float>(lens, 0),
-                                  true);
-        body.addColour(0.5, colour);
+        juce::ColourGradient body(colour.interpolatedWith(Colour(0xffffffff), 0.8f), centre, colour,
+                                  centre + Point<float>(lens, 0), true);
+        body.addColour(0.4, colour.interpolatedWith(Colour(0xffffffff), 0.35f));
         g.setGradientFill(body);
         g.fillEllipse(c - lens, c - lens, 2 * lens, 2 * lens);
-        glow(g, centre, lens * 0.8f, Colour(0xffffffff), 0.7f);
+        glow(g, centre, bezel, colour, 0.5f);
+        glow(g, centre, lens * 0.5f, Colour(0xffffffff), 0.8f);
     }
     else
     {
-        juce::ColourGradient body(colour.darker(1.6f), centre.translated(-lens * 0.3f, -lens * 0.3f),
-                                  colour.darker(4.0f), centre + Point<float>(lens, lens), true);
+        juce::ColourGradient body(colour.withMultipliedBrightness(0.12f).withMultipliedSaturation(0.6f),
+                                  centre.translated(-lens * 0.3f, -lens * 0.3f), Colour(0xff040404),
+                                  centre + Point<float>(lens, lens), true);
         g.setGradientFill(body);
         g.fillEllipse(c - lens, c - lens, 2 * lens, 2 * lens);
     }
-    // Glass dome highlight.
-    juce::ColourGradient dome(Colour(0xb0ffffff), c, c - lens * 0.8f, Colour(0x00ffffff), c, c, false);
+    // Glass dome highlight, dull on a dark lens.
+    juce::ColourGradient dome(Colour(on ? 0x90ffffffu : 0x20ffffffu), c, c - lens * 0.8f, Colour(0x00ffffff), c, c,
+                              false);
     g.setGradientFill(dome);
-    g.fillEllipse(c - lens * 0.6f, c - lens * 0.85f, lens * 1.2f, lens * 0.8f);
+    g.fillEllipse(c - lens * 0.5f, c - lens * 0.8f, lens, lens * 0.6f);
     return img;
 }
 

@@ -121,22 +121,41 @@ void paintFootswitch(Graphics& g, Point<float> c, float r)
 }
 
 // A lamp in its chrome bezel; the glow stays inside the 32-unit square the page patches over it.
+// The board is seen at 0.6 page pixels a unit, so the lens is large and the two states far apart:
+// lit, a white-hot lens in a halo of its colour; dark, a near-black lens.
 void paintLamp(Graphics& g, Point<float> c, Colour colour, bool lit)
 {
+    const float bezel = 8.6f, lens = 6.4f, halo = 15.5f;
     if (lit)
-        glow(g, c, 13.0f, colour, 0.9f);
-    g.setGradientFill(chromeGradient({ c.x - 6.5f, c.y - 6.5f, 13.0f, 13.0f }, true));
-    g.fillEllipse(c.x - 6.5f, c.y - 6.5f, 13.0f, 13.0f);
-    const float lens = 4.6f;
+    {
+        // Light, not paint: the halo is lighter than the lamp's colour, so it brightens any finish.
+        const auto tint = colour.interpolatedWith(Colour(0xffffffff), 0.35f);
+        juce::ColourGradient light(tint.withAlpha(0.95f), c, tint.withAlpha(0.0f), c.translated(halo, 0), true);
+        light.addColour(0.6, tint.withAlpha(0.85f));
+        light.addColour(0.8, tint.withAlpha(0.35f));
+        g.setGradientFill(light);
+        g.fillEllipse(c.x - halo, c.y - halo, 2 * halo, 2 * halo);
+    }
+    g.setGradientFill(chromeGradient({ c.x - bezel, c.y - bezel, 2 * bezel, 2 * bezel }, true));
+    g.fillEllipse(c.x - bezel, c.y - bezel, 2 * bezel, 2 * bezel);
+    g.setColour(Colour(0xff060607));
+    g.fillEllipse(c.x - lens - 1.0f, c.y - lens - 1.0f, 2 * lens + 2.0f, 2 * lens + 2.0f);
     if (lit)
-        g.setGradientFill(juce::ColourGradient(colour.interpolatedWith(Colour(0xffffffff), 0.6f), c, colour,
-                                               c.translated(lens, 0), true));
+    {
+        juce::ColourGradient body(colour.interpolatedWith(Colour(0xffffffff), 0.9f), c,
+                                  colour.interpolatedWith(Colour(0xffffffff), 0.2f), c.translated(lens, 0), true);
+        body.addColour(0.75, colour.interpolatedWith(Colour(0xffffffff), 0.5f));
+        g.setGradientFill(body);
+    }
     else
-        g.setGradientFill(
-            juce::ColourGradient(colour.darker(1.6f), c, colour.darker(3.0f), c.translated(lens, 0), true));
+        g.setGradientFill(juce::ColourGradient(colour.withMultipliedBrightness(0.14f).withMultipliedSaturation(0.6f),
+                                               c.translated(-0.3f * lens, -0.3f * lens), Colour(0xff050505),
+                                               c.translated(lens, lens), true));
     g.fillEllipse(c.x - lens, c.y - lens, 2 * lens, 2 * lens);
-    g.setColour(Colour(lit ? 0xc0ffffff : 0x70ffffff));
-    g.fillEllipse(c.x - 2.4f, c.y - 3.0f, 1.8f, 1.3f);
+    if (lit)
+        glow(g, c, 1.6f * lens, colour.interpolatedWith(Colour(0xffffffff), 0.5f), 0.45f);
+    g.setColour(Colour(lit ? 0xc0ffffff : 0x40ffffff));
+    g.fillEllipse(c.x - 3.2f, c.y - 4.2f, 2.4f, 1.7f);
 }
 
 // A small round push button: a dark cap set in a bright ring.

@@ -137,18 +137,39 @@ void paintFootswitch(Graphics& g, Point<float> c, float r)
     g.fillEllipse(c.x - b, c.y - b, 2 * b, 2 * b);
 }
 
+// Lit, a white-hot lens in a halo of red light; dark, a near-black lens: apart at a glance at the
+// tenth of a pixel a unit the board shows it at.
 void paintLamp(Graphics& g, bool lit)
 {
     const Colour red(0xffff3b2f);
+    const float bezel = 46.0f, lens = 34.0f, halo = 120.0f;
     if (lit)
-        glow(g, lamp, 90.0f, red, 0.6f);
-    g.setGradientFill(chromeGradient({ lamp.x - 34, lamp.y - 34, 68, 68 }, true));
-    g.fillEllipse(lamp.x - 34, lamp.y - 34, 68, 68);
-    g.setGradientFill(
-        lit ? juce::ColourGradient(red.interpolatedWith(Colour(0xffffffff), 0.6f), lamp, red, lamp.translated(24, 0),
-                                   true)
-            : juce::ColourGradient(red.darker(1.6f), lamp, red.darker(3.0f), lamp.translated(24, 0), true));
-    g.fillEllipse(lamp.x - 24, lamp.y - 24, 48, 48);
+    {
+        const auto tint = red.interpolatedWith(Colour(0xffffffff), 0.35f);
+        juce::ColourGradient light(tint.withAlpha(0.95f), lamp, tint.withAlpha(0.0f), lamp.translated(halo, 0), true);
+        light.addColour(0.4, tint.withAlpha(0.7f));
+        light.addColour(0.7, tint.withAlpha(0.2f));
+        g.setGradientFill(light);
+        g.fillEllipse(lamp.x - halo, lamp.y - halo, 2 * halo, 2 * halo);
+    }
+    g.setGradientFill(chromeGradient({ lamp.x - bezel, lamp.y - bezel, 2 * bezel, 2 * bezel }, true));
+    g.fillEllipse(lamp.x - bezel, lamp.y - bezel, 2 * bezel, 2 * bezel);
+    g.setColour(Colour(0xff060607));
+    g.fillEllipse(lamp.x - lens - 4, lamp.y - lens - 4, 2 * lens + 8, 2 * lens + 8);
+    if (lit)
+    {
+        juce::ColourGradient body(red.interpolatedWith(Colour(0xffffffff), 0.9f), lamp,
+                                  red.interpolatedWith(Colour(0xffffffff), 0.2f), lamp.translated(lens, 0), true);
+        body.addColour(0.75, red.interpolatedWith(Colour(0xffffffff), 0.5f));
+        g.setGradientFill(body);
+    }
+    else
+        g.setGradientFill(juce::ColourGradient(red.withMultipliedBrightness(0.14f).withMultipliedSaturation(0.6f),
+                                               lamp.translated(-0.3f * lens, -0.3f * lens), Colour(0xff050505),
+                                               lamp.translated(lens, lens), true));
+    g.fillEllipse(lamp.x - lens, lamp.y - lens, 2 * lens, 2 * lens);
+    g.setColour(Colour(lit ? 0xc0ffffff : 0x40ffffff));
+    g.fillEllipse(lamp.x - 17, lamp.y - 22, 13, 9);
 }
 } // namespace
 

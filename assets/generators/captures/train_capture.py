@@ -192,8 +192,9 @@ def main():
     ap.add_argument("--init", default="", help="a .nam of the same or a narrower shape to go on training from")
     ap.add_argument("--warmup", type=int, default=300, help="steps over which the rate rises to --lr")
     ap.add_argument("--ema", type=float, default=0.998, help="decay of the weight average also checked (0: off)")
-    ap.add_argument("--extra-input", default="", help="more training material (phrases only), appended")
-    ap.add_argument("--extra-output", default="", help="the amp's render of --extra-input")
+    ap.add_argument("--extra-input", action="append", default=[],
+                    help="more training material (playing only), appended; may be given more than once")
+    ap.add_argument("--extra-output", action="append", default=[], help="the amp's render of each --extra-input")
     ap.add_argument("--loss-norm", choices=("batch", "signal"), default="batch",
                     help="divide each step's squared error by its batch's power or by the whole output's")
     args = ap.parse_args()
@@ -209,11 +210,13 @@ def main():
     c0, c1 = (int(v) for v in args.channels.split(","))
     config = shape_config(c0, c1, args.layers)
     model = WaveNet(config)
-    if args.extra_input:
-        ex, _ = read_wav(args.extra_input)
-        ey, _ = read_wav(args.extra_output)
+    if len(args.extra_input) != len(args.extra_output):
+        sys.exit("each --extra-input needs its --extra-output")
+    for extra_in, extra_out in zip(args.extra_input, args.extra_output):
+        ex, _ = read_wav(extra_in)
+        ey, _ = read_wav(extra_out)
         if len(ex) != len(ey):
-            sys.exit("%s and %s differ in length" % (args.extra_input, args.extra_output))
+            sys.exit("%s and %s differ in length" % (extra_in, extra_out))
         # Silence as long as the network's reach between the two, so no segment hears the end
         # of one render as the past of the other.
         gap = np.zeros(model.receptive, dtype=x.dtype)

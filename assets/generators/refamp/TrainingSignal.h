@@ -18,4 +18,10 @@ std::vector<float> trainingSignal(double seconds, std::uint32_t seed, bool bass)
 // but from its own seed, so no stretch of it is in any training signal.
 std::vector<float> checkPhrase(double seconds, std::uint32_t seed, bool bass);
 
+// Playing as players play it: soft to hard picking, palm mutes, chords ringing out, slides,
+// bends with vibrato and long decays (for a bass: fingerstyle, slap and pops, picked and muted
+// notes), hard picks peaking near -6 dBFS and ghost notes 30 dB and more below them. Training
+// and checking draw on it from seeds of their own.
+std::vector<float> playingPhrase(double seconds, std::uint32_t seed, bool bass);
+
 } // namespace virn::refamp

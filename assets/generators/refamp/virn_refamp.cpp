@@ -19,6 +19,7 @@ int usage()
     std::fprintf(stderr, "usage: virn_refamp list\n"
                          "       virn_refamp signal <out.wav> <seconds> <seed> [bass]\n"
                          "       virn_refamp phrase <out.wav> <seconds> <seed> [bass]\n"
+                         "       virn_refamp playing <out.wav> <seconds> <seed> [bass]\n"
                          "       virn_refamp render <voicing | pedal> <gain 0..10 | -> <in.wav> <out.wav> [cab.wav]\n");
     return 2;
 }
@@ -40,14 +41,16 @@ int main(int argc, char** argv)
                         p.description.c_str());
         return 0;
     }
-    if ((cmd == "signal" || cmd == "phrase") && argc >= 5)
+    if ((cmd == "signal" || cmd == "phrase" || cmd == "playing") && argc >= 5)
     {
         const double seconds = std::atof(argv[3]);
         const auto seed = static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10));
         const bool bass = argc >= 6 && std::string(argv[5]) == "bass";
         if (!(seconds > 0.0 && seconds <= 1800.0))
             return usage();
-        const auto x = cmd == "signal" ? trainingSignal(seconds, seed, bass) : checkPhrase(seconds, seed, bass);
+        const auto x = cmd == "signal"   ? trainingSignal(seconds, seed, bass)
+                       : cmd == "phrase" ? checkPhrase(seconds, seed, bass)
+                                         : playingPhrase(seconds, seed, bass);
         return writeWavFloat(argv[2], x, 48000) ? 0 : 1;
     }
     if (cmd == "render" && argc >= 6)

@@ -10,7 +10,6 @@
 #include "ui/look/AssetImages.h"
 #include "ui/look/FittedText.h"
 #include "ui/look/Palette.h"
-#include "ui/widgets/PressButton.h"
 
 #include <cmath>
 
@@ -37,35 +36,6 @@ juce::uint8 alphaOf(float a)
     return a <= 0.0f ? juce::uint8(0) : a >= 1.0f ? juce::uint8(255) : juce::uint8(juce::roundToInt(255.0f * a));
 }
 
-// Stands in for the rack art when the picture is not among the embedded content: the module
-// bands and their display windows as flat panels, so the page still reads as a rack.
-void paintRackStandIn(juce::Graphics& g, const PostPage& page)
-{
-    const juce::Colour face(0xff1b1a18), edge(0xff2d2b27);
-    const float bands[3][2] = { { 10, 345 }, { 345, 670 }, { 670, 1000 } };
-    for (const auto& band : bands)
-    {
-        const auto r = page.rackRect(20, band[0] + 6, 1260, band[1] - 6);
-        g.setColour(face);
-        g.fillRoundedRectangle(r, 6.0f);
-        g.setColour(edge);
-        g.drawRoundedRectangle(r, 6.0f, 1.5f);
-    }
-    const auto strip = page.rackRect(20, 0, 1260, 0).withY(page.binaryTop + 2).withHeight(154 * page.rackScale - 4);
-    g.setColour(face);
-    g.fillRoundedRectangle(strip, 5.0f);
-    g.setColour(edge);
-    g.drawRoundedRectangle(strip, 5.0f, 1.5f);
-    // The press buttons draw only their glow over the art's caps: stand-in caps and captions.
-    for (auto* child : page.getChildren())
-        if (auto* press = dynamic_cast<PressButton*>(child); press != nullptr && press->isVisible())
-        {
-            const auto cap = press->getBounds().toFloat();
-            drawNineSlice(g, getAssetImage("well"), cap, 22, 5.0f);
-            drawReadableText(g, press->getButtonText(), cap.reduced(2.0f).toNearestInt(), 9.0f, Palette::warmGrey,
-                             juce::Justification::centred, juce::Font::bold);
-        }
-}
 } // namespace
 
 void PostPage::paint(juce::Graphics& g)
@@ -88,8 +58,6 @@ void PostPage::paint(juce::Graphics& g)
 
 void PostPage::paintArtwork(juce::Graphics& g)
 {
-    if (!rackImage.isValid() || !binaryImage.isValid())
-        paintRackStandIn(g, *this);
     if (rackImage.isValid())
         g.drawImage(rackImage, { rackLeft, rackTop, 1280 * rackScale, 1010 * rackScale });
     if (binaryImage.isValid())
@@ -171,6 +139,16 @@ void PostPage::paintDelayLights(juce::Graphics& g)
     else
         drawLed(g, "led_off_amber", ppLed, smallLed);
 
+    // The art has one cap for both buttons: TAP's, copied over SYNC's place and lettered here.
+    const auto imageX = [this](float v) { return juce::roundToInt(v * float(rackImage.getWidth()) / 1280.0f); };
+    const auto imageY = [this](float v) { return juce::roundToInt(v * float(rackImage.getHeight()) / 1010.0f); };
+    if (rackImage.isValid())
+    {
+        juce::Graphics::ScopedSaveState state(g);
+        g.reduceClipRegion(whole(rackRect(973, 93, 1037, 143)));
+        g.drawImage(rackImage, int(rackLeft + 973 * s), int(rackTop + 93 * s), juce::roundToInt(64 * s),
+                    juce::roundToInt(50 * s), imageX(1066), imageY(93), imageX(64), imageY(50));
+    }
     g.setColour(juce::Colour(0xff1c1d1c));
     g.fillRoundedRectangle(rackRect(987, 110, 1024, 127), 2 * s);
     drawReadableText(g, "SYNC",
@@ -180,11 +158,19 @@ void PostPage::paintDelayLights(juce::Graphics& g)
     const auto syncLed = rackPoint(1004, 78);
     if (tlOn && sync)
     {
+        // The lit lens is the art's own TAP lamp, copied.
+        {
+            juce::Graphics::ScopedSaveState state(g);
+            juce::Path lens;
+            lens.addEllipse(juce::Rectangle<float>(13 * s, 13 * s).withCentre(rackPoint(1004, 77)));
+            g.reduceClipRegion(lens);
+            g.drawImage(rackImage, int(rackLeft + 989 * s), int(rackTop + 62 * s), juce::roundToInt(30 * s),
+                        juce::roundToInt(30 * s), imageX(1082), imageY(62), imageX(30), imageY(30));
+        }
         juce::ColourGradient glow(juce::Colour(0x47ffb040), syncLed, juce::Colour(0x00ffb040),
                                   syncLed.translated(13 * s, 0), true);
         g.setGradientFill(glow);
         g.fillEllipse(juce::Rectangle<float>(26 * s, 26 * s).withCentre(syncLed));
-        drawLed(g, "led_on_amber", syncLed, smallLed);
     }
     else
         drawLed(g, "led_off_amber", syncLed, smallLed);

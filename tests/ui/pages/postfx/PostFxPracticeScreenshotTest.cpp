@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace virn
@@ -41,6 +42,98 @@ TEST(PageScreenshots, PostFxPage)
             if (const auto c = shot.getPixelAt(x, y); c.getRed() > 200 && c.getBlue() < 120)
                 ++amber;
     EXPECT_GT(amber, 50);
+    page.setLookAndFeel(nullptr);
+}
+
+// Bright print (cream lettering, legends) inside a page rectangle of a snapshot at the given scale.
+int brightPixels(const juce::Image& shot, juce::Rectangle<float> area, float scale)
+{
+    const auto r = (area * scale).toNearestInt().getIntersection(shot.getBounds());
+    int n = 0;
+    for (int y = r.getY(); y < r.getBottom(); ++y)
+        for (int x = r.getX(); x < r.getRight(); ++x)
+            n += shot.getPixelAt(x, y).getBrightness() > 0.7f ? 1 : 0;
+    return n;
+}
+
+// The rack art is among the program's pictures, and what it prints reads on the page at 1x and
+// 2x: the module names, the knob captions, the button legends and the preset captions.
+TEST(PageScreenshots, PostFxRackArtPrintsNamesCaptionsAndLegends)
+{
+    test::TemporaryUserFolder user;
+    VirnProcessor processor(false);
+    test::RecordingServices services;
+    ui::VirnLookAndFeel lnf;
+    ui::PostPage page(processor.editorModel(), services);
+    page.setLookAndFeel(&lnf);
+    ASSERT_TRUE(page.rackImage.isValid());
+    ASSERT_TRUE(page.binaryImage.isValid());
+    EXPECT_EQ(page.rackImage.getWidth(), 1280);
+    EXPECT_EQ(page.rackImage.getHeight(), 1010);
+    EXPECT_EQ(page.binaryImage.getWidth(), 1280);
+    EXPECT_EQ(page.binaryImage.getHeight(), 154);
+    for (const char* id : { "tlOn", "slOn", "vlOn", "dbOn" })
+        test::setPlain(processor, id, 1.0f);
+    page.refreshFromState();
+
+    struct Print
+    {
+        const char* what;
+        juce::Rectangle<float> area; // page px
+        int least;                   // bright pixels at 1x
+    };
+    const Print prints[] = {
+        { "ZADA ZAZ", page.rackRect(236, 272, 460, 312), 150 },
+        { "DARUV EDO", page.rackRect(430, 602, 680, 642), 150 },
+        { "VOICELAB", page.rackRect(250, 946, 470, 986), 150 },
+        { "TIME", page.rackCentred(315, 235, 110, 18), 8 },
+        { "LO CUT", page.rackCentred(957, 235, 110, 18), 8 },
+        { "DECAY", page.rackCentred(441.5f, 564.5f, 110, 18), 8 },
+        { "MOD", page.rackCentred(1054.4f, 564.5f, 110, 18), 8 },
+        { "HARMONY", page.rackCentred(1061, 799, 110, 14), 8 },
+        { "LEVEL of voice 4", page.rackCentred(1107, 889, 80, 16), 8 },
+        { "MIX of VOICELAB", page.rackCentred(185, 923, 80, 18), 5 },
+        { "PRESET of ZADA ZAZ", page.rackRect(740, 282, 812, 304), 8 },
+        { "PRESET of DARUV EDO", page.rackCentred(376, 593, 64, 16), 8 },
+        { "the previous preset's chevron", page.rackCentred(862.8f, 292.5f, 40, 30), 15 },
+        { "the next preset's chevron", page.rackCentred(964.4f, 292.5f, 40, 30), 15 },
+        { "TAP", page.rackCentred(1097, 118.9f, 40, 18), 5 },
+        { "FREEZE", page.rackCentred(296.4f, 527.4f, 70, 24), 8 },
+        { "V1", page.rackCentred(280, 867, 40, 28), 5 },
+    };
+    for (float scale : { 1.0f, 2.0f })
+    {
+        const auto shot = page.createComponentSnapshot(page.getLocalBounds(), true, scale);
+        ASSERT_TRUE(test::writeBuildPicture(shot, scale == 1.0f ? "ui-post-fx-rack-1x.png" : "ui-post-fx-rack-2x.png"));
+        for (const auto& print : prints)
+            EXPECT_GE(brightPixels(shot, print.area, scale), int(float(print.least) * scale * scale))
+                << print.what << " at scale " << scale;
+        // Between the names, the panel stays dark: the print is lettering, not a light panel.
+        EXPECT_LT(brightPixels(shot, page.rackRect(500, 140, 520, 150), scale), 4) << scale;
+    }
+
+    // Each module's lamp, lit and dark: the brightest pixel round the lamp's centre.
+    const juce::Point<float> lamps[] = { page.stripPoint(215, 30), page.rackPoint(185.6f, 71.5f),
+                                         page.rackPoint(184.2f, 401), page.rackPoint(186, 727.5f) };
+    const auto lampLight = [&](const juce::Image& shot, juce::Point<float> at) {
+        float most = 0.0f;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                most = std::max(
+                    most, shot.getPixelAt(juce::roundToInt(at.x) + dx, juce::roundToInt(at.y) + dy).getBrightness());
+        return most;
+    };
+    const auto lit = page.createComponentSnapshot(page.getLocalBounds(), true, 1.0f);
+    for (const char* id : { "tlOn", "slOn", "vlOn", "dbOn" })
+        test::setPlain(processor, id, 0.0f);
+    page.refreshFromState();
+    const auto dark = page.createComponentSnapshot(page.getLocalBounds(), true, 1.0f);
+    ASSERT_TRUE(test::writeBuildPicture(dark, "ui-post-fx-rack-off-1x.png"));
+    for (const auto& at : lamps)
+    {
+        EXPECT_GT(lampLight(lit, at), 0.85f) << at.toString();
+        EXPECT_LT(lampLight(dark, at), 0.3f) << at.toString();
+    }
     page.setLookAndFeel(nullptr);
 }
 

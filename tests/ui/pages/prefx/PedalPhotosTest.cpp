@@ -101,6 +101,67 @@ TEST(PedalPhotos, FacesCutOutWholeWithTheirLampsWhereTheTableSays)
     }
 }
 
+// On the board a lamp is 19 page pixels of a 0.6-scale photo: lit, a large white-hot lens in its
+// halo; dark, a near-black lens. Measured over the lamp's square, photo (lit) against patch (dark).
+TEST(PedalPhotos, LitAndDarkLampsReadApartOnTheBoard)
+{
+    for (const auto& p : photos)
+    {
+        SCOPED_TRACE(p.photo);
+        const auto photo = loadEmbeddedImage(p.photo);
+        const auto patch = loadEmbeddedImage(p.patch);
+        ASSERT_TRUE(photo.isValid());
+        ASSERT_TRUE(patch.isValid());
+        const int px = p.face->ledPatchX, py = p.face->ledPatchY;
+        const float lx = p.face->ledX - float(px), ly = p.face->ledY - float(py);
+        int litUnits = 0, lensUnits = 0;
+        float darkLens = 0.0f, litHalo = 0.0f, darkHalo = 0.0f;
+        for (int v = 0; v < 32; ++v)
+            for (int u = 0; u < 32; ++u)
+            {
+                const float lit = luma(unitColour(photo, px + u, py + v)), dark = luma(patch.getPixelAt(u, v));
+                litUnits += lit > 160.0f ? 1 : 0;
+                const float d = std::hypot(float(u) + 0.5f - lx, float(v) + 0.5f - ly);
+                if (d < 5.0f)
+                {
+                    darkLens += dark;
+                    ++lensUnits;
+                }
+                else if (d > 10.0f && d < 14.0f)
+                {
+                    litHalo += lit;
+                    darkHalo += dark;
+                }
+            }
+        EXPECT_GE(litUnits, 90) << "units of the lit lamp brighter than 160";
+        ASSERT_GT(lensUnits, 0);
+        EXPECT_LT(darkLens / float(lensUnits), 30.0f) << "the dark lens's mean luma";
+        EXPECT_GT(litHalo, darkHalo * 1.2f) << "the lit lamp's light spills round its bezel";
+    }
+}
+
+// SINGULARITY's lamp is in its two pictures (half the resolution of its 1728 x 2304 space, the
+// lamp at 864, 1800): the lit lens bright, the dark one near black.
+TEST(PedalPhotos, SingularityLampReadsApartLitAndDark)
+{
+    const auto lit = loadEmbeddedImage("ped_singularity_led_on_png");
+    const auto dark = loadEmbeddedImage("ped_singularity_led_off_png");
+    ASSERT_TRUE(lit.isValid());
+    ASSERT_TRUE(dark.isValid());
+    float litLens = 0.0f, darkLens = 0.0f;
+    int n = 0;
+    for (int y = 900 - 12; y <= 900 + 12; ++y)
+        for (int x = 432 - 12; x <= 432 + 12; ++x)
+            if (std::hypot(float(x - 432), float(y - 900)) <= 12.0f)
+            {
+                litLens += luma(lit.getPixelAt(x, y));
+                darkLens += luma(dark.getPixelAt(x, y));
+                ++n;
+            }
+    EXPECT_GT(litLens / float(n), 170.0f);
+    EXPECT_LT(darkLens / float(n), 30.0f);
+}
+
 TEST(PedalPhotos, SingularityPicturesAndKnobCutOuts)
 {
     const auto lit = loadEmbeddedImage("ped_singularity_led_on_png");

@@ -131,17 +131,22 @@ TEST(PreFxPaint, ScreenshotOfThePage)
     page.setVisible(true);
     test::setPlain(chain, "hzOn", 1.0f);
     test::setPlain(chain, "orOn", 1.0f);
+    test::setPlain(chain, "syOn", 1.0f);
     page.pollState();
-    const auto image = test::renderPage(page, 1.0f);
-    const auto file = juce::File(VIRN_BINARY_DIR).getChildFile("prefx-page.png");
-    file.deleteFile();
+    for (float scale : { 1.0f, 2.0f })
     {
-        juce::FileOutputStream out(file);
-        ASSERT_TRUE(out.openedOk());
-        juce::PNGImageFormat png;
-        ASSERT_TRUE(png.writeImageToStream(image, out));
+        const auto image = test::renderPage(page, scale);
+        const auto file =
+            juce::File(VIRN_BINARY_DIR).getChildFile(scale == 1.0f ? "prefx-page.png" : "prefx-page-2x.png");
+        file.deleteFile();
+        {
+            juce::FileOutputStream out(file);
+            ASSERT_TRUE(out.openedOk());
+            juce::PNGImageFormat png;
+            ASSERT_TRUE(png.writeImageToStream(image, out));
+        }
+        EXPECT_GT(file.getSize(), 10000);
     }
-    EXPECT_GT(file.getSize(), 10000);
 }
 
 } // namespace
