@@ -17,7 +17,7 @@ namespace
 const FactoryParamList& chugsCorrections()
 {
     static const FactoryParamList list {
-        { "hzThresh", 0.08f }, { "gateThresh", -78.0f }, { "puOn", 1.0f },    { "puDrive", 0.0f },
+        { "hzThresh", 0.08f }, { "gateThresh", -70.0f }, { "puOn", 1.0f },    { "puDrive", 0.0f },
         { "puTone", 0.58f },   { "puLevel", 0.95f },     { "puTight", 0.7f }, { "slMix", 0.0204f },
         { "slShimOn", 0.0f },  { "slShimmer", 0.0f },    { "eq1", 0.0f },     { "eq2", 0.0f },
         { "eq3", 0.0f },       { "eq4", 0.0f },          { "eq5", 0.0f },     { "eq6", 0.0f },
@@ -44,7 +44,7 @@ const std::vector<ChugVariant>& chugVariants()
         { "CHUG - SALTED MIDS", { { "puTone", 0.75f } } },
         { "CHUG - SANDY CRUNCH", { { "puTone", 0.75f }, { "puOn", 0.0f }, { "ampGain", 4.0f } } },
         { "CHUG - GATED CHUG",
-          { { "puTone", 0.75f }, { "puLevel", 0.2f }, { "ampGain", 1.0f }, { "gateThresh", -30.0f } } },
+          { { "puTone", 0.75f }, { "puLevel", 0.2f }, { "ampGain", 1.0f }, { "gateThresh", -55.0f } } },
         { "CHUG - OCTAVE CHUG",
           { { "puTone", 0.75f }, { "quOn", 1.0f }, { "quSub", 0.0f }, { "quUp", 0.3f }, { "quDry", 0.8f } } },
         { "CHUG - HIGH OCTAVE",
@@ -74,8 +74,9 @@ const std::vector<ChugVariant>& chugVariants()
 
 // Rigs whose own delay and reverb presets are part of their sound; every other rig loads with
 // both modules off.
-constexpr std::array<const char*, 36> effectsKeepList {
+constexpr std::array<const char*, 37> effectsKeepList {
     "CLEAN SPARKLE",
+    "BLUES CRUNCH",
     "AMBIENT CLEAN",
     "SHIMMER CLEAN",
     "VIBE LEAD",

@@ -22,8 +22,6 @@ struct NamedInt
     int value;
 };
 
-constexpr std::array<NamedValue, 2> trimOverrides { { { "IIC+ RHYTHM", 0.44 }, { "IIC+ LEAD", 0.48 } } };
-
 constexpr std::array<NamedValue, 7> lrTrims { {
     { "AMBIENT CHUG", 2.49 },
     { "METAL - DEAD STAR BINARY", -4.2 },
@@ -91,15 +89,6 @@ void appendZeroes(PropertyList& props, std::initializer_list<const char*> keys)
         props.emplace_back(key, 0.0);
 }
 
-// "EVENT HORIZON" shares its reference's sound but not its trim override.
-void appendTrimOverride(PropertyList& props, const juce::String& ownName)
-{
-    if (ownName == "EVENT HORIZON")
-        return;
-    for (const auto& entry : trimOverrides)
-        if (ownName == entry.name)
-            props.emplace_back("rigTrimDb", entry.value);
-}
 } // namespace
 
 int hgVoiceForRig(const juce::String& name)
@@ -121,7 +110,6 @@ void appendSnapshotRigKeysTail(PropertyList& props, const juce::String& ownName,
     props.emplace_back("shimStyle", 0);
     appendZeroes(props, { "slWetHp", "slWetLp", "slWetLoDb", "quSubDrive", "quSubTone", "quSubGrowl", "capTrim",
                           "capKnee", "capCutDb", "capTaper" });
-    appendTrimOverride(props, ownName);
     props.emplace_back("cabCleanLows", false);
     props.emplace_back("quClassic", false);
     props.emplace_back("cabSumLows", false);
@@ -150,7 +138,6 @@ void appendRecordRigKeysTail(PropertyList& props, const juce::String& ownName, c
     props.emplace_back("shimStyle", 0);
     appendZeroes(props, { "slWetHp", "slWetLp", "quSubDrive", "quSubTone", "quSubGrowl", "capTrim", "capKnee",
                           "capCutDb", "capTaper" });
-    appendTrimOverride(props, ownName);
     props.emplace_back("slWetLoDb", referenceName == "SHIMMER CLEAN" ? 3.0 : 0.0);
     props.emplace_back("cabMirrorA", false);
     props.emplace_back("lrTrim", lrTrimFor(referenceName));

@@ -58,6 +58,30 @@ void addPluck(std::vector<float>& phrase, TestPhrase::Noise& noise, double start
     }
 }
 
+// The riff phrases' layout: twelve riff hits, five single notes falling in level, a last chord.
+constexpr int riffHits = 12;
+constexpr double riffStart = 0.1, riffStep = 0.2, riffHitLength = 0.18;
+constexpr float riffPeakDb = -8.0f;
+constexpr double singleStart = 3.0, singleStep = 0.6, singleLength = 0.45;
+constexpr float singlePeaksDb[5] = { -18.0f, -21.0f, -24.0f, -27.0f, -30.0f };
+constexpr double lastStart = 6.2, lastLength = 1.7;
+constexpr float lastPeakDb = -10.0f;
+
+// Adds what `play` writes into a scratch phrase to `phrase`, scaled to the given peak.
+template <typename Play> void addAtPeak(std::vector<float>& phrase, float peakDb, Play&& play)
+{
+    std::vector<float> part(size_t(TestPhrase::numSamples), 0.0f);
+    play(part);
+    float peak = 0.0f;
+    for (float v : part)
+        peak = std::max(peak, std::abs(v));
+    if (!(peak > 0.0f))
+        return;
+    const float scale = std::pow(10.0f, peakDb / 20.0f) / peak;
+    for (size_t i = 0; i < phrase.size(); ++i)
+        phrase[i] += part[i] * scale;
+}
+
 } // namespace
 
 double TestPhrase::Noise::next() noexcept
@@ -139,6 +163,67 @@ std::vector<float> TestPhrase::bass()
         for (auto& v : phrase)
             v *= 0.398f / peak;
     return phrase;
+}
+
+std::vector<float> TestPhrase::guitarRiff()
+{
+    static constexpr int roots[riffHits] = { 45, 45, 48, 50, 45, 45, 53, 52, 45, 45, 48, 43 };
+    static constexpr int singles[5] = { 64, 62, 60, 59, 57 };
+    static constexpr int chord[6] = { 45, 52, 57, 60, 64, 69 };
+
+    std::vector<float> phrase(size_t(numSamples), 0.0f);
+    Noise noise(37);
+    addAtPeak(phrase, riffPeakDb, [&](std::vector<float>& part) {
+        for (int i = 0; i < riffHits; ++i)
+            for (int interval : { 0, 7, 12 })
+                addGuitarPluck(part, noise, riffStart + riffStep * i + 0.004 * (interval / 7), roots[i] + interval,
+                               riffHitLength, (i % 4) == 0 ? 1.0f : 0.8f, 0.99);
+    });
+    for (int i = 0; i < 5; ++i)
+        addAtPeak(phrase, singlePeaksDb[i], [&](std::vector<float>& part) {
+            addGuitarPluck(part, noise, singleStart + singleStep * i, singles[i], singleLength, 1.0f, 0.997);
+        });
+    addAtPeak(phrase, lastPeakDb, [&](std::vector<float>& part) {
+        for (int s = 0; s < 6; ++s)
+            addGuitarPluck(part, noise, lastStart + 0.012 * s, chord[s], lastLength, 1.0f, 0.998);
+    });
+    phrase.resize(size_t(riffSamples));
+    return phrase;
+}
+
+std::vector<float> TestPhrase::bassRiff()
+{
+    static constexpr int notes[riffHits] = { 33, 33, 45, 33, 36, 36, 38, 40, 33, 33, 31, 28 };
+    static constexpr int singles[5] = { 40, 38, 36, 35, 33 };
+
+    std::vector<float> phrase(size_t(numSamples), 0.0f);
+    Noise noise(41);
+    addAtPeak(phrase, riffPeakDb, [&](std::vector<float>& part) {
+        for (int i = 0; i < riffHits; ++i)
+            addBassPluck(part, noise, riffStart + riffStep * i, notes[i], riffHitLength, (i % 4) == 0 ? 1.0f : 0.8f,
+                         0.999, (i & 1) == 0 ? 1.0 : 0.0);
+    });
+    for (int i = 0; i < 5; ++i)
+        addAtPeak(phrase, singlePeaksDb[i], [&](std::vector<float>& part) {
+            addBassPluck(part, noise, singleStart + singleStep * i, singles[i], singleLength, 1.0f, 0.9995, 0.0);
+        });
+    addAtPeak(phrase, lastPeakDb, [&](std::vector<float>& part) {
+        addBassPluck(part, noise, lastStart, 28, lastLength, 1.0f, 0.9998, 0.0);
+    });
+    phrase.resize(size_t(riffSamples));
+    return phrase;
+}
+
+std::vector<TestPhrase::RiffNote> TestPhrase::riffNotes()
+{
+    std::vector<RiffNote> notes;
+    const auto at = [](double seconds) { return int(seconds * sampleRate); };
+    for (int i = 0; i < riffHits; ++i)
+        notes.push_back({ at(riffStart + riffStep * i), riffPeakDb });
+    for (int i = 0; i < 5; ++i)
+        notes.push_back({ at(singleStart + singleStep * i), singlePeaksDb[i] });
+    notes.push_back({ at(lastStart), lastPeakDb });
+    return notes;
 }
 
 } // namespace virn::dsp

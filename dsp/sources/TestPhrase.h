@@ -22,6 +22,22 @@ public:
     static std::vector<float> guitar();
     static std::vector<float> bass();
 
+    // Second phrases, 8 s long, played as an interface records a DI: a riff of its own (other
+    // notes and rhythm than the phrases above) peaking at -8 dBFS, a pause, single notes
+    // falling from -18 to -30 dBFS with pauses between them, and a ringing chord (guitar) or
+    // long note (bass) at -10 dBFS. Checking the levelling on playing it was not levelled with.
+    static constexpr int riffSamples = 384000;
+    static std::vector<float> guitarRiff();
+    static std::vector<float> bassRiff();
+
+    // Where the riff phrases' notes start, in samples, and their peaks in dBFS (the same for both).
+    struct RiffNote
+    {
+        int start;
+        float peakDb;
+    };
+    static std::vector<RiffNote> riffNotes();
+
     // The noise source: state = (state * 25214903917 + 11) mod 2^48; the value is bits 16..47
     // of the new state over 2^32, held below 1, mapped to -1..1.
     struct Noise

@@ -302,6 +302,11 @@ void RigService::setUpFactoryRigChainB(int index, PreparedChainFiles& prepared)
     else if (switchesDualRigOn(rigs[size_t(std::min(index, int(rigs.size()) - 1))]))
     {
         applyRigTargets(b.parameters, index, true);
+        // "ZOZEROZOVO + DAZU": beside chain A's built-in ZOZEROZOVO chain B plays DAZU, so the
+        // two sides of the mix are two amps, not one amp twice (which summed to mono).
+        if (auto* bAmp = b.parameters.getParameter("ampModel");
+            bAmp != nullptr && int(plainOf(b.parameters, "ampModel")) == choiceIndex(AmpModel::zozerozovo))
+            bAmp->setValueNotifyingHost(bAmp->convertTo0to1(float(choiceIndex(AmpModel::dazu))));
         juce::File amp;
         juce::String pedals[4], irs[2];
         {

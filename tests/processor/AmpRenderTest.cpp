@@ -124,6 +124,10 @@ TEST(AmpRender, CaptureAndCabThroughVirnRenderWithAnIrSwap)
                                     "gateOn=0",
                                     "--set",
                                     "mic2On=0",
+                                    "--set",
+                                    "tlOn=0",
+                                    "--set",
+                                    "slOn=0",
                                     "--prop",
                                     "harmWarmth=0" };
         if (!ampOn)

@@ -198,6 +198,7 @@ TEST(AudioBlockEntry, MonoInputReachesBothOutputsOnceFadedIn)
     p->parameters.getRawParameterValue("ampModel")->store(3.0f);
     p->parameters.getRawParameterValue("cabOn")->store(0.0f);
     p->parameters.getRawParameterValue("slOn")->store(0.0f); // and the reverb's dry level
+    p->parameters.getRawParameterValue("tlOn")->store(0.0f); // and the delay's
     test::playUntilOpen(*p, 128);
     juce::AudioBuffer<float> buffer(2, 128);
     juce::MidiBuffer midi;

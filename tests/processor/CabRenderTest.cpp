@@ -126,8 +126,8 @@ TEST(CabRender, LouderIrIsLevelMatchedToTheAmp)
     OfflineRenderer::Settings s;
     // The CAPTURE amp without a capture at full output (a quarter, +12 dB: -0.02 dB), so that
     // the cab's level is compared with the level it is given.
-    s.parameterValues = { { "gateOn", 0.0f }, { "mic2On", 0.0f },   { "outGain", 0.0f },
-                          { "inGain", 0.0f }, { "ampModel", 3.0f }, { "ampOutput", 10.0f } };
+    s.parameterValues = { { "gateOn", 0.0f }, { "mic2On", 0.0f }, { "outGain", 0.0f },  { "tlOn", 0.0f },
+                          { "slOn", 0.0f },   { "inGain", 0.0f }, { "ampModel", 3.0f }, { "ampOutput", 10.0f } };
     s.rigProperties = { { "harmWarmth", false }, { "rigTrimDb", 0.0 }, { "lrTrim", 0.0 } };
     OfflineRenderer::Settings::CabIr load;
     load.file = ir;

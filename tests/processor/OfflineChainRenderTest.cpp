@@ -19,13 +19,13 @@ juce::AudioBuffer<float> guitarTake(int n)
     return x;
 }
 
-// The chain with nothing that colours: no gate, no reverb, no cab, no warmth, unity levels, and the CAPTURE
+// The chain with nothing that colours: no gate, no delay or reverb, no cab, no warmth, unity levels, and the CAPTURE
 // amp without a capture, which passes the guitar at exactly a quarter.
 virn::OfflineRenderer::Settings identity(int block)
 {
     virn::OfflineRenderer::Settings s;
     s.blockSize = block;
-    s.parameterValues = { { "gateOn", 0.0f },  { "slOn", 0.0f },     { "inGain", 0.0f },
+    s.parameterValues = { { "gateOn", 0.0f },  { "slOn", 0.0f },     { "tlOn", 0.0f }, { "inGain", 0.0f },
                           { "outGain", 0.0f }, { "ampModel", 3.0f }, { "cabOn", 0.0f } };
     s.rigProperties = { { "harmWarmth", false }, { "rigTrimDb", 0.0 }, { "lrTrim", 0.0 } };
     return s;

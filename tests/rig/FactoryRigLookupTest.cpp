@@ -1,3 +1,4 @@
+#include "rig/FactoryRigTrims.h"
 #include "tests/rig/RigTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -43,19 +44,19 @@ TEST(FactoryRigLookup, ReferenceRigs)
 
 TEST(FactoryRigLookup, OutputTrimsComeFromTheTrimTableElseTheRigsOwnOutput)
 {
-    struct Case
+    // Every row of the map (written by the level tool) is some rig's trim, 2 dB under the row.
+    int rows = 0;
+    for (const auto& row : factoryRigTrimMap())
     {
-        int index;
-        float db;
-    };
-    const Case cases[] {
-        { rigIndex("CHUGS"), -3.7f },       { rigIndex("ROCKABILLY TAPE ECHO"), 23.46f },
-        { rigIndex("FX ONLY"), -2.0f },     { rigIndex("IIC+ LEAD"), -7.5f },
-        { rigIndex("IIC+ RHYTHM"), -7.0f }, { rigIndex("CHUG - DEEP THUMP"), 3.73f },
-        { -3, factoryRigTrimDb(0) },        { 500, factoryRigTrimDb(86) },
-    };
-    for (const auto& c : cases)
-        EXPECT_NEAR(factoryRigTrimDb(c.index), c.db, 1e-5f) << c.index;
+        const int index = findFactoryRigIndex(row.name);
+        ASSERT_GE(index, 0) << row.name << " is no factory rig";
+        EXPECT_NEAR(factoryRigTrimDb(index), row.db - 2.0f, 1e-5f) << row.name;
+        ++rows;
+    }
+    EXPECT_EQ(rows, int(factoryRigs().size())) << "every factory rig is levelled";
+    // Out of range, the nearest rig's.
+    EXPECT_EQ(factoryRigTrimDb(-3), factoryRigTrimDb(0));
+    EXPECT_EQ(factoryRigTrimDb(500), factoryRigTrimDb(86));
 }
 
 TEST(FactoryRigLookup, MenuOrderPutsAppendedRigsBehindTheirCompanions)

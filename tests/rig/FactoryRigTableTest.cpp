@@ -303,8 +303,6 @@ TEST(FactoryRigTable, OnlyTheVirivuRigsAreBassRigsAndCapturesOnlyPlayOnCaptureRi
         // A rig without a capture that selected CAPTURE would be silent; one with a capture plays it.
         EXPECT_EQ(std::lround(targets.at("ampModel")) == 3, rig.captureFile != nullptr) << rig.name;
     }
-    EXPECT_EQ(factoryRigTrimDb(rigIndex("FX ONLY")), -2.0f);
-    EXPECT_EQ(factoryRigTrimDb(rigIndex("IIC+ LEAD")), -7.5f);
 }
 
 TEST(FactoryRigTable, EachRigSoundsLikeItsName)
@@ -352,6 +350,57 @@ TEST(FactoryRigTable, EachRigSoundsLikeItsName)
     EXPECT_GT(checked, 20);
     EXPECT_EQ(factoryRigTargets(host.tree, rigIndex("FX ONLY")).at("ampOn"), 0.0f);
     EXPECT_EQ(factoryRigTargets(host.tree, rigIndex("DARK MATTER CLEAN")).at("eqLpf"), 6000.0f);
+}
+
+TEST(FactoryRigTable, EachRigPlaysTheEffectsItsDescriptionNames)
+{
+    // Description words that name an effect, and the switches of which one must be on. A word
+    // after "without" names what the rig leaves out; a "top-boost" is an amp's channel.
+    struct Named
+    {
+        const char* word;
+        std::vector<const char*> ids;
+    };
+    const Named named[] {
+        { "slapback", { "tlOn" } },       { "echo", { "tlOn" } },
+        { "delay", { "tlOn" } },          { "dotted 8th", { "tlOn" } },
+        { "ping-pong", { "tlOn" } },      { "hall", { "slOn" } },
+        { "room", { "slOn" } },           { "spring", { "slOn" } },
+        { "studio", { "slOn" } },         { "verb", { "slOn" } },
+        { "wash", { "slOn" } },           { "chorus", { "orOn" } },
+        { "vibe", { "cpOn" } },           { "pulsar", { "puOn" } },
+        { "boost", { "puOn" } },          { "horizon gate", { "hzOn" } },
+        { "gate", { "hzOn", "gateOn" } }, { "neutron", { "ncOn", "bassOn" } },
+        { "squeeze", { "ncOn" } },        { "octave", { "quOn", "slShimOn", "orShimOn" } },
+        { "binary", { "dbOn" } },         { "doubled", { "dbOn" } },
+        { "doubler", { "dbOn" } },        { "voicelab", { "vlOn" } },
+        { "magnetar", { "mgOn" } },       { "flanger", { "mgOn" } },
+        { "mira", { "miOn" } },           { "tremolo", { "miOn" } },
+        { "stardust", { "sdOn" } },       { "plasma", { "fzOn" } },
+        { "graphic eq", { "eqOn" } },     { "dual rig", { "dualOn" } },
+    };
+    test::LayoutHost host;
+    const auto& rigs = factoryRigs();
+    int checked = 0;
+    for (int row = 0; row < int(rigs.size()); ++row)
+    {
+        const juce::String description = juce::String(rigs[size_t(row)].description).toLowerCase();
+        const auto targets = factoryRigTargets(host.tree, row);
+        for (const auto& n : named)
+            for (int at = description.indexOf(n.word); at >= 0; at = description.indexOf(at + 1, n.word))
+            {
+                if (description.substring(std::max(0, at - 12), at).contains("without")
+                    || description.substring(std::max(0, at - 4), at) == "top-")
+                    continue;
+                const bool on = std::any_of(n.ids.begin(), n.ids.end(), [&](const char* id) {
+                    const auto t = targets.find(id);
+                    return t != targets.end() && t->second > 0.5f;
+                });
+                EXPECT_TRUE(on) << rigs[size_t(row)].name << " names \"" << n.word << "\"";
+                ++checked;
+            }
+    }
+    EXPECT_GT(checked, 100);
 }
 
 TEST(FactoryRigTable, PresetIndexesFollowTheEffectsRules)

@@ -32,7 +32,7 @@ Applied apply(const FactoryRig& rig, float trim = -1.2f, float tight = 0.0f)
     return out;
 }
 
-TEST(RigRecord, BluesCrunchWritesResetSetOwnListDerivedValuesAndSwitchesEffectsOff)
+TEST(RigRecord, BluesCrunchWritesResetSetOwnListDerivedValuesAndItsSlapbackAndRoom)
 {
     const auto a = apply(rigNamed("BLUES CRUNCH"));
     juce::StringArray ids;
@@ -45,9 +45,11 @@ TEST(RigRecord, BluesCrunchWritesResetSetOwnListDerivedValuesAndSwitchesEffectsO
         "ecOn "
         "outGain ampModel ampGain ampBright puOn puDrive puTight eqOn ampBass ampMid ampTreble ampPresence quOn orOn "
         "cpOn "
-        "hzLegacy fxLoop outGain ptOn tlOn slOn",
+        "hzLegacy fxLoop outGain ptOn "
+        "tlSync tlTime tlNote tlFb tlMix tlMod tlHiCut tlLoCut tlPingPong tlWidth tlOn "
+        "slAlgo slDecay slSize slPre slMix slDamp slMod slFreeze slOn",
         " ", "");
-    EXPECT_EQ(ids, expected);
+    EXPECT_EQ(ids, expected) << ids.joinIntoString(" ");
     EXPECT_EQ(a.rec.writes.front().second, 5.0f);
     EXPECT_EQ(a.rec.last("qbFreq"), 2.0f);
     EXPECT_EQ(a.rec.last("eqLpf"), 20000.0f);
@@ -55,8 +57,11 @@ TEST(RigRecord, BluesCrunchWritesResetSetOwnListDerivedValuesAndSwitchesEffectsO
     EXPECT_EQ(a.rec.last("hzLegacy"), 0.0f);
     EXPECT_EQ(a.rec.last("fxLoop"), 0.0f);
     EXPECT_EQ(a.rec.last("outGain"), 0.0f);
-    EXPECT_EQ(a.rec.last("tlOn"), 0.0f);
-    EXPECT_EQ(a.rec.last("slOn"), 0.0f);
+    // Its description promises a slapback and a room: ZADA ZAZ and DARUV EDO play their first rows.
+    EXPECT_EQ(a.rec.last("tlOn"), 1.0f);
+    EXPECT_EQ(a.rec.last("tlTime"), 110.0f);
+    EXPECT_EQ(a.rec.last("slOn"), 1.0f);
+    EXPECT_EQ(a.rec.last("slAlgo"), 1.0f);
 }
 
 TEST(RigRecord, ChugChunkyWritesTheBaseListCorrectionsAndItsVariant)
@@ -99,9 +104,9 @@ TEST(RigRecord, PropertyListsOfBothPaths)
     const auto record = apply(rigNamed("IIC+ LEAD"), -1.2f, 0.0f);
     EXPECT_EQ(keysOf(record.props).joinIntoString(" "),
               "dbVer rigDbOn rigTrimDb pmTight pedalOrder quClassic quOc2 shimStyle slWetHp slWetLp quSubDrive "
-              "quSubTone quSubGrowl capTrim capKnee capCutDb capTaper rigTrimDb slWetLoDb cabMirrorA lrTrim "
+              "quSubTone quSubGrowl capTrim capKnee capCutDb capTaper slWetLoDb cabMirrorA lrTrim "
               "tlBalance cabCleanLows cabVoice hgVoice headroomGuard cabSumLows matchDb");
-    EXPECT_EQ(double(lastValue(record.props, "rigTrimDb")), 0.48);
+    EXPECT_EQ(double(lastValue(record.props, "rigTrimDb")), -1.2f);
     EXPECT_TRUE(lastValue(record.props, "rigDbOn").isVoid());
     EXPECT_EQ(int(lastValue(record.props, "dbVer")), 2);
     EXPECT_EQ(double(lastValue(record.props, "matchDb")), 0.0);

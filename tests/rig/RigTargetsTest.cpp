@@ -1,5 +1,6 @@
 #include "rig/RigTargets.h"
 #include "rig/BaseRig.h"
+#include "rig/FactoryRigLookup.h"
 #include "tests/rig/RigTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ TEST(RigTargets, OrdinaryRigsStartFromTheBaseRigAndSnapshotsDoNot)
     for (const auto& p : blues)
         trims += p.first == juce::Identifier("rigTrimDb") ? 1 : 0;
     EXPECT_EQ(trims, 2);
-    EXPECT_NEAR(double(lastValue(blues, "rigTrimDb")), -3.08, 1e-6);
+    EXPECT_EQ(double(lastValue(blues, "rigTrimDb")), double(factoryRigTrimDb(rigIndex("BLUES CRUNCH"))));
     EXPECT_EQ(double(lastValue(blues, "slRefDecay")), double(b.at("slDecay")));
     EXPECT_TRUE(blues.front().second.isVoid());
 }
@@ -90,10 +91,11 @@ TEST(RigTargets, ApplyStampsTheRigKeysOnChainAAndNoVersionsOnChainB)
     EXPECT_EQ(int(a.tree.state["anTrimV"]), 3);
     EXPECT_TRUE(bool(a.tree.state["harmWarmth"]));
     EXPECT_FALSE(a.tree.state.hasProperty("rigDbOn"));
-    EXPECT_EQ(double(a.tree.state["rigTrimDb"]), 0.48);
+    const double trim = double(factoryRigTrimDb(rigIndex("IIC+ LEAD")));
+    EXPECT_EQ(double(a.tree.state["rigTrimDb"]), trim);
     EXPECT_EQ(int(a.tree.state["dbVer"]), 2);
     EXPECT_EQ(double(a.tree.state["matchDb"]), 0.0);
-    EXPECT_EQ(double(b.tree.state["rigTrimDb"]), 0.48);
+    EXPECT_EQ(double(b.tree.state["rigTrimDb"]), trim);
     EXPECT_EQ(a.tree.getParameter("ampModel")->convertFrom0to1(a.tree.getParameter("ampModel")->getValue()), 3.0f);
     EXPECT_EQ(*a.tree.getRawParameterValue("outGain"), 0.0f);
 }

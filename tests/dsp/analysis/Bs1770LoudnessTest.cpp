@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -92,6 +93,32 @@ TEST(TestPhrase, PhrasesAreTheSameOnEveryCallAndStartAsTheRecipeSays)
     for (float v : bass)
         peak = std::max(peak, std::abs(v));
     EXPECT_FLOAT_EQ(peak, 0.398f) << "the bass phrase is normalised";
+}
+
+// The second phrases play their notes where and as loud as riffNotes says: the checks of quiet
+// notes through a gate rely on it.
+TEST(TestPhrase, RiffPhrasesPeakWhereTheirNotesSay)
+{
+    const auto notes = TestPhrase::riffNotes();
+    ASSERT_EQ(notes.size(), 18u);
+    for (const auto& phrase : { TestPhrase::guitarRiff(), TestPhrase::bassRiff() })
+    {
+        ASSERT_EQ(phrase.size(), size_t(TestPhrase::riffSamples));
+        for (size_t k = 0; k < notes.size(); ++k)
+        {
+            // Up to the next note, or 0.3 s.
+            const int from = notes[k].start;
+            const int to = k + 1 < notes.size() ? std::min(notes[k + 1].start, from + 14400) : from + 14400;
+            float peak = 0.0f;
+            for (int i = from; i < to; ++i)
+                peak = std::max(peak, std::abs(phrase[size_t(i)]));
+            // The riff is scaled as a whole (its hits differ in pick and strength); the single notes and
+            // the last one each to their own peak.
+            const float db = 20.0f * std::log10(peak);
+            EXPECT_LE(db, notes[k].peakDb + 0.1f) << "the note at " << from;
+            EXPECT_GE(db, notes[k].peakDb - (k < 12 ? 12.0f : 1.0f)) << "the note at " << from;
+        }
+    }
 }
 
 } // namespace
