@@ -22,6 +22,10 @@ using nam::wavenet::xl_fast::is_xl_shape;
 namespace
 {
 
+// Every shape the XL kernels are built for: channels of the two arrays and layers an array.
+const std::tuple<int, int, int> kXlSizes[] = { { 16, 8, 10 },  { 16, 8, 22 },  { 24, 12, 10 },
+                                               { 24, 12, 22 }, { 32, 16, 10 }, { 32, 16, 22 } };
+
 std::vector<int> powers(int count)
 {
     std::vector<int> d;
@@ -188,7 +192,7 @@ TEST(XlFastPath, BuiltInShapesLoadWithTheirWeightCounts)
 
 TEST(XlFastPath, MatchesTheGeneralModel)
 {
-    for (auto [c0, c1, d] : { std::tuple { 16, 8, 10 }, std::tuple { 16, 8, 22 }, std::tuple { 24, 12, 22 } })
+    for (auto [c0, c1, d] : kXlSizes)
     {
         SCOPED_TRACE(c0 * 100 + d);
         const json config = xl_config(c0, c1, d, true, true);
@@ -209,7 +213,7 @@ TEST(XlFastPath, AvxWidthsAgreeToTheBit)
 {
     if (!nam::wavenet::kernels::avx512_kernels_usable())
         GTEST_SKIP() << "this processor runs no AVX-512";
-    for (auto [c0, c1, d] : { std::tuple { 16, 8, 10 }, std::tuple { 16, 8, 22 }, std::tuple { 24, 12, 22 } })
+    for (auto [c0, c1, d] : kXlSizes)
     {
         SCOPED_TRACE(c0 * 100 + d);
         const json config = xl_config(c0, c1, d, true, false);
@@ -390,55 +394,57 @@ TEST(XlFastPath, SanitizerBuildsStopAKernelCallThatOverrunsItsBuffers)
     if (!nam::wavenet::kernels::cpu_has_avx2_fma())
         GTEST_SKIP() << "this processor runs only the portable kernels, which stay instrumented";
     using namespace nam::wavenet::xl_fast;
-    constexpr int C = 16, H = 8, W = 16, WH = 8, rows = 64, n = 32;
+    constexpr int C = 16, H = 8, n = 32, S = kFrameGroup;
     const auto array = [] {
         XlLayerArray a;
         a.in_size = 1;
         a.channels = C;
         a.head_size = H;
-        a.rechannel.assign(W, 0.1f);
+        a.rechannel.assign(C, 0.1f);
         XlLayer layer;
-        layer.conv.assign(3 * C * W, 0.01f);
-        layer.conv_bias.assign(W, 0.0f);
-        layer.input_mixin.assign(W, 0.0f);
-        layer.layer1x1.assign(C * W, 0.01f);
-        layer.layer1x1_bias.assign(W, 0.0f);
-        layer.history.assign(rows * W, 0.0f);
-        layer.history_mask = rows - 1;
+        layer.conv.assign(3 * C * C, 0.01f);
+        layer.conv_bias.assign(C, 0.0f);
+        layer.input_mixin.assign(C, 0.0f);
+        layer.layer1x1.assign(C * C, 0.01f);
+        layer.layer1x1_bias.assign(C, 0.0f);
         a.layers.push_back(layer);
-        a.head_rechannel.assign(H * W, 0.1f);
+        a.head_rechannel.assign(H * C, 0.1f);
         a.head_rechannel_bias.assign(H, 0.0f);
+        size_histories(a, n);
         return a;
     };
+    // The kernels read and write each block buffer to the end of its frame group.
     struct Case
     {
         const char* what;
-        int inputFrames, headOutRows, historyRows;
+        int inputFrames, headOutFrames;
+        bool historyShort;
         const char* report;
     };
     const Case cases[] {
-        { "input one frame short", n - 1, n, rows, "kernel range check: read" },
-        { "head output one row short", n, n - 1, rows, "kernel range check: write" },
-        { "history smaller than its ring", n, n, rows / 2, "history holds" },
+        { "input one frame short of its group", S - 1, (H - 1) * S + S, false, "kernel range check: read" },
+        { "head output one frame short", S, (H - 1) * S + S - 1, false, "kernel range check: write" },
+        { "history smaller than its rings", S, (H - 1) * S + S, true, "history holds" },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
         const auto call = [&] {
             auto a = array();
-            a.layers[0].history.resize(static_cast<std::size_t>(c.historyRows * W));
-            std::vector<float> input(static_cast<std::size_t>(c.inputFrames), 0.5f), condition(n, 0.5f);
-            std::vector<float> headAcc(n * W), layerOut(n * W);
-            std::vector<float> headOut(static_cast<std::size_t>(c.headOutRows * WH));
-            process_layer_array(a, input.data(), 1, condition.data(), headAcc.data(), layerOut.data(), headOut.data(),
+            if (c.historyShort)
+                a.layers[0].history.resize(a.layers[0].history.size() - 1);
+            std::vector<float> input(static_cast<std::size_t>(c.inputFrames), 0.5f), condition(S, 0.5f);
+            std::vector<float> headAcc(C * S), layerOut(C * S);
+            std::vector<float> headOut(static_cast<std::size_t>(c.headOutFrames));
+            process_layer_array(a, input.data(), condition.data(), headAcc.data(), layerOut.data(), headOut.data(), S,
                                 n);
         };
         EXPECT_DEATH(call(), c.report);
     }
     // Buffers of the right size pass the checks.
     auto a = array();
-    std::vector<float> input(n, 0.5f), condition(n, 0.5f), headAcc(n * W), layerOut(n * W), headOut(n * WH);
-    process_layer_array(a, input.data(), 1, condition.data(), headAcc.data(), layerOut.data(), headOut.data(), n);
+    std::vector<float> input(S, 0.5f), condition(S, 0.5f), headAcc(C * S), layerOut(C * S), headOut(H * S);
+    process_layer_array(a, input.data(), condition.data(), headAcc.data(), layerOut.data(), headOut.data(), S, n);
     EXPECT_NE(headOut[0], 0.0f);
 #endif
 }
