@@ -25,6 +25,8 @@ namespace
 // Every shape the XL kernels are built for: channels of the two arrays and layers an array.
 const std::tuple<int, int, int> kXlSizes[] = { { 16, 8, 10 },  { 16, 8, 22 },  { 24, 12, 10 },
                                                { 24, 12, 22 }, { 32, 16, 10 }, { 32, 16, 22 } };
+// One of each channel pair (a pair's kernels do not depend on the layer count) and the longest dilations.
+const std::tuple<int, int, int> kXlKernels[] = { { 16, 8, 10 }, { 16, 8, 22 }, { 24, 12, 10 }, { 32, 16, 10 } };
 
 std::vector<int> powers(int count)
 {
@@ -159,7 +161,10 @@ TEST(XlFastPath, BuiltInShapesLoadWithTheirWeightCounts)
                              { 16, 8, 10, true, true, 13810, "XlFastModelILi16ELi8ELi10E" },
                              { 16, 8, 10, false, false, 13801, "XlFastModelILi16ELi8ELi10E" },
                              { 16, 8, 22, false, true, 30026, "XlFastModelILi16ELi8ELi22E" },
-                             { 24, 12, 22, false, true, 66350, "XlFastModelILi24ELi12ELi22E" } };
+                             { 24, 12, 10, false, true, 30494, "XlFastModelILi24ELi12ELi10E" },
+                             { 24, 12, 22, false, true, 66350, "XlFastModelILi24ELi12ELi22E" },
+                             { 32, 16, 10, false, true, 53714, "XlFastModelILi32ELi16ELi10E" },
+                             { 32, 16, 22, false, true, 116882, "XlFastModelILi32ELi16ELi22E" } };
     for (const Shape& s : shapes)
     {
         SCOPED_TRACE(s.count);
@@ -192,7 +197,7 @@ TEST(XlFastPath, BuiltInShapesLoadWithTheirWeightCounts)
 
 TEST(XlFastPath, MatchesTheGeneralModel)
 {
-    for (auto [c0, c1, d] : kXlSizes)
+    for (auto [c0, c1, d] : kXlKernels)
     {
         SCOPED_TRACE(c0 * 100 + d);
         const json config = xl_config(c0, c1, d, true, true);
@@ -276,6 +281,23 @@ TEST(XlFastPath, ShapeTest)
             EXPECT_EQ(c0 * 10000 + c1 * 100 + d, 160810 + (d == 22 ? 12 : 0)) << c.name;
         }
     }
+    // The channel pairs the kernels are built for, and pairs beside them that the general path runs.
+    struct Size
+    {
+        int c0, c1, d;
+        bool passes;
+    };
+    const Size sizes[] = { { 24, 12, 10, true },  { 32, 16, 22, true },  { 24, 8, 10, false },
+                           { 20, 10, 10, false }, { 48, 24, 10, false }, { 32, 16, 16, false } };
+    for (const Size& z : sizes)
+    {
+        int c0 = 0, c1 = 0, d = 0;
+        EXPECT_EQ(is_xl_shape(xl_config(z.c0, z.c1, z.d), &c0, &c1, &d), z.passes) << z.c0 << "/" << z.c1 << "/" << z.d;
+        if (z.passes)
+        {
+            EXPECT_EQ(std::tuple(c0, c1, d), std::tuple(z.c0, z.c1, z.d));
+        }
+    }
     json typed = xl_config(16, 8, 10);
     typed["layers"][0]["kernel_size"] = "3";
     EXPECT_THROW(is_xl_shape(typed, nullptr, nullptr, nullptr), nlohmann::json::exception);
@@ -340,7 +362,7 @@ TEST(XlFastPath, TakesTheNewerKeyFormWhenItsValuesAreTheXlNetwork)
         const bool general_model = dynamic_cast<nam::wavenet::WaveNetConfig*>(chosen.get()) != nullptr;
         EXPECT_EQ(!general_model, c.xl) << c.name;
     }
-    for (const auto& [c0, c1, d] : { std::tuple { 16, 8, 10 }, std::tuple { 16, 8, 22 }, std::tuple { 24, 12, 22 } })
+    for (const auto& [c0, c1, d] : { std::tuple { 16, 8, 10 }, std::tuple { 24, 12, 10 }, std::tuple { 32, 16, 22 } })
         for (bool hb0 : { false, true })
         {
             const json config = current_form(xl_config(c0, c1, d, hb0, !hb0));
