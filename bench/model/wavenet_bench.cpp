@@ -136,8 +136,8 @@ void run(benchmark::State& state, std::unique_ptr<nam::DSP> model, long macs_per
     // The share of the AVX2 loop's peak, for the kernels held to AVX2.
     if (nam::wavenet::kernels::cpu_has_avx2_fma() && !nam::wavenet::kernels::avx512_kernels_usable()
         && g_avx2_peak_macs_per_second > 0.0 && state.counters.count("peak_share") != 0)
-        state.counters["avx2_peak_share"]
-            = state.counters["peak_share"] * g_peak_macs_per_second / g_avx2_peak_macs_per_second;
+        state.counters["avx2_peak_share"] =
+            state.counters["peak_share"] * g_peak_macs_per_second / g_avx2_peak_macs_per_second;
     state.counters["allocs_in_process"] = static_cast<double>(allocations);
 }
 
@@ -166,7 +166,10 @@ void BM_A2_C8(benchmark::State& s)
 {
     run(s, load(a2_config(8), weights(12146, 0.2f)), 12146, static_cast<int>(s.range(0)));
 }
-void BM_A2_C3(benchmark::State& s) { run(s, load(a2_config(3), weights(1871, 0.2f)), 1871, static_cast<int>(s.range(0))); }
+void BM_A2_C3(benchmark::State& s)
+{
+    run(s, load(a2_config(3), weights(1871, 0.2f)), 1871, static_cast<int>(s.range(0)));
+}
 
 } // namespace
 

@@ -49,24 +49,25 @@ struct Vec
 } // namespace
 
 // Thirty-two registers: the accumulators of a chunk and the frames of one input; the weights are
-// broadcast from memory into the multiply-adds.
+// broadcast from memory into the multiply-adds. Two vectors of frames a chunk measured fastest
+// (bench/model/wavenet_bench.cpp): each broadcast weight serves both.
 void process_layer_array_avx512(XlLayerArray& a, const float* input, const float* condition, float* head_acc,
                                 float* layer_out, float* head_out, int stride, int n)
 {
     if (n <= 0)
         return;
     if (a.channels == 16 && a.in_size == 1)
-        pass<16, 1, 8, 16, 1, 16, 8, 2>(a, input, condition, head_acc, layer_out, head_out, stride, n);
+        pass<16, 1, 8, 8, 2, 16, 8, 2>(a, input, condition, head_acc, layer_out, head_out, stride, n);
     else if (a.channels == 8 && a.in_size == 16)
         pass<8, 16, 1, 8, 2, 8, 1, 4>(a, input, condition, head_acc, layer_out, head_out, stride, n);
     else if (a.channels == 24 && a.in_size == 1)
-        pass<24, 1, 12, 24, 1, 24, 12, 2>(a, input, condition, head_acc, layer_out, head_out, stride, n);
+        pass<24, 1, 12, 12, 2, 24, 12, 2>(a, input, condition, head_acc, layer_out, head_out, stride, n);
     else if (a.channels == 12 && a.in_size == 24)
-        pass<12, 24, 1, 12, 2, 12, 1, 4>(a, input, condition, head_acc, layer_out, head_out, stride, n);
+        pass<12, 24, 1, 6, 4, 12, 1, 4>(a, input, condition, head_acc, layer_out, head_out, stride, n);
     else if (a.channels == 32 && a.in_size == 1)
-        pass<32, 1, 16, 16, 1, 16, 16, 1>(a, input, condition, head_acc, layer_out, head_out, stride, n);
+        pass<32, 1, 16, 8, 2, 16, 16, 1>(a, input, condition, head_acc, layer_out, head_out, stride, n);
     else if (a.channels == 16 && a.in_size == 32)
-        pass<16, 32, 1, 16, 1, 16, 1, 4>(a, input, condition, head_acc, layer_out, head_out, stride, n);
+        pass<16, 32, 1, 8, 2, 16, 1, 4>(a, input, condition, head_acc, layer_out, head_out, stride, n);
 }
 
 } // namespace nam::wavenet::xl_fast

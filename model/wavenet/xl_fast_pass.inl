@@ -37,18 +37,18 @@ inline void layer_group(const XlLayer& layer, XlLayer* next, float* layer_out, f
     const int at[3] = { (q - 2 * d) & m, (q - d) & m, q };
 
     T cv[F];
-    #pragma GCC unroll 32
+#pragma GCC unroll 32
     for (int f = 0; f < F; ++f)
         cv[f] = Vec::load(condition + i + f * N);
     for (int o0 = 0; o0 < C; o0 += CB)
     {
         T z[CB][F];
-        #pragma GCC unroll 32
+#pragma GCC unroll 32
         for (int o = 0; o < CB; ++o)
         {
             const T mix = Vec::set1(layer.input_mixin[static_cast<std::size_t>(o0 + o)]);
             const T bias = Vec::set1(layer.conv_bias[static_cast<std::size_t>(o0 + o)]);
-            #pragma GCC unroll 32
+#pragma GCC unroll 32
             for (int f = 0; f < F; ++f)
                 z[o][f] = Vec::fma(mix, cv[f], bias);
         }
@@ -59,24 +59,24 @@ inline void layer_group(const XlLayer& layer, XlLayer* next, float* layer_out, f
             for (int in = 0; in < C; ++in)
             {
                 T x[F];
-                #pragma GCC unroll 32
+#pragma GCC unroll 32
                 for (int f = 0; f < F; ++f)
                     x[f] = Vec::load(src + static_cast<long>(in) * hs + f * N);
-                #pragma GCC unroll 32
+#pragma GCC unroll 32
                 for (int o = 0; o < CB; ++o)
                 {
                     const T wv = Vec::set1(w[in * C + o]);
-                    #pragma GCC unroll 32
+#pragma GCC unroll 32
                     for (int f = 0; f < F; ++f)
                         z[o][f] = Vec::fma(wv, x[f], z[o][f]);
                 }
             }
         }
-        #pragma GCC unroll 32
+#pragma GCC unroll 32
         for (int o = 0; o < CB; ++o)
         {
             float* acc = head_acc + static_cast<long>(o0 + o) * stride + i;
-            #pragma GCC unroll 32
+#pragma GCC unroll 32
             for (int f = 0; f < F; ++f)
             {
                 const T a = Vec::tanh(z[o][f]);
@@ -92,31 +92,31 @@ inline void layer_group(const XlLayer& layer, XlLayer* next, float* layer_out, f
     for (int o0 = 0; o0 < C; o0 += CB)
     {
         T r[CB][F];
-        #pragma GCC unroll 32
+#pragma GCC unroll 32
         for (int o = 0; o < CB; ++o)
         {
             const T bias = Vec::set1(layer.layer1x1_bias[static_cast<std::size_t>(o0 + o)]);
-            #pragma GCC unroll 32
+#pragma GCC unroll 32
             for (int f = 0; f < F; ++f)
                 r[o][f] = Vec::add(Vec::load(X + static_cast<long>(o0 + o) * hs + q + f * N), bias);
         }
         for (int in = 0; in < C; ++in)
         {
             T a[F];
-            #pragma GCC unroll 32
+#pragma GCC unroll 32
             for (int f = 0; f < F; ++f)
                 a[f] = Vec::load(scratch + in * L + f * N);
             const float* w = layer.layer1x1.data() + in * C + o0;
-            #pragma GCC unroll 32
+#pragma GCC unroll 32
             for (int o = 0; o < CB; ++o)
             {
                 const T wv = Vec::set1(w[o]);
-                #pragma GCC unroll 32
+#pragma GCC unroll 32
                 for (int f = 0; f < F; ++f)
                     r[o][f] = Vec::fma(wv, a[f], r[o][f]);
             }
         }
-                if (next != nullptr)
+        if (next != nullptr)
         {
             float* ring = next->history.data() + kHistoryFront + static_cast<long>(o0) * next->history_stride;
             const long hn = next->history_stride;
@@ -159,25 +159,25 @@ inline void matmul_group(const float* w, int w_out, int w_in, const float* init,
                          typename Vec::T (&acc)[OB][F])
 {
     constexpr int N = Vec::N;
-    #pragma GCC unroll 32
+#pragma GCC unroll 32
     for (int o = 0; o < OB; ++o)
     {
         const typename Vec::T b = init != nullptr ? Vec::set1(init[o]) : Vec::zero();
-        #pragma GCC unroll 32
+#pragma GCC unroll 32
         for (int f = 0; f < F; ++f)
             acc[o][f] = b;
     }
     for (int in = 0; in < Cin; ++in)
     {
         typename Vec::T x[F];
-        #pragma GCC unroll 32
+#pragma GCC unroll 32
         for (int f = 0; f < F; ++f)
             x[f] = Vec::load(src + static_cast<long>(in) * stride + i + f * N);
-        #pragma GCC unroll 32
+#pragma GCC unroll 32
         for (int o = 0; o < OB; ++o)
         {
             const typename Vec::T wv = Vec::set1(w[o * w_out + in * w_in]);
-            #pragma GCC unroll 32
+#pragma GCC unroll 32
             for (int f = 0; f < F; ++f)
                 acc[o][f] = Vec::fma(wv, x[f], acc[o][f]);
         }
@@ -211,7 +211,7 @@ void pass(XlLayerArray& arr, const float* input, const float* condition, float* 
             {
                 T acc[OB][1];
                 matmul_group<Cin, OB, 1>(arr.rechannel.data() + o0, 1, C, nullptr, input, stride, i, acc);
-                #pragma GCC unroll 32
+#pragma GCC unroll 32
                 for (int o = 0; o < OB; ++o)
                     store_ring(rings + static_cast<long>(o0 + o) * first.history_stride, q, R, acc[o][0]);
             }
@@ -235,9 +235,9 @@ void pass(XlLayerArray& arr, const float* input, const float* condition, float* 
             T acc[OH][FH];
             matmul_group<C, OH, FH>(arr.head_rechannel.data() + static_cast<long>(o0) * C, C, 1,
                                     arr.head_rechannel_bias.data() + o0, head_acc, stride, i, acc);
-            #pragma GCC unroll 32
+#pragma GCC unroll 32
             for (int o = 0; o < OH; ++o)
-                #pragma GCC unroll 32
+#pragma GCC unroll 32
                 for (int f = 0; f < FH; ++f)
                     Vec::store(head_out + static_cast<long>(o0 + o) * stride + i + f * N, acc[o][f]);
         }

@@ -6,8 +6,8 @@
 
 #include "WavenetTestSupport.h"
 #include "model/model_file.h"
-#include "model/wavenet/wavenet.h"
 #include "model/wavenet/dispatch.h"
+#include "model/wavenet/wavenet.h"
 #include "model/wavenet/wavenet_config.h"
 
 using namespace wavenet_test;
