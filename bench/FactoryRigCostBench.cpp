@@ -1,10 +1,11 @@
 // What each factory rig costs to play: the whole processor (chain A with its chain B) at 48 kHz in
 // host blocks of 128 with the factory rig loaded and the default settings around it (so the
 // captures run at the oversampling the default asks of them), on a 110 Hz sine; rt_load
-// (bench/RealTimeLoad.h) is its share of one core. The last case, `summary`, gives the median
-// rig's and the heaviest rig's rt_load, their ratio and the heaviest rig's name, beside this
-// core's widest fused multiply-add peak measured at the start of the same run (fma_peak_widest_gmacs
-// in the context): the figure the capture kernels are held to.
+// (bench/RealTimeLoad.h) is its share of one core, and cpu_load the same from the processing
+// thread's own CPU time (the figure to read where other work shares the machine). The last case,
+// `summary`, gives the median rig's and the heaviest rig's loads by both measures, their ratios and
+// the heaviest rigs' names, beside this core's widest fused multiply-add peak measured at the start
+// of the same run (fma_peak_widest_gmacs in the context): the figure the capture kernels are held to.
 //
 // One rig: --benchmark_filter='rig/CHIME TOWN'.
 #include "bench/BlockBenchSupport.h"
@@ -14,8 +15,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -23,10 +26,20 @@ namespace
 constexpr int kBlock = 128;
 constexpr double kRate = 48000.0;
 
-std::map<std::string, double>& costs()
+// Each rig's rt_load and cpu_load.
+std::map<std::string, std::pair<double, double>>& costs()
 {
-    static std::map<std::string, double> measured;
+    static std::map<std::string, std::pair<double, double>> measured;
     return measured;
+}
+
+// The processing thread's own CPU time: on a machine shared with other work the wall clock also
+// counts the time the thread waited for the core.
+double threadSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
 // One second of a 110 Hz sine at 0.3 (a whole number of periods, so that it loops without a step).
@@ -66,18 +79,21 @@ void rigCost(benchmark::State& state, int index)
     };
     for (int warm = 0; warm < int(0.5 * kRate / kBlock); ++warm)
         play();
-    const auto started = std::chrono::steady_clock::now();
+    const double cpuStarted = threadSeconds();
     const virn::bench::RealTimeLoad load;
     for (auto _ : state)
     {
         play();
         benchmark::DoNotOptimize(buffer.getReadPointer(0)[kBlock - 1]);
     }
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double cpu = threadSeconds() - cpuStarted;
     load.report(state, kBlock, kRate);
     const double frames = double(state.iterations()) * kBlock;
     if (frames > 0.0)
-        costs()[rig.name] = wall / (frames / kRate);
+    {
+        state.counters["cpu_load"] = cpu / (frames / kRate);
+        costs()[rig.name] = { state.counters["rt_load"], cpu / (frames / kRate) };
+    }
 }
 
 void summary(benchmark::State& state)
@@ -86,17 +102,29 @@ void summary(benchmark::State& state)
         benchmark::DoNotOptimize(costs().size());
     if (costs().empty())
         return;
-    std::vector<std::pair<double, std::string>> sorted;
+    const auto spread = [](std::vector<std::pair<double, std::string>> sorted) {
+        std::sort(sorted.begin(), sorted.end());
+        const std::size_t n = sorted.size();
+        const double median = n % 2 == 1 ? sorted[n / 2].first : 0.5 * (sorted[n / 2 - 1].first + sorted[n / 2].first);
+        return std::tuple(median, sorted.back().first, sorted.back().second, sorted.front().second);
+    };
+    std::vector<std::pair<double, std::string>> wall, cpu;
     for (const auto& [name, cost] : costs())
-        sorted.emplace_back(cost, name);
-    std::sort(sorted.begin(), sorted.end());
-    const std::size_t n = sorted.size();
-    const double median = n % 2 == 1 ? sorted[n / 2].first : 0.5 * (sorted[n / 2 - 1].first + sorted[n / 2].first);
-    state.counters["rigs"] = double(n);
+    {
+        wall.emplace_back(cost.first, name);
+        cpu.emplace_back(cost.second, name);
+    }
+    const auto [median, heaviest, heaviestName, lightestName] = spread(wall);
+    const auto [cpuMedian, cpuHeaviest, cpuHeaviestName, cpuLightestName] = spread(cpu);
+    state.counters["rigs"] = double(wall.size());
     state.counters["median_rt_load"] = median;
-    state.counters["heaviest_rt_load"] = sorted.back().first;
-    state.counters["heaviest_over_median"] = median > 0.0 ? sorted.back().first / median : 0.0;
-    state.SetLabel("heaviest: " + sorted.back().second + ", lightest: " + sorted.front().second);
+    state.counters["heaviest_rt_load"] = heaviest;
+    state.counters["heaviest_over_median"] = median > 0.0 ? heaviest / median : 0.0;
+    state.counters["median_cpu_load"] = cpuMedian;
+    state.counters["heaviest_cpu_load"] = cpuHeaviest;
+    state.counters["cpu_heaviest_over_median"] = cpuMedian > 0.0 ? cpuHeaviest / cpuMedian : 0.0;
+    state.SetLabel("heaviest: " + heaviestName + " (cpu: " + cpuHeaviestName + "), lightest: " + lightestName
+                   + " (cpu: " + cpuLightestName + ")");
 }
 } // namespace
 

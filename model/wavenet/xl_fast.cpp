@@ -200,6 +200,12 @@ private:
         std::copy(in, in + n, condition_.begin());
         std::fill(condition_.begin() + n, condition_.begin() + frame_stride(n), 0.0f);
         std::fill(head_acc_.begin(), head_acc_.end(), 0.0f);
+        // The second array adds into the first one's head output past n as far as its own frame
+        // groups reach, which may be further than the first array's head wrote: those frames
+        // start from zero, so that nothing piles up there from block to block.
+        for (int c = 0; c < C1; ++c)
+            std::fill(head_mid_.begin() + static_cast<long>(c) * stride_ + n,
+                      head_mid_.begin() + static_cast<long>(c + 1) * stride_, 0.0f);
         const float* cond = condition_.data();
         process_layer_array(first_, cond, cond, head_acc_.data(), first_out_.data(), head_mid_.data(), stride_, n);
         process_layer_array(second_, first_out_.data(), cond, head_mid_.data(), second_out_.data(), model_out_.data(),

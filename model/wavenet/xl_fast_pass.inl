@@ -184,6 +184,22 @@ inline void matmul_group(const float* w, int w_out, int w_in, const float* init,
     }
 }
 
+template <int C, int H, int OH, int FH>
+inline void head_group(const XlLayerArray& arr, const float* head_acc, float* head_out, int stride, int i)
+{
+    for (int o0 = 0; o0 < H; o0 += OH)
+    {
+        typename Vec::T acc[OH][FH];
+        matmul_group<C, OH, FH>(arr.head_rechannel.data() + static_cast<long>(o0) * C, C, 1,
+                                arr.head_rechannel_bias.data() + o0, head_acc, stride, i, acc);
+#pragma GCC unroll 32
+        for (int o = 0; o < OH; ++o)
+#pragma GCC unroll 32
+            for (int f = 0; f < FH; ++f)
+                Vec::store(head_out + static_cast<long>(o0 + o) * stride + i + f * Vec::N, acc[o][f]);
+    }
+}
+
 // The rechannel 1x1 runs OB outputs on one vector of frames at a time, the head OH outputs on FH
 // vectors; each product at most the registers the accumulators may take.
 template <int C, int Cin, int H, int CB, int F, int OB, int OH, int FH>
@@ -224,21 +240,19 @@ void pass(XlLayerArray& arr, const float* input, const float* condition, float* 
         const bool last = l == D - 1;
         XlLayer* next = last ? nullptr : &arr.layers[static_cast<std::size_t>(l) + 1];
         const bool residual = !(last && !arr.last_layer1x1);
-        for (int i = 0; i < n; i += L)
+        // The last frames in vectors of one, so that a short block computes at most a vector's
+        // worth of frames past its end.
+        int i = 0;
+        for (; i + L <= n; i += L)
             layer_group<C, CB, F>(layer, next, layer_out, head_acc, condition, scratch, stride, i, residual);
+        for (; i < n; i += N)
+            layer_group<C, CB, 1>(layer, next, layer_out, head_acc, condition, scratch, stride, i, residual);
         layer.history_pos = (layer.history_pos + n) & layer.history_mask;
     }
 
-    for (int i = 0; i < n; i += LH)
-        for (int o0 = 0; o0 < H; o0 += OH)
-        {
-            T acc[OH][FH];
-            matmul_group<C, OH, FH>(arr.head_rechannel.data() + static_cast<long>(o0) * C, C, 1,
-                                    arr.head_rechannel_bias.data() + o0, head_acc, stride, i, acc);
-#pragma GCC unroll 32
-            for (int o = 0; o < OH; ++o)
-#pragma GCC unroll 32
-                for (int f = 0; f < FH; ++f)
-                    Vec::store(head_out + static_cast<long>(o0 + o) * stride + i + f * N, acc[o][f]);
-        }
+    int i = 0;
+    for (; i + LH <= n; i += LH)
+        head_group<C, H, OH, FH>(arr, head_acc, head_out, stride, i);
+    for (; i < n; i += N)
+        head_group<C, H, OH, 1>(arr, head_acc, head_out, stride, i);
 }

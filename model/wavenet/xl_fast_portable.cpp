@@ -173,12 +173,22 @@ void declare_ranges(XlLayerArray& a, const float* input, const float* condition,
         owned(layer.input_mixin, C, "input mixin");
         owned(layer.layer1x1, C * C, "layer 1x1");
         owned(layer.layer1x1_bias, C, "layer 1x1 bias");
-        // Each channel's ring, its slack and its mirror; the call writes into all of them.
+        // The frames this call writes into each channel's ring (to the end of the last frame
+        // group); the mirror and the slack around the ring, and the earlier frames it reads, lie
+        // in the same allocation, which the size checks cover.
         const std::size_t rows = static_cast<std::size_t>(layer.history_mask) + 1;
         const std::size_t hs = static_cast<std::size_t>(layer.history_stride);
         kr::holds(hs, kHistoryFront + rows + kHistoryTail, "history stride");
         kr::holds(layer.history.size(), C * hs, "history");
-        kr::writes(layer.history.data(), C * hs * F);
+        const std::size_t at = static_cast<std::size_t>(layer.history_pos) & (rows - 1);
+        const std::size_t written = std::min(frames, rows);
+        const std::size_t before_wrap = std::min(written, rows - at);
+        for (std::size_t c = 0; c < C; ++c)
+        {
+            float* ring = layer.history.data() + c * hs + kHistoryFront;
+            kr::writes(ring + at, before_wrap * F);
+            kr::writes(ring, (written - before_wrap) * F);
+        }
     }
     owned(a.head_rechannel, H * C, "head rechannel");
     owned(a.head_rechannel_bias, H, "head rechannel bias");

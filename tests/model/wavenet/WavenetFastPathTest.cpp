@@ -134,7 +134,7 @@ void expect_block_size_independent(const json& config, const std::vector<float>&
 {
     const auto in = test_signal(6000, 23);
     std::vector<float> first;
-    for (int block : { 1, 16, 64, 4096 })
+    for (int block : { 1, 16, 37, 64, 4096 })
     {
         auto model = build(config, weights);
         model->reset_and_warm_up(48000.0, block);
