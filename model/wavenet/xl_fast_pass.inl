@@ -46,8 +46,8 @@ inline void layer_group(const XlLayer& layer, XlLayer* next, float* layer_out, f
 #pragma GCC unroll 32
         for (int o = 0; o < CB; ++o)
         {
-            const T mix = Vec::set1(layer.input_mixin[static_cast<std::size_t>(o0 + o)]);
-            const T bias = Vec::set1(layer.conv_bias[static_cast<std::size_t>(o0 + o)]);
+            const T mix = Vec::set1(layer.input_mixin.data()[o0 + o]);
+            const T bias = Vec::set1(layer.conv_bias.data()[o0 + o]);
 #pragma GCC unroll 32
             for (int f = 0; f < F; ++f)
                 z[o][f] = Vec::fma(mix, cv[f], bias);
@@ -95,7 +95,7 @@ inline void layer_group(const XlLayer& layer, XlLayer* next, float* layer_out, f
 #pragma GCC unroll 32
         for (int o = 0; o < CB; ++o)
         {
-            const T bias = Vec::set1(layer.layer1x1_bias[static_cast<std::size_t>(o0 + o)]);
+            const T bias = Vec::set1(layer.layer1x1_bias.data()[o0 + o]);
 #pragma GCC unroll 32
             for (int f = 0; f < F; ++f)
                 r[o][f] = Vec::add(Vec::load(X + static_cast<long>(o0 + o) * hs + q + f * N), bias);
