@@ -27,24 +27,25 @@ struct Vec
 } // namespace
 
 // Sixteen registers: the accumulators of a chunk, the frames of one input and a broadcast weight.
-// The chunk sizes are the fastest measured (bench/model/wavenet_bench.cpp).
+// The chunk sizes are the fastest measured (bench/model/wavenet_bench.cpp): twelve accumulators,
+// so that the multiply-adds in flight cover their latency.
 void process_layer_array_avx2(XlLayerArray& a, const float* input, const float* condition, float* head_acc,
                               float* layer_out, float* head_out, int stride, int n)
 {
     if (n <= 0)
         return;
     if (a.channels == 16 && a.in_size == 1)
-        pass<16, 1, 8, 4, 2, 8, 8, 1>(a, input, condition, head_acc, layer_out, head_out, stride, n);
+        pass<16, 1, 8, 4, 3, 8, 8, 1>(a, input, condition, head_acc, layer_out, head_out, stride, n);
     else if (a.channels == 8 && a.in_size == 16)
-        pass<8, 16, 1, 4, 2, 8, 1, 4>(a, input, condition, head_acc, layer_out, head_out, stride, n);
+        pass<8, 16, 1, 4, 3, 8, 1, 4>(a, input, condition, head_acc, layer_out, head_out, stride, n);
     else if (a.channels == 24 && a.in_size == 1)
         pass<24, 1, 12, 6, 2, 8, 6, 2>(a, input, condition, head_acc, layer_out, head_out, stride, n);
     else if (a.channels == 12 && a.in_size == 24)
         pass<12, 24, 1, 6, 2, 12, 1, 4>(a, input, condition, head_acc, layer_out, head_out, stride, n);
     else if (a.channels == 32 && a.in_size == 1)
-        pass<32, 1, 16, 4, 2, 8, 8, 1>(a, input, condition, head_acc, layer_out, head_out, stride, n);
+        pass<32, 1, 16, 4, 3, 8, 8, 1>(a, input, condition, head_acc, layer_out, head_out, stride, n);
     else if (a.channels == 16 && a.in_size == 32)
-        pass<16, 32, 1, 4, 2, 8, 1, 4>(a, input, condition, head_acc, layer_out, head_out, stride, n);
+        pass<16, 32, 1, 4, 3, 8, 1, 4>(a, input, condition, head_acc, layer_out, head_out, stride, n);
 }
 
 } // namespace nam::wavenet::xl_fast

@@ -210,7 +210,7 @@ void pass(XlLayerArray& arr, const float* input, const float* condition, float* 
     constexpr int N = Vec::N;
     constexpr int L = N * F;
     constexpr int LH = N * FH;
-    static_assert(kFrameGroup % L == 0 && kFrameGroup % LH == 0, "groups must tile the frame stride");
+    static_assert(L <= kFrameGroup && LH <= kFrameGroup, "a group must fit in the buffers' padding");
     static_assert(C % OB == 0, "rechannel chunks must divide the channels");
     static_assert(H % OH == 0, "head chunks must divide the head");
     const int D = static_cast<int>(arr.layers.size());
