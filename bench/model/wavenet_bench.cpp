@@ -1,7 +1,8 @@
 // WaveNet family throughput: rt_load at 48 kHz, ns_per_sample and peak_share, the multiply-adds per
 // second achieved as a share of this core's fused multiply-add peak at its widest vectors (measured
 // in the same run; see bench/RealTimeLoad.h); the cases held to the AVX2 kernels also give
-// avx2_peak_share, their share of the AVX2 loop's peak of the same run.
+// avx2_peak_share, their share of the AVX2 loop's peak of the same run. cpu_peak_share (and
+// avx2_cpu_peak_share) count the thread's own CPU time instead of the wall clock's.
 
 // The allocation counter below replaces the global operator new with malloc and free.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <random>
@@ -51,6 +53,13 @@ void BM_FmaPeak(benchmark::State& state)
     }
     const double macs = 12.0 * 8.0 * static_cast<double>(kIterations);
     state.counters["macs_per_s"] = benchmark::Counter(macs, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+double thread_seconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 std::vector<float> weights(std::size_t n, float scale)
@@ -122,6 +131,7 @@ void run(benchmark::State& state, std::unique_ptr<nam::DSP> model, long macs_per
     float* op = out.data();
     model->process(&ip, &op, block);
     const long before = g_allocations.load();
+    const double cpu_started = thread_seconds();
     const virn::bench::RealTimeLoad load;
     for (auto _ : state)
     {
@@ -129,15 +139,25 @@ void run(benchmark::State& state, std::unique_ptr<nam::DSP> model, long macs_per
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
+    const double cpu = thread_seconds() - cpu_started;
     const long allocations = g_allocations.load() - before; // before the counters allocate
     load.report(state, block, 48000.0, static_cast<double>(macs_per_sample), g_peak_macs_per_second);
     if (state.counters.count("rt_load") != 0)
         state.counters["ns_per_sample"] = state.counters["rt_load"] * 1e9 / 48000.0;
-    // The share of the AVX2 loop's peak, for the kernels held to AVX2.
+    // The same share from the thread's own CPU time, for a machine shared with other work (the FMA
+    // peak is the best of many short runs, which the sharing leaves untouched).
+    const double frames = static_cast<double>(state.iterations()) * block;
+    if (cpu > 0.0 && frames > 0.0 && g_peak_macs_per_second > 0.0)
+        state.counters["cpu_peak_share"] = static_cast<double>(macs_per_sample) * frames / cpu / g_peak_macs_per_second;
+    // The shares of the AVX2 loop's peak, for the kernels held to AVX2.
     if (nam::wavenet::kernels::cpu_has_avx2_fma() && !nam::wavenet::kernels::avx512_kernels_usable()
         && g_avx2_peak_macs_per_second > 0.0 && state.counters.count("peak_share") != 0)
-        state.counters["avx2_peak_share"] =
-            state.counters["peak_share"] * g_peak_macs_per_second / g_avx2_peak_macs_per_second;
+    {
+        const double to_avx2 = g_peak_macs_per_second / g_avx2_peak_macs_per_second;
+        state.counters["avx2_peak_share"] = state.counters["peak_share"] * to_avx2;
+        if (state.counters.count("cpu_peak_share") != 0)
+            state.counters["avx2_cpu_peak_share"] = state.counters["cpu_peak_share"] * to_avx2;
+    }
     state.counters["allocs_in_process"] = static_cast<double>(allocations);
 }
 
