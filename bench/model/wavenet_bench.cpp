@@ -1,6 +1,8 @@
-// WaveNet family throughput: rt_load at 48 kHz and peak_share, the multiply-adds per second
-// achieved as a share of this core's fused multiply-add peak at its widest vectors (measured in the same run; see
-// bench/RealTimeLoad.h).
+// WaveNet family throughput: rt_load at 48 kHz, ns_per_sample and peak_share, the multiply-adds per
+// second achieved as a share of this core's fused multiply-add peak at its widest vectors (measured
+// in the same run; see bench/RealTimeLoad.h); the cases held to the AVX2 kernels also give
+// avx2_peak_share, their share of the AVX2 loop's peak of the same run. cpu_peak_share (and
+// avx2_cpu_peak_share) count the thread's own CPU time instead of the wall clock's.
 
 // The allocation counter below replaces the global operator new with malloc and free.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -13,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <random>
@@ -32,6 +35,7 @@ using nlohmann::json;
 
 std::atomic<long> g_allocations { 0 };
 double g_peak_macs_per_second = 0.0;
+double g_avx2_peak_macs_per_second = 0.0;
 
 void BM_FmaPeak(benchmark::State& state)
 {
@@ -49,6 +53,13 @@ void BM_FmaPeak(benchmark::State& state)
     }
     const double macs = 12.0 * 8.0 * static_cast<double>(kIterations);
     state.counters["macs_per_s"] = benchmark::Counter(macs, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+double thread_seconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 std::vector<float> weights(std::size_t n, float scale)
@@ -108,9 +119,8 @@ std::unique_ptr<nam::DSP> load(const json& config, const std::vector<float>& w)
     return nam::model_from_json(root, 0);
 }
 
-void run(benchmark::State& state, std::unique_ptr<nam::DSP> model, long macs_per_sample)
+void run(benchmark::State& state, std::unique_ptr<nam::DSP> model, long macs_per_sample, int block)
 {
-    const int block = static_cast<int>(state.range(0));
     model->reset_and_warm_up(48000.0, block);
     std::vector<float> in(static_cast<std::size_t>(block)), out(static_cast<std::size_t>(block));
     std::mt19937 rng(1);
@@ -121,6 +131,7 @@ void run(benchmark::State& state, std::unique_ptr<nam::DSP> model, long macs_per
     float* op = out.data();
     model->process(&ip, &op, block);
     const long before = g_allocations.load();
+    const double cpu_started = thread_seconds();
     const virn::bench::RealTimeLoad load;
     for (auto _ : state)
     {
@@ -128,45 +139,57 @@ void run(benchmark::State& state, std::unique_ptr<nam::DSP> model, long macs_per
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
+    const double cpu = thread_seconds() - cpu_started;
     const long allocations = g_allocations.load() - before; // before the counters allocate
     load.report(state, block, 48000.0, static_cast<double>(macs_per_sample), g_peak_macs_per_second);
+    if (state.counters.count("rt_load") != 0)
+        state.counters["ns_per_sample"] = state.counters["rt_load"] * 1e9 / 48000.0;
+    // The same share from the thread's own CPU time, for a machine shared with other work (the FMA
+    // peak is the best of many short runs, which the sharing leaves untouched).
+    const double frames = static_cast<double>(state.iterations()) * block;
+    if (cpu > 0.0 && frames > 0.0 && g_peak_macs_per_second > 0.0)
+        state.counters["cpu_peak_share"] = static_cast<double>(macs_per_sample) * frames / cpu / g_peak_macs_per_second;
+    // The shares of the AVX2 loop's peak, for the kernels held to AVX2.
+    if (nam::wavenet::kernels::cpu_has_avx2_fma() && !nam::wavenet::kernels::avx512_kernels_usable()
+        && g_avx2_peak_macs_per_second > 0.0 && state.counters.count("peak_share") != 0)
+    {
+        const double to_avx2 = g_peak_macs_per_second / g_avx2_peak_macs_per_second;
+        state.counters["avx2_peak_share"] = state.counters["peak_share"] * to_avx2;
+        if (state.counters.count("cpu_peak_share") != 0)
+            state.counters["avx2_cpu_peak_share"] = state.counters["cpu_peak_share"] * to_avx2;
+    }
     state.counters["allocs_in_process"] = static_cast<double>(allocations);
 }
 
 // Multiply-adds per sample: every weight is used once per sample (biases counted too, a small excess).
-void BM_XL_16_8_10(benchmark::State& s)
+// Arguments: channels of the first array (the second has half), layers an array, block size.
+void xl(benchmark::State& s, bool avx2)
 {
-    const long n = xl_weights(16, 8, 10);
-    run(s, load(xl_config(16, 8, 10), weights(static_cast<std::size_t>(n), 0.15f)), n);
-}
-void BM_XL_24_12_22(benchmark::State& s)
-{
-    const long n = xl_weights(24, 12, 22);
-    run(s, load(xl_config(24, 12, 22), weights(static_cast<std::size_t>(n), 0.1f)), n);
-}
-// The same model on the AVX2 kernels, to show what the AVX-512 ones gain where the core has them.
-void BM_XL_16_8_10_Avx2(benchmark::State& s)
-{
-    const long n = xl_weights(16, 8, 10);
-    nam::wavenet::kernels::hold_back_avx512_kernels(true);
-    run(s, load(xl_config(16, 8, 10), weights(static_cast<std::size_t>(n), 0.15f)), n);
+    const int c0 = static_cast<int>(s.range(0));
+    const int d = static_cast<int>(s.range(1));
+    const long n = xl_weights(c0, c0 / 2, d);
+    // The AVX2 kernels where the core has AVX-512 ones, to show what the wider ones gain.
+    nam::wavenet::kernels::hold_back_avx512_kernels(avx2);
+    run(s, load(xl_config(c0, c0 / 2, d), weights(static_cast<std::size_t>(n), c0 == 16 ? 0.15f : 0.1f)), n,
+        static_cast<int>(s.range(2)));
     nam::wavenet::kernels::hold_back_avx512_kernels(false);
 }
-void BM_XL_24_12_22_Avx2(benchmark::State& s)
-{
-    const long n = xl_weights(24, 12, 22);
-    nam::wavenet::kernels::hold_back_avx512_kernels(true);
-    run(s, load(xl_config(24, 12, 22), weights(static_cast<std::size_t>(n), 0.1f)), n);
-    nam::wavenet::kernels::hold_back_avx512_kernels(false);
-}
+void BM_XL(benchmark::State& s) { xl(s, false); }
+void BM_XL_Avx2(benchmark::State& s) { xl(s, true); }
 void BM_General_16_8_10(benchmark::State& s)
 {
     const long n = xl_weights(16, 8, 10);
     auto cfg = nam::wavenet::parse_wavenet_config(xl_config(16, 8, 10), 48000.0);
-    run(s, cfg.create(weights(static_cast<std::size_t>(n), 0.15f), 48000.0), n);
+    run(s, cfg.create(weights(static_cast<std::size_t>(n), 0.15f), 48000.0), n, static_cast<int>(s.range(0)));
 }
-void BM_A2_C8(benchmark::State& s) { run(s, load(a2_config(8), weights(12146, 0.2f)), 12146); }
-void BM_A2_C3(benchmark::State& s) { run(s, load(a2_config(3), weights(1871, 0.2f)), 1871); }
+void BM_A2_C8(benchmark::State& s)
+{
+    run(s, load(a2_config(8), weights(12146, 0.2f)), 12146, static_cast<int>(s.range(0)));
+}
+void BM_A2_C3(benchmark::State& s)
+{
+    run(s, load(a2_config(3), weights(1871, 0.2f)), 1871, static_cast<int>(s.range(0)));
+}
 
 } // namespace
 
@@ -182,12 +205,28 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 BENCHMARK(BM_FmaPeak);
-BENCHMARK(BM_XL_16_8_10)->Arg(32)->Arg(64)->Arg(128)->Arg(512);
-BENCHMARK(BM_XL_24_12_22)->Arg(32)->Arg(64)->Arg(128)->Arg(512);
-BENCHMARK(BM_XL_16_8_10_Avx2)->Arg(64)->Arg(128);
-BENCHMARK(BM_XL_24_12_22_Avx2)->Arg(64)->Arg(128);
+// Every XL shape at the host block of 128, the two shipped ones at other blocks as well.
+void xl_cases(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({ "c", "layers", "block" });
+    for (int c0 : { 16, 24, 32 })
+        for (int d : { 10, 22 })
+            b->Args({ c0, d, 128 });
+    for (int block : { 32, 64, 512 })
+    {
+        b->Args({ 16, 10, block });
+        b->Args({ 24, 10, block });
+    }
+}
+BENCHMARK(BM_XL)->Apply(xl_cases);
+BENCHMARK(BM_XL_Avx2)->Apply(xl_cases);
 BENCHMARK(BM_General_16_8_10)->Arg(32)->Arg(64)->Arg(128)->Arg(512);
 BENCHMARK(BM_A2_C8)->Arg(32)->Arg(64)->Arg(128)->Arg(512);
 BENCHMARK(BM_A2_C3)->Arg(32)->Arg(64)->Arg(128)->Arg(512);
 
-int main(int argc, char** argv) { return virn::bench::runBenchmarksWithFmaPeak(argc, argv, g_peak_macs_per_second); }
+int main(int argc, char** argv)
+{
+    g_avx2_peak_macs_per_second = virn::bench::measureFmaPeak(false);
+    benchmark::AddCustomContext("fma_peak_avx2_gmacs", std::to_string(g_avx2_peak_macs_per_second * 1e-9));
+    return virn::bench::runBenchmarksWithFmaPeak(argc, argv, g_peak_macs_per_second);
+}

@@ -20,6 +20,13 @@ using json = nlohmann::json;
 // the memory the history rings of a malformed file can take.
 constexpr int kMaxDilation = 1 << 15;
 
+// The channel counts of the two arrays and the layers of each that the kernels are built for.
+bool is_xl_size(int c0, int c1, int d)
+{
+    const bool channels = (c0 == 16 && c1 == 8) || (c0 == 24 && c1 == 12) || (c0 == 32 && c1 == 16);
+    return channels && (d == 10 || d == 22);
+}
+
 bool only_keys(const json& object, std::initializer_list<const char*> allowed)
 {
     for (auto it = object.begin(); it != object.end(); ++it)
@@ -59,56 +66,55 @@ public:
 
 void size_array(XlLayerArray& a, int in_size, int channels, int head_size, const std::vector<int>& dilations)
 {
-    const int w = lane_width(channels);
+    const std::size_t C = static_cast<std::size_t>(channels);
     a.in_size = in_size;
     a.channels = channels;
     a.head_size = head_size;
-    a.rechannel.assign(static_cast<std::size_t>(in_size) * w, 0.0f);
+    a.rechannel.assign(static_cast<std::size_t>(in_size) * C, 0.0f);
     a.layers.resize(dilations.size());
     for (std::size_t l = 0; l < dilations.size(); ++l)
     {
         XlLayer& layer = a.layers[l];
         layer.dilation = dilations[l];
-        layer.conv.assign(3 * static_cast<std::size_t>(channels) * w, 0.0f);
-        layer.conv_bias.assign(static_cast<std::size_t>(w), 0.0f);
-        layer.input_mixin.assign(static_cast<std::size_t>(w), 0.0f);
-        layer.layer1x1.assign(static_cast<std::size_t>(channels) * w, 0.0f);
-        layer.layer1x1_bias.assign(static_cast<std::size_t>(w), 0.0f);
+        layer.conv.assign(3 * C * C, 0.0f);
+        layer.conv_bias.assign(C, 0.0f);
+        layer.input_mixin.assign(C, 0.0f);
+        layer.layer1x1.assign(C * C, 0.0f);
+        layer.layer1x1_bias.assign(C, 0.0f);
     }
-    a.head_rechannel.assign(static_cast<std::size_t>(head_size) * w, 0.0f);
+    a.head_rechannel.assign(static_cast<std::size_t>(head_size) * C, 0.0f);
     a.head_rechannel_bias.assign(static_cast<std::size_t>(head_size), 0.0f);
     a.last_layer1x1 = true;
 }
 
 void fill_array(XlLayerArray& a, const float*& it, bool head_bias)
 {
-    const int c = a.channels;
-    const int w = lane_width(c);
-    for (int out = 0; out < c; ++out)
-        for (int in = 0; in < a.in_size; ++in)
-            a.rechannel[static_cast<std::size_t>(in) * w + out] = *it++;
+    const std::size_t C = static_cast<std::size_t>(a.channels);
+    for (std::size_t out = 0; out < C; ++out)
+        for (std::size_t in = 0; in < static_cast<std::size_t>(a.in_size); ++in)
+            a.rechannel[in * C + out] = *it++;
     for (auto& layer : a.layers)
     {
-        for (int out = 0; out < c; ++out)
-            for (int in = 0; in < c; ++in)
-                for (int tap = 0; tap < 3; ++tap)
-                    layer.conv[static_cast<std::size_t>(tap) * c * w + static_cast<std::size_t>(in) * w + out] = *it++;
-        for (int out = 0; out < c; ++out)
-            layer.conv_bias[static_cast<std::size_t>(out)] = *it++;
-        for (int out = 0; out < c; ++out)
-            layer.input_mixin[static_cast<std::size_t>(out)] = *it++;
-        for (int out = 0; out < c; ++out)
-            for (int in = 0; in < c; ++in)
-                layer.layer1x1[static_cast<std::size_t>(in) * w + out] = *it++;
-        for (int out = 0; out < c; ++out)
-            layer.layer1x1_bias[static_cast<std::size_t>(out)] = *it++;
+        for (std::size_t out = 0; out < C; ++out)
+            for (std::size_t in = 0; in < C; ++in)
+                for (std::size_t tap = 0; tap < 3; ++tap)
+                    layer.conv[tap * C * C + in * C + out] = *it++;
+        for (std::size_t out = 0; out < C; ++out)
+            layer.conv_bias[out] = *it++;
+        for (std::size_t out = 0; out < C; ++out)
+            layer.input_mixin[out] = *it++;
+        for (std::size_t out = 0; out < C; ++out)
+            for (std::size_t in = 0; in < C; ++in)
+                layer.layer1x1[in * C + out] = *it++;
+        for (std::size_t out = 0; out < C; ++out)
+            layer.layer1x1_bias[out] = *it++;
     }
-    for (int out = 0; out < a.head_size; ++out)
-        for (int in = 0; in < c; ++in)
-            a.head_rechannel[static_cast<std::size_t>(out) * w + in] = *it++;
+    for (std::size_t out = 0; out < static_cast<std::size_t>(a.head_size); ++out)
+        for (std::size_t in = 0; in < C; ++in)
+            a.head_rechannel[out * C + in] = *it++;
     if (head_bias)
-        for (int out = 0; out < a.head_size; ++out)
-            a.head_rechannel_bias[static_cast<std::size_t>(out)] = *it++;
+        for (std::size_t out = 0; out < static_cast<std::size_t>(a.head_size); ++out)
+            a.head_rechannel_bias[out] = *it++;
 }
 
 // Fills v with count zeros. A vector far larger than that is replaced, so that its memory goes
@@ -120,20 +126,6 @@ template <typename Vector> void zero_fill(Vector& v, std::size_t count)
         Vector(count, 0.0f, v.get_allocator()).swap(v);
     else
         v.assign(count, 0.0f);
-}
-
-void size_histories(XlLayerArray& a, int n)
-{
-    const int w = lane_width(a.channels);
-    for (auto& layer : a.layers)
-    {
-        long rows = 1;
-        while (rows <= static_cast<long>(n) + 2L * layer.dilation)
-            rows *= 2;
-        zero_fill(layer.history, static_cast<std::size_t>(rows * w));
-        layer.history_mask = static_cast<int>(rows - 1);
-        layer.history_pos = 0;
-    }
 }
 
 template <int C0, int C1, int D> class XlFastModel : public DSP
@@ -175,12 +167,14 @@ public:
         second_.last_layer1x1 = false;
         size_histories(first_, n);
         size_histories(second_, n);
-        const std::size_t rows = static_cast<std::size_t>(n);
-        zero_fill(first_out_, rows * C0);
-        zero_fill(head_acc_, rows * C0);
-        zero_fill(head_mid_, rows * lane_width(C1));
-        zero_fill(second_out_, rows * lane_width(C1));
-        zero_fill(model_out_, rows * 8);
+        stride_ = frame_stride(n);
+        const std::size_t S = static_cast<std::size_t>(stride_);
+        zero_fill(condition_, S);
+        zero_fill(first_out_, S * C0);
+        zero_fill(head_acc_, S * C0);
+        zero_fill(head_mid_, S * C1);
+        zero_fill(second_out_, S * C1);
+        zero_fill(model_out_, S);
     }
 
     // Audio thread. A block longer than the prepared size runs in pieces of that size.
@@ -201,19 +195,31 @@ public:
 private:
     void run_pass(const float* in, float* out, int n)
     {
-        std::fill(head_acc_.begin(), head_acc_.begin() + static_cast<long>(n) * C0, 0.0f);
-        // The input may be the output array: the head is read back only after both passes.
-        process_layer_array(first_, in, 1, in, head_acc_.data(), first_out_.data(), head_mid_.data(), n);
-        process_layer_array(second_, first_out_.data(), C0, in, head_mid_.data(), second_out_.data(), model_out_.data(),
-                            n);
+        // The kernels read the input to the end of a frame group: a copy padded with zeros. The input
+        // may be the output array; it is read only here.
+        std::copy(in, in + n, condition_.begin());
+        std::fill(condition_.begin() + n, condition_.begin() + frame_stride(n), 0.0f);
+        std::fill(head_acc_.begin(), head_acc_.end(), 0.0f);
+        // The second array adds into the first one's head output past n as far as its own frame
+        // groups reach, which may be further than the first array's head wrote: those frames
+        // start from zero, so that nothing piles up there from block to block.
+        for (int c = 0; c < C1; ++c)
+            std::fill(head_mid_.begin() + static_cast<long>(c) * stride_ + n,
+                      head_mid_.begin() + static_cast<long>(c + 1) * stride_, 0.0f);
+        const float* cond = condition_.data();
+        process_layer_array(first_, cond, cond, head_acc_.data(), first_out_.data(), head_mid_.data(), stride_, n);
+        process_layer_array(second_, first_out_.data(), cond, head_mid_.data(), second_out_.data(), model_out_.data(),
+                            stride_, n);
         for (int i = 0; i < n; ++i)
-            out[i] = head_scale_ * model_out_[static_cast<std::size_t>(i) * 8];
+            out[i] = head_scale_ * model_out_[static_cast<std::size_t>(i)];
     }
 
     XlLayerArray first_;
     XlLayerArray second_;
     float head_scale_ = 1.0f;
     int block_size_ = 0;
+    int stride_ = 0;
+    FloatVector condition_;
     FloatVector first_out_;
     FloatVector head_acc_;
     FloatVector head_mid_;
@@ -225,12 +231,19 @@ private:
 std::unique_ptr<DSP> XlFastConfig::create(std::vector<float> weights, double expected_sample_rate)
 {
     std::unique_ptr<DSP> model;
-    if (channels0 == 24 && channels1 == 12 && num_layers == 22)
-        model = std::make_unique<XlFastModel<24, 12, 22>>(*this, weights, expected_sample_rate);
-    else if (channels0 == 16 && channels1 == 8 && num_layers == 22)
-        model = std::make_unique<XlFastModel<16, 8, 22>>(*this, weights, expected_sample_rate);
-    else if (channels0 == 16 && channels1 == 8 && num_layers == 10)
+    const auto is = [this](int c0, int c1, int d) { return channels0 == c0 && channels1 == c1 && num_layers == d; };
+    if (is(16, 8, 10))
         model = std::make_unique<XlFastModel<16, 8, 10>>(*this, weights, expected_sample_rate);
+    else if (is(16, 8, 22))
+        model = std::make_unique<XlFastModel<16, 8, 22>>(*this, weights, expected_sample_rate);
+    else if (is(24, 12, 10))
+        model = std::make_unique<XlFastModel<24, 12, 10>>(*this, weights, expected_sample_rate);
+    else if (is(24, 12, 22))
+        model = std::make_unique<XlFastModel<24, 12, 22>>(*this, weights, expected_sample_rate);
+    else if (is(32, 16, 10))
+        model = std::make_unique<XlFastModel<32, 16, 10>>(*this, weights, expected_sample_rate);
+    else if (is(32, 16, 22))
+        model = std::make_unique<XlFastModel<32, 16, 22>>(*this, weights, expected_sample_rate);
     else
         throw std::runtime_error("xl_fast: unsupported shape");
     std::vector<float>().swap(weights);
@@ -283,7 +296,7 @@ bool is_xl_shape(const json& config, int* channels0, int* channels1, int* num_la
     const int d = static_cast<int>(layers[0]["dilations"].size());
     if (static_cast<int>(layers[1]["dilations"].size()) != d)
         return false;
-    const bool shape = (c0 == 24 && c1 == 12 && d == 22) || (c0 == 16 && c1 == 8 && (d == 22 || d == 10));
+    const bool shape = is_xl_size(c0, c1, d);
     if (!shape)
         return false;
     if (channels0 != nullptr)
@@ -354,7 +367,7 @@ std::unique_ptr<ModelConfig> create_xl_fast_config(const WaveNetConfig& network)
     const int c0 = a0.channels;
     const int c1 = a1.channels;
     const int d = a0.num_layers();
-    const bool shape = (c0 == 24 && c1 == 12 && d == 22) || (c0 == 16 && c1 == 8 && (d == 22 || d == 10));
+    const bool shape = is_xl_size(c0, c1, d);
     if (!shape || a1.num_layers() != d || !is_xl_array(a0, 1, c0, c1) || !is_xl_array(a1, c0, c1, 1))
         return nullptr;
     check_dilations(a0.dilations, 0);

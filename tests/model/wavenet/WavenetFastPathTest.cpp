@@ -22,6 +22,12 @@ using nam::wavenet::xl_fast::is_xl_shape;
 namespace
 {
 
+// Every shape the XL kernels are built for: channels of the two arrays and layers an array.
+const std::tuple<int, int, int> kXlSizes[] = { { 16, 8, 10 },  { 16, 8, 22 },  { 24, 12, 10 },
+                                               { 24, 12, 22 }, { 32, 16, 10 }, { 32, 16, 22 } };
+// One of each channel pair (a pair's kernels do not depend on the layer count) and the longest dilations.
+const std::tuple<int, int, int> kXlKernels[] = { { 16, 8, 10 }, { 16, 8, 22 }, { 24, 12, 10 }, { 32, 16, 10 } };
+
 std::vector<int> powers(int count)
 {
     std::vector<int> d;
@@ -128,7 +134,7 @@ void expect_block_size_independent(const json& config, const std::vector<float>&
 {
     const auto in = test_signal(6000, 23);
     std::vector<float> first;
-    for (int block : { 1, 16, 64, 4096 })
+    for (int block : { 1, 16, 37, 64, 4096 })
     {
         auto model = build(config, weights);
         model->reset_and_warm_up(48000.0, block);
@@ -155,7 +161,10 @@ TEST(XlFastPath, BuiltInShapesLoadWithTheirWeightCounts)
                              { 16, 8, 10, true, true, 13810, "XlFastModelILi16ELi8ELi10E" },
                              { 16, 8, 10, false, false, 13801, "XlFastModelILi16ELi8ELi10E" },
                              { 16, 8, 22, false, true, 30026, "XlFastModelILi16ELi8ELi22E" },
-                             { 24, 12, 22, false, true, 66350, "XlFastModelILi24ELi12ELi22E" } };
+                             { 24, 12, 10, false, true, 30494, "XlFastModelILi24ELi12ELi10E" },
+                             { 24, 12, 22, false, true, 66350, "XlFastModelILi24ELi12ELi22E" },
+                             { 32, 16, 10, false, true, 53714, "XlFastModelILi32ELi16ELi10E" },
+                             { 32, 16, 22, false, true, 116882, "XlFastModelILi32ELi16ELi22E" } };
     for (const Shape& s : shapes)
     {
         SCOPED_TRACE(s.count);
@@ -188,7 +197,7 @@ TEST(XlFastPath, BuiltInShapesLoadWithTheirWeightCounts)
 
 TEST(XlFastPath, MatchesTheGeneralModel)
 {
-    for (auto [c0, c1, d] : { std::tuple { 16, 8, 10 }, std::tuple { 16, 8, 22 }, std::tuple { 24, 12, 22 } })
+    for (auto [c0, c1, d] : kXlKernels)
     {
         SCOPED_TRACE(c0 * 100 + d);
         const json config = xl_config(c0, c1, d, true, true);
@@ -209,7 +218,7 @@ TEST(XlFastPath, AvxWidthsAgreeToTheBit)
 {
     if (!nam::wavenet::kernels::avx512_kernels_usable())
         GTEST_SKIP() << "this processor runs no AVX-512";
-    for (auto [c0, c1, d] : { std::tuple { 16, 8, 10 }, std::tuple { 16, 8, 22 }, std::tuple { 24, 12, 22 } })
+    for (auto [c0, c1, d] : kXlSizes)
     {
         SCOPED_TRACE(c0 * 100 + d);
         const json config = xl_config(c0, c1, d, true, false);
@@ -270,6 +279,23 @@ TEST(XlFastPath, ShapeTest)
         if (c.passes)
         {
             EXPECT_EQ(c0 * 10000 + c1 * 100 + d, 160810 + (d == 22 ? 12 : 0)) << c.name;
+        }
+    }
+    // The channel pairs the kernels are built for, and pairs beside them that the general path runs.
+    struct Size
+    {
+        int c0, c1, d;
+        bool passes;
+    };
+    const Size sizes[] = { { 24, 12, 10, true },  { 32, 16, 22, true },  { 24, 8, 10, false },
+                           { 20, 10, 10, false }, { 48, 24, 10, false }, { 32, 16, 16, false } };
+    for (const Size& z : sizes)
+    {
+        int c0 = 0, c1 = 0, d = 0;
+        EXPECT_EQ(is_xl_shape(xl_config(z.c0, z.c1, z.d), &c0, &c1, &d), z.passes) << z.c0 << "/" << z.c1 << "/" << z.d;
+        if (z.passes)
+        {
+            EXPECT_EQ(std::tuple(c0, c1, d), std::tuple(z.c0, z.c1, z.d));
         }
     }
     json typed = xl_config(16, 8, 10);
@@ -336,7 +362,7 @@ TEST(XlFastPath, TakesTheNewerKeyFormWhenItsValuesAreTheXlNetwork)
         const bool general_model = dynamic_cast<nam::wavenet::WaveNetConfig*>(chosen.get()) != nullptr;
         EXPECT_EQ(!general_model, c.xl) << c.name;
     }
-    for (const auto& [c0, c1, d] : { std::tuple { 16, 8, 10 }, std::tuple { 16, 8, 22 }, std::tuple { 24, 12, 22 } })
+    for (const auto& [c0, c1, d] : { std::tuple { 16, 8, 10 }, std::tuple { 24, 12, 10 }, std::tuple { 32, 16, 22 } })
         for (bool hb0 : { false, true })
         {
             const json config = current_form(xl_config(c0, c1, d, hb0, !hb0));
@@ -390,55 +416,57 @@ TEST(XlFastPath, SanitizerBuildsStopAKernelCallThatOverrunsItsBuffers)
     if (!nam::wavenet::kernels::cpu_has_avx2_fma())
         GTEST_SKIP() << "this processor runs only the portable kernels, which stay instrumented";
     using namespace nam::wavenet::xl_fast;
-    constexpr int C = 16, H = 8, W = 16, WH = 8, rows = 64, n = 32;
+    constexpr int C = 16, H = 8, n = 32, S = kFrameGroup;
     const auto array = [] {
         XlLayerArray a;
         a.in_size = 1;
         a.channels = C;
         a.head_size = H;
-        a.rechannel.assign(W, 0.1f);
+        a.rechannel.assign(C, 0.1f);
         XlLayer layer;
-        layer.conv.assign(3 * C * W, 0.01f);
-        layer.conv_bias.assign(W, 0.0f);
-        layer.input_mixin.assign(W, 0.0f);
-        layer.layer1x1.assign(C * W, 0.01f);
-        layer.layer1x1_bias.assign(W, 0.0f);
-        layer.history.assign(rows * W, 0.0f);
-        layer.history_mask = rows - 1;
+        layer.conv.assign(3 * C * C, 0.01f);
+        layer.conv_bias.assign(C, 0.0f);
+        layer.input_mixin.assign(C, 0.0f);
+        layer.layer1x1.assign(C * C, 0.01f);
+        layer.layer1x1_bias.assign(C, 0.0f);
         a.layers.push_back(layer);
-        a.head_rechannel.assign(H * W, 0.1f);
+        a.head_rechannel.assign(H * C, 0.1f);
         a.head_rechannel_bias.assign(H, 0.0f);
+        size_histories(a, n);
         return a;
     };
+    // The kernels read and write each block buffer to the end of its frame group.
     struct Case
     {
         const char* what;
-        int inputFrames, headOutRows, historyRows;
+        int inputFrames, headOutFrames;
+        bool historyShort;
         const char* report;
     };
     const Case cases[] {
-        { "input one frame short", n - 1, n, rows, "kernel range check: read" },
-        { "head output one row short", n, n - 1, rows, "kernel range check: write" },
-        { "history smaller than its ring", n, n, rows / 2, "history holds" },
+        { "input one frame short of its group", S - 1, (H - 1) * S + S, false, "kernel range check: read" },
+        { "head output one frame short", S, (H - 1) * S + S - 1, false, "kernel range check: write" },
+        { "history smaller than its rings", S, (H - 1) * S + S, true, "history holds" },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
         const auto call = [&] {
             auto a = array();
-            a.layers[0].history.resize(static_cast<std::size_t>(c.historyRows * W));
-            std::vector<float> input(static_cast<std::size_t>(c.inputFrames), 0.5f), condition(n, 0.5f);
-            std::vector<float> headAcc(n * W), layerOut(n * W);
-            std::vector<float> headOut(static_cast<std::size_t>(c.headOutRows * WH));
-            process_layer_array(a, input.data(), 1, condition.data(), headAcc.data(), layerOut.data(), headOut.data(),
+            if (c.historyShort)
+                a.layers[0].history.resize(a.layers[0].history.size() - 1);
+            std::vector<float> input(static_cast<std::size_t>(c.inputFrames), 0.5f), condition(S, 0.5f);
+            std::vector<float> headAcc(C * S), layerOut(C * S);
+            std::vector<float> headOut(static_cast<std::size_t>(c.headOutFrames));
+            process_layer_array(a, input.data(), condition.data(), headAcc.data(), layerOut.data(), headOut.data(), S,
                                 n);
         };
         EXPECT_DEATH(call(), c.report);
     }
     // Buffers of the right size pass the checks.
     auto a = array();
-    std::vector<float> input(n, 0.5f), condition(n, 0.5f), headAcc(n * W), layerOut(n * W), headOut(n * WH);
-    process_layer_array(a, input.data(), 1, condition.data(), headAcc.data(), layerOut.data(), headOut.data(), n);
+    std::vector<float> input(S, 0.5f), condition(S, 0.5f), headAcc(C * S), layerOut(C * S), headOut(H * S);
+    process_layer_array(a, input.data(), condition.data(), headAcc.data(), layerOut.data(), headOut.data(), S, n);
     EXPECT_NE(headOut[0], 0.0f);
 #endif
 }

@@ -6,6 +6,7 @@
 
 #include "WavenetTestSupport.h"
 #include "model/model_file.h"
+#include "model/wavenet/dispatch.h"
 #include "model/wavenet/wavenet.h"
 #include "model/wavenet/wavenet_config.h"
 
@@ -73,4 +74,27 @@ TEST(WaveNetRealCapture, LoadsOnTheXlPathAndAgreesWithTheGeneralModel)
     const auto want = virn_test::run_mono(*general, in, 64);
     EXPECT_LT(relative_error(virn_test::run_mono(*xl, in, 64), want), 1e-5);
     EXPECT_LT(relative_error(virn_test::run_mono(*legacy, in, 64), want), 1e-5);
+}
+
+// Every capture the program ships picks the fixed-shape kernels: its network is one they are built for.
+TEST(WaveNetRealCapture, EveryShippedCaptureChoosesTheXlKernels)
+{
+    const std::filesystem::path content = std::filesystem::path(VIRN_SOURCE_DIR) / "assets" / "content";
+    if (!std::filesystem::exists(content))
+        GTEST_SKIP() << "no shipped content at " << content;
+    int captures = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(content))
+    {
+        if (entry.path().extension() != ".nam")
+            continue;
+        SCOPED_TRACE(entry.path().string());
+        std::ifstream file(entry.path());
+        const json root = json::parse(file);
+        ASSERT_EQ(root["architecture"], "WaveNet");
+        const auto config = nam::wavenet::create_wavenet_config(root["config"], 48000.0);
+        const nam::ModelConfig& chosen = *config;
+        EXPECT_NE(std::string(typeid(chosen).name()).find("XlFastConfig"), std::string::npos) << typeid(chosen).name();
+        ++captures;
+    }
+    EXPECT_GT(captures, 0);
 }
