@@ -15,6 +15,12 @@
 #include <thread>
 #include <vector>
 
+#if JUCE_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace virn
 {
 namespace
@@ -23,6 +29,16 @@ namespace
 const char* const channelTokens[] = { "clean1", "clean2", "crunch", "blast1", "blast2" };
 const char* const channelNames[] = { "CLEAN 1", "CLEAN 2", "CRUNCH", "BLAST 1", "BLAST 2" };
 const char* const levelTags[] = { "010", "025", "050", "075", "100" };
+
+// The preload starts as the editor opens; on a machine with one or two cores it must leave the
+// core to the editor being built and drawn. Linux keeps a nice value per thread, and the
+// threads this one starts take it over.
+void yieldToTheInterface()
+{
+#if JUCE_LINUX
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+#endif
+}
 
 // The embedded store names a resource after its file name with "." made "_".
 const void* embeddedData(const juce::String& fileName, size_t& size)
@@ -267,7 +283,10 @@ void RovavuradLoader::startRovavuradLoad()
     chain.logEvent("ROVAVURAD model load started");
     if (rovavuradLoader.joinable())
         rovavuradLoader.join();
-    rovavuradLoader = std::thread([this] { loadRovavuradModels(); });
+    rovavuradLoader = std::thread([this] {
+        yieldToTheInterface();
+        loadRovavuradModels();
+    });
 }
 
 void RovavuradLoader::joinLoaderThread()
