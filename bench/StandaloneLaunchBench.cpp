@@ -9,7 +9,10 @@
 //   window_ms     launch to the program's main window mapped
 //   drawn_ms      launch to the editor's AMP page drawn in it
 //   of_budget     window_ms over the 1.5 s a start may take
-//   idle_ui_pct   the message thread's share of one core over idleSeconds with the editor open
+//   settle_ms     drawn to the start's background work done (the process under a tenth of a core
+//                 for a second)
+//   idle_ui_pct   the message thread's share of one core over idleSeconds with the editor open,
+//                 once settled
 //   idle_all_pct  the whole process's share of one core over the same time
 //   fma_gmacs     the core's FMA peak measured in the same run (multiply-adds per ns)
 #include <benchmark/benchmark.h>
@@ -80,7 +83,7 @@ void launchToWindowOnOneCore(benchmark::State& state)
         return;
     }
     X11Screen screen(xvfb.name);
-    double window = 0.0, drawn = 0.0, ui = 0.0, all = 0.0;
+    double window = 0.0, drawn = 0.0, settle = 0.0, ui = 0.0, all = 0.0;
     const double ticksPerSecond = double(sysconf(_SC_CLK_TCK));
     int run = 0;
     for (auto _ : state)
@@ -124,9 +127,18 @@ void launchToWindowOnOneCore(benchmark::State& state)
         drawn += (shown - start) / 1000.0;
         state.SetIterationTime((shown - start) / 1000.0);
 
-        // Idle: a moment to settle (start-up tasks, the first status line), then the clock.
-        juce::Thread::sleep(2000);
+        // Idle: once the start's background work (the models loading behind the editor) is done,
+        // that is once the whole process has used under a tenth of a core for a second, then the
+        // clock.
         const auto proc = "/proc/" + juce::String(int(program.pid));
+        const auto settleFrom = juce::Time::getMillisecondCounterHiRes();
+        for (int quiet = 0; quiet < 4 && juce::Time::getMillisecondCounterHiRes() - settleFrom < 60000;)
+        {
+            const double before = ticksOf(proc + "/stat");
+            juce::Thread::sleep(250);
+            quiet = (ticksOf(proc + "/stat") - before) / ticksPerSecond < 0.025 ? quiet + 1 : 0;
+        }
+        settle += (juce::Time::getMillisecondCounterHiRes() - settleFrom) / 1000.0;
         const double uiBefore = ticksOf(proc + "/task/" + juce::String(int(program.pid)) + "/stat");
         const double allBefore = ticksOf(proc + "/stat");
         const auto from = juce::Time::getMillisecondCounterHiRes();
@@ -141,6 +153,7 @@ void launchToWindowOnOneCore(benchmark::State& state)
     state.counters["window_ms"] = 1e3 * window / n;
     state.counters["drawn_ms"] = 1e3 * drawn / n;
     state.counters["of_budget"] = window / n / budgetSeconds;
+    state.counters["settle_ms"] = 1e3 * settle / n;
     state.counters["idle_ui_pct"] = 100.0 * ui / n;
     state.counters["idle_all_pct"] = 100.0 * all / n;
     state.counters["fma_gmacs"] = peak * 1e-9;
