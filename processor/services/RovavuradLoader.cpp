@@ -15,12 +15,6 @@
 #include <thread>
 #include <vector>
 
-#if JUCE_LINUX
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#endif
-
 namespace virn
 {
 namespace
@@ -29,16 +23,6 @@ namespace
 const char* const channelTokens[] = { "clean1", "clean2", "crunch", "blast1", "blast2" };
 const char* const channelNames[] = { "CLEAN 1", "CLEAN 2", "CRUNCH", "BLAST 1", "BLAST 2" };
 const char* const levelTags[] = { "010", "025", "050", "075", "100" };
-
-// The preload starts as the editor opens; on a machine with one or two cores it must leave the
-// core to the editor being built and drawn. Linux keeps a nice value per thread, and the
-// threads this one starts take it over.
-void yieldToTheInterface()
-{
-#if JUCE_LINUX
-    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
-#endif
-}
 
 // The embedded store names a resource after its file name with "." made "_".
 const void* embeddedData(const juce::String& fileName, size_t& size)
@@ -144,7 +128,7 @@ int RovavuradLoader::loadEmbeddedAndFolderModels()
         // only its own slot.
         std::atomic<size_t> next { 0 };
         const auto work = [&] {
-            for (size_t i; (i = next.fetch_add(1)) < loads.size();)
+            for (size_t i; !stopping.load() && (i = next.fetch_add(1)) < loads.size();)
             {
                 const auto& l = loads[i];
                 juce::File file;
@@ -181,7 +165,7 @@ int RovavuradLoader::loadEmbeddedAndFolderModels()
         for (auto& t : pool)
             t.join();
 
-        if (useExtra)
+        if (useExtra && !stopping.load())
             loadRovavuradFolder(juce::File(extraText));
 
         int count = 0;
@@ -283,14 +267,30 @@ void RovavuradLoader::startRovavuradLoad()
     chain.logEvent("ROVAVURAD model load started");
     if (rovavuradLoader.joinable())
         rovavuradLoader.join();
-    rovavuradLoader = std::thread([this] {
-        yieldToTheInterface();
-        loadRovavuradModels();
-    });
+    rovavuradLoader = std::thread([this] { loadRovavuradModels(); });
+}
+
+void RovavuradLoader::startRovavuradLoadSoon(bool timerRuns)
+{
+    if (!timerRuns)
+        startRovavuradLoad();
+    else if (preloadDueMs <= 0.0)
+        preloadDueMs = juce::Time::getMillisecondCounterHiRes() + preloadDelayMs;
+}
+
+void RovavuradLoader::startPreloadIfDue()
+{
+    if (preloadDueMs > 0.0 && juce::Time::getMillisecondCounterHiRes() >= preloadDueMs)
+    {
+        preloadDueMs = 0.0;
+        startRovavuradLoad();
+    }
 }
 
 void RovavuradLoader::joinLoaderThread()
 {
+    // The loads not yet begun are dropped; those under way finish first.
+    stopping.store(true);
     if (rovavuradLoader.joinable())
         rovavuradLoader.join();
 }
