@@ -2,8 +2,9 @@
 #   VirnRigPlayer (alias virn::juce): the plug-in's shared-code target, holding JUCE's modules and
 #     nothing of ours, compiled once per tree with the plug-in's definitions.
 #   virn_engine, virn_core, virn_interface: our code in the rooms' order (see virn_add_program),
-#     and virn_content, the embedded content. The deliverables, tests, benchmarks, tools and the
-#     art generator link what they use.
+#     and virn_content, the embedded content, with virn_pictures, the interface's pictures, which
+#     only what links the interface takes. The deliverables, tests, benchmarks, tools and the art
+#     generator link what they use.
 # Our code compiles beside JUCE rather than after it, and a change to our code never compiles JUCE again.
 
 # Debian's JUCE is built against the system codecs and image libraries.
@@ -109,6 +110,11 @@ function(virn_add_program)
   add_dependencies(virn_content virn_generated_assets)
   target_include_directories(virn_content PRIVATE ${PROJECT_SOURCE_DIR})
   virn_sanitize(virn_content)
+  # The interface's pictures: linked by whatever links the interface, and nothing else.
+  add_library(virn_pictures STATIC ${VIRN_GENERATED_PICTURE_SOURCES})
+  add_dependencies(virn_pictures virn_generated_pictures)
+  target_include_directories(virn_pictures PRIVATE ${PROJECT_SOURCE_DIR})
+  virn_sanitize(virn_pictures)
 
   # Our code, as three libraries in the rooms' order; each links only the one below it, so a
   # call that reaches up a room fails to link in every program that stops below it:
@@ -125,7 +131,7 @@ function(virn_add_program)
   target_link_libraries(virn_core PUBLIC virn_engine)
   target_precompile_headers(virn_core REUSE_FROM virn_engine)
   virn_add_code_library(virn_interface ui app)
-  target_link_libraries(virn_interface PUBLIC virn_core)
+  target_link_libraries(virn_interface PUBLIC virn_core INTERFACE virn_pictures)
   target_precompile_headers(virn_interface REUSE_FROM virn_engine)
 
   # The deliverables: JUCE's wrappers around the program. They take its code only: each wrapper

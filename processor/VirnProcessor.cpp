@@ -214,7 +214,7 @@ juce::AudioProcessorEditor* VirnProcessor::createEditor()
     if (!isChainB)
     {
         logEvent("editor opened (ROVAVURAD models preload in the background)");
-        rovavuradLoaderService.startRovavuradLoad();
+        rovavuradLoaderService.startRovavuradLoadSoon(isTimerRunning());
     }
     const auto factory = installedEditorFactory();
     return factory != nullptr ? factory(*this) : nullptr;

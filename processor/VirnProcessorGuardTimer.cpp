@@ -33,6 +33,8 @@ void VirnProcessor::timerCallback()
     if (chainB != nullptr)
         freeAll(*chainB);
 
+    if (!isChainB)
+        rovavuradLoaderService.startPreloadIfDue();
     if (!isChainB && rovavuradLoaderService.loadState() == RovavuradLoader::LoadState::idle)
         if (auto* an = parameters.getRawParameterValue("anOn"); an != nullptr && an->load() > 0.5f)
             rovavuradLoaderService.startRovavuradLoad();

@@ -3,8 +3,10 @@
 // storage/EmbeddedAssets.cpp searches by name. The bytes go out as string literals, which the
 // compiler reads far faster than a brace list of numbers.
 //
-// Usage: embed_resources <out.cpp> [name=file ...]. Names are C identifiers ("davodo_violin_bin").
-// Plain C++, no dependencies.
+// Usage: embed_resources <out.cpp> [--table <symbol>] [name=file ...]. Names are C identifiers
+// ("davodo_violin_bin"); the table is embeddedResources unless named (the interface's pictures
+// are a table of their own, which only the programs that draw them link). Plain C++, no
+// dependencies.
 
 #include <cstdio>
 #include <fstream>
@@ -59,7 +61,19 @@ int main(int argc, char** argv)
         std::vector<unsigned char> bytes;
     };
     std::vector<Resource> resources;
-    for (int i = 2; i < argc; ++i)
+    std::string table = "embeddedResources";
+    int first = 2;
+    if (argc > 3 && std::string(argv[2]) == "--table")
+    {
+        table = argv[3];
+        first = 4;
+        if (!isIdentifier(table))
+        {
+            std::fprintf(stderr, "embed_resources: '%s' is not a table name\n", argv[3]);
+            return 2;
+        }
+    }
+    for (int i = first; i < argc; ++i)
     {
         const std::string arg = argv[i];
         const auto eq = arg.find('=');
@@ -96,7 +110,8 @@ int main(int argc, char** argv)
         writeLiteral(out, r.bytes);
         std::fputs(";\n\n", out);
     }
-    std::fputs("} // namespace\n\nconst EmbeddedResource embeddedResources[] = {\n", out);
+    std::fprintf(out, "} // namespace\n\nextern const EmbeddedResource %s[];\nconst EmbeddedResource %s[] = {\n",
+                 table.c_str(), table.c_str());
     for (const auto& r : resources)
         std::fprintf(out, "    { \"%s\", %s, %zu },\n", r.name.c_str(), r.name.c_str(), r.bytes.size());
     std::fputs("    { nullptr, nullptr, 0 },\n};\n\n} // namespace virn\n", out);

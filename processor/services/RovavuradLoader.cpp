@@ -128,7 +128,7 @@ int RovavuradLoader::loadEmbeddedAndFolderModels()
         // only its own slot.
         std::atomic<size_t> next { 0 };
         const auto work = [&] {
-            for (size_t i; (i = next.fetch_add(1)) < loads.size();)
+            for (size_t i; !stopping.load() && (i = next.fetch_add(1)) < loads.size();)
             {
                 const auto& l = loads[i];
                 juce::File file;
@@ -165,7 +165,7 @@ int RovavuradLoader::loadEmbeddedAndFolderModels()
         for (auto& t : pool)
             t.join();
 
-        if (useExtra)
+        if (useExtra && !stopping.load())
             loadRovavuradFolder(juce::File(extraText));
 
         int count = 0;
@@ -270,8 +270,27 @@ void RovavuradLoader::startRovavuradLoad()
     rovavuradLoader = std::thread([this] { loadRovavuradModels(); });
 }
 
+void RovavuradLoader::startRovavuradLoadSoon(bool timerRuns)
+{
+    if (!timerRuns)
+        startRovavuradLoad();
+    else if (preloadDueMs <= 0.0)
+        preloadDueMs = juce::Time::getMillisecondCounterHiRes() + preloadDelayMs;
+}
+
+void RovavuradLoader::startPreloadIfDue()
+{
+    if (preloadDueMs > 0.0 && juce::Time::getMillisecondCounterHiRes() >= preloadDueMs)
+    {
+        preloadDueMs = 0.0;
+        startRovavuradLoad();
+    }
+}
+
 void RovavuradLoader::joinLoaderThread()
 {
+    // The loads not yet begun are dropped; those under way finish first.
+    stopping.store(true);
     if (rovavuradLoader.joinable())
         rovavuradLoader.join();
 }

@@ -26,6 +26,11 @@ public:
     explicit RovavuradLoader(VirnProcessor& chainToServe) : chain(chainToServe) {}
 
     void startRovavuradLoad() override;
+    // The preload opening the editor asks for: begun by the processor's guard timer half a second
+    // later, so that on a machine with a core or two the editor is built and drawn first; at once
+    // where no timer runs. Message thread.
+    void startRovavuradLoadSoon(bool timerRuns);
+    void startPreloadIfDue(); // the guard timer's tick
     // Starts the ROVAVURAD load (chain A) and waits up to timeoutMs for it to finish; true when
     // it finished. For offline renders, which must not depend on the machine's speed. Never on
     // the audio thread.
@@ -59,6 +64,9 @@ private:
     juce::CriticalSection rovavuradLoadLock;
     std::thread rovavuradLoader;
     std::atomic<LoadState> rovavuradLoadState { LoadState::idle };
+    std::atomic<bool> stopping { false }; // the processor is going: no further load begins
+    static constexpr double preloadDelayMs = 500.0;
+    double preloadDueMs = 0.0;    // message thread
     juce::String rovavuradStatus; // under the processor's pathLock
 };
 

@@ -4,6 +4,7 @@
 #include "RigRoadSupport.h"
 #include "rig/FactoryRig.h"
 #include "storage/EmbeddedAssets.h"
+#include "storage/EmbeddedResourceTable.h"
 
 #include <gtest/gtest.h>
 
@@ -146,4 +147,20 @@ TEST(EmbeddedContent, FactoryRigsFindTheirIrsWithoutInstalledContent)
             }
     }
     EXPECT_EQ(withIrs, 30);
+}
+
+// The content table carries what the processor plays, not the interface's pictures: those are a
+// table of their own that only the programs drawing the interface link.
+TEST(EmbeddedContent, TheContentTableCarriesNoPictures)
+{
+    EXPECT_TRUE(embedded("davodo_violin_bin"));
+    EXPECT_TRUE(embedded("ATTRIBUTIONS_md"));
+    for (const auto* r = embeddedResources; r->name != nullptr; ++r)
+    {
+        const std::string name = r->name;
+        const bool picture =
+            name.size() > 4
+            && (name.compare(name.size() - 4, 4, "_png") == 0 || name.compare(name.size() - 4, 4, "_jpg") == 0);
+        EXPECT_FALSE(picture) << name;
+    }
 }

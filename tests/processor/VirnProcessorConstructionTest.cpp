@@ -465,7 +465,12 @@ TEST(VirnProcessorConstruction, EditorOpensRepeatedlyAndStartsTheModelLoadOnce)
     for (const auto& line : a.getEvents())
         opened += line.endsWith("|EVENT editor opened (ROVAVURAD models preload in the background)") ? 1 : 0;
     EXPECT_EQ(opened, 2);
-    // The loader has started (1) and may already have finished (2), but only once.
+    // The preload begins once the editor has had its moment (the guard timer's tick half a second
+    // on): it has started (1) and may already have finished (2), but only once.
+    const auto until = juce::Time::getMillisecondCounterHiRes() + 30000.0;
+    while (test::probe(a).rovavuradLoadState().load() == RovavuradLoader::LoadState::idle
+           && juce::Time::getMillisecondCounterHiRes() < until)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     EXPECT_NE(test::probe(a).rovavuradLoadState().load(), RovavuradLoader::LoadState::idle);
     int started = 0;
     for (const auto& line : a.getEvents())

@@ -1,4 +1,4 @@
-#include "storage/EmbeddedAssets.h"
+#include "ui/look/EmbeddedImage.h"
 
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
@@ -106,7 +106,7 @@ std::vector<Picture> interfacePictures()
 juce::Image decode(const std::string& name)
 {
     size_t size = 0;
-    const void* data = virn::findEmbeddedResource(name.c_str(), size);
+    const void* data = virn::ui::findEmbeddedPicture(name.c_str(), size);
     return data == nullptr ? juce::Image() : juce::ImageFileFormat::loadFrom(data, size);
 }
 
@@ -116,7 +116,7 @@ TEST(EmbeddedPictures, EveryInterfacePictureDecodesAtItsListedSize)
     {
         SCOPED_TRACE(picture.name);
         size_t size = 0;
-        const void* data = virn::findEmbeddedResource(picture.name.c_str(), size);
+        const void* data = virn::ui::findEmbeddedPicture(picture.name.c_str(), size);
         ASSERT_NE(data, nullptr);
         const auto image = juce::ImageFileFormat::loadFrom(data, size);
         ASSERT_TRUE(image.isValid());

@@ -371,7 +371,7 @@ void VirnEditor::buildPanels()
     headerWidgets.add(about);
     root->addAndMakeVisible(about);
 
-    aboutPanel = std::make_unique<ui::AboutPanel>();
+    aboutPanel = std::make_unique<ui::AboutPanel>(true);
     aboutPanel->setBounds((1280 - 760) / 2, 144, 760, 560);
     root->addChildComponent(*aboutPanel);
     about->onClick = [this] {

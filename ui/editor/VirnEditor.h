@@ -280,6 +280,15 @@ public:
     bool dualShown = false;
     std::array<int, 2> shownAmpModels { -1, -1 };
     int64_t lastBlockCount = -1;
+    // What the header's meters and the strip's load figures last showed: CPU load (-1: no audio)
+    // and peaks in thousandths, the latency in samples.
+    struct MeterReadings
+    {
+        int load = -2, inputPeak = -1, outputPeak = -1, latency = -1;
+    };
+    MeterReadings shownReadings;
+    static constexpr int hiddenPagePollTicks = 15;
+    int timerTicks = 0;
     double lastBlockChangeMs = 0.0;
     ui::AudioDeviceLog audioLog { ui::AudioDeviceLog::defaultFile() };
     const bool standalone;

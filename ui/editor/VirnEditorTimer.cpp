@@ -129,8 +129,12 @@ void VirnEditor::timerCallback()
         applyStandaloneBufferDefault();
     watchAudioDevice();
 
+    // The page on show follows the processor at the timer's rate; the hidden ones now and then
+    // (a page is brought up to date when it is shown, too).
+    ++timerTicks;
     for (auto* page : pages)
-        page->pollState();
+        if (page->isVisible() || timerTicks % hiddenPagePollTicks == 0)
+            page->pollState();
 
     if (fullButton != nullptr)
     {
@@ -180,11 +184,9 @@ void VirnEditor::timerCallback()
     if (dualMixer != nullptr && dualMixer->isVisible())
         dualMixer->pollState();
 
-    if (root->getWidth() > 0 && root->getHeight() > 0)
-        root->repaint(0, 0, juce::jmin(root->getWidth(), 1280), juce::jmin(root->getHeight(), 64));
-
     const double now = juce::Time::getMillisecondCounterHiRes();
-    const auto blocks = processorRef.editorModel().chain().blockStats().processedBlocks.load();
+    const auto& stats = processorRef.editorModel().chain().blockStats();
+    const auto blocks = stats.processedBlocks.load();
     if (blocks != lastBlockCount)
     {
         lastBlockCount = blocks;
@@ -192,14 +194,30 @@ void VirnEditor::timerCallback()
     }
     noAudio = now - lastBlockChangeMs > 500.0;
 
+    // The header's CPU and level meters and the strip's load and latency are what changes here
+    // on its own; each is repainted when what it shows has changed (finer than a device pixel),
+    // and the rest of the header only when one of its parts asks.
+    const MeterReadings readings { noAudio ? -1
+                                           : juce::roundToInt(juce::jlimit(0.0f, 1.0f, stats.cpuLoad.load()) * 1000),
+                                   juce::roundToInt(stats.inputPeak.load() * 1000),
+                                   juce::roundToInt(stats.outputPeak.load() * 1000), processorRef.getLatencySamples() };
+    if (root->getWidth() > 0 && root->getHeight() > 0)
+    {
+        if (readings.load != shownReadings.load)
+            root->repaint(446, 16, 58, 44);
+        if (readings.inputPeak != shownReadings.inputPeak || readings.outputPeak != shownReadings.outputPeak)
+            root->repaint(1204, 3, 54, 51);
+    }
+
     refreshStatusStrip();
-    if (root->getWidth() >= 1086)
+    if (root->getWidth() >= 1086 && (readings.load != shownReadings.load || readings.latency != shownReadings.latency))
     {
         const int top = logicalHeight < 17 ? 0 : logicalHeight - 16;
         const int bottom = juce::jmin(root->getHeight(), logicalHeight);
         if (bottom - top > 0 && root->getWidth() != 1086)
             root->repaint(1086, top, juce::jmin(root->getWidth(), 1280) - 1086, bottom - top);
     }
+    shownReadings = readings;
 
     if (tunerPanel != nullptr && tunerPanel->isVisible() != (rawParam("tunerOn") > 0.5f))
     {

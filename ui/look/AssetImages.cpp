@@ -1,6 +1,6 @@
 #include "ui/look/AssetImages.h"
 
-#include "storage/EmbeddedAssets.h"
+#include "ui/look/EmbeddedImage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,7 +84,7 @@ const juce::Image& getAssetImage(const char* name)
     {
         const juce::String resource = juce::String(name) + "_png";
         size_t size = 0;
-        if (const void* data = findEmbeddedResource(resource.toRawUTF8(), size); data != nullptr && size > 0)
+        if (const void* data = findEmbeddedPicture(resource.toRawUTF8(), size); data != nullptr && size > 0)
             entry = juce::ImageCache::getFromMemory(data, static_cast<int>(size));
     }
     return entry;

@@ -62,16 +62,33 @@ void drawTicks(juce::Graphics& g, juce::Point<float> c, float start, float span,
     }
 }
 
+// A knob's 64 frames at 1x and 2x, each decoded when first drawn: the strips are tall (the 2x ones
+// several megabytes decoded), and a display shows one density. Message thread.
 struct FilmStrip
 {
-    juce::Image x1, x2;
+    FilmStrip(const char* normal, const char* twice) : names { normal, twice } {}
+
+    const char* names[2];
+    juce::Image images[2];
+    bool loaded[2] = { false, false };
+
+    const juce::Image& image(bool twice)
+    {
+        const size_t i = twice ? 1 : 0;
+        if (!loaded[i])
+        {
+            loaded[i] = true;
+            images[i] = loadEmbeddedImage(names[i]);
+        }
+        return images[i];
+    }
 };
 
-void drawFilmStrip(juce::Graphics& g, const FilmStrip& strip, float position, juce::Rectangle<float> area1x,
+void drawFilmStrip(juce::Graphics& g, FilmStrip& strip, float position, juce::Rectangle<float> area1x,
                    juce::Rectangle<float> area2x)
 {
-    const bool hiDensity = g.getInternalContext().getPhysicalPixelScaleFactor() > 1.01f && strip.x2.isValid();
-    const auto& image = hiDensity ? strip.x2 : strip.x1;
+    const bool hiDensity = g.getInternalContext().getPhysicalPixelScaleFactor() > 1.01f && strip.image(true).isValid();
+    const auto& image = strip.image(hiDensity);
     if (image.isNull())
         return;
     const int S = image.getWidth();
@@ -208,8 +225,7 @@ void VirnLookAndFeel::drawAmpFaceKnob(juce::Graphics& g, juce::Slider& slider, f
     const int hw = s.hardware.value_or(0);
     if (s.whiteStrip.value_or(false))
     {
-        static const FilmStrip white { loadEmbeddedImage("knob_white_strip64_1x_png"),
-                                       loadEmbeddedImage("knob_white_strip64_2x_png") };
+        static FilmStrip white("knob_white_strip64_1x_png", "knob_white_strip64_2x_png");
         drawFilmStrip(g, white, position, { c.x - 43, c.y - 45, 86, 86 }, { c.x - 43, c.y - 45.05f, 86, 86 });
         if (disabled)
             overlay(g, { c.x - 23, c.y - 23, 46, 46 }, 0x47);
@@ -217,8 +233,7 @@ void VirnLookAndFeel::drawAmpFaceKnob(juce::Graphics& g, juce::Slider& slider, f
     }
     if (s.vegaStrip.value_or(false))
     {
-        static const FilmStrip vega { loadEmbeddedImage("knob_vega_strip64_1x_png"),
-                                      loadEmbeddedImage("knob_vega_strip64_2x_png") };
+        static FilmStrip vega("knob_vega_strip64_1x_png", "knob_vega_strip64_2x_png");
         const juce::Rectangle<float> area(c.x - 56.7f, c.y - 57, 114, 114);
         drawFilmStrip(g, vega, position, area, area);
         if (disabled)

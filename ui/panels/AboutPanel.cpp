@@ -74,7 +74,7 @@ void setStyledCredits(juce::TextEditor& editor, const juce::String& text)
 }
 } // namespace
 
-AboutPanel::AboutPanel()
+AboutPanel::AboutPanel(bool creditsWhenShown)
 {
     credits.setMultiLine(true);
     credits.setReadOnly(true);
@@ -126,8 +126,23 @@ AboutPanel::AboutPanel()
     update::broadcaster().addChangeListener(this);
     refreshUpdateButton();
     setSize(760, 560);
+    if (!creditsWhenShown)
+        fillCredits();
+}
+
+void AboutPanel::fillCredits()
+{
+    if (creditsFilled)
+        return;
+    creditsFilled = true;
     // Filled at its final width: text laid out at no width costs seconds for the licences.
     setStyledCredits(credits, aboutCreditsText());
+}
+
+void AboutPanel::visibilityChanged()
+{
+    if (isVisible())
+        fillCredits();
 }
 
 AboutPanel::~AboutPanel() { update::broadcaster().removeChangeListener(this); }

@@ -13,7 +13,9 @@ namespace virn::ui
 class AboutPanel : public juce::Component, private juce::ChangeListener
 {
 public:
-    AboutPanel();
+    // creditsWhenShown: the credits are laid out when the panel is first shown rather than now
+    // (laying out the licences was a good part of opening the editor).
+    explicit AboutPanel(bool creditsWhenShown = false);
     ~AboutPanel() override;
 
     void paint(juce::Graphics& g) override;
@@ -34,6 +36,9 @@ public:
 
 private:
     void changeListenerCallback(juce::ChangeBroadcaster*) override { refreshUpdateButton(); }
+    void visibilityChanged() override;
+    void fillCredits();
+    bool creditsFilled = false;
     void openManual();
 };
 

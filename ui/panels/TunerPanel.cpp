@@ -2,7 +2,7 @@
 
 #include "params/ParameterLookup.h"
 #include "processor/interfaces/EditorModel.h"
-#include "storage/EmbeddedAssets.h"
+#include "ui/look/EmbeddedImage.h"
 
 #include <cmath>
 
@@ -25,7 +25,7 @@ void writePlain(juce::AudioProcessorValueTreeState& tree, const char* id, float 
 juce::Image embeddedImage(const char* name)
 {
     size_t size = 0;
-    if (const void* data = findEmbeddedResource(name, size); data != nullptr && size > 0 && size < (64u << 20))
+    if (const void* data = findEmbeddedPicture(name, size); data != nullptr && size > 0 && size < (64u << 20))
         return juce::ImageCache::getFromMemory(data, int(size));
     return {};
 }
@@ -99,8 +99,6 @@ TunerPanel::TunerPanel(EditorModel& chainA)
            static_cast<juce::Component*>(&refUp), static_cast<juce::Component*>(&closeButton),
            static_cast<juce::Component*>(&chromaticButton), static_cast<juce::Component*>(&strobeButton) })
         addAndMakeVisible(b);
-    plateImage = embeddedImage("tuner_plate_1x_png");
-    plateImage2x = embeddedImage("tuner_plate_2x_png");
     setSize(760, 300);
     setMode(parameters.state.getProperty("tunerMode").toString() == "chromatic");
 }
@@ -159,6 +157,13 @@ void TunerPanel::paint(juce::Graphics& g)
 {
     const float s = juce::jmax(1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
     g.fillAll(juce::Colour(0xff1a1b1e));
+    // The plates are decoded when the panel is first drawn, not with every editor.
+    if (!platesLoaded)
+    {
+        platesLoaded = true;
+        plateImage = embeddedImage("tuner_plate_1x_png");
+        plateImage2x = embeddedImage("tuner_plate_2x_png");
+    }
     const auto& plate = plateImage2x.isValid() && s > 1.25f ? plateImage2x : plateImage;
     if (plate.isValid())
     {

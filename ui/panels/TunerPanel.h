@@ -50,6 +50,7 @@ public:
     RackButton chromaticButton { "CHROMATIC" }, strobeButton { "STROBE" };
     std::function<void()> onClose;
     juce::Image plateImage, plateImage2x;
+    bool platesLoaded = false;
     bool chromatic = false;
     std::vector<float> analysisBuffer;
     PitchDetector detector;

@@ -1,6 +1,7 @@
 // Draws every picture of the interface at the pixel size and registration its drawing code
 // relies on, and writes them as PNG into the folder named on the command line. Deterministic:
 // textures come from hashed noise with fixed seeds (assets/README.md).
+#include "PedalFacePrep.h"
 #include "PedalPhotos.h"
 #include "Pictures.h"
 #include "PostRack.h"
@@ -119,6 +120,7 @@ std::vector<Job> jobs()
         list.push_back({ spec.file + ".jpg", [spec] { return paintPedalPhoto(spec); } });
         const auto patch = spec.patchFile.isNotEmpty() ? spec.patchFile : spec.file + "_ledoff";
         list.push_back({ patch + ".png", [spec] { return paintPedalLampPatch(spec); } });
+        list.push_back({ preparedFaceFile(spec), [spec] { return paintPreparedFace(spec); } });
     }
     list.push_back({ "ped_singularity_led_on.png", [] { return paintSingularityPhoto(true); } });
     list.push_back({ "ped_singularity_led_off.png", [] { return paintSingularityPhoto(false); } });
@@ -174,7 +176,10 @@ int main(int argc, char** argv)
         const auto image = job.paint();
         const bool jpeg = job.file.endsWith(".jpg") && !allPng;
         const auto file = folder.getChildFile(allPng ? job.file.replace(".jpg", ".png") : job.file);
-        const bool ok = jpeg ? art::writeJpeg(image, file, 0.9f) : art::writePng(image, file);
+        const bool face = job.file.endsWith("_face.png") && !allPng;
+        const bool ok = jpeg   ? art::writeJpeg(image, file, 0.9f)
+                        : face ? art::writeExactPng(image, file)
+                               : art::writePng(image, file);
         if (!ok)
         {
             std::cerr << "virn_gen_art: cannot write " << file.getFullPathName() << "\n";

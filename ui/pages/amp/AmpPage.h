@@ -65,8 +65,12 @@ public:
     static juce::Colour ampAccent(int amp);
     static const juce::String& ampDescription(int amp);
 
-    // Pictures.
-    juce::Image faceImages[5], faceImages2x[5], altFaceImages[5], altFaceImages2x[5];
+    // Pictures. A face's pictures are decoded when the face is first drawn: the page shows one
+    // face at a time, and decoding all of them was most of what building the page cost. Face 0..4
+    // of the amps, or of the alternative faces (only the ROVAVURAD face, 4, has one); at 1x or 2x.
+    const juce::Image& facePicture(int face, bool alternative, bool twice);
+    std::array<juce::Image, 20> facePictures;
+    std::array<bool, 20> facePictureLoaded {};
     std::unique_ptr<RozeruvRadioZone> radioZone;
 
     // Controls (owned by the page's widget list).

@@ -95,6 +95,23 @@ juce::Path outline(std::initializer_list<juce::Point<float>> points)
 }
 } // namespace
 
+const juce::Image& AmpPage::facePicture(int face, bool alternative, bool twice)
+{
+    static const char* const faces[5] = { "amp_nebula", "amp_vega", "amp_betelgeuse", "amp_capture", "amp_virivu" };
+    static const char* const kinds[5] = { "_png", "_png", "_jpg", "_jpg", "_jpg" };
+    face = juce::jlimit(0, 4, face);
+    const size_t slot = size_t((alternative ? 10 : 0) + (twice ? 5 : 0) + face);
+    if (!facePictureLoaded[slot])
+    {
+        facePictureLoaded[slot] = true;
+        const juce::String stem = alternative ? (face == 4 ? "amp_rovavurad_mock" : "") : faces[face];
+        const juce::String kind = alternative ? "_jpg" : kinds[face];
+        if (stem.isNotEmpty())
+            facePictures[slot] = loadEmbeddedImage((stem + (twice ? "_2x" : "") + kind).toRawUTF8());
+    }
+    return facePictures[slot];
+}
+
 juce::Colour AmpPage::ampAccent(int amp) { return ampAccents[juce::jlimit(0, 5, amp)]; }
 
 const juce::String& AmpPage::ampDescription(int amp) { return ampDescriptions[juce::jlimit(0, 4, amp)]; }
@@ -102,16 +119,6 @@ const juce::String& AmpPage::ampDescription(int amp) { return ampDescriptions[ju
 AmpPage::AmpPage(EditorModel& p, EditorServices& s) : PageBase(p, s)
 {
     setName("AMP");
-    static const char* const faces[5] = { "amp_nebula", "amp_vega", "amp_betelgeuse", "amp_capture", "amp_virivu" };
-    static const char* const kinds[5] = { "_png", "_png", "_jpg", "_jpg", "_jpg" };
-    for (int i = 0; i < 5; ++i)
-    {
-        faceImages[i] = loadEmbeddedImage((juce::String(faces[i]) + kinds[i]).toRawUTF8());
-        faceImages2x[i] = loadEmbeddedImage((juce::String(faces[i]) + "_2x" + kinds[i]).toRawUTF8());
-    }
-    altFaceImages[4] = loadEmbeddedImage("amp_rovavurad_mock_jpg");
-    altFaceImages2x[4] = loadEmbeddedImage("amp_rovavurad_mock_2x_jpg");
-
     buildAmpControls();
     buildBassAmpControls();
     buildCaptureControls();

@@ -88,10 +88,10 @@ void AmpPage::paint(juce::Graphics& g)
     const int drawn = m == virivuAmp && face != 0 ? 2 : m;
     g.fillAll(pageColour());
     g.setColour(juce::Colours::black); // pictures draw at the context's opacity
-    if (face != 0)
-        drawFaceImage(g, altFaceImages[face], altFaceImages2x[face]);
-    else
-        drawFaceImage(g, faceImages[drawn], faceImages2x[drawn]);
+    const bool alternative = face != 0;
+    const int picture = alternative ? face : drawn;
+    drawFaceImage(g, facePicture(picture, alternative, false),
+                  isHighDensity(g) ? facePicture(picture, alternative, true) : juce::Image());
 
     if (drawn == virivuAmp && face == 0)
         paintBassFace(g);
@@ -288,12 +288,12 @@ void AmpPage::paintRovavuradDetails(juce::Graphics& g)
     const juce::Rectangle<int> names[3] = { { 275, 393, 40, 14 }, { 275, 409, 50, 14 }, { 275, 425, 38, 14 } };
     for (int c = 0; c < 3; ++c)
         if (!rovavuradChannelAvailable(mask, c))
-            coverRovavuradLegend(g, altFaceImages[4], names[c].getPosition(), names[c].getHeight(),
+            coverRovavuradLegend(g, facePicture(4, true, false), names[c].getPosition(), names[c].getHeight(),
                                  names[c].getWidth());
     if (channel != 1)
         for (int v = 0; v < 2; ++v)
             if ((mask & (1u << rovavuradSetOf(channel, v))) == 0)
-                coverRovavuradLegend(g, altFaceImages[4], { 382, v == 0 ? 397 : 419 }, 16, 14);
+                coverRovavuradLegend(g, facePicture(4, true, false), { 382, v == 0 ? 397 : 419 }, 16, 14);
     drawVegaJewel(g, paramValue("ampOn") > 0.5f);
 
     static const char* const setNames[5] = { "CLEAN 1", "CLEAN 2", "CRUNCH", "BLAST 1", "BLAST 2" };

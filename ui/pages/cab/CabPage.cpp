@@ -42,16 +42,25 @@ const char* const distanceHelp =
 const juce::StringArray ohmMenuTexts { "4 ohms", "8 ohms", "16 ohms" };
 } // namespace
 
+const juce::Image& CabPage::cabPhoto(int type, bool twice)
+{
+    static const char* const photos[5] = { "cab_4x12_jpg", "cab_2x12_jpg", "cab_1x12_jpg", "cab_virivu810_jpg",
+                                           "cab_b410_jpg" };
+    static const char* const photos2x[5] = { nullptr, nullptr, nullptr, "cab_virivu810_2x_jpg", "cab_b410_2x_jpg" };
+    type = juce::jlimit(0, 4, type);
+    auto& image = twice ? cabImages2x[type] : cabImages[type];
+    if (!cabPhotoLoaded[twice ? 1 : 0][type])
+    {
+        cabPhotoLoaded[twice ? 1 : 0][type] = true;
+        if (const char* name = twice ? photos2x[type] : photos[type])
+            image = loadEmbeddedImage(name);
+    }
+    return image;
+}
+
 CabPage::CabPage(EditorModel& p, EditorServices& s) : PageBase(p, s)
 {
     setName("CABINET");
-    const char* const photos[5] = { "cab_4x12_jpg", "cab_2x12_jpg", "cab_1x12_jpg", "cab_virivu810_jpg",
-                                    "cab_b410_jpg" };
-    for (int i = 0; i < 5; ++i)
-        cabImages[i] = loadEmbeddedImage(photos[i]);
-    cabImages2x[3] = loadEmbeddedImage("cab_virivu810_2x_jpg");
-    cabImages2x[4] = loadEmbeddedImage("cab_b410_2x_jpg");
-
     for (int cab = 0; cab < 2; ++cab)
     {
         buildCabHeader(cab);

@@ -82,7 +82,10 @@ public:
     void eqBandGesture(int mic, int band, bool starting);
 
     // Members (widgets are owned by PageBase).
+    // The cabinet photos (1x and, for the two bass cabinets, 2x), each decoded when first drawn.
+    const juce::Image& cabPhoto(int type, bool twice);
     juce::Image cabImages[5], cabImages2x[5];
+    bool cabPhotoLoaded[2][5] = {};
     int editCab = 0;
     int forcedCab = -1;
     int shownCab = -1;

@@ -53,7 +53,7 @@ void CabPage::drawCabPair(juce::Graphics& g, bool bypassed)
         const auto t = cabgeo::cabTransform(true, i, type);
         const float x = rect.getX(), y = rect.getY(), w = rect.getWidth(), h = rect.getHeight();
         const float cx = x + w / 2;
-        const auto& photo = cabImages[type];
+        const auto& photo = cabPhoto(type, false);
 
         const float shadows[5][4] = { { 1.02f, 10, 5, 0x38 },
                                       { 1.08f, 17, 8.5f, 0x2f },

@@ -43,7 +43,7 @@ void CabPage::paint(juce::Graphics& g)
             juce::Graphics::ScopedSaveState state(g);
             g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
             g.setOpacity(1.0f);
-            const auto& image = cabImages2x[face].isValid() ? cabImages2x[face] : cabImages[face];
+            const auto& image = cabPhoto(face, true).isValid() ? cabPhoto(face, true) : cabPhoto(face, false);
             if (image.isValid())
                 g.drawImage(image, { 168.0f, 2.0f, 480.0f, 432.0f });
         }

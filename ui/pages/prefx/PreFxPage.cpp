@@ -3,7 +3,6 @@
 
 #include "processor/interfaces/EditorModel.h"
 #include "ui/look/EmbeddedImage.h"
-#include "ui/pages/prefx/PedalPhotoPrep.h"
 #include "ui/pages/prefx/SingKnobLnF.h"
 #include "ui/widgets/StompSwitch.h"
 
@@ -13,26 +12,6 @@ namespace virn::ui
 namespace
 {
 const char* const pedalNames[7] = { "HORIZON", "NEUTRON", "PULSAR", "VIRIVU", "CRESCENT", "ORBIT", "CEPHEID" };
-
-// A face photograph cut out of its backdrop, its printed knobs erased where the page draws
-// live ones. The cut-out is most of what building the board costs (and the dual view builds two
-// boards), while its result depends on the embedded picture and the fixed knob table alone: a
-// prepared face goes to JUCE's image cache, which keeps it while a page uses it and for a few
-// seconds after, and releases it at shutdown. The pages only draw the faces; one that edits a face
-// (the CEPHEID retouch) works on a copy of its own.
-juce::Image preparedFace(const char* resource, const PedalFace* knobs)
-{
-    const int knobTable = knobs == nullptr ? -1 : knobs == &crescentFace ? 100 : int(knobs - pedalFaceTable);
-    const auto key = ("prepared pedal face " + juce::String(resource) + " " + juce::String(knobTable)).hashCode64();
-    if (auto cached = juce::ImageCache::getFromHashCode(key); cached.isValid())
-        return cached;
-    auto photo = cutOutPedalPhoto(loadEmbeddedImage(resource));
-    if (knobs != nullptr)
-        photo = removePhotoKnobs(photo, knobs->knobX, knobs->knobCount, knobs->knobY, knobs->knobRadius, knobs->width);
-    if (photo.isValid())
-        juce::ImageCache::addImageToCache(photo, key);
-    return photo;
-}
 } // namespace
 
 PreFxPage::Grip::Grip(PreFxPage& p, int c) : page(p), code(c)
@@ -50,7 +29,7 @@ PreFxPage::PreFxPage(EditorModel& p, EditorServices& s) : PageBase(p, s)
     for (int slot = 0; slot < 4; ++slot)
         board.slotLoaded[size_t(slot)] = model.captures().hasPedalCapture(slot);
 
-    loadArt();
+    loadKnobArt();
     createUpperRow();
     createCaptureSlots();
     createLowerRow();
@@ -76,44 +55,52 @@ PreFxPage::~PreFxPage()
     loader->removeAllJobs(true, -1);
 }
 
-void PreFxPage::loadArt()
+void PreFxPage::loadKnobArt()
 {
-    const char* faces[6] = { "ped_horizon_jpg", "ped_pulsar_jpg",       "ped_virivu_jpg",
-                             "ped_orbit_jpg",   "ped_cepheid_v162_jpg", "ped_capture_jpg" };
-    const char* leds[6] = { "ped_horizon_ledoff_png", "ped_pulsar_ledoff_png",  "ped_virivu_ledoff_png",
-                            "ped_orbit_ledoff_png",   "ped_cepheid_ledoff_png", "ped_capture_ledoff_png" };
-    for (size_t i = 0; i < 6; ++i)
-    {
-        faceArt[i] = preparedFace(faces[i], &pedalFaceTable[i]);
-        ledOffArt[i] = loadEmbeddedImage(leds[i]);
-    }
-    faceArt[4] = retouchCepheidPhoto(faceArt[4]);
-
-    const char* posts[5] = { "ped_mira_jpg", "ped_spinar_jpg", "ped_stardust_jpg", "ped_redshift_jpg",
-                             "ped_plasma_jpg" };
-    const char* postLeds[5] = { "ped_mira_ledoff_png", "ped_spinar_ledoff_png", "ped_stardust_ledoff_png",
-                                "ped_redshift_ledoff_png", "ped_plasma_ledoff_png" };
-    for (size_t i = 0; i < 5; ++i)
-    {
-        postArt[i] = preparedFace(posts[i], nullptr);
-        postLedOff[i] = loadEmbeddedImage(postLeds[i]);
-    }
-    singularityLitArt = loadEmbeddedImage("ped_singularity_led_on_png");
-    singularityUnlitArt = loadEmbeddedImage("ped_singularity_led_off_png");
     const char* singKnobs[7] = { "kn_singularity_level_png",   "kn_singularity_fuzz_png", "kn_singularity_tone_png",
                                  "kn_singularity_circuit_png", "kn_singularity_bias_png", "kn_singularity_temp_png",
                                  "kn_singularity_gate_png" };
     for (size_t i = 0; i < 7; ++i)
         singKnobArt[i] = loadEmbeddedImage(singKnobs[i]);
     singKnobLnF = std::make_unique<SingKnobLnF>(singKnobArt);
+}
 
-    neutronArt = preparedFace("ped_neutron_jpg", &pedalFaceTable[orbitFace]);
+// The faces come prepared (cut out of their backdrop, printed knobs painted out where the page
+// draws live ones) and are decoded when the board is first drawn: a page that is never shown,
+// such as the second chain's while the dual view is off, never decodes them.
+void PreFxPage::loadBoardArt()
+{
+    if (boardArtLoaded)
+        return;
+    boardArtLoaded = true;
+    const char* faces[6] = { "ped_horizon_face_png", "ped_pulsar_face_png",       "ped_virivu_face_png",
+                             "ped_orbit_face_png",   "ped_cepheid_v162_face_png", "ped_capture_face_png" };
+    const char* leds[6] = { "ped_horizon_ledoff_png", "ped_pulsar_ledoff_png",  "ped_virivu_ledoff_png",
+                            "ped_orbit_ledoff_png",   "ped_cepheid_ledoff_png", "ped_capture_ledoff_png" };
+    for (size_t i = 0; i < 6; ++i)
+    {
+        faceArt[i] = loadEmbeddedImage(faces[i]);
+        ledOffArt[i] = loadEmbeddedImage(leds[i]);
+    }
+
+    const char* posts[5] = { "ped_mira_face_png", "ped_spinar_face_png", "ped_stardust_face_png",
+                             "ped_redshift_face_png", "ped_plasma_face_png" };
+    const char* postLeds[5] = { "ped_mira_ledoff_png", "ped_spinar_ledoff_png", "ped_stardust_ledoff_png",
+                                "ped_redshift_ledoff_png", "ped_plasma_ledoff_png" };
+    for (size_t i = 0; i < 5; ++i)
+    {
+        postArt[i] = loadEmbeddedImage(posts[i]);
+        postLedOff[i] = loadEmbeddedImage(postLeds[i]);
+    }
+    singularityLitArt = loadEmbeddedImage("ped_singularity_led_on_png");
+    singularityUnlitArt = loadEmbeddedImage("ped_singularity_led_off_png");
+
+    neutronArt = loadEmbeddedImage("ped_neutron_face_png");
     neutronLedOff = loadEmbeddedImage("ped_neutron_ledoff_png");
-    crescentArt = preparedFace("ped_eclipse_jpg", &crescentFace);
+    crescentArt = loadEmbeddedImage("ped_eclipse_face_png");
     crescentLedOff = loadEmbeddedImage("ped_eclipse_ledoff_png");
-    magnetarArt = preparedFace("ped_magnetar_jpg", &pedalFaceTable[magnetarFace]);
+    magnetarArt = loadEmbeddedImage("ped_magnetar_face_png");
     magnetarLedOff = loadEmbeddedImage("ped_magnetar_ledoff_png");
-    backdrop = loadEmbeddedImage("board_slate_jpg");
 }
 
 void PreFxPage::registerUpperFollowers()

@@ -149,7 +149,8 @@ public:
     std::array<juce::Image, 6> faceArt, ledOffArt;
     juce::Image magnetarArt, magnetarLedOff, neutronArt, neutronLedOff, crescentArt, crescentLedOff;
     std::array<juce::Image, 5> postArt, postLedOff;
-    juce::Image singularityLitArt, singularityUnlitArt, backdrop;
+    juce::Image singularityLitArt, singularityUnlitArt;
+    bool boardArtLoaded = false;
     std::array<juce::Image, 7> singKnobArt;
     std::unique_ptr<SingKnobLnF> singKnobLnF; // the SINGULARITY knobs' own look
 
@@ -225,7 +226,8 @@ private:
                                       const juce::String& tooltip);
     void addOnTop(juce::Component* c);
 
-    void loadArt();
+    void loadKnobArt();
+    void loadBoardArt();
     void createUpperRow();
     void createCaptureSlots();
     void createLowerRow();

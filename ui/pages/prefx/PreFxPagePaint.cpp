@@ -59,6 +59,7 @@ int choiceIndex(float value, int count) { return juce::jlimit(0, count - 1, juce
 
 void PreFxPage::paint(juce::Graphics& g)
 {
+    loadBoardArt();
     if (paintTallLayout(g))
         return;
     g.fillAll(juce::Colour(0xff000000));

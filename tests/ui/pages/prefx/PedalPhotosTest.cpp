@@ -1,12 +1,11 @@
-// The generated pedal photographs as the PRE FX page uses them: sizes its drawing relies on, a
-// ground the cut-out takes whole while the box stays opaque, lamps where the face table puts
+// The generated pedal faces as the PRE FX page uses them: sizes its drawing relies on, a ground
+// the generator's cut-out took whole while the box stays opaque, lamps where the face table puts
 // them, lamp-dark patches that match the photo round the lamp, and SINGULARITY's knob cut-outs
 // with their pointer up about their pivots.
 #include <gtest/gtest.h>
 
 #include "ui/look/EmbeddedImage.h"
 #include "ui/pages/prefx/PedalFaceTable.h"
-#include "ui/pages/prefx/PedalPhotoPrep.h"
 
 #include <cmath>
 
@@ -22,22 +21,22 @@ struct Photo
     const PedalFace* face;
 };
 
-// Every face photo with its patch and the face record whose lamp it shows.
+// Every prepared face with its patch and the face record whose lamp it shows.
 const Photo photos[] = {
-    { "ped_horizon_jpg", "ped_horizon_ledoff_png", &pedalFaceTable[horizonFace] },
-    { "ped_pulsar_jpg", "ped_pulsar_ledoff_png", &pedalFaceTable[pulsarFace] },
-    { "ped_virivu_jpg", "ped_virivu_ledoff_png", &pedalFaceTable[virivuFace] },
-    { "ped_orbit_jpg", "ped_orbit_ledoff_png", &pedalFaceTable[orbitFace] },
-    { "ped_cepheid_v162_jpg", "ped_cepheid_ledoff_png", &pedalFaceTable[cepheidFace] },
-    { "ped_capture_jpg", "ped_capture_ledoff_png", &pedalFaceTable[captureFace] },
-    { "ped_neutron_jpg", "ped_neutron_ledoff_png", &pedalFaceTable[orbitFace] },
-    { "ped_eclipse_jpg", "ped_eclipse_ledoff_png", &crescentFace },
-    { "ped_magnetar_jpg", "ped_magnetar_ledoff_png", &pedalFaceTable[magnetarFace] },
-    { "ped_mira_jpg", "ped_mira_ledoff_png", &pedalFaceTable[pulsarFace] },
-    { "ped_spinar_jpg", "ped_spinar_ledoff_png", &pedalFaceTable[pulsarFace] },
-    { "ped_stardust_jpg", "ped_stardust_ledoff_png", &pedalFaceTable[pulsarFace] },
-    { "ped_redshift_jpg", "ped_redshift_ledoff_png", &pedalFaceTable[pulsarFace] },
-    { "ped_plasma_jpg", "ped_plasma_ledoff_png", &pedalFaceTable[pulsarFace] },
+    { "ped_horizon_face_png", "ped_horizon_ledoff_png", &pedalFaceTable[horizonFace] },
+    { "ped_pulsar_face_png", "ped_pulsar_ledoff_png", &pedalFaceTable[pulsarFace] },
+    { "ped_virivu_face_png", "ped_virivu_ledoff_png", &pedalFaceTable[virivuFace] },
+    { "ped_orbit_face_png", "ped_orbit_ledoff_png", &pedalFaceTable[orbitFace] },
+    { "ped_cepheid_v162_face_png", "ped_cepheid_ledoff_png", &pedalFaceTable[cepheidFace] },
+    { "ped_capture_face_png", "ped_capture_ledoff_png", &pedalFaceTable[captureFace] },
+    { "ped_neutron_face_png", "ped_neutron_ledoff_png", &pedalFaceTable[orbitFace] },
+    { "ped_eclipse_face_png", "ped_eclipse_ledoff_png", &crescentFace },
+    { "ped_magnetar_face_png", "ped_magnetar_ledoff_png", &pedalFaceTable[magnetarFace] },
+    { "ped_mira_face_png", "ped_mira_ledoff_png", &pedalFaceTable[pulsarFace] },
+    { "ped_spinar_face_png", "ped_spinar_ledoff_png", &pedalFaceTable[pulsarFace] },
+    { "ped_stardust_face_png", "ped_stardust_ledoff_png", &pedalFaceTable[pulsarFace] },
+    { "ped_redshift_face_png", "ped_redshift_ledoff_png", &pedalFaceTable[pulsarFace] },
+    { "ped_plasma_face_png", "ped_plasma_ledoff_png", &pedalFaceTable[pulsarFace] },
 };
 
 // The photo's mean colour over the 2 x 2 pixels of one art unit.
@@ -70,9 +69,9 @@ TEST(PedalPhotos, FacesCutOutWholeWithTheirLampsWhereTheTableSays)
         EXPECT_EQ(patch.getWidth(), 32);
         EXPECT_EQ(patch.getHeight(), 32);
 
-        // The ground goes (but for the shadow the cut-out casts down and to the right), the box
+        // The ground is gone (but for the shadow the cut-out casts down and to the right), the box
         // stays: its middle and the inside of each edge opaque.
-        const auto cut = cutOutPedalPhoto(photo);
+        const auto& cut = photo;
         for (auto corner : { juce::Point<int>(1, 1), { w - 2, 1 }, { 1, h - 2 } })
             EXPECT_LT(cut.getPixelAt(corner.x, corner.y).getAlpha(), 40) << corner.toString();
         const bool crescent = p.face == &crescentFace;

@@ -1,10 +1,13 @@
-#include "ui/pages/prefx/PedalPhotoPrep.h"
+#include "PedalFacePrep.h"
+
+#include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
-namespace virn::ui
+namespace art
 {
 
 namespace
@@ -369,4 +372,98 @@ juce::Image retouchCepheidPhoto(const juce::Image& photo)
     return image;
 }
 
-} // namespace virn::ui
+namespace
+{
+void appendToVector(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* out = static_cast<std::vector<unsigned char>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+void flushNothing(png_structp) {}
+} // namespace
+
+bool writeExactPng(const Image& image, const juce::File& file)
+{
+    if (!image.isValid())
+        return false;
+    const auto argb = image.convertedToFormat(juce::Image::ARGB);
+    const juce::Image::BitmapData px(argb, juce::Image::BitmapData::readOnly);
+    const int w = px.width, h = px.height;
+    // The straight colour that the reader's premultiplication, (c * a + 127) >> 8, takes back to
+    // each stored value: the smallest such c (there is one, since the value was made that way).
+    std::vector<std::array<juce::uint8, 256>> straight(256);
+    for (int a = 1; a < 255; ++a)
+        for (int c = 255; c >= 0; --c)
+            straight[size_t(a)][size_t((c * a + 0x7f) >> 8)] = juce::uint8(c);
+    std::vector<unsigned char> rows(size_t(w) * size_t(h) * 4);
+    for (int y = 0; y < h; ++y)
+    {
+        const auto* in = reinterpret_cast<const juce::PixelARGB*>(px.getLinePointer(y));
+        auto* out = rows.data() + size_t(y) * size_t(w) * 4;
+        for (int x = 0; x < w; ++x, out += 4)
+        {
+            const auto& p = in[x];
+            const int a = p.getAlpha();
+            const auto& s = straight[size_t(a)];
+            out[0] = a == 255 ? p.getRed() : a == 0 ? 0 : s[p.getRed()];
+            out[1] = a == 255 ? p.getGreen() : a == 0 ? 0 : s[p.getGreen()];
+            out[2] = a == 255 ? p.getBlue() : a == 0 ? 0 : s[p.getBlue()];
+            out[3] = juce::uint8(a);
+        }
+    }
+
+    std::vector<unsigned char> bytes;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
+    if (info == nullptr)
+    {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    std::vector<png_bytep> rowPointers(static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y)
+        rowPointers[size_t(y)] = rows.data() + size_t(y) * size_t(w) * 4;
+    if (setjmp(png_jmpbuf(png)) != 0)
+    {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &bytes, appendToVector, flushNothing);
+    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, rowPointers.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+
+    file.deleteFile();
+    return file.replaceWithData(bytes.data(), bytes.size());
+}
+
+juce::String preparedFaceFile(const PedalPhotoSpec& spec) { return spec.file + "_face.png"; }
+
+Image paintPreparedFace(const PedalPhotoSpec& spec)
+{
+    // The page's faces were prepared from the decoded JPEG; the same bytes give the same pixels.
+    juce::MemoryOutputStream jpegBytes;
+    juce::JPEGImageFormat jpeg;
+    jpeg.setQuality(0.9f);
+    if (!jpeg.writeImageToStream(paintPedalPhoto(spec), jpegBytes))
+        return {};
+    auto face = cutOutPedalPhoto(juce::ImageFileFormat::loadFrom(jpegBytes.getData(), jpegBytes.getDataSize()));
+    // The post-cab pedals keep their printed knobs: the page draws none over them.
+    const bool postPedal = spec.file == "ped_mira" || spec.file == "ped_spinar" || spec.file == "ped_stardust"
+                           || spec.file == "ped_redshift" || spec.file == "ped_plasma";
+    if (!postPedal && spec.knobCount > 0)
+    {
+        float knobX[6] = {};
+        for (size_t i = 0; i < spec.knobs.size(); ++i)
+            knobX[i] = spec.knobs[i].x;
+        face = removePhotoKnobs(face, knobX, spec.knobCount, spec.knobs[0].y, spec.knobRadius, spec.artWidth);
+    }
+    if (spec.file == "ped_cepheid_v162")
+        face = retouchCepheidPhoto(face);
+    return face;
+}
+
+} // namespace art

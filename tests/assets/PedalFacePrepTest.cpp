@@ -1,13 +1,23 @@
-// Pedal photo preparation on a drawn pedal: a grey enclosure with white knob caps on the dark
-// backdrop it was photographed on, at the embedded photos' size (twice the face art units).
+// The art generator's preparation of the pedal faces, on a drawn pedal: a grey enclosure with
+// white knob caps on the dark backdrop it was photographed on, at the photos' size (twice the
+// face art units).
 #include <gtest/gtest.h>
 
-#include "ui/pages/prefx/PedalFaceTable.h"
-#include "ui/pages/prefx/PedalPhotoPrep.h"
+#include "assets/generators/art/PedalFacePrep.h"
 
 namespace
 {
-using namespace virn::ui;
+using namespace art;
+
+// The PULSAR face's knob row in its art units.
+struct KnobRow
+{
+    float width;
+    int knobCount;
+    float knobX[3];
+    float knobY, knobRadius;
+};
+const KnobRow pulsar { 330.0f, 3, { 79.1f, 168.1f, 257.5f }, 98.2f, 26.4f };
 
 const juce::Colour enclosure(120, 110, 100), cap(235, 235, 235);
 
@@ -19,7 +29,7 @@ juce::Image drawnPedal(bool withKnobs, bool withStreak = false)
     g.fillRect(60, 60, 540, 820);
     g.setColour(juce::Colour(20, 20, 20));
     g.fillRect(300, 500, 60, 60); // a dark jack hole inside the pedal
-    const auto& face = pedalFaceTable[pulsarFace];
+    const auto& face = pulsar;
     if (withKnobs)
     {
         g.setColour(cap);
@@ -37,7 +47,7 @@ juce::Image drawnPedal(bool withKnobs, bool withStreak = false)
     return photo;
 }
 
-TEST(PedalPhotoPrep, CutOutKeepsThePedalAndDropsTheBackdrop)
+TEST(PedalFacePrep, CutOutKeepsThePedalAndDropsTheBackdrop)
 {
     const auto photo = drawnPedal(true);
     const auto cut = cutOutPedalPhoto(photo);
@@ -62,7 +72,7 @@ TEST(PedalPhotoPrep, CutOutKeepsThePedalAndDropsTheBackdrop)
     EXPECT_GT(below.getAlpha(), above.getAlpha() + 40);
 }
 
-TEST(PedalPhotoPrep, APhotoWithoutADarkBorderStaysWhole)
+TEST(PedalFacePrep, APhotoWithoutADarkBorderStaysWhole)
 {
     juce::Image photo(juce::Image::RGB, 200, 300, false);
     photo.clear(photo.getBounds(), enclosure);
@@ -72,9 +82,9 @@ TEST(PedalPhotoPrep, APhotoWithoutADarkBorderStaysWhole)
     EXPECT_FALSE(cutOutPedalPhoto({}).isValid());
 }
 
-TEST(PedalPhotoPrep, PrintedKnobsArePaintedOut)
+TEST(PedalFacePrep, PrintedKnobsArePaintedOut)
 {
-    const auto& face = pedalFaceTable[pulsarFace];
+    const auto& face = pulsar;
     const auto photo = drawnPedal(true);
     const auto clean = removePhotoKnobs(photo, face.knobX, face.knobCount, face.knobY, face.knobRadius, face.width);
     for (int i = 0; i < face.knobCount; ++i)
@@ -93,9 +103,9 @@ TEST(PedalPhotoPrep, PrintedKnobsArePaintedOut)
     EXPECT_EQ(unchanged.getPixelAt(158, 196), cap);
 }
 
-TEST(PedalPhotoPrep, ANarrowGlintPulledIntoAKnobIsRepaired)
+TEST(PedalFacePrep, ANarrowGlintPulledIntoAKnobIsRepaired)
 {
-    const auto& face = pedalFaceTable[pulsarFace];
+    const auto& face = pulsar;
     const auto photo = drawnPedal(true, true);
     const auto clean = removePhotoKnobs(photo, face.knobX, face.knobCount, face.knobY, face.knobRadius, face.width);
     const float cx = 2 * face.knobX[1], cy = 2 * face.knobY, R = 2 * face.knobRadius;
@@ -106,7 +116,7 @@ TEST(PedalPhotoPrep, ANarrowGlintPulledIntoAKnobIsRepaired)
     }
 }
 
-TEST(PedalPhotoPrep, CepheidRetouchStaysInsideItsBox)
+TEST(PedalFacePrep, CepheidRetouchStaysInsideItsBox)
 {
     juce::Image photo(juce::Image::RGB, 660, 942, false);
     {
