@@ -41,7 +41,7 @@ void build(const juce::File& root, const juce::String& text)
         item.getParentDirectory().createDirectory();
         if (kind == "d ")
             item.createDirectory();
-        else if (kind == "f ")
+        else if (kind == "f " && !item.isDirectory()) // the framework retries for a second over a folder
             item.replaceWithText("x");
         else if (kind == "p ")
             mkfifo(item.getFullPathName().toRawUTF8(), 0600);
