@@ -18,10 +18,10 @@ const char* const virnFuzzName = "folder-walk";
 namespace
 {
 
-// Paths that stay inside the walk's folder: no absolute path, no "..".
+// Paths that stay inside the walk's folder: no absolute or home-relative path, no "..".
 bool staysInside(const juce::String& path)
 {
-    return path.isNotEmpty() && !path.startsWithChar('/')
+    return path.isNotEmpty() && !path.startsWithChar('/') && !path.startsWithChar('~')
            && !juce::StringArray::fromTokens(path, "/", "").contains("..");
 }
 
