@@ -1,5 +1,7 @@
 #include "rig/RigEmbed.h"
 
+#include "storage/PlainFile.h"
+
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -149,7 +151,7 @@ int extractEmbedded(juce::ValueTree& rig, const juce::File& folder)
             }
             target = folder.getChildFile(base + " (" + juce::String(next) + ")" + extension);
         }
-        if (!target.isAChildOf(folder))
+        if (!liesWithin(target, folder))
             continue;
         if (!reused)
         {

@@ -3,6 +3,7 @@
 #include "rig/RigEmbed.h"
 #include "storage/BoundedJson.h"
 #include "storage/BoundedXml.h"
+#include "storage/PlainFile.h"
 
 #include <vector>
 
@@ -54,10 +55,7 @@ juce::ValueTree wrapShare(const juce::ValueTree& rig, const juce::String& app, c
 
 int packedCount(const juce::ValueTree& rig) { return rig.getChildWithName("EMBED").getNumChildren(); }
 
-bool isChildOfSet(const juce::File& file, const juce::File& folder)
-{
-    return folder != juce::File() && file.isAChildOf(folder);
-}
+bool isChildOfSet(const juce::File& file, const juce::File& folder) { return liesWithin(file, folder); }
 
 // A factory reference's path below its folder, or "" when it would leave the folder or is not
 // a relative path at all.
@@ -330,7 +328,7 @@ juce::ValueTree rigFromShare(const juce::ValueTree& share, const FactoryDirs& di
             if (base == juce::File() || sub.isEmpty())
                 continue;
             const auto candidate = base.getChildFile(sub);
-            if (candidate.isAChildOf(base) && candidate.existsAsFile())
+            if (liesWithin(candidate, base) && candidate.existsAsFile())
                 files.setProperty(key, candidate.getFullPathName(), nullptr);
         }
     });

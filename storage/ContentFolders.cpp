@@ -2,6 +2,7 @@
 
 #include "storage/FactoryContentStore.h"
 #include "storage/FolderWalk.h"
+#include "storage/PlainFile.h"
 
 #include <algorithm>
 #include <climits>
@@ -35,7 +36,7 @@ juce::File resolveFactoryContent(Library::Kind kind, const juce::String& relativ
     {
         const auto folder = second.getChildFile(kind == Library::Kind::irs ? "irs" : "captures");
         const auto carried = folder.getChildFile(relativePath);
-        if (carried.existsAsFile() && carried.isAChildOf(folder))
+        if (carried.existsAsFile() && liesWithin(carried, folder))
             return carried;
     }
     return installed;
@@ -64,10 +65,10 @@ bool isFactoryContentFile(Library::Kind kind, const juce::File& file)
     if (file == juce::File())
         return false;
     const auto installed = getFactoryContentDir(kind);
-    if (installed != juce::File() && file.isAChildOf(installed))
+    if (liesWithin(file, installed))
         return true;
     const auto carried = carriedContentDir(kind);
-    return carried != juce::File() && file.isAChildOf(carried);
+    return liesWithin(file, carried);
 }
 
 juce::String contentPatterns(Library::Kind kind)

@@ -9,4 +9,10 @@ namespace virn
 // would block or never end the read that opens it. Any thread.
 bool isPlainFile(const juce::File& file);
 
+// True when `file` lies below `folder`. The framework reads a name that starts with "~" as a
+// home-relative path and keeps one of an unknown user as it was, a path rooted nowhere, where its
+// own test for a parent never ends (a name read from a stranger's file overflowed the stack):
+// such a path lies within no folder. Any thread.
+bool liesWithin(const juce::File& file, const juce::File& folder);
+
 } // namespace virn

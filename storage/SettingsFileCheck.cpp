@@ -47,6 +47,35 @@ bool rootTagWithinOuterRead(const char* data, size_t size)
     return text.compare(at, 1, ">") == 0 || text.compare(at, 2, "/>") == 0;
 }
 
+bool holdsAnElement(const juce::XmlElement& element)
+{
+    for (const auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+        if (!child->isTextElement())
+            return true;
+    return false;
+}
+
+// The framework writes a value's XML again on one line, where an element that follows text is
+// written as if indented, with line breaks the one-line form has none for: such an element that
+// holds elements, or enough attributes to wrap, crashes it. The program's own values hold no text
+// beside elements. The nesting is bounded by the parse.
+bool breaksOneLineForm(const juce::XmlElement& element)
+{
+    bool afterText = false;
+    for (const auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+    {
+        if (child->isTextElement())
+        {
+            afterText = true;
+            continue;
+        }
+        if ((afterText && (child->getNumAttributes() > 1 || holdsAnElement(*child))) || breaksOneLineForm(*child))
+            return true;
+        afterText = false;
+    }
+    return false;
+}
+
 juce::String checkSettingsBytes(const char* data, size_t size)
 {
     if (size >= 4 && (std::memcmp(data, "PROP", 4) == 0 || std::memcmp(data, "CPRP", 4) == 0))
@@ -79,12 +108,14 @@ juce::String checkSettingsBytes(const char* data, size_t size)
     {
         if (++values > kMaxSettingsValues)
             return "holds more than " + juce::String(kMaxSettingsValues) + " values";
+        const auto* inner = value->getFirstChildElement();
+        if (inner != nullptr && breaksOneLineForm(*inner))
+            return "holds a value \"" + value->getStringAttribute("name") + "\" that mixes text and elements";
         // Each value that looks like XML is parsed again, when the program reads it and when it
         // saves: it must pass as a document would.
-        const auto text =
-            value->getFirstChildElement() != nullptr
-                ? value->getFirstChildElement()->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                : value->getStringAttribute("val");
+        const auto text = inner != nullptr
+                              ? inner->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                              : value->getStringAttribute("val");
         if (!text.trimStart().startsWithChar('<'))
             continue;
         const auto* utf8 = text.toRawUTF8();

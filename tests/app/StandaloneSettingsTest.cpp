@@ -32,7 +32,8 @@ TEST(StandaloneSettings, AHostileSettingsFileIsKeptAsideAndTheProgramStarts)
     EXPECT_TRUE(text.contains("default settings")) << text;
     player.stop();
 
-    const auto kept = settings.getSiblingFile("VIRN Rig Player.settings.refused");
+    // The earlier file is copied once to the config folder, where the program reads it.
+    const auto kept = virn::configFolder().getChildFile("VIRN Rig Player.settings.refused");
     EXPECT_EQ(kept.loadFileAsString(), hostile) << "the file is kept as it was";
 }
 

@@ -130,7 +130,15 @@ juce::String audioExtensionFor(const uint8_t* data, size_t size)
 
 double framesTheBytesCanHold(const uint8_t* data, size_t size, double fileRate, double rate)
 {
-    if (audioExtensionFor(data, size) == ".flac")
+    // The loaders tell the container by its first bytes, as here: only WAV and AIFF are
+    // uncompressed. FLAC, Ogg Vorbis and MP3 (behind an ID3 tag, or from any other first bytes
+    // where a frame header may sit) have no such bound.
+    const auto at = [&](size_t offset, const char* magic) {
+        return size >= offset + 4 && std::memcmp(data + offset, magic, 4) == 0;
+    };
+    const bool wav = (at(0, "RIFF") || at(0, "RF64")) && at(8, "WAVE");
+    const bool aiff = at(0, "FORM") && (at(8, "AIFF") || at(8, "AIFC"));
+    if (!wav && !aiff)
         return std::numeric_limits<double>::infinity();
     // A resampler's few frames of slack on top.
     return double(size) * rate / fileRate + 64.0;

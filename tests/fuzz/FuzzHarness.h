@@ -50,7 +50,8 @@ juce::String textOf(const uint8_t* data, size_t size);
 juce::String audioExtensionFor(const uint8_t* data, size_t size);
 
 // The most frames an uncompressed file of that many bytes can hold at `fileRate`, counted at
-// `rate` (one byte a frame at least); a compressed file (FLAC) has no such bound: no limit.
+// `rate` (one byte a frame at least); a compressed file (FLAC, Ogg Vorbis, MP3) has no such bound:
+// no limit.
 double framesTheBytesCanHold(const uint8_t* data, size_t size, double fileRate, double rate);
 
 // Every regular file below a folder, with its size and modification time.

@@ -127,7 +127,11 @@ TEST(RigEmbed, ReceivedNamesAndSizesNeverLeaveTheFolderNorDecideAnAllocation)
 
     auto rig = rigWithFiles({ { "ir0", "x" } });
     juce::ValueTree embed("EMBED");
-    for (const auto* name : { "../../escape.wav", "/tmp/abs.wav", "evil.sh", "..", "ok.wav" })
+    // A name that starts with "~" is a home-relative path to the framework, or one rooted nowhere
+    // whose parent test never ended (a stack overflow) when it was longer than the folder's path.
+    const juce::String tildeNames[] = { "~" + juce::String::repeatedString("x", 150) + ".wav", "~evil.nam" };
+    for (const auto& name : { juce::String("../../escape.wav"), juce::String("/tmp/abs.wav"), juce::String("evil.sh"),
+                              juce::String(".."), juce::String("ok.wav"), tildeNames[0], tildeNames[1] })
         embed.appendChild(embedOf(name, data, name), nullptr);
     juce::ValueTree bomb("FILE");
     bomb.setProperty("name", "big.wav", nullptr);
@@ -138,6 +142,8 @@ TEST(RigEmbed, ReceivedNamesAndSizesNeverLeaveTheFolderNorDecideAnAllocation)
     for (const auto& file : folder.dir.findChildFiles(juce::File::findFiles, true, "*"))
         EXPECT_TRUE(file.isAChildOf(target)) << file.getFullPathName();
     EXPECT_FALSE(target.getChildFile("big.wav").exists());
+    for (const auto& name : tildeNames)
+        EXPECT_FALSE(juce::File::getCurrentWorkingDirectory().getChildFile(name).exists()) << name;
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 namespace virn::test
 {
 namespace
@@ -189,19 +191,21 @@ TEST(ShareTree, ReferencesFromAReceivedTreeNeverLeaveTheirFolder)
     folder.writeText("secret.wav", "RIFF");
     folder.writeText("IRs/ok.wav", "RIFF");
     const juce::String hostile[] = {
-        "virn-factory:IRs/../secret.wav",     "virn-factory:IRs/sub/../../secret.wav",
-        "virn-factory:builtin/../secret.wav", "virn-factory:IRs/" + folder.dir.getFullPathName() + "/secret.wav",
-        "virn-factory:Captures//etc/passwd",  "virn-factory:IRs/C:\\secret.wav"
+        "virn-factory:IRs/../secret.wav", "virn-factory:IRs/sub/../../secret.wav", "virn-factory:builtin/../secret.wav",
+        "virn-factory:IRs/" + folder.dir.getFullPathName() + "/secret.wav", "virn-factory:Captures//etc/passwd",
+        "virn-factory:IRs/C:\\secret.wav",
+        // Home-relative to the framework, or rooted nowhere: the long one overflowed the stack.
+        "virn-factory:IRs/~" + juce::String::repeatedString("x", 150) + ".wav", "virn-factory:IRs/~/secret.wav"
     };
     juce::ValueTree share("VIRN_SHARE"), rig("VIRN_RIG"), files("FILES");
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < int(std::size(hostile)); ++i)
         files.setProperty("k" + juce::String(i), hostile[i], nullptr);
     files.setProperty("net", "\\\\evil-server\\share\\cab.wav", nullptr);
     files.setProperty("good", "virn-factory:IRs/ok.wav", nullptr);
     rig.appendChild(files, nullptr);
     share.appendChild(rig, nullptr);
     const auto out = share::rigFromShare(share, dirs).getChildWithName("FILES");
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < int(std::size(hostile)); ++i)
         EXPECT_EQ(out.getProperty("k" + juce::String(i)).toString(), hostile[i]) << "kept unresolved";
     EXPECT_EQ(out.getProperty("net").toString(), "cab.wav") << "a network path is never opened";
     EXPECT_EQ(out.getProperty("good").toString(), dirs.irs.getChildFile("ok.wav").getFullPathName());

@@ -92,6 +92,16 @@ TEST_F(SettingsFolder, HostileFilesAreRefusedWithAReasonAndKeptAside)
               return juce::MemoryBlock(t.toRawUTF8(), t.getNumBytesAsUTF8());
           }(),
           "processing instruction" },
+        // Written again on one line by the framework, each crashed it: an element after text that
+        // holds an element, or attributes enough to wrap.
+        { "mixed",
+          bytesOf("<PROPERTIES><VALUE name=\"audioSetup\"><DEVICESETUP>t<a><b/></a></DEVICESETUP></VALUE>"
+                  "</PROPERTIES>"),
+          "mixes text and elements" },
+        { "mixed, wrapping",
+          bytesOf("<PROPERTIES><VALUE name=\"audioSetup\"><DEVICESETUP><c>t<a x=\"0123456789012345678901234567890123\" "
+                  "y=\"0123456789012345678901234567890123\" z=\"1\"/></c></DEVICESETUP></VALUE></PROPERTIES>"),
+          "mixes text and elements" },
         { "binary", binary.getMemoryBlock(), "binary" },
         { "other", bytesOf("<VIRN_RIG/>"), "not a settings file" },
         { "cut", bytesOf("<PROPERTIES><VALUE name=\"a\" val=\"1\"/>"), "not well-formed" },
@@ -113,7 +123,7 @@ TEST_F(SettingsFolder, HostileFilesAreRefusedWithAReasonAndKeptAside)
         EXPECT_EQ(keptBytes, c.bytes) << c.name << ": kept as it was";
     }
     EXPECT_TRUE(folder.getChildFile("VIRN Rig Player.settings.refused").existsAsFile());
-    EXPECT_TRUE(folder.getChildFile("VIRN Rig Player.settings.refused-8").existsAsFile()) << "none overwritten";
+    EXPECT_TRUE(folder.getChildFile("VIRN Rig Player.settings.refused-10").existsAsFile()) << "none overwritten";
 }
 
 } // namespace

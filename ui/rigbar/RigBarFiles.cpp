@@ -5,6 +5,7 @@
 #include "rig/RigEmbed.h"
 #include "storage/BoundedXml.h"
 #include "storage/ContentFolders.h"
+#include "storage/PlainFile.h"
 #include "storage/UserDataStore.h"
 #include "ui/rigbar/RigBar.h"
 #include "ui/widgets/NameDialog.h"
@@ -21,7 +22,7 @@ bool insideFactoryContent(const juce::File& file)
     for (const auto kind : { Library::Kind::captures, Library::Kind::irs })
     {
         const auto folder = getFactoryContentDir(kind);
-        if (folder != juce::File() && file.isAChildOf(folder))
+        if (liesWithin(file, folder))
             return true;
     }
     return false;

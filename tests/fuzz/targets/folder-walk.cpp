@@ -18,10 +18,10 @@ const char* const virnFuzzName = "folder-walk";
 namespace
 {
 
-// Paths that stay inside the walk's folder: no absolute path, no "..".
+// Paths that stay inside the walk's folder: no absolute or home-relative path, no "..".
 bool staysInside(const juce::String& path)
 {
-    return path.isNotEmpty() && !path.startsWithChar('/')
+    return path.isNotEmpty() && !path.startsWithChar('/') && !path.startsWithChar('~')
            && !juce::StringArray::fromTokens(path, "/", "").contains("..");
 }
 
@@ -41,7 +41,7 @@ void build(const juce::File& root, const juce::String& text)
         item.getParentDirectory().createDirectory();
         if (kind == "d ")
             item.createDirectory();
-        else if (kind == "f ")
+        else if (kind == "f " && !item.isDirectory()) // the framework retries for a second over a folder
             item.replaceWithText("x");
         else if (kind == "p ")
             mkfifo(item.getFullPathName().toRawUTF8(), 0600);

@@ -1,8 +1,11 @@
-// The standalone program's settings file, read at start through the framework's properties
-// file with the program's options, and the stored audio set-up and plug-in state read from it
-// as the standalone holder reads them.
+// The standalone program's settings file, read at start as app/StandaloneApp.cpp reads it: the
+// file checked first, and one the framework could not read safely moved aside as it was (the
+// program then starts with its defaults); otherwise read through the framework's properties file
+// with the program's options, and the stored audio set-up and plug-in state read from it as the
+// standalone holder reads them.
 #include "fuzz/FuzzHarness.h"
 #include "fuzz/FuzzProcessor.h"
+#include "storage/SettingsFileCheck.h"
 
 const char* const virnFuzzName = "standalone-settings";
 
@@ -15,6 +18,18 @@ void virnFuzzOne(const uint8_t* data, size_t size)
     options.filenameSuffix = ".settings";
     options.osxLibrarySubFolder = "Application Support";
     const auto file = virn::fuzz::writeFile(options.getDefaultFile(), data, size);
+
+    if (const auto why = virn::checkSettingsFile(file); why.isNotEmpty())
+    {
+        const auto kept = virn::setAsideRefusedFile(file);
+        require(kept.existsAsFile() && !file.exists(), "a refused settings file was not moved aside");
+        juce::MemoryBlock keptBytes;
+        require(kept.loadFileAsData(keptBytes) && keptBytes.matches(data, size),
+                "a refused settings file was not kept as it was");
+        virn::fuzz::note("refused: the settings file " + why);
+        kept.deleteFile();
+        return;
+    }
 
     juce::ApplicationProperties properties;
     properties.setStorageParameters(options);

@@ -5,6 +5,7 @@
 #include "processor/interfaces/EditorModel.h"
 #include "rig/PedalOrderEdit.h"
 #include "storage/ContentFolders.h"
+#include "storage/PlainFile.h"
 #include "ui/panels/ContentLibrary.h"
 
 #include <map>
@@ -106,8 +107,7 @@ void CabPage::stepIr(int mic, int direction)
     if (ownFile)
     {
         const auto userFolder = getUserIrFolder();
-        const auto folder =
-            userFolder != juce::File() && current.isAChildOf(userFolder) ? userFolder : current.getParentDirectory();
+        const auto folder = liesWithin(current, userFolder) ? userFolder : current.getParentDirectory();
         const auto list = listIrFilesIn(folder);
         const int i = indexIgnoringCase(list, current);
         if (i >= 0 && list.size() >= 2)
