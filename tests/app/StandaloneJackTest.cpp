@@ -277,6 +277,11 @@ TEST(StandaloneJack, PlaysAPhraseThroughTheRigWithItsReportedLatency)
     if (native.cpuGuard || resampled.cpuGuard)
         GTEST_SKIP() << "the program's CPU guard lightened the chain while it played: where the sound comes "
                         "back was not measured";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // A sanitized program misses JACK's deadlines beside the whole suite, and the dummy driver
+    // then shifts where the sound comes back; the samples themselves are the Release tree's.
+    GTEST_SKIP() << "where the sound comes back is measured in the Release tree";
+#endif
     EXPECT_LE(moduloPeriod(native.arrival, native.reported), 24) << "arrival " << native.arrival;
     // At 44.1 kHz the program announces the delay of its capture resampling (the default rig's
     // built-in amp plays its capture, made at 48 kHz), and the sound comes back within it.

@@ -43,6 +43,10 @@ TEST(Vst3Editor, OpensResizesAndClosesInAHostWindow)
         runLoopUntil([] { return false; }, 300);
         editor->setVisible(false);
         editor->removeFromDesktop();
+        // The framework's X embedding answers a window's configure event with an asynchronous
+        // call that holds its own address: the window's last events are handled, and their
+        // calls made, before the editor goes.
+        runLoopUntil([] { return false; }, 300);
     }
     plugin->editorBeingDeleted(nullptr);
     runLoopUntil([] { return false; }, 200);

@@ -156,7 +156,8 @@ TEST(ProcessorCabLoader, TwoProcessorsOnTwoAudioThreadsTakeIrLoadsWhileTheyRun)
     };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int calm = 0;
-    while (calm < 5 && std::chrono::steady_clock::now() < deadline)
+    // Calm for a second: a hand-over that a late job starts on a loaded machine shows up in it.
+    while (calm < 20 && std::chrono::steady_clock::now() < deadline)
     {
         test::pumpMessages(50);
         calm = settled() ? calm + 1 : 0;
