@@ -210,13 +210,17 @@ public:
     {
         const auto out = testHome().getChildFile(name + "-export.wav");
         const auto log = testHome().getChildFile(name + "-export.log");
-        if (!run({ "/usr/bin/ardour7-export", "-b", "float", "-o", out.getFullPathName(), dir.getFullPathName(), name },
-                 log, 300000))
-        {
-            why = log.loadFileAsString();
-            return {};
-        }
-        return readWav(out);
+        // Debian's ardour7-export aborts now and then as it tears its export channels down
+        // ("double free or corruption" in PortExportChannel), with or without a plug-in on the
+        // track (seen in about one export of eight of a stereo track): an export that dies
+        // is made again.
+        for (int attempt = 0; attempt < 6; ++attempt)
+            if (run({ "/usr/bin/ardour7-export", "-b", "float", "-o", out.getFullPathName(), dir.getFullPathName(),
+                      name },
+                    log, 300000))
+                return readWav(out);
+        why = log.loadFileAsString();
+        return {};
     }
 
 private:
