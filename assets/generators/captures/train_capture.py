@@ -195,6 +195,8 @@ def main():
     ap.add_argument("--extra-input", action="append", default=[],
                     help="more training material (playing only), appended; may be given more than once")
     ap.add_argument("--extra-output", action="append", default=[], help="the amp's render of each --extra-input")
+    ap.add_argument("--loudness-output", default="",
+                    help="the amp's render the loudness is measured on (default: --val-output)")
     ap.add_argument("--loss-norm", choices=("batch", "signal"), default="batch",
                     help="divide each step's squared error by its batch's power or by the whole output's")
     args = ap.parse_args()
@@ -306,8 +308,10 @@ def main():
     best, best_weights = keep_best(check())
 
     metadata = json.loads(args.metadata)
-    # The level the player's match reads: the output's loudness on the check material.
-    metadata["loudness"] = round(loudness_db(vy), 3)
+    # The level the player's match reads: the output's loudness on the check material, the
+    # same phrase for every capture whatever it was chosen by, so that levels compare.
+    loud = read_wav(args.loudness_output)[0] if args.loudness_output else vy
+    metadata["loudness"] = round(loudness_db(loud), 3)
     metadata["validation_esr"] = round(best, 6)
     doc = {
         "version": "0.5.4",
