@@ -12,6 +12,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace virn::bench
 {
@@ -69,5 +70,21 @@ inline int runBenchmarksWithJuce(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
+}
+
+// The figures must not follow the machine's own user settings (a default rig of the user's, a
+// stored input set-up): the benchmarks, and the children they start, run on a scratch home and
+// user folder of their own, removed afterwards.
+inline int runBenchmarksOnScratchHome(int argc, char** argv, const char* name)
+{
+    const auto run = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                         .getChildFile(name)
+                         .getChildFile(juce::Uuid().toString());
+    run.getChildFile("user").createDirectory();
+    setenv("HOME", run.getFullPathName().toRawUTF8(), 1);
+    setenv("VIRN_USER_DIR", run.getChildFile("user").getFullPathName().toRawUTF8(), 1);
+    const int result = runBenchmarksWithJuce(argc, argv);
+    run.deleteRecursively();
+    return result;
 }
 } // namespace virn::bench

@@ -296,15 +296,5 @@ int main(int argc, char** argv)
     if (argc > 1 && std::strncmp(argv[1], childFlag, std::strlen(childFlag)) == 0)
         return runChild(juce::String(argv[1] + std::strlen(childFlag)));
 
-    // The figures must not follow the machine's own user settings (a default rig of the user's,
-    // a stored input set-up): the program runs on a scratch user folder, its children too.
-    const auto run = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                         .getChildFile("virn-construction-bench")
-                         .getChildFile(juce::Uuid().toString());
-    run.getChildFile("user").createDirectory();
-    setenv("HOME", run.getFullPathName().toRawUTF8(), 1);
-    setenv("VIRN_USER_DIR", run.getChildFile("user").getFullPathName().toRawUTF8(), 1);
-    const int result = virn::bench::runBenchmarksWithJuce(argc, argv);
-    run.deleteRecursively();
-    return result;
+    return virn::bench::runBenchmarksOnScratchHome(argc, argv, "virn-construction-bench");
 }

@@ -106,16 +106,4 @@ void defaultRigPlayed(benchmark::State& state) { defaultRig(state, false); }
 BENCHMARK(defaultRigPlayed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(defaultRigOnSilence)->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char** argv)
-{
-    // The figures must not follow the machine's own user settings (a default rig of the user's).
-    const auto run = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                         .getChildFile("virn-silence-bench")
-                         .getChildFile(juce::Uuid().toString());
-    run.getChildFile("user").createDirectory();
-    setenv("HOME", run.getFullPathName().toRawUTF8(), 1);
-    setenv("VIRN_USER_DIR", run.getChildFile("user").getFullPathName().toRawUTF8(), 1);
-    const int result = virn::bench::runBenchmarksWithJuce(argc, argv);
-    run.deleteRecursively();
-    return result;
-}
+int main(int argc, char** argv) { return virn::bench::runBenchmarksOnScratchHome(argc, argv, "virn-silence-bench"); }
