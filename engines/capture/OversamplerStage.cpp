@@ -1,5 +1,6 @@
 #include "engines/capture/OversamplerStage.h"
 
+#include "engines/capture/OversamplerKernels.h"
 #include "engines/capture/OversamplerTables.h"
 
 #include <algorithm>
@@ -45,19 +46,11 @@ void OversamplerStage::split(const float* in, int n, std::vector<float>* phaseIn
     const int m = tapsPerPhase;
     float* hist = history.data();
     std::memcpy(hist + m, in, static_cast<size_t>(n) * sizeof(float));
-    const float gain = static_cast<float>(phases);
+    const float* x[] = { hist + m };
     for (int j = 0; j < phases; ++j)
     {
-        const float* taps = phaseTaps.data() + j * m;
-        float* dst = phaseIn[j].data();
-        for (int i = 0; i < n; ++i)
-        {
-            const float* x = hist + m + i; // x[i - k] = x[-k]
-            float acc = 0.0f;
-            for (int k = 0; k < m; ++k)
-                acc += taps[k] * x[-k];
-            dst[i] = gain * acc;
-        }
+        const float* taps[] = { phaseTaps.data() + j * m };
+        oversampler::run({ taps, x, 1, m, n, static_cast<float>(phases), phaseIn[j].data() });
     }
     std::memmove(hist, hist + n, static_cast<size_t>(m) * sizeof(float));
 }
@@ -69,18 +62,14 @@ void OversamplerStage::combine(const std::vector<float>* phaseOut, int n, float*
     for (int j = 0; j < phases; ++j)
         std::memcpy(phaseHistory[static_cast<size_t>(j)].data() + m, phaseOut[j].data(),
                     static_cast<size_t>(n) * sizeof(float));
-    for (int i = 0; i < n; ++i)
+    const float* taps[4] {};
+    const float* z[4] {};
+    for (int p = 0; p < phases; ++p)
     {
-        float acc = 0.0f;
-        for (int p = 0; p < phases; ++p)
-        {
-            const float* taps = phaseTaps.data() + p * m;
-            const float* z = phaseHistory[static_cast<size_t>(phases - 1 - p)].data() + m + i;
-            for (int k = 0; k < m; ++k)
-                acc += taps[k] * z[-k];
-        }
-        out[i] = acc;
+        taps[p] = phaseTaps.data() + p * m;
+        z[p] = phaseHistory[static_cast<size_t>(phases - 1 - p)].data() + m;
     }
+    oversampler::run({ taps, z, phases, m, n, 1.0f, out });
     for (auto& h : phaseHistory)
         std::memmove(h.data(), h.data() + n, static_cast<size_t>(m) * sizeof(float));
 }

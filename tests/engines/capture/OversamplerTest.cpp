@@ -1,10 +1,15 @@
+#include "engines/capture/OversamplerKernels.h"
 #include "engines/capture/OversamplerStage.h"
 #include "engines/capture/OversamplerTables.h"
+
+#include "model/cpu_features.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -125,6 +130,64 @@ TEST(OversamplerStage, OnlyFactorFourSelectsTheFourPhaseTable)
     EXPECT_EQ(stage.coefficients, virn::oversamplerTable2x());
     stage.init(4, 32);
     EXPECT_EQ(stage.coefficients, virn::oversamplerTable4x());
+}
+
+// Every instruction-set path of the stage's filters rounds as the plain tap loop does: the same
+// bits for one filter (the split) and for four summed in turn (the combine), at block lengths
+// that fill the vectors, leave a tail, or are shorter than one vector group.
+TEST(OversamplerKernels, EveryPathMatchesThePlainLoopBitForBit)
+{
+    struct Path
+    {
+        const char* name;
+        void (*run)(const virn::oversampler::FirBlock&) noexcept;
+        bool available;
+    };
+    const Path paths[] = { { "portable", virn::oversampler::runPortable, true },
+                           { "avx2", virn::oversampler::runAvx2, nam::cpu_has_avx2_fma() },
+                           { "avx512", virn::oversampler::runAvx512, nam::cpu_has_avx512() } };
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    const int tapCount = 64;
+    for (int pairs : { 1, 4 })
+        for (int n : { 1, 15, 64, 100, 128, 131 })
+        {
+            std::vector<std::vector<float>> taps(4, std::vector<float>(tapCount));
+            std::vector<std::vector<float>> x(4, std::vector<float>(static_cast<size_t>(n + tapCount)));
+            for (auto* v : { &taps, &x })
+                for (auto& row : *v)
+                    for (float& f : row)
+                        f = value(random);
+            const float* tapRows[4];
+            const float* xRows[4];
+            for (int p = 0; p < 4; ++p)
+            {
+                tapRows[p] = taps[static_cast<size_t>(p)].data();
+                xRows[p] = x[static_cast<size_t>(p)].data() + tapCount - 1;
+            }
+            std::vector<float> expected(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i)
+            {
+                volatile float acc = 0.0f; // one rounding per product and per sum, as written
+                for (int p = 0; p < pairs; ++p)
+                    for (int k = 0; k < tapCount; ++k)
+                    {
+                        volatile float product = tapRows[p][k] * xRows[p][i - k];
+                        acc = acc + product;
+                    }
+                expected[static_cast<size_t>(i)] = 3.0f * acc;
+            }
+            for (const Path& path : paths)
+            {
+                if (!path.available)
+                    continue;
+                SCOPED_TRACE(std::string(path.name) + " pairs " + std::to_string(pairs) + " n " + std::to_string(n));
+                std::vector<float> out(static_cast<size_t>(n), -9.0f);
+                path.run({ tapRows, xRows, pairs, tapCount, n, 3.0f, out.data() });
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ(out[static_cast<size_t>(i)], expected[static_cast<size_t>(i)]) << "output " << i;
+            }
+        }
 }
 
 } // namespace
