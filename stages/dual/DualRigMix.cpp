@@ -194,13 +194,19 @@ void DualRigMix::mix(ChainBlock& block, const float* bl, const float* br) noexce
         const float AR = DA > 0.001 ? aRing[1].read(DA) : a1;
 
         // Pan law: a rig folds to mono as it is panned out, and is mono at a hard pan.
-        const float thA = (pA + 1.0f) * static_cast<float>(pi / 4.0), thB = (pB + 1.0f) * static_cast<float>(pi / 4.0);
+        // The pans hold still between moves: their sines and cosines are worked out only when one moves.
+        if (pA != panTrig.a || pB != panTrig.b)
+        {
+            const float thA = (pA + 1.0f) * static_cast<float>(pi / 4.0);
+            const float thB = (pB + 1.0f) * static_cast<float>(pi / 4.0);
+            panTrig = { pA, pB, std::cos(thA), std::sin(thA), std::cos(thB), std::sin(thB) };
+        }
         const float wA = std::min(1.0f, std::fabs(pA)), wB = std::min(1.0f, std::fabs(pB));
         const float mA = (AL + AR) * 0.5f, mB = (BL + BR) * 0.5f;
         const float aL = AL + wA * (mA - AL), aR = AR + wA * (mA - AR);
         const float bL2 = BL + wB * (mB - BL), bR2 = BR + wB * (mB - BR);
-        float L = sqrt2 * (gA * std::cos(thA) * aL + gB * ph * std::cos(thB) * bL2);
-        float R = sqrt2 * (gA * std::sin(thA) * aR + gB * ph * std::sin(thB) * bR2);
+        float L = sqrt2 * (gA * panTrig.cosA * aL + gB * ph * panTrig.cosB * bL2);
+        float R = sqrt2 * (gA * panTrig.sinA * aR + gB * ph * panTrig.sinB * bR2);
 
         if (splitAllowed)
         {

@@ -7,6 +7,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <limits>
+
 namespace virn
 {
 
@@ -52,6 +54,12 @@ public:
 
     Ring aRing[2], bRing[2];
     float splitWeight = 0.0f, splitSelect = 0.0f;
+    // The pan law's factors for the pans they were worked out for (none yet: NaN matches no pan).
+    struct PanTrig
+    {
+        float a = std::numeric_limits<float>::quiet_NaN(), b = std::numeric_limits<float>::quiet_NaN();
+        float cosA = 0.0f, sinA = 0.0f, cosB = 0.0f, sinB = 0.0f;
+    } panTrig;
     dsp::Biquad splitLow[2], splitHighL[2], splitHighR[2];
 
 private:

@@ -15,6 +15,9 @@ constexpr double plus18dB = 7.943282347242816;
 double lncosh(double v) noexcept
 {
     const double a = std::abs(v);
+    // From 20 on, log1p(exp(-2a)) is below half a unit in the last place of a: the sum is a itself.
+    if (a >= 20.0)
+        return a - std::log(2.0);
     return a + std::log1p(std::exp(-2.0 * a)) - std::log(2.0);
 }
 
