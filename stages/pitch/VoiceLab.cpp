@@ -63,19 +63,39 @@ float VoiceLab::Voice::read(double d) const noexcept
     return ((c3 * t + c2) * t + c1) * t + y1;
 }
 
-double VoiceLab::Voice::correlationAt(int d0, int candidate, int stride) const noexcept
+void VoiceLab::Voice::correlations(int d0, int first, int step, int count, int stride, double* out) const noexcept
 {
-    double ab = 0.0, aa = 0.0, bb = 0.0;
+    // The window's own energy is the same for every candidate; four candidates share each pass
+    // over it, every sum kept in its own order so that each result is that of a lone pass.
+    double aa = 0.0;
     for (int k = 0; k < window; k += stride)
     {
         const double a = buffer[size_t((writeIndex - d0 - k) & mask)];
-        const double b = buffer[size_t((writeIndex - candidate - k) & mask)];
-        ab += a * b;
         aa += a * a;
-        bb += b * b;
     }
-    const double energy = aa * bb;
-    return energy <= 1e-20 ? 0.0 : ab / std::sqrt(energy);
+    constexpr int lanes = 4;
+    for (int c0 = 0; c0 < count; c0 += lanes)
+    {
+        double ab[lanes] {}, bb[lanes] {};
+        int at[lanes];
+        for (int l = 0; l < lanes; ++l)
+            at[l] = writeIndex - (first + (c0 + l) * step); // past `count` it reads, then is dropped
+        for (int k = 0; k < window; k += stride)
+        {
+            const double a = buffer[size_t((writeIndex - d0 - k) & mask)];
+            for (int l = 0; l < lanes; ++l)
+            {
+                const double b = buffer[size_t((at[l] - k) & mask)];
+                ab[l] += a * b;
+                bb[l] += b * b;
+            }
+        }
+        for (int l = 0; l < lanes && c0 + l < count; ++l)
+        {
+            const double energy = aa * bb[l];
+            out[c0 + l] = energy <= 1e-20 ? 0.0 : ab[l] / std::sqrt(energy);
+        }
+    }
 }
 
 void VoiceLab::Voice::splice(double r) noexcept
@@ -86,11 +106,9 @@ void VoiceLab::Voice::splice(double r) noexcept
 
     const int count = std::min(search + 1, int(corr.size()));
     double best = -1e30;
+    correlations(d0, t0 - search, 2, count, 2, corr.data());
     for (int c = 0; c < count; ++c)
-    {
-        corr[size_t(c)] = correlationAt(d0, t0 - search + 2 * c, 2);
         best = std::max(best, corr[size_t(c)]);
-    }
     const double threshold = best - 0.02;
     int chosen = t0, bestDistance = 1 << 30;
     for (int c = 0; c < count; ++c)
@@ -105,9 +123,10 @@ void VoiceLab::Voice::splice(double r) noexcept
             chosen = t0 - search + 2 * c;
         }
     }
-    double c0 = correlationAt(d0, chosen, 1);
-    const double shorter = correlationAt(d0, chosen - 1, 1);
-    const double longer = correlationAt(d0, chosen + 1, 1);
+    double around[3];
+    correlations(d0, chosen - 1, 1, 3, 1, around);
+    double c0 = around[1];
+    const double shorter = around[0], longer = around[2];
     if (shorter > c0 + 0.001)
     {
         chosen -= 1;

@@ -57,7 +57,8 @@ public:
 
     private:
         float read(double d) const noexcept;
-        double correlationAt(int d0, int candidate, int stride) const noexcept;
+        // The window at d0 against `count` candidates first, first + step, ...: out[c] for each.
+        void correlations(int d0, int first, int step, int count, int stride, double* out) const noexcept;
         void splice(double r) noexcept;
     };
 
