@@ -77,6 +77,27 @@ double OctaveDownShifter::similarity(int ref, int lag, int window, int stride, d
     return ab / std::sqrt(aa * bb + eps);
 }
 
+void OctaveDownShifter::similarities(int ref, const int lags[4], int window, int stride, double eps,
+                                     double score[4]) const noexcept
+{
+    // Four lags share each pass over the window, every sum in its own order: each score is
+    // the one a pass of its own gives.
+    double ab[4] {}, aa = 0.0, bb[4] {};
+    for (int k = 0; k < window; k += stride)
+    {
+        const double a = ring[(ref - k) & ringMask];
+        aa += a * a;
+        for (int l = 0; l < 4; ++l)
+        {
+            const double b = ring[(ref + lags[l] - k) & ringMask];
+            ab[l] += a * b;
+            bb[l] += b * b;
+        }
+    }
+    for (int l = 0; l < 4; ++l)
+        score[l] = ab[l] / std::sqrt(aa * bb[l] + eps);
+}
+
 // The splice lag of the current grain, searched over the range its variant allows.
 double OctaveDownShifter::findLag(double elapsed, bool sync, float T) const noexcept
 {
@@ -105,13 +126,20 @@ double OctaveDownShifter::findLag(double elapsed, bool sync, float T) const noex
 
     int best = lagMax;
     double bestScore = -1e30;
-    for (int L = lagMax; L >= lagMin; L -= lagStride)
+    for (int L0 = lagMax; L0 >= lagMin; L0 -= 4 * lagStride)
     {
-        const double score = similarity(ref, L, window, 2, sync ? 1e-18 : 1e-12) + bias * (L - lagMin) / span;
-        if (score > bestScore)
+        const int lags[4] = { L0, L0 - lagStride, L0 - 2 * lagStride, L0 - 3 * lagStride };
+        double scores[4];
+        similarities(ref, lags, window, 2, sync ? 1e-18 : 1e-12, scores);
+        for (int l = 0; l < 4 && lags[l] >= lagMin; ++l)
         {
-            bestScore = score;
-            best = L;
+            const int L = lags[l];
+            const double score = scores[l] + bias * (L - lagMin) / span;
+            if (score > bestScore)
+            {
+                bestScore = score;
+                best = L;
+            }
         }
     }
     int fine = best;

@@ -49,6 +49,8 @@ private:
     int startGrain(double position, float step) noexcept;
     double findLag(double elapsed, bool synchronous, float period) const noexcept;
     double similarity(int ref, int lag, int window, int stride, double eps) const noexcept;
+    // similarity for four lags at once, score[l] for lags[l].
+    void similarities(int ref, const int lags[4], int window, int stride, double eps, double score[4]) const noexcept;
 };
 
 } // namespace virn::dsp

@@ -238,16 +238,41 @@ void OctaveEngine::detectPitch() noexcept
     const int newest = count - 1;
     cmndf[0] = 1.0f;
     double running = 0.0;
-    for (int j = 1; j <= L; ++j)
+    // Eight lags a pass over the window, each lag's sum in its own order: the same figures as one
+    // lag at a time, without waiting on one long chain of additions. Lane m holds lag j0 + 7 - m,
+    // so that the eight older samples are read in a row.
+    constexpr int lanes = 8;
+    double wide[1024];
+    for (int k = 0; k < count; ++k)
+        wide[k] = lagCopy[k];
+    for (int j0 = 1; j0 <= L; j0 += lanes)
     {
-        double d = 0.0;
-        for (int k = newest - 167; k <= newest; ++k)
+        double d[lanes] {};
+        const int group = std::min(lanes, L + 1 - j0);
+        if (group == lanes)
+            for (int k = newest - 167; k <= newest; ++k)
+            {
+                const double x = wide[k];
+                const double* older = wide + k - j0 - (lanes - 1);
+                for (int m = 0; m < lanes; ++m)
+                {
+                    const double diff = x - older[m];
+                    d[lanes - 1 - m] += diff * diff;
+                }
+            }
+        else
+            for (int l = 0; l < group; ++l)
+                for (int k = newest - 167; k <= newest; ++k)
+                {
+                    const double diff = wide[k] - wide[k - j0 - l];
+                    d[l] += diff * diff;
+                }
+        for (int l = 0; l < group; ++l)
         {
-            const double diff = static_cast<double>(lagCopy[k]) - lagCopy[k - j];
-            d += diff * diff;
+            const int j = j0 + l;
+            running += d[l];
+            cmndf[j] = running > 1e-12 ? static_cast<float>(d[l] * j / running) : 1.0f;
         }
-        running += d;
-        cmndf[j] = running > 1e-12 ? static_cast<float>(d * j / running) : 1.0f;
     }
     const int minLag = std::max(2, static_cast<int>(ar / 1800.0));
     int i = -1;
