@@ -318,7 +318,7 @@ void pass(XlLayerArray& arr, const float* input, const float* condition, float* 
             layer_group<C, CB, F>(layer, next, layer_out, head_acc, condition, scratch, stride, i, residual);
         for (; i < n; i += N)
             layer_group<C, largest_divisor(C, Vec::single_vector_outputs), 1>(layer, next, layer_out, head_acc,
-                                                                            condition, scratch, stride, i, residual);
+                                                                              condition, scratch, stride, i, residual);
         layer.history_pos = (layer.history_pos + n) & layer.history_mask;
     }
 
