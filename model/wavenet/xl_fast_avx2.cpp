@@ -18,14 +18,12 @@ struct Vec
     static T fma(T a, T b, T c) { return _mm256_fmadd_ps(a, b, c); }
     static T add(T a, T b) { return _mm256_add_ps(a, b); }
     static T mul(T a, T b) { return _mm256_mul_ps(a, b); }
-    static T div(T a, T b) { return _mm256_div_ps(a, b); }
     static T min(T a, T b) { return _mm256_min_ps(a, b); }
     static T max(T a, T b) { return _mm256_max_ps(a, b); }
-    // z itself where it is so small that it is its own tanh, r elsewhere.
-    static T keep_tiny(T z, T r)
+    // num / q, or x itself where x, whose square is s, is so small that it is its own tanh.
+    static T ratio_or_tiny(T x, T s, T num, T q)
     {
-        const T magnitude = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), z);
-        return _mm256_blendv_ps(r, z, _mm256_cmp_ps(magnitude, _mm256_set1_ps(0.0004f), _CMP_LT_OQ));
+        return _mm256_blendv_ps(_mm256_div_ps(num, q), x, _mm256_cmp_ps(s, _mm256_set1_ps(kTinySquare), _CMP_LT_OQ));
     }
     // The outputs a layer works on at once on a single vector of frames.
     static constexpr int single_vector_outputs = 12;

@@ -23,13 +23,13 @@ struct Vec
     static T fma(T a, T b, T c) { return _mm512_fmadd_ps(a, b, c); }
     static T add(T a, T b) { return _mm512_add_ps(a, b); }
     static T mul(T a, T b) { return _mm512_mul_ps(a, b); }
-    static T div(T a, T b) { return _mm512_div_ps(a, b); }
     static T min(T a, T b) { return _mm512_min_ps(a, b); }
     static T max(T a, T b) { return _mm512_max_ps(a, b); }
-    // z itself where it is so small that it is its own tanh, r elsewhere.
-    static T keep_tiny(T z, T r)
+    // num / q, or x itself where x, whose square is s, is so small that it is its own tanh. The
+    // division is masked rather than blended: one operation less on the vector pipes.
+    static T ratio_or_tiny(T x, T s, T num, T q)
     {
-        return _mm512_mask_blend_ps(_mm512_cmp_ps_mask(_mm512_abs_ps(z), _mm512_set1_ps(0.0004f), _CMP_LT_OQ), r, z);
+        return _mm512_mask_div_ps(x, _mm512_cmp_ps_mask(s, _mm512_set1_ps(kTinySquare), _CMP_NLT_UQ), num, q);
     }
     // The outputs a layer works on at once on a single vector of frames.
     static constexpr int single_vector_outputs = 24;

@@ -89,11 +89,14 @@ template <int K, int F> inline void tanh_channels(float* z, float* acc, long str
         {
             const int g = k * F + f;
             float* h = acc + k * stride + f * N;
-            const T a = Vec::keep_tiny(Vec::load(z + g * N), Vec::div(Vec::mul(x[g], p[g]), q[g]));
+            const T a = Vec::ratio_or_tiny(x[g], s[g], Vec::mul(x[g], p[g]), q[g]);
             Vec::store(z + g * N, a);
             Vec::store(h, Vec::add(Vec::load(h), a));
         }
 }
+
+// The dilation from which a layer fetches its next group's far taps ahead.
+constexpr int kPrefetchDilation = 32;
 
 template <int C, int CB, int F>
 inline void layer_group(const XlLayer& layer, XlLayer* next, float* layer_out, float* head_acc, const float* condition,
@@ -151,6 +154,24 @@ inline void layer_group(const XlLayer& layer, XlLayer* next, float* layer_out, f
 #pragma GCC unroll 32
             for (int f = 0; f < F; ++f)
                 Vec::store(scratch + (o0 + o) * L + f * N, z[o][f]);
+    }
+    // The far taps of the next group lie in frames written long ago, likely out of the nearer
+    // caches by now: they are fetched while the tanh below keeps the arithmetic busy.
+    if (d >= kPrefetchDilation)
+    {
+        const int qn = (q + L) & m;
+        for (int tap = 0; tap < 2; ++tap)
+        {
+            const float* src = X + ((qn - (2 - tap) * d) & m);
+            for (int in = 0; in < C; ++in)
+            {
+                const float* row = src + static_cast<long>(in) * hs;
+#pragma GCC unroll 8
+                for (int b = 0; b < L; b += 16)
+                    _mm_prefetch(reinterpret_cast<const char*>(row + b), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(row + L - 1), _MM_HINT_T0);
+            }
+        }
     }
     constexpr int K = tanh_group_channels(C, F);
     for (int o0 = 0; o0 < C; o0 += K)
