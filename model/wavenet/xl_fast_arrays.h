@@ -24,10 +24,6 @@ constexpr int kHistoryFront = 64;
 constexpr int kHistoryTail = 128;
 constexpr int kHistoryMirror = 64;
 
-// Below this square (0.0004 squared) a value is its own tanh to within a unit in the last place; the
-// test on the square the tanh computes anyway saves taking the magnitude.
-constexpr float kTinySquare = 1.6e-7f;
-
 // The frame stride of the block buffers for blocks of up to n frames.
 constexpr int frame_stride(int n) { return ((n > 0 ? n : 1) + kFrameGroup - 1) / kFrameGroup * kFrameGroup; }
 

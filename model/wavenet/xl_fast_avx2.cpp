@@ -20,11 +20,7 @@ struct Vec
     static T mul(T a, T b) { return _mm256_mul_ps(a, b); }
     static T min(T a, T b) { return _mm256_min_ps(a, b); }
     static T max(T a, T b) { return _mm256_max_ps(a, b); }
-    // num / q, or x itself where x, whose square is s, is so small that it is its own tanh.
-    static T ratio_or_tiny(T x, T s, T num, T q)
-    {
-        return _mm256_blendv_ps(_mm256_div_ps(num, q), x, _mm256_cmp_ps(s, _mm256_set1_ps(kTinySquare), _CMP_LT_OQ));
-    }
+    static T div(T a, T b) { return _mm256_div_ps(a, b); }
     // The outputs a layer works on at once on a single vector of frames.
     static constexpr int single_vector_outputs = 12;
     // The vectors the tanh works on side by side.

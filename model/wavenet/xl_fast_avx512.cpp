@@ -25,12 +25,7 @@ struct Vec
     static T mul(T a, T b) { return _mm512_mul_ps(a, b); }
     static T min(T a, T b) { return _mm512_min_ps(a, b); }
     static T max(T a, T b) { return _mm512_max_ps(a, b); }
-    // num / q, or x itself where x, whose square is s, is so small that it is its own tanh. The
-    // division is masked rather than blended: one operation less on the vector pipes.
-    static T ratio_or_tiny(T x, T s, T num, T q)
-    {
-        return _mm512_mask_div_ps(x, _mm512_cmp_ps_mask(s, _mm512_set1_ps(kTinySquare), _CMP_NLT_UQ), num, q);
-    }
+    static T div(T a, T b) { return _mm512_div_ps(a, b); }
     // The outputs a layer works on at once on a single vector of frames.
     static constexpr int single_vector_outputs = 24;
     // The vectors the tanh works on side by side.

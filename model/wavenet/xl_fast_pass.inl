@@ -21,11 +21,6 @@ inline void store_ring(float* ring, int q, int R, typename Vec::T v)
         Vec::store(ring + q + R, v);
 }
 
-// The rational tanh of K channels of F vectors of frames at once, step by step across them: each
-// value is one long chain of dependent operations, and many chains side by side keep the
-// multiply-add pipes busy where a chain at a time leaves them waiting on its latency. z holds the
-// sums (channel k at z + k * N * F) and receives the activations, which are also added into the
-// head sums (channel k at acc + k * stride).
 // The largest divisor of C that is at most k.
 constexpr int largest_divisor(int C, int k)
 {
@@ -40,6 +35,11 @@ constexpr int tanh_group_channels(int C, int F)
     return largest_divisor(C, Vec::tanh_vectors / F > 0 ? Vec::tanh_vectors / F : 1);
 }
 
+// The rational tanh of K channels of F vectors of frames, run once a layer's sums are all done and
+// step by step across the vectors, so that their long chains of dependent operations run side by
+// side. z holds the sums (channel k at z + k * N * F) and receives the activations, which are also
+// added into the head sums (channel k at acc + k * stride). Tiny inputs need no case of their own:
+// there the ratio is the input to within about a unit in the last place.
 template <int K, int F> inline void tanh_channels(float* z, float* acc, long stride)
 {
     using T = typename Vec::T;
@@ -89,7 +89,7 @@ template <int K, int F> inline void tanh_channels(float* z, float* acc, long str
         {
             const int g = k * F + f;
             float* h = acc + k * stride + f * N;
-            const T a = Vec::ratio_or_tiny(x[g], s[g], Vec::mul(x[g], p[g]), q[g]);
+            const T a = Vec::div(Vec::mul(x[g], p[g]), q[g]);
             Vec::store(z + g * N, a);
             Vec::store(h, Vec::add(Vec::load(h), a));
         }
