@@ -7,8 +7,6 @@ namespace nam::wavenet::xl_fast
 namespace
 {
 
-#include "model/wavenet/xl_fast_tanh.inl"
-
 struct Vec
 {
     using T = __m256;
@@ -19,7 +17,14 @@ struct Vec
     static T zero() { return _mm256_setzero_ps(); }
     static T fma(T a, T b, T c) { return _mm256_fmadd_ps(a, b, c); }
     static T add(T a, T b) { return _mm256_add_ps(a, b); }
-    static T tanh(T v) { return tanh8(v); }
+    static T mul(T a, T b) { return _mm256_mul_ps(a, b); }
+    static T min(T a, T b) { return _mm256_min_ps(a, b); }
+    static T max(T a, T b) { return _mm256_max_ps(a, b); }
+    static T div(T a, T b) { return _mm256_div_ps(a, b); }
+    // The outputs a layer works on at once on a single vector of frames.
+    static constexpr int single_vector_outputs = 12;
+    // The vectors the tanh works on side by side.
+    static constexpr int tanh_vectors = 2;
 };
 
 #include "model/wavenet/xl_fast_pass.inl"

@@ -12,25 +12,6 @@ namespace nam::wavenet::xl_fast
 namespace
 {
 
-inline __m512 tanh16(__m512 z)
-{
-    const __m512 x = _mm512_min_ps(_mm512_max_ps(z, _mm512_set1_ps(-7.905311f)), _mm512_set1_ps(7.905311f));
-    const __m512 s = _mm512_mul_ps(x, x);
-    __m512 p = _mm512_set1_ps(-2.7607684e-16f);
-    p = _mm512_fmadd_ps(p, s, _mm512_set1_ps(2.000188e-13f));
-    p = _mm512_fmadd_ps(p, s, _mm512_set1_ps(-8.604672e-11f));
-    p = _mm512_fmadd_ps(p, s, _mm512_set1_ps(5.1222973e-08f));
-    p = _mm512_fmadd_ps(p, s, _mm512_set1_ps(1.48572235e-05f));
-    p = _mm512_fmadd_ps(p, s, _mm512_set1_ps(0.00063726195f));
-    p = _mm512_fmadd_ps(p, s, _mm512_set1_ps(0.0048935246f));
-    __m512 q = _mm512_fmadd_ps(_mm512_set1_ps(1.1982584e-06f), s, _mm512_set1_ps(0.00011853471f));
-    q = _mm512_fmadd_ps(q, s, _mm512_set1_ps(0.0022684347f));
-    q = _mm512_fmadd_ps(q, s, _mm512_set1_ps(0.004893525f));
-    const __m512 r = _mm512_div_ps(_mm512_mul_ps(x, p), q);
-    const __mmask16 tiny = _mm512_cmp_ps_mask(_mm512_abs_ps(z), _mm512_set1_ps(0.0004f), _CMP_LT_OQ);
-    return _mm512_mask_blend_ps(tiny, r, z);
-}
-
 struct Vec
 {
     using T = __m512;
@@ -41,7 +22,14 @@ struct Vec
     static T zero() { return _mm512_setzero_ps(); }
     static T fma(T a, T b, T c) { return _mm512_fmadd_ps(a, b, c); }
     static T add(T a, T b) { return _mm512_add_ps(a, b); }
-    static T tanh(T v) { return tanh16(v); }
+    static T mul(T a, T b) { return _mm512_mul_ps(a, b); }
+    static T min(T a, T b) { return _mm512_min_ps(a, b); }
+    static T max(T a, T b) { return _mm512_max_ps(a, b); }
+    static T div(T a, T b) { return _mm512_div_ps(a, b); }
+    // The outputs a layer works on at once on a single vector of frames.
+    static constexpr int single_vector_outputs = 24;
+    // The vectors the tanh works on side by side.
+    static constexpr int tanh_vectors = 4;
 };
 
 #include "model/wavenet/xl_fast_pass.inl"

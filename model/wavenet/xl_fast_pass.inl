@@ -21,6 +21,83 @@ inline void store_ring(float* ring, int q, int R, typename Vec::T v)
         Vec::store(ring + q + R, v);
 }
 
+// The largest divisor of C that is at most k.
+constexpr int largest_divisor(int C, int k)
+{
+    while (k > 1 && C % k != 0)
+        --k;
+    return k;
+}
+
+// The most channels, dividing C, whose F vectors each fit in the tanh's group.
+constexpr int tanh_group_channels(int C, int F)
+{
+    return largest_divisor(C, Vec::tanh_vectors / F > 0 ? Vec::tanh_vectors / F : 1);
+}
+
+// The rational tanh of K channels of F vectors of frames, run once a layer's sums are all done and
+// step by step across the vectors, so that their long chains of dependent operations run side by
+// side. z holds the sums (channel k at z + k * N * F) and receives the activations, which are also
+// added into the head sums (channel k at acc + k * stride). Tiny inputs need no case of their own:
+// there the ratio is the input to within about a unit in the last place.
+template <int K, int F> inline void tanh_channels(float* z, float* acc, long stride)
+{
+    using T = typename Vec::T;
+    constexpr int N = Vec::N;
+    constexpr int G = K * F;
+    T x[G];
+    T s[G];
+    T p[G];
+    T q[G];
+#pragma GCC unroll 32
+    for (int g = 0; g < G; ++g)
+    {
+        x[g] = Vec::min(Vec::max(Vec::load(z + g * N), Vec::set1(-7.905311f)), Vec::set1(7.905311f));
+        s[g] = Vec::mul(x[g], x[g]);
+    }
+#pragma GCC unroll 32
+    for (int g = 0; g < G; ++g)
+    {
+        q[g] = Vec::fma(Vec::set1(1.1982584e-06f), s[g], Vec::set1(0.00011853471f));
+        p[g] = Vec::fma(Vec::set1(-2.7607684e-16f), s[g], Vec::set1(2.000188e-13f));
+    }
+#pragma GCC unroll 32
+    for (int g = 0; g < G; ++g)
+    {
+        q[g] = Vec::fma(q[g], s[g], Vec::set1(0.0022684347f));
+        p[g] = Vec::fma(p[g], s[g], Vec::set1(-8.604672e-11f));
+    }
+#pragma GCC unroll 32
+    for (int g = 0; g < G; ++g)
+    {
+        q[g] = Vec::fma(q[g], s[g], Vec::set1(0.004893525f));
+        p[g] = Vec::fma(p[g], s[g], Vec::set1(5.1222973e-08f));
+    }
+#pragma GCC unroll 32
+    for (int g = 0; g < G; ++g)
+        p[g] = Vec::fma(p[g], s[g], Vec::set1(1.48572235e-05f));
+#pragma GCC unroll 32
+    for (int g = 0; g < G; ++g)
+        p[g] = Vec::fma(p[g], s[g], Vec::set1(0.00063726195f));
+#pragma GCC unroll 32
+    for (int g = 0; g < G; ++g)
+        p[g] = Vec::fma(p[g], s[g], Vec::set1(0.0048935246f));
+#pragma GCC unroll 32
+    for (int k = 0; k < K; ++k)
+#pragma GCC unroll 32
+        for (int f = 0; f < F; ++f)
+        {
+            const int g = k * F + f;
+            float* h = acc + k * stride + f * N;
+            const T a = Vec::div(Vec::mul(x[g], p[g]), q[g]);
+            Vec::store(z + g * N, a);
+            Vec::store(h, Vec::add(Vec::load(h), a));
+        }
+}
+
+// The dilation from which a layer fetches its next group's far taps ahead.
+constexpr int kPrefetchDilation = 32;
+
 template <int C, int CB, int F>
 inline void layer_group(const XlLayer& layer, XlLayer* next, float* layer_out, float* head_acc, const float* condition,
                         float* scratch, int stride, int i, bool residual)
@@ -74,17 +151,31 @@ inline void layer_group(const XlLayer& layer, XlLayer* next, float* layer_out, f
         }
 #pragma GCC unroll 32
         for (int o = 0; o < CB; ++o)
-        {
-            float* acc = head_acc + static_cast<long>(o0 + o) * stride + i;
 #pragma GCC unroll 32
             for (int f = 0; f < F; ++f)
+                Vec::store(scratch + (o0 + o) * L + f * N, z[o][f]);
+    }
+    // The far taps of the next group lie in frames written long ago, likely out of the nearer
+    // caches by now: they are fetched while the tanh below keeps the arithmetic busy.
+    if (d >= kPrefetchDilation)
+    {
+        const int qn = (q + L) & m;
+        for (int tap = 0; tap < 2; ++tap)
+        {
+            const float* src = X + ((qn - (2 - tap) * d) & m);
+            for (int in = 0; in < C; ++in)
             {
-                const T a = Vec::tanh(z[o][f]);
-                Vec::store(scratch + (o0 + o) * L + f * N, a);
-                Vec::store(acc + f * N, Vec::add(Vec::load(acc + f * N), a));
+                const float* row = src + static_cast<long>(in) * hs;
+#pragma GCC unroll 8
+                for (int b = 0; b < L; b += 16)
+                    _mm_prefetch(reinterpret_cast<const char*>(row + b), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(row + L - 1), _MM_HINT_T0);
             }
         }
     }
+    constexpr int K = tanh_group_channels(C, F);
+    for (int o0 = 0; o0 < C; o0 += K)
+        tanh_channels<K, F>(scratch + o0 * L, head_acc + static_cast<long>(o0) * stride + i, stride);
     if (!residual)
         return;
     const int qn = next != nullptr ? (next->history_pos + i) & next->history_mask : 0;
@@ -241,12 +332,14 @@ void pass(XlLayerArray& arr, const float* input, const float* condition, float* 
         XlLayer* next = last ? nullptr : &arr.layers[static_cast<std::size_t>(l) + 1];
         const bool residual = !(last && !arr.last_layer1x1);
         // The last frames in vectors of one, so that a short block computes at most a vector's
-        // worth of frames past its end.
+        // worth of frames past its end; on one vector, more outputs at once keep enough
+        // multiply-adds in flight.
         int i = 0;
         for (; i + L <= n; i += L)
             layer_group<C, CB, F>(layer, next, layer_out, head_acc, condition, scratch, stride, i, residual);
         for (; i < n; i += N)
-            layer_group<C, CB, 1>(layer, next, layer_out, head_acc, condition, scratch, stride, i, residual);
+            layer_group<C, largest_divisor(C, Vec::single_vector_outputs), 1>(layer, next, layer_out, head_acc,
+                                                                              condition, scratch, stride, i, residual);
         layer.history_pos = (layer.history_pos + n) & layer.history_mask;
     }
 

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cmath>
 
 #include "model/kernel_ranges.h"
 #include "model/wavenet/conv_kernel.h"
@@ -10,10 +9,9 @@ namespace nam::wavenet::xl_fast
 namespace
 {
 
+// The XL kernels' rational tanh (see xl_fast_pass.inl).
 inline float tanh1(float z)
 {
-    if (std::fabs(z) < 0.0004f)
-        return z;
     const float x = std::min(std::max(z, -7.905311f), 7.905311f);
     const float s = x * x;
     float p = -2.7607684e-16f;
