@@ -8,14 +8,14 @@ namespace virn::dsp
 //
 // The phase folds exactly (every subtraction below is exact for p in [0, 1)) onto
 // t in [-1/4, 1/4], where sin(2 pi t) = sum_k (-1)^k (2 pi t)^(2k+1) / (2k+1)! is cut after
-// the t^19 term: the first term left out is below 2.6e-16, so the result is within a few
+// the t^21 term: the first term left out is below 1e-17, so the result is within a few
 // units of the last place of std::sin(2 pi p).
 inline double sineOfTurns(double p) noexcept
 {
     double t = p >= 0.5 ? p - 1.0 : p;
     t = t > 0.25 ? 0.5 - t : t;
     t = t < -0.25 ? -0.5 - t : t;
-    // (2 pi)^(2k+1) / (2k+1)! with alternating signs, k = 0..9.
+    // (2 pi)^(2k+1) / (2k+1)! with alternating signs, k = 0..10.
     constexpr double c1 = 6.283185307179586477;
     constexpr double c3 = -41.34170224039976023;
     constexpr double c5 = 81.60524927607505420;
@@ -26,9 +26,18 @@ inline double sineOfTurns(double p) noexcept
     constexpr double c15 = -0.7181223017785005122;
     constexpr double c17 = 0.1042291622081398412;
     constexpr double c19 = -0.01203158594212062723;
+    constexpr double c21 = 0.001130923748251796188;
     const double u = t * t;
-    const double poly =
-        c1 + u * (c3 + u * (c5 + u * (c7 + u * (c9 + u * (c11 + u * (c13 + u * (c15 + u * (c17 + u * c19))))))));
+    double poly = c19 + u * c21;
+    poly = c17 + u * poly;
+    poly = c15 + u * poly;
+    poly = c13 + u * poly;
+    poly = c11 + u * poly;
+    poly = c9 + u * poly;
+    poly = c7 + u * poly;
+    poly = c5 + u * poly;
+    poly = c3 + u * poly;
+    poly = c1 + u * poly;
     return t * poly;
 }
 
