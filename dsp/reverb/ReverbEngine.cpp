@@ -244,6 +244,7 @@ void ReverbEngine::prepare(double rate, int maximumBlockSize)
 {
     const bool legacy = voicing == Voicing::legacy;
     sampleRate = rate;
+    derived = {};
     blockSize = std::max(maximumBlockSize, 32);
     workBuffer.setSize(2, blockSize, false, true, true);
     workSilent = false;

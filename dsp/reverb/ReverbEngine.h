@@ -16,12 +16,28 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 namespace virn::dsp
 {
+
+// What the render loop derives per sample from followers that sit still most of the time,
+// with the inputs it was derived from: recomputed only when an input differs (a NaN input
+// never matches, so it is recomputed every sample as before). Audio thread.
+struct ReverbDerivedValues
+{
+    static constexpr float unset = std::numeric_limits<float>::quiet_NaN();
+    float decay = unset, shimmer = unset, shimmerOn = unset, freeze = unset, damp = unset;
+    std::int32_t style = -1;
+    double rate = 0.0;
+    float decayTime = 0.0f, dampCoef = 0.0f;
+    float gainDecayTime = unset;
+    std::array<float, 8> gainLength { unset, unset, unset, unset, unset, unset, unset, unset };
+    std::array<float, 8> lineGain {};
+};
 
 // The DARUV EDO reverb: an eight-line feedback delay network shared by HALL, ROOM, PLATE and
 // SPRING, the IR type through the framework's convolution, ten shimmer styles made by the
@@ -289,6 +305,7 @@ private:
     std::array<ReverbRing, 8> coreLines;
     std::array<Allpass, 10> coreDiffusers;
     RenderState st;
+    ReverbDerivedValues derived;
     Sections sections;
     FftStage& fftStage = sections.fftStage;
     ReverbTank& tankA = sections.tankA;

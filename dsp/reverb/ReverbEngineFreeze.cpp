@@ -27,6 +27,11 @@ void ReverbEngine::analysisFrame() noexcept
         if (j < r)
             std::swap(work[j], work[r]);
     }
+    // Radix-2 butterflies on the interleaved real and imaginary parts: the products of the
+    // complex multiply written out, which keeps the library's recovery of infinite products
+    // (and its call) out of a loop that only ever sees finite, windowed samples.
+    float* x = reinterpret_cast<float*>(work.data());
+    const float* twiddles = reinterpret_cast<const float*>(sf.freezeTwiddles.data());
     for (int length = 2; length <= N; length <<= 1)
     {
         const int half = length / 2;
@@ -34,12 +39,17 @@ void ReverbEngine::analysisFrame() noexcept
         for (int start = 0; start < N; start += length)
             for (int j = 0; j < half; ++j)
             {
-                auto& upper = work[static_cast<size_t>(start + j)];
-                auto& lower = work[static_cast<size_t>(start + j + half)];
-                const auto t = sf.freezeTwiddles[static_cast<size_t>(j * stride)] * lower;
-                const auto u = upper;
-                upper = u + t;
-                lower = u - t;
+                const size_t a = static_cast<size_t>(2 * (start + j));
+                const size_t b = a + static_cast<size_t>(2 * half);
+                const size_t w = static_cast<size_t>(2 * j * stride);
+                const float wr = twiddles[w], wi = twiddles[w + 1];
+                const float tr = wr * x[b] - wi * x[b + 1];
+                const float ti = wr * x[b + 1] + wi * x[b];
+                const float ur = x[a], ui = x[a + 1];
+                x[a] = ur + tr;
+                x[a + 1] = ui + ti;
+                x[b] = ur - tr;
+                x[b + 1] = ui - ti;
             }
     }
     const bool measurePhase = freeze.captureCountdown >= 1;

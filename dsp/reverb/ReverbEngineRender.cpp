@@ -1,5 +1,6 @@
 // The render path: block set-up, the core network, the IR type, the output stage and the
 // end-of-block guard, for the current and the legacy voicing.
+#include "dsp/modulation/TurnSine.h"
 #include "dsp/reverb/ReverbEngine.h"
 #include "dsp/reverb/ReverbEngineBlock.h"
 #include "dsp/reverb/ReverbTunings.h"
@@ -35,6 +36,46 @@ void follow(float& value, float target, float k, float snap) noexcept
     value += (target - value) * k;
     if (std::abs(target - value) < snap)
         value = target;
+}
+
+// The decay time the lines are scaled to and the damping pole, from the smoothed controls; kept
+// while every input matches the one they were computed from.
+void deriveDecay(ReverbDerivedValues& v, float decay, float shimmer, float on, float fr, float q, int style, double r,
+                 bool legacy) noexcept
+{
+    if (decay == v.decay && shimmer == v.shimmer && on == v.shimmerOn && fr == v.freeze && q == v.damp
+        && style == v.style && r == v.rate)
+        return;
+    if (!(r == v.rate))
+        v.gainDecayTime = ReverbDerivedValues::unset;
+    v.decay = decay, v.shimmer = shimmer, v.shimmerOn = on, v.freeze = fr, v.damp = q, v.style = style, v.rate = r;
+    const float d = std::max(decay, 0.1f);
+    const float sh16 = std::pow(std::max(shimmer, 0.0f), 1.6f);
+    float T = std::min(std::max(20.0f, d), d * (1.2f * sh16 * on * (1.0f - fr) + 1.0f));
+    if (legacy)
+        v.dampCoef = static_cast<float>(std::exp(-twoPi * (18000.0f - 16500.0f * q * (1.0f - fr)) / r)) * (1.0f - fr);
+    else
+    {
+        const float decayFloor = ReverbTunings::defaultFdn.decayFloorS;
+        if (style == 5 && decayFloor > 0.0f)
+            T = std::max(T, decayFloor * on * (1.0f - fr));
+        v.dampCoef = static_cast<float>(std::exp(-twoPi * (18000.0f - 16500.0f * q) / r));
+    }
+    v.decayTime = T;
+}
+
+// Each line's loop gain for a 60 dB fall over the decay time T: 10^(-3 length / (rate T)),
+// recomputed for the lines whose length moved or for all when T did.
+void deriveLineGains(ReverbDerivedValues& v, const std::array<float, 8>& lineLength, float T, float rf) noexcept
+{
+    const bool all = !(T == v.gainDecayTime);
+    v.gainDecayTime = T;
+    for (size_t j = 0; j < 8; ++j)
+        if (all || !(lineLength[j] == v.gainLength[j]))
+        {
+            v.gainLength[j] = lineLength[j];
+            v.lineGain[j] = std::min(std::exp(-6.9077553f * lineLength[j] / (rf * T)), 0.9995f);
+        }
 }
 
 int lengthAtLeastOne(double samples) noexcept
@@ -230,7 +271,6 @@ void ReverbEngine::render(float* const* channels, int numChannels, int n, const 
     float* outRight = numChannels >= 2 ? channels[1] : channels[0];
     const bool stereo = numChannels >= 2;
     float largestLineInput = 0.0f;
-    const float decayFloor = ReverbTunings::defaultFdn.decayFloorS;
 
     for (int i = 0; i < n; ++i)
     {
@@ -280,39 +320,26 @@ void ReverbEngine::render(float* const* channels, int numChannels, int n, const 
         const float typeFactor = type == 1 ? 0.9f : 0.7f;
         const float q = type == 2 ? 0.3f : 0.75f * st.smoothedDamp + 0.15f;
 
-        float dampCoef;
-        float T;
+        if (legacy)
         {
-            const float d = std::max(st.smoothedDecay, 0.1f);
-            const float sh16 = std::pow(std::max(st.smoothedShimmer, 0.0f), 1.6f);
-            T = std::min(std::max(20.0f, d), d * (1.2f * sh16 * on * (1.0f - fr) + 1.0f));
-            if (legacy)
-            {
-                if (fr > 0.999f)
-                    st.frozenSamples = std::min(st.frozenSamples + 1, 1 << 30);
-                else
-                {
-                    st.frozenSamples = 0;
-                    st.freezeGainCorrection = 1.0f;
-                }
-                dampCoef =
-                    static_cast<float>(std::exp(-twoPi * (18000.0f - 16500.0f * q * (1.0f - fr)) / r)) * (1.0f - fr);
-            }
+            if (fr > 0.999f)
+                st.frozenSamples = std::min(st.frozenSamples + 1, 1 << 30);
             else
             {
-                if (st.shimmerStyleLatch == 5 && decayFloor > 0.0f)
-                    T = std::max(T, decayFloor * on * (1.0f - fr));
-                dampCoef = static_cast<float>(std::exp(-twoPi * (18000.0f - 16500.0f * q) / r));
+                st.frozenSamples = 0;
+                st.freezeGainCorrection = 1.0f;
             }
         }
+        deriveDecay(derived, st.smoothedDecay, st.smoothedShimmer, on, fr, q, st.shimmerStyleLatch, r, legacy);
+        const float dampCoef = derived.dampCoef;
+        const float T = derived.decayTime;
         follow(st.wetGain, k.referenceGainTarget, k.gainGlide, 1e-6f);
         follow(st.smoothedInputTrim, inputTrim, k.trimGlide, 1e-6f);
 
         if (type == 4)
         {
-            const float a = legacy ? dampCoef
-                                   : static_cast<float>(std::exp(
-                                       -twoPi * (18000.0f - 16500.0f * (0.75f * st.smoothedDamp + 0.15f)) / r));
+            // The IR type's tone pole is the damping pole (q = 0.75 damp + 0.15 for this type).
+            const float a = dampCoef;
             for (int ch = 0; ch < 2; ++ch)
             {
                 const float c = workBuffer.getSample(ch, i);
@@ -417,15 +444,21 @@ void ReverbEngine::render(float* const* channels, int numChannels, int n, const 
         const float depth = st.smoothedMod * 0.0003f * rf * (legacy ? 1.0f - 0.6f * fr : 1.0f);
         const double lfoStep = (1.2 * st.smoothedMod + 0.3) / r;
         for (size_t j = 0; j < 8; ++j)
-        {
             st.lineLength[j] += (st.targetLineLength[j] - st.lineLength[j]) * k.lineLengthGlide;
-            float g = std::min(std::exp(-6.9077553f * st.lineLength[j] / (rf * T)), 0.9995f);
+        deriveLineGains(derived, st.lineLength, T, rf);
+        std::array<double, 8> lfo;
+        for (size_t j = 0; j < 8; ++j)
+        {
+            const double phase = st.lfoPhase[j] + lfoStep * rateFactor[j];
+            st.lfoPhase[j] = phase >= 1.0 ? phase - 1.0 : phase;
+            lfo[j] = sineOfTurns(st.lfoPhase[j]);
+        }
+        for (size_t j = 0; j < 8; ++j)
+        {
+            float g = derived.lineGain[j];
             if (legacy)
                 g = (1.0f - fr) * g + fr * st.freezeGainCorrection;
-            st.lfoPhase[j] += lfoStep * rateFactor[j];
-            if (st.lfoPhase[j] >= 1.0)
-                st.lfoPhase[j] -= 1.0;
-            const double delay = (std::sin(twoPi * st.lfoPhase[j]) + 1.0) * depth + st.lineLength[j] + 1.0;
+            const double delay = (lfo[j] + 1.0) * depth + st.lineLength[j] + 1.0;
             const float read = cubicRingRead(coreLines[j], delay);
             st.lineState[j] = dampCoef * st.lineState[j] + (1.0f - dampCoef) * read;
             o[j] = g * st.lineState[j];

@@ -1,5 +1,8 @@
 #include "stages/delay/DelayEngine.h"
 
+#include "dsp/amp/FastTanh.h"
+#include "dsp/modulation/TurnSine.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -169,16 +172,22 @@ void DelayEngine::process(float* const* channels, int numChannels, int numSample
         const float R = (3.0f - 2.0f * inputRamp) * inputRamp * inputRamp;
 
         float y[2], fb[2];
-        const double fadeIn = std::sin(crossfade * pi / 2.0), fadeOut = std::cos(crossfade * pi / 2.0);
+        const bool fading = crossfade < 1.0f;
+        double fadeIn = 1.0, fadeOut = 0.0;
+        if (fading)
+            fadeIn = std::sin(crossfade * pi / 2.0), fadeOut = std::cos(crossfade * pi / 2.0);
+        // The right line's LFO runs a quarter turn ahead of the left one.
+        const double ahead = lfoPhase + 0.25;
+        const double lfo[2] = { dsp::sineOfTurns(lfoPhase), dsp::sineOfTurns(ahead >= 1.0 ? ahead - 1.0 : ahead) };
         for (int s = 0; s < 2; ++s)
         {
-            const double offset = (std::sin(2.0 * pi * (lfoPhase + 0.25 * s)) + 1.0) * depth;
+            const double offset = (lfo[s] + 1.0) * depth;
             double v = read(lines[s], std::max(2.0, delay + offset));
-            if (crossfade < 1.0f)
+            if (fading)
                 v = v * fadeIn + read(lines[s], std::max(2.0, previousDelay + offset)) * fadeOut;
             y[s] = static_cast<float>(v);
             const float filtered = loCut[s].processFloat(hiCut[s].processFloat(y[s]));
-            fb[s] = 1.25f * std::tanh(0.8f * feedback * filtered);
+            fb[s] = 1.25f * dsp::fastTanh(0.8f * feedback * filtered);
         }
 
         const float xl = left[i], xr = right[i];

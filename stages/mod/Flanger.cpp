@@ -120,8 +120,11 @@ void Flanger::process(float* const* channels, int numChannels, int n, const Sett
         }
 
         // MANUAL may not sweep the comb faster than 15 ms of delay per second.
-        const float limit = std::min(0.015f / static_cast<float>(0.25 * 3.871 * std::pow(48.0, manual1) * fs / 1000.0),
-                                     static_cast<float>(1.0 / (0.8 * fs)));
+        if (!manualLimit.matches(manual1, fs))
+            manualLimit = { manual1, fs,
+                            std::min(0.015f / static_cast<float>(0.25 * 3.871 * std::pow(48.0, manual1) * fs / 1000.0),
+                                     static_cast<float>(1.0 / (0.8 * fs))) };
+        const float limit = manualLimit.value;
         manual1 += std::clamp((s.manual - manual1) * kParam, -limit, limit);
         if (manual2 < 0.0f)
             manual2 = manual1;
@@ -137,6 +140,10 @@ void Flanger::process(float* const* channels, int numChannels, int n, const Sett
             phase += r / fs;
             phase -= std::floor(phase);
         }
+
+        if (!manualSpan.matches(manual2, fs))
+            manualSpan = { manual2, fs, std::pow(48.0f, manual2) };
+        const float span = manualSpan.value;
 
         float wet[2] {}, dryRef[2] {};
         float res = 0.0f, sk[2] {};
@@ -188,7 +195,7 @@ void Flanger::process(float* const* channels, int numChannels, int n, const Sett
                     const float sw = std::clamp(2.0f * L - 1.0f, 0.0f, 1.0f);
                     e += 0.6f * depth * smoothstep(sw);
                 }
-                target = 0.25f * std::pow(48.0f, manual2) * (c == 1 ? 1.0f + 0.06f * width : 1.0f) * std::exp2(e)
+                target = 0.25f * span * (c == 1 ? 1.0f + 0.06f * width : 1.0f) * std::exp2(e)
                          * static_cast<float>(fs / 1000.0);
             }
             target = std::clamp(target, minDelay, maxDelay);
@@ -246,8 +253,11 @@ void Flanger::process(float* const* channels, int numChannels, int n, const Sett
             float feedback = wet[c];
             if (normalCall)
             {
-                const float f = topDamp * std::pow(std::min(topDamp, 1800.0f) / topDamp, res * sk[c]);
-                feedbackLow[c] += (wet[c] - feedbackLow[c]) * (1.0f - onePole(f, fs));
+                const float swell = res * sk[c];
+                if (!feedbackPole[c].matches(swell, fs))
+                    feedbackPole[c] = { swell, fs,
+                                        onePole(topDamp * std::pow(std::min(topDamp, 1800.0f) / topDamp, swell), fs) };
+                feedbackLow[c] += (wet[c] - feedbackLow[c]) * (1.0f - feedbackPole[c].value);
                 feedback = feedbackLow[c];
             }
             writeLine(line[c], std::tanh(1.25f * (x + feedbackGain[c] * feedback)) * 0.8f);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 
 namespace virn::dsp
 {
@@ -60,6 +61,16 @@ struct Flanger
     // Where the sweep stands (0..1, the left channel's smoothed LFO) after the last block, for
     // the pedal's lamps; written by process, read from any thread.
     std::atomic<float> sweepDisplay { 0.0f };
+    // Per-sample values of inputs that stand still most of the time, kept with the input they
+    // were computed from (a NaN input never matches).
+    struct Derived
+    {
+        float input = std::numeric_limits<float>::quiet_NaN();
+        double rate = 0.0;
+        float value = 0.0f;
+        bool matches(float x, double r) const noexcept { return x == input && r == rate; }
+    };
+    Derived manualLimit, manualSpan, feedbackPole[2];
 
     // prepareToPlay: sizes both lines, then reset.
     void prepare(double rate);

@@ -70,10 +70,12 @@ void Compressor::smoothKnobs(float g, float s, float a, float l, float b) noexce
     blend = g * blend + (1.0f - g) * b;
 }
 
-void Compressor::detect(float x2) noexcept
+void Compressor::detect(float x2, const float (&releases)[2]) noexcept
 {
-    const float a = static_cast<float>(std::exp(-1.0 / (rate * (0.0295 * attack * attack + 0.0005))));
-    const float releases[2] = { coefficient(0.060), coefficient(0.250) };
+    if (!attackCoef.matches(attack, rate))
+        attackCoef = { attack, rate,
+                       static_cast<float>(std::exp(-1.0 / (rate * (0.0295 * attack * attack + 0.0005)))) };
+    const float a = attackCoef.value;
     for (int d = 0; d < 2; ++d)
     {
         const float c = x2 > env[d] ? a : releases[d];
@@ -86,10 +88,11 @@ void Compressor::follow(const float* samples, int numSamples, float s, float a, 
     meterDb.store(0.0f, std::memory_order_relaxed);
     takeKnobsIfUnset(s, a, l, b);
     const float g = coefficient(0.020);
+    const float releases[2] = { coefficient(0.060), coefficient(0.250) };
     for (int i = 0; i < numSamples; ++i)
     {
         smoothKnobs(g, s, a, l, b);
-        detect(samples[i] * samples[i]);
+        detect(samples[i] * samples[i], releases);
     }
 }
 
@@ -104,13 +107,14 @@ void Compressor::process(float* samples, int numSamples, float s, float a, float
     const float g = coefficient(0.020);
     const float makeupStep = 1.0f - coefficient(0.010);
     const float modeStep = static_cast<float>(1.0 / (0.02 * rate));
+    const float releases[2] = { coefficient(0.060), coefficient(0.250) };
     float blockMax = 0.0f;
 
     for (int i = 0; i < numSamples; ++i)
     {
         const float x = samples[i];
         smoothKnobs(g, s, a, l, b);
-        detect(x * x);
+        detect(x * x, releases);
         const float levelDb = 10.0f * std::log10(std::max(env[0], 0.3f * env[1]) + 1e-12f);
 
         const float threshold = -10.0f - 34.0f * squeeze;
@@ -124,7 +128,9 @@ void Compressor::process(float* samples, int numSamples, float s, float a, float
             reduction = slope * (over + 5.0f) * (over + 5.0f) / 20.0f;
 
         const float levelGainDb = (level - 0.5f) * 24.0f;
-        const float dryGain = std::pow(10.0f, levelGainDb / 20.0f);
+        if (!dryGainCoef.matches(level, rate))
+            dryGainCoef = { level, rate, std::pow(10.0f, levelGainDb / 20.0f) };
+        const float dryGain = dryGainCoef.value;
         float wet = x * std::pow(10.0f, (levelGainDb - 0.3f * slope * threshold - reduction) / 20.0f);
         const float dry = x * dryGain;
 
@@ -148,7 +154,10 @@ void Compressor::process(float* samples, int numSamples, float s, float a, float
             const float pull = 1.0f + std::pow(optoEnv / 0.12f, 3.0f);
             const float r = drive * static_cast<float>(sat) / pull;
             const float classicReduction = 20.0f * std::log10(pull);
-            const float optoAttack = static_cast<float>(std::exp(-1.0 / (rate * (0.007 * attack + 0.001))));
+            if (!optoAttackCoef.matches(attack, rate))
+                optoAttackCoef = { attack, rate,
+                                   static_cast<float>(std::exp(-1.0 / (rate * (0.007 * attack + 0.001)))) };
+            const float optoAttack = optoAttackCoef.value;
             if (std::abs(r) > optoEnv)
                 optoEnv += (std::abs(r) - optoEnv) * (1.0f - optoAttack);
             else

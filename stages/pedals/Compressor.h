@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <limits>
 
 namespace virn::dsp
 {
@@ -46,10 +47,22 @@ struct Compressor
     float lowpassStep = 0.0f;
 
 private:
+    // Coefficients that follow a smoothed knob, kept while the knob and the rate are the ones
+    // they were computed for (the knobs sit still most of the time).
+    struct KnobCoefficient
+    {
+        float knob = std::numeric_limits<float>::quiet_NaN();
+        double rate = 0.0;
+        float value = 0.0f;
+        bool matches(float k, double r) const noexcept { return k == knob && r == rate; }
+    };
+
     void takeKnobsIfUnset(float s, float a, float l, float b) noexcept;
     void smoothKnobs(float g, float s, float a, float l, float b) noexcept;
-    void detect(float x2) noexcept;
+    void detect(float x2, const float (&releases)[2]) noexcept;
     float coefficient(double seconds) const noexcept;
+
+    KnobCoefficient attackCoef, optoAttackCoef, dryGainCoef;
 };
 
 } // namespace virn::dsp

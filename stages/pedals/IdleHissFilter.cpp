@@ -1,6 +1,7 @@
 #include "stages/pedals/IdleHissFilter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace virn
@@ -40,6 +41,15 @@ void IdleHissFilter::process(float* w, const float* clean, int n) noexcept
     const float c1 = pole(0.001, rate), c10 = pole(0.010, rate), c50 = pole(0.050, rate);
     const float leave = pole(0.0003, rate), enter = pole(0.150, rate);
     const float hold = static_cast<float>(0.15 * rate);
+    // The level tests against L and L - 8 dB, decided on the power itself where it is clearly
+    // away from the limit (a margin of 4e-4 dB, far above levelDb's rounding) and through the
+    // logarithm only near it: the same decisions without a log10 per sample.
+    const auto powerBand = [](float db) {
+        const double p = std::pow(10.0, 0.1 * static_cast<double>(db));
+        return std::array<float, 2> { static_cast<float>(p * (1.0 - 1e-4)), static_cast<float>(p * (1.0 + 1e-4)) };
+    };
+    const std::array<float, 2> atL = floorKnown ? powerBand(L) : std::array<float, 2> {};
+    const std::array<float, 2> atL8 = floorKnown ? powerBand(L - 8.0f) : std::array<float, 2> {};
 
     for (int i = 0; i < n; ++i)
     {
@@ -52,12 +62,21 @@ void IdleHissFilter::process(float* w, const float* clean, int n) noexcept
         float h = 0.0f;
         if (floorKnown)
         {
-            if (levelDb(power1) > L)
+            const float p1 = power1 + 1e-20f;
+            if (p1 > atL[1] || (!(p1 < atL[0]) && levelDb(power1) > L))
                 idleHold = hold;
             if (idleHold > 0.0f)
                 idleHold -= 1.0f;
             else
-                h = std::clamp((L - levelDb(power10)) / 8.0f, 0.0f, 1.0f);
+            {
+                const float p10 = power10 + 1e-20f;
+                if (p10 > atL[1])
+                    h = 0.0f;
+                else if (p10 < atL8[0])
+                    h = 1.0f;
+                else
+                    h = std::clamp((L - levelDb(power10)) / 8.0f, 0.0f, 1.0f);
+            }
         }
         const float k = amount > h ? leave : enter;
         amount = k * amount + (1.0f - k) * h;

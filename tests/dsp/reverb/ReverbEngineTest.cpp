@@ -183,6 +183,44 @@ TEST(ReverbEngine, HallDecaysAtTheSetDecayTime)
     EXPECT_NEAR(t60, 2.4, 0.25);
 }
 
+// The decay the network rings at follows a decay changed while it plays and a new rate after a
+// prepare, whatever the engine rendered before (the per-sample values derived from the decay
+// and the rate are kept only while those stand still).
+TEST(ReverbEngine, TheDecayFollowsADecayOrRateChangedAfterPlaying)
+{
+    struct Case
+    {
+        double firstRate;
+        float firstDecay;
+        double rate;
+        float decay;
+    };
+    for (const Case c : { Case { 48000.0, 1.0f, 48000.0, 3.0f }, Case { 48000.0, 3.0f, 48000.0, 1.2f },
+                          Case { 48000.0, 2.4f, 96000.0, 2.4f }, Case { 96000.0, 2.4f, 44100.0, 2.4f } })
+    {
+        SCOPED_TRACE(testing::Message() << c.firstRate << " Hz " << c.firstDecay << " s, then " << c.rate << " Hz "
+                                        << c.decay << " s");
+        const auto burst = [](double rate, double seconds) {
+            Stereo x(size_t(seconds * rate));
+            for (size_t i = 0; i < 2400; ++i)
+                x.l[i] = x.r[i] = 0.3f * std::sin(0.05f * float(i)) * std::sin(0.0013f * float(i));
+            return x;
+        };
+        auto engine = prepared(c.firstRate, 512);
+        auto s = settings(0, 10, false, 1.0f);
+        s.mod = 0.0f;
+        s.damp = 0.0f;
+        s.decay = c.firstDecay;
+        renderBlocks(*engine, burst(c.firstRate, 0.4), 512, s); // shorter than the end-of-phrase release
+        if (c.rate != c.firstRate)
+            engine->prepare(c.rate, 512);
+        s.decay = c.decay;
+        const auto y = renderBlocks(*engine, burst(c.rate, 0.5 + 1.5 * c.decay), 512, s);
+        const auto band = virn::test::lowPassed(y.l, c.rate, 2000.0);
+        EXPECT_NEAR(virn::test::measuredT60(band, c.rate, 0.3, 0.3 + 0.5 * c.decay), c.decay, 0.1 * c.decay);
+    }
+}
+
 TEST(ReverbEngine, SilenceAfterTheTailSleepsWithExactZerosAndInputWakesIt)
 {
     constexpr double rate = 48000.0;
