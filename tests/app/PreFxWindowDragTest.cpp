@@ -93,8 +93,11 @@ TEST(PreFxWindowDrag, EveryUpperPedalLiftsThroughTheWindow)
                     lifted = lifted || page->liftedCode == code;
                 }
                 send(start + juce::Point<float>(12.0f * direction, 2.0f), false);
-                for (int i = 0; i < 200 && page->liftState != 0; ++i)
-                    runLoopFor(10); // the pedals settle
+                // The pedals settle before the next press: a press on a pedal still sliding home
+                // can land on one of its knobs. On a loaded machine each frame of the slide is slow.
+                for (int i = 0; i < 1000 && page->liftState != 0; ++i)
+                    runLoopFor(10);
+                ASSERT_EQ(page->liftState, 0) << "the pedals did not settle after pedal " << code;
                 if (!lifted)
                     stuck.add(juce::String(code) + "@" + juce::String(along));
             }
