@@ -41,6 +41,18 @@ TEST(PreFxWindowDrag, EveryUpperPedalLiftsThroughTheWindow)
     ASSERT_NE(page, nullptr);
     auto& top = peer->getComponent();
 
+    // Which component each press reached, for the message of a drag that did not lift.
+    struct PressWitness : juce::MouseListener
+    {
+        juce::String last;
+        void mouseDown(const juce::MouseEvent& e) override
+        {
+            last = e.eventComponent->getName() + " (" + typeid(*e.eventComponent).name() + ") clicks "
+                   + juce::String(e.getNumberOfClicks());
+        }
+    } witness;
+    top.addMouseListener(&witness, true);
+
     const auto send = [&](juce::Point<float> inPage, bool down) {
         const auto mods = down ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
         peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, top.getLocalPoint(page, inPage), mods,
@@ -86,6 +98,7 @@ TEST(PreFxWindowDrag, EveryUpperPedalLiftsThroughTheWindow)
                 const float direction = code < 4 ? 8.0f : -8.0f;
                 send(start, false);
                 send(start, true);
+                const int pressedOnPage = page->pressedPedal;
                 bool lifted = false;
                 for (int step = 1; step <= 12; ++step)
                 {
@@ -99,10 +112,12 @@ TEST(PreFxWindowDrag, EveryUpperPedalLiftsThroughTheWindow)
                     runLoopFor(10);
                 ASSERT_EQ(page->liftState, 0) << "the pedals did not settle after pedal " << code;
                 if (!lifted)
-                    stuck.add(juce::String(code) + "@" + juce::String(along));
+                    stuck.add(juce::String(code) + "@" + juce::String(along) + " (press reached " + witness.last
+                              + ", page pressed " + juce::String(pressedOnPage) + ")");
             }
         EXPECT_TRUE(stuck.isEmpty()) << "at width " << width << " these did not lift: " << stuck.joinIntoString(" ");
     }
+    top.removeMouseListener(&witness);
     editor.setVisible(false);
     editor.removeFromDesktop();
 }
