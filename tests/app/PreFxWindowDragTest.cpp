@@ -27,6 +27,15 @@ TEST(PreFxWindowDrag, EveryUpperPedalLiftsThroughTheWindow)
     auto& xvfb = test::XvfbDisplay::forProcess();
     ASSERT_TRUE(xvfb.ok());
     test::ignoreXErrors();
+    // The display's real pointer waits in a corner the window never covers, so that it sends the
+    // window no crossing events.
+    if (auto* display = XOpenDisplay(xvfb.name.toRawUTF8()))
+    {
+        XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, DisplayWidth(display, 0) - 1,
+                     DisplayHeight(display, 0) - 1);
+        XSync(display, False);
+        XCloseDisplay(display);
+    }
     VirnProcessor processor(false);
     VirnEditor editor(processor);
     editor.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
@@ -55,6 +64,11 @@ TEST(PreFxWindowDrag, EveryUpperPedalLiftsThroughTheWindow)
 
     const auto send = [&](juce::Point<float> inPage, bool down) {
         const auto mods = down ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
+        // What the window's own button handling records first. While the framework believes no
+        // button is down, an enter or leave from the display's real pointer (the window mapped
+        // or resized under it, delivered whenever a loaded machine gets to it) ends the drag and
+        // makes the next move a press somewhere else.
+        juce::ModifierKeys::currentModifiers = mods;
         peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, top.getLocalPoint(page, inPage), mods,
                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                juce::Time::currentTimeMillis());
@@ -118,6 +132,7 @@ TEST(PreFxWindowDrag, EveryUpperPedalLiftsThroughTheWindow)
         EXPECT_TRUE(stuck.isEmpty()) << "at width " << width << " these did not lift: " << stuck.joinIntoString(" ");
     }
     top.removeMouseListener(&witness);
+    juce::ModifierKeys::currentModifiers = {};
     editor.setVisible(false);
     editor.removeFromDesktop();
 }
