@@ -84,11 +84,17 @@ TEST(StandaloneWindow, FirstRunOpensTheAudioSettingsOnceOnJack)
         const auto log = testHome().getChildFile(first ? "first.log" : "second.log");
         SpawnedProcess program({ VIRN_STANDALONE }, log);
         ASSERT_TRUE(program.started());
+        // A program that found no device says so at once: it is not waited for to the end.
         ASSERT_TRUE(waitUntil([&] {
-            return (log.loadFileAsString().contains("Audio device: ") && !screen.findLargestWindow(1000, 600).isEmpty())
-                   || !program.isRunning();
+            const auto text = log.loadFileAsString();
+            return (text.contains("Audio device: ") && !screen.findLargestWindow(1000, 600).isEmpty())
+                   || text.contains("No audio device found") || !program.isRunning();
         })) << log.loadFileAsString();
         ASSERT_TRUE(program.isRunning()) << log.loadFileAsString();
+        ASSERT_FALSE(log.loadFileAsString().contains("No audio device found"))
+            << "the JACK server " << (jackd.isRunning() ? "still runs" : "has ended") << "; its log:\n"
+            << jackLog.loadFileAsString() << "\nthe program's log:\n"
+            << log.loadFileAsString();
         EXPECT_TRUE(log.loadFileAsString().contains("(JACK)")) << log.loadFileAsString();
         if (first)
         {
