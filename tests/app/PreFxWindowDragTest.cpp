@@ -27,15 +27,9 @@ TEST(PreFxWindowDrag, EveryUpperPedalLiftsThroughTheWindow)
     auto& xvfb = test::XvfbDisplay::forProcess();
     ASSERT_TRUE(xvfb.ok());
     test::ignoreXErrors();
-    // The display's real pointer waits in a corner the window never covers, so that it sends the
-    // window no crossing events.
-    if (auto* display = XOpenDisplay(xvfb.name.toRawUTF8()))
-    {
-        XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, DisplayWidth(display, 0) - 1,
-                     DisplayHeight(display, 0) - 1);
-        XSync(display, False);
-        XCloseDisplay(display);
-    }
+    // The display's real pointer waits in a corner the window never covers.
+    if (test::X11Screen screen(xvfb.name); screen.ok())
+        screen.parkPointer();
     VirnProcessor processor(false);
     VirnEditor editor(processor);
     editor.addToDesktop(juce::ComponentPeer::windowHasTitleBar);

@@ -34,6 +34,15 @@ public:
 
     bool ok() const { return display != nullptr; }
 
+    // Puts the display's real pointer in the screen's far corner, clear of any window at the
+    // origin, so that no window is mapped or resized under it (which would send crossing events).
+    void parkPointer()
+    {
+        XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, DisplayWidth(display, 0) - 1,
+                     DisplayHeight(display, 0) - 1);
+        XSync(display, False);
+    }
+
     // The area, in screen pixels, of the largest viewable top-level window at least the given
     // size; empty when there is none. (Xvfb runs no window manager, so the program's windows
     // are the root's own children.)
