@@ -12,13 +12,13 @@ namespace virn
 namespace
 {
 constexpr std::array<FactoryRigTrim, 87> trims { {
-    // -13.4 at -1.24, 1 pass: -13.37 LUFS, peak -9.2; riff -14.3
+    // -13.4 at -1.24, 1 pass: -13.39 LUFS, peak -9.2; riff -14.3
     { "CHUGS", 0.76f },
     // -13.4 at -10.31, 1 pass: -13.37 LUFS, peak -5.4; riff -14.0
     { "CLEAN SPARKLE", -8.31f },
     // -13.4 at -6.85, 1 pass: -13.37 LUFS, peak -5.1; riff -14.4
     { "BLUES CRUNCH", -4.85f },
-    // -17.6 at -8.27, 2 passes: -13.37 LUFS, peak -6.7; riff -14.3
+    // -13.4 at -4.05, 1 pass: -13.37 LUFS, peak -6.8; riff -14.3
     { "MODERN LEAD", -2.05f },
     // -13.4 at -11.39, 1 pass: -13.36 LUFS, peak -5.2; riff -14.7
     { "AMBIENT CLEAN", -9.39f },
@@ -26,15 +26,15 @@ constexpr std::array<FactoryRigTrim, 87> trims { {
     { "SHIMMER CLEAN", -6.23f },
     // -13.4 at -5.03, 1 pass: -13.37 LUFS, peak -5.0; riff -13.8
     { "VIBE LEAD", -3.03f },
-    // -17.6 at -6.01, 2 passes: -13.38 LUFS, peak -7.1; riff -14.3
+    // -13.4 at -1.78, 1 pass: -13.38 LUFS, peak -7.1; riff -14.2
     { "RUZAZA DIVO", 0.22f },
-    // -13.4 at -0.60, 1 pass: -13.37 LUFS, peak -9.2; riff -14.3
+    // -13.4 at -0.60, 1 pass: -13.38 LUFS, peak -9.1; riff -14.3
     { "DJENT FULL RIG", 1.40f },
-    // -13.3 at 0.35, 1 pass: -13.35 LUFS, peak -8.5; riff -14.1
+    // -13.4 at 0.35, 1 pass: -13.37 LUFS, peak -8.5; riff -14.2
     { "DJENT RIG 2 + VERB", 2.35f },
-    // -14.9 at -3.37, 2 passes: -13.37 LUFS, peak -5.4; riff -13.9
+    // -13.4 at -1.84, 1 pass: -13.36 LUFS, peak -5.4; riff -13.9
     { "DUAL ZOZEROZOVO + DAZU", 0.16f },
-    // -17.6 at -5.12, 2 passes: -13.37 LUFS, peak -6.0; riff -14.3
+    // -13.4 at -0.87, 1 pass: -13.38 LUFS, peak -6.0; riff -14.3
     { "ZOZEROZOVO LEAD", 1.13f },
     // -13.4 at -1.01, 1 pass: -13.37 LUFS, peak -5.6; riff -13.8
     { "TWIN CLEAN", 0.99f },
@@ -54,9 +54,9 @@ constexpr std::array<FactoryRigTrim, 87> trims { {
     { "BASS - PICK PUNCH", -3.85f },
     // -15.5 at -0.96, 1 pass: -15.50 LUFS, peak -9.4; riff -16.7
     { "BASS - FUZZ BLEND", 1.04f },
-    // -17.6 at 0.54, 2 passes: -13.37 LUFS, peak -7.7; riff -14.1
+    // -13.4 at 4.77, 1 pass: -13.39 LUFS, peak -7.8; riff -14.1
     { "METAL - BRUTAL V30", 6.77f },
-    // -17.6 at -6.13, 2 passes: -13.37 LUFS, peak -8.6; riff -14.2
+    // -13.4 at -1.93, 1 pass: -13.37 LUFS, peak -8.6; riff -14.2
     { "METAL - DV-77 DJENT", 0.07f },
     // -13.4 at -8.08, 1 pass: -13.37 LUFS, peak -6.8; riff -14.0
     { "HARD ROCK - ROCKDRIVER", -6.08f },
@@ -86,7 +86,7 @@ constexpr std::array<FactoryRigTrim, 87> trims { {
     { "BASS - SVT DRIVE", 3.21f },
     // -15.5 at 0.49, 1 pass: -15.50 LUFS, peak -5.2; riff -17.0
     { "BASS - SCOOP COMP", 2.49f },
-    // -17.6 at -4.47, 2 passes: -13.37 LUFS, peak -6.2; riff -14.7
+    // -13.4 at -0.28, 1 pass: -13.35 LUFS, peak -6.3; riff -14.7
     { "AMBIENT CHUG", 1.72f },
     // -13.4 at -6.93, 1 pass: -13.36 LUFS, peak -4.9; riff -14.2
     { "COMPRESSED CLEAN", -4.93f },
@@ -96,7 +96,7 @@ constexpr std::array<FactoryRigTrim, 87> trims { {
     { "BASS - PICK DRIVE", 2.55f },
     // -15.5 at -3.69, 1 pass: -15.50 LUFS, peak -5.5; riff -16.8
     { "BASS - DEEP BODY", -1.69f },
-    // -17.5 at -5.12, 2 passes: -13.37 LUFS, peak -6.9; riff -14.6
+    // -13.4 at -0.94, 1 pass: -13.36 LUFS, peak -6.9; riff -14.6
     { "HIGH GAIN - OPEN AIR", 1.06f },
     // -13.4 at 0.94, 1 pass: -13.36 LUFS, peak -5.1; riff -14.2
     { "GLASS PING-PONG", 2.94f },
@@ -110,37 +110,37 @@ constexpr std::array<FactoryRigTrim, 87> trims { {
     { "HARMONY LEAD - E MINOR", -1.50f },
     // -13.4 at -5.71, 1 pass: -13.36 LUFS, peak -5.0; riff -14.2
     { "DARK MATTER CLEAN", -3.71f },
-    // -13.4 at 0.56, 1 pass: -13.37 LUFS, peak -5.8; riff -13.5
+    // -13.4 at 0.56, 1 pass: -13.36 LUFS, peak -5.8; riff -13.5
     { "MAGNETAR CRUNCH", 2.56f },
-    // -13.4 at -4.09, 1 pass: -13.37 LUFS, peak -9.4; riff -14.4
+    // -13.4 at -4.09, 1 pass: -13.38 LUFS, peak -9.3; riff -14.4
     { "CHUGS UP FRONT", -2.09f },
-    // -13.3 at -4.01, 2 passes: -13.37 LUFS, peak -7.0; riff -13.9
+    // -13.4 at -4.07, 1 pass: -13.40 LUFS, peak -7.1; riff -13.9
     { "CHUG - TIGHT WAD", -2.07f },
-    // -13.4 at 9.57, 1 pass: -13.37 LUFS, peak -6.7; riff -13.3
+    // -13.4 at 9.57, 1 pass: -13.41 LUFS, peak -6.6; riff -13.3
     { "CHUG - DEEP THUMP", 11.57f },
-    // -13.4 at -2.20, 1 pass: -13.38 LUFS, peak -8.9; riff -14.4
+    // -13.4 at -2.20, 1 pass: -13.39 LUFS, peak -8.8; riff -14.4
     { "CHUG - GORILLA BITE", -0.20f },
     // -13.4 at -9.23, 1 pass: -13.38 LUFS, peak -8.7; riff -14.3
     { "CHUG - IRON BAR", -7.23f },
-    // -13.4 at -7.35, 1 pass: -13.38 LUFS, peak -7.8; riff -13.6
-    { "CHUG - CHUNKY", -5.35f },
-    // -13.4 at -9.48, 1 pass: -13.37 LUFS, peak -9.5; riff -14.4
+    // -13.4 at -7.35, 2 passes: -13.37 LUFS, peak -7.8; riff -13.5
+    { "CHUG - CHUNKY", -5.30f },
+    // -13.4 at -9.48, 1 pass: -13.38 LUFS, peak -9.5; riff -14.4
     { "CHUG - SALTED MIDS", -7.48f },
-    // -13.4 at -4.90, 1 pass: -13.37 LUFS, peak -7.9; riff -13.7
+    // -13.4 at -4.90, 1 pass: -13.41 LUFS, peak -7.9; riff -13.7
     { "CHUG - SANDY CRUNCH", -2.90f },
-    // -13.5 at -10.73, 2 passes: -13.37 LUFS, peak -8.4; riff -14.4
-    { "CHUG - GATED CHUG", -8.62f },
-    // -13.4 at -4.16, 1 pass: -13.40 LUFS, peak -7.9; riff -14.1
-    { "CHUG - OCTAVE CHUG", -2.16f },
-    // -13.2 at -9.42, 2 passes: -13.37 LUFS, peak -9.4; riff -14.7
+    // -13.3 at -10.62, 2 passes: -13.37 LUFS, peak -8.4; riff -14.4
+    { "CHUG - GATED CHUG", -8.67f },
+    // -13.4 at -4.16, 2 passes: -13.37 LUFS, peak -7.9; riff -14.1
+    { "CHUG - OCTAVE CHUG", -2.11f },
+    // -13.4 at -9.60, 1 pass: -13.38 LUFS, peak -9.4; riff -14.7
     { "CHUG - HIGH OCTAVE", -7.60f },
-    // -13.4 at -8.14, 1 pass: -13.39 LUFS, peak -5.9; riff -13.6
-    { "CHUG - DROWNING", -6.14f },
+    // -13.5 at -8.14, 2 passes: -13.37 LUFS, peak -5.9; riff -13.5
+    { "CHUG - DROWNING", -6.06f },
     // -13.4 at -4.18, 1 pass: -13.37 LUFS, peak -2.6; riff -13.5
     { "CLEAN CHUG - AMBIENT OCTAVE", -2.18f },
-    // -13.4 at -0.54, 1 pass: -13.39 LUFS, peak -7.2; riff -13.6
-    { "CHUG - BIG FATSO", 1.46f },
-    // -17.6 at 2.28, 2 passes: -13.37 LUFS, peak -5.5; riff -14.2
+    // -13.4 at -0.54, 2 passes: -13.37 LUFS, peak -7.2; riff -13.5
+    { "CHUG - BIG FATSO", 1.52f },
+    // -13.4 at 6.49, 1 pass: -13.36 LUFS, peak -5.5; riff -14.2
     { "METAL - DEAD STAR BINARY", 8.49f },
     // -14.7 at 8.09, 4 passes: -14.67 LUFS, peak -2.3 (held by its true peak); riff -14.1
     { "FX ONLY", 10.09f },
@@ -166,13 +166,13 @@ constexpr std::array<FactoryRigTrim, 87> trims { {
     { "HOT CHICKEN SOLO", 4.80f },
     // -13.4 at 0.97, 1 pass: -13.37 LUFS, peak -3.5; riff -13.2
     { "COMET DUST", 2.97f },
-    // -17.6 at 2.34, 2 passes: -13.37 LUFS, peak -6.4; riff -14.4
+    // -13.4 at 6.53, 1 pass: -13.36 LUFS, peak -6.4; riff -14.4
     { "EVENT HORIZON", 8.53f },
     // -13.4 at -5.56, 1 pass: -13.37 LUFS, peak -5.5; riff -14.4
     { "ION STORM", -3.56f },
-    // -13.3 at 2.01, 2 passes: -13.37 LUFS, peak -7.3; riff -13.6
+    // -13.4 at 1.94, 1 pass: -13.37 LUFS, peak -7.3; riff -13.6
     { "IIC+ RHYTHM", 3.94f },
-    // -13.3 at 1.41, 2 passes: -13.37 LUFS, peak -7.4; riff -14.0
+    // -13.4 at 1.32, 1 pass: -13.37 LUFS, peak -7.4; riff -14.0
     { "IIC+ LEAD", 3.32f },
     // -13.4 at -12.55, 1 pass: -13.37 LUFS, peak -5.5; riff -14.2
     { "AQUA CLEAN", -10.55f },
