@@ -278,8 +278,8 @@ double compareWindows(const juce::AudioBuffer<float>& ardour, const juce::AudioB
             worst = std::max(worst, difference);
             ++compared;
             if (difference >= 1.0 && ++beyond <= 12)
-                where << "\n  channel " << ch << " at " << juce::String(start / rate, 2) << " s: "
-                      << juce::String(got, 2) << " dB, virn-render " << juce::String(want, 2) << " dB";
+                where << "\n  channel " << ch << " at " << juce::String(start / rate, 2)
+                      << " s: " << juce::String(got, 2) << " dB, virn-render " << juce::String(want, 2) << " dB";
         }
     if (beyond > 0)
         std::printf("%d of %d windows differ by 1 dB or more:%s\n", beyond, compared, where.toRawUTF8());
