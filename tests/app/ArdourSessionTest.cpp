@@ -271,6 +271,8 @@ double compareWindows(const juce::AudioBuffer<float>& ardour, const juce::AudioB
         {
             if (start + window > ardour.getNumSamples() || start + latency + window > reference.getNumSamples())
                 break;
+            if (start + latency < 0) // an export found late: its first windows have no reference
+                continue;
             const double want = windowDb(reference, ch, start + latency);
             if (want < -50.0)
                 continue;
