@@ -133,13 +133,14 @@ void restoreSwitches(const std::vector<std::pair<juce::RangedAudioParameter*, fl
 }
 
 // Values that are not finite would reach the audio thread through the parameters; such a
-// parameter falls back to its default instead.
+// parameter falls back to its default instead. The framework's restore binds a parameter to the
+// first child carrying its id whatever the child's element name, so every such child is checked.
 void dropNonFiniteParams(juce::ValueTree& tree)
 {
     for (int i = tree.getNumChildren(); --i >= 0;)
     {
         auto child = tree.getChild(i);
-        if (child.hasType("PARAM") && child.hasProperty("value") && !std::isfinite(double(child.getProperty("value"))))
+        if (child.hasProperty("id") && child.hasProperty("value") && !std::isfinite(double(child.getProperty("value"))))
             tree.removeChild(i, nullptr);
     }
 }

@@ -467,6 +467,14 @@ TEST(SessionState, OlderFormsAreUpgraded)
               EXPECT_TRUE(std::isfinite(c.plain("ampGain")));
               EXPECT_TRUE(std::isfinite(c.plain("auLevel")));
           } },
+        // The framework binds a parameter to the first child carrying its id, whatever the
+        // child's element name.
+        { "a value that is not finite under another element name falls back too",
+          R"(<VIRN soundV="1"><PQRAM id="inGain" value="nan"/><X id="ampGain" value="-inf"/></VIRN>)",
+          [](SessionTestChain& c) {
+              EXPECT_TRUE(std::isfinite(c.plain("inGain")));
+              EXPECT_TRUE(std::isfinite(c.plain("ampGain")));
+          } },
     };
     for (const auto& c : cases)
     {
