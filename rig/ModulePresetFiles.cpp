@@ -1,6 +1,7 @@
 #include "rig/ModulePresetFiles.h"
 
 #include "storage/BoundedXml.h"
+#include "storage/FolderWalk.h"
 #include "storage/PlainFile.h"
 #include "storage/UserDataStore.h"
 
@@ -14,7 +15,7 @@ juce::Array<juce::File> presetFilesIn(const juce::File& folder)
 {
     if (!folder.isDirectory())
         return {};
-    return folder.findChildFiles(juce::File::findFiles, false, juce::String("*") + modulePresetExtension);
+    return folderEntries(folder, juce::File::findFiles, juce::String("*") + modulePresetExtension);
 }
 
 // A preset file's root, or null for a missing, oversized, over-nested or non-XML file.

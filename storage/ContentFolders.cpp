@@ -91,10 +91,11 @@ juce::Array<juce::File> listFactoryContent(Library::Kind kind)
     if (!folder.isDirectory())
         return files;
     // Matched here, letter case ignored: the file system's own wildcards heed case on Linux.
-    for (const auto& entry : juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFiles))
-        if (FolderEntryId id; matchesContentPattern(kind, entry.getFile())
-                              && folderEntryKind(entry.getFile(), id) == FolderEntryKind::regularFile)
-            files.add(entry.getFile());
+    FolderListing listing(folder, juce::File::findFiles);
+    for (juce::File file; listing.next(file);)
+        if (FolderEntryId id;
+            matchesContentPattern(kind, file) && folderEntryKind(file, id) == FolderEntryKind::regularFile)
+            files.add(file);
     sortFilesInFactoryOrder(files);
     return files;
 }

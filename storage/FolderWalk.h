@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -33,6 +34,30 @@ enum class FolderEntryKind
 using FolderEntryId = std::pair<std::uint64_t, std::uint64_t>;
 FolderEntryKind folderEntryKind(const juce::File& file, FolderEntryId& id);
 
+// The entries of one folder, as the framework's listing without recursion gives them (files,
+// folders or both by the framework's flags; the wildcard matched ignoring case; no name of dots
+// alone). The framework's own listing copies a name whose bytes are not strict UTF-8, such as an
+// overlong form a zip from elsewhere may carry, past the buffer it measured for it; this one
+// passes such a name by, as no file of the program could be opened by it. Any thread.
+class FolderListing
+{
+public:
+    FolderListing(const juce::File& folder, int whatToLookFor, const juce::String& wildcard = "*");
+    ~FolderListing();
+    FolderListing(const FolderListing&) = delete;
+    FolderListing& operator=(const FolderListing&) = delete;
+
+    // The next entry into `file`; false at the end.
+    bool next(juce::File& file);
+
+private:
+    struct Reader;
+    std::unique_ptr<Reader> reader;
+};
+
+// Every entry of the listing above, in the order the system gives them.
+juce::Array<juce::File> folderEntries(const juce::File& folder, int whatToLookFor, const juce::String& wildcard = "*");
+
 // Walks below root breadth first within the limits; visit returns true to stop. Only regular
 // files are visited, each path once: links to folders are not followed and no folder is entered
 // twice.
@@ -49,22 +74,20 @@ template <typename Visit> void walkBelow(const juce::File& root, const FolderWal
         juce::Array<juce::File> next;
         for (const auto& folder : level)
         {
-            for (const auto& entry :
-                 juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFilesAndDirectories))
+            FolderListing listing(folder, juce::File::findFilesAndDirectories);
+            for (juce::File file; listing.next(file);)
             {
                 if (examined >= limits.maxEntries
                     || juce::Time::getMillisecondCounterHiRes() - start > limits.maxMilliseconds)
                     return;
                 ++examined;
-                const auto& file = entry.getFile();
                 FolderEntryId id;
                 const auto kind = folderEntryKind(file, id);
                 if (kind == FolderEntryKind::skipped)
                     continue;
                 if (kind == FolderEntryKind::folder)
                 {
-                    if (!entry.isHidden() && !file.getFileName().startsWithChar('.')
-                        && (id == FolderEntryId {} || seen.insert(id).second))
+                    if (!file.getFileName().startsWithChar('.') && (id == FolderEntryId {} || seen.insert(id).second))
                         next.add(file);
                 }
                 else if (visit(file))

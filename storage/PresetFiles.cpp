@@ -1,6 +1,7 @@
 #include "storage/PresetFiles.h"
 
 #include "storage/BoundedXml.h"
+#include "storage/FolderWalk.h"
 
 namespace virn
 {
@@ -16,7 +17,7 @@ juce::Array<juce::File> presetFiles(const juce::File& folder, const juce::String
 {
     if (!folder.isDirectory())
         return {};
-    return folder.findChildFiles(juce::File::findFiles, false, "*" + withDot(extension));
+    return folderEntries(folder, juce::File::findFiles, "*" + withDot(extension));
 }
 
 // The root's "name" attribute; whether it has one goes to `present`.

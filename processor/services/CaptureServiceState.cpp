@@ -124,12 +124,13 @@ juce::Array<juce::File> CaptureService::pedalCaptureSiblings(int slot) const
     // One folder, no recursion; the count is bounded so that a folder of millions of files
     // cannot hold the message thread.
     constexpr int maxSiblings = 2000;
-    for (const auto& entry : juce::RangedDirectoryIterator(folder, false, "*.nam", juce::File::findFiles))
+    FolderListing listing(folder, juce::File::findFiles, "*.nam");
+    for (juce::File file; listing.next(file);)
     {
         // Only regular files: a FIFO named like a capture would block the loader that opens it.
-        if (FolderEntryId id; folderEntryKind(entry.getFile(), id) != FolderEntryKind::regularFile)
+        if (FolderEntryId id; folderEntryKind(file, id) != FolderEntryKind::regularFile)
             continue;
-        files.add(entry.getFile());
+        files.add(file);
         if (files.size() >= maxSiblings)
             break;
     }

@@ -5,6 +5,7 @@
 #include "processor/VirnProcessor.h"
 #include "storage/BoundedJson.h"
 #include "storage/EmbeddedAssets.h"
+#include "storage/FolderWalk.h"
 #include "storage/FreshFiles.h"
 #include "storage/UserFolders.h"
 
@@ -201,14 +202,15 @@ void RovavuradLoader::loadRovavuradFolder(const juce::File& folder)
     auto& store = chain.rovavuradModels;
     bool filled[RovavuradModels::numChannels][RovavuradModels::numGainSlots] {};
     bool channelFilled[RovavuradModels::numChannels] {};
-    for (const auto& entry : juce::RangedDirectoryIterator(folder, false, "*.nam", juce::File::findFiles))
+    FolderListing listing(folder, juce::File::findFiles, "*.nam");
+    for (juce::File file; listing.next(file);)
     {
         int channel = -1, slot = -1;
-        if (!parseRovavuradModelName(entry.getFile().getFileName(), channel, slot) || slot == 1
+        if (!parseRovavuradModelName(file.getFileName(), channel, slot) || slot == 1
             || store.loaded[channel][slot].load() || filled[channel][slot])
             continue;
         juce::String error;
-        store.slots[channel][slot].loadCapture(error, entry.getFile());
+        store.slots[channel][slot].loadCapture(error, file);
         filled[channel][slot] = channelFilled[channel] = error.isEmpty();
     }
 

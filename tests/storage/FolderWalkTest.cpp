@@ -2,9 +2,13 @@
 // and folders of tens of thousands of files.
 #include "storage/FolderWalk.h"
 #include "storage/ContentFolders.h"
+#include "storage/PresetFiles.h"
 #include "support/TempUserFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,6 +70,43 @@ TEST(FolderWalk, ListsEachRegularFileOnceAndFollowsNoLinkToAFolder)
 
 // The cut to the first 2,000 keeps the first in natural order, whatever order the folder holds
 // them in; equal keys keep their order.
+// A name whose bytes are not UTF-8 as the standard has it, such as the overlong "A" (C1 81) a
+// zip from elsewhere may carry. The framework's own listing copies such a name past the buffer
+// it measured for it; no file of the program could open it by that name, so the walks pass it by.
+TEST(FolderWalk, PassesOverNamesThatAreNotUtf8)
+{
+    TempUserFolder folder;
+    const auto root = folder.dir.getChildFile("irs");
+    folder.write("irs/a.wav", noiseBytes(10));
+    folder.writeText("irs/b.virnrig", "<VIRN_RIG name=\"b\"/>");
+    folder.write(juce::String("irs/") + juce::String::fromUTF8("caf\xc3\xa9.wav"), noiseBytes(10));
+    std::string odd = root.getFullPathName().toStdString() + "/";
+    for (int i = 0; i < 24; ++i)
+        odd += "\xc1\x81";
+    // Made and removed by name, as the framework's own removal of the folder lists them too.
+    struct OddNames
+    {
+        std::string stem;
+        ~OddNames()
+        {
+            std::remove((stem + ".wav").c_str());
+            std::remove((stem + ".virnrig").c_str());
+            rmdir(stem.c_str());
+        }
+    } made { odd };
+    ASSERT_EQ(mkdir(odd.c_str(), 0700), 0);
+    for (const auto* suffix : { ".wav", ".virnrig" })
+        if (auto* f = std::fopen((odd + suffix).c_str(), "wb"))
+            std::fclose(f);
+
+    EXPECT_EQ(relativeNames(listIrFilesIn(root), root), "a.wav|" + juce::String::fromUTF8("caf\xc3\xa9.wav"))
+        << "a name in UTF-8 is listed";
+    int visited = 0;
+    walkBelow(root, {}, [&](const juce::File&) { return ++visited > 100; });
+    EXPECT_EQ(visited, 3);
+    EXPECT_EQ(listPresetNames(root, ".virnrig").joinIntoString("|"), "b");
+}
+
 TEST(FolderWalk, AFolderOfMoreIrsThanTheListHoldsKeepsTheFirstInNaturalOrder)
 {
     juce::Array<juce::File> files;

@@ -1,6 +1,7 @@
 #include "ui/pages/eq/TenPresetFiles.h"
 
 #include "storage/BoundedXml.h"
+#include "storage/FolderWalk.h"
 #include "storage/UserDataStore.h"
 
 namespace virn::ui::tenfiles
@@ -21,7 +22,7 @@ juce::File findPreset(const juce::File& folder, const juce::String& name)
         return direct;
     if (!folder.isDirectory())
         return {};
-    for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, juce::String("*") + extension))
+    for (const auto& file : folderEntries(folder, juce::File::findFiles, juce::String("*") + extension))
         if (auto xml = readBoundedXmlFile(file); xml != nullptr && xml->getStringAttribute("name") == name)
             return file;
     return {};
