@@ -1,5 +1,7 @@
 #include "fuzz/FuzzHarness.h"
 
+#include "storage/BoundedXml.h"
+
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
@@ -111,8 +113,23 @@ juce::File writeInput(const uint8_t* data, size_t size, const juce::String& file
 
 juce::String textOf(const uint8_t* data, size_t size)
 {
-    // As a file's text is read (loadFileAsString): UTF-8 when valid, otherwise byte by byte.
-    return juce::String::createStringFromData(data, int(std::min<size_t>(size, 1u << 28)));
+    // As the program holds a text it read: UTF-16 by its byte-order mark, UTF-8 when strictly
+    // valid, otherwise byte by byte. The framework also takes overlong forms for UTF-8 and keeps
+    // their bytes as they are, and its later copies of such a string write past their buffer;
+    // the program's readers refuse such text before they work on it, so no loader meets one.
+    size = std::min<size_t>(size, 1u << 28);
+    const auto* text = reinterpret_cast<const char*>(data);
+    const bool utf16 = size >= 2
+                       && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian(data)
+                           || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian(data));
+    if (utf16 || virn::isStrictUtf8(text, size))
+        return juce::String::createStringFromData(data, int(size));
+    std::vector<juce::juce_wchar> wide;
+    wide.reserve(size + 1);
+    for (size_t i = 0; i < size && data[i] != 0; ++i)
+        wide.push_back(juce::juce_wchar(data[i]));
+    wide.push_back(0);
+    return juce::String(juce::CharPointer_UTF32(wide.data()));
 }
 
 juce::String audioExtensionFor(const uint8_t* data, size_t size)

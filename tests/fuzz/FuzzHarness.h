@@ -43,7 +43,7 @@ juce::File scratch();
 juce::File writeFile(const juce::File& file, const uint8_t* data, size_t size);
 juce::File writeInput(const uint8_t* data, size_t size, const juce::String& fileName);
 
-// The input as text, read the way the framework reads a text file.
+// The input as text, as the program holds a text it read (see the definition).
 juce::String textOf(const uint8_t* data, size_t size);
 
 // The extension an audio loader would see for these bytes: by their magic, ".wav" otherwise.
