@@ -82,11 +82,14 @@ juce::String checkListEntries(Walker& w, juce::int64 from, juce::int64 end)
 }
 
 // Frames wider than this never reach the framework's readers: they copy a bounded number of bytes
-// a step, and a frame wider than a step reads nothing and never ends.
+// a step, and a frame wider than a step reads nothing and never ends. Nor does a frame of no
+// whole byte, by which the AIFF reader divides.
 juce::String checkFrame(juce::int64 channels, juce::int64 frameBytes)
 {
     if (channels < 1 || channels > kMaxChannels)
         return "the file claims " + juce::String(channels) + " channels";
+    if (frameBytes < 1)
+        return "a sample frame is narrower than a byte";
     if (frameBytes > kMaxFrameBytes)
         return "a sample frame is wider than " + juce::String(kMaxFrameBytes) + " bytes";
     return {};

@@ -132,19 +132,20 @@ inline Bytes aiffChunk(const char* id, const Bytes& body)
     return b;
 }
 
-// 16-bit AIFF at 48 kHz whose common chunk claims `channels` (a signed 16-bit field).
-inline Bytes aiffFile(uint16_t channels)
+// AIFF at 48 kHz whose common chunk claims `channels` (a signed 16-bit field) and 64 frames of
+// `bits`-bit samples, with or without the chunk of samples.
+inline Bytes aiffFile(uint16_t channels, uint16_t bits = 16, bool withSamples = true)
 {
     Bytes comm;
     be16(comm, channels);
     be32(comm, 64);
-    be16(comm, 16);
+    be16(comm, bits);
     const unsigned char rate48k[10] = { 0x40, 0x0E, 0xBB, 0x80, 0, 0, 0, 0, 0, 0 };
     comm.append(reinterpret_cast<const char*>(rate48k), 10);
     Bytes ssnd(8, '\0');
     for (int i = 0; i < 64; ++i)
         be16(ssnd, static_cast<uint32_t>(static_cast<uint16_t>(3000 - 40 * i)));
-    const Bytes body = "AIFF" + aiffChunk("COMM", comm) + aiffChunk("SSND", ssnd);
+    const Bytes body = "AIFF" + aiffChunk("COMM", comm) + (withSamples ? aiffChunk("SSND", ssnd) : Bytes());
     Bytes b = "FORM";
     be32(b, static_cast<uint32_t>(body.size()));
     return b + body;
@@ -278,6 +279,8 @@ inline std::vector<HostileAudioFile> hostileAudioFiles()
         { "channels_3000.wav", channels(3000) },
         { "channels_65535.wav", channels(65535) },
         { "channels_minus_one.aiff", aiffFile(0xFFFF) },
+        // A frame of no whole byte: the framework's reader divides by its width.
+        { "bits_3_no_samples.aiff", aiffFile(1, 3, false) },
         { "nan.wav",
           floatWav({ 0.5f, std::numeric_limits<float>::quiet_NaN(), 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f }) },
         { "inf.wav",
