@@ -68,8 +68,6 @@ TEST(FolderWalk, ListsEachRegularFileOnceAndFollowsNoLinkToAFolder)
     EXPECT_EQ(folderEntryKind(juce::File("/dev/null"), id), FolderEntryKind::skipped);
 }
 
-// The cut to the first 2,000 keeps the first in natural order, whatever order the folder holds
-// them in; equal keys keep their order.
 // A name whose bytes are not UTF-8 as the standard has it, such as the overlong "A" (C1 81) a
 // zip from elsewhere may carry. The framework's own listing copies such a name past the buffer
 // it measured for it; no file of the program could open it by that name, so the walks pass it by.
@@ -107,6 +105,8 @@ TEST(FolderWalk, PassesOverNamesThatAreNotUtf8)
     EXPECT_EQ(listPresetNames(root, ".virnrig").joinIntoString("|"), "b");
 }
 
+// The cut to the first 2,000 keeps the first in natural order, whatever order the folder holds
+// them in; equal keys keep their order.
 TEST(FolderWalk, AFolderOfMoreIrsThanTheListHoldsKeepsTheFirstInNaturalOrder)
 {
     juce::Array<juce::File> files;

@@ -6,6 +6,7 @@
 #include "engines/capture/CaptureFiles.h"
 #include "fuzz/FuzzHarness.h"
 #include "storage/ContentFolders.h"
+#include "storage/PlainFile.h"
 
 #include <cstdlib>
 #include <set>
@@ -47,13 +48,12 @@ void build(const juce::File& root, const juce::String& text)
             mkfifo(item.getFullPathName().toRawUTF8(), 0600);
         else if (kind == "l ")
         {
-            // A link may point anywhere inside, or up to the folder itself and its parent. A
-            // target such as "~name" of no such user stays a path without a slash, whose parent
-            // is itself, and the framework's child test recurses on it until the stack runs out.
+            // A link may point anywhere inside, or up to the folder itself and its parent; the
+            // program's own test of where a path lies also refuses a "~name" of no such user.
             const auto target = rest.fromFirstOccurrenceOf(" ", false, false).trim();
             const auto lands = item.getParentDirectory().getChildFile(target);
-            if (target.isNotEmpty() && !target.startsWithChar('/') && !target.startsWithChar('~')
-                && (lands == root.getParentDirectory() || lands.isAChildOf(root.getParentDirectory())))
+            if (target.isNotEmpty() && !target.startsWithChar('/')
+                && (lands == root.getParentDirectory() || virn::liesWithin(lands, root.getParentDirectory())))
                 juce::ignoreUnused(symlink(target.toRawUTF8(), item.getFullPathName().toRawUTF8()));
         }
     }
