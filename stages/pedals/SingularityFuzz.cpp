@@ -1,5 +1,7 @@
 #include "stages/pedals/SingularityFuzz.h"
 
+#include "dsp/convolution/ComplexFft.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -10,39 +12,6 @@ namespace virn
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
-
-void fft(std::vector<std::complex<double>>& a, bool inverse)
-{
-    const size_t n = a.size();
-    for (size_t i = 1, j = 0; i < n; ++i)
-    {
-        size_t bit = n >> 1;
-        for (; (j & bit) != 0; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap(a[i], a[j]);
-    }
-    for (size_t len = 2; len <= n; len <<= 1)
-    {
-        const double angle = 2.0 * pi / static_cast<double>(len) * (inverse ? 1.0 : -1.0);
-        const std::complex<double> step(std::cos(angle), std::sin(angle));
-        for (size_t i = 0; i < n; i += len)
-        {
-            std::complex<double> w(1.0);
-            for (size_t k = 0; k < len / 2; ++k)
-            {
-                const auto u = a[i + k], v = a[i + k + len / 2] * w;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-                w *= step;
-            }
-        }
-    }
-    if (inverse)
-        for (auto& x : a)
-            x /= static_cast<double>(n);
-}
 
 double besselI0(double x)
 {
@@ -79,19 +48,19 @@ std::array<float, SingularityFuzz::taps> designResamplingFilter()
         spectrum[static_cast<size_t>(i)] =
             sinc * besselI0(beta * std::sqrt(std::max(0.0, 1.0 - r * r))) / besselI0(beta);
     }
-    fft(spectrum, false);
+    complexFft(spectrum, false);
     for (auto& x : spectrum)
         x = std::log(std::max(std::abs(x), 1e-12));
-    fft(spectrum, true); // the real cepstrum
+    complexFft(spectrum, true); // the real cepstrum
     std::vector<std::complex<double>> folded(fftSize);
     folded[0] = spectrum[0];
     for (size_t i = 1; i < fftSize / 2; ++i)
         folded[i] = 2.0 * spectrum[i];
     folded[fftSize / 2] = spectrum[fftSize / 2];
-    fft(folded, false);
+    complexFft(folded, false);
     for (auto& x : folded)
         x = std::exp(x);
-    fft(folded, true);
+    complexFft(folded, true);
 
     double h[SingularityFuzz::taps];
     for (int i = 0; i < SingularityFuzz::taps; ++i)
