@@ -1,6 +1,8 @@
 // How much memory one instance of the program holds: the resident set a processor (chain A with
-// its chain B) adds when it is built with the default rig, prepared at a rate and played for two
-// seconds, the way a host adds an instance to a session.
+// its chain B) adds when it is built with the default rig, prepared at a rate and a host block and
+// played for two seconds, the way a host adds an instance to a session. The resident set is read
+// as the host would see it, with whatever the C library keeps of what was freed: hosts announce
+// blocks of up to 8192 (Ardour's own is 1024), so the block is a dimension of its own.
 //
 // Every figure comes from a child process of its own (this program started again), so that what
 // one rate left in the allocator does not lower the next:
@@ -8,9 +10,11 @@
 //               process shares between its instances: tables, the factory rig list)
 //   MB_instance resident growth for a second instance built beside the first: what every further
 //               instance in a session costs
-//   of_budget   MB_instance over the budget of that rate (130 MB at 48 kHz, 200 MB at 96 kHz)
+//   of_budget   MB_instance over the budget of that rate (130 MB at 48 kHz, 200 MB at 96 kHz),
+//               whatever the block
 //   of_machine  MB_instance over the machine's memory, read in the same run
 // The time column is the wall time of the child's two builds, for reference only.
+// bench_ArdourInstancesBench measures the same in Ardour itself, ten instances at once.
 #include <benchmark/benchmark.h>
 
 #include "bench/BlockBenchSupport.h"
@@ -18,8 +22,7 @@
 
 #include <juce_events/juce_events.h>
 
-#include <malloc.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +35,6 @@
 namespace
 {
 constexpr const char* childFlag = "--footprint-child=";
-constexpr int benchBlock = 256;
 
 // A /proc/self/status or /proc/meminfo field in kB, as megabytes.
 double procFieldMb(const char* file, const char* field)
@@ -46,21 +48,17 @@ double procFieldMb(const char* file, const char* field)
     return 0.0;
 }
 
-double residentMb()
-{
-    malloc_trim(0); // what was freed is not held by the instance
-    return procFieldMb("/proc/self/status", "VmRSS:");
-}
+double residentMb() { return procFieldMb("/proc/self/status", "VmRSS:"); }
 
-void playSeconds(virn::VirnProcessor& p, double rate, double seconds)
+void playSeconds(virn::VirnProcessor& p, double rate, int block, double seconds)
 {
-    juce::AudioBuffer<float> buffer(2, benchBlock);
+    juce::AudioBuffer<float> buffer(2, block);
     juce::MidiBuffer midi;
     double phase = 0.0;
     const double step = 2.0 * 3.14159265358979 * 110.0 / rate;
-    for (int b = 0; b < static_cast<int>(seconds * rate / benchBlock); ++b)
+    for (int b = 0; b < static_cast<int>(seconds * rate / block); ++b)
     {
-        for (int i = 0; i < benchBlock; ++i, phase += step)
+        for (int i = 0; i < block; ++i, phase += step)
         {
             const float x = 0.3f * float(std::sin(phase));
             buffer.setSample(0, i, x);
@@ -70,38 +68,38 @@ void playSeconds(virn::VirnProcessor& p, double rate, double seconds)
     }
 }
 
-std::unique_ptr<virn::VirnProcessor> buildInstance(double rate)
+std::unique_ptr<virn::VirnProcessor> buildInstance(double rate, int block)
 {
     auto p = std::make_unique<virn::VirnProcessor>(false);
-    p->setPlayConfigDetails(2, 2, rate, benchBlock);
-    p->prepareToPlay(rate, benchBlock);
-    playSeconds(*p, rate, 2.0);
+    p->setPlayConfigDetails(2, 2, rate, block);
+    p->prepareToPlay(rate, block);
+    playSeconds(*p, rate, block, 2.0);
     // What the message thread has to do after a build (retired models, posted loads) is done.
     for (int i = 0; i < 20; ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
     return p;
 }
 
-int runChild(double rate)
+int runChild(double rate, int block)
 {
     const juce::ScopedJuceInitialiser_GUI framework;
     const auto start = std::chrono::steady_clock::now();
     const double base = residentMb();
-    auto first = buildInstance(rate);
+    auto first = buildInstance(rate, block);
     const double afterFirst = residentMb();
-    auto second = buildInstance(rate);
+    auto second = buildInstance(rate, block);
     const double afterSecond = residentMb();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("first=%.3f\ninstance=%.3f\nseconds=%.6f\n", afterFirst - base, afterSecond - afterFirst, seconds);
     return 0;
 }
 
-std::map<juce::String, double> childFigures(double rate)
+std::map<juce::String, double> childFigures(double rate, int block)
 {
     juce::ChildProcess child;
     const auto self = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName();
     std::map<juce::String, double> figures;
-    if (!child.start(juce::StringArray { self, childFlag + juce::String(static_cast<int>(rate)) },
+    if (!child.start(juce::StringArray { self, childFlag + juce::String(static_cast<int>(rate)), juce::String(block) },
                      juce::ChildProcess::wantStdOut))
         return figures;
     const auto output = child.readAllProcessOutput();
@@ -116,11 +114,12 @@ std::map<juce::String, double> childFigures(double rate)
 void instanceFootprint(benchmark::State& state)
 {
     const double rate = static_cast<double>(state.range(0));
+    const int block = static_cast<int>(state.range(1));
     const double budget = rate > 60000.0 ? 200.0 : 130.0;
     double first = 0.0, instance = 0.0;
     for (auto _ : state)
     {
-        auto f = childFigures(rate);
+        auto f = childFigures(rate, block);
         if (f.count("instance") == 0)
         {
             state.SkipWithError("the child process gave no figures");
@@ -139,12 +138,17 @@ void instanceFootprint(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(instanceFootprint)->Arg(48000)->Arg(96000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(instanceFootprint)
+    ->ArgNames({ "rate", "block" })
+    ->ArgsProduct({ { 48000, 96000 }, { 256, 4096 } })
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && std::strncmp(argv[1], childFlag, std::strlen(childFlag)) == 0)
-        return runChild(std::atof(argv[1] + std::strlen(childFlag)));
+    if (argc > 2 && std::strncmp(argv[1], childFlag, std::strlen(childFlag)) == 0)
+        return runChild(std::atof(argv[1] + std::strlen(childFlag)), std::max(32, std::atoi(argv[2])));
 
     return virn::bench::runBenchmarksOnScratchHome(argc, argv, "virn-footprint-bench");
 }

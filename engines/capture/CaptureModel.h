@@ -40,6 +40,12 @@ public:
     // The run block the model was last prepared for (0 before any preparation).
     int runBlock() const noexcept { return preparedRunBlock; }
 
+    // The most host samples one run takes: a longer host block plays in pieces of this size.
+    // Every copy of the model holds a few hundred floats a frame of its run block, and hosts
+    // announce blocks of up to 8192 while playing 128, which sized an instance at 580 MB. A model
+    // plays the same however its input is cut, and the calls of a piece this long cost no more.
+    static constexpr int largestPiece = 256;
+
     std::unique_ptr<nam::DSP> dsp;
     std::vector<std::unique_ptr<nam::DSP>> extraInstances;
     OversamplerStage stage2x;
@@ -77,7 +83,8 @@ public:
     bool rozireVoice = false; // the display name names the ROZIZA Rozire, which takes a darker treble
 
     int preparedRunBlock = 0;
-    int preparedHostBlock = 0; // largest host block the converters were sized for
+    int preparedHostBlock = 0; // the host block the slot was prepared for
+    int pieceHostBlock = 0;    // the host samples one run takes: the block, at most largestPiece
     double preparedHostRate = 0.0;
     double preparedRunRate = 0.0;
 };

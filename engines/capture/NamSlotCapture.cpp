@@ -10,6 +10,9 @@
 
 #include <cmath>
 #include <fstream>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace virn
 {
@@ -42,6 +45,17 @@ void setSlimValue(nam::DSP* model, bool toLite)
 {
     if (auto* s = dynamic_cast<nam::SlimmableModel*>(model))
         s->set_slim_value(toLite ? 0.0 : 1.0);
+}
+
+// A model is built with its buffers sized for a default block of 4096 frames, and the slot then
+// sizes them again for its own run. The C library keeps what that frees in the arena of the thread
+// that loaded, where nothing else reuses it: without handing it back, every instance a host added
+// went on holding about 90 MB in Ardour that it no longer used.
+void returnFreedHeap() noexcept
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 // Four passes of faint white noise; true when every output sample is finite.
@@ -234,10 +248,11 @@ void NamSlot::prepareCaptureAt(Prepared& out, const juce::File& file, bool toLit
 
         const double hostRate = sampleRate.load();
         const int hostBlock = maxBlock.load();
+        const int pieceBlock = std::min(hostBlock, CaptureModel::largestPiece);
         const bool resampled = std::abs(hostRate - info.sampleRate) > 1.0;
         const double runRate = resampled ? info.sampleRate : hostRate;
         const int runBlock =
-            resampled ? static_cast<int>(std::ceil(hostBlock * info.sampleRate / hostRate)) + 16 : hostBlock;
+            resampled ? static_cast<int>(std::ceil(pieceBlock * info.sampleRate / hostRate)) + 16 : pieceBlock;
 
         // Extra copies for the oversampled run: all of them or none.
         const int wanted = std::min(maxExtraInstances, extraInstanceLimit());
@@ -320,6 +335,7 @@ void NamSlot::prepareCaptureAt(Prepared& out, const juce::File& file, bool toLit
     {
         fail("Couldn't load this capture: there is not enough memory for it.");
     }
+    returnFreedHeap();
 }
 
 void NamSlot::installPrepared(juce::String& error, Prepared& p)
@@ -388,7 +404,7 @@ void NamSlot::prepareModel(CaptureModel& m) const
 void NamSlot::prepareModelAt(CaptureModel& m, double hostRate, int hostBlock, bool toLite) const
 {
     const double r = hostRate;
-    const int b = hostBlock;
+    const int b = std::min(hostBlock, CaptureModel::largestPiece);
     m.resampling = m.dsp != nullptr && std::abs(r - m.modelRate) > 1.0;
     const double runRate = m.resampling ? m.modelRate : r;
     const int runBlock = m.resampling ? static_cast<int>(std::ceil(m.modelRate * b / r)) + 16 : b;
@@ -438,7 +454,8 @@ void NamSlot::prepareModelAt(CaptureModel& m, double hostRate, int hostBlock, bo
             m.stage4x.init(4, runBlock);
     }
     m.preparedRunBlock = runBlock;
-    m.preparedHostBlock = b;
+    m.preparedHostBlock = hostBlock;
+    m.pieceHostBlock = b;
     m.preparedHostRate = r;
     m.preparedRunRate = runRate;
 

@@ -209,7 +209,7 @@ void NamSlot::process(float* x, int n, bool swapAllowed) noexcept
 
     // Blocks longer than the model was prepared for run in pieces that fit, so nothing past
     // the prepared buffers is ever touched.
-    const int limit = m->resampling ? m->preparedHostBlock : std::min(m->outputCapacity, m->runBlock());
+    const int limit = m->resampling ? m->pieceHostBlock : std::min(m->outputCapacity, m->runBlock());
     if (limit > 0)
         for (int start = 0; start < n; start += limit)
             runModel(*m, x + start, std::min(limit, n - start));

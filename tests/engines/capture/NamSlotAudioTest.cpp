@@ -41,6 +41,8 @@ struct SlotAudio : ::testing::Test
     }
 };
 
+// The buffers follow the host block up to the largest piece a run takes, and the resampled
+// path's run block is the piece at the model's rate.
 TEST_F(SlotAudio, ResampledRunBlockBuffersAndLatency)
 {
     struct Case
@@ -48,23 +50,27 @@ TEST_F(SlotAudio, ResampledRunBlockBuffersAndLatency)
         double host, model;
         int block;
         bool resampling;
-        int runBlock;
+        int piece, runBlock;
     };
-    for (const Case c : { Case { 44100, 48000, 512, true, 574 }, Case { 96000, 48000, 256, true, 144 },
-                          Case { 48000, 48001, 512, false, 512 }, Case { 48000, 48000.5, 64, false, 64 } })
+    for (const Case c : { Case { 44100, 48000, 256, true, 256, 295 }, Case { 44100, 48000, 4096, true, 256, 295 },
+                          Case { 96000, 48000, 256, true, 256, 144 }, Case { 48000, 48001, 512, false, 256, 256 },
+                          Case { 48000, 48000.5, 64, false, 64, 64 }, Case { 48000, 48000, 8192, false, 256, 256 } })
     {
+        SCOPED_TRACE(juce::String(c.host) + " " + juce::String(c.block));
         NamSlot slot;
         slot.prepare(c.host, c.block);
         load(slot, capture("rate.nam", "{}", c.model));
         const auto& m = *slot.active;
         EXPECT_EQ(m.resampling, c.resampling) << c.host << " " << c.model;
+        EXPECT_EQ(m.pieceHostBlock, c.piece);
+        EXPECT_EQ(m.preparedHostBlock, c.block);
         EXPECT_EQ(m.runBlock(), c.runBlock);
         EXPECT_EQ(m.outputCapacity, c.runBlock);
         if (c.resampling)
         {
             EXPECT_EQ(m.resampledIn.size(), static_cast<size_t>(c.runBlock));
-            EXPECT_EQ(m.resampledOut.size(), static_cast<size_t>(c.block + 32));
-            EXPECT_EQ(m.fifo.size(), static_cast<size_t>(4 * c.block + 256));
+            EXPECT_EQ(m.resampledOut.size(), static_cast<size_t>(c.piece + 32));
+            EXPECT_EQ(m.fifo.size(), static_cast<size_t>(4 * c.piece + 256));
             EXPECT_EQ(m.fifoFill, 4);
             EXPECT_EQ(slot.latencySamples.load(), virn::measureResampleLatency(c.host, c.model));
             EXPECT_GT(slot.latencySamples.load(), 60);
@@ -218,6 +224,49 @@ TEST_F(SlotAudio, OversizedBlocksRunInPreparedPieces)
         for (int i = 0; i < 1000; ++i)
             ASSERT_EQ(a[static_cast<size_t>(i)], b[static_cast<size_t>(i)]) << i;
         EXPECT_NE(a[999], static_cast<float>(std::sin(999 * 0.05))); // the model did run
+    }
+}
+
+// A real capture (our own 16/8 network, on the fast path, at four times the rate) under a host
+// that announces blocks of 4096 and plays them runs in pieces of the largest piece, and plays
+// sample for sample as under a host of blocks that size, direct and resampled; its buffers stay
+// those of the piece.
+TEST_F(SlotAudio, LargeHostBlocksPlayARealCaptureInPieces)
+{
+    const juce::File file(juce::String(VIRN_SOURCE_DIR)
+                          + "/assets/content/captures/Green Mini Overdrive 5-5-5 (VIRN original, CC0).nam");
+    ASSERT_TRUE(file.existsAsFile()) << file.getFullPathName();
+    constexpr int piece = virn::CaptureModel::largestPiece;
+    for (const double host : { 48000.0, 44100.0 })
+    {
+        SCOPED_TRACE(host);
+        NamSlot big, small;
+        big.prepare(host, 4096);
+        small.prepare(host, piece);
+        load(big, file);
+        load(small, file);
+        ASSERT_EQ(big.active->oversamplingFactor, 4);
+        EXPECT_EQ(big.active->pieceHostBlock, piece);
+        EXPECT_EQ(big.active->runBlock(), small.active->runBlock());
+        for (const auto& phase : big.active->phaseIn)
+            EXPECT_EQ(phase.size(), static_cast<size_t>(big.active->runBlock()));
+        const int length = 3 * 4096;
+        std::vector<float> a(static_cast<size_t>(length));
+        for (int i = 0; i < length; ++i)
+            a[static_cast<size_t>(i)] =
+                static_cast<float>(0.3 * std::sin(i * 2.0 * M_PI * 196.0 / host) * std::exp(-1e-4 * (i % 4096)));
+        auto b = a;
+        for (int start = 0; start < length; start += 4096)
+            big.process(a.data() + start, 4096, true);
+        for (int start = 0; start < length; start += piece)
+            small.process(b.data() + start, piece, true);
+        double energy = 0.0;
+        for (int i = 0; i < length; ++i)
+        {
+            ASSERT_EQ(a[static_cast<size_t>(i)], b[static_cast<size_t>(i)]) << i;
+            energy += static_cast<double>(a[static_cast<size_t>(i)]) * a[static_cast<size_t>(i)];
+        }
+        EXPECT_GT(energy, 1.0); // the capture played, past its post-swap mute
     }
 }
 
