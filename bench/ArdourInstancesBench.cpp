@@ -15,9 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BlockBenchSupport.h"
-#include "tests/support/SpawnedProcess.h"
-
-#include <cstdlib>
+#include "tests/support/ArdourHost.h"
 
 namespace
 {
@@ -27,30 +25,6 @@ constexpr int instances = 10;
 constexpr int runSeconds = 5;
 
 juce::File home() { return juce::File::getSpecialLocation(juce::File::userHomeDirectory); }
-
-bool run(const juce::StringArray& command, const juce::File& log, int timeoutMs)
-{
-    SpawnedProcess program(command, log);
-    return program.started() && program.waitForExit(timeoutMs) && program.exitCode == 0;
-}
-
-// Ardour finds VST3 plug-ins through the cache its own scanner writes.
-bool scan(juce::String& why)
-{
-    const auto folder = home().getChildFile("vst3");
-    folder.createDirectory();
-    const auto link = folder.getChildFile("VIRN Rig Player.vst3");
-    if (!link.exists() && !juce::File(VIRN_VST3_BUNDLE).createSymbolicLink(link, true))
-        return (why = "no link to the bundle"), false;
-    setenv("VST3_PATH", folder.getFullPathName().toRawUTF8(), 1);
-    const auto log = home().getChildFile("vst3-scan.log");
-    setenv("LD_LIBRARY_PATH", "/usr/lib/ardour7", 1);
-    const bool ok = run({ "/usr/lib/ardour7/ardour-vst3-scanner", "-f", "-q", link.getFullPathName() }, log, 120000);
-    unsetenv("LD_LIBRARY_PATH");
-    if (!ok)
-        why = "the scanner failed: " + log.loadFileAsString();
-    return ok;
-}
 
 juce::String script(int rate)
 {
@@ -93,8 +67,8 @@ void tenInstances(benchmark::State& state)
     juce::String why;
     if (!juce::File("/usr/bin/ardour7-lua").existsAsFile())
         return state.SkipWithError("ardour7-lua is missing (./setup installs Ardour)");
-    if (!scan(why))
-        return state.SkipWithError(why.toRawUTF8());
+    if (!scanForArdour(home(), juce::File(VIRN_VST3_BUNDLE), why))
+        return state.SkipWithError(("the scanner failed: " + why).toRawUTF8());
     for (auto _ : state)
     {
         const auto lua = home().getChildFile("ten.lua");
@@ -102,8 +76,9 @@ void tenInstances(benchmark::State& state)
         const auto log = home().getChildFile("ten-" + juce::String(rate) + ".log");
         log.deleteFile();
         const auto start = juce::Time::getMillisecondCounterHiRes();
-        if (!run({ "/usr/bin/ardour7-lua", lua.getFullPathName() }, log, 600000))
-            return state.SkipWithError(("Ardour failed: " + log.loadFileAsString().getLastCharacters(2000)).toRawUTF8());
+        if (!runToEnd({ "/usr/bin/ardour7-lua", lua.getFullPathName() }, log, 600000))
+            return state.SkipWithError(
+                ("Ardour failed: " + log.loadFileAsString().getLastCharacters(2000)).toRawUTF8());
         double rss[instances + 1] {};
         double dsp = 0.0;
         int dspReadings = 0;

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/VirnProcessor.h"
-#include "support/SpawnedProcess.h"
+#include "support/ArdourHost.h"
 #include "support/WavFiles.h"
 
 #include <cmath>
@@ -23,15 +23,6 @@ constexpr int window = 480; // 10 ms
 constexpr juce::int64 ticksPerSample = 5880;
 
 juce::File testHome() { return juce::File::getSpecialLocation(juce::File::userHomeDirectory); }
-
-// Runs a program to its end with its output in a log; false (with the log) when it failed.
-bool run(const juce::StringArray& command, const juce::File& log, int timeoutMs = 120000)
-{
-    SpawnedProcess program(command, log);
-    if (!program.started() || !program.waitForExit(timeoutMs))
-        return false;
-    return program.exitCode == 0;
-}
 
 // A phrase that starts on its first sample: plucked notes with harmonics, 2.5 s. The second
 // channel of a stereo phrase plays the notes a fifth up.
@@ -62,22 +53,7 @@ public:
     }
 
     // Ardour finds VST3 plug-ins through its cache, written by its own scanner.
-    static bool scanPlugin(juce::String& why)
-    {
-        const auto folder = testHome().getChildFile("vst3");
-        folder.createDirectory();
-        const auto link = folder.getChildFile("VIRN Rig Player.vst3");
-        if (!link.exists() && !juce::File(VIRN_VST3_BUNDLE).createSymbolicLink(link, true))
-            return (why = "no link to the bundle"), false;
-        setenv("VST3_PATH", folder.getFullPathName().toRawUTF8(), 1);
-        const auto log = testHome().getChildFile("vst3-scan.log");
-        setenv("LD_LIBRARY_PATH", "/usr/lib/ardour7", 1);
-        const bool ok = run({ "/usr/lib/ardour7/ardour-vst3-scanner", "-f", "-q", link.getFullPathName() }, log);
-        unsetenv("LD_LIBRARY_PATH");
-        if (!ok)
-            why = log.loadFileAsString();
-        return ok;
-    }
+    static bool scanPlugin(juce::String& why) { return scanForArdour(testHome(), juce::File(VIRN_VST3_BUNDLE), why); }
 
     // The session with its track and the plug-in; `extra` is Lua run with `p` (the plug-in's
     // insert) in scope before the session is saved.
@@ -103,7 +79,7 @@ public:
               "print('created', t:n_inputs():n_audio())\n"
               "close_session()\n");
         const auto log = testHome().getChildFile(name + "-create.log");
-        if (!run({ "/usr/bin/ardour7-lua", script.getFullPathName() }, log)
+        if (!runToEnd({ "/usr/bin/ardour7-lua", script.getFullPathName() }, log)
             || !log.loadFileAsString().contains("created " + juce::String(inputs)))
             return (why = log.loadFileAsString()), false;
         return true;
@@ -200,7 +176,7 @@ public:
                                + dir.getFullPathName() + "', '" + name + "')\nassert(s, 'the session does not open')\n"
                                + lua + "\nclose_session()\n");
         const auto log = testHome().getChildFile(name + "-reopen.log");
-        const bool ok = run({ "/usr/bin/ardour7-lua", script.getFullPathName() }, log);
+        const bool ok = runToEnd({ "/usr/bin/ardour7-lua", script.getFullPathName() }, log);
         output = log.loadFileAsString();
         return ok;
     }
@@ -215,9 +191,9 @@ public:
         // track (seen in about one export of eight of a stereo track): an export that dies
         // is made again.
         for (int attempt = 0; attempt < 6; ++attempt)
-            if (run({ "/usr/bin/ardour7-export", "-b", "float", "-o", out.getFullPathName(), dir.getFullPathName(),
-                      name },
-                    log, 300000))
+            if (runToEnd({ "/usr/bin/ardour7-export", "-b", "float", "-o", out.getFullPathName(), dir.getFullPathName(),
+                           name },
+                         log, 300000))
                 return readWav(out);
         why = log.loadFileAsString();
         return {};
@@ -239,7 +215,7 @@ juce::AudioBuffer<float> virnRender(const juce::AudioBuffer<float>& phrase, cons
                                 out.getFullPathName() };
     command.addArray(options);
     const auto log = testHome().getChildFile(label + "-render.log");
-    if (!run(command, log))
+    if (!runToEnd(command, log))
     {
         ADD_FAILURE() << "virn-render failed: " << log.loadFileAsString();
         return {};
