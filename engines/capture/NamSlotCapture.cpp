@@ -10,9 +10,6 @@
 
 #include <cmath>
 #include <fstream>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace virn
 {
@@ -45,17 +42,6 @@ void setSlimValue(nam::DSP* model, bool toLite)
 {
     if (auto* s = dynamic_cast<nam::SlimmableModel*>(model))
         s->set_slim_value(toLite ? 0.0 : 1.0);
-}
-
-// A model is built with its buffers sized for a default block of 4096 frames, and the slot then
-// sizes them again for its own run. The C library keeps what that frees in the arena of the thread
-// that loaded, where nothing else reuses it: without handing it back, every instance a host added
-// went on holding about 90 MB in Ardour that it no longer used.
-void returnFreedHeap() noexcept
-{
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
 }
 
 // Four passes of faint white noise; true when every output sample is finite.
@@ -335,7 +321,6 @@ void NamSlot::prepareCaptureAt(Prepared& out, const juce::File& file, bool toLit
     {
         fail("Couldn't load this capture: there is not enough memory for it.");
     }
-    returnFreedHeap();
 }
 
 void NamSlot::installPrepared(juce::String& error, Prepared& p)

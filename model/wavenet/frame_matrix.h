@@ -4,11 +4,21 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <limits>
 #include <new>
 #include <vector>
 
+// The address sanitizer watches heap blocks only: its builds keep every block on the heap.
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+#define VIRN_MAPPED_MODEL_BUFFERS 1
+#include <sys/mman.h>
+#endif
+
 namespace nam::wavenet
 {
+
+// Blocks of this size and more are mapped from the system on their own pages.
+constexpr std::size_t kMappedBytes = std::size_t { 128 } * 1024;
 
 template <typename T> struct AlignedAllocator
 {
@@ -19,13 +29,40 @@ template <typename T> struct AlignedAllocator
     {
         if (n == 0)
             return nullptr;
+        if (n > (std::numeric_limits<std::size_t>::max() - 31) / sizeof(T))
+            throw std::bad_alloc();
         const std::size_t bytes = ((n * sizeof(T) + 31) / 32) * 32;
+#if defined(VIRN_MAPPED_MODEL_BUFFERS)
+        // A model is built with its histories for blocks of 4096 frames and then sized again
+        // for the block it will play, freeing several megabytes a copy. The C library, once it
+        // has freed one mapped block, serves blocks of that size from the arena of the thread
+        // that loaded, where what is freed stays: every instance in a host went on holding about
+        // 120 MB. Mapped blocks go back to the system when they are freed, whichever thread
+        // frees them.
+        if (bytes >= kMappedBytes)
+        {
+            void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED)
+                throw std::bad_alloc();
+            return static_cast<T*>(p);
+        }
+#endif
         void* p = std::aligned_alloc(32, bytes);
         if (p == nullptr)
             throw std::bad_alloc();
         return static_cast<T*>(p);
     }
-    void deallocate(T* p, std::size_t) noexcept { std::free(p); }
+    void deallocate(T* p, std::size_t n) noexcept
+    {
+#if defined(VIRN_MAPPED_MODEL_BUFFERS)
+        if (const std::size_t bytes = ((n * sizeof(T) + 31) / 32) * 32; bytes >= kMappedBytes)
+        {
+            munmap(p, bytes);
+            return;
+        }
+#endif
+        std::free(p);
+    }
     template <typename U> bool operator==(const AlignedAllocator<U>&) const noexcept { return true; }
 };
 

@@ -2,6 +2,10 @@
 // allocator's entry points and the sanitizer hooks exist once per program.
 #include "tests/support/CountingAllocator.h"
 
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <unistd.h>
+
 namespace virn::test
 {
 constinit thread_local bool countingHere = false;
@@ -97,6 +101,18 @@ extern "C"
     {
         virn::test::countingAllocator::noteAllocation();
         return __libc_pvalloc(n);
+    }
+    // The models map their large buffers from the system themselves: a mapping counts as an
+    // allocation, an unmapping as a release. The C library's own mappings do not pass here.
+    void* mmap(void* address, std::size_t length, int protection, int flags, int fd, off_t offset)
+    {
+        virn::test::countingAllocator::noteAllocation();
+        return reinterpret_cast<void*>(syscall(SYS_mmap, address, length, protection, flags, fd, offset));
+    }
+    int munmap(void* address, std::size_t length)
+    {
+        virn::test::countingAllocator::noteRelease(address);
+        return static_cast<int>(syscall(SYS_munmap, address, length));
     }
 }
 

@@ -7,7 +7,8 @@
 //
 // - plain builds define malloc, calloc, realloc, free and the aligned forms in the test program
 //   itself; they count and hand over to glibc's own entry points (__libc_malloc and so on),
-//   and the standard library's operator new and delete end in them;
+//   and the standard library's operator new and delete end in them; mmap and munmap count
+//   too, for the model buffers that are mapped from the system directly;
 // - sanitizer builds keep the sanitizer's allocator (replacing it would blind the sanitizer)
 //   and count through its allocation hooks, which every malloc and operator new reaches.
 //   ThreadSanitizer's aligned allocations do not call the hooks: there countsAlignedAllocations

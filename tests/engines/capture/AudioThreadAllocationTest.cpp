@@ -4,6 +4,7 @@
 #include "FakeCaptureModels.h"
 
 #include "engines/capture/NamSlot.h"
+#include "model/wavenet/frame_matrix.h"
 #include "tests/support/CountingAllocator.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,14 @@ TEST(CountingAllocator, SeesEveryWayToTheHeap)
               std::free(p);
           } },
         { "juce::AudioBuffer grown", false, [&] { grown.setSize(2, 8192); } },
+        // A model buffer large enough to be mapped from the system rather than taken from the heap
+        // (counted through the hooks in the sanitizer trees, where ThreadSanitizer's skip it).
+        { "a mapped model buffer", true,
+          [] {
+              nam::wavenet::FloatVector buffer(nam::wavenet::kMappedBytes / sizeof(float) * 2, 0.0f);
+              volatile float* keep = buffer.data();
+              keep[0] = 1.0f;
+          } },
         // A small mapping copied by value once per block, as a plug-in wrapper might do.
         { "8-byte std::vector copy", false,
           [&] {
