@@ -81,7 +81,8 @@ TEST(CountingAllocator, SeesEveryWayToTheHeap)
           } },
         { "juce::AudioBuffer grown", false, [&] { grown.setSize(2, 8192); } },
         // A model buffer large enough to be mapped from the system rather than taken from the heap
-        // (counted through the hooks in the sanitizer trees, where ThreadSanitizer's skip it).
+        // (the address tree keeps it on the heap and counts it through its hooks; the thread
+        // tree, whose hooks miss it as they miss aligned blocks, skips it).
         { "a mapped model buffer", true,
           [] {
               nam::wavenet::FloatVector buffer(nam::wavenet::kMappedBytes / sizeof(float) * 2, 0.0f);
