@@ -40,7 +40,6 @@ juce::String script(int rate)
            + ")\n"
              "assert(s, 'no session')\n"
              "print('rss 0', rss())\n"
-             "local start = os.clock()\n"
              "for i = 1, "
            + juce::String(instances)
            + " do\n"
@@ -51,13 +50,13 @@ juce::String script(int rate)
              "  t:add_processor_by_index(p, 0, nil, true)\n"
              "  print('rss ' .. i, rss())\n"
              "end\n"
+             // The session then plays for a few seconds, Ardour's load read once a second.
              "for k = 1, "
            + juce::String(runSeconds)
            + " do\n"
              "  ARDOUR.LuaAPI.usleep(1000000)\n"
              "  print('dsp', AudioEngine:get_dsp_load())\n"
              "end\n"
-             "print('rss end', rss())\n"
              "close_session()\n";
 }
 
@@ -101,9 +100,10 @@ void tenInstances(benchmark::State& state)
             return state.SkipWithError("Ardour gave no resident figures");
         // The whole run, for reference; the figures are the resident sizes Ardour read.
         state.SetIterationTime((juce::Time::getMillisecondCounterHiRes() - start) / 1000.0);
+        const double perInstance = (rss[instances] - rss[1]) / (instances - 1);
         state.counters["MB_first"] = rss[1] - rss[0];
-        state.counters["MB_instance"] = (rss[instances] - rss[1]) / (instances - 1);
-        state.counters["of_budget"] = (rss[instances] - rss[1]) / (instances - 1) / (rate > 60000 ? 200.0 : 130.0);
+        state.counters["MB_instance"] = perInstance;
+        state.counters["of_budget"] = perInstance / virn::bench::instanceBudgetMb(rate);
         state.counters["MB_ten"] = rss[instances] - rss[0];
         state.counters["dsp_pct"] = dspReadings > 0 ? dsp / dspReadings : 0.0;
     }

@@ -115,7 +115,7 @@ void instanceFootprint(benchmark::State& state)
 {
     const double rate = static_cast<double>(state.range(0));
     const int block = static_cast<int>(state.range(1));
-    const double budget = rate > 60000.0 ? 200.0 : 130.0;
+    const double budget = virn::bench::instanceBudgetMb(rate);
     double first = 0.0, instance = 0.0;
     for (auto _ : state)
     {

@@ -23,6 +23,8 @@ constexpr std::size_t kMappedBytes = std::size_t { 128 } * 1024;
 template <typename T> struct AlignedAllocator
 {
     using value_type = T;
+    // The bytes of n elements, rounded up to whole 32-byte lanes.
+    static std::size_t bytesFor(std::size_t n) noexcept { return ((n * sizeof(T) + 31) / 32) * 32; }
     AlignedAllocator() = default;
     template <typename U> AlignedAllocator(const AlignedAllocator<U>&) noexcept {}
     T* allocate(std::size_t n)
@@ -31,7 +33,7 @@ template <typename T> struct AlignedAllocator
             return nullptr;
         if (n > (std::numeric_limits<std::size_t>::max() - 31) / sizeof(T))
             throw std::bad_alloc();
-        const std::size_t bytes = ((n * sizeof(T) + 31) / 32) * 32;
+        const std::size_t bytes = bytesFor(n);
 #if defined(VIRN_MAPPED_MODEL_BUFFERS)
         // A model is built with its histories for blocks of 4096 frames and then sized again
         // for the block it will play, freeing several megabytes a copy. The C library, once it
@@ -55,7 +57,7 @@ template <typename T> struct AlignedAllocator
     void deallocate(T* p, std::size_t n) noexcept
     {
 #if defined(VIRN_MAPPED_MODEL_BUFFERS)
-        if (const std::size_t bytes = ((n * sizeof(T) + 31) / 32) * 32; bytes >= kMappedBytes)
+        if (const std::size_t bytes = bytesFor(n); bytes >= kMappedBytes)
         {
             munmap(p, bytes);
             return;
