@@ -54,7 +54,7 @@ template <typename T> struct AlignedAllocator
             throw std::bad_alloc();
         return static_cast<T*>(p);
     }
-    void deallocate(T* p, std::size_t n) noexcept
+    void deallocate(T* p, [[maybe_unused]] std::size_t n) noexcept
     {
 #if defined(VIRN_MAPPED_MODEL_BUFFERS)
         if (const std::size_t bytes = bytesFor(n); bytes >= kMappedBytes)
