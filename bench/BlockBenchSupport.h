@@ -34,17 +34,19 @@ inline juce::File benchCaptureFile()
     return juce::File("/work").getChildFile(relative);
 }
 
-// Plays a prepared processor, stereo, one host block per iteration: a 110 Hz sine at 0.3 whose
-// phase runs on from block to block. The first warmUpBlocks blocks are played before the clock
-// starts (hand-overs and fades settle there); rt_load is reported over the timed ones.
-inline void playProcessorBlocks(benchmark::State& state, juce::AudioProcessor& processor, int block, double rate,
-                                int warmUpBlocks = 0)
+// Plays a prepared processor, stereo, one host block a call: a 110 Hz sine at 0.3 whose phase
+// runs on from block to block.
+class SineBlocks
 {
-    juce::AudioBuffer<float> buffer(2, block);
-    juce::MidiBuffer midi;
-    double phase = 0.0;
-    const double step = 2.0 * 3.14159265358979 * 110.0 / rate;
-    const auto play = [&] {
+public:
+    SineBlocks(juce::AudioProcessor& processorToPlay, int blockSize, double rate)
+        : processor(processorToPlay), block(blockSize), buffer(2, blockSize),
+          step(2.0 * 3.14159265358979 * 110.0 / rate)
+    {
+    }
+
+    void play()
+    {
         for (int i = 0; i < block; ++i, phase += step)
         {
             const float x = 0.3f * float(std::sin(phase));
@@ -52,15 +54,30 @@ inline void playProcessorBlocks(benchmark::State& state, juce::AudioProcessor& p
             buffer.setSample(1, i, x);
         }
         processor.processBlock(buffer, midi);
-    };
-    for (int warm = 0; warm < warmUpBlocks; ++warm)
-        play();
-    const RealTimeLoad load;
-    for (auto _ : state)
-    {
-        play();
         benchmark::DoNotOptimize(buffer.getReadPointer(0)[block - 1]);
     }
+
+private:
+    juce::AudioProcessor& processor;
+    const int block;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    const double step;
+    double phase = 0.0;
+};
+
+// Plays a prepared processor one host block per iteration (SineBlocks). The first warmUpBlocks
+// blocks are played before the clock starts (hand-overs and fades settle there); rt_load is
+// reported over the timed ones.
+inline void playProcessorBlocks(benchmark::State& state, juce::AudioProcessor& processor, int block, double rate,
+                                int warmUpBlocks = 0)
+{
+    SineBlocks blocks(processor, block, rate);
+    for (int warm = 0; warm < warmUpBlocks; ++warm)
+        blocks.play();
+    const RealTimeLoad load;
+    for (auto _ : state)
+        blocks.play();
     load.report(state, block, rate);
 }
 

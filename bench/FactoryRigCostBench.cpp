@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <map>
 #include <string>
 #include <tuple>
@@ -31,15 +30,6 @@ std::map<std::string, std::pair<double, double>>& costs()
 {
     static std::map<std::string, std::pair<double, double>> measured;
     return measured;
-}
-
-// The processing thread's own CPU time: on a machine shared with other work the wall clock also
-// counts the time the thread waited for the core.
-double threadSeconds()
-{
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
 // One second of a 110 Hz sine at 0.3 (a whole number of periods, so that it loops without a step).
@@ -79,14 +69,14 @@ void rigCost(benchmark::State& state, int index)
     };
     for (int warm = 0; warm < int(0.5 * kRate / kBlock); ++warm)
         play();
-    const double cpuStarted = threadSeconds();
+    const double cpuStarted = virn::bench::threadCpuSeconds();
     const virn::bench::RealTimeLoad load;
     for (auto _ : state)
     {
         play();
         benchmark::DoNotOptimize(buffer.getReadPointer(0)[kBlock - 1]);
     }
-    const double cpu = threadSeconds() - cpuStarted;
+    const double cpu = virn::bench::threadCpuSeconds() - cpuStarted;
     load.report(state, kBlock, kRate);
     const double frames = double(state.iterations()) * kBlock;
     if (frames > 0.0)

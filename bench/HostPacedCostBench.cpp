@@ -17,8 +17,6 @@
 #include "processor/VirnProcessor.h"
 
 #include <chrono>
-#include <cmath>
-#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -32,13 +30,6 @@ enum Pacing
     paced = 1,
     cold = 2
 };
-
-double threadSeconds()
-{
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
 
 // Larger than the last-level cache of the machines we measure on.
 std::vector<char>& evictionWalk()
@@ -55,22 +46,10 @@ void hostBlocks(benchmark::State& state)
     processor.setPlayConfigDetails(2, 2, kRate, block);
     processor.prepareToPlay(kRate, block);
 
-    juce::AudioBuffer<float> buffer(2, block);
-    juce::MidiBuffer midi;
-    double phase = 0.0;
-    const double step = 2.0 * 3.14159265358979 * 110.0 / kRate;
-    const auto play = [&] {
-        for (int i = 0; i < block; ++i, phase += step)
-        {
-            const float x = 0.3f * float(std::sin(phase));
-            buffer.setSample(0, i, x);
-            buffer.setSample(1, i, x);
-        }
-        processor.processBlock(buffer, midi);
-    };
+    virn::bench::SineBlocks blocks(processor, block, kRate);
     // Half a second before the clock starts: the captures' hand-over and the fades settle.
     for (int warm = 0; warm < int(0.5 * kRate / block); ++warm)
-        play();
+        blocks.play();
 
     std::vector<char>* walk = pacing == cold ? &evictionWalk() : nullptr;
     const auto period = std::chrono::duration<double>(double(block) / kRate);
@@ -81,10 +60,9 @@ void hostBlocks(benchmark::State& state)
         if (walk != nullptr)
             for (std::size_t k = 0; k < walk->size(); k += 64)
                 (*walk)[k] = static_cast<char>((*walk)[k] + 1);
-        const double started = threadSeconds();
-        play();
-        cpu += threadSeconds() - started;
-        benchmark::DoNotOptimize(buffer.getReadPointer(0)[block - 1]);
+        const double started = virn::bench::threadCpuSeconds();
+        blocks.play();
+        cpu += virn::bench::threadCpuSeconds() - started;
         if (pacing == paced)
         {
             due += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);

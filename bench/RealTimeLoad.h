@@ -15,9 +15,19 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 
 namespace virn::bench
 {
+// The calling thread's own CPU time, s: on a machine shared with other work the wall clock also
+// counts the time the thread waited for its core.
+inline double threadCpuSeconds() noexcept
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 // Made just before the benchmark loop; report() just after it.
 class RealTimeLoad
 {

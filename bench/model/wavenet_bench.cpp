@@ -15,7 +15,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <new>
 #include <random>
@@ -53,13 +52,6 @@ void BM_FmaPeak(benchmark::State& state)
     }
     const double macs = 12.0 * 8.0 * static_cast<double>(kIterations);
     state.counters["macs_per_s"] = benchmark::Counter(macs, benchmark::Counter::kIsIterationInvariantRate);
-}
-
-double thread_seconds()
-{
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 std::vector<float> weights(std::size_t n, float scale)
@@ -131,7 +123,7 @@ void run(benchmark::State& state, std::unique_ptr<nam::DSP> model, long macs_per
     float* op = out.data();
     model->process(&ip, &op, block);
     const long before = g_allocations.load();
-    const double cpu_started = thread_seconds();
+    const double cpu_started = virn::bench::threadCpuSeconds();
     const virn::bench::RealTimeLoad load;
     for (auto _ : state)
     {
@@ -139,7 +131,7 @@ void run(benchmark::State& state, std::unique_ptr<nam::DSP> model, long macs_per
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    const double cpu = thread_seconds() - cpu_started;
+    const double cpu = virn::bench::threadCpuSeconds() - cpu_started;
     const long allocations = g_allocations.load() - before; // before the counters allocate
     load.report(state, block, 48000.0, static_cast<double>(macs_per_sample), g_peak_macs_per_second);
     if (state.counters.count("rt_load") != 0)
