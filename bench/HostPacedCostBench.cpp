@@ -4,11 +4,12 @@
 // 48 kHz), and in a session of ten tracks each instance follows nine others: either way the
 // processor starts each block with little of its memory in the caches.
 //
-// Three ways of playing the same processor, each at host blocks of 128 and 1024:
-//   back_to_back  block after block, as the other benchmarks play
-//   paced         the thread sleeps until the next block is due, as a host's audio thread does
-//   cold          block after block, with a 64 MB walk between blocks that leaves none of the
-//                 processor's memory in any cache, without sleeping
+// Three ways of playing the same processor (the pacing argument), each at host blocks of 128 and
+// 1024:
+//   0, back to back  block after block, as the other benchmarks play
+//   1, paced         the thread sleeps until the next block is due, as a host's audio thread does
+//   2, cold          block after block, with a 64 MB walk between blocks that leaves none of the
+//                    processor's memory in any cache, without sleeping
 // Counters:
 //   cpu_load      the processing thread's CPU time inside processBlock over the audio's duration
 //                 (the sleeps and walks are not counted)
