@@ -16,12 +16,12 @@
 
 namespace virn::bench
 {
-// VIRN_BENCH_CAPTURE names another capture; otherwise the real test capture is looked for in a
-// shared/testdata folder beside one of the executable's ancestors.
 // What one further instance may add to a host's memory at a rate: 130 MB at 48 kHz, 200 MB at
 // 96 kHz.
 inline double instanceBudgetMb(double rate) { return rate > 60000.0 ? 200.0 : 130.0; }
 
+// VIRN_BENCH_CAPTURE names another capture; otherwise the real test capture is looked for in a
+// shared/testdata folder beside one of the executable's ancestors.
 inline juce::File benchCaptureFile()
 {
     if (const auto env = juce::SystemStats::getEnvironmentVariable("VIRN_BENCH_CAPTURE", {}); env.isNotEmpty())
