@@ -254,7 +254,7 @@ juce::Result readBoundedJsonFile(const juce::File& file, juce::int64 maxBytes, j
             return juce::Result::fail(name + " is larger than " + juce::String(maxBytes) + " bytes");
         if (std::memchr(bytes.getData(), 0, bytes.getSize()) != nullptr)
             return juce::Result::fail(name + " holds a zero byte");
-        const auto text = juce::String::createStringFromData(bytes.getData(), int(bytes.getSize()));
+        const auto text = textOfFileBytes(bytes);
         if (text.trim().isEmpty())
             return juce::Result::ok();
         const auto parsed = parseBoundedJson(text, result, limits);

@@ -412,6 +412,13 @@ std::unique_ptr<juce::XmlElement> parseBoundedXml(const juce::String& text)
     return parseBoundedXml(text, why);
 }
 
+juce::String textOfFileBytes(juce::MemoryBlock& bytes)
+{
+    const auto size = bytes.getSize();
+    bytes.append("", 1);
+    return juce::String::createStringFromData(bytes.getData(), int(size));
+}
+
 std::unique_ptr<juce::XmlElement> readBoundedXmlFile(const juce::File& file, juce::String& why)
 {
     why.clear();
@@ -443,7 +450,7 @@ std::unique_ptr<juce::XmlElement> readBoundedXmlFile(const juce::File& file, juc
             why = "is larger than " + juce::String(kMaxUserXmlFileBytes >> 20) + " MB";
             return {};
         }
-        return parseBoundedXml(juce::String::createStringFromData(bytes.getData(), int(bytes.getSize())), why);
+        return parseBoundedXml(textOfFileBytes(bytes), why);
     }
     catch (const std::bad_alloc&)
     {

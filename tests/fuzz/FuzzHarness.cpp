@@ -123,7 +123,10 @@ juce::String textOf(const uint8_t* data, size_t size)
                        && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian(data)
                            || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian(data));
     if (utf16 || virn::isStrictUtf8(text, size))
-        return juce::String::createStringFromData(data, int(size));
+    {
+        juce::MemoryBlock bytes(data, size);
+        return virn::textOfFileBytes(bytes);
+    }
     std::vector<juce::juce_wchar> wide;
     wide.reserve(size + 1);
     for (size_t i = 0; i < size && data[i] != 0; ++i)

@@ -180,6 +180,12 @@ TEST(BoundedJson, FilesAreReadWithinTheirCaps)
     ASSERT_TRUE(file.replaceWithText(" \n"));
     EXPECT_TRUE(readBoundedJsonFile(file, 1000, out).wasOk());
     EXPECT_TRUE(out.isVoid()) << "an empty file holds nothing";
+    ASSERT_TRUE(file.replaceWithData("\xef\xbb\xbf", 3));
+    EXPECT_TRUE(readBoundedJsonFile(file, 1000, out).wasOk());
+    EXPECT_TRUE(out.isVoid()) << "nothing but a byte-order mark";
+    ASSERT_TRUE(file.replaceWithData("\xef\xbb\xbf{\"scale\": 3}", 15));
+    ASSERT_TRUE(readBoundedJsonFile(file, 1000, out).wasOk());
+    EXPECT_EQ(int(out["scale"]), 3);
 
     // A FIFO named like a settings file would block the read for ever.
     const auto fifo = file.getSiblingFile("fifo-" + juce::Uuid().toString() + ".json");

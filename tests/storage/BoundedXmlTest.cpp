@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 
 namespace virn
 {
@@ -58,6 +59,37 @@ TEST(BoundedXml, FilesAreReadWithinTheirLimits)
     }
     EXPECT_GT(file.getSize(), kMaxUserXmlFileBytes);
     EXPECT_FALSE(readBoundedValueTree(file).isValid()) << "too large to be a rig";
+}
+
+// A file is text by its byte-order mark, and one holding nothing but a mark reads as an empty one.
+TEST(BoundedXml, ByteOrderMarksAreReadAsTheirText)
+{
+    const juce::TemporaryFile temp(".virnrig");
+    const auto file = temp.getFile();
+    juce::String emptyWhy;
+    EXPECT_EQ(parseBoundedXml({}, emptyWhy), nullptr);
+    const struct
+    {
+        std::string bytes;
+        bool parses;
+    } cases[] = {
+        { "\xef\xbb\xbf", false },
+        { "\xef\xbb\xbf<VIRN_RIG/>", true },
+        { "\xff\xfe", false },
+        { std::string("\xff\xfe<\0/\0a\0>\0", 10), false },
+        { std::string("\xff\xfe<\0a\0/\0>\0", 10), true },
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(file.replaceWithData(c.bytes.data(), c.bytes.size()));
+        juce::String why;
+        const auto xml = readBoundedXmlFile(file, why);
+        EXPECT_EQ(xml != nullptr, c.parses) << c.bytes.size() << " bytes";
+        if (c.bytes.size() <= 3)
+        {
+            EXPECT_EQ(why, emptyWhy) << "a lone mark is an empty text";
+        }
+    }
 }
 
 // What the framework's parser would hang, overflow the stack or run out of memory on, each as it
