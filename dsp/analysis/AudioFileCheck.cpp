@@ -109,9 +109,30 @@ juce::String checkWavFormat(Walker& w, juce::int64 body)
     return checkFrame(channels, frameBytes);
 }
 
+// The framework copies an XML chunk's bytes as they are and walks them a character at a time,
+// stepping over as many bytes as a character's lead byte announces (up to three more) without
+// looking at them. A lead byte too near the end steps past the copy's terminator and the parser
+// reads on beyond it. Text that is not UTF-8 elsewhere only parses as other characters, so
+// it is left to the parser (field recorders' older iXML is not always UTF-8).
+bool characterStepsStayInside(const std::string& text)
+{
+    for (size_t at = 0; at < text.size() && text[at] != '\0';)
+    {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        size_t extra = 0;
+        if ((lead & 0x80) != 0)
+            for (unsigned bit = 0x40; (lead & bit) != 0 && bit > 0x8; bit >>= 1)
+                ++extra;
+        at += 1 + extra;
+        if (at > text.size())
+            return false;
+    }
+    return true;
+}
+
 // XML the framework parses while it opens a WAV (iXML and axml chunks): no document type (its
-// entities expand without bound), no processing instruction but the leading declaration, and a
-// nesting depth the parser's recursion survives.
+// entities expand without bound), no processing instruction but the leading declaration, a
+// nesting depth the parser's recursion survives, and no character cut off by the chunk's end.
 juce::String checkXmlChunk(Walker& w, juce::int64 body, juce::int64 length)
 {
     if (length > kMaxXmlChunkBytes)
@@ -119,6 +140,8 @@ juce::String checkXmlChunk(Walker& w, juce::int64 body, juce::int64 length)
     std::string text(static_cast<size_t>(length), '\0');
     if (length > 0 && !w.read(body, text.data(), static_cast<int>(length)))
         return "unreadable XML chunk";
+    if (!characterStepsStayInside(text))
+        return "an XML chunk ends inside a character";
     const auto starts = [&text](size_t at, const char* what) { return text.compare(at, std::strlen(what), what) == 0; };
     const auto skipTo = [&text](size_t from, const char* end) {
         const auto found = text.find(end, from);

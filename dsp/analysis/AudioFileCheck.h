@@ -23,9 +23,10 @@ bool isRegularFile(const juce::File& file);
 // framework's readers see it: they trust metadata lengths (a huge `bext`, `smpl`, `cue ` or
 // `INST` length is allocated as claimed, in RF64 after the data too), loop for ever on a list
 // whose entries run past the end of the file or on a frame wider than they copy a step, and
-// parse a WAV's XML chunks with entities and unbounded nesting. Returns an empty string for a
-// regular file whose structure holds, otherwise the reason; `found`, when given, is set to the
-// container that was checked. Reads headers only; off the audio thread.
+// parse a WAV's XML chunks with entities and unbounded nesting, and past the end of one cut off
+// inside a character. Returns an empty string for a regular file whose structure holds,
+// otherwise the reason; `found`, when given, is set to the container that was checked. Reads
+// headers only; off the audio thread.
 juce::String checkAudioFileLayout(const juce::File& file);
 juce::String checkAudioFileLayout(const juce::File& file, AudioContainer* found);
 

@@ -276,6 +276,10 @@ inline std::vector<HostileAudioFile> hostileAudioFiles()
         { "axml_entity.wav", wavFile(riffChunk("axml", selfNamingEntity)) },
         { "axml_deep.wav", wavFile(riffChunk("axml", deep)) },
         { "ixml_after_data.wav", wavFile({}, riffChunk("iXML", selfNamingEntity)) },
+        // Unfinished text ending in a lead byte that announces more bytes than are left (a euro
+        // sign cut short): the framework's parser steps over them, past the end of its copy.
+        { "ixml_cut_character.wav", wavFile(riffChunk("iXML", "<BWFXML><NOTE>50 \xE2\x82")) },
+        { "axml_cut_character.wav", wavFile({}, riffChunk("axml", "<ebucore:ebuCoreMain>\xC3")) },
         { "channels_3000.wav", channels(3000) },
         { "channels_65535.wav", channels(65535) },
         { "channels_minus_one.aiff", aiffFile(0xFFFF) },

@@ -177,7 +177,8 @@ TEST(AudioFileLoaders, NamedPipesAreNotOpened)
 }
 
 // Well-formed files of the same kinds still load: RF64 with metadata after its samples, WAVs
-// with ordinary iXML and axml, many channels, a FLAC, an Ogg Vorbis and an MP3 song.
+// with ordinary iXML and axml (not always UTF-8), many channels, a FLAC, an Ogg Vorbis and an
+// MP3 song.
 TEST(AudioFileLoaders, WellFormedFilesStillLoad)
 {
     TempFolder folder;
@@ -193,6 +194,10 @@ TEST(AudioFileLoaders, WellFormedFilesStillLoad)
         { "rf64_bext_after_data.wav", test::rf64File(test::riffChunk("bext", bext)) },
         { "ixml.wav", test::wavFile(test::riffChunk("iXML", ixml)) },
         { "axml_after_data.wav", test::wavFile({}, test::riffChunk("axml", ixml)) },
+        // Characters of several bytes, in UTF-8 and (as older recorders wrote them) in Latin-1.
+        { "ixml_characters.wav",
+          test::wavFile(
+              test::riffChunk("iXML", "<BWFXML><NOTE>Caf\xC3\xA9 \xE2\x82\xAC caf\xE9 au lait</NOTE></BWFXML>")) },
         { "channels_64.wav", test::wavFile({}, {}, test::fmtChunk(64), test::pcm16(64, 64)) },
     };
     for (const auto& c : irs)
