@@ -12,7 +12,7 @@ namespace virn
 namespace
 {
 constexpr std::array<FactoryRigTrim, 87> trims { {
-    // -13.3 at -1.25, 1 pass: -13.35 LUFS, peak -8.8; riff -14.2
+    // -13.3 at -1.25, 1 pass: -13.35 LUFS, peak -8.7; riff -14.2
     { "CHUGS", 0.75f },
     // -13.4 at -10.31, 1 pass: -13.37 LUFS, peak -5.4; riff -14.0
     { "CLEAN SPARKLE", -8.31f },
@@ -28,7 +28,7 @@ constexpr std::array<FactoryRigTrim, 87> trims { {
     { "VIBE LEAD", -3.03f },
     // -13.4 at -1.78, 1 pass: -13.38 LUFS, peak -7.1; riff -14.2
     { "RUZAZA DIVO", 0.22f },
-    // -13.4 at -0.60, 1 pass: -13.35 LUFS, peak -8.8; riff -14.3
+    // -13.4 at -0.60, 1 pass: -13.36 LUFS, peak -8.6; riff -14.3
     { "DJENT FULL RIG", 1.40f },
     // -13.4 at 0.29, 1 pass: -13.37 LUFS, peak -8.4; riff -14.2
     { "DJENT RIG 2 + VERB", 2.29f },
@@ -112,33 +112,33 @@ constexpr std::array<FactoryRigTrim, 87> trims { {
     { "DARK MATTER CLEAN", -3.71f },
     // -13.4 at 0.50, 1 pass: -13.37 LUFS, peak -5.7; riff -13.5
     { "MAGNETAR CRUNCH", 2.50f },
-    // -13.3 at -4.10, 1 pass: -13.35 LUFS, peak -9.1; riff -14.3
+    // -13.4 at -4.10, 1 pass: -13.35 LUFS, peak -9.1; riff -14.3
     { "CHUGS UP FRONT", -2.10f },
-    // -13.4 at -4.07, 1 pass: -13.38 LUFS, peak -7.3; riff -13.9
+    // -13.4 at -4.07, 1 pass: -13.38 LUFS, peak -7.4; riff -13.9
     { "CHUG - TIGHT WAD", -2.07f },
-    // -13.4 at 9.62, 1 pass: -13.36 LUFS, peak -6.2; riff -13.3
+    // -13.4 at 9.62, 1 pass: -13.37 LUFS, peak -6.1; riff -13.3
     { "CHUG - DEEP THUMP", 11.62f },
     // -13.3 at -2.20, 1 pass: -13.34 LUFS, peak -8.3; riff -14.3
     { "CHUG - GORILLA BITE", -0.20f },
     // -13.3 at -9.23, 1 pass: -13.34 LUFS, peak -8.7; riff -14.2
     { "CHUG - IRON BAR", -7.23f },
-    // -13.4 at -7.30, 1 pass: -13.37 LUFS, peak -7.5; riff -13.5
+    // -13.4 at -7.30, 1 pass: -13.37 LUFS, peak -7.6; riff -13.5
     { "CHUG - CHUNKY", -5.30f },
-    // -13.3 at -9.49, 1 pass: -13.34 LUFS, peak -9.0; riff -14.3
+    // -13.3 at -9.49, 1 pass: -13.35 LUFS, peak -9.0; riff -14.3
     { "CHUG - SALTED MIDS", -7.49f },
     // -13.3 at -4.83, 1 pass: -13.34 LUFS, peak -7.9; riff -13.6
     { "CHUG - SANDY CRUNCH", -2.83f },
-    // -13.3 at -10.61, 1 pass: -13.35 LUFS, peak -7.8; riff -14.3
+    // -13.4 at -10.61, 1 pass: -13.37 LUFS, peak -7.8; riff -14.3
     { "CHUG - GATED CHUG", -8.61f },
-    // -13.4 at -4.20, 1 pass: -13.38 LUFS, peak -7.9; riff -14.1
+    // -13.4 at -4.20, 1 pass: -13.38 LUFS, peak -8.0; riff -14.1
     { "CHUG - OCTAVE CHUG", -2.20f },
-    // -13.4 at -9.60, 1 pass: -13.37 LUFS, peak -9.1; riff -14.6
+    // -13.4 at -9.60, 1 pass: -13.36 LUFS, peak -9.1; riff -14.6
     { "CHUG - HIGH OCTAVE", -7.60f },
     // -13.3 at -8.10, 1 pass: -13.34 LUFS, peak -6.1; riff -13.5
     { "CHUG - DROWNING", -6.10f },
     // -13.4 at -4.18, 1 pass: -13.37 LUFS, peak -2.6; riff -13.5
     { "CLEAN CHUG - AMBIENT OCTAVE", -2.18f },
-    // -13.4 at -0.48, 1 pass: -13.35 LUFS, peak -7.2; riff -13.5
+    // -13.4 at -0.48, 1 pass: -13.36 LUFS, peak -7.2; riff -13.5
     { "CHUG - BIG FATSO", 1.52f },
     // -13.4 at 6.49, 1 pass: -13.36 LUFS, peak -5.5; riff -14.2
     { "METAL - DEAD STAR BINARY", 8.49f },
