@@ -66,12 +66,6 @@ std::unique_ptr<juce::XmlElement> parseBoundedXml(const juce::String& text, juce
                                                   const XmlLimits& limits = {});
 std::unique_ptr<juce::XmlElement> parseBoundedXml(const juce::String& text);
 
-// The text of bytes read whole from a file, as the framework reads them (UTF-16 by its
-// byte-order mark, else UTF-8 when valid, else Windows-1252). A terminator is appended first:
-// the framework reads the byte after the data when it holds nothing but a UTF-8 byte-order mark.
-// May throw std::bad_alloc.
-juce::String textOfFileBytes(juce::MemoryBlock& bytes);
-
 // The same for a file: null when it is missing, not a regular file, larger than
 // kMaxUserXmlFileBytes, unreadable or refused as above. Text that is not UTF-8 is read as the
 // framework reads it (UTF-16 by its byte-order mark, else Windows-1252).
@@ -82,5 +76,11 @@ std::unique_ptr<juce::XmlElement> readBoundedXmlFile(const juce::File& file);
 // when building the tree runs out of memory.
 juce::ValueTree readBoundedValueTree(const juce::File& file, juce::String& why);
 juce::ValueTree readBoundedValueTree(const juce::File& file);
+
+// The text of bytes read whole from a file, as the framework reads them (UTF-16 by its
+// byte-order mark, else UTF-8 when valid, else Windows-1252). A terminator is appended first:
+// the framework reads the byte after the data when it holds nothing but a UTF-8 byte-order mark.
+// May throw std::bad_alloc.
+juce::String textOfFileBytes(juce::MemoryBlock& bytes);
 
 } // namespace virn
