@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/EditorTestSupport.h"
+#include "tests/ui/PageTestSupport.h"
 #include "tests/ui/PanelShots.h"
 #include "ui/editor/DualMixer.h"
 #include "ui/editor/DualViewText.h"
 #include "ui/look/Palette.h"
+#include "ui/pages/amp/AmpPage.h"
 #include "ui/panels/AboutPanel.h"
 #include "ui/panels/TunerPanel.h"
 
@@ -104,6 +106,11 @@ TEST(EditorRender, StatusStripRepaintsWhenItsTextChanges)
     processor.parameters.state.setProperty("rigName", "Another Rig", nullptr);
     EXPECT_TRUE(editor.refreshStatusStrip()) << "the rig's name is on the strip too";
 
+    // The pictures show the editor as a player sees it: after its timer has brought the pages up
+    // to the last amp pick.
+    auto* ampPage = dynamic_cast<ui::AmpPage*>(editor.pages[0]);
+    ASSERT_NE(ampPage, nullptr);
+    ASSERT_TRUE(test::pumpUntil([&] { return ampPage->placedModel == 0; }));
     test::writeShot(snapshot(editor, 1.0f), "editor-1x.png");
     test::writeShot(snapshot(editor, 2.0f), "editor-2x.png");
 }

@@ -111,6 +111,12 @@ public:
     juce::TextButton* auditionButton = nullptr;
     std::unique_ptr<CaptureBrowser> captureBrowser;
 
+    // The amp model and face the controls were last placed for (-1 before the first poll). The
+    // face is painted from these, not from the parameters: a paint that falls between a change
+    // and the page's next poll (a knob's own repaint under host automation) would otherwise draw
+    // the new face under controls still standing where the old one has them.
+    int placedModel = -1, placedFace = -1;
+
     // A load the page started has not answered yet. Only the newest of its loads ever answers,
     // so any answer ends the wait.
     bool captureLoading = false;

@@ -83,8 +83,8 @@ void AmpPage::paint(juce::Graphics& g)
         currentPaintScale() = before;
         return;
     }
-    const int face = ampFaceIndex();
-    const int m = juce::jlimit(0, 4, int(paramValue("ampModel")));
+    const int face = placedFace >= 0 ? placedFace : ampFaceIndex();
+    const int m = placedModel >= 0 ? placedModel : juce::jlimit(0, 4, int(paramValue("ampModel")));
     const int drawn = m == virivuAmp && face != 0 ? 2 : m;
     g.fillAll(pageColour());
     g.setColour(juce::Colours::black); // pictures draw at the context's opacity

@@ -231,6 +231,8 @@ void AmpPage::refreshFromState()
     dim(ampOnBatToggle, keys);
 
     placeControlsForFace(amp, face);
+    placedModel = juce::jlimit(0, 4, int(paramValue("ampModel")));
+    placedFace = face;
     refreshCaptureControls(amp, face);
 }
 

@@ -144,6 +144,24 @@ TEST_F(Painted, KnobsAreDrawnInTheirFramesOverTheFace)
     }
 }
 
+// A paint can fall between an amp change and the page's next poll (a knob repainting itself under
+// host automation paints the face beneath it): it draws the face the controls still stand on, and
+// the poll moves both.
+TEST_F(Painted, AFacePaintedBeforeThePollIsTheOneItsControlsStandOn)
+{
+    const juce::Rectangle<int> whole(0, 0, 1280, 720);
+    show(faces[0], true);
+    const auto dovudo = shot(1.0f);
+    show(faces[1], true);
+    const auto dazu = shot(1.0f);
+    ASSERT_GT(difference(dovudo, dazu, whole), 0.02f);
+
+    test::setPlain(chain, "ampModel", float(faces[0].amp));
+    EXPECT_LT(difference(shot(1.0f), dazu, whole), 0.001f) << "DAZU's face under DAZU's knobs until the poll";
+    page->pollState();
+    EXPECT_LT(difference(shot(1.0f), dovudo, whole), 0.001f) << "then DOVUDO's face and knobs together";
+}
+
 // The other tests here paint every face; a family walk writes the picture of one face of each
 // layout: the guitar amps', VIRIVU BX's own knobs, ROVAVURAD's.
 int faceLayout(const Face& f) { return f.rovavurad ? 2 : f.amp == 4 ? 1 : 0; }
