@@ -189,11 +189,12 @@ public:
         // Debian's ardour7-export aborts now and then as it tears its export channels down
         // ("double free or corruption" in PortExportChannel), with or without a plug-in on the
         // track (seen in about one export of eight of a stereo track): an export that dies
-        // is made again.
+        // is made again. Once in a while one hangs instead; an export takes a few seconds, so one
+        // still running after a minute is killed and made again too.
         for (int attempt = 0; attempt < 6; ++attempt)
             if (runToEnd({ "/usr/bin/ardour7-export", "-b", "float", "-o", out.getFullPathName(), dir.getFullPathName(),
                            name },
-                         log, 300000))
+                         log, 60000))
                 return readWav(out);
         why = log.loadFileAsString();
         return {};
