@@ -75,7 +75,11 @@ float conditionIr(juce::AudioBuffer<float>& ir, double fs)
     for (int i = 1; i < n; ++i)
         if (std::abs(src[i]) > std::abs(src[peak]))
             peak = i;
-    const int start = std::max(peak - 4, 0);
+    // Four samples before the peak at 48 kHz and below, the same time at higher rates: a filtered
+    // IR rises over a time, not a number of samples, and cutting into that rise at 96 kHz took
+    // the top octaves' balance with it (a ribbon voice came out 7-18 dB brighter above 8 kHz).
+    const int margin = std::max(4, static_cast<int>(std::lround(4.0 * fs / 48000.0)));
+    const int start = std::max(peak - margin, 0);
     const int cap = static_cast<int>(0.3 * fs);
     const int len = std::min(cap, n - start);
 

@@ -1,4 +1,5 @@
 #include "engines/cab/CabSim.h"
+#include "engines/cab/BuiltinCabIr.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -292,6 +293,35 @@ TEST(CabSim, PositionShelf)
     {
         EXPECT_NEAR(dftDb(dark, 0, 8192, hz) - dftDb(flat, 0, 8192, hz), -8.5, 0.3) << hz;
         EXPECT_NEAR(dftDb(bright, 0, 8192, hz) - dftDb(flat, 0, 8192, hz), 1.5, 0.1) << hz;
+    }
+}
+
+// A guitarist recording at 96 kHz hears the cabinet of 48 kHz: every built-in mic voice gives the
+// same response at both rates, up to where the reflections fall on the sample grid.
+TEST(CabSim, BuiltInVoicesSoundAlikeAt48And96kHz)
+{
+    const auto responseAt = [](int voice, double sampleRate) {
+        CabSim cab;
+        cab.setMicVoice(0, voice);
+        cab.prepare(sampleRate, block);
+        std::vector<float> impulse((size_t)(0.2 * sampleRate), 0.0f);
+        impulse[impulse.size() / 2] = 1.0f; // after the level ramp that follows a prepare
+        MicSetup s;
+        return render(cab, impulse, s);
+    };
+    const auto db = [](const std::vector<float>& x, double sampleRate, double hz) {
+        const size_t from = x.size() / 2;
+        std::complex<double> sum = 0.0;
+        for (size_t i = from; i < x.size(); ++i)
+            sum += (double)x[i] * std::polar(1.0, -2.0 * M_PI * hz * (double)(i - from) / sampleRate);
+        return 20.0 * std::log10(std::abs(sum) + 1e-30);
+    };
+    for (int voice = 0; voice < builtinMicModels; ++voice)
+    {
+        const auto at48 = responseAt(voice, 48000.0), at96 = responseAt(voice, 96000.0);
+        for (double hz : { 1000.0, 4000.0, 8000.0, 12000.0, 16000.0 })
+            EXPECT_NEAR(db(at96, 96000.0, hz), db(at48, 48000.0, hz), 1.0)
+                << "voice " << voice << " at " << hz << " Hz";
     }
 }
 
