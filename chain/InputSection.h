@@ -45,7 +45,9 @@ struct InputSettings
 class InputSection
 {
 public:
-    static constexpr int tunerRingSize = 16384;
+    // The tuner reads up to twice its 8192-sample window (above 96 kHz), and a read needs room
+    // beside it for the blocks written while it copies.
+    static constexpr int tunerRingSize = 32768;
 
     void prepare(double sampleRate, int maxSubBlock, float inputTrimDb);
 

@@ -66,7 +66,7 @@ void RackButton::paintButton(juce::Graphics& g, bool highlighted, bool down)
 }
 
 TunerPanel::TunerPanel(EditorModel& chainA)
-    : model(chainA), parameters(chainA.parameters), analysisBuffer(size_t(PitchDetector::analysisLength))
+    : model(chainA), parameters(chainA.parameters), analysisBuffer(size_t(2 * PitchDetector::analysisLength))
 {
     muteButton.setClickingTogglesState(true);
     muteButton.setTooltip("Mute the rig while tuning (silent tuning on stage)");
@@ -147,8 +147,17 @@ void TunerPanel::visibilityChanged()
 
 void TunerPanel::analyseTick()
 {
-    model.inputPanels().copyTunerSamples(analysisBuffer.data(), PitchDetector::analysisLength);
-    const double f = detector.detect(analysisBuffer.data(), model.chain().preparedSampleRate());
+    // Above 96 kHz the newest analysis window holds less than two periods of a bass's low E: the
+    // panel reads twice as many samples and hands the detector their pairwise means at half the
+    // rate, where it finds every string as it does at 48 kHz.
+    const double rate = model.chain().preparedSampleRate();
+    const int step = rate > 96000.0 ? 2 : 1;
+    float* samples = analysisBuffer.data();
+    model.inputPanels().copyTunerSamples(samples, step * PitchDetector::analysisLength);
+    if (step == 2)
+        for (int i = 0; i < PitchDetector::analysisLength; ++i)
+            samples[i] = 0.5f * (samples[2 * i] + samples[2 * i + 1]);
+    const double f = detector.detect(samples, rate / step);
     tracker.update(f, double(reference()));
     repaint();
 }

@@ -168,3 +168,37 @@ TEST(TunerPanel, FollowsAToneThroughTheProcessorAndPaintsIt)
     EXPECT_EQ(processor.parameters.state.getProperty("tunerMode").toString(), "strobe");
     test::writeShot(test::paintAt(panel, 1.0f), "tuner-strobe.png");
 }
+// A bassist tunes the low strings at every rate a host runs: above 96 kHz the newest 8192 samples
+// hold less than two periods of a low E, so the panel reads twice as many and halves the rate.
+TEST(TunerPanel, FindsTheBassLowStringsAtEveryRate)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    struct Case
+    {
+        double rate, hz;
+        int note;
+    };
+    for (const auto& c : { Case { 48000.0, 41.2, 28 }, Case { 192000.0, 41.2, 28 }, Case { 176400.0, 30.87, 23 },
+                           Case { 192000.0, 329.63, 64 } })
+    {
+        VirnProcessor processor(false);
+        processor.setPlayConfigDetails(2, 2, c.rate, 512);
+        processor.prepareToPlay(c.rate, 512);
+        processor.parameters.getParameter("tunerOn")->setValueNotifyingHost(1.0f);
+        const auto signal = tone(c.hz, c.rate, true, int(c.rate / 2));
+        juce::AudioBuffer<float> buffer(2, 512);
+        juce::MidiBuffer midi;
+        for (int start = 0; start + 512 <= int(signal.size()); start += 512)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom(ch, 0, signal.data() + start, 512);
+            processor.processBlock(buffer, midi);
+        }
+        TunerPanel panel(processor.editorModel());
+        panel.setMode(true);
+        for (int i = 0; i < 10; ++i)
+            panel.analyseTick();
+        EXPECT_EQ(panel.tracker.note, c.note) << c.hz << " Hz at " << c.rate;
+        EXPECT_LT(std::abs(panel.tracker.displayCents), 2.0f) << c.hz << " Hz at " << c.rate;
+    }
+}
