@@ -168,6 +168,7 @@ TEST(TunerPanel, FollowsAToneThroughTheProcessorAndPaintsIt)
     EXPECT_EQ(processor.parameters.state.getProperty("tunerMode").toString(), "strobe");
     test::writeShot(test::paintAt(panel, 1.0f), "tuner-strobe.png");
 }
+
 // A bassist tunes the low strings at every rate a host runs: above 96 kHz the newest 8192 samples
 // hold less than two periods of a low E, so the panel reads twice as many and halves the rate.
 TEST(TunerPanel, FindsTheBassLowStringsAtEveryRate)
