@@ -28,6 +28,22 @@ std::vector<float> tone(double hz, double rate, bool withHarmonics, int length =
 }
 
 double centsBetween(double a, double b) { return 1200.0 * std::log2(a / b); }
+
+// Prepares the processor at `rate` with the tuner on and plays `signal` through it.
+void playThroughTheTuner(VirnProcessor& processor, double rate, const std::vector<float>& signal)
+{
+    processor.setPlayConfigDetails(2, 2, rate, 512);
+    processor.prepareToPlay(rate, 512);
+    processor.parameters.getParameter("tunerOn")->setValueNotifyingHost(1.0f);
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::MidiBuffer midi;
+    for (int start = 0; start + 512 <= int(signal.size()); start += 512)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom(ch, 0, signal.data() + start, 512);
+        processor.processBlock(buffer, midi);
+    }
+}
 } // namespace
 
 TEST(PitchDetector, FindsA4WithinTwoCents)
@@ -131,20 +147,7 @@ TEST(TunerPanel, FollowsAToneThroughTheProcessorAndPaintsIt)
 {
     juce::ScopedJuceInitialiser_GUI gui;
     VirnProcessor processor(false);
-    processor.setPlayConfigDetails(2, 2, 48000.0, 512);
-    processor.prepareToPlay(48000.0, 512);
-    auto* tunerOn = processor.parameters.getParameter("tunerOn");
-    tunerOn->setValueNotifyingHost(1.0f);
-
-    const auto signal = tone(440.0, 48000.0, true, 48000);
-    juce::AudioBuffer<float> buffer(2, 512);
-    juce::MidiBuffer midi;
-    for (int start = 0; start + 512 <= int(signal.size()); start += 512)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            buffer.copyFrom(ch, 0, signal.data() + start, 512);
-        processor.processBlock(buffer, midi);
-    }
+    playThroughTheTuner(processor, 48000.0, tone(440.0, 48000.0, true, 48000));
 
     TunerPanel panel(processor.editorModel());
     panel.setMode(true);
@@ -183,18 +186,7 @@ TEST(TunerPanel, FindsTheBassLowStringsAtEveryRate)
                            Case { 192000.0, 329.63, 64 } })
     {
         VirnProcessor processor(false);
-        processor.setPlayConfigDetails(2, 2, c.rate, 512);
-        processor.prepareToPlay(c.rate, 512);
-        processor.parameters.getParameter("tunerOn")->setValueNotifyingHost(1.0f);
-        const auto signal = tone(c.hz, c.rate, true, int(c.rate / 2));
-        juce::AudioBuffer<float> buffer(2, 512);
-        juce::MidiBuffer midi;
-        for (int start = 0; start + 512 <= int(signal.size()); start += 512)
-        {
-            for (int ch = 0; ch < 2; ++ch)
-                buffer.copyFrom(ch, 0, signal.data() + start, 512);
-            processor.processBlock(buffer, midi);
-        }
+        playThroughTheTuner(processor, c.rate, tone(c.hz, c.rate, true, int(c.rate / 2)));
         TunerPanel panel(processor.editorModel());
         panel.setMode(true);
         for (int i = 0; i < 10; ++i)
