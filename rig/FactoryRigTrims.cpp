@@ -26,13 +26,13 @@ constexpr std::array<FactoryRigTrim, 87> trims { {
     { "SHIMMER CLEAN", -6.23f },
     // -13.4 at -5.03, 1 pass: -13.37 LUFS, peak -5.0; riff -13.8
     { "VIBE LEAD", -3.03f },
-    // -13.4 at -1.78, 1 pass: -13.38 LUFS, peak -7.1; riff -14.2
+    // -13.4 at -1.78, 1 pass: -13.39 LUFS, peak -7.0; riff -14.3
     { "RUZAZA DIVO", 0.22f },
     // -13.4 at -0.60, 1 pass: -13.36 LUFS, peak -8.6; riff -14.3
     { "DJENT FULL RIG", 1.40f },
     // -13.4 at 0.29, 1 pass: -13.37 LUFS, peak -8.4; riff -14.2
     { "DJENT RIG 2 + VERB", 2.29f },
-    // -13.4 at -1.84, 1 pass: -13.36 LUFS, peak -5.4; riff -13.9
+    // -13.4 at -1.84, 1 pass: -13.38 LUFS, peak -5.4; riff -13.9
     { "DUAL ZOZEROZOVO + DAZU", 0.16f },
     // -13.4 at -0.87, 1 pass: -13.38 LUFS, peak -6.0; riff -14.3
     { "ZOZEROZOVO LEAD", 1.13f },
@@ -46,19 +46,19 @@ constexpr std::array<FactoryRigTrim, 87> trims { {
     { "BASSMAN LEAD", 4.67f },
     // -15.5 at -1.78, 1 pass: -15.50 LUFS, peak -7.8; riff -17.0
     { "BASSMAN BASS", 0.22f },
-    // -15.5 at -6.73, 1 pass: -15.50 LUFS, peak -6.2; riff -17.3
-    { "BASS DI", -4.73f },
-    // -15.5 at 0.75, 1 pass: -15.50 LUFS, peak -6.9; riff -16.3
-    { "BASS - CLEAN DI + GROWL", 2.75f },
+    // -16.3 at -6.73, 2 passes: -15.50 LUFS, peak -6.0; riff -17.1
+    { "BASS DI", -3.89f },
+    // -15.4 at 0.75, 2 passes: -15.50 LUFS, peak -7.0; riff -16.3
+    { "BASS - CLEAN DI + GROWL", 2.69f },
     // -15.5 at -5.85, 1 pass: -15.50 LUFS, peak -5.4; riff -17.0
     { "BASS - PICK PUNCH", -3.85f },
-    // -15.5 at -0.96, 1 pass: -15.50 LUFS, peak -9.4; riff -16.7
+    // -15.5 at -0.96, 1 pass: -15.50 LUFS, peak -9.5; riff -16.7
     { "BASS - FUZZ BLEND", 1.04f },
-    // -13.4 at 4.77, 1 pass: -13.39 LUFS, peak -7.8; riff -14.1
+    // -13.4 at 4.77, 1 pass: -13.41 LUFS, peak -7.7; riff -14.1
     { "METAL - BRUTAL V30", 6.77f },
-    // -13.4 at -1.93, 1 pass: -13.37 LUFS, peak -8.6; riff -14.2
+    // -13.4 at -1.93, 1 pass: -13.41 LUFS, peak -8.7; riff -14.3
     { "METAL - DV-77 DJENT", 0.07f },
-    // -13.4 at -8.08, 1 pass: -13.37 LUFS, peak -6.8; riff -14.0
+    // -13.4 at -8.08, 1 pass: -13.40 LUFS, peak -6.8; riff -14.0
     { "HARD ROCK - ROCKDRIVER", -6.08f },
     // -15.5 at -3.13, 1 pass: -15.51 LUFS, peak -5.9; riff -16.9
     { "BASS - VIRIVU CLEAN", -1.13f },
@@ -140,7 +140,7 @@ constexpr std::array<FactoryRigTrim, 87> trims { {
     { "CLEAN CHUG - AMBIENT OCTAVE", -2.18f },
     // -13.4 at -0.48, 1 pass: -13.36 LUFS, peak -7.2; riff -13.5
     { "CHUG - BIG FATSO", 1.52f },
-    // -13.4 at 6.49, 1 pass: -13.36 LUFS, peak -5.5; riff -14.2
+    // -13.4 at 6.49, 1 pass: -13.37 LUFS, peak -5.5; riff -14.2
     { "METAL - DEAD STAR BINARY", 8.49f },
     // -14.7 at 8.09, 4 passes: -14.67 LUFS, peak -2.3 (held by its true peak); riff -14.1
     { "FX ONLY", 10.09f },
@@ -164,16 +164,16 @@ constexpr std::array<FactoryRigTrim, 87> trims { {
     { "RIVERBOAT TREMOLO", 3.85f },
     // -13.4 at 2.80, 1 pass: -13.37 LUFS, peak -4.1; riff -13.5
     { "HOT CHICKEN SOLO", 4.80f },
-    // -13.4 at 0.97, 1 pass: -13.37 LUFS, peak -3.5; riff -13.2
+    // -13.4 at 0.97, 1 pass: -13.40 LUFS, peak -3.5; riff -13.2
     { "COMET DUST", 2.97f },
-    // -13.4 at 6.53, 1 pass: -13.36 LUFS, peak -6.4; riff -14.4
+    // -13.4 at 6.53, 1 pass: -13.37 LUFS, peak -6.4; riff -14.4
     { "EVENT HORIZON", 8.53f },
-    // -13.4 at -5.56, 1 pass: -13.37 LUFS, peak -5.5; riff -14.4
+    // -13.4 at -5.56, 1 pass: -13.40 LUFS, peak -5.5; riff -14.5
     { "ION STORM", -3.56f },
-    // -13.4 at 1.94, 1 pass: -13.37 LUFS, peak -7.3; riff -13.6
+    // -13.4 at 1.94, 1 pass: -13.41 LUFS, peak -7.3; riff -13.6
     { "IIC+ RHYTHM", 3.94f },
-    // -13.4 at 1.32, 1 pass: -13.37 LUFS, peak -7.4; riff -14.0
-    { "IIC+ LEAD", 3.32f },
+    // -13.4 at 1.32, 2 passes: -13.37 LUFS, peak -7.3; riff -14.0
+    { "IIC+ LEAD", 3.38f },
     // -13.4 at -12.55, 1 pass: -13.37 LUFS, peak -5.5; riff -14.2
     { "AQUA CLEAN", -10.55f },
     // -13.4 at -0.62, 1 pass: -13.39 LUFS, peak -5.3; riff -13.3

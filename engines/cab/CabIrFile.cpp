@@ -6,6 +6,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -75,7 +76,18 @@ float conditionIr(juce::AudioBuffer<float>& ir, double fs)
     for (int i = 1; i < n; ++i)
         if (std::abs(src[i]) > std::abs(src[peak]))
             peak = i;
-    const int start = std::max(peak - 4, 0);
+    // The silence before the IR goes, up to four samples before its peak, but not the IR's rise:
+    // a filtered IR climbs to its peak over several samples (twice as many at 96 kHz), and
+    // cutting into the climb lifted the top octaves by 3-18 dB. Four samples of the silence stay
+    // before the rise, where a resampled IR's first ripples land. A quarter of a millisecond before
+    // the peak is the most that is kept, so an IR with a long lead-in (linear phase, a pre-echo)
+    // still plays without delay.
+    const float audible = 1e-4f * std::abs(src[peak]);
+    int onset = 0;
+    while (onset < peak && std::abs(src[onset]) < audible)
+        ++onset;
+    const int longestLead = std::max(4, static_cast<int>(std::ceil(0.25e-3 * fs)));
+    const int start = std::max({ peak - longestLead, std::min(peak - 4, onset - 4), 0 });
     const int cap = static_cast<int>(0.3 * fs);
     const int len = std::min(cap, n - start);
 

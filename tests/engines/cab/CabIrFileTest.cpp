@@ -54,17 +54,23 @@ TEST(CabIrFile, ConditionTrimsAndCaps)
     struct Case
     {
         int length, peak, start, kept;
-        bool faded;
+        bool faded, silentBefore = false;
     };
-    const Case cases[] = { { 10000, 100, 96, 9904, false }, { 20000, 2, 0, 14400, true }, { 3000, 0, 0, 3000, false } };
+    // The noise before the first case's peak is part of its IR: a quarter of a millisecond of it
+    // (12 samples) stays before the peak. Silence before the peak goes, up to four samples.
+    const Case cases[] = { { 10000, 100, 88, 9912, false },
+                           { 20000, 2, 0, 14400, true },
+                           { 3000, 0, 0, 3000, false },
+                           { 5000, 300, 296, 4704, false, true } };
     for (const auto& c : cases)
     {
         auto ir = decayingNoise(c.length, c.peak, 7);
+        if (c.silentBefore)
+            ir.clear(0, 0, c.peak);
         const auto original = ir;
         conditionIr(ir, 48000.0);
         ASSERT_EQ(ir.getNumSamples(), c.kept) << c.length;
-        // The kept part starts four samples before the peak (the high-pass changes values,
-        // so compare where the peak landed).
+        // Compare where the peak landed (the high-pass changes values).
         int peak = 0;
         for (int i = 1; i < ir.getNumSamples(); ++i)
             if (std::abs(ir.getSample(0, i)) > std::abs(ir.getSample(0, peak)))

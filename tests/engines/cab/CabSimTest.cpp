@@ -1,4 +1,5 @@
 #include "engines/cab/CabSim.h"
+#include "engines/cab/BuiltinCabIr.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -295,6 +296,97 @@ TEST(CabSim, PositionShelf)
     }
 }
 
+// The level in dB at `hz` of the response that starts at `from`.
+double responseDb(const std::vector<float>& x, size_t from, double sampleRate, double hz)
+{
+    std::complex<double> sum = 0.0;
+    for (size_t i = from; i < x.size(); ++i)
+        sum += (double)x[i] * std::polar(1.0, -2.0 * M_PI * hz * (double)(i - from) / sampleRate);
+    return 20.0 * std::log10(std::abs(sum) + 1e-30);
+}
+
+// A guitarist recording at 96 kHz hears the cabinet of 48 kHz: every built-in mic voice gives the
+// same response at both rates, up to where the reflections fall on the sample grid.
+TEST(CabSim, BuiltInVoicesSoundAlikeAt48And96kHz)
+{
+    const auto responseAt = [](int voice, double sampleRate) {
+        CabSim cab;
+        cab.setMicVoice(0, voice);
+        cab.prepare(sampleRate, block);
+        std::vector<float> impulse((size_t)(0.2 * sampleRate), 0.0f);
+        impulse[impulse.size() / 2] = 1.0f; // after the level ramp that follows a prepare
+        MicSetup s;
+        return render(cab, impulse, s);
+    };
+    for (int voice = 0; voice < builtinMicModels; ++voice)
+    {
+        const auto at48 = responseAt(voice, 48000.0), at96 = responseAt(voice, 96000.0);
+        for (double hz : { 1000.0, 4000.0, 8000.0, 12000.0, 16000.0 })
+            EXPECT_NEAR(responseDb(at96, at96.size() / 2, 96000.0, hz), responseDb(at48, at48.size() / 2, 48000.0, hz),
+                        1.0)
+                << "voice " << voice << " at " << hz << " Hz";
+    }
+}
+
+// An IR whose rise takes several samples (here a dark one, 20 samples of silence, then a
+// fourth-order low-pass at 4 kHz) plays as its file says, at the file's rate and at twice it:
+// only the silence before it is trimmed.
+TEST(CabSim, UserIrsKeepTheirRiseAtEveryRate)
+{
+    const auto dir = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("virn-cabsim-rise");
+    dir.createDirectory();
+    const auto file = dir.getChildFile("dark.wav");
+    std::vector<float> ir(2400, 0.0f);
+    {
+        // Two cookbook low-pass sections at 4 kHz with the Butterworth Qs of a fourth order.
+        std::vector<double> x(ir.size(), 0.0);
+        x[20] = 1.0;
+        for (const double q : { 0.5412, 1.3066 })
+        {
+            const double w = 2.0 * M_PI * 4000.0 / 48000.0, alpha = std::sin(w) / (2.0 * q), c = std::cos(w);
+            const double a0 = 1.0 + alpha, b0 = (1.0 - c) / 2.0 / a0, b1 = (1.0 - c) / a0, a1 = -2.0 * c / a0,
+                         a2 = (1.0 - alpha) / a0;
+            double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+            for (auto& v : x)
+            {
+                const double y = b0 * v + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+                x2 = x1, x1 = v, y2 = y1, y1 = y, v = y;
+            }
+        }
+        for (size_t i = 0; i < ir.size(); ++i)
+            ir[i] = static_cast<float>(0.5 * x[i]);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> w(
+            wav.createWriterFor(new juce::FileOutputStream(file), 48000.0, 1, 32, {}, 0));
+        ASSERT_NE(w, nullptr);
+        const float* channels[] = { ir.data() };
+        w->writeFromFloatArrays(channels, 1, (int)ir.size());
+    }
+    const auto fileDb = [&](double hz) { return responseDb(ir, 0, 48000.0, hz) - responseDb(ir, 0, 48000.0, 1000.0); };
+
+    for (const double sampleRate : { 48000.0, 96000.0 })
+    {
+        CabSim cab;
+        cab.prepare(sampleRate, block);
+        juce::String error;
+        cab.loadIrFile(error, 0, file);
+        ASSERT_TRUE(error.isEmpty()) << error;
+        MicSetup s;
+        s.position[0] = 0.15f; // the flat position
+        const auto& slot = cab.slot(2);
+        std::vector<float> silence(block, 0.0f);
+        ASSERT_TRUE(paceUntil([&] { cab.process(silence.data(), nullptr, block, s); },
+                              [&] { return !slot.hasPendingWork() && slot.currentIrSize(slot.activeEngine()) > 0; }));
+        std::vector<float> impulse((size_t)(0.2 * sampleRate), 0.0f);
+        impulse[0] = 1.0f;
+        const auto out = render(cab, impulse, s);
+        for (double hz : { 4000.0, 8000.0, 12000.0 })
+            EXPECT_NEAR(responseDb(out, 0, sampleRate, hz) - responseDb(out, 0, sampleRate, 1000.0), fileDb(hz), 0.5)
+                << hz << " Hz at " << sampleRate;
+    }
+    dir.deleteRecursively();
+}
+
 TEST(CabSim, MicVoiceMapping)
 {
     CabSim cab;
@@ -353,12 +445,13 @@ TEST(CabSim, IrFileLoadAndClear)
     while (std::chrono::steady_clock::now() < deadline)
     {
         cab.process(data.data(), nullptr, block, s);
-        // conditioned: trimmed from 4 before the peak, resampled by the engine to 48 kHz
-        if (std::abs(userSlot.currentIrSize(userSlot.activeEngine()) - std::lround(4404 * rate / 44100.0)) <= 2)
+        // conditioned: whole (its ring starts with the file, so nothing before the spike is
+        // silence), resampled by the engine to 48 kHz
+        if (std::abs(userSlot.currentIrSize(userSlot.activeEngine()) - std::lround(4410 * rate / 44100.0)) <= 2)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    EXPECT_NEAR(userSlot.currentIrSize(userSlot.activeEngine()), std::lround(4404 * rate / 44100.0), 2);
+    EXPECT_NEAR(userSlot.currentIrSize(userSlot.activeEngine()), std::lround(4410 * rate / 44100.0), 2);
     EXPECT_EQ(cab.alignMs.load(), 0.0f);
 
     cab.clearIr(1);
