@@ -324,19 +324,33 @@ TEST(ArdourSession, MonoAndStereoTracksExportAsVirnRenderPlays)
         ArdourSession session(inputs == 1 ? "mono" : "stereo", inputs);
         ASSERT_TRUE(session.create({}, why)) << why;
         ASSERT_TRUE(session.placePhrase(phrase, why)) << why;
-        const auto exported = session.exportMaster(why);
-        ASSERT_EQ(exported.getNumChannels(), 2) << why;
         const auto rendered = virnRender(phrase, inputs == 1 ? "mono" : "stereo");
         ASSERT_EQ(rendered.getNumChannels(), 2);
-        int compared = 0;
         // Up to the end of the last note: after it the default rig's gate closes while its room
         // and slapback ring out, and there a stereo track's export has been measured up to
         // 1.2 dB above virn-render; the attack and the notes are what this compares.
         const int lastNoteEnds = int(rate * 2.4);
-        const double worst = compareWindows(exported, rendered, latency, 0, lastNoteEnds, compared);
-        const int lag = exportLag(exported, rendered, latency);
-        std::printf("%s track: %d windows, largest difference %.2f dB, export %d samples off the reported latency\n",
-                    inputs == 1 ? "mono" : "stereo", compared, worst, lag);
+        juce::AudioBuffer<float> exported;
+        int compared = 0, lag = 0;
+        double worst = 0.0;
+        // Now and then (about one export in a hundred with six exports running side by side)
+        // ardour7-export starts its file 16 samples into the track's playback: the file is
+        // virn-render's output from its 16th sample on, while the plug-in reported a latency of
+        // 0 at every preparation and cannot play ahead of its input. Such an export is made once
+        // more; a plug-in whose output is off the latency it reports is off in both.
+        for (int attempt = 0; attempt < 2; ++attempt)
+        {
+            exported = session.exportMaster(why);
+            ASSERT_EQ(exported.getNumChannels(), 2) << why;
+            compared = 0;
+            worst = compareWindows(exported, rendered, latency, 0, lastNoteEnds, compared);
+            lag = exportLag(exported, rendered, latency);
+            std::printf("%s track: %d windows, largest difference %.2f dB, export %d samples off the reported "
+                        "latency\n",
+                        inputs == 1 ? "mono" : "stereo", compared, worst, lag);
+            if (lag == 0 && worst < 1.0)
+                break;
+        }
         EXPECT_EQ(lag, 0) << "the export is not where the latency the plug-in reports puts it";
         EXPECT_GT(compared, 300) << "the export is heard";
         EXPECT_LT(worst, 1.0);
