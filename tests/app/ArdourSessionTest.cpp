@@ -333,11 +333,12 @@ TEST(ArdourSession, MonoAndStereoTracksExportAsVirnRenderPlays)
         juce::AudioBuffer<float> exported;
         int compared = 0, lag = 0;
         double worst = 0.0;
-        // Now and then (about one export in a hundred with six exports running side by side)
-        // ardour7-export starts its file 16 samples into the track's playback: the file is
-        // virn-render's output from its 16th sample on, while the plug-in reported a latency of
-        // 0 at every preparation and cannot play ahead of its input. Such an export is made once
-        // more; a plug-in whose output is off the latency it reports is off in both.
+        // Now and then (one export in one to a few hundred, with six running side by side)
+        // ardour7-export starts its file 16 samples into the track's playback, with the plug-in
+        // on the track (whose file is then virn-render's output from its 16th sample on, while it
+        // reported a latency of 0 at every preparation) and without it (whose file then starts at
+        // the phrase's 16th sample). Such an export is made once more; a plug-in whose output is
+        // off the latency it reports is off in both.
         for (int attempt = 0; attempt < 2; ++attempt)
         {
             exported = session.exportMaster(why);
