@@ -100,6 +100,9 @@ juce::String VirnEditor::statusStripRightText() const
         description = dualView == ui::DualView::chainB
                           ? "B: " + chainB->describeAmp()
                           : "A: " + processorRef.describeAmp() + "  " + middleDot + "  B: " + chainB->describeAmp();
+    // A processor that was never prepared (a standalone without an audio device) has no rate; the
+    // strip then says so instead of estimating a round trip over a rate of 1 Hz.
+    const bool rateKnown = processorRef.getSampleRate() > 0.0;
     const double rate = juce::jmax(1.0, processorRef.getSampleRate());
     int block = deviceBufferSize;
     if (block <= 0)
@@ -115,8 +118,9 @@ juce::String VirnEditor::statusStripRightText() const
     const juce::String sep = "  " + middleDot + "  ";
     return description + "   " + middleDot + "   "
            + juce::String(processorRef.editorModel().chain().transport().tempoBpm.load(), 1) + " BPM" + sep
-           + juce::String(rate / 1000.0, 1) + " kHz" + sep + "BUF " + juce::String(block) + sep
-           + juce::String(roundTrip, 1) + " ms";
+           + (rateKnown ? juce::String(rate / 1000.0, 1) : juce::String("--")) + " kHz" + sep + "BUF "
+           + juce::String(block) + sep
+           + (rateKnown || deviceBufferSize > 0 ? juce::String(roundTrip, 1) : juce::String("--")) + " ms";
 }
 
 void VirnEditor::Root::paint(juce::Graphics& g)

@@ -82,8 +82,16 @@ TEST(EditorRender, StatusStripDescribesEachViewOfTheDualRig)
     setPlain(processor, "ampModel", 3.0f);
     editor.selectDualView(0);
     EXPECT_TRUE(editor.statusStripRightText().startsWith("CAPTURE " + dot + " empty")) << editor.statusStripRightText();
-    // In the plug-in the round trip is estimated from twice the block plus the latency.
-    EXPECT_TRUE(editor.statusStripRightText().contains("BUF 512")) << editor.statusStripRightText();
+    // Never prepared, there is no rate to show or to estimate a round trip over; once prepared, in
+    // the plug-in the round trip is estimated from twice the block plus the latency.
+    EXPECT_TRUE(editor.statusStripRightText().endsWith("-- kHz  " + dot + "  BUF 512  " + dot + "  -- ms"))
+        << editor.statusStripRightText();
+    processor.setPlayConfigDetails(2, 2, 48000.0, 256);
+    processor.prepareToPlay(48000.0, 256);
+    const auto roundTrip = (2.0 * 256 + processor.getLatencySamples()) * 1000.0 / 48000.0;
+    EXPECT_TRUE(editor.statusStripRightText().endsWith("48.0 kHz  " + dot + "  BUF 256  " + dot + "  "
+                                                       + juce::String(roundTrip, 1) + " ms"))
+        << editor.statusStripRightText();
 }
 
 // The strip's texts are repainted when what they say changes, not only with a whole repaint:
