@@ -6,6 +6,7 @@
 // The lines are named from the harmonic arithmetic alone and read from the rig's real output.
 #include "ProcessorTestSupport.h"
 #include "processor/OfflineRenderer.h"
+#include "tests/support/TestWalk.h"
 
 #include <gtest/gtest.h>
 
@@ -49,9 +50,10 @@ double levelDb(const juce::AudioBuffer<float>& y, double hz, double rate, int fr
 
 TEST(HighGainFolds, TheCaptureOversamplingTakesOutTheDirectRunsFolds)
 {
-    for (const double rate : { 48000.0, 44100.0 })
+    for (const double rate : test::walk({ 48000.0, 44100.0 }, test::atCaptureRate))
         for (const char* rig :
-             { "METAL - BRUTAL V30", "HIGH GAIN - OPEN AIR", "ZOZEROZOVO LEAD", "MODERN LEAD", "IIC+ LEAD" })
+             test::walk({ "METAL - BRUTAL V30", "HIGH GAIN - OPEN AIR", "ZOZEROZOVO LEAD", "MODERN LEAD", "IIC+ LEAD" },
+                        [](const char*) { return 0; }))
         {
             const int length = int(1.5 * rate);
             const double peak = std::pow(10.0, -12.0 / 20.0);
