@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #if !JUCE_WINDOWS
@@ -113,8 +114,13 @@ juce::String checkWavFormat(Walker& w, juce::int64 body)
 // stepping over as many bytes as a character's lead byte announces (up to three more) without
 // looking at them. A lead byte too near the end steps past the copy's terminator and the parser
 // reads on beyond it. Text that is not UTF-8 elsewhere only parses as other characters, so
-// it is left to the parser (field recorders' older iXML is not always UTF-8).
-bool characterStepsStayInside(const std::string& text)
+// it is left to the parser (field recorders' older iXML is not always UTF-8); but what the
+// parser steps over it never sees: a '<' behind a stray lead byte opens no tag for it, and the
+// markup after it is read otherwise than a byte-wise reading would ("\xCF<<?p?>" is a processing
+// instruction to the parser, on which it loops for ever). So the text is checked as the parser
+// steps through it: the bytes a lead byte steps over are replaced by a continuation byte, which
+// is no markup. Nothing when a step runs past the end.
+std::optional<std::string> asTheParserStepsThrough(std::string text)
 {
     for (size_t at = 0; at < text.size() && text[at] != '\0';)
     {
@@ -123,11 +129,13 @@ bool characterStepsStayInside(const std::string& text)
         if ((lead & 0x80) != 0)
             for (unsigned bit = 0x40; (lead & bit) != 0 && bit > 0x8; bit >>= 1)
                 ++extra;
+        if (at + 1 + extra > text.size())
+            return std::nullopt;
+        for (size_t k = 1; k <= extra; ++k)
+            text[at + k] = '\xBF';
         at += 1 + extra;
-        if (at > text.size())
-            return false;
     }
-    return true;
+    return text;
 }
 
 // XML the framework parses while it opens a WAV (iXML and axml chunks): no document type (its
@@ -137,11 +145,13 @@ juce::String checkXmlChunk(Walker& w, juce::int64 body, juce::int64 length)
 {
     if (length > kMaxXmlChunkBytes)
         return "an XML chunk is larger than " + juce::String(kMaxXmlChunkBytes / 1024) + " KB";
-    std::string text(static_cast<size_t>(length), '\0');
-    if (length > 0 && !w.read(body, text.data(), static_cast<int>(length)))
+    std::string bytes(static_cast<size_t>(length), '\0');
+    if (length > 0 && !w.read(body, bytes.data(), static_cast<int>(length)))
         return "unreadable XML chunk";
-    if (!characterStepsStayInside(text))
+    const auto stepped = asTheParserStepsThrough(std::move(bytes));
+    if (!stepped)
         return "an XML chunk ends inside a character";
+    const std::string& text = *stepped;
     const auto starts = [&text](size_t at, const char* what) { return text.compare(at, std::strlen(what), what) == 0; };
     const auto skipTo = [&text](size_t from, const char* end) {
         const auto found = text.find(end, from);

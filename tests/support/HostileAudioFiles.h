@@ -273,6 +273,9 @@ inline std::vector<HostileAudioFile> hostileAudioFiles()
           rf64File(riffChunk("LIST", "adtl" + riffChunk("labl", Bytes(8, 'a'), 0x7FFFFFF0))) },
         { "ixml_entity.wav", wavFile(riffChunk("iXML", selfNamingEntity)) },
         { "ixml_instruction.wav", wavFile(riffChunk("iXML", "<BWFXML><?p?>y<NOTE/></BWFXML>")) },
+        // A stray lead byte before "<<": the parser steps over the first '<' and meets the
+        // instruction, which a byte-wise reading takes for part of a tag.
+        { "ixml_instruction_behind_lead_byte.wav", wavFile(riffChunk("iXML", "<BWFXML>\xCF<<?p?>y<")) },
         { "axml_entity.wav", wavFile(riffChunk("axml", selfNamingEntity)) },
         { "axml_deep.wav", wavFile(riffChunk("axml", deep)) },
         { "ixml_after_data.wav", wavFile({}, riffChunk("iXML", selfNamingEntity)) },
