@@ -1,5 +1,6 @@
 #include "processor/OfflineRenderer.h"
 
+#include "dsp/analysis/AudioFileRead.h"
 #include "dsp/sources/TestPhrase.h"
 #include "processor/VirnProcessor.h"
 #include "rig/FactoryRigLookup.h"
@@ -15,8 +16,8 @@ namespace virn
 
 namespace
 {
-// Longest input read into memory: one hour of stereo at 192 kHz.
-constexpr juce::int64 maxInputFrames = juce::int64(192000) * 3600;
+// Longest input read into memory: one hour.
+constexpr double maxInputSeconds = 3600.0;
 // Silence played before the input: longer than the start-up fade (50 ms) with its hold.
 constexpr double prerollSeconds = 0.25;
 
@@ -234,21 +235,19 @@ juce::String OfflineRenderer::renderFile(const juce::File& in, const juce::File&
     if (!in.existsAsFile())
         return "Input file not found: " + in.getFullPathName();
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(in));
-    if (reader == nullptr)
-        return "That audio file couldn't be read: " + in.getFullPathName();
-    if (reader->numChannels < 1 || reader->numChannels > 2)
-        return "The input must have one or two channels.";
-    if (reader->lengthInSamples < 0 || reader->lengthInSamples > maxInputFrames)
+    // Through the program's own reader, as every audio file from outside: its structure is
+    // checked before the framework's readers see it, and its samples are read within bounds.
+    AudioFileLimits limits;
+    limits.maxSeconds = maxInputSeconds;
+    limits.channels = 2;
+    const auto content = readAudioFile(in, limits);
+    if (content.fault == AudioFileFault::tooLong)
         return "The input file is too long.";
-
-    juce::AudioBuffer<float> input(int(reader->numChannels), int(reader->lengthInSamples));
-    if (!reader->read(&input, 0, int(reader->lengthInSamples), 0, true, true))
-        return "That audio file couldn't be read: " + in.getFullPathName();
-
-    return renderToFile(input, reader->sampleRate, out, settings, bitsPerSample);
+    if (content.fault != AudioFileFault::none)
+        return "That audio file couldn't be read: " + in.getFullPathName() + " (" + content.problem + ")";
+    if (content.fileChannels > 2)
+        return "The input must have one or two channels.";
+    return renderToFile(content.audio, content.sampleRate, out, settings, bitsPerSample);
 }
 
 juce::String OfflineRenderer::renderToFile(const juce::AudioBuffer<float>& input, double inputRate,

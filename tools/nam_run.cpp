@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "dsp/analysis/AudioFileRead.h"
 #include "model/loader.h"
 
 namespace
@@ -64,18 +65,19 @@ int main(int argc, char** argv)
         return fail(e.what());
     }
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(input_file));
-    if (reader == nullptr)
-        return fail("cannot read audio file " + input_file.getFullPathName().toStdString());
-    const double rate = reader->sampleRate;
-    const auto frames = static_cast<int>(reader->lengthInSamples);
-    const int file_channels = static_cast<int>(reader->numChannels);
-    if (rate <= 0 || file_channels < 1 || reader->lengthInSamples > (1 << 30))
-        return fail("unsupported input file");
-    juce::AudioBuffer<float> input(file_channels, frames);
-    reader->read(&input, 0, frames, 0, true, true);
+    // The program's own reader, which checks the file's structure before the framework's
+    // readers see it and reads its samples within bounds.
+    virn::AudioFileLimits limits;
+    limits.maxSeconds = 3600.0;
+    limits.channels = 2;
+    auto content = virn::readAudioFile(input_file, limits);
+    if (content.fault != virn::AudioFileFault::none)
+        return fail("cannot read audio file " + input_file.getFullPathName().toStdString() + ": "
+                    + content.problem.toStdString());
+    const double rate = content.sampleRate;
+    auto& input = content.audio;
+    const int frames = input.getNumSamples();
+    const int file_channels = input.getNumChannels();
 
     const int in_channels = model->get_in_channels();
     const int out_channels = model->get_out_channels();

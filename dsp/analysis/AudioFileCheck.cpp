@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <string>
+#include <vector>
 
 #if !JUCE_WINDOWS
 #include <sys/stat.h>
@@ -25,10 +25,6 @@ constexpr int kMaxChunks = 65536;
 // step through (64 channels of 64-bit samples, well below the bytes they copy a step).
 constexpr juce::int64 kMaxChannels = 64;
 constexpr juce::int64 kMaxFrameBytes = 512;
-
-// Field recorders write a few kilobytes of iXML, broadcast tools a few tens of axml.
-constexpr juce::int64 kMaxXmlChunkBytes = 1 << 20;
-constexpr int kMaxXmlDepth = 64;
 
 class Walker
 {
@@ -110,100 +106,7 @@ juce::String checkWavFormat(Walker& w, juce::int64 body)
     return checkFrame(channels, frameBytes);
 }
 
-// The framework copies an XML chunk's bytes as they are and walks them a character at a time,
-// stepping over as many bytes as a character's lead byte announces (up to three more) without
-// looking at them. A lead byte too near the end steps past the copy's terminator and the parser
-// reads on beyond it. Text that is not UTF-8 elsewhere only parses as other characters, so
-// it is left to the parser (field recorders' older iXML is not always UTF-8); but what the
-// parser steps over it never sees: a '<' behind a stray lead byte opens no tag for it, and the
-// markup after it is read otherwise than a byte-wise reading would ("\xCF<<?p?>" is a processing
-// instruction to the parser, on which it loops for ever). So the text is checked as the parser
-// steps through it: the bytes a lead byte steps over are replaced by a continuation byte, which
-// is no markup. Nothing when a step runs past the end.
-std::optional<std::string> asTheParserStepsThrough(std::string text)
-{
-    for (size_t at = 0; at < text.size() && text[at] != '\0';)
-    {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        size_t extra = 0;
-        if ((lead & 0x80) != 0)
-            for (unsigned bit = 0x40; (lead & bit) != 0 && bit > 0x8; bit >>= 1)
-                ++extra;
-        if (at + 1 + extra > text.size())
-            return std::nullopt;
-        for (size_t k = 1; k <= extra; ++k)
-            text[at + k] = '\xBF';
-        at += 1 + extra;
-    }
-    return text;
-}
-
-// XML the framework parses while it opens a WAV (iXML and axml chunks): no document type (its
-// entities expand without bound), no processing instruction but the leading declaration, a
-// nesting depth the parser's recursion survives, and no character cut off by the chunk's end.
-juce::String checkXmlChunk(Walker& w, juce::int64 body, juce::int64 length)
-{
-    if (length > kMaxXmlChunkBytes)
-        return "an XML chunk is larger than " + juce::String(kMaxXmlChunkBytes / 1024) + " KB";
-    std::string bytes(static_cast<size_t>(length), '\0');
-    if (length > 0 && !w.read(body, bytes.data(), static_cast<int>(length)))
-        return "unreadable XML chunk";
-    const auto stepped = asTheParserStepsThrough(std::move(bytes));
-    if (!stepped)
-        return "an XML chunk ends inside a character";
-    const std::string& text = *stepped;
-    const auto starts = [&text](size_t at, const char* what) { return text.compare(at, std::strlen(what), what) == 0; };
-    const auto skipTo = [&text](size_t from, const char* end) {
-        const auto found = text.find(end, from);
-        return found == std::string::npos ? text.size() : found + std::strlen(end);
-    };
-    size_t first = text.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
-    int depth = 0;
-    for (size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at))
-    {
-        if (starts(at, "<!--"))
-            at = skipTo(at + 4, "-->");
-        else if (starts(at, "<![CDATA["))
-            at = skipTo(at + 9, "]]>");
-        else if (starts(at, "<?"))
-        {
-            if (at != first || !starts(at, "<?xml"))
-                return "an XML chunk holds a processing instruction";
-            at = skipTo(at + 2, "?>");
-        }
-        else if (starts(at, "<!"))
-            return "an XML chunk holds a document type";
-        else if (starts(at, "</"))
-        {
-            depth = std::max(0, depth - 1);
-            at = skipTo(at, ">");
-        }
-        else
-        {
-            // An element's tag, to its closing bracket outside quoted attribute values.
-            char quote = 0;
-            size_t end = at + 1;
-            for (; end < text.size(); ++end)
-            {
-                const char c = text[end];
-                if (quote != 0)
-                    quote = c == quote ? 0 : quote;
-                else if (c == '"' || c == '\'')
-                    quote = c;
-                else if (c == '>')
-                    break;
-            }
-            if (end >= text.size())
-                break;
-            if (text[end - 1] != '/' && ++depth > kMaxXmlDepth)
-                return "an XML chunk nests deeper than " + juce::String(kMaxXmlDepth) + " levels";
-            at = end + 1;
-        }
-    }
-    return {};
-}
-
-juce::String checkWav(Walker& w, bool rf64)
+juce::String checkWav(Walker& w, bool rf64, std::vector<juce::int64>* xmlChunks)
 {
     const juce::int64 size = w.fileSize();
     // An RF64 file keeps its data length in the ds64 chunk, which the framework reads only as
@@ -247,11 +150,8 @@ juce::String checkWav(Walker& w, bool rf64)
             if (auto problem = checkWavFormat(w, body); problem.isNotEmpty())
                 return problem;
         }
-        else if (is(header, "iXML") || is(header, "axml"))
-        {
-            if (auto problem = checkXmlChunk(w, body, length); problem.isNotEmpty())
-                return problem;
-        }
+        else if ((is(header, "iXML") || is(header, "axml")) && xmlChunks != nullptr)
+            xmlChunks->push_back(at);
         else if (is(header, "LIST"))
         {
             if (length < 4)
@@ -394,10 +294,12 @@ bool isRegularFile(const juce::File& file)
 
 juce::String checkAudioFileLayout(const juce::File& file) { return checkAudioFileLayout(file, nullptr); }
 
-juce::String checkAudioFileLayout(const juce::File& file, AudioContainer* found)
+juce::String checkAudioFileLayout(const juce::File& file, AudioContainer* found, std::vector<juce::int64>* xmlChunks)
 {
     if (found != nullptr)
         *found = AudioContainer::none;
+    if (xmlChunks != nullptr)
+        xmlChunks->clear();
     // A named pipe or a device blocks its reader for ever; only a plain file is opened.
     if (!isRegularFile(file))
         return "not a regular file";
@@ -413,7 +315,7 @@ juce::String checkAudioFileLayout(const juce::File& file, AudioContainer* found)
         return problem;
     };
     if ((is(head, "RIFF") || is(head, "RF64")) && is(head + 8, "WAVE"))
-        return result(AudioContainer::wav, checkWav(w, is(head, "RF64")));
+        return result(AudioContainer::wav, checkWav(w, is(head, "RF64"), xmlChunks));
     if (is(head, "FORM") && (is(head + 8, "AIFF") || is(head + 8, "AIFC")))
         return result(AudioContainer::aiff, checkAiff(w));
     if (is(head, "OggS"))

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 namespace virn
 {
 
@@ -21,14 +23,16 @@ bool isRegularFile(const juce::File& file);
 // Walks the chunk or block structure of a WAV (RIFF or RF64), AIFF (or AIFC) or FLAC file with
 // every length bounded by the file, and the head of an Ogg Vorbis or MP3 stream, before the
 // framework's readers see it: they trust metadata lengths (a huge `bext`, `smpl`, `cue ` or
-// `INST` length is allocated as claimed, in RF64 after the data too), loop for ever on a list
-// whose entries run past the end of the file or on a frame wider than they copy a step, and
-// parse a WAV's XML chunks with entities and unbounded nesting, and past the end of one cut off
-// inside a character. Returns an empty string for a regular file whose structure holds,
-// otherwise the reason; `found`, when given, is set to the container that was checked. Reads
-// headers only; off the audio thread.
+// `INST` length is allocated as claimed, in RF64 after the data too) and loop for ever on a list
+// whose entries run past the end of the file or on a frame wider than they copy a step.
+// Returns an empty string for a regular file whose structure holds, otherwise the reason;
+// `found`, when given, is set to the container that was checked. `xmlChunks`, when given, gets
+// where each of a WAV's XML chunks (iXML, axml) starts: the framework's reader parses them
+// while it opens the file, with a parser that is not safe on hostile text, so they are hidden
+// from it (openAudioFile). Reads headers only; off the audio thread.
 juce::String checkAudioFileLayout(const juce::File& file);
-juce::String checkAudioFileLayout(const juce::File& file, AudioContainer* found);
+juce::String checkAudioFileLayout(const juce::File& file, AudioContainer* found,
+                                  std::vector<juce::int64>* xmlChunks = nullptr);
 
 // Sample rates an impulse response may have: a rate far outside what audio uses makes the
 // convolution's resampling (or a length limit given in seconds) run away.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <vector>
 
 namespace virn
 {
@@ -39,6 +40,43 @@ std::unique_ptr<juce::AudioFormat> formatFor(AudioContainer container)
 
 bool uncompressed(AudioContainer c) { return c == AudioContainer::wav || c == AudioContainer::aiff; }
 
+// The file as the framework's WAV reader is handed it: every XML chunk (iXML, axml) named
+// "JUNK", which it steps over. It would parse them while it opens the file, and its XML parser
+// loops for ever on some hostile text (an instruction amid an element's text, reached past a
+// stray quote or behind a lead byte that swallows the '<' before it), recurses once per level
+// and expands entities; the program reads no metadata, so none of it reaches the parser.
+class XmlChunksHidden final : public juce::InputStream
+{
+public:
+    XmlChunksHidden(std::unique_ptr<juce::InputStream> file, std::vector<juce::int64> chunkStarts)
+        : source(std::move(file)), starts(std::move(chunkStarts))
+    {
+        std::sort(starts.begin(), starts.end());
+    }
+
+    juce::int64 getTotalLength() override { return source->getTotalLength(); }
+    bool isExhausted() override { return source->isExhausted(); }
+    juce::int64 getPosition() override { return source->getPosition(); }
+    bool setPosition(juce::int64 position) override { return source->setPosition(position); }
+
+    int read(void* destination, int bytes) override
+    {
+        const juce::int64 from = source->getPosition();
+        const int got = source->read(destination, bytes);
+        auto* out = static_cast<char*>(destination);
+        for (auto it = std::lower_bound(starts.begin(), starts.end(), from - 3); it != starts.end() && *it < from + got;
+             ++it)
+            for (juce::int64 k = 0; k < 4; ++k)
+                if (*it + k >= from && *it + k < from + got)
+                    out[*it + k - from] = "JUNK"[k];
+        return got;
+    }
+
+private:
+    std::unique_ptr<juce::InputStream> source;
+    std::vector<juce::int64> starts;
+};
+
 OpenedAudioFile fault(OpenedAudioFile opened, AudioFileFault why, juce::String problem)
 {
     opened.reader.reset();
@@ -67,12 +105,16 @@ OpenedAudioFile openAudioFile(const juce::File& file)
     OpenedAudioFile opened;
     try
     {
-        if (auto layout = checkAudioFileLayout(file, &opened.container); layout.isNotEmpty())
+        std::vector<juce::int64> xmlChunks;
+        if (auto layout = checkAudioFileLayout(file, &opened.container, &xmlChunks); layout.isNotEmpty())
             return fault(std::move(opened), AudioFileFault::layout, layout);
         auto format = formatFor(opened.container);
-        auto stream = std::make_unique<juce::FileInputStream>(file);
-        if (format == nullptr || !stream->openedOk())
+        auto fileStream = std::make_unique<juce::FileInputStream>(file);
+        if (format == nullptr || !fileStream->openedOk())
             return fault(std::move(opened), AudioFileFault::unsupported, "no reader for this format");
+        std::unique_ptr<juce::InputStream> stream = std::move(fileStream);
+        if (!xmlChunks.empty())
+            stream = std::make_unique<XmlChunksHidden>(std::move(stream), std::move(xmlChunks));
         opened.stream = stream.get();
         opened.reader.reset(format->createReaderFor(stream.release(), true));
         auto* reader = opened.reader.get();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/OfflineRenderer.h"
+#include "tests/support/HostileAudioFiles.h"
 #include "tests/support/WavFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -124,6 +125,44 @@ TEST(OfflineRenderer, ParsesParameterAssignments)
             EXPECT_FLOAT_EQ(value, c.value);
         }
     }
+}
+
+// virn-render reads its input as every loader of outside audio does: a file whose metadata would
+// hang the framework's reader plays its samples, one whose structure does not hold is refused
+// with a message and nothing is written.
+TEST(OfflineRenderer, ReadsItsInputThroughTheCheckedReader)
+{
+    const auto dir = juce::File::createTempFile("virn-render-input");
+    ASSERT_TRUE(dir.createDirectory());
+    const auto write = [&dir](const test::HostileAudioFile& c) {
+        const auto f = dir.getChildFile(c.name);
+        f.replaceWithData(c.bytes.data(), c.bytes.size());
+        return f;
+    };
+    const auto pick = [](const std::vector<test::HostileAudioFile>& files, const char* name) {
+        for (const auto& f : files)
+            if (juce::String(f.name) == name)
+                return f;
+        ADD_FAILURE() << name;
+        return files.front();
+    };
+    const auto xml = test::hostileXmlChunkFiles();
+    for (const char* name : { "ixml_instruction_behind_lead_byte.wav", "ixml_instruction_past_a_quote.wav" })
+    {
+        const auto out = dir.getChildFile(juce::String(name) + ".out.wav");
+        EXPECT_EQ(OfflineRenderer::renderFile(write(pick(xml, name)), out, {}), "") << name;
+        EXPECT_TRUE(out.existsAsFile()) << name;
+    }
+    const auto refused = test::hostileAudioFiles();
+    for (const char* name : { "rf64_bext_after_data.wav", "channels_3000.wav" })
+    {
+        const auto out = dir.getChildFile(juce::String(name) + ".out.wav");
+        EXPECT_TRUE(OfflineRenderer::renderFile(write(pick(refused, name)), out, {})
+                        .startsWith("That audio file couldn't be read"))
+            << name;
+        EXPECT_FALSE(out.exists()) << name;
+    }
+    dir.deleteRecursively();
 }
 
 // The command-line tool, run as a user runs it: twice on the same file, byte-identical output;

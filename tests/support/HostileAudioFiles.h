@@ -257,11 +257,6 @@ struct HostileAudioFile
 inline std::vector<HostileAudioFile> hostileAudioFiles()
 {
     const Bytes huge(40, '\0');
-    const Bytes selfNamingEntity =
-        "<?xml version=\"1.0\"?><!DOCTYPE BWFXML [<!ENTITY e \"&e;\">]><BWFXML><NOTE>&e;</NOTE></BWFXML>";
-    Bytes deep;
-    for (int i = 0; i < 20000; ++i)
-        deep += "<a>";
     // Two frames of samples, so that the reader has a frame to step over.
     const auto channels = [](uint32_t n) { return wavFile({}, {}, fmtChunk(n), Bytes(size_t(n) * 4, '\x10')); };
     return {
@@ -271,18 +266,6 @@ inline std::vector<HostileAudioFile> hostileAudioFiles()
         { "rf64_inst_after_data.wav", rf64File(riffChunk("inst", huge, 0xFFFFFF00u)) },
         { "rf64_adtl_after_data.wav",
           rf64File(riffChunk("LIST", "adtl" + riffChunk("labl", Bytes(8, 'a'), 0x7FFFFFF0))) },
-        { "ixml_entity.wav", wavFile(riffChunk("iXML", selfNamingEntity)) },
-        { "ixml_instruction.wav", wavFile(riffChunk("iXML", "<BWFXML><?p?>y<NOTE/></BWFXML>")) },
-        // A stray lead byte before "<<": the parser steps over the first '<' and meets the
-        // instruction, which a byte-wise reading takes for part of a tag.
-        { "ixml_instruction_behind_lead_byte.wav", wavFile(riffChunk("iXML", "<BWFXML>\xCF<<?p?>y<")) },
-        { "axml_entity.wav", wavFile(riffChunk("axml", selfNamingEntity)) },
-        { "axml_deep.wav", wavFile(riffChunk("axml", deep)) },
-        { "ixml_after_data.wav", wavFile({}, riffChunk("iXML", selfNamingEntity)) },
-        // Unfinished text ending in a lead byte that announces more bytes than are left (a euro
-        // sign cut short): the framework's parser steps over them, past the end of its copy.
-        { "ixml_cut_character.wav", wavFile(riffChunk("iXML", "<BWFXML><NOTE>50 \xE2\x82")) },
-        { "axml_cut_character.wav", wavFile({}, riffChunk("axml", "<ebucore:ebuCoreMain>\xC3")) },
         { "channels_3000.wav", channels(3000) },
         { "channels_65535.wav", channels(65535) },
         { "channels_minus_one.aiff", aiffFile(0xFFFF) },
@@ -294,6 +277,34 @@ inline std::vector<HostileAudioFile> hostileAudioFiles()
           floatWav({ 0.5f, 0.2f, std::numeric_limits<float>::infinity(), 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f }) },
         { "huge.wav", floatWav({ 0.5f, 3e38f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f }) },
         { "claims_20s_at_384k.flac", flacClaiming(20ull * 384000, 384000) },
+    };
+}
+
+// WAVs whose XML chunks (iXML, axml) the framework's reader would parse as it opens them, with a
+// parser that expands entities without bound, recurses once per level, reads past the end of a
+// chunk cut off inside a character and loops for ever on an instruction amid an element's text
+// (also one it reaches past a stray quote, or behind a lead byte that swallows the '<' before
+// it). The program reads no metadata: each of them plays its samples.
+inline std::vector<HostileAudioFile> hostileXmlChunkFiles()
+{
+    const Bytes selfNamingEntity =
+        "<?xml version=\"1.0\"?><!DOCTYPE BWFXML [<!ENTITY e \"&e;\">]><BWFXML><NOTE>&e;</NOTE></BWFXML>";
+    Bytes deep;
+    for (int i = 0; i < 20000; ++i)
+        deep += "<a>";
+    return {
+        { "ixml_entity.wav", wavFile(riffChunk("iXML", selfNamingEntity)) },
+        { "ixml_instruction.wav", wavFile(riffChunk("iXML", "<BWFXML><?p?>y<NOTE/></BWFXML>")) },
+        { "ixml_instruction_behind_lead_byte.wav", wavFile(riffChunk("iXML", "<BWFXML>\xCF<<?p?>y<")) },
+        { "ixml_instruction_past_a_quote.wav", wavFile(riffChunk("iXML", "<BWFXML><NOTE \"><?p?>y<\"/></BWFXML>")) },
+        { "axml_entity.wav", wavFile(riffChunk("axml", selfNamingEntity)) },
+        { "axml_deep.wav", wavFile(riffChunk("axml", deep)) },
+        { "ixml_after_data.wav", wavFile({}, riffChunk("iXML", selfNamingEntity)) },
+        { "rf64_ixml_after_data.wav", rf64File(riffChunk("iXML", "<BWFXML><?p?>y<")) },
+        // Unfinished text ending in a lead byte that announces more bytes than are left (a euro
+        // sign cut short).
+        { "ixml_cut_character.wav", wavFile(riffChunk("iXML", "<BWFXML><NOTE>50 \xE2\x82")) },
+        { "axml_cut_character.wav", wavFile({}, riffChunk("axml", "<ebucore:ebuCoreMain>\xC3")) },
     };
 }
 

@@ -1,4 +1,5 @@
 #include "dsp/analysis/AudioFileCheck.h"
+#include "dsp/analysis/AudioFileRead.h"
 #include "dsp/reverb/ReverbIrLoader.h"
 #include "engines/cab/CabIrFile.h"
 #include "stages/practice/PracticeTrackLoader.h"
@@ -87,6 +88,27 @@ TEST(AudioFileLoaders, RefuseHostileFilesWithAMessage)
             EXPECT_TRUE(checkAudioFileLayout(file).isNotEmpty());
             EXPECT_TRUE(o.reverbCheck.isNotEmpty());
         }
+    }
+}
+
+// A WAV's metadata never reaches the framework's XML parser, which hangs, recurses or reads past
+// the end on each of these chunks: every loader plays the file's samples.
+TEST(AudioFileLoaders, HostileXmlChunksAreSteppedOver)
+{
+    TempFolder folder;
+    for (const auto& c : test::hostileXmlChunkFiles())
+    {
+        SCOPED_TRACE(c.name);
+        const auto file = folder.write(c.name, c.bytes);
+        EXPECT_EQ(checkAudioFileLayout(file), juce::String());
+        const auto o = loadEverywhere(file);
+        EXPECT_EQ(o.cab, juce::String());
+        EXPECT_EQ(o.reverbCheck, juce::String());
+        EXPECT_EQ(o.reverb, juce::String());
+        EXPECT_EQ(o.track, juce::String());
+        const auto content = readAudioFile(file, {});
+        ASSERT_EQ(content.audio.getNumSamples(), 64);
+        EXPECT_NEAR(content.audio.getSample(0, 0), 20000.0f / 32768.0f, 1e-6f);
     }
 }
 
