@@ -65,6 +65,17 @@ Outcome loadEverywhere(const juce::File& file)
     return o;
 }
 
+// The structure check passes the file and every loader takes it without a word.
+void expectLoadsEverywhere(const juce::File& file)
+{
+    EXPECT_EQ(checkAudioFileLayout(file), juce::String());
+    const auto o = loadEverywhere(file);
+    EXPECT_EQ(o.cab, juce::String());
+    EXPECT_EQ(o.reverbCheck, juce::String());
+    EXPECT_EQ(o.reverb, juce::String());
+    EXPECT_EQ(o.track, juce::String());
+}
+
 } // namespace
 
 // Each hostile file is refused by the structure check, by the cab and reverb IR loaders and by
@@ -100,12 +111,7 @@ TEST(AudioFileLoaders, HostileXmlChunksAreSteppedOver)
     {
         SCOPED_TRACE(c.name);
         const auto file = folder.write(c.name, c.bytes);
-        EXPECT_EQ(checkAudioFileLayout(file), juce::String());
-        const auto o = loadEverywhere(file);
-        EXPECT_EQ(o.cab, juce::String());
-        EXPECT_EQ(o.reverbCheck, juce::String());
-        EXPECT_EQ(o.reverb, juce::String());
-        EXPECT_EQ(o.track, juce::String());
+        expectLoadsEverywhere(file);
         const auto content = readAudioFile(file, {});
         ASSERT_EQ(content.audio.getNumSamples(), 64);
         EXPECT_NEAR(content.audio.getSample(0, 0), 20000.0f / 32768.0f, 1e-6f);
@@ -226,12 +232,7 @@ TEST(AudioFileLoaders, WellFormedFilesStillLoad)
     {
         SCOPED_TRACE(c.name);
         const auto file = folder.write(c.name, c.bytes);
-        EXPECT_EQ(checkAudioFileLayout(file), juce::String());
-        const auto o = loadEverywhere(file);
-        EXPECT_EQ(o.cab, juce::String());
-        EXPECT_EQ(o.reverbCheck, juce::String());
-        EXPECT_EQ(o.reverb, juce::String());
-        EXPECT_EQ(o.track, juce::String());
+        expectLoadsEverywhere(file);
     }
 
     // Songs: each plays its own length at its pitch.
