@@ -106,7 +106,7 @@ TEST(HighGainFolds, TheCaptureOversamplingTakesOutTheDirectRunsFolds)
             std::printf("%-22s %5.1f kHz: direct-run folds at most %6.1f dBc (%5.0f Hz), left by four phases "
                         "%6.1f dBc (%5.0f Hz), of which eight would leave %6.1f dBc\n",
                         rig, rate / 1000.0, worstDirect, worstDirectHz, worstLeft, worstLeftHz, worstAtEight);
-            // Run directly, these rigs put the 9th harmonic's fold 16 dB under the tone.
+            // Run directly, these rigs put the 9th harmonic's fold only 15 to 21 dB under the tone.
             EXPECT_LT(worstDirect, -45.0) << rig << " at " << rate << " Hz, " << worstDirectHz << " Hz";
         }
 }
