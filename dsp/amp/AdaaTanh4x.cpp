@@ -1,5 +1,7 @@
 #include "dsp/amp/AdaaTanh4x.h"
 
+#include "dsp/amp/LogCosh.h"
+
 #include <cmath>
 
 namespace virn::dsp
@@ -13,12 +15,6 @@ constexpr double sections[5][5] = {
     { 1.0, -1.2975037696904714, 1.0000000000000004, -1.5775970976401728, 0.9061862077861125 },
     { 1.0, -1.3748928313885729, 1.0, -1.5923578053765228, 0.9706858963144929 },
 };
-
-double logCosh(double z) noexcept
-{
-    const double a = std::abs(z);
-    return a + std::log1p(std::exp(-2.0 * a)) - 0.6931471805599453;
-}
 
 double cascade(Biquad (&s)[5], double x) noexcept
 {

@@ -1,5 +1,7 @@
 #include "stages/pedals/Compressor.h"
 
+#include "dsp/amp/LogCosh.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,11 +10,7 @@ namespace virn::dsp
 namespace
 {
 // ln cosh(4v) / 16 without overflow: the antiderivative of tanh(4v) / 4.
-double saturatorAntiderivative(double v) noexcept
-{
-    const double a = std::abs(4.0 * v);
-    return (std::log1p(std::exp(-2.0 * a)) + a - std::log(2.0)) / 16.0;
-}
+double saturatorAntiderivative(double v) noexcept { return logCosh(4.0 * v) / 16.0; }
 } // namespace
 
 float Compressor::coefficient(double seconds) const noexcept

@@ -1,5 +1,7 @@
 #include "stages/pedals/Overdrive.h"
 
+#include "dsp/amp/LogCosh.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -33,11 +35,7 @@ constexpr float compA[11] = { 0.0f, 0.92f, 2.8f, 5.35f, 8.37f, 11.61f, 14.74f, 1
 constexpr float compB[11] = { 0.0f, 0.0f, 0.0f, 0.0f, 0.3f, 0.7f, 1.4f, 2.3f, 3.3f, 4.2f, 5.0f };
 
 // ln cosh(s + E) - s tanh(E) without overflow: the antiderivative of tanh(s + E) - tanh(E).
-double antiderivative(double s, double bias) noexcept
-{
-    const double a = std::abs(s + bias);
-    return std::log1p(std::exp(-2.0 * a)) + a - std::log(2.0) - s * std::tanh(bias);
-}
+double antiderivative(double s, double bias) noexcept { return dsp::logCosh(s + bias) - s * std::tanh(bias); }
 } // namespace
 
 void Overdrive::prepare(double sampleRate) noexcept

@@ -1,5 +1,7 @@
 #include "stages/pedals/PlasmaFuzz.h"
 
+#include "dsp/amp/LogCosh.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,15 +14,6 @@ constexpr double butterworth8[4] = { 1.01959116, 1.20268978, 1.79995244, 5.12583
 constexpr double plus14dB = 5.011872336272722;
 constexpr double plus18dB = 7.943282347242816;
 
-double lncosh(double v) noexcept
-{
-    const double a = std::abs(v);
-    // From 20 on, log1p(exp(-2a)) is below half a unit in the last place of a: the sum is a itself.
-    if (a >= 20.0)
-        return a - std::log(2.0);
-    return a + std::log1p(std::exp(-2.0 * a)) - std::log(2.0);
-}
-
 // tanh(x + b) - tanh(b), zero at rest for any bias, anti-aliased to first order.
 double clip(double x, double b, PlasmaFuzz::ClipMemory& m) noexcept
 {
@@ -28,18 +21,18 @@ double clip(double x, double b, PlasmaFuzz::ClipMemory& m) noexcept
     if (!m.known || b != m.bias)
     {
         m.bias = b;
-        m.tanhBias = std::tanh(b);
-        m.prevAntiderivative = lncosh(p + b) - p * m.tanhBias;
+        m.tanhBias = dsp::logCoshSlope(b);
+        m.prevAntiderivative = dsp::logCosh(p + b) - p * m.tanhBias;
         m.known = true;
     }
     const double tb = m.tanhBias;
-    const double fx = lncosh(x + b) - x * tb;
+    const double fx = dsp::logCosh(x + b) - x * tb;
     const double fp = m.prevAntiderivative;
     m.prev = x;
     m.prevAntiderivative = fx;
     if (std::abs(x - p) > 1e-5)
         return (fx - fp) / (x - p);
-    return std::tanh((x + p) / 2.0 + b) - tb;
+    return dsp::logCoshSlope((x + p) / 2.0 + b) - tb; // the same tanh as the bias, so rest gives 0
 }
 
 // The starve dead zone x - a tanh(x / a), anti-aliased to first order.
@@ -49,8 +42,11 @@ double gap(double x, double a, double& prev) noexcept
     prev = x;
     if (a < 1e-7)
         return x;
+    // The reciprocal waits on nothing this sample plays, the division would wait on x.
+    const double inverse = 1.0 / a;
     if (std::abs(x - p) > 1e-7)
-        return ((x * x / 2.0 - a * a * lncosh(x / a)) - (p * p / 2.0 - a * a * lncosh(p / a))) / (x - p);
+        return ((x * x / 2.0 - a * a * dsp::logCosh(x * inverse)) - (p * p / 2.0 - a * a * dsp::logCosh(p * inverse)))
+               / (x - p);
     const double m = (x + p) / 2.0;
     return m - a * std::tanh(m / a);
 }
@@ -202,8 +198,8 @@ void PlasmaFuzz::processLegacy(Engine& e, float* x, int n, const Knobs& k) noexc
             const double h = u - e.low90.low(u);
             const double v = e.low6000.low(0.6 * h + 0.4 * e.low2500.low(h));
             const double z = gap(v, a, e.gapPrev);
-            const double sag = 1.0 / (1.0 + 2.2 * d * e.sagEnv);
-            const double y1 = sag * clip(1.5848931924611136 * z / sag, b1, e.clips[0]);
+            const double load = 1.0 + 2.2 * d * e.sagEnv, sag = 1.0 / load;
+            const double y1 = sag * clip(1.5848931924611136 * z * load, b1, e.clips[0]);
             const double y2 = clip(l2 * e.low5000.low(e.high120.high(y1)), b2, e.clips[1]);
             const double y3 = clip(l3 * e.low4500.low(e.high180.high(y2)), b3, e.clips[2]);
             follow(e.sagEnv, std::abs(y3), sagAttack, sagRelease);
@@ -267,9 +263,11 @@ void PlasmaFuzz::processCurrent(Engine& e, float* x, int n, const Knobs& k) noex
             const double m = std::min(e.trebleEnv, 1.0) * 0.22 + 0.15;
             const double v = e.low6000.low((1.0 - m) * h + m * e.low2500.low(h));
             const double z = gap(v, 0.0015 * d * e.env2 + (1.5 * e.env1 + 1.0) * a0, e.gapPrev);
-            const double sag = 1.0 / (1.0 + sigma * e.sagEnv);
+            // The stages' inputs are scaled up by the load rather than divided by the sag, which
+            // keeps the division off the path from input to output.
+            const double load = 1.0 + sigma * e.sagEnv, sag = 1.0 / load;
             const double i1 = plus14dB * z;
-            const double y1 = sag * clip(i1 / sag, b1 - e.env1 * (0.4 * d + 0.25), e.clips[0]);
+            const double y1 = sag * clip(i1 * load, b1 - e.env1 * (0.4 * d + 0.25), e.clips[0]);
             approach(e.env1, std::max(b1 + i1 - 0.3, 0.0), decay);
             follow(e.trebleEnv, std::abs(i1), trebleAttack, trebleRelease);
 
@@ -282,12 +280,12 @@ void PlasmaFuzz::processCurrent(Engine& e, float* x, int n, const Knobs& k) noex
                 fb *= 0.3 * e.envK / e.envF;
 
             const double i2 = plus18dB * (kk + fb);
-            const double y2 = sag * clip(i2 / sag, b2 - e.env2 * (0.4 * d + 0.3) + 1.2 * e.dc3.y, e.clips[1]);
+            const double y2 = sag * clip(i2 * load, b2 - e.env2 * (0.4 * d + 0.3) + 1.2 * e.dc3.y, e.clips[1]);
             measureSlope(e.slope2, i2, y2, e.i2prev, e.y2prev);
             approach(e.env2, std::max(i2 + b2 - 0.5, 0.0), decay);
 
             const double i3 = drive3 * e.low4500.low(e.high180.high(y2));
-            const double y3 = sag * clip(i3 / sag, b3 - e.env3 * (0.3 * d + 0.2), e.clips[2]);
+            const double y3 = sag * clip(i3 * load, b3 - e.env3 * (0.3 * d + 0.2), e.clips[2]);
             measureSlope(e.slope3, i3, y3, e.i3prev, e.y3prev);
             approach(e.env3, std::max(i3 + b3 - 0.6, 0.0), decay);
 
