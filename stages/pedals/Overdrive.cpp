@@ -35,7 +35,7 @@ constexpr float compA[11] = { 0.0f, 0.92f, 2.8f, 5.35f, 8.37f, 11.61f, 14.74f, 1
 constexpr float compB[11] = { 0.0f, 0.0f, 0.0f, 0.0f, 0.3f, 0.7f, 1.4f, 2.3f, 3.3f, 4.2f, 5.0f };
 
 // ln cosh(s + E) - s tanh(E) without overflow: the antiderivative of tanh(s + E) - tanh(E).
-double antiderivative(double s, double bias) noexcept { return dsp::logCosh(s + bias) - s * std::tanh(bias); }
+double antiderivative(double s, double bias, double tanhBias) noexcept { return dsp::logCosh(s + bias) - s * tanhBias; }
 } // namespace
 
 void Overdrive::prepare(double sampleRate) noexcept
@@ -93,11 +93,29 @@ void Overdrive::designHumpAndTone() noexcept
     }
 }
 
-double Overdrive::clip(double s, double bias) noexcept
+void Overdrive::followKnobCurves() noexcept
 {
-    const double g = antiderivative(s, bias);
+    if (drive != curves.drive)
+    {
+        curves.drive = drive;
+        const float z = std::pow(drive, 1.6f);
+        curves.pre = std::pow(10.0f, (36.0f * z + 6.0f) / 20.0f);
+        curves.bias = 0.12 + std::max(drive - 0.7f, 0.0f) * 0.33 / 0.3;
+        curves.tanhBias = std::tanh(curves.bias);
+    }
+    if (level != curves.level)
+    {
+        curves.level = level;
+        curves.out = std::pow(10.0f, (30.0f * level - 24.0f) / 20.0f);
+    }
+}
+
+double Overdrive::clip(double s) noexcept
+{
+    const double bias = curves.bias, tanhBias = curves.tanhBias;
+    const double g = antiderivative(s, bias, tanhBias);
     const double v = std::abs(s - prevIn) > 1e-6 ? (g - prevAntiderivative) / (s - prevIn)
-                                                 : std::tanh((prevIn + s) / 2.0 + bias) - std::tanh(bias);
+                                                 : std::tanh((prevIn + s) / 2.0 + bias) - tanhBias;
     prevIn = s;
     prevAntiderivative = g;
     return v;
@@ -148,16 +166,13 @@ void Overdrive::process(float* x, int n, float driveKnob, float toneArg, float l
         }
         --designCounter;
 
-        const float z = std::pow(drive, 1.6f);
-        const double bias = 0.12 + std::max(drive - 0.7f, 0.0f) * 0.33 / 0.3;
-        const float pre = std::pow(10.0f, (36.0f * z + 6.0f) / 20.0f);
-        const float out = std::pow(10.0f, (30.0f * level - 24.0f) / 20.0f);
+        followKnobCurves();
 
         const float y = hump.processFloat(tight.processFloat(x[i]));
-        const double u = 2.0 * pre * y;
-        const float w = static_cast<float>(cascade(downState, clip(cascade(upState, u), bias)));
-        cascade(downState, clip(cascade(upState, 0.0), bias));
-        x[i] = out * dcBlock.processFloat(tone.processFloat(w)) * compGain;
+        const double u = 2.0 * curves.pre * y;
+        const float w = static_cast<float>(cascade(downState, clip(cascade(upState, u))));
+        cascade(downState, clip(cascade(upState, 0.0)));
+        x[i] = curves.out * dcBlock.processFloat(tone.processFloat(w)) * compGain;
     }
 }
 

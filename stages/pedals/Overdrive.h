@@ -40,10 +40,21 @@ struct Overdrive
     int compCounter = 16;
     double upState[5][2] {}, downState[5][2] {};
 
+    // The curves of the drive and level knobs, worked out again only when the smoothed knob has
+    // moved: between turns they stand still, and their powers and tanh were most of a sample.
+    struct Curves
+    {
+        float drive = -1.0f, level = -1.0f;
+        float pre = 0.0f, out = 0.0f;
+        double bias = 0.0, tanhBias = 0.0;
+    };
+    Curves curves;
+
 private:
     void designTight(float hz) noexcept;
     void designHumpAndTone() noexcept;
-    double clip(double s, double bias) noexcept;
+    void followKnobCurves() noexcept;
+    double clip(double s) noexcept;
 };
 
 } // namespace virn
