@@ -1,5 +1,6 @@
 #include "stages/mod/Vibe.h"
 
+#include "dsp/amp/FastTanh.h"
 #include "dsp/filters/ShelfDesign.h"
 
 #include <algorithm>
@@ -178,7 +179,8 @@ void Vibe::process(float* samples, int n, const Settings& s) noexcept
         const float normTarget = std::max(inEnvelope / 0.35f, 1.0f);
         norm += (normTarget - norm) * (normTarget > norm ? k3 : kNormFall);
         const float z = 1.6f * in / norm;
-        float y = z > 0.0f ? std::tanh(z) : std::tanh(0.85f * z) / 0.85f;
+        // Seven or eight tanh a sample: the library's took two fifths of the effect's time.
+        float y = z > 0.0f ? fastTanh(z) : fastTanh(0.85f * z) / 0.85f;
         y = y + 0.18f * (y * y - 0.3f * y * y * y);
         dcIn += (y - dcIn) * k8;
         const float d = y - dcIn;
@@ -188,10 +190,10 @@ void Vibe::process(float* samples, int n, const Settings& s) noexcept
         {
             const float out = c0[k] * st + stageState[k];
             stageState[k] = c1[k] * st - c2[k] * out;
-            st = (std::tanh(0.6f * (out + 0.12f)) - 0.0718758479f) / 0.6f;
+            st = (fastTanh(0.6f * (out + 0.12f)) - 0.0718758479f) / 0.6f;
         }
         const float W = st;
-        feedback = std::tanh(W);
+        feedback = fastTanh(W);
 
         mode += (modeTarget - mode) * k15;
         const float m = mode;
@@ -256,7 +258,7 @@ void Vibe::process(float* samples, int n, const Settings& s) noexcept
             gain = gainTarget;
         gain += (gainTarget - gain) * k15;
 
-        sig = (std::tanh(0.35f * (1.25f * (sig - dcOut) + 0.1f)) - 0.0349857137f) / 0.35f * volume * gain / 1.6f * norm;
+        sig = (fastTanh(0.35f * (1.25f * (sig - dcOut) + 0.1f)) - 0.0349857137f) / 0.35f * volume * gain / 1.6f * norm;
 
         const float as = std::abs(sig);
         outEnvelope += (as - outEnvelope) * (as > outEnvelope ? kHalf : k12);
@@ -264,7 +266,7 @@ void Vibe::process(float* samples, int n, const Settings& s) noexcept
         limiterGain += (gt - limiterGain) * (gt < limiterGain ? k3 : kNormFall);
         sig *= limiterGain;
         if (std::abs(sig) > 0.7f)
-            sig = std::copysign(0.7f + 0.28f * std::tanh((std::abs(sig) - 0.7f) / 0.28f), sig);
+            sig = std::copysign(0.7f + 0.28f * fastTanh((std::abs(sig) - 0.7f) / 0.28f), sig);
 
         const float outSample = 0.776247084f * sig;
         if (!std::isfinite(outSample))
