@@ -1,5 +1,7 @@
 #include "dsp/reverb/ReverbTank.h"
 
+#include "dsp/modulation/TurnSine.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,9 +10,9 @@ namespace virn::dsp
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586476925;
-
-float modulationSine(double phase) noexcept { return static_cast<float>(std::sin(twoPi * phase)); }
+// The tank's every diffuser, line and nested all-pass reads its own sine each sample: the
+// library's took half of the style's time. Phases stay in [0, 1) (they start there and wrap).
+float modulationSine(double phase) noexcept { return static_cast<float>(sineOfTurns(phase)); }
 
 void advance(double& phase, double increment) noexcept
 {
