@@ -170,6 +170,38 @@ const std::array<float, SingularityFuzz::taps>& SingularityFuzz::resamplingFilte
     return filter;
 }
 
+namespace
+{
+// The filter's four polyphase branches, each in a row of its own: the interpolator's sums then
+// run over contiguous taps.
+using Branches = std::array<std::array<float, SingularityFuzz::branchTaps>, 4>;
+
+const Branches& resamplingBranches()
+{
+    static const Branches branches = [] {
+        const auto& h = SingularityFuzz::resamplingFilter();
+        Branches b {};
+        for (size_t p = 0; p < 4; ++p)
+            for (size_t m = 0; m < SingularityFuzz::branchTaps; ++m)
+                b[p][m] = h[p + 4 * m];
+        return b;
+    }();
+    return branches;
+}
+
+// A sum of products in eight running sums added in one fixed order at the end: the compiler
+// keeps them in vector lanes, where a single sum would wait on each addition in turn.
+template <int N> float dot(const float* a, const float* b) noexcept
+{
+    static_assert(N % 8 == 0);
+    float sums[8] {};
+    for (int i = 0; i < N; i += 8)
+        for (int j = 0; j < 8; ++j)
+            sums[j] += a[i + j] * b[i + j];
+    return ((sums[0] + sums[4]) + (sums[1] + sums[5])) + ((sums[2] + sums[6]) + (sums[3] + sums[7]));
+}
+} // namespace
+
 void SingularityFuzz::OnePole::set(float hz, float r4) noexcept
 {
     const float f = std::min(hz, 0.45f * r4);
@@ -183,24 +215,28 @@ float SingularityFuzz::curve(int type, float asym, float x) noexcept
     return x >= 0.0f ? c(x) : c(asym * x) / asym;
 }
 
-float SingularityFuzz::antiderivative(int type, float asym, float x) noexcept
+double SingularityFuzz::antiderivative(int type, float asym, double x) noexcept
 {
-    const auto a = [type](float v) {
-        const float m = std::fabs(v);
-        return type == 1 ? std::sqrt(1.0f + v * v) - 1.0f : m - std::log1p(m);
+    const auto a = [type](double v) {
+        const double m = std::abs(v);
+        return type == 1 ? std::sqrt(1.0 + v * v) - 1.0 : m - std::log1p(m);
     };
-    return x >= 0.0f ? a(x) : a(asym * x) / (asym * asym);
+    const double s = asym;
+    return x >= 0.0 ? a(x) : a(s * x) / (s * s);
 }
 
 float SingularityFuzz::Stage::run(float u) noexcept
 {
     const float in = u * drive + bias - sag * env;
+    // The antiderivative and its difference quotient in double: the stages drive their curves
+    // to inputs near a hundred, where a float antiderivative's last place, over a step of 1e-4,
+    // would put an error of a tenth into a curve that never leaves (-1, 1).
+    const double a = antiderivative(type, asym, in);
     float y;
-    const float a = antiderivative(type, asym, in);
-    if (std::fabs(in - prevIn) > 1e-4f)
-        y = (a - prevAntiderivative) / (in - prevIn);
+    if (std::fabs(static_cast<double>(in) - prevIn) > 1e-4)
+        y = static_cast<float>((a - prevAntiderivative) / (static_cast<double>(in) - prevIn));
     else
-        y = curve(type, asym, 0.5f * (prevIn + in));
+        y = curve(type, asym, static_cast<float>(0.5 * (prevIn + static_cast<double>(in))));
     prevIn = in;
     prevAntiderivative = a;
     y -= biasOffset;
@@ -221,7 +257,7 @@ float SingularityFuzz::StateVariable::band(float x) noexcept
 
 void SingularityFuzz::prepare(double sampleRate) noexcept
 {
-    resamplingFilter();
+    resamplingBranches();
     rate = sampleRate;
     rate4 = static_cast<float>(4.0 * sampleRate);
     lastCircuit = -1;
@@ -342,6 +378,7 @@ void SingularityFuzz::process(float* x, int n, const Knobs& k) noexcept
     const bool gateOn = k.gate > 0.001f;
     const float threshold = std::pow(10.0f, (40.0f * k.gate - 78.0f) / 20.0f);
     const auto& h = resamplingFilter();
+    const auto& branches = resamplingBranches();
 
     for (int i = 0; i < n; ++i)
     {
@@ -362,17 +399,13 @@ void SingularityFuzz::process(float* x, int n, const Knobs& k) noexcept
         const float* history = inputRing.data() + inputPos;
         for (int p = 0; p < 4; ++p)
         {
-            float u = 0.0f;
-            for (int m = 0; m < branchTaps; ++m)
-                u += h[static_cast<size_t>(p + 4 * m)] * history[m];
+            const float u = dot<branchTaps>(branches[static_cast<size_t>(p)].data(), history);
             const float z = oversampled(4.0f * u);
             outputPos = (outputPos + taps - 1) % taps;
             outputRing[static_cast<size_t>(outputPos)] = outputRing[static_cast<size_t>(outputPos + taps)] = z;
         }
         const float* recent = outputRing.data() + outputPos;
-        float y = 0.0f;
-        for (int l = 0; l < taps; ++l)
-            y += h[static_cast<size_t>(l)] * recent[l];
+        const float y = dot<taps>(h.data(), recent);
 
         level += (target - level) * 0.002f;
         x[i] = y * level;

@@ -53,14 +53,14 @@ struct SingularityFuzz
         int type = 1;
         float drive = 1.0f, bias = 0.0f, asym = 1.0f, sag = 0.0f, attack = 0.0f, release = 0.0f;
         float env = 0.0f, biasOffset = 0.0f;
-        float prevIn = 0.0f, prevAntiderivative = 0.0f;
+        double prevIn = 0.0, prevAntiderivative = 0.0;
         OnePole highPass, lowPass;
         float run(float u) noexcept;
     };
 
     // The stage curve for an asymmetry a, and its antiderivative.
     static float curve(int type, float asym, float x) noexcept;
-    static float antiderivative(int type, float asym, float x) noexcept;
+    static double antiderivative(int type, float asym, double x) noexcept;
 
     double rate = 48000.0;
     float rate4 = 192000.0f;

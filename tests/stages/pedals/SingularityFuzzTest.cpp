@@ -152,3 +152,45 @@ TEST(SingularityFuzz, LevelKnobSpan)
     const auto high = play({ 1, 0.7f, 0.5f, 1.0f, 0.38f, 0.0f, 0.0f }, x);
     EXPECT_NEAR(rmsDb(high, 24000) - rmsDb(low, 24000), 42.0, 0.1);
 }
+
+namespace
+{
+// A stage's curve c(x) = x / sqrt(1 + x^2) (type 1) or x / (1 + |x|) (type 0), with c(a x) / a
+// below zero, written apart from the pedal.
+double stageCurve(int type, double asym, double x)
+{
+    const auto c = [type](double v) { return type == 1 ? v / std::sqrt(1.0 + v * v) : v / (1.0 + std::abs(v)); };
+    return x >= 0.0 ? c(x) : c(asym * x) / asym;
+}
+} // namespace
+
+// Driven hard, a stage's input sits far up its curve and moves little from one oversampled
+// sample to the next. Its anti-aliased output is then the curve's mean over the step, which
+// lies between the curve's values at the step's ends; an antiderivative held in float (near 80
+// there, its last place 8e-6) over a step of 2e-4 put errors of several hundredths into it.
+TEST(SingularityFuzz, HardDrivenStageStaysOnItsCurve)
+{
+    for (const int type : { 0, 1 })
+        for (const float asym : { 1.0f, 0.6f })
+            for (const double side : { 1.0, -1.0 })
+            {
+                SingularityFuzz::Stage stage;
+                stage.type = type;
+                stage.asym = asym;
+                stage.lowPass.g = 1.0f; // both coupling filters pass the clipper's output as it is
+                const double start = 80.0 * side;
+                stage.prevIn = start;
+                stage.prevAntiderivative = SingularityFuzz::antiderivative(type, asym, start);
+                double worst = 0.0, previous = start;
+                for (int i = 1; i <= 400; ++i)
+                {
+                    const float in = static_cast<float>(start + side * 2.0e-4 * i);
+                    const double y = stage.run(in);
+                    const double lo = std::min(stageCurve(type, asym, previous), stageCurve(type, asym, in));
+                    const double hi = std::max(stageCurve(type, asym, previous), stageCurve(type, asym, in));
+                    worst = std::max(worst, std::max(lo - y, y - hi));
+                    previous = in;
+                }
+                EXPECT_LT(worst, 1.0e-6) << "type " << type << ", asymmetry " << asym << ", side " << side;
+            }
+}
