@@ -23,15 +23,22 @@ struct LogCoshTable
 
 extern const LogCoshTable logCoshTable;
 
+// The piece of the table an |v| = a below 20 falls in, and a's coordinate u in it.
+inline const double* logCoshPiece(double a, double& u) noexcept
+{
+    const int i = static_cast<int>(a * LogCoshTable::perUnit);
+    u = a * (2 * LogCoshTable::perUnit) - static_cast<double>(2 * i + 1);
+    return logCoshTable.c[i];
+}
+
 inline double logCosh(double v) noexcept
 {
     constexpr double ln2 = 0.6931471805599453;
     const double a = std::abs(v);
     if (!(a < 20.0))
         return a - ln2;
-    const int i = static_cast<int>(a * LogCoshTable::perUnit);
-    const double u = a * (2 * LogCoshTable::perUnit) - static_cast<double>(2 * i + 1);
-    const double* c = logCoshTable.c[i];
+    double u;
+    const double* c = logCoshPiece(a, u);
     // Estrin's scheme: the pairs, then the quads, then the whole, so the chain is four steps deep.
     const double u2 = u * u, u4 = u2 * u2, u8 = u4 * u4;
     const double p01 = c[0] + c[1] * u, p23 = c[2] + c[3] * u, p45 = c[4] + c[5] * u;
@@ -48,9 +55,8 @@ inline double logCoshSlope(double v) noexcept
     const double a = std::abs(v);
     if (!(a < 20.0))
         return std::isnan(v) ? v : std::copysign(1.0, v);
-    const int i = static_cast<int>(a * LogCoshTable::perUnit);
-    const double u = a * (2 * LogCoshTable::perUnit) - static_cast<double>(2 * i + 1);
-    const double* c = logCoshTable.c[i];
+    double u;
+    const double* c = logCoshPiece(a, u);
     const double u2 = u * u, u4 = u2 * u2, u8 = u4 * u4;
     const double d01 = c[1] + 2.0 * c[2] * u, d23 = 3.0 * c[3] + 4.0 * c[4] * u, d45 = 5.0 * c[5] + 6.0 * c[6] * u;
     const double d67 = 7.0 * c[7] + 8.0 * c[8] * u, d89 = 9.0 * c[9] + 10.0 * c[10] * u, d10 = 11.0 * c[11];
