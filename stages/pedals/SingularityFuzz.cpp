@@ -1,6 +1,7 @@
 #include "stages/pedals/SingularityFuzz.h"
 
 #include "dsp/convolution/ComplexFft.h"
+#include "model/linear_kernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -173,7 +174,7 @@ const std::array<float, SingularityFuzz::taps>& SingularityFuzz::resamplingFilte
 namespace
 {
 // The filter's four polyphase branches, each in a row of its own: the interpolator's sums then
-// run over contiguous taps.
+// run over contiguous taps, in the vector dot product the linear capture model uses.
 using Branches = std::array<std::array<float, SingularityFuzz::branchTaps>, 4>;
 
 const Branches& resamplingBranches()
@@ -187,18 +188,6 @@ const Branches& resamplingBranches()
         return b;
     }();
     return branches;
-}
-
-// A sum of products in eight running sums added in one fixed order at the end: the compiler
-// keeps them in vector lanes, where a single sum would wait on each addition in turn.
-template <int N> float dot(const float* a, const float* b) noexcept
-{
-    static_assert(N % 8 == 0);
-    float sums[8] {};
-    for (int i = 0; i < N; i += 8)
-        for (int j = 0; j < 8; ++j)
-            sums[j] += a[i + j] * b[i + j];
-    return ((sums[0] + sums[4]) + (sums[1] + sums[5])) + ((sums[2] + sums[6]) + (sums[3] + sums[7]));
 }
 } // namespace
 
@@ -399,13 +388,13 @@ void SingularityFuzz::process(float* x, int n, const Knobs& k) noexcept
         const float* history = inputRing.data() + inputPos;
         for (int p = 0; p < 4; ++p)
         {
-            const float u = dot<branchTaps>(branches[static_cast<size_t>(p)].data(), history);
+            const float u = nam::kernels::dot(branches[static_cast<size_t>(p)].data(), history, branchTaps);
             const float z = oversampled(4.0f * u);
             outputPos = (outputPos + taps - 1) % taps;
             outputRing[static_cast<size_t>(outputPos)] = outputRing[static_cast<size_t>(outputPos + taps)] = z;
         }
         const float* recent = outputRing.data() + outputPos;
-        const float y = dot<taps>(h.data(), recent);
+        const float y = nam::kernels::dot(h.data(), recent, taps);
 
         level += (target - level) * 0.002f;
         x[i] = y * level;
