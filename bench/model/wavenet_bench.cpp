@@ -197,15 +197,16 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 BENCHMARK(BM_FmaPeak);
-// Every XL shape at the host block of 128, the two shipped ones at other blocks as well.
+// Every XL shape at the host block of 128, the three shipped ones at other blocks as well.
 void xl_cases(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({ "c", "layers", "block" });
-    for (int c0 : { 16, 24, 32 })
+    for (int c0 : { 8, 16, 24, 32 })
         for (int d : { 10, 22 })
             b->Args({ c0, d, 128 });
     for (int block : { 32, 64, 512 })
     {
+        b->Args({ 8, 10, block });
         b->Args({ 16, 10, block });
         b->Args({ 24, 10, block });
     }

@@ -23,7 +23,8 @@ constexpr int kMaxDilation = 1 << 15;
 // The channel counts of the two arrays and the layers of each that the kernels are built for.
 bool is_xl_size(int c0, int c1, int d)
 {
-    const bool channels = (c0 == 16 && c1 == 8) || (c0 == 24 && c1 == 12) || (c0 == 32 && c1 == 16);
+    const bool channels =
+        (c0 == 8 && c1 == 4) || (c0 == 16 && c1 == 8) || (c0 == 24 && c1 == 12) || (c0 == 32 && c1 == 16);
     return channels && (d == 10 || d == 22);
 }
 
@@ -232,7 +233,11 @@ std::unique_ptr<DSP> XlFastConfig::create(std::vector<float> weights, double exp
 {
     std::unique_ptr<DSP> model;
     const auto is = [this](int c0, int c1, int d) { return channels0 == c0 && channels1 == c1 && num_layers == d; };
-    if (is(16, 8, 10))
+    if (is(8, 4, 10))
+        model = std::make_unique<XlFastModel<8, 4, 10>>(*this, weights, expected_sample_rate);
+    else if (is(8, 4, 22))
+        model = std::make_unique<XlFastModel<8, 4, 22>>(*this, weights, expected_sample_rate);
+    else if (is(16, 8, 10))
         model = std::make_unique<XlFastModel<16, 8, 10>>(*this, weights, expected_sample_rate);
     else if (is(16, 8, 22))
         model = std::make_unique<XlFastModel<16, 8, 22>>(*this, weights, expected_sample_rate);

@@ -1,6 +1,6 @@
 #pragma once
-// The XL fast path: WaveNets of two layer arrays with kernel size 3, Tanh, no gating, of 16/8, 24/12
-// or 32/16 channels with 10 or 22 layers an array, run on fixed-size kernels.
+// The XL fast path: WaveNets of two layer arrays with kernel size 3, Tanh, no gating, of 8/4, 16/8,
+// 24/12 or 32/16 channels with 10 or 22 layers an array, run on fixed-size kernels.
 
 #include <memory>
 

@@ -39,7 +39,11 @@ void process_layer_array_avx2(XlLayerArray& a, const float* input, const float* 
 {
     if (n <= 0)
         return;
-    if (a.channels == 16 && a.in_size == 1)
+    if (a.channels == 8 && a.in_size == 1)
+        pass<8, 1, 4, 4, 3, 8, 4, 2>(a, input, condition, head_acc, layer_out, head_out, stride, n);
+    else if (a.channels == 4 && a.in_size == 8)
+        pass<4, 8, 1, 4, 3, 4, 1, 4>(a, input, condition, head_acc, layer_out, head_out, stride, n);
+    else if (a.channels == 16 && a.in_size == 1)
         pass<16, 1, 8, 4, 3, 8, 8, 1>(a, input, condition, head_acc, layer_out, head_out, stride, n);
     else if (a.channels == 8 && a.in_size == 16)
         pass<8, 16, 1, 4, 3, 8, 1, 4>(a, input, condition, head_acc, layer_out, head_out, stride, n);

@@ -44,7 +44,11 @@ void process_layer_array_avx512(XlLayerArray& a, const float* input, const float
 {
     if (n <= 0)
         return;
-    if (a.channels == 16 && a.in_size == 1)
+    if (a.channels == 8 && a.in_size == 1)
+        pass<8, 1, 4, 4, 4, 8, 4, 2>(a, input, condition, head_acc, layer_out, head_out, stride, n);
+    else if (a.channels == 4 && a.in_size == 8)
+        pass<4, 8, 1, 4, 4, 4, 1, 4>(a, input, condition, head_acc, layer_out, head_out, stride, n);
+    else if (a.channels == 16 && a.in_size == 1)
         pass<16, 1, 8, 8, 2, 16, 8, 2>(a, input, condition, head_acc, layer_out, head_out, stride, n);
     else if (a.channels == 8 && a.in_size == 16)
         pass<8, 16, 1, 8, 2, 8, 1, 4>(a, input, condition, head_acc, layer_out, head_out, stride, n);

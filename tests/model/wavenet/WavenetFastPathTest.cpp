@@ -23,10 +23,12 @@ namespace
 {
 
 // Every shape the XL kernels are built for: channels of the two arrays and layers an array.
-const std::tuple<int, int, int> kXlSizes[] = { { 16, 8, 10 },  { 16, 8, 22 },  { 24, 12, 10 },
-                                               { 24, 12, 22 }, { 32, 16, 10 }, { 32, 16, 22 } };
+const std::tuple<int, int, int> kXlSizes[] = { { 8, 4, 10 },   { 8, 4, 22 },   { 16, 8, 10 },  { 16, 8, 22 },
+                                               { 24, 12, 10 }, { 24, 12, 22 }, { 32, 16, 10 }, { 32, 16, 22 } };
 // One of each channel pair (a pair's kernels do not depend on the layer count) and the longest dilations.
-const std::tuple<int, int, int> kXlKernels[] = { { 16, 8, 10 }, { 16, 8, 22 }, { 24, 12, 10 }, { 32, 16, 10 } };
+const std::tuple<int, int, int> kXlKernels[] = {
+    { 8, 4, 10 }, { 16, 8, 10 }, { 16, 8, 22 }, { 24, 12, 10 }, { 32, 16, 10 }
+};
 
 std::vector<int> powers(int count)
 {
@@ -157,7 +159,9 @@ TEST(XlFastPath, BuiltInShapesLoadWithTheirWeightCounts)
         long count;
         const char* cls;
     };
-    const Shape shapes[] = { { 16, 8, 10, false, true, 13802, "XlFastModelILi16ELi8ELi10E" },
+    const Shape shapes[] = { { 8, 4, 10, false, true, 3638, "XlFastModelILi8ELi4ELi10E" },
+                             { 8, 4, 22, false, true, 7910, "XlFastModelILi8ELi4ELi22E" },
+                             { 16, 8, 10, false, true, 13802, "XlFastModelILi16ELi8ELi10E" },
                              { 16, 8, 10, true, true, 13810, "XlFastModelILi16ELi8ELi10E" },
                              { 16, 8, 10, false, false, 13801, "XlFastModelILi16ELi8ELi10E" },
                              { 16, 8, 22, false, true, 30026, "XlFastModelILi16ELi8ELi22E" },
@@ -287,7 +291,8 @@ TEST(XlFastPath, ShapeTest)
         int c0, c1, d;
         bool passes;
     };
-    const Size sizes[] = { { 24, 12, 10, true },  { 32, 16, 22, true },  { 24, 8, 10, false },
+    const Size sizes[] = { { 8, 4, 10, true },    { 24, 12, 10, true },  { 32, 16, 22, true },
+                           { 8, 8, 10, false },   { 4, 2, 10, false },   { 24, 8, 10, false },
                            { 20, 10, 10, false }, { 48, 24, 10, false }, { 32, 16, 16, false } };
     for (const Size& z : sizes)
     {
