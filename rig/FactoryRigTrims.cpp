@@ -46,9 +46,9 @@ constexpr std::array<FactoryRigTrim, 87> trims { {
     { "BASSMAN LEAD", 4.67f },
     // -15.5 at -1.78, 1 pass: -15.50 LUFS, peak -7.8; riff -17.0
     { "BASSMAN BASS", 0.22f },
-    // -16.3 at -6.73, 2 passes: -15.50 LUFS, peak -6.0; riff -17.1
+    // -15.5 at -5.89, 1 pass: -15.50 LUFS, peak -6.0; riff -17.1
     { "BASS DI", -3.89f },
-    // -15.4 at 0.75, 2 passes: -15.50 LUFS, peak -7.0; riff -16.3
+    // -15.5 at 0.69, 1 pass: -15.50 LUFS, peak -7.0; riff -16.3
     { "BASS - CLEAN DI + GROWL", 2.69f },
     // -15.5 at -5.85, 1 pass: -15.50 LUFS, peak -5.4; riff -17.0
     { "BASS - PICK PUNCH", -3.85f },
@@ -172,7 +172,7 @@ constexpr std::array<FactoryRigTrim, 87> trims { {
     { "ION STORM", -3.56f },
     // -13.4 at 1.94, 1 pass: -13.41 LUFS, peak -7.3; riff -13.6
     { "IIC+ RHYTHM", 3.94f },
-    // -13.4 at 1.32, 2 passes: -13.37 LUFS, peak -7.3; riff -14.0
+    // -13.4 at 1.38, 1 pass: -13.37 LUFS, peak -7.3; riff -14.0
     { "IIC+ LEAD", 3.38f },
     // -13.4 at -12.55, 1 pass: -13.37 LUFS, peak -5.5; riff -14.2
     { "AQUA CLEAN", -10.55f },
@@ -180,9 +180,9 @@ constexpr std::array<FactoryRigTrim, 87> trims { {
     { "CHIME TOWN", 1.38f },
     // -13.4 at 2.71, 1 pass: -13.37 LUFS, peak -3.7; riff -14.1
     { "BROWNFACE SOUL", 4.71f },
-    // -13.4 at 5.72, 1 pass: -13.37 LUFS, peak -4.6; riff -14.5
+    // -13.4 at 5.72, 1 pass: -13.41 LUFS, peak -4.5; riff -14.5
     { "NASHVILLE SESSION LEAD", 7.72f },
-    // -13.4 at -0.21, 1 pass: -13.37 LUFS, peak -8.2; riff -14.3
+    // -13.4 at -0.21, 1 pass: -13.38 LUFS, peak -8.2; riff -14.3
     { "ARENA COUNTRY", 1.79f },
     // -13.4 at 2.05, 1 pass: -13.37 LUFS, peak -4.2; riff -13.4
     { "ROCKABILLY TAPE ECHO", 4.05f },
