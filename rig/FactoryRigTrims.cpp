@@ -180,7 +180,7 @@ constexpr std::array<FactoryRigTrim, 87> trims { {
     { "CHIME TOWN", 1.38f },
     // -13.4 at 2.71, 1 pass: -13.37 LUFS, peak -3.7; riff -14.1
     { "BROWNFACE SOUL", 4.71f },
-    // -13.4 at 5.72, 1 pass: -13.41 LUFS, peak -4.5; riff -14.5
+    // -13.4 at 5.72, 1 pass: -13.36 LUFS, peak -4.5; riff -14.5
     { "NASHVILLE SESSION LEAD", 7.72f },
     // -13.4 at -0.21, 1 pass: -13.38 LUFS, peak -8.2; riff -14.3
     { "ARENA COUNTRY", 1.79f },
