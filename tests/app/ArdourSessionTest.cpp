@@ -1,6 +1,6 @@
 // The VST3 plug-in in Ardour 7 itself, headless: the test builds a session with the Lua
-// interpreter on the dummy audio backend (a mono guitar track, a stereo track, a track whose
-// output level is automated), places a phrase it generated on the track, exports the session
+// interpreter on the dummy audio backend (a mono guitar track, a stereo track, a mono track at
+// 44.1 kHz, a track whose output level is automated), places a phrase it generated on the track, exports the session
 // with ardour7-export and compares the export with virn-render of the same phrase, 10 ms
 // window by window, from the first sample after the latency the plug-in reports.
 #include <gtest/gtest.h>
@@ -17,16 +17,16 @@ namespace
 {
 using namespace virn::test;
 
-constexpr double rate = 48000.0;
-constexpr int window = 480; // 10 ms
-// Superclock ticks of Ardour 7's timeline per sample at 48 kHz (282240000 ticks a second).
-constexpr juce::int64 ticksPerSample = 5880;
+constexpr double rate = 48000.0; // the sessions' rate where a test names no other
+constexpr int window = 480;      // 10 ms at 48 kHz
+// Ardour 7's timeline counts superclock ticks, 282240000 a second.
+constexpr juce::int64 ticksPerSecond = 282240000;
 
 juce::File testHome() { return juce::File::getSpecialLocation(juce::File::userHomeDirectory); }
 
 // A phrase that starts on its first sample: plucked notes with harmonics, 2.5 s. The second
 // channel of a stereo phrase plays the notes a fifth up.
-juce::AudioBuffer<float> makePhrase(int channels)
+juce::AudioBuffer<float> makePhrase(int channels, double rate = ::rate)
 {
     juce::AudioBuffer<float> x(channels, int(rate * 2.5));
     x.clear();
@@ -47,7 +47,8 @@ juce::AudioBuffer<float> makePhrase(int channels)
 class ArdourSession
 {
 public:
-    ArdourSession(const juce::String& sessionName, int trackInputs) : name(sessionName), inputs(trackInputs)
+    ArdourSession(const juce::String& sessionName, int trackInputs, double sessionRate = ::rate)
+        : name(sessionName), inputs(trackInputs), rate(sessionRate)
     {
         dir = testHome().getChildFile("sessions").getChildFile(name);
     }
@@ -64,8 +65,8 @@ public:
             "io.stdout:setvbuf('no')\n"
             "AudioEngine:set_backend('None (Dummy)', '', '')\n"
             "local s = create_session('"
-            + dir.getFullPathName() + "', '" + name
-            + "', 48000)\n"
+            + dir.getFullPathName() + "', '" + name + "', " + juce::String(int(rate))
+            + ")\n"
               "assert(s, 'no session')\n"
               "local t = s:new_audio_track("
             + juce::String(inputs)
@@ -96,7 +97,7 @@ public:
         auto session = juce::parseXML(file);
         if (session == nullptr)
             return (why = "the session file does not parse"), false;
-        const juce::int64 length = juce::int64(phrase.getNumSamples()) * ticksPerSample;
+        const juce::int64 length = juce::int64(phrase.getNumSamples()) * (ticksPerSecond / juce::int64(rate));
         const int channels = phrase.getNumChannels();
         auto* sources = session->getChildByName("Sources");
         auto* regions = session->getChildByName("Regions");
@@ -203,11 +204,12 @@ public:
 private:
     juce::String name;
     int inputs;
+    double rate;
     juce::File dir;
 };
 
 juce::AudioBuffer<float> virnRender(const juce::AudioBuffer<float>& phrase, const juce::String& label,
-                                    const juce::StringArray& options = {})
+                                    const juce::StringArray& options = {}, double rate = ::rate)
 {
     const auto in = testHome().getChildFile(label + "-in.wav");
     const auto out = testHome().getChildFile(label + "-render.wav");
@@ -237,7 +239,7 @@ double windowDb(const juce::AudioBuffer<float>& x, int channel, int start)
 // -50 dBFS are left out. Returns the largest difference in dB, and prints where the windows
 // beyond 1 dB lie, so that a failure says whether it is the start, a moment or the whole export.
 double compareWindows(const juce::AudioBuffer<float>& ardour, const juce::AudioBuffer<float>& reference, int latency,
-                      int from, int to, int& compared)
+                      int from, int to, int& compared, double rate = ::rate)
 {
     double worst = 0.0;
     compared = 0;
@@ -268,7 +270,8 @@ double compareWindows(const juce::AudioBuffer<float>& ardour, const juce::AudioB
 // Where the export lies against the reference heard `latency` samples later, within 64 samples
 // either way: the lag at which the two agree best over their first second (positive: the export
 // comes later; 0 when the host compensated the latency the plug-in reports).
-int exportLag(const juce::AudioBuffer<float>& ardour, const juce::AudioBuffer<float>& reference, int latency)
+int exportLag(const juce::AudioBuffer<float>& ardour, const juce::AudioBuffer<float>& reference, int latency,
+              double rate = ::rate)
 {
     const int span = int(rate), reach = 64;
     if (ardour.getNumSamples() < span + reach || reference.getNumSamples() < latency + span + reach)
@@ -293,7 +296,7 @@ bool ardourInstalled()
     return juce::File("/usr/bin/ardour7-lua").existsAsFile() && juce::File("/usr/bin/ardour7-export").existsAsFile();
 }
 
-int reportedLatency()
+int reportedLatency(double rate = ::rate)
 {
     virn::VirnProcessor direct(false);
     direct.setPlayConfigDetails(2, 2, rate, 1024);
@@ -309,22 +312,32 @@ int reportedLatency()
 #endif
 
 // A mono guitar track (one input, two outputs, as guitar is recorded) and a stereo track: the
-// export equals virn-render of the phrase from its first sample, within 1 dB in every window.
+// export equals virn-render of the phrase from its first sample, within 1 dB in every window. And a
+// mono track in a 44.1 kHz session, where the captures go through the rate converters and the
+// plug-in reports their delay: Ardour's compensation has to put the export where it plays.
 TEST(ArdourSession, MonoAndStereoTracksExportAsVirnRenderPlays)
 {
     VIRN_SKIP_UNDER_SANITIZER();
     ASSERT_TRUE(ardourInstalled()) << "Ardour 7 is missing: ./setup installs it";
     juce::String why;
     ASSERT_TRUE(ArdourSession::scanPlugin(why)) << why;
-    const int latency = reportedLatency();
-    for (const int inputs : { 1, 2 })
+    struct Track
     {
-        SCOPED_TRACE(inputs == 1 ? "mono track" : "stereo track");
-        const auto phrase = makePhrase(inputs);
-        ArdourSession session(inputs == 1 ? "mono" : "stereo", inputs);
+        const char* name;
+        int inputs;
+        double rate;
+    };
+    for (const Track& track :
+         { Track { "mono", 1, 48000.0 }, Track { "stereo", 2, 48000.0 }, Track { "mono-44k1", 1, 44100.0 } })
+    {
+        SCOPED_TRACE(track.name);
+        const double rate = track.rate;
+        const int latency = reportedLatency(rate);
+        const auto phrase = makePhrase(track.inputs, rate);
+        ArdourSession session(track.name, track.inputs, rate);
         ASSERT_TRUE(session.create({}, why)) << why;
         ASSERT_TRUE(session.placePhrase(phrase, why)) << why;
-        const auto rendered = virnRender(phrase, inputs == 1 ? "mono" : "stereo");
+        const auto rendered = virnRender(phrase, track.name, {}, rate);
         ASSERT_EQ(rendered.getNumChannels(), 2);
         // Up to the end of the last note: after it the default rig's gate closes while its room
         // and slapback ring out, and there a stereo track's export has been measured up to
@@ -344,11 +357,11 @@ TEST(ArdourSession, MonoAndStereoTracksExportAsVirnRenderPlays)
             exported = session.exportMaster(why);
             ASSERT_EQ(exported.getNumChannels(), 2) << why;
             compared = 0;
-            worst = compareWindows(exported, rendered, latency, 0, lastNoteEnds, compared);
-            lag = exportLag(exported, rendered, latency);
-            std::printf("%s track: %d windows, largest difference %.2f dB, export %d samples off the reported "
-                        "latency\n",
-                        inputs == 1 ? "mono" : "stereo", compared, worst, lag);
+            worst = compareWindows(exported, rendered, latency, 0, lastNoteEnds, compared, rate);
+            lag = exportLag(exported, rendered, latency, rate);
+            std::printf("%s track: %d windows, largest difference %.2f dB, reported latency %d, export %d samples "
+                        "off it\n",
+                        track.name, compared, worst, latency, lag);
             if (lag == 0 && worst < 1.0)
                 break;
         }

@@ -2,18 +2,28 @@
 // allocate nothing once prepareToPlay has sized everything.
 #include "chain/ChainRenderer.h"
 #include "processor/VirnProcessor.h"
+#include "rig/FactoryRig.h"
+#include "rig/FactoryRigLookup.h"
 
 #include "tests/processor/ProcessorTestSupport.h"
 #include "tests/support/AmpCaptureFiles.h"
 #include "tests/support/ChainTestParams.h"
 #include "tests/support/CountingAllocator.h"
+#include "tests/support/TempUserFolder.h"
+#include "tests/support/TestWalk.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <numeric>
+#include <string_view>
+#include <thread>
+#include <tuple>
+#include <vector>
 
 using virn::test::CountAllocations;
 using virn::test::countedAllocations;
@@ -215,4 +225,131 @@ TEST(ChainAllocation, CaptureAmpPlaysAndChangesCapturesWithoutAllocating)
     EXPECT_EQ(processor.ampStage->ampModelInForce(), 3);
     EXPECT_GT(processor.ampSlot.generation, generationBefore) << "the second capture was taken over";
     processor.ampSlot.freeRetired();
+}
+
+namespace
+{
+// What the audio thread of the rig walk saw, published for the message thread: blocks played,
+// the fade's state after the last one, and the heap calls its blocks made.
+struct WalkAudio
+{
+    std::atomic<long> blocks { 0 };
+    std::atomic<long> openSince { 0 };    // blocks played since the chain's fade last stood below open
+    std::atomic<long> closedBlocks { 0 }; // blocks that ended with the fade below open
+    std::atomic<long> heapCalls { 0 };
+    std::atomic<bool> stop { false };
+};
+
+// No capture waits to be taken over in a chain that plays (chain B waits while the rig is single).
+bool slotsSettled(virn::VirnProcessor& p)
+{
+    const bool dual = virn::test::plain(p, "dualOn") > 0.5f;
+    for (auto* chain : { &p, dual ? p.getChainB() : nullptr })
+        if (chain != nullptr)
+        {
+            if (chain->ampSlot.swapPending.load())
+                return false;
+            for (auto* slots : { &chain->pedalSlots, &chain->builtinAmpSlots })
+                for (auto& slot : *slots)
+                    if (slot.swapPending.load())
+                        return false;
+        }
+    return true;
+}
+} // namespace
+
+// Stepping through the factory rigs on stage, with the audio running on a thread of its own as a
+// sound card's does: whatever a rig switches on (delays, reverbs and their shimmer, choruses,
+// the looper, a second chain, pedal and amp captures) is built where the rig arrives, on the
+// message thread or the loader's, so no block of the switch or of the new rig allocates or frees.
+// At the captures' own rate and at two the rate converters serve.
+TEST(ChainAllocation, EveryFactoryRigTakenOverWhileTheAudioRunsAllocatesNothing)
+{
+    constexpr int block = 128;
+    virn::test::TempUserFolder user;
+    const auto& rigs = virn::factoryRigs();
+    std::vector<int> everyRig(rigs.size());
+    std::iota(everyRig.begin(), everyRig.end(), 0);
+    // What a rig brings to the switch: its kind, its captures, a second chain, a base list, and
+    // the delay and reverb rows it starts from.
+    const auto family = [&rigs](int i) {
+        const auto& rig = rigs[size_t(i)];
+        const bool dual = std::any_of(rig.params.begin(), rig.params.end(), [](const virn::FactoryParam& p) {
+            return std::string_view(p.id) == "dualOn" && p.value > 0.5f;
+        });
+        return std::tuple { virn::factoryRigCategory(i),
+                            rig.captureFile != nullptr,
+                            rig.pedalCaptureFile != nullptr,
+                            dual,
+                            rig.baseParams != nullptr,
+                            rig.timeLabPreset,
+                            rig.spaceLabPreset };
+    };
+    for (const double rate : virn::test::walk({ 48000.0, 96000.0, 44100.0 }, virn::test::atCaptureRate))
+    {
+        SCOPED_TRACE(rate);
+        auto p = virn::test::makePrepared(rate, block);
+        auto fade = virn::test::probe(*p);
+        WalkAudio audio;
+        std::thread thread([&] {
+            juce::AudioBuffer<float> buffer(2, block);
+            juce::MidiBuffer midi;
+            const long note = long(rate / 4.0);
+            for (long n = 0; !audio.stop.load(); ++n)
+            {
+                // A plucked two-note figure, a note every quarter second, so gates open and close
+                // and the delays and reverbs have something to carry.
+                for (int i = 0; i < block; ++i)
+                {
+                    const long s = n * block + i;
+                    const double t = double(s % note) / rate;
+                    const double f = (s / note) % 2 == 0 ? 110.0 : 164.8;
+                    const float x = float(0.25 * std::exp(-6.0 * t) * std::sin(6.283185307179586 * f * t));
+                    buffer.setSample(0, i, x);
+                    buffer.setSample(1, i, x);
+                }
+                const long heapBefore = virn::test::countedAllocations.load() + virn::test::countedReleases.load();
+                {
+                    const CountAllocations counting;
+                    p->processBlock(buffer, midi);
+                }
+                audio.heapCalls.fetch_add(virn::test::countedAllocations.load() + virn::test::countedReleases.load()
+                                          - heapBefore);
+                const bool open = fade.chainFadeGain() >= 1.0f && !fade.chainFadeHold();
+                audio.openSince.store(open ? audio.openSince.load() + 1 : 0);
+                if (!open)
+                    audio.closedBlocks.fetch_add(1);
+                audio.blocks.store(n + 1);
+                std::this_thread::yield();
+            }
+        });
+        const struct Join
+        {
+            WalkAudio& audio;
+            std::thread& thread;
+            ~Join()
+            {
+                audio.stop.store(true);
+                thread.join();
+            }
+        } join { audio, thread };
+
+        const long settle = long(0.5 * rate / block);
+        for (const int i : virn::test::walk(everyRig, family))
+        {
+            SCOPED_TRACE(rigs[size_t(i)].name);
+            const long callsBefore = audio.heapCalls.load(), closedBefore = audio.closedBlocks.load();
+            p->rigs().loadFactoryRig(i);
+            const long loaded = audio.blocks.load();
+            ASSERT_TRUE(virn::test::pumpUntil(
+                [&] {
+                    return !p->rigs().rigFilesPending() && slotsSettled(*p) && audio.blocks.load() > loaded + 2 * settle
+                           && audio.openSince.load() > settle;
+                },
+                60000))
+                << "the rig never settled";
+            EXPECT_GT(audio.closedBlocks.load() - closedBefore, 0) << "the switch faded the chain";
+            EXPECT_EQ(audio.heapCalls.load() - callsBefore, 0) << "heap calls on the audio thread";
+        }
+    }
 }
