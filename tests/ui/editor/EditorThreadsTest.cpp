@@ -1,0 +1,110 @@
+// The whole editor on a processor whose audio runs on a thread of its own, as in a host: while the
+// player steps through the factory rigs from the editor, its timers refresh every page, the meters
+// and the status strip, and each page is painted. The ThreadSanitizer build runs this for what the
+// pages read of the audio thread's state.
+#include <gtest/gtest.h>
+
+#include "rig/FactoryRig.h"
+#include "rig/FactoryRigLookup.h"
+#include "tests/support/CountingAllocator.h"
+#include "tests/support/TempUserFolder.h"
+#include "tests/support/TestWalk.h"
+#include "tests/ui/PageTestSupport.h"
+#include "tests/ui/RigLoadWait.h"
+#include "ui/editor/VirnEditor.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <numeric>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+namespace
+{
+using namespace virn;
+
+TEST(EditorThreads, EveryPageFollowsRigSwitchesWhileTheAudioRuns)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 128;
+    test::TempUserFolder user;
+    VirnProcessor processor(false);
+    processor.setPlayConfigDetails(2, 2, rate, block);
+    processor.prepareToPlay(rate, block);
+    VirnEditor editor(processor);
+    editor.setSize(1280, 840);
+
+    std::atomic<bool> stop { false };
+    std::atomic<long> blocks { 0 }, heapCalls { 0 }, nonFinite { 0 };
+    std::thread audio([&] {
+        juce::AudioBuffer<float> buffer(2, block);
+        juce::MidiBuffer midi;
+        for (long n = 0; !stop.load(); ++n)
+        {
+            // A note every half second, so meters move, gates open and the tuner has a pitch.
+            for (int i = 0; i < block; ++i)
+            {
+                const double t = double((n * block + i) % 24000) / rate;
+                const float x = float(0.25 * std::exp(-4.0 * t) * std::sin(6.283185307179586 * 110.0 * t));
+                buffer.setSample(0, i, x);
+                buffer.setSample(1, i, x);
+            }
+            const long before = test::countedAllocations.load() + test::countedReleases.load();
+            {
+                const test::CountAllocations counting;
+                processor.processBlock(buffer, midi);
+            }
+            heapCalls.fetch_add(test::countedAllocations.load() + test::countedReleases.load() - before);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < block; ++i)
+                    if (!std::isfinite(buffer.getSample(ch, i)))
+                        nonFinite.fetch_add(1);
+            blocks.store(n + 1);
+            // About real time: a block's worth of time between blocks leaves the message thread
+            // the machine a host leaves it.
+            std::this_thread::sleep_for(std::chrono::microseconds(int(1e6 * block / rate)));
+        }
+    });
+    const struct Join
+    {
+        std::atomic<bool>& stop;
+        std::thread& thread;
+        ~Join()
+        {
+            stop.store(true);
+            thread.join();
+        }
+    } join { stop, audio };
+
+    const auto& rigs = factoryRigs();
+    std::vector<int> everyRig(rigs.size());
+    std::iota(everyRig.begin(), everyRig.end(), 0);
+    int shown = 0;
+    for (const int i : test::walk(everyRig, [&rigs](int k) {
+             const auto& rig = rigs[size_t(k)];
+             return std::tuple { factoryRigCategory(k), rig.captureFile != nullptr, rig.pedalCaptureFile != nullptr };
+         }))
+    {
+        const auto& rig = rigs[size_t(i)];
+        SCOPED_TRACE(rig.name);
+        editor.loadFactoryRig(i);
+        ASSERT_TRUE(test::waitForRigFiles(processor));
+        ASSERT_TRUE(test::pumpUntil([&] { return editor.statusText.startsWith("RIG: " + juce::String(rig.name)); }))
+            << editor.statusText;
+        // One page a rig, in turn, and the dual view where the rig has two chains; the timers
+        // bring the page up to the rig before it is painted.
+        const int page = shown++ % 6;
+        editor.selectPage(page);
+        editor.selectDualView(processor.parameters.getRawParameterValue("dualOn")->load() > 0.5f ? 1 : 0);
+        const long until = blocks.load() + long(0.3 * rate / block);
+        ASSERT_TRUE(test::pumpUntil([&] { return blocks.load() >= until; }));
+        const auto image = editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f);
+        EXPECT_EQ(image.getWidth(), 1280) << VirnEditor::tabNames[page];
+    }
+    EXPECT_EQ(heapCalls.load(), 0) << "heap calls on the audio thread";
+    EXPECT_EQ(nonFinite.load(), 0);
+}
+
+} // namespace
