@@ -78,6 +78,7 @@ public:
     // size is set the output is silence.
     void process(float** input, float** output, int num_frames) override;
     int warm_up_samples() const override { return warm_up_sample_count; }
+    int silence_settles_after() const override { return warm_up_sample_count; }
     void set_max_buffer_size(int max_buffer_size) override;
 
 protected:

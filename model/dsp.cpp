@@ -65,6 +65,8 @@ bool DSP::adapts_to_sample_rate() const { return false; }
 
 int DSP::warm_up_samples() const { return 0; }
 
+int DSP::silence_settles_after() const { return -1; }
+
 void DSP::Reset(double sample_rate, int max_buffer_size_)
 {
     processing_sample_rate = sample_rate;

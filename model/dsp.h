@@ -31,6 +31,11 @@ public:
     virtual void process(float** input, float** output, int num_frames);
     virtual bool adapts_to_sample_rate() const;
     virtual int warm_up_samples() const;
+    // Frames of exact silence after which the output holds one value and processing more silence
+    // no longer changes the model's state, so a run of silence may be skipped and resumed from
+    // where it stopped; -1 for a model with no such bound (a recurrent state, a model that may swap
+    // itself). Any thread.
+    virtual int silence_settles_after() const;
     // Off the audio thread: sizes every buffer for the largest block and warms up when the
     // warm-up flag is set.
     virtual void Reset(double sample_rate, int max_buffer_size);

@@ -52,6 +52,12 @@ public:
     // Audio thread. A block above the size given to Reset is processed in pieces of that size.
     void process(float** input, float** output, int num_frames) override;
     bool adapts_to_sample_rate() const override;
+    // The direct form forgets its input after the response; the partitioned one keeps
+    // contributions in flight across stages of its own clock, which a skipped run would stop.
+    int silence_settles_after() const override
+    {
+        return active_implementation == LinearImplementation::PartitionedFft ? -1 : receptive_field;
+    }
     void Reset(double sample_rate, int max_buffer_size) override;
     void set_max_buffer_size(int max_buffer_size) override;
 

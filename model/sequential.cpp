@@ -108,6 +108,19 @@ int SequentialModel::warm_up_samples() const
     return static_cast<int>(std::min<int64_t>(total, 2147483647));
 }
 
+int SequentialModel::silence_settles_after() const
+{
+    int64_t total = 0;
+    for (const auto& m : models)
+    {
+        const int settles = m->silence_settles_after();
+        if (settles < 0)
+            return -1;
+        total += settles;
+    }
+    return static_cast<int>(std::min<int64_t>(total, 2147483647));
+}
+
 void SequentialModel::Reset(double sample_rate, int max_buffer_size_)
 {
     processing_sample_rate = sample_rate;

@@ -20,6 +20,7 @@ public:
     // Audio thread. Refuses (std::runtime_error) a negative block or one above the prepared size.
     void process(float** input, float** output, int num_frames) override;
     int warm_up_samples() const override;
+    int silence_settles_after() const override;
     void Reset(double sample_rate, int max_buffer_size) override;
     void set_warm_up_on_reset(bool warm_up_on_reset) override;
     // Sizes the joints and every child, so that no child ever runs unsized.

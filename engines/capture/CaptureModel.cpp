@@ -36,6 +36,19 @@ int CaptureModel::oversamplingFor(int requested) const noexcept
     return 0;
 }
 
+void CaptureModel::measureSilenceSettling() noexcept
+{
+    modelsSettleAfter = dsp != nullptr ? dsp->silence_settles_after() : -1;
+    for (const auto& extra : extraInstances)
+    {
+        const int settles = extra->silence_settles_after();
+        modelsSettleAfter = settles < 0 || modelsSettleAfter < 0 ? -1 : std::max(modelsSettleAfter, settles);
+    }
+    silentFrames = 0;
+    outputSettled = false;
+    framesRested = 0;
+}
+
 // audio thread
 void CaptureModel::applyOversampling(int requested) noexcept
 {
@@ -44,6 +57,9 @@ void CaptureModel::applyOversampling(int requested) noexcept
     {
         stage2x.clear();
         stage4x.clear();
+        // The copies that join have not heard this silence.
+        silentFrames = 0;
+        outputSettled = false;
     }
     oversamplingFactor = factor;
     oversamplingActive = factor != 0;
@@ -55,21 +71,58 @@ void CaptureModel::run(const float* in, float* out, int n) noexcept
     const bool phasesReady = !phaseIn.empty() && static_cast<int>(phaseIn[0].size()) >= n;
     auto& stage = oversamplingFactor == 4 ? stage4x : stage2x;
     const bool stageReady = stage.block() >= n && static_cast<int>(extraInstances.size()) + 1 >= stage.phases;
-    if (!oversamplingActive || !phasesReady || !stageReady)
+    const bool phased = oversamplingActive && phasesReady && stageReady;
+
+    bool silent = true;
+    for (int i = 0; i < n && silent; ++i)
+        silent = in[i] == 0.0f;
+    // Silence reaches the copies through the splitting filter and their output through the
+    // combining one: each holds a sound for its taps.
+    const long long settleAfter =
+        modelsSettleAfter < 0 ? -1 : modelsSettleAfter + (phased ? 2LL * stage.tapsPerPhase : 0LL);
+    if (silent && outputSettled && settleAfter >= 0 && silentFrames >= settleAfter)
+    {
+        std::fill(out, out + n, settledOutput);
+        framesRested += n;
+        return;
+    }
+
+    if (!phased)
     {
         float* inPtr = const_cast<float*>(in);
         dsp->process(&inPtr, &out, n);
+    }
+    else
+    {
+        stage.split(in, n, phaseIn.data());
+        for (int j = 0; j < stage.phases; ++j)
+        {
+            nam::DSP& model = j == 0 ? *dsp : *extraInstances[static_cast<size_t>(j - 1)];
+            float* inPtr = phaseIn[static_cast<size_t>(j)].data();
+            float* outPtr = phaseOut[static_cast<size_t>(j)].data();
+            model.process(&inPtr, &outPtr, n);
+        }
+        stage.combine(phaseOut.data(), n, out);
+    }
+
+    if (!silent)
+    {
+        silentFrames = 0;
+        outputSettled = false;
         return;
     }
-    stage.split(in, n, phaseIn.data());
-    for (int j = 0; j < stage.phases; ++j)
+    // A whole block run on silence the models had already settled in: it rests from the next one
+    // on, provided the block really held one value throughout.
+    const bool settledBefore = settleAfter >= 0 && silentFrames >= settleAfter;
+    silentFrames = std::min(silentFrames + n, 1LL << 40);
+    if (settledBefore && n > 0)
     {
-        nam::DSP& model = j == 0 ? *dsp : *extraInstances[static_cast<size_t>(j - 1)];
-        float* inPtr = phaseIn[static_cast<size_t>(j)].data();
-        float* outPtr = phaseOut[static_cast<size_t>(j)].data();
-        model.process(&inPtr, &outPtr, n);
+        bool held = true;
+        for (int i = 1; i < n && held; ++i)
+            held = out[i] == out[0];
+        outputSettled = held;
+        settledOutput = out[0];
     }
-    stage.combine(phaseOut.data(), n, out);
 }
 
 // audio thread

@@ -24,7 +24,10 @@ public:
     CaptureModel& operator=(const CaptureModel&) = delete;
 
     // Audio thread. One block through the model, direct or through the multi-instance
-    // oversampler; numSamples never above the run block of the last preparation.
+    // oversampler; numSamples never above the run block of the last preparation. Once the
+    // models have run long enough on exact silence that their output holds one value and their
+    // state no longer changes, further silence gives that value without running them, and the
+    // first sound runs them again from the state the silence left: the same samples either way.
     void run(const float* in, float* out, int numSamples) noexcept;
 
     // Audio thread. The 5 Hz DC blocker with the post-swap mute, from src to dst (may alias).
@@ -33,6 +36,10 @@ public:
     // Audio thread. Picks the oversampling factor for a request, clearing the stage histories
     // when it changes; allocates nothing.
     void applyOversampling(int requested) noexcept;
+
+    // Off the audio thread, after the models were prepared: how much silence settles them
+    // (the slowest copy's bound, -1 when a copy has none), and the silence counted so far cleared.
+    void measureSilenceSettling() noexcept;
 
     // The factor a request gives for this model: 0 without extra instances, 4 only with three.
     int oversamplingFor(int requested) const noexcept;
@@ -81,6 +88,14 @@ public:
     bool fullRig = false;
     bool cabInName = false;
     bool rozireVoice = false; // the display name names the ROZIZA Rozire, which takes a darker treble
+
+    // Silence resting (run): the models' own bound from measureSilenceSettling, the exact zeros
+    // they have run on since the last sound or change, and the value their output settled to.
+    int modelsSettleAfter = -1;
+    long long silentFrames = 0;
+    bool outputSettled = false;
+    float settledOutput = 0.0f;
+    long long framesRested = 0; // run frames given without running the models, since preparation
 
     int preparedRunBlock = 0;
     int preparedHostBlock = 0; // the host block the slot was prepared for

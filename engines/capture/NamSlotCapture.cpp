@@ -452,6 +452,7 @@ void NamSlot::prepareModelAt(CaptureModel& m, double hostRate, int hostBlock, bo
     }
     m.oversamplingFactor = factor;
     m.oversamplingActive = factor != 0;
+    m.measureSilenceSettling();
 }
 
 } // namespace virn

@@ -30,6 +30,8 @@ public:
     // Audio thread. A block longer than the prepared size is run in pieces of that size.
     void process(float** input, float** output, int num_frames) override;
     int warm_up_samples() const override { return receptive_field_; }
+    // A condition model's own memory is not known here.
+    int silence_settles_after() const override { return condition_dsp_ ? -1 : receptive_field_; }
     // Off the audio thread. The condition model is reset too (so a Linear one resamples itself);
     // its history is then warmed with the whole model's.
     void Reset(double sample_rate, int max_buffer_size) override;

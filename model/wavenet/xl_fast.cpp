@@ -159,6 +159,7 @@ public:
     }
 
     int warm_up_samples() const override { return warm_up_count_; }
+    int silence_settles_after() const override { return warm_up_count_; }
 
     void set_max_buffer_size(int n) override
     {

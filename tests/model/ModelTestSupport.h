@@ -84,6 +84,31 @@ inline std::vector<float> run_mono(nam::DSP& model, const std::vector<float>& in
     return run_blocks(model, { input }, block)[0];
 }
 
+// What silence_settles_after promises, on two copies of one model prepared alike: after a sound
+// and that many frames of exact silence the output holds one value, and the copy that goes on
+// through a much longer silence plays the next sound to the bit as the one that stops there (its
+// state no longer moved). Returns the bound, -1 for a model that gives none.
+inline int expect_settles_on_silence(nam::DSP& stops, nam::DSP& goes_on, const std::string& name)
+{
+    const int bound = stops.silence_settles_after();
+    EXPECT_EQ(goes_on.silence_settles_after(), bound) << name;
+    if (bound < 0)
+        return bound;
+    const auto sound = random_signal(3000, 91, 0.6f);
+    std::vector<float> held = sound;
+    held.resize(sound.size() + static_cast<size_t>(bound) + 256, 0.0f);
+    std::vector<float> longer = held;
+    longer.resize(held.size() + 20000, 0.0f);
+    const auto a = run_mono(stops, held, 64);
+    const auto b = run_mono(goes_on, longer, 64);
+    for (size_t i = sound.size() + static_cast<size_t>(bound); i < held.size(); ++i)
+        EXPECT_EQ(a[i], a.back()) << name << ": the output still moves " << i - sound.size() << " frames into silence";
+    EXPECT_EQ(b.back(), a.back()) << name;
+    const auto again = random_signal(2000, 92, 0.6f);
+    EXPECT_EQ(run_mono(stops, again, 64), run_mono(goes_on, again, 64)) << name << ": the state moved on in silence";
+    return bound;
+}
+
 // A model description object with the shape of a .nam file's root.
 inline nlohmann::json model_json(const std::string& architecture, nlohmann::json config,
                                  const std::vector<float>& weights, const std::string& version = "0.5.4")

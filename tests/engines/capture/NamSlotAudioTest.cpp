@@ -2,6 +2,7 @@
 
 #include "engines/capture/NamSlot.h"
 #include "engines/capture/ResampleLatency.h"
+#include "tests/support/AmpCaptureFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -314,3 +315,79 @@ TEST_F(SlotAudio, InstallDuringPreparationWins)
 }
 
 } // namespace
+
+namespace
+{
+// A phrase with the silences a player leaves: plucked notes, then exact zeros for a second, twice,
+// then notes again, in host blocks of 128.
+std::vector<float> phraseWithRests(double rate)
+{
+    const int note = int(0.25 * rate), rest = int(rate);
+    std::vector<float> x;
+    for (int part = 0; part < 5; ++part)
+    {
+        const bool playing = part % 2 == 0;
+        for (int i = 0; i < (playing ? note : rest); ++i)
+            x.push_back(playing ? float(0.3 * std::exp(-8.0 * i / rate) * std::sin(2.0 * M_PI * 146.8 * i / rate))
+                                : 0.0f);
+    }
+    x.resize((x.size() + 127) / 128 * 128, 0.0f);
+    return x;
+}
+} // namespace
+
+// Silence lets the models rest once they have settled on it; what the slot plays is the same to
+// the last bit as when they run through it, in the rests and after them: directly, in four
+// oversampled phases and through the rate converters, for the network shapes the program ships
+// and a real capture of another maker.
+TEST_F(SlotAudio, ModelsRestOnSilenceAndPlayTheSameSamples)
+{
+    const juce::String captures = juce::String(VIRN_SOURCE_DIR) + "/assets/content/captures/";
+    std::vector<juce::File> files { juce::File(captures + "Green Mini Overdrive 5-5-5 (VIRN original, CC0).nam"),
+                                    juce::File(captures + "Twin Style Breakup Gain 6 (VIRN original, CC0).nam"),
+                                    juce::File(captures + "British 15W Top Boost Crunch (VIRN original, CC0).nam") };
+    const juce::File real(juce::String(VIRN_TESTDATA_DIR) + "/captures/pantheon-od1-bal-up-a1.nam");
+    if (real.existsAsFile())
+        files.push_back(real);
+    else
+        std::printf("the real-world capture is missing (%s): not played\n", real.getFullPathName().toRawUTF8());
+    files.push_back(virn::test::writeLinearCapture(dir, "linear.nam", { 0.5f, 0.25f, -0.1f }));
+    struct Road
+    {
+        double rate;
+        int oversampling;
+    };
+    for (const auto& file : files)
+        for (const Road road : { Road { 48000.0, 4 }, Road { 48000.0, 1 }, Road { 44100.0, 4 } })
+        {
+            SCOPED_TRACE(file.getFileName() + " at " + juce::String(road.rate) + " Hz, oversampling request "
+                         + juce::String(road.oversampling));
+            NamSlot resting, running;
+            for (auto* slot : { &resting, &running })
+            {
+                slot->modelOversampling = road.oversampling;
+                slot->prepare(road.rate, 128);
+                load(*slot, file);
+            }
+            // The reference never rests: it has no bound on its models' memory.
+            running.active->modelsSettleAfter = -1;
+            auto a = phraseWithRests(road.rate);
+            auto b = a;
+            for (size_t start = 0; start < a.size(); start += 128)
+            {
+                resting.process(a.data() + start, 128, true);
+                running.process(b.data() + start, 128, true);
+            }
+            double energy = 0.0;
+            for (size_t i = 0; i < a.size(); ++i)
+            {
+                ASSERT_EQ(a[i], b[i]) << "sample " << i;
+                energy += double(a[i]) * a[i];
+            }
+            EXPECT_GT(energy, 1e-3) << "the capture played";
+            EXPECT_EQ(running.active->framesRested, 0);
+            // The models settle within a few hundred milliseconds of each second of silence.
+            const double rested = double(resting.active->framesRested) / resting.active->preparedRunRate;
+            EXPECT_GT(rested, 1.0) << "seconds rested of two of silence";
+        }
+}

@@ -199,6 +199,36 @@ TEST(XlFastPath, BuiltInShapesLoadWithTheirWeightCounts)
     EXPECT_EQ(build(xl_config(16, 8, 10), random_weights(13802, 2))->warm_up_samples(), 4095);
 }
 
+// Silence settles each fast network and the general model within the bound they name: the
+// output holds one value after it, and more silence leaves the state where it was.
+TEST(WaveNetSilence, FastShapesAndTheGeneralModelSettleWithinTheirBound)
+{
+    struct Case
+    {
+        const char* name;
+        json config;
+        long weights;
+    };
+    const Case cases[] = { { "XL 8/4/10", xl_config(8, 4, 10), 3638 },
+                           { "XL 16/8/10", xl_config(16, 8, 10), 13802 },
+                           { "XL 24/12/10", xl_config(24, 12, 10), 30494 },
+                           { "A2 3", a2_config(3), 1871 } };
+    for (const Case& c : cases)
+    {
+        const auto weights = random_weights(static_cast<std::size_t>(c.weights), 5, 0.2f);
+        for (const bool fast : { true, false })
+        {
+            auto stops = fast ? build(c.config, weights) : general(c.config, weights);
+            auto goes_on = fast ? build(c.config, weights) : general(c.config, weights);
+            for (auto* m : { stops.get(), goes_on.get() })
+                m->reset_and_warm_up(48000.0, 64);
+            const std::string name = std::string(c.name) + (fast ? " fast" : " general");
+            EXPECT_GE(virn_test::expect_settles_on_silence(*stops, *goes_on, name), stops->warm_up_samples() - 3)
+                << name;
+        }
+    }
+}
+
 TEST(XlFastPath, MatchesTheGeneralModel)
 {
     for (auto [c0, c1, d] : kXlKernels)
