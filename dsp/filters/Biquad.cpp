@@ -1,5 +1,6 @@
 #include "dsp/filters/Biquad.h"
 
+#include <atomic>
 #include <cmath>
 #include <utility>
 
@@ -48,6 +49,60 @@ bool solve3(double m[3][3], double r[3], double x[3]) noexcept
     }
     return true;
 }
+
+// The 24 fit points of a rate: their frequencies and the sin^2 terms of the digital magnitude.
+// They depend on the rate alone, and filters that glide re-design on every sample (a graphic EQ
+// band while its gain moves), where the 48 pow and sin calls were most of a design.
+struct FitGrid
+{
+    double f[24];
+    double phi0[24], phi1[24], phi2[24];
+};
+
+void fillFitGrid(FitGrid& g, double sampleRate) noexcept
+{
+    const double fmax = std::fmin(0.46 * sampleRate, 20000.0);
+    for (int k = 0; k < 24; ++k)
+    {
+        const double f = 20.0 * std::pow(fmax / 20.0, k / 23.0);
+        const double s = std::sin(pi * f / sampleRate);
+        g.f[k] = f;
+        g.phi1[k] = s * s;
+        g.phi0[k] = 1.0 - g.phi1[k];
+        g.phi2[k] = 4.0 * g.phi0[k] * g.phi1[k];
+    }
+}
+
+// Grids of the rates designs have asked for, each filled once and then only read: a slot is
+// claimed (1), filled, and published (2) with its rate. Any thread, no lock and no allocation;
+// past the last slot a design fills a grid of its own.
+struct GridSlot
+{
+    std::atomic<int> state { 0 };
+    double rate = 0.0;
+    FitGrid grid {};
+};
+constinit GridSlot gridSlots[8];
+
+const FitGrid& fitGridFor(double sampleRate, FitGrid& scratch) noexcept
+{
+    for (const auto& slot : gridSlots)
+        if (slot.state.load(std::memory_order_acquire) == 2 && slot.rate == sampleRate)
+            return slot.grid;
+    fillFitGrid(scratch, sampleRate);
+    for (auto& slot : gridSlots)
+    {
+        int free = 0;
+        if (slot.state.compare_exchange_strong(free, 1, std::memory_order_acq_rel))
+        {
+            slot.rate = sampleRate;
+            slot.grid = scratch;
+            slot.state.store(2, std::memory_order_release);
+            break;
+        }
+    }
+    return scratch;
+}
 } // namespace
 
 bool designMatchedBiquad(Biquad& out, double sampleRate, MatchedKind kind, const AnalogueNumerator& numerator,
@@ -68,7 +123,8 @@ bool designMatchedBiquad(Biquad& out, double sampleRate, MatchedKind kind, const
 
     const double N2 = numerator[0], N1 = numerator[1], N0 = numerator[2];
     const double fp = poleFrequency, qp = poleQ;
-    const double fmax = std::fmin(0.46 * sampleRate, 20000.0);
+    FitGrid scratch;
+    const FitGrid& grid = fitGridFor(sampleRate, scratch);
 
     double normal[3][3] = {};
     double rhs[3] = {};
@@ -77,11 +133,10 @@ bool designMatchedBiquad(Biquad& out, double sampleRate, MatchedKind kind, const
 
     for (int k = 0; k < 24; ++k)
     {
-        const double f = 20.0 * std::pow(fmax / 20.0, k / 23.0);
-        const double s = std::sin(pi * f / sampleRate);
-        const double phi1 = s * s;
-        const double phi0 = 1.0 - phi1;
-        const double phi2 = 4.0 * phi0 * phi1;
+        const double f = grid.f[k];
+        const double phi1 = grid.phi1[k];
+        const double phi0 = grid.phi0[k];
+        const double phi2 = grid.phi2[k];
 
         const double numRe = N0 - N2 * f * f, numIm = N1 * f;
         const double denRe = fp * fp - f * f, denIm = f * fp / qp;

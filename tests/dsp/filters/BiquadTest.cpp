@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <complex>
+#include <thread>
 #include <vector>
 
 using namespace virn::dsp;
@@ -108,6 +111,45 @@ TEST(MatchedBiquad, FollowsTheAnaloguePrototypeAtTheFitFrequencies)
                 << c.name << " at " << f << " Hz";
         }
     }
+}
+
+// The fit points of a rate are worked out once and kept: a design gives the same coefficients
+// whichever rates came before it, past the number of rates kept, and from threads designing at
+// once.
+TEST(MatchedBiquad, TheSameDesignAtAnyRateWhateverWasDesignedBefore)
+{
+    std::vector<double> rates;
+    for (int k = 0; k < 14; ++k)
+        rates.push_back(22050.0 + 3217.0 * k);
+    const auto design = [](double rate) {
+        Biquad q;
+        const double A = std::pow(10.0, 4.0 / 40.0);
+        EXPECT_TRUE(
+            designMatchedBiquad(q, rate, MatchedKind::general, { 1.0, A * 2000.0 / 1.3, 4e6 }, 2000.0, A * 1.3));
+        return std::array<double, 5> { q.b0, q.b1, q.b2, q.a1, q.a2 };
+    };
+    std::vector<std::array<double, 5>> first;
+    for (const double r : rates)
+        first.push_back(design(r));
+    for (std::size_t k = rates.size(); k-- > 0;)
+        EXPECT_EQ(design(rates[k]), first[k]) << rates[k];
+    std::atomic<int> differing { 0 };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 50; ++round)
+                for (std::size_t k = 0; k < rates.size(); ++k)
+                {
+                    const std::size_t i = (k + std::size_t(t) * 5) % rates.size();
+                    if (design(rates[i]) != first[i])
+                        differing.fetch_add(1);
+                }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(differing.load(), 0);
+    // Rates a grid is kept for differ: a 44.1 kHz design is not a 48 kHz one.
+    EXPECT_NE(design(44100.0), design(48000.0));
 }
 
 TEST(MatchedBiquad, LowPassIsThreeDecibelsDownAtItsCornerWithFirstOrderNumerator)

@@ -1,0 +1,142 @@
+// What a rig switch costs the audio thread, as a player steps through the factory rigs on stage:
+// the processor plays a 110 Hz sine on a thread of its own, paced like a sound card (48 kHz,
+// block 128, a block's time apart), while the message thread loads each of the 87 factory rigs
+// in turn and waits for its files and a third of a second of the new rig. Each block's cost is
+// the audio thread's own CPU time for it (so that the loaders' share of the machine does not
+// count), in microseconds. A block's budget is its duration, 2667 us.
+//
+// Counters:
+//   steady_median_us  a block of the first rig before any switch
+//   median_us, p99_us, p999_us, max_us  the blocks while rigs switch
+//   max_of_block      max_us over the block's duration
+// The label names the rig whose switch held the costliest block. The wall time is the walk's.
+#include "bench/BlockBenchSupport.h"
+#include "bench/FmaPeak.h"
+#include "processor/VirnProcessor.h"
+#include "rig/FactoryRig.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+constexpr int kBlock = 128;
+constexpr double kRate = 48000.0;
+
+double quantile(std::vector<double> v, double q)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[static_cast<std::size_t>(q * double(v.size() - 1))];
+}
+
+void pumpUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + juce::uint32(timeoutMs);
+    while (!done() && juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+}
+
+void stepThroughFactoryRigs(benchmark::State& state)
+{
+    const auto& rigs = virn::factoryRigs();
+    for (auto _ : state)
+    {
+        virn::VirnProcessor processor(false);
+        processor.setPlayConfigDetails(2, 2, kRate, kBlock);
+        processor.prepareToPlay(kRate, kBlock);
+        // Room for an hour of blocks, so the audio thread never grows them.
+        const std::size_t capacity = std::size_t(3600.0 * kRate / kBlock);
+        std::vector<double> cost(capacity);
+        std::vector<int> during(capacity);
+        std::atomic<std::size_t> played { 0 };
+        std::atomic<int> switching { -1 };
+        std::atomic<bool> stop { false };
+        const auto started = std::chrono::steady_clock::now();
+        std::thread audio([&] {
+            juce::AudioBuffer<float> buffer(2, kBlock);
+            juce::MidiBuffer midi;
+            const double step = 2.0 * 3.14159265358979 * 110.0 / kRate;
+            double phase = 0.0;
+            auto next = std::chrono::steady_clock::now();
+            for (std::size_t n = 0; n < capacity && !stop.load(); ++n)
+            {
+                for (int i = 0; i < kBlock; ++i, phase += step)
+                {
+                    const float x = 0.3f * float(std::sin(phase));
+                    buffer.setSample(0, i, x);
+                    buffer.setSample(1, i, x);
+                }
+                const double before = virn::bench::threadCpuSeconds();
+                processor.processBlock(buffer, midi);
+                cost[n] = 1e6 * (virn::bench::threadCpuSeconds() - before);
+                during[n] = switching.load();
+                played.store(n + 1);
+                next += std::chrono::microseconds(int(1e6 * kBlock / kRate));
+                std::this_thread::sleep_until(next);
+            }
+        });
+        const auto playFor = [&](double seconds) {
+            const std::size_t until = played.load() + std::size_t(seconds * kRate / kBlock);
+            pumpUntil([&] { return played.load() >= until; }, int(seconds * 1000) + 10000);
+        };
+        playFor(1.0);
+        for (int r = 0; r < int(rigs.size()); ++r)
+        {
+            switching.store(r);
+            processor.rigs().loadFactoryRig(r);
+            pumpUntil([&] { return !processor.rigs().rigFilesPending(); }, 60000);
+            playFor(0.33);
+        }
+        stop.store(true);
+        audio.join();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+
+        std::vector<double> steady, switched;
+        double worst = 0.0;
+        int worstRig = 0;
+        for (std::size_t n = 0; n < played.load(); ++n)
+        {
+            // The first second holds the first rig's own fade in: the steady figure is its end.
+            if (during[n] < 0)
+            {
+                if (n >= std::size_t(0.5 * kRate / kBlock))
+                    steady.push_back(cost[n]);
+                continue;
+            }
+            switched.push_back(cost[n]);
+            if (cost[n] > worst)
+                worst = cost[n], worstRig = during[n];
+        }
+        const double budget = 1e6 * kBlock / kRate;
+        state.counters["steady_median_us"] = quantile(steady, 0.5);
+        state.counters["median_us"] = quantile(switched, 0.5);
+        state.counters["p99_us"] = quantile(switched, 0.99);
+        state.counters["p999_us"] = quantile(switched, 0.999);
+        state.counters["max_us"] = worst;
+        state.counters["max_of_block"] = worst / budget;
+        state.SetLabel(std::string("costliest block while loading ") + rigs[std::size_t(worstRig)].name);
+    }
+}
+} // namespace
+
+BENCHMARK(stepThroughFactoryRigs)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+int main(int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI framework;
+    const double peak = virn::bench::measureFmaPeak(true);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::AddCustomContext("fma_peak_widest_gmacs", std::to_string(peak * 1e-9));
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
