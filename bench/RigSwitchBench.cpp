@@ -131,12 +131,6 @@ BENCHMARK(stepThroughFactoryRigs)->UseManualTime()->Iterations(1)->Unit(benchmar
 int main(int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI framework;
-    const double peak = virn::bench::measureFmaPeak(true);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::AddCustomContext("fma_peak_widest_gmacs", std::to_string(peak * 1e-9));
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    double peak = 0.0;
+    return virn::bench::runBenchmarksWithFmaPeak(argc, argv, peak);
 }
