@@ -108,16 +108,8 @@ void OutputSection::transposeCorrection(float* const* ch, int C, int n, const Ou
     {
         auto& f1 = transposeTone[c][0];
         auto& f2 = transposeTone[c][1];
-        f1.b0 = peak.b0;
-        f1.b1 = peak.b1;
-        f1.b2 = peak.b2;
-        f1.a1 = peak.a1;
-        f1.a2 = peak.a2;
-        f2.b0 = shelf.b0;
-        f2.b1 = shelf.b1;
-        f2.b2 = shelf.b2;
-        f2.a1 = shelf.a1;
-        f2.a2 = shelf.a2;
+        f1.takeCoefficients(peak);
+        f2.takeCoefficients(shelf);
         for (int i = 0; i < n; ++i)
             ch[c][i] = static_cast<float>(f2.process(f1.process(static_cast<double>(ch[c][i]))));
     }

@@ -25,6 +25,17 @@ struct Biquad
     // Float audio goes through the section in double and comes back as float.
     float processFloat(float x) noexcept { return static_cast<float>(process(static_cast<double>(x))); }
 
+    // Another section's design, this section's state kept: where one design serves several
+    // channels it is worked out once.
+    void takeCoefficients(const Biquad& from) noexcept
+    {
+        b0 = from.b0;
+        b1 = from.b1;
+        b2 = from.b2;
+        a1 = from.a1;
+        a2 = from.a2;
+    }
+
     void reset() noexcept { s1 = s2 = 0.0; }
     void clearState() noexcept { reset(); }
     void setIdentity() noexcept

@@ -95,26 +95,12 @@ void GraphicEq::processWith(float* const* channels, int numChannels, int numSamp
     processSamples(channels, numChannels, numSamples);
 }
 
-namespace
-{
-// The second channel's section takes the first's design: the same arguments give the same
-// coefficients, and a glide re-designs on every sample. Its state stays its own.
-void copyDesign(const dsp::Biquad& from, dsp::Biquad& to) noexcept
-{
-    to.b0 = from.b0;
-    to.b1 = from.b1;
-    to.b2 = from.b2;
-    to.a1 = from.a1;
-    to.a2 = from.a2;
-}
-} // namespace
-
 void GraphicEq::designLowCut(float hz) noexcept
 {
     for (int s = 0; s < 2; ++s)
     {
         dsp::designHighPass(lowCut[0][s], sampleRate, hz, cutQ[s]);
-        copyDesign(lowCut[0][s], lowCut[1][s]);
+        lowCut[1][s].takeCoefficients(lowCut[0][s]);
     }
 }
 
@@ -123,7 +109,7 @@ void GraphicEq::designHighCut(float hz) noexcept
     for (int s = 0; s < 2; ++s)
     {
         dsp::designLowPass(highCut[0][s], sampleRate, hz, cutQ[s]);
-        copyDesign(highCut[0][s], highCut[1][s]);
+        highCut[1][s].takeCoefficients(highCut[0][s]);
     }
 }
 
@@ -150,7 +136,7 @@ void GraphicEq::updateBands(bool snap) noexcept
         }
         bandActive[k] = true;
         dsp::designPeakingBiquad(bands[0][k], sampleRate, bandFrequency[k], 1.3, next);
-        copyDesign(bands[0][k], bands[1][k]);
+        bands[1][k].takeCoefficients(bands[0][k]);
     }
 
     // The cuts glide on log frequency so that a sweep sounds even across the octaves.

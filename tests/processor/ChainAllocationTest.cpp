@@ -7,6 +7,7 @@
 
 #include "tests/processor/ProcessorTestSupport.h"
 #include "tests/support/AmpCaptureFiles.h"
+#include "tests/support/AudioThreadPlayer.h"
 #include "tests/support/ChainTestParams.h"
 #include "tests/support/CountingAllocator.h"
 #include "tests/support/TempUserFolder.h"
@@ -21,7 +22,6 @@
 #include <new>
 #include <numeric>
 #include <string_view>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -229,17 +229,6 @@ TEST(ChainAllocation, CaptureAmpPlaysAndChangesCapturesWithoutAllocating)
 
 namespace
 {
-// What the audio thread of the rig walk saw, published for the message thread: blocks played,
-// the fade's state after the last one, and the heap calls its blocks made.
-struct WalkAudio
-{
-    std::atomic<long> blocks { 0 };
-    std::atomic<long> openSince { 0 };    // blocks played since the chain's fade last stood below open
-    std::atomic<long> closedBlocks { 0 }; // blocks that ended with the fade below open
-    std::atomic<long> heapCalls { 0 };
-    std::atomic<bool> stop { false };
-};
-
 // No capture waits to be taken over in a chain that plays (chain B waits while the rig is single).
 bool slotsSettled(virn::VirnProcessor& p)
 {
@@ -290,13 +279,12 @@ TEST(ChainAllocation, EveryFactoryRigTakenOverWhileTheAudioRunsAllocatesNothing)
         SCOPED_TRACE(rate);
         auto p = virn::test::makePrepared(rate, block);
         auto fade = virn::test::probe(*p);
-        WalkAudio audio;
-        std::thread thread([&] {
-            juce::AudioBuffer<float> buffer(2, block);
-            juce::MidiBuffer midi;
-            const long note = long(rate / 4.0);
-            for (long n = 0; !audio.stop.load(); ++n)
-            {
+        // Blocks played since the chain's fade last stood below open, and blocks that ended below it.
+        std::atomic<long> openSince { 0 }, closedBlocks { 0 };
+        const long note = long(rate / 4.0);
+        const virn::test::AudioThreadPlayer audio(
+            *p, block,
+            [&](long n, juce::AudioBuffer<float>& buffer) {
                 // A plucked two-note figure, a note every quarter second, so gates open and close
                 // and the delays and reverbs have something to carry.
                 for (int i = 0; i < block; ++i)
@@ -308,48 +296,30 @@ TEST(ChainAllocation, EveryFactoryRigTakenOverWhileTheAudioRunsAllocatesNothing)
                     buffer.setSample(0, i, x);
                     buffer.setSample(1, i, x);
                 }
-                const long heapBefore = virn::test::countedAllocations.load() + virn::test::countedReleases.load();
-                {
-                    const CountAllocations counting;
-                    p->processBlock(buffer, midi);
-                }
-                audio.heapCalls.fetch_add(virn::test::countedAllocations.load() + virn::test::countedReleases.load()
-                                          - heapBefore);
+            },
+            [&](const juce::AudioBuffer<float>&) {
                 const bool open = fade.chainFadeGain() >= 1.0f && !fade.chainFadeHold();
-                audio.openSince.store(open ? audio.openSince.load() + 1 : 0);
+                openSince.store(open ? openSince.load() + 1 : 0);
                 if (!open)
-                    audio.closedBlocks.fetch_add(1);
-                audio.blocks.store(n + 1);
-                std::this_thread::yield();
-            }
-        });
-        const struct Join
-        {
-            WalkAudio& audio;
-            std::thread& thread;
-            ~Join()
-            {
-                audio.stop.store(true);
-                thread.join();
-            }
-        } join { audio, thread };
+                    closedBlocks.fetch_add(1);
+            });
 
         const long settle = long(0.5 * rate / block);
         for (const int i : virn::test::walk(everyRig, family))
         {
             SCOPED_TRACE(rigs[size_t(i)].name);
-            const long callsBefore = audio.heapCalls.load(), closedBefore = audio.closedBlocks.load();
+            const long callsBefore = audio.heapCalls(), closedBefore = closedBlocks.load();
             p->rigs().loadFactoryRig(i);
-            const long loaded = audio.blocks.load();
+            const long loaded = audio.blocks();
             ASSERT_TRUE(virn::test::pumpUntil(
                 [&] {
-                    return !p->rigs().rigFilesPending() && slotsSettled(*p) && audio.blocks.load() > loaded + 2 * settle
-                           && audio.openSince.load() > settle;
+                    return !p->rigs().rigFilesPending() && slotsSettled(*p) && audio.blocks() > loaded + 2 * settle
+                           && openSince.load() > settle;
                 },
                 60000))
                 << "the rig never settled";
-            EXPECT_GT(audio.closedBlocks.load() - closedBefore, 0) << "the switch faded the chain";
-            EXPECT_EQ(audio.heapCalls.load() - callsBefore, 0) << "heap calls on the audio thread";
+            EXPECT_GT(closedBlocks.load() - closedBefore, 0) << "the switch faded the chain";
+            EXPECT_EQ(audio.heapCalls() - callsBefore, 0) << "heap calls on the audio thread";
         }
     }
 }

@@ -6,7 +6,7 @@
 
 #include "rig/FactoryRig.h"
 #include "rig/FactoryRigLookup.h"
-#include "tests/support/CountingAllocator.h"
+#include "tests/support/AudioThreadPlayer.h"
 #include "tests/support/TempUserFolder.h"
 #include "tests/support/TestWalk.h"
 #include "tests/ui/PageTestSupport.h"
@@ -14,10 +14,8 @@
 #include "ui/editor/VirnEditor.h"
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <numeric>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -36,13 +34,10 @@ TEST(EditorThreads, EveryPageFollowsRigSwitchesWhileTheAudioRuns)
     VirnEditor editor(processor);
     editor.setSize(1280, 840);
 
-    std::atomic<bool> stop { false };
-    std::atomic<long> blocks { 0 }, heapCalls { 0 }, nonFinite { 0 };
-    std::thread audio([&] {
-        juce::AudioBuffer<float> buffer(2, block);
-        juce::MidiBuffer midi;
-        for (long n = 0; !stop.load(); ++n)
-        {
+    std::atomic<long> nonFinite { 0 };
+    const test::AudioThreadPlayer audio(
+        processor, block,
+        [](long n, juce::AudioBuffer<float>& buffer) {
             // A note every half second, so meters move, gates open and the tuner has a pitch.
             for (int i = 0; i < block; ++i)
             {
@@ -51,32 +46,13 @@ TEST(EditorThreads, EveryPageFollowsRigSwitchesWhileTheAudioRuns)
                 buffer.setSample(0, i, x);
                 buffer.setSample(1, i, x);
             }
-            const long before = test::countedAllocations.load() + test::countedReleases.load();
-            {
-                const test::CountAllocations counting;
-                processor.processBlock(buffer, midi);
-            }
-            heapCalls.fetch_add(test::countedAllocations.load() + test::countedReleases.load() - before);
+        },
+        [&nonFinite](const juce::AudioBuffer<float>& output) {
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < block; ++i)
-                    if (!std::isfinite(buffer.getSample(ch, i)))
+                    if (!std::isfinite(output.getSample(ch, i)))
                         nonFinite.fetch_add(1);
-            blocks.store(n + 1);
-            // About real time: a block's worth of time between blocks leaves the message thread
-            // the machine a host leaves it.
-            std::this_thread::sleep_for(std::chrono::microseconds(int(1e6 * block / rate)));
-        }
-    });
-    const struct Join
-    {
-        std::atomic<bool>& stop;
-        std::thread& thread;
-        ~Join()
-        {
-            stop.store(true);
-            thread.join();
-        }
-    } join { stop, audio };
+        });
 
     const auto& rigs = factoryRigs();
     std::vector<int> everyRig(rigs.size());
@@ -98,12 +74,12 @@ TEST(EditorThreads, EveryPageFollowsRigSwitchesWhileTheAudioRuns)
         const int page = shown++ % 6;
         editor.selectPage(page);
         editor.selectDualView(processor.parameters.getRawParameterValue("dualOn")->load() > 0.5f ? 1 : 0);
-        const long until = blocks.load() + long(0.3 * rate / block);
-        ASSERT_TRUE(test::pumpUntil([&] { return blocks.load() >= until; }));
+        const long until = audio.blocks() + long(rate / block);
+        ASSERT_TRUE(test::pumpUntil([&] { return audio.blocks() >= until; }));
         const auto image = editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f);
         EXPECT_EQ(image.getWidth(), 1280) << VirnEditor::tabNames[page];
     }
-    EXPECT_EQ(heapCalls.load(), 0) << "heap calls on the audio thread";
+    EXPECT_EQ(audio.heapCalls(), 0) << "heap calls on the audio thread";
     EXPECT_EQ(nonFinite.load(), 0);
 }
 
