@@ -10,7 +10,8 @@
 //   MB_instance  resident growth for each further instance, the mean of the other nine
 //   of_budget    MB_instance over the budget of that rate (130 MB at 48 kHz, 200 MB at 96 kHz)
 //   MB_ten       resident growth for all ten
-//   dsp_pct      Ardour's DSP load for the ten, the mean of its readings over the run
+//   dsp_pct      Ardour's DSP load for the ten once it has settled (its last reading)
+//   dsp_seconds  how many seconds of play that took
 // The time column is the wall time of Ardour's whole run, for reference only.
 #include <benchmark/benchmark.h>
 
@@ -22,7 +23,7 @@ namespace
 using namespace virn::test;
 
 constexpr int instances = 10;
-constexpr int runSeconds = 5;
+constexpr int maxRunSeconds = 40;
 
 juce::File home() { return juce::File::getSpecialLocation(juce::File::userHomeDirectory); }
 
@@ -50,12 +51,18 @@ juce::String script(int rate)
              "  t:add_processor_by_index(p, 0, nil, true)\n"
              "  print('rss ' .. i, rss())\n"
              "end\n"
-             // The session then plays for a few seconds, Ardour's load read once a second.
+             // The session then plays, Ardour's load read once a second. Ardour smooths that
+             // reading and it starts high from the loads, falling by about a sixth a second at
+             // 48 kHz: it is read until it stops falling.
+             "local last = 1000\n"
              "for k = 1, "
-           + juce::String(runSeconds)
+           + juce::String(maxRunSeconds)
            + " do\n"
              "  ARDOUR.LuaAPI.usleep(1000000)\n"
-             "  print('dsp', AudioEngine:get_dsp_load())\n"
+             "  local d = AudioEngine:get_dsp_load()\n"
+             "  print('dsp', d)\n"
+             "  if math.abs(last - d) < 0.25 then break end\n"
+             "  last = d\n"
              "end\n"
              "close_session()\n";
 }
@@ -92,7 +99,7 @@ void tenInstances(benchmark::State& state)
             }
             else if (words.size() == 2 && words[0] == "dsp")
             {
-                dsp += words[1].getDoubleValue();
+                dsp = words[1].getDoubleValue();
                 ++dspReadings;
             }
         }
@@ -105,7 +112,8 @@ void tenInstances(benchmark::State& state)
         state.counters["MB_instance"] = perInstance;
         state.counters["of_budget"] = perInstance / virn::bench::instanceBudgetMb(rate);
         state.counters["MB_ten"] = rss[instances] - rss[0];
-        state.counters["dsp_pct"] = dspReadings > 0 ? dsp / dspReadings : 0.0;
+        state.counters["dsp_pct"] = dsp;
+        state.counters["dsp_seconds"] = dspReadings;
     }
 }
 } // namespace

@@ -1,6 +1,7 @@
 // What the default rig costs while nobody plays: the whole processor (chain A with its chain B)
-// at 48 kHz, block 128, on exact silence after five seconds of it (every stage that may sleep
-// has had the time to), beside the same rig on a 110 Hz sine.
+// on exact silence after five seconds of it (every stage that may sleep has had the time to),
+// beside the same rig on a 110 Hz sine. Arguments: the rate, then the block (128, and a host's
+// block of 1024 at 48 and 96 kHz).
 //
 //   rt_load   the share of one core the block takes (bench/RealTimeLoad.h), which is the share
 //             of the machine's peak this measure reports
@@ -18,10 +19,7 @@
 
 namespace
 {
-constexpr double benchRate = 48000.0;
-constexpr int benchBlock = 128;
-
-std::unique_ptr<virn::VirnProcessor> preparedDefaultRig()
+std::unique_ptr<virn::VirnProcessor> preparedDefaultRig(double benchRate, int benchBlock)
 {
     auto p = std::make_unique<virn::VirnProcessor>(false);
     p->setPlayConfigDetails(2, 2, benchRate, benchBlock);
@@ -30,7 +28,8 @@ std::unique_ptr<virn::VirnProcessor> preparedDefaultRig()
 }
 
 // Seconds of one block of the given kind, averaged over `blocks` after `warmUpSeconds`.
-double blockSeconds(virn::VirnProcessor& p, bool silent, double warmUpSeconds, int blocks)
+double blockSeconds(virn::VirnProcessor& p, double benchRate, int benchBlock, bool silent, double warmUpSeconds,
+                    int blocks)
 {
     juce::AudioBuffer<float> buffer(2, benchBlock);
     juce::MidiBuffer midi;
@@ -60,14 +59,16 @@ double blockSeconds(virn::VirnProcessor& p, bool silent, double warmUpSeconds, i
 
 void defaultRig(benchmark::State& state, bool silent)
 {
-    auto p = preparedDefaultRig();
+    const double benchRate = double(state.range(0));
+    const int benchBlock = int(state.range(1));
+    auto p = preparedDefaultRig(benchRate, benchBlock);
     const double blockDuration = benchBlock / benchRate;
     // The reference of the same run: the rig played, on a processor of its own.
     double played = 0.0;
     if (silent)
     {
-        auto reference = preparedDefaultRig();
-        played = blockSeconds(*reference, false, 1.0, 2000) / blockDuration;
+        auto reference = preparedDefaultRig(benchRate, benchBlock);
+        played = blockSeconds(*reference, benchRate, benchBlock, false, 1.0, 256000 / benchBlock) / blockDuration;
     }
     juce::AudioBuffer<float> buffer(2, benchBlock);
     juce::MidiBuffer midi;
@@ -103,7 +104,17 @@ void defaultRigOnSilence(benchmark::State& state) { defaultRig(state, true); }
 void defaultRigPlayed(benchmark::State& state) { defaultRig(state, false); }
 } // namespace
 
-BENCHMARK(defaultRigPlayed)->Unit(benchmark::kMicrosecond);
-BENCHMARK(defaultRigOnSilence)->Unit(benchmark::kMicrosecond);
+BENCHMARK(defaultRigPlayed)
+    ->Args({ 48000, 128 })
+    ->Args({ 48000, 1024 })
+    ->Args({ 96000, 1024 })
+    ->Args({ 44100, 1024 })
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(defaultRigOnSilence)
+    ->Args({ 48000, 128 })
+    ->Args({ 48000, 1024 })
+    ->Args({ 96000, 1024 })
+    ->Args({ 44100, 1024 })
+    ->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) { return virn::bench::runBenchmarksOnScratchHome(argc, argv, "virn-silence-bench"); }
