@@ -97,6 +97,10 @@ public:
     float settledOutput = 0.0f;
     long long framesRested = 0; // run frames given without running the models, since preparation
 
+    // True from a fit to the slot's rate and block until the model next plays or changes its
+    // size: a second fit to the same rate and piece then has nothing to do.
+    bool untouchedSinceFit = false;
+    bool fittedLite = false;
     int preparedRunBlock = 0;
     int preparedHostBlock = 0; // the host block the slot was prepared for
     int pieceHostBlock = 0;    // the host samples one run takes: the block, at most largestPiece

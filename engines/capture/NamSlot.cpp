@@ -207,6 +207,7 @@ void NamSlot::applyLiteToActive() noexcept
         // fresh model covers the new size's start.
         setSlim(*active, lite.load());
         active->fresh = true;
+        active->untouchedSinceFit = false;
     }
     liteApplyPending.exchange(false);
 }

@@ -390,6 +390,15 @@ void NamSlot::prepareModelAt(CaptureModel& m, double hostRate, int hostBlock, bo
 {
     const double r = hostRate;
     const int b = std::min(hostBlock, CaptureModel::largestPiece);
+    // A chain's first preparation fits its built-in captures again right after they loaded at
+    // the slots' starting rate and block; with the same rate and piece (any host block of 256 or
+    // more at 48 kHz) that only repeated every copy's warm-up, in a host's activation.
+    if (m.untouchedSinceFit && m.preparedHostRate == r && m.pieceHostBlock == b && m.fittedLite == toLite
+        && m.oversamplingFor(modelOversampling.load()) == m.oversamplingFactor)
+    {
+        m.preparedHostBlock = hostBlock;
+        return;
+    }
     m.resampling = m.dsp != nullptr && std::abs(r - m.modelRate) > 1.0;
     const double runRate = m.resampling ? m.modelRate : r;
     const int runBlock = m.resampling ? static_cast<int>(std::ceil(m.modelRate * b / r)) + 16 : b;
@@ -453,6 +462,8 @@ void NamSlot::prepareModelAt(CaptureModel& m, double hostRate, int hostBlock, bo
     m.oversamplingFactor = factor;
     m.oversamplingActive = factor != 0;
     m.measureSilenceSettling();
+    m.fittedLite = toLite;
+    m.untouchedSinceFit = true;
 }
 
 } // namespace virn

@@ -111,6 +111,7 @@ void NamSlot::prepare(double newRate, int maxBlockSize)
 // audio thread, busyLock held
 void NamSlot::runModel(CaptureModel& m, float* x, int n) noexcept
 {
+    m.untouchedSinceFit = false;
     if (m.resampling)
     {
         const int made = m.resampleIn.process(x, n, m.resampledIn.data(), static_cast<int>(m.resampledIn.size()));

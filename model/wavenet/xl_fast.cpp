@@ -155,7 +155,9 @@ public:
         for (int d : config.dilations1)
             sum += d;
         warm_up_count_ = static_cast<int>(2 * sum + 3);
-        set_max_buffer_size(4096);
+        // Unsized, as the other models are built: their first Reset sizes the histories for the
+        // block they will play. Sized here for a large block, every copy a loader builds mapped and
+        // cleared several megabytes only for Reset to free them again.
     }
 
     int warm_up_samples() const override { return warm_up_count_; }

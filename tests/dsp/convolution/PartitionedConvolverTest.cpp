@@ -152,3 +152,48 @@ TEST(IrResampler, KeepsTheResponseAtTheNewRate)
     EXPECT_TRUE(virn::resampleIr(&one, 1000, 8000.0, 384000.0, 10000).empty());
     EXPECT_EQ(virn::resampleIr(&one, 1, 48000.0, 8000.0).size(), 1u);
 }
+
+// A band-limited signal (three partials under a smooth envelope) taken to another rate must be
+// the same signal sampled at that rate: whole rates (the phases' kernels worked out once) and a
+// rate that is not whole (every tap worked out) alike, away from the ends the kernel cannot see
+// past.
+TEST(IrResampler, LandsOnTheSignalSampledAtTheNewRate)
+{
+    const auto signal = [](double seconds) {
+        const double length = 0.08;
+        if (seconds <= 0.0 || seconds >= length)
+            return 0.0;
+        const double envelope = 0.5 - 0.5 * std::cos(2.0 * 3.14159265358979 * seconds / length);
+        const double w = 2.0 * 3.14159265358979;
+        return envelope
+               * (0.5 * std::sin(w * 440.0 * seconds) + 0.3 * std::sin(w * 3100.0 * seconds + 1.0)
+                  + 0.2 * std::sin(w * 8900.0 * seconds + 2.0));
+    };
+    struct Case
+    {
+        double from, to;
+    };
+    for (const Case c : { Case { 44100.0, 48000.0 }, Case { 48000.0, 44100.0 }, Case { 48000.0, 96000.0 },
+                          Case { 96000.0, 48000.0 }, Case { 44100.0, 96000.0 }, Case { 192000.0, 44100.0 },
+                          Case { 22050.0, 48000.0 }, Case { 48000.5, 44100.0 } })
+    {
+        SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
+        std::vector<float> in(static_cast<std::size_t>(0.08 * c.from) + 1);
+        for (std::size_t n = 0; n < in.size(); ++n)
+            in[n] = static_cast<float>(signal(static_cast<double>(n) / c.from));
+        const auto out = virn::resampleIr(in.data(), static_cast<int>(in.size()), c.from, c.to);
+        ASSERT_FALSE(out.empty());
+        // The resampler scales by from / to to keep an IR's level; the signal's samples are unscaled.
+        const double unscale = c.to / c.from;
+        const double edge = 0.004; // well past the kernel's 16 zero crossings at the lower rate
+        double worst = 0.0;
+        for (std::size_t j = 0; j < out.size(); ++j)
+        {
+            const double seconds = static_cast<double>(j) / c.to;
+            if (seconds < edge || seconds > 0.08 - edge)
+                continue;
+            worst = std::max(worst, std::abs(out[j] * unscale - signal(seconds)));
+        }
+        EXPECT_LT(worst, 1e-4); // -80 dB of the signal's unit peak
+    }
+}

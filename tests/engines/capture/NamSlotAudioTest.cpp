@@ -391,3 +391,54 @@ TEST_F(SlotAudio, ModelsRestOnSilenceAndPlayTheSameSamples)
             EXPECT_GT(rested, 1.0) << "seconds rested of two of silence";
         }
 }
+
+// A host's preparation fits the slot's capture to the rate and block again. One the model is
+// already fitted to, with nothing played since, is left as it is; one it has played through
+// starts over. Either way the slot then plays what a slot fitted only once to that rate and
+// block plays, to the last bit.
+TEST_F(SlotAudio, ASecondFitPlaysAsTheOnlyOne)
+{
+    const juce::File file(juce::String(VIRN_SOURCE_DIR)
+                          + "/assets/content/captures/Twin Style Breakup Gain 6 (VIRN original, CC0).nam");
+    const auto phrase = phraseWithRests(48000.0);
+    struct Case
+    {
+        const char* name;
+        int firstBlock;
+        bool playedBetween;
+        int secondBlock;
+    };
+    for (const Case c :
+         { Case { "same piece, nothing played", 512, false, 1024 }, Case { "same block, played", 1024, true, 1024 },
+           Case { "same piece, played", 512, true, 1024 }, Case { "another piece, nothing played", 128, false, 1024 } })
+    {
+        SCOPED_TRACE(c.name);
+        NamSlot once, twice;
+        once.prepare(48000.0, c.secondBlock);
+        load(once, file);
+        twice.prepare(48000.0, c.firstBlock);
+        load(twice, file);
+        if (c.playedBetween)
+        {
+            auto x = phrase;
+            for (size_t start = 0; start < x.size() / 2; start += 128)
+                twice.process(x.data() + start, 128, true);
+        }
+        twice.prepare(48000.0, c.secondBlock);
+        ASSERT_NE(twice.active, nullptr);
+        auto a = phrase;
+        auto b = phrase;
+        for (size_t start = 0; start < a.size(); start += 128)
+        {
+            once.process(a.data() + start, 128, true);
+            twice.process(b.data() + start, 128, true);
+        }
+        double energy = 0.0;
+        for (size_t i = 0; i < a.size(); ++i)
+        {
+            ASSERT_EQ(a[i], b[i]) << "sample " << i;
+            energy += double(a[i]) * a[i];
+        }
+        EXPECT_GT(energy, 1e-3) << "the capture played";
+    }
+}
