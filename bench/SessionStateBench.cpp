@@ -1,5 +1,7 @@
 // Cost of the session state on the host's save and load thread: writing a dual rig with an
-// embedded capture, and restoring it. Counters: bytes of the state and milliseconds per call.
+// embedded capture (saved again as it was, and with the capture changed on disk before each
+// save, which encodes it again), and restoring it. Counters: bytes of the state and
+// milliseconds per call.
 #include "../tests/processor/ProcessorProbe.h"
 #include "processor/VirnProcessor.h"
 #include "session/SessionCodec.h"
@@ -59,6 +61,30 @@ void BM_WriteSessionState(benchmark::State& s)
     s.counters["msPerSave"] = (juce::Time::getMillisecondCounterHiRes() - start) / double(s.iterations());
 }
 
+void BM_WriteSessionStateOfAChangedCapture(benchmark::State& s)
+{
+    auto& r = rig();
+    const auto file = benchCapture();
+    const auto text = file.loadFileAsString();
+    juce::MemoryBlock block;
+    double ms = 0.0;
+    int saves = 0;
+    for (auto _ : s)
+    {
+        s.PauseTiming();
+        file.replaceWithText(text.dropLastCharacters(2) + juce::String(saves % 10) + "]}");
+        s.ResumeTiming();
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        r.processor.getStateInformation(block);
+        ms += juce::Time::getMillisecondCounterHiRes() - start;
+        ++saves;
+        benchmark::DoNotOptimize(block.getData());
+    }
+    file.replaceWithText(text);
+    s.counters["stateBytes"] = double(block.getSize());
+    s.counters["msPerSave"] = ms / double(std::max(saves, 1));
+}
+
 void BM_RestoreSessionState(benchmark::State& s)
 {
     auto& r = rig();
@@ -87,6 +113,7 @@ void BM_DecodeEmbeddedCapture(benchmark::State& s)
 } // namespace
 
 BENCHMARK(BM_WriteSessionState)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteSessionStateOfAChangedCapture)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RestoreSessionState)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeEmbeddedCapture)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -5,6 +5,10 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
+#include <algorithm>
+#include <deque>
+#include <mutex>
+
 namespace virn
 {
 namespace
@@ -25,6 +29,42 @@ bool isReservedDeviceName(const juce::String& stem)
     if (upper.length() == 4 && (upper.startsWith("COM") || upper.startsWith("LPT")))
         return juce::CharacterFunctions::isDigit(upper[3]);
     return false;
+}
+
+// A host saves its session, and some save their undo points, with every instance's files in
+// it: compressing a capture again at each save took most of the state's 50 ms. The last files
+// encoded are kept with their bytes, which a save compares in full, so a file changed on disk
+// (whatever its time stamp says) is encoded again, and the text is what encoding gives.
+juce::String compressedBase64(const juce::MemoryBlock& content)
+{
+    struct Encoded
+    {
+        juce::MemoryBlock content;
+        juce::String text;
+    };
+    static constexpr size_t keptFiles = 8;
+    static constexpr size_t largestKept = size_t(2) << 20; // a capture, or an IR of some seconds
+    static std::mutex lock;
+    static std::deque<Encoded> kept;
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        for (auto it = kept.begin(); it != kept.end(); ++it)
+            if (it->content == content)
+            {
+                auto text = it->text;
+                std::rotate(kept.begin(), it, it + 1);
+                return text;
+            }
+    }
+    const auto text = session::deflateZlib(content.getData(), content.getSize()).toBase64Encoding();
+    if (content.getSize() <= largestKept)
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        kept.push_front({ content, text });
+        if (kept.size() > keptFiles)
+            kept.pop_back();
+    }
+    return text;
 }
 
 juce::String contentTag(const juce::MemoryBlock& data)
@@ -105,8 +145,7 @@ void embedFileData(juce::ValueTree& files, const juce::String& key, const juce::
     in.readIntoMemoryBlock(content, juce::int64(session::maxEmbeddedFileBytes) + 1);
     if (content.getSize() > session::maxEmbeddedFileBytes)
         return; // grew while we read it
-    const auto compressed = session::deflateZlib(content.getData(), content.getSize());
-    files.setProperty(key + "_data", compressed.toBase64Encoding(), nullptr);
+    files.setProperty(key + "_data", compressedBase64(content), nullptr);
 }
 
 juce::File recoverEmbeddedFile(const juce::ValueTree& files, const juce::String& key, const juce::File& recoveredFolder)

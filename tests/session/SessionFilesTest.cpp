@@ -87,6 +87,43 @@ TEST(SessionFiles, EmbedsFilesUpToSixteenMebibytes)
     EXPECT_EQ(misc.getProperty("empty").toString(), "");
 }
 
+// A save embeds what the file holds at that moment: one rewritten between two saves, at the
+// same size and with its old time stamp put back, is embedded as it now is, and saving it
+// unchanged gives the same text each time (also with more files saved in between than are kept
+// encoded).
+TEST(SessionFiles, EachSaveEmbedsTheFileAsItIsNow)
+{
+    ScratchFolder scratch;
+    const auto file = scratch.folder.getChildFile("lead.nam");
+    const auto embedded = [&] {
+        juce::MemoryBlock packed, content;
+        const auto files = filesWith("ampCapture", file);
+        EXPECT_TRUE(session::decodeBlockText(files.getProperty("ampCapture_data"), packed,
+                                             session::maxEmbeddedCompressedBytes));
+        EXPECT_TRUE(session::inflateZlib(packed, content, session::maxEmbeddedFileBytes));
+        return std::make_pair(files.getProperty("ampCapture_data").toString(), content.toString());
+    };
+    file.replaceWithText(juce::String::repeatedString("{\"weights\":[0.125,", 400));
+    const auto stamp = file.getLastModificationTime();
+    const auto first = embedded();
+    EXPECT_EQ(first.second, file.loadFileAsString());
+    EXPECT_EQ(embedded().first, first.first);
+
+    file.replaceWithText(juce::String::repeatedString("{\"weights\":[0.375,", 400));
+    file.setLastModificationTime(stamp);
+    const auto second = embedded();
+    EXPECT_EQ(second.second, file.loadFileAsString());
+    EXPECT_NE(second.first, first.first);
+
+    for (int i = 0; i < 12; ++i)
+    {
+        const auto other = scratch.folder.getChildFile("other" + juce::String(i) + ".nam");
+        other.replaceWithText(juce::String::repeatedString(juce::String(i) + ",", 300));
+        filesWith("ampCapture", other);
+    }
+    EXPECT_EQ(embedded(), second);
+}
+
 TEST(SessionFiles, RecoversMissingFilesAndReusesThemByContent)
 {
     ScratchFolder scratch;
