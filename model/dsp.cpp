@@ -67,6 +67,8 @@ int DSP::warm_up_samples() const { return 0; }
 
 int DSP::silence_settles_after() const { return -1; }
 
+bool DSP::reset_as_copy_of(const DSP&) { return false; }
+
 void DSP::Reset(double sample_rate, int max_buffer_size_)
 {
     processing_sample_rate = sample_rate;

@@ -64,6 +64,14 @@ public:
     // warm-up flag is restored afterwards, also when Reset throws.
     void reset_and_warm_up(double sample_rate, int max_buffer_size);
 
+    // Off the audio thread: prepares this model for the rate and block `warmed` was last reset
+    // to and gives it the state `warmed` holds, when `warmed` is the same network (same kind,
+    // shape and weights). For copies of one network that each would be reset and warmed up
+    // alike (an oversampled run's), which is then done once. `warmed` must not have played
+    // since its reset. False, with nothing changed, when the kinds or networks differ or the
+    // model cannot take another's state: the caller resets it instead.
+    virtual bool reset_as_copy_of(const DSP& warmed);
+
 protected:
     bool loudness_known = false;
     double loudness = 0.0;

@@ -436,10 +436,12 @@ void NamSlot::prepareModelAt(CaptureModel& m, double hostRate, int hostBlock, bo
     const int n = static_cast<int>(m.extraInstances.size());
     if (n > 0)
     {
+        // The copies start where the model's own warm-up just left it.
         for (auto& extra : m.extraInstances)
         {
             setSlimValue(extra.get(), toLite);
-            extra->reset_and_warm_up(runRate, runBlock);
+            if (m.dsp == nullptr || !extra->reset_as_copy_of(*m.dsp))
+                extra->reset_and_warm_up(runRate, runBlock);
         }
         m.phaseIn.assign(static_cast<size_t>(n + 1), std::vector<float>(static_cast<size_t>(runBlock), 0.0f));
         m.phaseOut.assign(static_cast<size_t>(n + 1), std::vector<float>(static_cast<size_t>(runBlock), 0.0f));

@@ -129,6 +129,36 @@ template <typename Vector> void zero_fill(Vector& v, std::size_t count)
         v.assign(count, 0.0f);
 }
 
+bool same_network(const XlLayerArray& a, const XlLayerArray& b)
+{
+    if (a.in_size != b.in_size || a.channels != b.channels || a.head_size != b.head_size
+        || a.layers.size() != b.layers.size() || a.rechannel != b.rechannel || a.head_rechannel != b.head_rechannel
+        || a.head_rechannel_bias != b.head_rechannel_bias)
+        return false;
+    for (std::size_t l = 0; l < a.layers.size(); ++l)
+    {
+        const XlLayer& x = a.layers[l];
+        const XlLayer& y = b.layers[l];
+        if (x.dilation != y.dilation || x.conv != y.conv || x.conv_bias != y.conv_bias || x.input_mixin != y.input_mixin
+            || x.layer1x1 != y.layer1x1 || x.layer1x1_bias != y.layer1x1_bias)
+            return false;
+    }
+    return true;
+}
+
+// The histories of `from`, sized as `to` already is (the same network for the same block).
+void copy_state(XlLayerArray& to, const XlLayerArray& from)
+{
+    to.last_layer1x1 = from.last_layer1x1;
+    for (std::size_t l = 0; l < to.layers.size(); ++l)
+    {
+        to.layers[l].history = from.layers[l].history;
+        to.layers[l].history_stride = from.layers[l].history_stride;
+        to.layers[l].history_mask = from.layers[l].history_mask;
+        to.layers[l].history_pos = from.layers[l].history_pos;
+    }
+}
+
 template <int C0, int C1, int D> class XlFastModel : public DSP
 {
 public:
@@ -162,6 +192,27 @@ public:
 
     int warm_up_samples() const override { return warm_up_count_; }
     int silence_settles_after() const override { return warm_up_count_; }
+
+    bool reset_as_copy_of(const DSP& warmed) override
+    {
+        const auto* other = dynamic_cast<const XlFastModel*>(&warmed);
+        if (other == nullptr || other == this || other->block_size_ <= 0 || !other->has_processing_sample_rate()
+            || head_scale_ != other->head_scale_ || !same_network(first_, other->first_)
+            || !same_network(second_, other->second_))
+            return false;
+        set_max_buffer_size(other->block_size_);
+        processing_sample_rate = other->processing_sample_rate;
+        processing_rate_known = true;
+        copy_state(first_, other->first_);
+        copy_state(second_, other->second_);
+        condition_ = other->condition_;
+        first_out_ = other->first_out_;
+        head_acc_ = other->head_acc_;
+        head_mid_ = other->head_mid_;
+        second_out_ = other->second_out_;
+        model_out_ = other->model_out_;
+        return true;
+    }
 
     void set_max_buffer_size(int n) override
     {

@@ -229,6 +229,42 @@ TEST(WaveNetSilence, FastShapesAndTheGeneralModelSettleWithinTheirBound)
     }
 }
 
+// An oversampled run's copies take the state of the one model that was warmed up: each plays
+// as it would after a warm-up of its own, to the bit. A model of other weights or of another
+// kind is refused and left as it was.
+TEST(XlFastPath, ACopyResetAsTheWarmedModelPlaysAsItsOwnWarmUp)
+{
+    for (auto [c0, c1, d] : kXlKernels)
+        for (const int block : { 64, 256 })
+        {
+            SCOPED_TRACE(std::to_string(c0) + "/" + std::to_string(c1) + "/" + std::to_string(d) + " block "
+                         + std::to_string(block));
+            const json config = xl_config(c0, c1, d);
+            const auto weights = random_weights(static_cast<std::size_t>(xl_weights(c0, c1, d, false, true)), 9);
+            auto warmed = build(config, weights);
+            auto copy = build(config, weights);
+            auto own = build(config, weights);
+            warmed->reset_and_warm_up(48000.0, block);
+            ASSERT_TRUE(copy->reset_as_copy_of(*warmed));
+            own->reset_and_warm_up(48000.0, block);
+            EXPECT_EQ(copy->get_max_buffer_size(), block);
+            EXPECT_EQ(copy->get_processing_sample_rate(), 48000.0);
+            const auto in = test_signal(3 * block + 17, 4);
+            const auto got = virn_test::run_mono(*copy, in, block);
+            const auto want = virn_test::run_mono(*own, in, block);
+            ASSERT_EQ(got.size(), want.size());
+            EXPECT_EQ(0, std::memcmp(got.data(), want.data(), got.size() * sizeof(float)));
+
+            auto stranger = build(config, random_weights(weights.size(), 10));
+            EXPECT_FALSE(stranger->reset_as_copy_of(*warmed));
+            EXPECT_EQ(stranger->get_max_buffer_size(), 0) << "left unsized";
+            auto slow = general(config, weights);
+            slow->reset_and_warm_up(48000.0, block);
+            EXPECT_FALSE(stranger->reset_as_copy_of(*slow));
+            EXPECT_FALSE(slow->reset_as_copy_of(*warmed));
+        }
+}
+
 TEST(XlFastPath, MatchesTheGeneralModel)
 {
     for (auto [c0, c1, d] : kXlKernels)
