@@ -70,7 +70,9 @@ std::vector<float> resampleIr(const float* ir, int length, double fromRate, doub
 
     std::vector<float> out(static_cast<std::size_t>(outLength), 0.0f);
     std::int64_t p = 0, q = 0;
-    if (wholeRates(fromRate, toRate, p, q) && p <= outLength && p * span <= (std::int64_t(1) << 22))
+    // The table stays small (2 MB at most): rates whose phases would need more take the taps one
+    // by one, as every rate did before.
+    if (wholeRates(fromRate, toRate, p, q) && p <= outLength && p * span <= (std::int64_t(1) << 18))
     {
         // Per phase r: its first tap offset and the kernel over the taps from there.
         std::vector<int> firstTap(static_cast<std::size_t>(p));
