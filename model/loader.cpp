@@ -73,6 +73,13 @@ std::unique_ptr<DSP> load_model_file(const std::filesystem::path& path, ModelFil
     return create_model(data_out, flags);
 }
 
+std::unique_ptr<DSP> load_model_root(nlohmann::json&& root, const std::string& name, ModelFileData& data_out, int flags)
+{
+    check_nam_file_root(root, name);
+    data_out = model_data_from_json(std::move(root));
+    return create_model(data_out, flags);
+}
+
 std::unique_ptr<DSP> load_model_file(const std::filesystem::path& path, int flags)
 {
     ModelFileData scratch;

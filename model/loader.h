@@ -47,6 +47,11 @@ struct ModelLevels
 // ".wav" (any case) goes the impulse-response road, anything else the .nam road.
 std::unique_ptr<DSP> load_model_file(const std::filesystem::path& path, int flags);
 std::unique_ptr<DSP> load_model_file(const std::filesystem::path& path, ModelFileData& data_out, int flags);
+// The .nam road for a root the caller has already parsed from the file named `name`, so that the
+// file is not read and parsed twice: the same checks and messages as load_model_file. The tree is
+// consumed.
+std::unique_ptr<DSP> load_model_root(nlohmann::json&& root, const std::string& name, ModelFileData& data_out,
+                                     int flags);
 
 // Builds a complete model from an object shaped like a .nam file's root (composites pass 0).
 std::unique_ptr<DSP> model_from_json(const nlohmann::json& model, int flags);

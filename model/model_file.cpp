@@ -120,12 +120,17 @@ nlohmann::json read_nam_file_json(const std::filesystem::path& path)
     {
         throw NamFileValidationError("Could not parse .nam file [" + name + "]: " + e.what());
     }
+    check_nam_file_root(root, name);
+    return root;
+}
+
+void check_nam_file_root(const nlohmann::json& root, const std::string& name)
+{
     if (!root.is_object())
         throw NamFileValidationError("Invalid .nam file [" + name + "]: root JSON value must be an object.");
     for (const char* key : { "version", "architecture", "config", "weights" })
         if (!root.contains(key))
             throw NamFileValidationError("Invalid .nam file [" + name + "]: missing required key \"" + key + "\".");
-    return root;
 }
 
 namespace

@@ -30,6 +30,9 @@ public:
 // The validated root object of a .nam file; every problem is a NamFileValidationError naming
 // the file, except filesystem errors other than "not found".
 nlohmann::json read_nam_file_json(const std::filesystem::path& path);
+// The checks read_nam_file_json makes on the root it parsed, for a root read from the file named
+// `name` by the caller.
+void check_nam_file_root(const nlohmann::json& root, const std::string& name);
 
 // Checks the version first, then reads the record. Used on a file's root and on nested models.
 ModelFileData model_data_from_json(const nlohmann::json& model);

@@ -157,7 +157,6 @@ void NamSlot::prepareCaptureAt(Prepared& out, const juce::File& file, bool toLit
             info.toneType = jsonString(*meta, "tone_type");
             info.modeledBy = jsonString(*meta, "modeled_by");
         }
-        root = nlohmann::json(); // the loader reads the file itself
 
         const auto stem = file.getFileNameWithoutExtension();
         if (info.name.isEmpty())
@@ -199,7 +198,7 @@ void NamSlot::prepareCaptureAt(Prepared& out, const juce::File& file, bool toLit
         nam::ModelFileData data;
         try
         {
-            model->dsp = nam::load_model_file(path, data, kLoadFlags);
+            model->dsp = nam::load_model_root(std::move(root), path.string(), data, kLoadFlags);
         }
         catch (const std::exception& e)
         {

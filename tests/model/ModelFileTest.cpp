@@ -72,6 +72,14 @@ TEST(NamFile, ValidationMessagesNameTheFile)
         const std::string got = error_of([&] { nam::read_nam_file_json(path); });
         EXPECT_EQ(got.rfind(expected, 0), 0u) << c.name << ": " << got;
         EXPECT_THROW(nam::read_nam_file_json(path), nam::NamFileValidationError);
+        // A root the caller parsed itself takes the same checks, with the same words.
+        if (json::accept(c.contents))
+        {
+            nam::ModelFileData data;
+            EXPECT_EQ(error_of([&] { nam::load_model_root(json::parse(c.contents), path.string(), data, 0); }),
+                      error_of([&] { nam::load_model_file(path, 0); }))
+                << c.name;
+        }
     }
     const auto missing = dir.path("missing.nam");
     EXPECT_EQ(error_of([&] { nam::load_model_file(missing, 0); }),
