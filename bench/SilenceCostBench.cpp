@@ -102,19 +102,16 @@ void defaultRig(benchmark::State& state, bool silent)
 
 void defaultRigOnSilence(benchmark::State& state) { defaultRig(state, true); }
 void defaultRigPlayed(benchmark::State& state) { defaultRig(state, false); }
+
+// The rates and blocks: 48 kHz at 128, and a host's block of 1024 at the three common rates.
+void ratesAndBlocks(benchmark::internal::Benchmark* b)
+{
+    b->Args({ 48000, 128 })->Args({ 48000, 1024 })->Args({ 96000, 1024 })->Args({ 44100, 1024 });
+    b->Unit(benchmark::kMicrosecond);
+}
 } // namespace
 
-BENCHMARK(defaultRigPlayed)
-    ->Args({ 48000, 128 })
-    ->Args({ 48000, 1024 })
-    ->Args({ 96000, 1024 })
-    ->Args({ 44100, 1024 })
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(defaultRigOnSilence)
-    ->Args({ 48000, 128 })
-    ->Args({ 48000, 1024 })
-    ->Args({ 96000, 1024 })
-    ->Args({ 44100, 1024 })
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(defaultRigPlayed)->Apply(ratesAndBlocks);
+BENCHMARK(defaultRigOnSilence)->Apply(ratesAndBlocks);
 
 int main(int argc, char** argv) { return virn::bench::runBenchmarksOnScratchHome(argc, argv, "virn-silence-bench"); }

@@ -334,6 +334,26 @@ std::vector<float> phraseWithRests(double rate)
     x.resize((x.size() + 127) / 128 * 128, 0.0f);
     return x;
 }
+
+// Plays the phrase through both slots in host blocks of 128: the same samples to the last bit, and
+// the capture heard.
+void expectTheSameSamples(NamSlot& first, NamSlot& second, const std::vector<float>& phrase)
+{
+    auto a = phrase;
+    auto b = phrase;
+    for (size_t start = 0; start < a.size(); start += 128)
+    {
+        first.process(a.data() + start, 128, true);
+        second.process(b.data() + start, 128, true);
+    }
+    double energy = 0.0;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        ASSERT_EQ(a[i], b[i]) << "sample " << i;
+        energy += double(a[i]) * a[i];
+    }
+    EXPECT_GT(energy, 1e-3) << "the capture played";
+}
 } // namespace
 
 // Silence lets the models rest once they have settled on it; what the slot plays is the same to
@@ -371,20 +391,7 @@ TEST_F(SlotAudio, ModelsRestOnSilenceAndPlayTheSameSamples)
             }
             // The reference never rests: it has no bound on its models' memory.
             running.active->modelsSettleAfter = -1;
-            auto a = phraseWithRests(road.rate);
-            auto b = a;
-            for (size_t start = 0; start < a.size(); start += 128)
-            {
-                resting.process(a.data() + start, 128, true);
-                running.process(b.data() + start, 128, true);
-            }
-            double energy = 0.0;
-            for (size_t i = 0; i < a.size(); ++i)
-            {
-                ASSERT_EQ(a[i], b[i]) << "sample " << i;
-                energy += double(a[i]) * a[i];
-            }
-            EXPECT_GT(energy, 1e-3) << "the capture played";
+            expectTheSameSamples(resting, running, phraseWithRests(road.rate));
             EXPECT_EQ(running.active->framesRested, 0);
             // The models settle within a few hundred milliseconds of each second of silence.
             const double rested = double(resting.active->framesRested) / resting.active->preparedRunRate;
@@ -426,19 +433,6 @@ TEST_F(SlotAudio, ASecondFitPlaysAsTheOnlyOne)
         }
         twice.prepare(48000.0, c.secondBlock);
         ASSERT_NE(twice.active, nullptr);
-        auto a = phrase;
-        auto b = phrase;
-        for (size_t start = 0; start < a.size(); start += 128)
-        {
-            once.process(a.data() + start, 128, true);
-            twice.process(b.data() + start, 128, true);
-        }
-        double energy = 0.0;
-        for (size_t i = 0; i < a.size(); ++i)
-        {
-            ASSERT_EQ(a[i], b[i]) << "sample " << i;
-            energy += double(a[i]) * a[i];
-        }
-        EXPECT_GT(energy, 1e-3) << "the capture played";
+        expectTheSameSamples(once, twice, phrase);
     }
 }
