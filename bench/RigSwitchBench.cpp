@@ -9,7 +9,10 @@
 //   steady_median_us  a block of the first rig before any switch
 //   median_us, p99_us, p999_us, max_us  the blocks while rigs switch
 //   max_of_block      max_us over the block's duration
+//   open_median_ms, open_p90_ms, open_max_ms  from a switch's request to the end of its fade,
+//                     the chain open again on the new rig (audio time)
 // The label names the rig whose switch held the costliest block. The wall time is the walk's.
+#include "../tests/processor/ProcessorProbe.h"
 #include "bench/BlockBenchSupport.h"
 #include "bench/FmaPeak.h"
 #include "processor/VirnProcessor.h"
@@ -55,6 +58,8 @@ void stepThroughFactoryRigs(benchmark::State& state)
         const std::size_t capacity = std::size_t(3600.0 * kRate / kBlock);
         std::vector<double> cost(capacity);
         std::vector<int> during(capacity);
+        std::vector<char> open(capacity);
+        auto fade = virn::test::probe(processor);
         std::atomic<std::size_t> played { 0 };
         std::atomic<int> switching { -1 };
         std::atomic<bool> stop { false };
@@ -77,6 +82,7 @@ void stepThroughFactoryRigs(benchmark::State& state)
                 processor.processBlock(buffer, midi);
                 cost[n] = 1e6 * (virn::bench::threadCpuSeconds() - before);
                 during[n] = switching.load();
+                open[n] = fade.chainFadeGain() >= 1.0f && !fade.chainFadeHold();
                 played.store(n + 1);
                 next += std::chrono::microseconds(int(1e6 * kBlock / kRate));
                 std::this_thread::sleep_until(next);
@@ -87,8 +93,10 @@ void stepThroughFactoryRigs(benchmark::State& state)
             pumpUntil([&] { return played.load() >= until; }, int(seconds * 1000) + 10000);
         };
         playFor(1.0);
+        std::vector<std::size_t> requested;
         for (int r = 0; r < int(rigs.size()); ++r)
         {
+            requested.push_back(played.load());
             switching.store(r);
             processor.rigs().loadFactoryRig(r);
             pumpUntil([&] { return !processor.rigs().rigFilesPending(); }, 60000);
@@ -114,6 +122,19 @@ void stepThroughFactoryRigs(benchmark::State& state)
             if (cost[n] > worst)
                 worst = cost[n], worstRig = during[n];
         }
+        std::vector<double> openMs;
+        for (std::size_t r = 0; r < requested.size(); ++r)
+        {
+            const std::size_t end = r + 1 < requested.size() ? requested[r + 1] : played.load();
+            std::size_t lastClosed = requested[r];
+            for (std::size_t n = requested[r]; n < end; ++n)
+                if (!open[n])
+                    lastClosed = n + 1;
+            openMs.push_back(1e3 * double(lastClosed - requested[r]) * kBlock / kRate);
+        }
+        state.counters["open_median_ms"] = quantile(openMs, 0.5);
+        state.counters["open_p90_ms"] = quantile(openMs, 0.9);
+        state.counters["open_max_ms"] = quantile(openMs, 1.0);
         const double budget = 1e6 * kBlock / kRate;
         state.counters["steady_median_us"] = quantile(steady, 0.5);
         state.counters["median_us"] = quantile(switched, 0.5);
