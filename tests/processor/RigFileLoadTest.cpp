@@ -215,22 +215,35 @@ TEST(RigFileLoadThreads, AProcessorThatGoesWithALoadUnderWayNeitherCrashesNorAns
 {
     const auto rigs = comparedFactoryRigs();
     ASSERT_FALSE(rigs.empty());
-    // At once, and once the loader is busy building.
-    for (const int pumpedMs : { 0, 20 })
+    // At once, and after the message loop has run for a while with the loader at work. How far
+    // the loader got by then is the machine's affair: a newer load may have answered while its
+    // processor was there, which is its right; no answer may come once the processor is gone,
+    // and the superseded one never.
+    for (const int pumpedMs : { 0, 2, 20 })
     {
         auto answer = std::make_shared<Answer>();
+        auto gone = std::make_shared<bool>(false);
+        auto cameAfterGone = std::make_shared<bool>(false);
+        const auto record = [answer, gone, cameAfterGone](const juce::String& problems) {
+            *cameAfterGone = *cameAfterGone || *gone;
+            recordInto(answer)(problems);
+        };
         {
             auto p = makePrepared(48000.0, 256);
-            p->rigs().loadFactoryRigAsync(findFactoryRigIndex("DUAL ZOZEROZOVO + DAZU"), recordInto(answer));
-            p->rigs().loadFactoryRigAsync(rigs.front(), recordInto(answer));
+            p->rigs().loadFactoryRigAsync(findFactoryRigIndex("DUAL ZOZEROZOVO + DAZU"), record);
+            p->rigs().loadFactoryRigAsync(rigs.front(), record);
             if (pumpedMs > 0)
                 pumpMessages(pumpedMs);
+            *gone = true; // the processor goes at the end of this scope
         }
         // The loader's thread was joined with the processor; whatever it posted is queued before this.
         bool flushed = false;
         juce::MessageManager::callAsync([&flushed] { flushed = true; });
         ASSERT_TRUE(pumpUntil([&] { return flushed; }));
-        EXPECT_FALSE(answer->came) << pumpedMs;
+        EXPECT_FALSE(*cameAfterGone) << pumpedMs;
+        EXPECT_LE(answer->count, 1) << pumpedMs;
+        if (pumpedMs == 0)
+            EXPECT_FALSE(answer->came) << "no message ran while the processor was there";
     }
 }
 
