@@ -243,7 +243,9 @@ TEST(RigFileLoadThreads, AProcessorThatGoesWithALoadUnderWayNeitherCrashesNorAns
         EXPECT_FALSE(*cameAfterGone) << pumpedMs;
         EXPECT_LE(answer->count, 1) << pumpedMs;
         if (pumpedMs == 0)
+        {
             EXPECT_FALSE(answer->came) << "no message ran while the processor was there";
+        }
     }
 }
 
