@@ -131,7 +131,10 @@ std::vector<FactoryRig> buildTable()
           { { "ampModel", 3 }, { "puOn", 1 }, { "puDrive", 0 }, { "puTight", 1 }, { "hzOn", 1 }, { "slMix", 0.16f } },
           -1, 2, secondFullRig, nullptr, false, noIrs, nullptr },
         { "DUAL ZOZEROZOVO + DAZU", "Dual rig: ZOZEROZOVO on chain A, chain B beside it, default stereo cab",
-          { { "ampModel", 2 }, { "ampGain", 6.5f }, { "dualOn", 1 }, { "puOn", 1 }, { "puDrive", 0 }, { "hzOn", 1 } },
+          // Chain A on its own reads 4.6 LU below chain B on the guitar phrase (virn-level-rigs
+          // reports the lean): the two levels meet in the middle so the rig stands centred.
+          { { "ampModel", 2 }, { "ampGain", 6.5f }, { "dualOn", 1 }, { "puOn", 1 }, { "puDrive", 0 }, { "hzOn", 1 },
+            { "aLevel", 2.3f }, { "bLevel", -2.3f } },
           -1, -1, nullptr, nullptr, true, noIrs, nullptr },
         { "ZOZEROZOVO LEAD", "ZOZEROZOVO soaring lead, pushed mids, PULSAR boost, lead delay, hall",
           { { "ampModel", 2 }, { "ampGain", 8 }, { "ampMid", 6.5f }, { "puOn", 1 }, { "puDrive", 0.2f },

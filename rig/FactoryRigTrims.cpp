@@ -16,13 +16,13 @@ constexpr std::array<FactoryRigTrim, 87> trims { {
     { "CHUGS", 0.75f },
     // -13.4 at -10.31, 1 pass: -13.37 LUFS, peak -5.4; riff -14.0
     { "CLEAN SPARKLE", -8.31f },
-    // -13.4 at -6.85, 1 pass: -13.37 LUFS, peak -5.1; riff -14.4
+    // -13.4 at -6.85, 1 pass: -13.36 LUFS, peak -4.8; riff -14.4
     { "BLUES CRUNCH", -4.85f },
     // -13.4 at -4.05, 1 pass: -13.37 LUFS, peak -6.8; riff -14.3
     { "MODERN LEAD", -2.05f },
     // -13.4 at -11.39, 1 pass: -13.36 LUFS, peak -5.2; riff -14.7
     { "AMBIENT CLEAN", -9.39f },
-    // -13.4 at -8.23, 1 pass: -13.37 LUFS, peak -4.0; riff -15.2
+    // -13.4 at -8.23, 1 pass: -13.37 LUFS, peak -3.8; riff -15.3
     { "SHIMMER CLEAN", -6.23f },
     // -13.4 at -5.03, 1 pass: -13.37 LUFS, peak -5.0; riff -13.8
     { "VIBE LEAD", -3.03f },
@@ -32,15 +32,15 @@ constexpr std::array<FactoryRigTrim, 87> trims { {
     { "DJENT FULL RIG", 1.40f },
     // -13.4 at 0.29, 1 pass: -13.37 LUFS, peak -8.4; riff -14.2
     { "DJENT RIG 2 + VERB", 2.29f },
-    // -13.4 at -1.84, 1 pass: -13.38 LUFS, peak -5.4; riff -13.9
-    { "DUAL ZOZEROZOVO + DAZU", 0.16f },
+    // -13.4 at -1.25, 1 pass: -13.37 LUFS, peak -7.1; riff -14.2
+    { "DUAL ZOZEROZOVO + DAZU", 0.75f },
     // -13.4 at -0.87, 1 pass: -13.38 LUFS, peak -6.0; riff -14.3
     { "ZOZEROZOVO LEAD", 1.13f },
     // -13.4 at -1.01, 1 pass: -13.37 LUFS, peak -5.6; riff -13.8
     { "TWIN CLEAN", 0.99f },
     // -13.4 at 0.90, 1 pass: -13.37 LUFS, peak -4.7; riff -15.0
     { "TWIN EDGE", 2.90f },
-    // -13.4 at 0.70, 1 pass: -13.37 LUFS, peak -4.7; riff -13.3
+    // -13.4 at 0.70, 1 pass: -13.36 LUFS, peak -4.6; riff -13.3
     { "BASSMAN CRUNCH", 2.70f },
     // -13.4 at 2.67, 1 pass: -13.37 LUFS, peak -3.5; riff -13.6
     { "BASSMAN LEAD", 4.67f },
@@ -58,7 +58,7 @@ constexpr std::array<FactoryRigTrim, 87> trims { {
     { "METAL - BRUTAL V30", 6.77f },
     // -13.4 at -1.93, 1 pass: -13.41 LUFS, peak -8.7; riff -14.3
     { "METAL - DV-77 DJENT", 0.07f },
-    // -13.4 at -8.08, 1 pass: -13.40 LUFS, peak -6.8; riff -14.0
+    // -13.4 at -8.08, 1 pass: -13.41 LUFS, peak -7.1; riff -14.0
     { "HARD ROCK - ROCKDRIVER", -6.08f },
     // -15.5 at -3.13, 1 pass: -15.51 LUFS, peak -5.9; riff -16.9
     { "BASS - VIRIVU CLEAN", -1.13f },
@@ -82,12 +82,12 @@ constexpr std::array<FactoryRigTrim, 87> trims { {
     { "BASS - SVT CLEAN", -3.78f },
     // -15.5 at 0.34, 1 pass: -15.50 LUFS, peak -6.0; riff -16.1
     { "BASS - SVT GRIT", 2.34f },
-    // -15.5 at 1.21, 1 pass: -15.50 LUFS, peak -5.5; riff -15.6
-    { "BASS - SVT DRIVE", 3.21f },
+    // -15.5 at 1.27, 1 pass: -15.50 LUFS, peak -5.4; riff -15.6
+    { "BASS - SVT DRIVE", 3.27f },
     // -15.5 at 0.49, 1 pass: -15.50 LUFS, peak -5.2; riff -17.0
     { "BASS - SCOOP COMP", 2.49f },
-    // -13.4 at -0.28, 1 pass: -13.35 LUFS, peak -6.3; riff -14.7
-    { "AMBIENT CHUG", 1.72f },
+    // -13.4 at -0.22, 1 pass: -13.37 LUFS, peak -6.3; riff -14.7
+    { "AMBIENT CHUG", 1.78f },
     // -13.4 at -6.93, 1 pass: -13.36 LUFS, peak -4.9; riff -14.2
     { "COMPRESSED CLEAN", -4.93f },
     // -13.4 at -8.02, 1 pass: -13.37 LUFS, peak -4.8; riff -14.1
@@ -140,8 +140,8 @@ constexpr std::array<FactoryRigTrim, 87> trims { {
     { "CLEAN CHUG - AMBIENT OCTAVE", -2.18f },
     // -13.4 at -0.48, 1 pass: -13.36 LUFS, peak -7.2; riff -13.5
     { "CHUG - BIG FATSO", 1.52f },
-    // -13.4 at 6.49, 1 pass: -13.37 LUFS, peak -5.5; riff -14.2
-    { "METAL - DEAD STAR BINARY", 8.49f },
+    // -13.4 at 6.97, 1 pass: -13.37 LUFS, peak -7.1; riff -14.2
+    { "METAL - DEAD STAR BINARY", 8.97f },
     // -14.7 at 8.09, 4 passes: -14.67 LUFS, peak -2.3 (held by its true peak); riff -14.1
     { "FX ONLY", 10.09f },
     // -13.4 at 0.92, 1 pass: -13.36 LUFS, peak -4.6; riff -14.1
@@ -164,7 +164,7 @@ constexpr std::array<FactoryRigTrim, 87> trims { {
     { "RIVERBOAT TREMOLO", 3.85f },
     // -13.4 at 2.80, 1 pass: -13.37 LUFS, peak -4.1; riff -13.5
     { "HOT CHICKEN SOLO", 4.80f },
-    // -13.4 at 0.97, 1 pass: -13.40 LUFS, peak -3.5; riff -13.2
+    // -13.4 at 0.97, 1 pass: -13.40 LUFS, peak -3.4; riff -13.2
     { "COMET DUST", 2.97f },
     // -13.4 at 6.53, 1 pass: -13.37 LUFS, peak -6.4; riff -14.4
     { "EVENT HORIZON", 8.53f },

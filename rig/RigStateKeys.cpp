@@ -1,5 +1,6 @@
 #include "rig/RigStateKeys.h"
 
+#include "rig/FactoryRigTrims.h"
 #include "rig/PedalOrder.h"
 
 #include <algorithm>
@@ -10,27 +11,11 @@ namespace virn
 
 namespace
 {
-struct NamedValue
-{
-    const char* name;
-    double value;
-};
-
 struct NamedInt
 {
     const char* name;
     int value;
 };
-
-constexpr std::array<NamedValue, 7> lrTrims { {
-    { "AMBIENT CHUG", 2.49 },
-    { "METAL - DEAD STAR BINARY", -4.2 },
-    { "DUAL ZOZEROZOVO + DAZU", 1.28 },
-    { "BLUES CRUNCH", 0.69 },
-    { "BASSMAN CRUNCH", 0.62 },
-    { "HARD ROCK - ROCKDRIVER", 0.58 },
-    { "SHIMMER CLEAN", 0.52 },
-} };
 
 constexpr std::array<const char*, 2> tlBalanceRigs { "AMBIENT CHUG", "GLASS PING-PONG" };
 constexpr std::array<const char*, 9> cabCleanLowsRigs {
@@ -68,9 +53,9 @@ template <size_t N> bool listHolds(const std::array<const char*, N>& names, cons
 
 double lrTrimFor(const juce::String& referenceName)
 {
-    for (const auto& entry : lrTrims)
+    for (const auto& entry : factoryRigBalanceMap())
         if (referenceName == entry.name)
-            return entry.value;
+            return entry.db;
     return 0.0;
 }
 

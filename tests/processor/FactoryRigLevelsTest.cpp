@@ -1,8 +1,8 @@
 // Every factory rig as a player switching rigs hears it, on the real output of the offline
 // renderer: at its phrase's loudness target (and near it on a second phrase of other playing),
-// clear of the output limiter, with a gate that lets every played note through and shuts out
-// the hiss of a pickup and interface. The 87 rigs are split over shards that ctest runs side by
-// side.
+// clear of the output limiter, centred between the speakers, with a gate that lets every played
+// note through and shuts out the hiss of a pickup and interface. The 87 rigs are split over
+// shards that ctest runs side by side.
 #include "RigRoadSupport.h"
 #include "dsp/analysis/Bs1770Loudness.h"
 #include "dsp/analysis/TruePeak.h"
@@ -92,6 +92,15 @@ bool namesAStereoEffect(int index)
     return false;
 }
 
+// How much louder the left channel reads than the right (BS.1770, each channel alone), in LU.
+double leftOverRight(const juce::AudioBuffer<float>& out)
+{
+    const float* left = out.getReadPointer(0);
+    const float* right = out.getReadPointer(1);
+    const int n = out.getNumSamples();
+    return dsp::Bs1770Loudness::integrated(&left, 1, n) - dsp::Bs1770Loudness::integrated(&right, 1, n);
+}
+
 // How far the two channels differ: the side (L - R) over the mid (L + R), in dB.
 double sideOverMidDb(const juce::AudioBuffer<float>& out)
 {
@@ -152,6 +161,9 @@ TEST_P(FactoryRigLevels, LevelledClearOfTheLimiterAndGatedWithoutLosingNotes)
         }
         EXPECT_LE(double(inLimiter) / (2.0 * played.getNumSamples()), 0.001) << "of the samples in the limiter";
         EXPECT_LE(truePeak, -1.0f) << "dBTP";
+        // Centred: a rig that leans to one side by more than a player hears has no place here
+        // (the two microphones of a stereo cab differ in tone, worth a few tenths).
+        EXPECT_LE(std::abs(leftOverRight(played)), 1.5) << "LU of lean to one side";
         // A stereo effect it names is heard in stereo: a mono output has no side at all.
         if (namesAStereoEffect(i))
         {
@@ -167,6 +179,7 @@ TEST_P(FactoryRigLevels, LevelledClearOfTheLimiterAndGatedWithoutLosingNotes)
         // on it takes it 40 dB and more below that.
         const auto riff = render(name, bassRig ? bassRiff : guitarRiff);
         EXPECT_NEAR(loudness(riff), bassRig ? bassTarget : guitarTarget, 2.5) << "on the second phrase";
+        EXPECT_LE(std::abs(leftOverRight(riff)), 1.5) << "LU of lean to one side on the second phrase";
         const auto window = [&](int start) { return rmsDb(riff, start + int(0.005 * rate), start + int(0.15 * rate)); };
         const double loud = window(notes.front().start);
         for (const auto& note : notes)

@@ -1,5 +1,6 @@
 #include "rig/RigRecord.h"
 #include "rig/FactoryRigLookup.h"
+#include "rig/FactoryRigTrims.h"
 #include "rig/PedalOrder.h"
 #include "rig/RigStateKeys.h"
 #include "tests/rig/RigTestSupport.h"
@@ -130,7 +131,18 @@ TEST(RigRecord, KeysFollowTheReferenceRig)
     EXPECT_TRUE(bool(lastValue(apply(rigNamed("RUZAZA DIVO")).props, "quClassic")));
     EXPECT_EQ(double(lastValue(apply(rigNamed("SHIMMER CLEAN")).props, "slWetLoDb")), 3.0);
     EXPECT_TRUE(bool(lastValue(apply(rigNamed("BASSMAN BASS")).props, "cabSumLows")));
-    EXPECT_EQ(double(lastValue(apply(rigNamed("BLUES CRUNCH")).props, "lrTrim")), 0.69);
+    // The balance map's trims reach the rigs named in it and the rigs that take their sound;
+    // every other rig plays untrimmed.
+    ASSERT_FALSE(factoryRigBalanceMap().empty());
+    for (const auto& entry : factoryRigBalanceMap())
+        for (const auto& rig : factoryRigs())
+        {
+            if (currentRigName(rig.name) == entry.name)
+            {
+                EXPECT_EQ(double(lastValue(apply(rig).props, "lrTrim")), entry.db) << rig.name;
+            }
+        }
+    EXPECT_EQ(double(lastValue(apply(rigNamed("BLUES CRUNCH")).props, "lrTrim")), 0.0);
 }
 
 TEST(RigRecord, DerivedValuesOfOrdinaryRecords)
