@@ -1,0 +1,85 @@
+// How soon work the audio thread asks for reaches the message thread: a thread paced like a sound
+// card (a block of 256 at 48 kHz, 5.3 ms apart) wakes the message thread once a block, as host
+// automation of a setting the message thread acts on does, while this thread runs the real
+// message loop (once: a stopped loop does not start again, so the benchmark runs one iteration). Each delivery's
+// latency is the time from the wake to the delivery's start.
+//
+// Counters:
+//   median_us, p99_us, max_us  the deliveries' latencies
+//   p99_blocks                 p99_us over a block's duration
+//   missed                     wakes that found the previous one still undelivered (they fold)
+// The figure follows the scheduler: run it on a quiet machine, and again beside other work to
+// see what a busy one does.
+#include "bench/BlockBenchSupport.h"
+#include "processor/MessageThreadWake.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace
+{
+constexpr int kWakes = 1000;
+constexpr double kBlockSeconds = 256.0 / 48000.0;
+
+using Clock = std::chrono::steady_clock;
+
+double quantile(std::vector<double> v, double q)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[static_cast<std::size_t>(q * double(v.size() - 1))];
+}
+
+void wakeToDelivery(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        std::atomic<long long> askedAt { 0 };
+        std::vector<double> latencies;
+        latencies.reserve(kWakes);
+        virn::MessageThreadWake wake([&] {
+            const auto asked = askedAt.exchange(0);
+            if (asked != 0)
+                latencies.push_back(
+                    double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count()
+                           - asked)
+                    * 1e-3);
+        });
+        std::atomic<int> missed { 0 };
+        const auto started = Clock::now();
+        std::thread audio([&] {
+            auto next = Clock::now();
+            for (int n = 0; n < kWakes; ++n)
+            {
+                next += std::chrono::nanoseconds(static_cast<long long>(kBlockSeconds * 1e9));
+                std::this_thread::sleep_until(next);
+                const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch());
+                if (askedAt.exchange(now.count()) != 0)
+                    missed.fetch_add(1);
+                wake.wake();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            juce::MessageManager::callAsync([] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
+        });
+        // The message loop as the standalone runs it, asleep until a message comes (a loop that
+        // polls in steps, as the tests' does, would add its own step to every delivery).
+        juce::MessageManager::getInstance()->runDispatchLoop();
+        audio.join();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - started).count());
+
+        state.counters["median_us"] = quantile(latencies, 0.5);
+        state.counters["p99_us"] = quantile(latencies, 0.99);
+        state.counters["max_us"] = quantile(latencies, 1.0);
+        state.counters["p99_blocks"] = quantile(latencies, 0.99) * 1e-6 / kBlockSeconds;
+        state.counters["missed"] = missed.load();
+    }
+}
+} // namespace
+
+BENCHMARK(wakeToDelivery)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) { return virn::bench::runBenchmarksWithJuce(argc, argv); }
