@@ -18,6 +18,7 @@
 #include "params/ParamSlots.h"
 #include "params/ParameterLookup.h"
 #include "processor/AmpCaptureLoader.h"
+#include "processor/BypassPath.h"
 #include "processor/CaptureState.h"
 #include "processor/ControlEvent.h"
 #include "processor/MessageThreadWake.h"
@@ -112,6 +113,8 @@ public:
     using juce::AudioProcessor::processBlock;
     // audio thread
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    // audio thread: a host's bypass (the VST3 wrapper's own switch)
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     double getTailLengthSeconds() const override { return 8.0; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
@@ -356,6 +359,7 @@ private:
     void prepareStagesStillToBuild(double sampleRate);
     void pushParametersForRate();
     void publishLatency(double sampleRate);
+    void reportLatency(int samples); // tells the host, and the bypass path, a changed latency
     int pedalCaptureLatency() const; // capture pedals that are on, at the prepared rate
     void prepareChainB(double sampleRate);
 
@@ -383,6 +387,8 @@ private:
     double latencyRate = 0.0;                // the rate the published latency was derived at
     std::atomic<int> processorLatency { 0 }; // reported to the host by the next update
     std::atomic<int> ownLatency { 0 };       // this chain's own latency, whatever the dual rig reports
+    std::atomic<int> reportedLatency { 0 };  // what the host was last told, for the bypass path
+    BypassPath bypassPath;
 
     // The parameter-pointer tables. Stages read the active one; while a chain fade runs out
     // it points at the frozen copy, so every stage goes on hearing the settings from before

@@ -107,7 +107,7 @@ void VirnProcessor::handleAsyncUpdate()
     const int latency = processorLatency.load() + (pedalBoard != nullptr ? pedalBoard->pedalLatency.load() : 0)
                         + (transposeStage != nullptr ? transposeStage->latencyInForce.load() : 0);
     if (latency != getLatencySamples())
-        setLatencySamples(latency);
+        reportLatency(latency);
 
     applyParamsToDsp();
 }

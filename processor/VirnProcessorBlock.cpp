@@ -76,6 +76,7 @@ void VirnProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
     // Flush-to-zero and denormals-are-zero for this call; the caller's mode comes back on every
     // way out, exceptions included.
     const juce::ScopedNoDenormals noDenormals;
+    bypassPath.resume();
 
     if (!isPrepared)
     {
@@ -229,6 +230,15 @@ void VirnProcessor::endBlockParameters()
         paramsFrozen = false;
         paramSlots = liveParamSlots;
     }
+}
+
+// audio thread
+void VirnProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const int numIns = juce::jmin(buffer.getNumChannels(), getTotalNumInputChannels());
+    sanitiseInput(buffer, numIns, buffer.getNumSamples());
+    bypassPath.process(buffer, numIns, reportedLatency.load(std::memory_order_relaxed));
 }
 
 } // namespace virn

@@ -40,6 +40,7 @@ void VirnProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
     renderer.rig.inputTrimDb.store(isChainB ? 0.0f : publishedRig.inputTrimDb.load());
     renderer.prepare(sampleRate, subBlockSize);
     radioVoiceSynth.prepare(sampleRate);
+    bypassPath.prepare(sampleRate);
     publishLatency(sampleRate);
     isPrepared = true;
 }
@@ -116,7 +117,13 @@ void VirnProcessor::publishLatency(double sampleRate)
         pedalBoard->pedalLatency.store(pedals);
     const int total = processorLatency.load() + pedals + transpose;
     if (total != getLatencySamples())
-        setLatencySamples(total);
+        reportLatency(total);
+}
+
+void VirnProcessor::reportLatency(int samples)
+{
+    setLatencySamples(samples);
+    reportedLatency.store(samples, std::memory_order_relaxed);
 }
 
 // Chain B runs with chain A's rate, in blocks of chain A's sub-block size.

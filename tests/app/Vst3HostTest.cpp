@@ -80,6 +80,74 @@ TEST(Vst3Bundle, ReportsTheProcessorLatencyAtEachRate)
     }
 }
 
+// A host's bypass (the switch the VST3 wrapper adds, the plug-in having none of its own) plays the
+// input as it came in, a mono track on both sides as the rig plays it, delayed by the latency the
+// plug-in reports: the host's latency compensation then keeps a bypassed track where the played
+// one sat (passed straight through, a 44.1 kHz track jumped 65 samples early and a mono track
+// played on the left only).
+TEST(Vst3Bundle, ABypassedTrackKeepsItsPlaceAndPlaysOnBothSides)
+{
+    constexpr int block = 256;
+    for (const double rate : virn::test::walk({ 44100.0, 48000.0 }, virn::test::atCaptureRate))
+        for (const int inputs : { 1, 2 })
+        {
+            SCOPED_TRACE(juce::String(rate) + " Hz, " + juce::String(inputs) + " input(s)");
+            auto plugin = loadVst3Bundle(rate, block);
+            ASSERT_NE(plugin, nullptr);
+            juce::AudioProcessor::BusesLayout layout;
+            layout.inputBuses.add(juce::AudioChannelSet::canonicalChannelSet(inputs));
+            layout.outputBuses.add(juce::AudioChannelSet::stereo());
+            ASSERT_TRUE(plugin->setBusesLayout(layout));
+            plugin->prepareToPlay(rate, block);
+            virn::VirnProcessor direct(false);
+            direct.setPlayConfigDetails(inputs, 2, rate, block);
+            direct.prepareToPlay(rate, block);
+            for (int i = 0; i < 50 && plugin->getLatencySamples() != direct.getLatencySamples(); ++i)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+            const int latency = plugin->getLatencySamples();
+            EXPECT_EQ(latency, direct.getLatencySamples());
+            if (rate != 48000.0)
+            {
+                EXPECT_GT(latency, 0) << "the captures' rate conversion has a delay to keep";
+            }
+
+            auto* bypass = plugin->getBypassParameter();
+            ASSERT_NE(bypass, nullptr) << "the host finds no bypass switch";
+            bypass->setValueNotifyingHost(1.0f);
+
+            // Two different signals on the two inputs; what came out against what went in.
+            const int blocks = 6;
+            std::vector<float> in[2], out[2];
+            juce::Random random(17);
+            juce::AudioBuffer<float> buffer(2, block);
+            juce::MidiBuffer midi;
+            for (int b = 0; b < blocks; ++b)
+            {
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < block; ++i)
+                    {
+                        const float x = c < inputs ? 0.5f * (random.nextFloat() - 0.5f) : 0.0f;
+                        buffer.setSample(c, i, x);
+                        in[c].push_back(x);
+                    }
+                plugin->processBlock(buffer, midi);
+                for (int c = 0; c < 2; ++c)
+                    out[c].insert(out[c].end(), buffer.getReadPointer(c), buffer.getReadPointer(c) + block);
+            }
+            // The bypass is in force from the first block on; its first `latency` samples are
+            // the silence the delay starts with.
+            for (int c = 0; c < 2; ++c)
+            {
+                const auto& source = in[inputs == 1 ? 0 : c];
+                int wrong = 0;
+                for (int t = block; t < blocks * block; ++t)
+                    wrong += out[c][size_t(t)] != (t >= latency ? source[size_t(t - latency)] : 0.0f) ? 1 : 0;
+                EXPECT_EQ(wrong, 0) << "samples of output " << c << " not the input " << latency << " samples later";
+            }
+            plugin->releaseResources();
+        }
+}
+
 // Every common rate, and block sizes from 1 to the prepared maximum of 4096, in a host-like
 // irregular sequence: the output is always finite and the chain does pass the signal.
 TEST(Vst3Bundle, ProcessesEveryRateAndBlockSizeWithFiniteOutput)
