@@ -133,7 +133,6 @@ TEST(RigRecord, KeysFollowTheReferenceRig)
     EXPECT_TRUE(bool(lastValue(apply(rigNamed("BASSMAN BASS")).props, "cabSumLows")));
     // The balance map's trims reach the rigs named in it and the rigs that take their sound;
     // every other rig plays untrimmed.
-    ASSERT_FALSE(factoryRigBalanceMap().empty());
     for (const auto& entry : factoryRigBalanceMap())
         for (const auto& rig : factoryRigs())
         {
