@@ -41,6 +41,9 @@ public:
     void submit(juce::Array<juce::File> candidates, int firstPosition, bool skipMissing, Done done);
     // Message thread: lists the folder's captures on the loader thread, then tries them in order.
     void submitFolder(const juce::File& folder, Done done);
+    // Message thread: the job under way answers now, waiting up to timeoutMs for it (see
+    // LatestJobThread::finishNow).
+    bool finishNow(int timeoutMs) { return thread.finishNow(timeoutMs); }
 
 private:
     struct Job

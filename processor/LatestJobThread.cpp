@@ -1,5 +1,7 @@
 #include "processor/LatestJobThread.h"
 
+#include <algorithm>
+
 namespace virn
 {
 
@@ -32,10 +34,52 @@ void LatestJobThread::submit(Job job)
 void LatestJobThread::cancel()
 {
     std::unique_ptr<Queued> dropped;
+    std::shared_ptr<Answer> unrun; // released outside the lock, with what it holds
     {
         const juce::ScopedLock sl(lock);
         ++generation;
         dropped = std::move(waiting);
+        unrun = std::move(ready);
+    }
+}
+
+void LatestJobThread::deliver(uint32_t jobGeneration)
+{
+    std::shared_ptr<Answer> answer;
+    {
+        const juce::ScopedLock sl(lock);
+        if (ready != nullptr && readyGeneration == jobGeneration && generation.load() == jobGeneration)
+            answer = std::move(ready);
+    }
+    if (answer != nullptr)
+        (*answer)();
+}
+
+bool LatestJobThread::finishNow(int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + double(std::max(0, timeoutMs));
+    for (;;)
+    {
+        std::shared_ptr<Answer> answer;
+        bool busy = false;
+        {
+            const juce::ScopedLock sl(lock);
+            const auto newest = generation.load();
+            if (ready != nullptr && readyGeneration == newest)
+                answer = std::move(ready);
+            busy = waiting != nullptr || (running && runningGeneration == newest);
+        }
+        if (answer != nullptr)
+        {
+            (*answer)();
+            return true;
+        }
+        if (!busy)
+            return true;
+        const double left = end - juce::Time::getMillisecondCounterHiRes();
+        if (left <= 0.0)
+            return false;
+        jobEnded.wait(std::max(1, int(left)));
     }
 }
 
@@ -52,6 +96,11 @@ void LatestJobThread::run()
         {
             const juce::ScopedLock sl(lock);
             queued = std::move(waiting);
+            if (queued != nullptr)
+            {
+                running = true;
+                runningGeneration = queued->generation;
+            }
         }
         if (queued == nullptr)
         {
@@ -70,14 +119,28 @@ void LatestJobThread::run()
             answer = nullptr;
         }
         queued.reset();
-        if (answer == nullptr || isSuperseded(jobGeneration))
+        const bool answers = answer != nullptr && !isSuperseded(jobGeneration);
+        // An older answer never run goes to the message thread to be released there, as an
+        // answer always was: what it holds may belong to that thread.
+        std::shared_ptr<Answer> replaced;
+        {
+            const juce::ScopedLock sl(lock);
+            running = false;
+            if (answers)
+            {
+                replaced = std::move(ready);
+                ready = std::make_shared<Answer>(std::move(answer));
+                readyGeneration = jobGeneration;
+            }
+        }
+        jobEnded.signal();
+        if (!answers)
             continue;
         auto token = alive;
-        auto shared = std::make_shared<Answer>(std::move(answer));
-        juce::MessageManager::callAsync([this, token, shared, jobGeneration] {
+        juce::MessageManager::callAsync([this, token, jobGeneration, replaced] {
             // the token is cleared on the message thread, so a live token means a live thread object
-            if (token->load() && generation.load() == jobGeneration)
-                (*shared)();
+            if (token->load())
+                deliver(jobGeneration);
         });
     }
 }

@@ -29,6 +29,12 @@ public:
     void submit(Job job);
     void cancel();
 
+    // Message thread (or a thread that holds the message loop). Waits up to timeoutMs for the
+    // job under way, if any, and runs its answer now instead of when the message thread next
+    // gets to it; that later delivery then finds nothing. True when nothing is left pending,
+    // false when the wait ran out (the answer then comes as usual).
+    bool finishNow(int timeoutMs);
+
 private:
     struct Queued
     {
@@ -38,9 +44,17 @@ private:
 
     void run() override;
     bool isSuperseded(uint32_t jobGeneration) const;
+    // Message thread: runs the answer of that job if it is still the newest and not yet run.
+    void deliver(uint32_t jobGeneration);
 
     juce::CriticalSection lock;
     std::unique_ptr<Queued> waiting; // under lock
+    // Under lock: the job running now, and the answer of the last one to end, until it is run.
+    bool running = false;
+    uint32_t runningGeneration = 0;
+    std::shared_ptr<Answer> ready;
+    uint32_t readyGeneration = 0;
+    juce::WaitableEvent jobEnded;
     std::atomic<uint32_t> generation { 0 };
     juce::WaitableEvent wake;
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);

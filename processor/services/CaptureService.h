@@ -103,6 +103,9 @@ public:
     bool stepAmpCaptureAsync(int direction, AmpCaptureDone done) override;
     // the first capture of the folder (and its sub-folders) that loads plays
     void loadCaptureFolderAsync(const juce::File& folder, AmpCaptureDone done) override;
+    // Message thread: a capture of the three above still being built is installed now, waiting
+    // up to timeoutMs for it; false when the wait ran out.
+    bool finishPendingAmpCapture(int timeoutMs);
 
     // What the capture browser reads and does: prepareAmpCapture reads and builds a capture for
     // the amp slot without touching it (any thread but the audio one; a failure, memory

@@ -80,6 +80,11 @@ AmpCaptureLoader& CaptureService::ampLoader()
     return *ampCaptureLoader;
 }
 
+bool CaptureService::finishPendingAmpCapture(int timeoutMs)
+{
+    return ampCaptureLoader == nullptr || ampCaptureLoader->finishNow(timeoutMs);
+}
+
 void CaptureService::loadAmpCaptureAsync(const juce::File& file, AmpCaptureDone done)
 {
     auto request = std::make_shared<AmpCaptureRequest>();

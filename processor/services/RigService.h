@@ -67,6 +67,9 @@ public:
     // session restore starts with it, and so also claims both chains' amp slots from the AMP
     // page's capture loads asked for before it.
     void dropPendingRigFiles();
+    // Message thread: an asynchronous load whose files are still being prepared is installed
+    // now, waiting up to timeoutMs for its prepare; false when the wait ran out.
+    bool finishPendingRigFiles(int timeoutMs);
     // A new rig tree of this chain (and chain B), sharing nothing with the processor.
     juce::ValueTree makeRigTree(const juce::String& name) const override;
     PedalOrder getPedalOrder() const override;

@@ -54,6 +54,11 @@ void RigService::cancelRigFileLoad()
 
 bool RigService::rigFilesPending() const noexcept { return chain.rigFilesPreparing.load(); }
 
+bool RigService::finishPendingRigFiles(int timeoutMs)
+{
+    return fileLoader == nullptr || !rigFilesPending() || fileLoader->finishNow(timeoutMs);
+}
+
 void RigService::stopRigFileLoads()
 {
     cancelRigFileLoad();

@@ -166,6 +166,61 @@ TEST(RigFileLoad, AnAsynchronousUserRigLeavesWhatTheSynchronousLoadLeaves)
     EXPECT_EQ(notARig->problems, "Not a VIRN rig file");
 }
 
+// A host may take the state at any moment, an undo step or an autosave right after a rig change
+// among them. A load still preparing its files is finished first, so that the state holds the rig
+// being loaded and not its settings with the files of what played before it (a restore then
+// played the new rig's CAPTURE amp without its capture). The same for a capture the AMP page is
+// still building.
+TEST(RigFileLoadThreads, AStateTakenDuringALoadHoldsWhatIsBeingLoaded)
+{
+    ScratchUser user;
+    const auto markPlayersRig = [](VirnProcessor& p, const juce::String& name) {
+        // What the rig bar writes as it asks for the load.
+        p.parameters.state.setProperty("rigName", name, nullptr);
+        p.parameters.state.setProperty("rigKind", "user", nullptr);
+        p.parameters.state.setProperty("rigEdited", false, nullptr);
+    };
+    const auto restoredAmp = [](const juce::MemoryBlock& state) {
+        auto q = makePrepared(48000.0, 256);
+        q->setStateInformation(state.getData(), int(state.getSize()));
+        return q->captures().loadedAmpCapture().getFileName();
+    };
+
+    // A player's rig whose amp is a capture (saved from BASSMAN CRUNCH), loaded over the default
+    // rig, which has none.
+    juce::ValueTree rig;
+    juce::String rigCapture;
+    {
+        auto source = makePrepared(48000.0, 256);
+        source->rigs().loadFactoryRig(findFactoryRigIndex("BASSMAN CRUNCH"));
+        rig = source->rigs().makeRigTree("Mine");
+        rigCapture = source->captures().loadedAmpCapture().getFileName();
+    }
+    ASSERT_TRUE(rigCapture.isNotEmpty());
+    auto p = makePrepared(48000.0, 256);
+    auto answer = std::make_shared<Answer>();
+    p->rigs().applyUserRigAsync(rig, recordInto(answer));
+    markPlayersRig(*p, "Mine");
+    juce::MemoryBlock during;
+    p->getStateInformation(during); // before the message loop has run at all
+    EXPECT_TRUE(answer->came) << "the state was taken before the rig was in";
+    EXPECT_FALSE(p->rigs().rigFilesPending());
+    EXPECT_EQ(restoredAmp(during), rigCapture);
+    pumpMessages(100);
+    EXPECT_EQ(answer->count, 1) << "the load answered once, not again when its message came";
+
+    CaptureFolder folder;
+    const auto picked = writeLinearCapture(folder.dir, "picked.nam", { 0.5f, 0.25f });
+    int answers = 0;
+    p->captures().loadAmpCaptureAsync(picked, [&](const auto&) { ++answers; });
+    juce::MemoryBlock duringPick;
+    p->getStateInformation(duringPick);
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(restoredAmp(duringPick), "picked.nam");
+    pumpMessages(100);
+    EXPECT_EQ(answers, 1);
+}
+
 TEST(RigFileLoadThreads, ANewerRequestWinsAndTheOlderAnswerNeverComes)
 {
     const auto rigs = comparedFactoryRigs();
