@@ -38,32 +38,37 @@ void wakeToDelivery(benchmark::State& state)
 {
     for (auto _ : state)
     {
-        std::atomic<long long> askedAt { 0 };
+        const auto started = Clock::now();
+        const auto sinceStart = [started] {
+            return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - started).count();
+        };
+        // The newest wake not yet delivered: its time since the start in the upper bits, its
+        // number plus one in the lower ten (0: none). The delivery that takes the last wake
+        // stops the loop, whether or not earlier wakes folded into it.
+        constexpr int numberBits = 10;
+        static_assert(kWakes < (1 << numberBits));
+        std::atomic<long long> asked { 0 };
         std::vector<double> latencies;
         latencies.reserve(kWakes);
         virn::MessageThreadWake wake([&] {
-            const auto asked = askedAt.exchange(0);
-            if (asked != 0)
-                latencies.push_back(
-                    double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count()
-                           - asked)
-                    * 1e-3);
+            const auto taken = asked.exchange(0);
+            if (taken == 0)
+                return;
+            latencies.push_back(double(sinceStart() - (taken >> numberBits)) * 1e-3);
+            if ((taken & ((1 << numberBits) - 1)) == kWakes)
+                juce::MessageManager::getInstance()->stopDispatchLoop();
         });
         std::atomic<int> missed { 0 };
-        const auto started = Clock::now();
         std::thread audio([&] {
             auto next = Clock::now();
             for (int n = 0; n < kWakes; ++n)
             {
                 next += std::chrono::nanoseconds(static_cast<long long>(kBlockSeconds * 1e9));
                 std::this_thread::sleep_until(next);
-                const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch());
-                if (askedAt.exchange(now.count()) != 0)
+                if (asked.exchange((sinceStart() << numberBits) | (n + 1)) != 0)
                     missed.fetch_add(1);
                 wake.wake();
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            juce::MessageManager::callAsync([] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
         });
         // The message loop as the standalone runs it, asleep until a message comes (a loop that
         // polls in steps, as the tests' does, would add its own step to every delivery).

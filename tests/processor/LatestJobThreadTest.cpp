@@ -8,6 +8,8 @@
 
 #include <atomic>
 
+#include <juce_core/juce_core.h>
+
 using namespace virn;
 using namespace virn::test;
 
@@ -19,7 +21,7 @@ TEST(LatestJobThreadThreads, AnAnswerAskedForNowRunsOnceAndABoundedWaitLeavesItT
     // A job that ends: its answer runs inside finishNow, and the message posted for it later
     // finds nothing to run.
     int answered = 0;
-    std::atomic<bool> release { false };
+    juce::WaitableEvent release; // the held jobs end when it is signalled, or at their time-out
     thread.submit([&](const std::function<bool()>&) -> LatestJobThread::Answer { return [&] { ++answered; }; });
     EXPECT_TRUE(thread.finishNow(10000));
     EXPECT_EQ(answered, 1);
@@ -27,28 +29,29 @@ TEST(LatestJobThreadThreads, AnAnswerAskedForNowRunsOnceAndABoundedWaitLeavesItT
     EXPECT_EQ(answered, 1);
 
     // A job that outlasts the wait: finishNow gives up, the answer comes with its message.
-    thread.submit([&](const std::function<bool()>& superseded) -> LatestJobThread::Answer {
-        while (!release.load() && !superseded())
-            juce::Thread::sleep(1);
+    thread.submit([&](const std::function<bool()>&) -> LatestJobThread::Answer {
+        release.wait(60000);
         return [&] { ++answered; };
     });
     EXPECT_FALSE(thread.finishNow(20));
     EXPECT_EQ(answered, 1);
-    release.store(true);
+    release.signal();
     EXPECT_TRUE(pumpUntil([&] { return answered == 2; }));
     pumpMessages(50);
     EXPECT_EQ(answered, 2);
     EXPECT_TRUE(thread.finishNow(0)) << "nothing pending once it answered";
 
     // A dropped job: nothing to wait for, and its answer never runs.
-    release.store(false);
-    thread.submit([&](const std::function<bool()>& superseded) -> LatestJobThread::Answer {
-        while (!release.load() && !superseded())
-            juce::Thread::sleep(1);
+    std::atomic<bool> started { false };
+    thread.submit([&](const std::function<bool()>&) -> LatestJobThread::Answer {
+        started.store(true);
+        release.wait(60000);
         return [&] { answered += 100; };
     });
+    ASSERT_TRUE(pumpUntil([&] { return started.load(); }));
     thread.cancel();
-    EXPECT_TRUE(thread.finishNow(10000));
+    EXPECT_TRUE(thread.finishNow(10000)) << "a dropped job is not waited for";
+    release.signal();
     pumpMessages(50);
     EXPECT_EQ(answered, 2);
 
