@@ -16,12 +16,8 @@ void VirnProcessor::getStateInformation(juce::MemoryBlock& destData)
     // A rig or capture still loading would be written half: its settings with the files of what
     // played before it, which a restore then plays together. A host may ask at any moment (an
     // undo step or an autosave right after a rig change), so the load is finished first, as
-    // the player is about to hear it; a load that takes longer than this is written as it stands.
-    constexpr int loadWaitMs = 5000;
-    rigService.finishPendingRigFiles(loadWaitMs);
-    captures().finishPendingAmpCapture(loadWaitMs);
-    if (chainB != nullptr)
-        chainB->captures().finishPendingAmpCapture(loadWaitMs);
+    // the player is about to hear it.
+    rigService.finishPendingLoads();
     writeSessionState(sessionAdapter, destData);
 }
 

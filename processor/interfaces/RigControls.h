@@ -30,6 +30,11 @@ public:
     // Applies a "VIRN_RIG" tree; message is always set: empty, or what was missing or failed.
     virtual void applyRigTree(juce::String& message, const juce::ValueTree& rig) = 0;
     virtual juce::ValueTree makeRigTree(const juce::String& name) const = 0;
+    // The same for a tree that leaves the program (a saved, exported or shared rig): a rig or an
+    // AMP page capture still loading is finished first, so that the tree holds what is being
+    // loaded rather than its settings with the files of what played before it. It may hold the
+    // message thread while that load finishes, a few seconds at most.
+    virtual juce::ValueTree makeSettledRigTree(const juce::String& name) = 0;
     virtual bool loadDefaultRig() = 0; // false when none is set or it can not be read
     virtual PedalOrder getPedalOrder() const = 0;
     virtual PostOrder getPostOrder() const = 0;

@@ -72,6 +72,11 @@ public:
     bool finishPendingRigFiles(int timeoutMs);
     // A new rig tree of this chain (and chain B), sharing nothing with the processor.
     juce::ValueTree makeRigTree(const juce::String& name) const override;
+    juce::ValueTree makeSettledRigTree(const juce::String& name) override;
+    // Finishes the rig load and both chains' AMP page capture picks still under way, waiting up
+    // to timeoutMs for each; a load that takes longer is left as it stands.
+    void finishPendingLoads(int timeoutMs = pendingLoadWaitMs);
+    static constexpr int pendingLoadWaitMs = 5000;
     PedalOrder getPedalOrder() const override;
     PostOrder getPostOrder() const override;
     // A short text that changes with every rig parameter, the rig's files, the standalone

@@ -59,6 +59,20 @@ bool RigService::finishPendingRigFiles(int timeoutMs)
     return fileLoader == nullptr || !rigFilesPending() || fileLoader->finishNow(timeoutMs);
 }
 
+void RigService::finishPendingLoads(int timeoutMs)
+{
+    finishPendingRigFiles(timeoutMs);
+    chain.captures().finishPendingAmpCapture(timeoutMs);
+    if (chain.chainB != nullptr)
+        chain.chainB->captures().finishPendingAmpCapture(timeoutMs);
+}
+
+juce::ValueTree RigService::makeSettledRigTree(const juce::String& name)
+{
+    finishPendingLoads();
+    return makeRigTree(name);
+}
+
 void RigService::stopRigFileLoads()
 {
     cancelRigFileLoad();

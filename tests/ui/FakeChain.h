@@ -181,6 +181,7 @@ struct FakeChain
             rig.setProperty("name", name, nullptr);
             return rig;
         }
+        juce::ValueTree makeSettledRigTree(const juce::String& name) override { return makeRigTree(name); }
         bool loadDefaultRig() override { return false; }
         PedalOrder getPedalOrder() const override { return pedalOrder; }
         PostOrder getPostOrder() const override { return postOrder; }

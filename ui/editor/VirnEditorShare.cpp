@@ -53,7 +53,8 @@ juce::String VirnEditor::shareName() const
 
 juce::ValueTree VirnEditor::makeCurrentShare(const juce::String& name)
 {
-    return share::makeShare(processorRef.rigs().makeRigTree(name), share::appVersion, creatorName(), makeFactoryDirs());
+    return share::makeShare(processorRef.rigs().makeSettledRigTree(name), share::appVersion, creatorName(),
+                            makeFactoryDirs());
 }
 
 void VirnEditor::shareRigFile()
@@ -62,8 +63,8 @@ void VirnEditor::shareRigFile()
         return;
     const auto name = shareName();
     int packed = 0, leftOut = 0;
-    const auto shared = share::makeRigShare(processorRef.rigs().makeRigTree(name), share::appVersion, creatorName(),
-                                            makeFactoryDirs(), packed, leftOut);
+    const auto shared = share::makeRigShare(processorRef.rigs().makeSettledRigTree(name), share::appVersion,
+                                            creatorName(), makeFactoryDirs(), packed, leftOut);
     // The user's own cache folder: in the shared temporary folder another user could plant the
     // file (or a link in its place) that this player then sends.
     const auto folder = cacheFolder().getChildFile("Share");

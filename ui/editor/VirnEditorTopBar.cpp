@@ -85,7 +85,8 @@ juce::String matchTooltip(bool on, float db)
 struct EditorAbHost : ui::AbHost
 {
     EditorAbHost(VirnProcessor& p, ui::RigBar* bar) : processor(p), rigBar(bar) {}
-    juce::ValueTree makeRigTree() override { return processor.rigs().makeRigTree("A/B"); }
+    // The sound a flip stores is the one being loaded, not its settings with the last rig's files.
+    juce::ValueTree makeRigTree() override { return processor.rigs().makeSettledRigTree("A/B"); }
     juce::String applyRigTree(const juce::ValueTree& rig) override
     {
         juce::String message;

@@ -63,7 +63,7 @@ void RigBar::exportTo(const juce::File& chosen)
     const auto target = chosen.withFileExtension(".virnrig");
     auto write = [this, chosen, target] {
         const auto rigName = kind == RigKind::none ? chosen.getFileNameWithoutExtension() : name;
-        const auto tree = RigStore::embedFiles(model.rigs().makeRigTree(rigName), insideFactoryContent);
+        const auto tree = RigStore::embedFiles(model.rigs().makeSettledRigTree(rigName), insideFactoryContent);
         const int n = tree.getChildWithName("EMBED").getNumChildren();
         if (!writeXmlFile(target, tree))
         {
@@ -219,7 +219,7 @@ void RigBar::finishDelete(const juce::String& rigName)
 void RigBar::saveAsDefault()
 {
     const auto shown = kind != RigKind::none ? name : juce::String("UNSAVED RIG");
-    auto tree = model.rigs().makeRigTree(shown);
+    auto tree = model.rigs().makeSettledRigTree(shown);
     tree.setProperty("defaultName", shown, nullptr);
     tree.setProperty("defaultKind", rigKindText(kind), nullptr);
     const auto error = savePresetTree(userDataDir().getChildFile("Default"), "DefaultRig", ".virnrig", tree, true);

@@ -138,7 +138,7 @@ void RigBar::saveAs()
 
 void RigBar::doSave(const juce::String& rigName, bool replace)
 {
-    const auto tree = model.rigs().makeRigTree(rigName);
+    const auto tree = model.rigs().makeSettledRigTree(rigName);
     if (const auto error = savePresetTree(rigsDir(), rigName, ".virnrig", tree, replace); error.isNotEmpty())
     {
         host.showToast(error);

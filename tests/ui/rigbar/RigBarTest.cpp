@@ -379,6 +379,45 @@ TEST(RigBar, ImportKeepsTheRigAlreadyThereAndExportCarriesTheUsersFiles)
     f.dialog.cancel();
 }
 
+// A player who steps to a rig and saves, exports or shares it at once (a tenth of a second
+// later) gets the rig being loaded: its settings with its own capture, not with the files of
+// the rig that played before it, which the file would then play together.
+TEST(RigBar, ARigSavedOrExportedWhileItLoadsHoldsItsOwnFiles)
+{
+    BarFixture f;
+    f.saveUserRigFile("Blues");
+    juce::String capture;
+    {
+        VirnProcessor source(false);
+        source.rigs().loadFactoryRig(findFactoryRigIndex("BASSMAN CRUNCH"));
+        capture = source.captures().loadedAmpCapture().getFullPathName();
+        ASSERT_EQ(savePresetTree(rigsDir(), "Bassman", ".virnrig", source.rigs().makeRigTree("Bassman"), false), "");
+    }
+    ASSERT_TRUE(capture.isNotEmpty());
+    ASSERT_TRUE(f.processor.captures().loadedAmpCapture() == juce::File()) << "the default rig plays no capture";
+    const auto ampCaptureIn = [](const juce::File& file) {
+        const auto xml = juce::parseXML(file);
+        return xml == nullptr ? juce::String("(unreadable)")
+                              : juce::ValueTree::fromXml(*xml).getChildWithName("FILES")["ampCapture"].toString();
+    };
+
+    f.bar.loadUser("Bassman");
+    ASSERT_TRUE(f.processor.rigs().rigFilesPending())
+        << "the load should still be preparing for this test to mean anything";
+    f.bar.doSave("Bassman copy", false);
+    EXPECT_FALSE(f.processor.rigs().rigFilesPending());
+    EXPECT_EQ(ampCaptureIn(rigsDir().getChildFile("Bassman copy.virnrig")), capture);
+
+    f.bar.loadUser("Blues");
+    ASSERT_TRUE(waitForRigFiles(f.processor));
+    f.bar.loadUser("Bassman");
+    const auto exported = f.folder.dir.getChildFile("out/Bassman.virnrig");
+    exported.getParentDirectory().createDirectory();
+    f.bar.exportTo(exported);
+    EXPECT_FALSE(f.processor.rigs().rigFilesPending());
+    EXPECT_EQ(ampCaptureIn(exported), capture);
+}
+
 TEST(RigBar, ANewBarTakesItsIdentityFromTheProcessorState)
 {
     BarFixture f;
