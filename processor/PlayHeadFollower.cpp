@@ -1,5 +1,6 @@
 #include "processor/PlayHeadFollower.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace virn
@@ -16,7 +17,11 @@ bool PlayHeadFollower::follow(const juce::AudioPlayHead::PositionInfo& position,
     if (const auto bpm = position.getBpm(); bpm.hasValue() && *bpm > 20.0 && *bpm < 400.0)
         published.tempoBpm.store(*bpm);
 
-    const auto ppq = position.getPpqPosition();
+    // A position that is no number would reach every beat clock (the metronome's groove step,
+    // the tremolo's lock) and stay there; it counts as no position at all.
+    auto ppq = position.getPpqPosition();
+    if (ppq.hasValue() && !std::isfinite(*ppq))
+        ppq = juce::nullopt;
     const bool playing = position.getIsPlaying();
     published.hostPlaying.store(ppq.hasValue() && playing);
     if (ppq.hasValue())

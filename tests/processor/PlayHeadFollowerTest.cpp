@@ -167,6 +167,83 @@ TEST(PlayHeadFollower, WithoutSampleTimeOnlyStartsReset)
     EXPECT_TRUE(t.block(std::nullopt, true, 512));
 }
 
+// A host that sends a position that is no number (a broken project, a transport being built)
+// must not reach the beat clocks: the metronome's step from it indexed its groove at a negative
+// step and then stayed lost after the host stopped. Such a position is not published and the
+// transport counts as stopped, as when the host sends none.
+TEST(PlayHeadFollower, APositionThatIsNoNumberIsIgnored)
+{
+    for (const double bad : { std::nan(""), HUGE_VAL, -HUGE_VAL })
+    {
+        PlayHeadFollower follower;
+        std::atomic<double> tempo { 120.0 }, ppq { 0.0 };
+        std::atomic<bool> playing { false };
+        juce::AudioPlayHead::PositionInfo info;
+        info.setIsPlaying(true);
+        info.setTimeInSamples(0);
+        info.setPpqPosition(3.5);
+        follower.follow(info, 512, 48000.0, false, { tempo, ppq, playing });
+        info.setTimeInSamples(512);
+        info.setPpqPosition(bad);
+        follower.follow(info, 512, 48000.0, false, { tempo, ppq, playing });
+        EXPECT_EQ(ppq.load(), 3.5) << bad;
+        EXPECT_FALSE(playing.load()) << bad;
+    }
+
+    struct Head final : juce::AudioPlayHead
+    {
+        juce::AudioPlayHead::PositionInfo info;
+        juce::Optional<PositionInfo> getPosition() const override { return info; }
+    } head;
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+    auto p = test::makePrepared(rate, block);
+    p->setPlayHead(&head);
+    test::playUntilOpen(*p, block);
+    test::setPlain(*p, "mtOn", 1.0f);
+    test::setPlain(*p, "mtGroove", 5.0f); // "Shuffle": twelve steps, three a beat
+    test::setPlain(*p, "mtVol", 0.0f);
+    test::pumpMessages();
+
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    head.info.setBpm(120.0);
+    head.info.setIsPlaying(true);
+    for (int i = 0; i < 50; ++i)
+    {
+        head.info.setTimeInSamples(int64_t(i) * block);
+        head.info.setPpqPosition(std::nan(""));
+        buffer.clear();
+        p->processBlock(buffer, midi);
+    }
+    // Stopped, the metronome plays on at its own pace: every beat (half a second) has its hits.
+    head.info.setIsPlaying(false);
+    const int beatSamples = int(rate / 2.0);
+    std::vector<float> beatPeaks;
+    float peak = 0.0f;
+    int inBeat = 0;
+    for (int done = 0; done < 6 * beatSamples; done += block)
+    {
+        buffer.clear();
+        p->processBlock(buffer, midi);
+        for (int i = 0; i < block; ++i)
+        {
+            const float x = buffer.getSample(0, i);
+            ASSERT_TRUE(std::isfinite(x));
+            peak = std::max(peak, std::abs(x));
+            if (++inBeat == beatSamples)
+            {
+                beatPeaks.push_back(peak);
+                peak = 0.0f;
+                inBeat = 0;
+            }
+        }
+    }
+    for (size_t beat = 0; beat < beatPeaks.size(); ++beat)
+        EXPECT_GT(beatPeaks[beat], 0.01f) << "beat " << beat << " of the stopped metronome is silent";
+    p->setPlayHead(nullptr);
+}
+
 // The processor runs the follower from the host's play head and resets both chains' fades.
 TEST(PlayHeadFollower, ProcessorResetsOnATransportStart)
 {
