@@ -11,6 +11,13 @@ namespace virn
 namespace
 {
 
+// A host's play head whose position the test sets block by block.
+struct HostHead final : juce::AudioPlayHead
+{
+    juce::AudioPlayHead::PositionInfo info;
+    juce::Optional<PositionInfo> getPosition() const override { return info; }
+};
+
 // A host transport driven block by block: position, play state and tempo.
 struct Transport
 {
@@ -190,11 +197,7 @@ TEST(PlayHeadFollower, APositionThatIsNoNumberIsIgnored)
         EXPECT_FALSE(playing.load()) << bad;
     }
 
-    struct Head final : juce::AudioPlayHead
-    {
-        juce::AudioPlayHead::PositionInfo info;
-        juce::Optional<PositionInfo> getPosition() const override { return info; }
-    } head;
+    HostHead head;
     constexpr double rate = 48000.0;
     constexpr int block = 256;
     auto p = test::makePrepared(rate, block);
@@ -247,11 +250,7 @@ TEST(PlayHeadFollower, APositionThatIsNoNumberIsIgnored)
 // The processor runs the follower from the host's play head and resets both chains' fades.
 TEST(PlayHeadFollower, ProcessorResetsOnATransportStart)
 {
-    struct Head final : juce::AudioPlayHead
-    {
-        juce::AudioPlayHead::PositionInfo info;
-        juce::Optional<PositionInfo> getPosition() const override { return info; }
-    } head;
+    HostHead head;
 
     auto p = test::makePrepared(48000.0, 256);
     p->setPlayHead(&head);
@@ -292,11 +291,7 @@ TEST(PlayHeadFollower, ProcessorResetsOnATransportStart)
 // no transport at all, every 10 ms window of the output is within 1 dB.
 TEST(PlayHeadFollower, ATransportStartPlaysFromItsFirstSample)
 {
-    struct Head final : juce::AudioPlayHead
-    {
-        juce::AudioPlayHead::PositionInfo info;
-        juce::Optional<PositionInfo> getPosition() const override { return info; }
-    } head;
+    HostHead head;
     constexpr double rate = 48000.0;
     constexpr int block = 256;
     auto started = test::makePrepared(rate, block);
