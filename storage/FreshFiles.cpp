@@ -6,16 +6,22 @@
 namespace virn
 {
 
+bool claimNewFile(const juce::File& file)
+{
+    std::FILE* claimed = std::fopen(file.getFullPathName().toRawUTF8(), "wbx");
+    if (claimed == nullptr)
+        return false;
+    std::fclose(claimed);
+    return true;
+}
+
 juce::File claimFreshFile(const juce::File& folder, const juce::String& prefix, const juce::String& suffix)
 {
     for (int n = 1; n <= 1000; ++n)
     {
         const auto file = folder.getChildFile(n == 1 ? prefix + suffix : prefix + juce::String(n) + suffix);
-        if (std::FILE* claimed = std::fopen(file.getFullPathName().toRawUTF8(), "wbx"))
-        {
-            std::fclose(claimed);
+        if (claimNewFile(file))
             return file;
-        }
         if (errno != EEXIST)
             return {};
     }
