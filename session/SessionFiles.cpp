@@ -1,6 +1,7 @@
 #include "session/SessionFiles.h"
 
 #include "session/SessionCodec.h"
+#include "storage/FreshFiles.h"
 #include "storage/UserFolders.h"
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -173,7 +174,9 @@ juce::File recoverEmbeddedFile(const juce::ValueTree& files, const juce::String&
         || !session::inflateZlib(compressed, content, session::maxEmbeddedFileBytes))
         return {};
 
-    if (!recoveredFolder.createDirectory())
+    // Another restore may make the folder between the framework's look and its own mkdir, which
+    // then fails: the folder is there all the same.
+    if (!recoveredFolder.createDirectory() && !recoveredFolder.isDirectory())
         return {};
 
     const auto plain = recoveredFolder.getChildFile(name);
@@ -183,14 +186,26 @@ juce::File recoverEmbeddedFile(const juce::ValueTree& files, const juce::String&
                                                      + ")" + plain.getFileExtension());
 
     for (const auto& candidate : { plain, tagged })
-    {
         if (candidate.getParentDirectory() != recoveredFolder)
             return {}; // never outside the folder, whatever the name turned into
-        if (holdsExactly(candidate, content))
-            return candidate;
-        if (!candidate.exists())
-            return writeWhole(candidate, content) ? candidate : juce::File();
+
+    if (holdsExactly(plain, content))
+        return plain;
+    // Restores of other instances may want this name at the same moment for another file: the
+    // name is claimed in one step, so that only one of them writes it and the others go on to
+    // their own tagged names, instead of each writing over the others and loading what came last.
+    if (claimNewFile(plain))
+    {
+        if (writeWhole(plain, content))
+            return plain;
+        plain.deleteFile();
+        return {};
     }
+    // The tagged name is the content's own: whoever writes it at the same time writes these bytes.
+    if (holdsExactly(tagged, content))
+        return tagged;
+    if (!tagged.exists())
+        return writeWhole(tagged, content) ? tagged : juce::File();
     return {};
 }
 

@@ -6,16 +6,27 @@
 namespace virn
 {
 
+bool claimNewFile(const juce::File& file)
+{
+#if JUCE_WINDOWS
+    // The narrow form takes the code page, in which a profile folder's name may not be written.
+    std::FILE* claimed = _wfopen(file.getFullPathName().toWideCharPointer(), L"wbx");
+#else
+    std::FILE* claimed = std::fopen(file.getFullPathName().toRawUTF8(), "wbx");
+#endif
+    if (claimed == nullptr)
+        return false;
+    std::fclose(claimed);
+    return true;
+}
+
 juce::File claimFreshFile(const juce::File& folder, const juce::String& prefix, const juce::String& suffix)
 {
     for (int n = 1; n <= 1000; ++n)
     {
         const auto file = folder.getChildFile(n == 1 ? prefix + suffix : prefix + juce::String(n) + suffix);
-        if (std::FILE* claimed = std::fopen(file.getFullPathName().toRawUTF8(), "wbx"))
-        {
-            std::fclose(claimed);
+        if (claimNewFile(file))
             return file;
-        }
         if (errno != EEXIST)
             return {};
     }

@@ -5,6 +5,11 @@
 namespace virn
 {
 
+// Creates the file, empty, only when nothing holds its name yet, in one step: of two writers
+// that want one name at once (instances of this process or of another), one gets it. False when
+// the name was taken (errno EEXIST) or the file could not be made. Any thread.
+bool claimNewFile(const juce::File& file);
+
 // A name in the folder that nobody else holds, from prefix + suffix, then prefix + 2 + suffix and
 // so on; juce::File() when none is free or the folder can not be written. The file is created
 // only when it does not exist yet, in one step: two loads at once (a second processor of this

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using namespace virn;
 using virn::test::ScratchFolder;
 
@@ -157,6 +161,53 @@ TEST(SessionFiles, RecoversMissingFilesAndReusesThemByContent)
     EXPECT_EQ(recoverEmbeddedFile(otherFiles, "ampCapture", recovered), second);
     EXPECT_EQ(recoverEmbeddedFile(files, "ampCapture", recovered), first);
     EXPECT_EQ(test::allFilesBelow(recovered).size(), 2);
+}
+
+// Instances restore their states at once (a host's own threads, or hosts in separate
+// processes): sessions that carry different files of one name each get back their own file,
+// and sessions that carry the same file share one.
+TEST(SessionFiles, RestoresAtOnceEachGetTheirOwnFile)
+{
+    ScratchFolder scratch;
+    constexpr int contents = 4, restoresEach = 2, rounds = 25;
+    std::vector<juce::ValueTree> sessions;
+    std::vector<juce::MemoryBlock> bytes;
+    for (int c = 0; c < contents; ++c)
+    {
+        juce::MemoryBlock block(size_t(256) << 10);
+        juce::Random random(c + 1);
+        for (size_t i = 0; i < block.getSize(); ++i)
+            block[i] = char(random.nextInt(256));
+        const auto source = scratch.folder.getChildFile("studio" + juce::String(c) + "/Cab.wav");
+        source.getParentDirectory().createDirectory();
+        ASSERT_TRUE(source.replaceWithData(block.getData(), block.getSize()));
+        sessions.push_back(filesWith("ir0", source));
+        source.deleteFile();
+        bytes.push_back(std::move(block));
+    }
+    for (int round = 0; round < rounds; ++round)
+    {
+        const auto recovered = scratch.folder.getChildFile("Recovered " + juce::String(round));
+        std::vector<juce::File> results(size_t(contents * restoresEach));
+        std::atomic<int> ready { 0 };
+        std::vector<std::thread> restores;
+        for (size_t r = 0; r < results.size(); ++r)
+            restores.emplace_back([&, r] {
+                ++ready;
+                while (ready.load() < int(results.size()))
+                    std::this_thread::yield();
+                results[r] = recoverEmbeddedFile(sessions[r % contents], "ir0", recovered);
+            });
+        for (auto& t : restores)
+            t.join();
+        for (size_t r = 0; r < results.size(); ++r)
+        {
+            juce::MemoryBlock got;
+            ASSERT_TRUE(results[r].loadFileAsData(got)) << "round " << round << ", restore " << r;
+            ASSERT_TRUE(got == bytes[r % contents]) << "round " << round << ", restore " << r << " got another file";
+        }
+        EXPECT_LE(test::allFilesBelow(recovered).size(), contents + 1) << "round " << round;
+    }
 }
 
 TEST(SessionFiles, DamagedOrAbsentDataGivesNoFile)

@@ -10,6 +10,7 @@
 #include "ui/widgets/NameDialog.h"
 
 #include <algorithm>
+#include <new>
 
 namespace virn::ui
 {
@@ -19,6 +20,30 @@ namespace
 const juce::String dot = juce::String::fromUTF8("  \xc2\xb7  ");
 // The status line of a save stays up this long before the measurement starts.
 constexpr int measureDelayMs = 120;
+
+// True while the rig file still holds the tree that was saved under the name. A save over it
+// since (from this bar or another instance on the same user folder) comes with its own
+// measurement; the gain of the older sound written back with its tree would undo that save.
+bool fileStillHolds(const juce::String& rigName, const juce::ValueTree& saved)
+{
+    if (!presetExists(rigsDir(), rigName, ".virnrig"))
+        return false;
+    const auto onDisk = loadPresetTree(rigsDir(), rigName, ".virnrig");
+    if (!onDisk.isValid())
+        return false;
+    try
+    {
+        auto expected = saved.createCopy();
+        expected.setProperty("name", rigName.trim(), nullptr);
+        const auto want = expected.createXml();
+        const auto have = onDisk.createXml();
+        return want != nullptr && have != nullptr && want->isEquivalentTo(have.get(), false);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+}
 } // namespace
 
 void RigBar::loadUser(const juce::String& rigName)
@@ -168,7 +193,7 @@ void RigBar::matchLoudnessAfterSave(const juce::String& rigName, const juce::Val
             auto measured = tree.createCopy();
             measured.setProperty("matchDb", double(level.gainDb), nullptr);
             measured.setProperty("matchV", 2, nullptr);
-            if (presetExists(rigsDir(), rigName, ".virnrig"))
+            if (fileStillHolds(rigName, tree))
                 savePresetTree(rigsDir(), rigName, ".virnrig", measured, true);
             auto& bar = *safe;
             if (bar.kind == RigKind::user && bar.name == rigName)

@@ -131,6 +131,59 @@ TEST(RigBar, SaveMatchRenameAndDeleteWithTheirQuestionsAndLines)
     EXPECT_EQ(f.bar.kind, RigKind::none) << "a missing file changes nothing";
 }
 
+// What the file holds of one parameter, as the player last saved it.
+float storedParam(const juce::String& rigName, const char* id)
+{
+    return float(loadPresetTree(rigsDir(), rigName, ".virnrig").getChildWithName("PARAMS").getProperty(id, -1.0));
+}
+
+TEST(RigBar, ALoudnessMatchNeverWritesBackARigSavedOverMeanwhile)
+{
+    // Two instances of one host on one user folder, as a DAW holds them.
+    TempUserFolder folder;
+    VirnProcessor first { false }, second { false };
+    RecordingEditor a { first };
+    auto b = std::make_unique<RecordingEditor>(second);
+    auto& barA = *a.editor.rigBar;
+    barA.stopTimer();
+    b->editor.rigBar->stopTimer();
+    setPlain(first, "tlMix", 0.2f);
+    setPlain(second, "tlMix", 0.7f);
+    const float mixA = first.parameters.getParameter("tlMix")->getValue();
+    const float mixB = second.parameters.getParameter("tlMix")->getValue();
+    ASSERT_NE(mixA, mixB);
+
+    // The first saves "Lead"; while its loudness is measured the second saves over it and its
+    // window is closed before its own measurement could answer.
+    barA.doSave("Lead", false);
+    b->editor.rigBar->doSave("Lead", true);
+    b.reset();
+    ASSERT_FLOAT_EQ(storedParam("Lead", "tlMix"), mixB);
+    ASSERT_TRUE(pumpUntil([&] { return a.editor.statusText.startsWith("MATCH: "); })) << a.editor.statusText;
+    EXPECT_FLOAT_EQ(storedParam("Lead", "tlMix"), mixB) << "the later save stays";
+
+    // In one instance: a second save before the first measurement answers is what the file
+    // holds at every answer, and it ends up measured.
+    barA.doSave("Solo", false);
+    setPlain(first, "tlMix", 0.45f);
+    const float later = first.parameters.getParameter("tlMix")->getValue();
+    barA.doSave("Solo", true);
+    int answers = 0;
+    auto counted = [&] {
+        if (a.editor.statusText.startsWith("MATCH: \"Solo\""))
+        {
+            ++answers;
+            EXPECT_FLOAT_EQ(storedParam("Solo", "tlMix"), later) << "answer " << answers;
+            a.editor.statusText = {};
+        }
+        return answers == 2;
+    };
+    ASSERT_TRUE(pumpUntil(counted));
+    const auto solo = loadPresetTree(rigsDir(), "Solo", ".virnrig");
+    EXPECT_EQ(int(solo.getProperty("matchV")), 2);
+    EXPECT_FLOAT_EQ(storedParam("Solo", "tlMix"), later);
+}
+
 TEST(RigBar, StepsThroughTheSetlistOrEveryRigAndWraps)
 {
     BarFixture f;
