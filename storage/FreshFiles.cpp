@@ -8,12 +8,7 @@ namespace virn
 
 bool claimNewFile(const juce::File& file)
 {
-#if JUCE_WINDOWS
-    // The narrow form takes the code page, in which a profile folder's name may not be written.
-    std::FILE* claimed = _wfopen(file.getFullPathName().toWideCharPointer(), L"wbx");
-#else
     std::FILE* claimed = std::fopen(file.getFullPathName().toRawUTF8(), "wbx");
-#endif
     if (claimed == nullptr)
         return false;
     std::fclose(claimed);
