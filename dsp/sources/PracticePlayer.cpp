@@ -276,7 +276,9 @@ void PracticePlayer::process(float* const* work, int numChannels, int n, float s
             jumpToLoopStart(a, speed, nearUnity, std::floor(readFrom) + step);
         if (readPos >= double(length))
         {
+            // The song's end is where it stops: a fade-out from here would play its opening.
             readPos = vocoderPos = 0.0;
+            playGain = 0.0f;
             playing.store(false, std::memory_order_relaxed);
             vocoders[activeVocoder].clearRings();
         }

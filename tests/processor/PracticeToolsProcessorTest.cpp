@@ -211,3 +211,38 @@ TEST(PracticeToolsProcessor, ABLoopJumpSkipsNoSampleOfTheSong)
                                            << " at " << double(at) / rate << " s, the tone's own at most " << ownStep;
     }
 }
+
+// A song that plays to its end stops there: what follows is silence, not its opening. The
+// song here opens with a loud tone and ends in silence, so anything heard after the tone has
+// gone is the player starting over, at 100 % and through the vocoders.
+TEST(PracticeToolsProcessor, ASongThatPlaysToItsEndFallsSilent)
+{
+    TempDir tmp;
+    juce::AudioBuffer<float> song(2, int(rate));
+    song.clear();
+    for (int i = 0; i < int(0.3 * rate); ++i)
+        for (int c = 0; c < 2; ++c)
+            song.setSample(c, i, float(0.5 * std::sin(2.0 * M_PI * 441.0 * i / rate)));
+    const auto file = tmp.dir.getChildFile("opening.wav");
+    test::writeWav(file, song, rate);
+
+    for (float speed : { 100.0f, 60.0f })
+    {
+        auto p = prepared();
+        test::setPlain(*p, "ppSpeed", speed);
+        test::setPlain(*p, "ppVol", 0.0f);
+        ASSERT_TRUE(p->practice().loadPracticeTrack(file).isEmpty());
+        p->practice().postPlayerCommand(dsp::PracticePlayer::playPause);
+        const auto out = play(*p, 1.0 / (speed / 100.0) + 0.5, true);
+        EXPECT_FALSE(p->practice().getPlayerView().playing) << speed;
+        float loudest = 0.0f;
+        size_t at = 0;
+        for (size_t i = size_t((0.3 / (speed / 100.0) + 0.1) * rate); i < out.size(); ++i)
+            if (std::abs(out[i]) > loudest)
+            {
+                loudest = std::abs(out[i]);
+                at = i;
+            }
+        EXPECT_LT(loudest, 1e-4f) << speed << " %: " << loudest << " at " << double(at) / rate << " s";
+    }
+}
