@@ -186,10 +186,10 @@ bool PracticePlayer::nextFrom(PhaseVocoder& v, double& pos, double speed, float&
     return false;
 }
 
-void PracticePlayer::jumpToLoopStart(double a, double speed, bool nearUnity) noexcept
+void PracticePlayer::jumpToLoopStart(double a, double speed, bool nearUnity, double continuation) noexcept
 {
     tailFromVocoder = vocoderMix > 0.5f;
-    tailPos = readPos;
+    tailPos = continuation;
     tailLength = int(0.015 * track->sampleRate);
     tailCount = 0;
     readPos = a;
@@ -264,18 +264,26 @@ void PracticePlayer::process(float* const* work, int numChannels, int n, float s
         else
             vocoderPos = readPos;
 
-        readPos += (vocoderMix < 0.5f && nearUnity) ? 1.0 : speed;
+        const double readFrom = readPos;
+        const double step = (vocoderMix < 0.5f && nearUnity) ? 1.0 : speed;
+        readPos += step;
 
-        if (loopActive && readPos >= b)
-            jumpToLoopStart(a, speed, nearUnity);
+        // The sample just taken is the loop's last; the tail goes on from the next one, read
+        // as the direct path reads (whole samples), so that the crossfade starts from the
+        // continuing signal without skipping any of it.
+        const bool jumped = loopActive && readPos >= b;
+        if (jumped)
+            jumpToLoopStart(a, speed, nearUnity, std::floor(readFrom) + step);
         if (readPos >= double(length))
         {
+            // The song's end is where it stops: a fade-out from here would play its opening.
             readPos = vocoderPos = 0.0;
+            playGain = 0.0f;
             playing.store(false, std::memory_order_relaxed);
             vocoders[activeVocoder].clearRings();
         }
 
-        if (tailCount < tailLength)
+        if (!jumped && tailCount < tailLength)
         {
             float tl = 0.0f, tr = 0.0f;
             if (tailFromVocoder)

@@ -75,7 +75,8 @@ private:
     void lockForMessage() noexcept;
     void unlock() noexcept { lock.store(0, std::memory_order_release); }
     void takeCommand(int c) noexcept;
-    void jumpToLoopStart(double a, double speed, bool nearUnity) noexcept;
+    // `continuation`: where the tail read from the track goes on, the sample after the last one played.
+    void jumpToLoopStart(double a, double speed, bool nearUnity, double continuation) noexcept;
     bool nextFrom(PhaseVocoder& v, double& pos, double speed, float& l, float& r) noexcept;
 
     std::atomic<int> lock { 0 };

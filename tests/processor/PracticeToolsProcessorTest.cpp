@@ -136,3 +136,113 @@ TEST(PracticeToolsProcessor, LooperNeverRecordsTheMetronome)
     EXPECT_EQ(loudestTake, 0.0f);
     EXPECT_GE(test::probe(*p).metronome().beatOut.load(), 0);
 }
+
+// The A-B loop's jump back to A is crossfaded from the song going on past B: the continuing
+// side must start with the sample after the last one played. A 3 kHz tone shows any skipped
+// sample as a step larger than any the tone itself makes (2 x amplitude x sin(pi f / rate)),
+// at 100 % (read sample by sample) and through the vocoders at practice speeds, at host block
+// sizes that put the jumps anywhere in a block.
+TEST(PracticeToolsProcessor, ABLoopJumpSkipsNoSampleOfTheSong)
+{
+    TempDir tmp;
+    constexpr double f = 3000.0, amplitude = 0.3;
+    juce::AudioBuffer<float> song(2, int(rate * 4));
+    for (int i = 0; i < song.getNumSamples(); ++i)
+        for (int c = 0; c < 2; ++c)
+            song.setSample(c, i, float(amplitude * std::sin(2.0 * M_PI * f * i / rate)));
+    const auto file = tmp.dir.getChildFile("tone.wav");
+    test::writeWav(file, song, rate);
+    const double ownStep = 2.0 * amplitude * std::sin(M_PI * f / rate);
+
+    for (const auto& [speed, hostBlock] :
+         { std::pair { 100.0f, 480 }, { 100.0f, 501 }, { 60.0f, 494 }, { 75.0f, 480 }, { 75.0f, 501 }, { 50.0f, 512 } })
+    {
+        auto p = std::make_unique<VirnProcessor>(false);
+        for (const char* id : { "ampOn", "gateOn", "cabOn" })
+            p->parameters.getRawParameterValue(id)->store(0.0f);
+        test::neutraliseRigTrims(*p);
+        p->setPlayConfigDetails(2, 2, rate, hostBlock);
+        p->prepareToPlay(rate, hostBlock);
+        test::playUntilOpen(*p, hostBlock);
+        test::setPlain(*p, "ppSpeed", speed);
+        test::setPlain(*p, "ppVol", 0.0f);
+        ASSERT_TRUE(p->practice().loadPracticeTrack(file).isEmpty());
+
+        juce::AudioBuffer<float> buffer(2, hostBlock);
+        juce::MidiBuffer midi;
+        std::vector<float> out;
+        const auto run = [&](double seconds, bool keep) {
+            for (int done = 0; done < int(seconds * rate); done += hostBlock)
+            {
+                buffer.clear();
+                p->processBlock(buffer, midi);
+                if (keep)
+                    out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + hostBlock);
+            }
+        };
+        p->practice().postPlayerCommand(dsp::PracticePlayer::playPause);
+        run(0.5, false);
+        p->practice().postPlayerCommand(dsp::PracticePlayer::abLoop);
+        run(0.6, false);
+        p->practice().postPlayerCommand(dsp::PracticePlayer::abLoop);
+        run(0.05, false);
+        const auto view = p->practice().getPlayerView();
+        ASSERT_GT(view.loopB, view.loopA + 0.25f) << speed;
+
+        int jumps = 0;
+        float last = view.position;
+        for (int k = 0; k < 40; ++k)
+        {
+            run(0.1, true);
+            const float now = p->practice().getPlayerView().position;
+            jumps += now < last ? 1 : 0;
+            last = now;
+        }
+        EXPECT_GE(jumps, 4) << speed;
+        double largest = 0.0;
+        size_t at = 0;
+        for (size_t i = 1; i < out.size(); ++i)
+            if (std::abs(out[i] - out[i - 1]) > largest)
+            {
+                largest = std::abs(out[i] - out[i - 1]);
+                at = i;
+            }
+        EXPECT_LE(largest, ownStep * 1.01) << speed << " % at block " << hostBlock << ": a step of " << largest
+                                           << " at " << double(at) / rate << " s, the tone's own at most " << ownStep;
+    }
+}
+
+// A song that plays to its end stops there: what follows is silence, not its opening. The
+// song here opens with a loud tone and ends in silence, so anything heard after the tone has
+// gone is the player starting over, at 100 % and through the vocoders.
+TEST(PracticeToolsProcessor, ASongThatPlaysToItsEndFallsSilent)
+{
+    TempDir tmp;
+    juce::AudioBuffer<float> song(2, int(rate));
+    song.clear();
+    for (int i = 0; i < int(0.3 * rate); ++i)
+        for (int c = 0; c < 2; ++c)
+            song.setSample(c, i, float(0.5 * std::sin(2.0 * M_PI * 441.0 * i / rate)));
+    const auto file = tmp.dir.getChildFile("opening.wav");
+    test::writeWav(file, song, rate);
+
+    for (float speed : { 100.0f, 60.0f })
+    {
+        auto p = prepared();
+        test::setPlain(*p, "ppSpeed", speed);
+        test::setPlain(*p, "ppVol", 0.0f);
+        ASSERT_TRUE(p->practice().loadPracticeTrack(file).isEmpty());
+        p->practice().postPlayerCommand(dsp::PracticePlayer::playPause);
+        const auto out = play(*p, 1.0 / (speed / 100.0) + 0.5, true);
+        EXPECT_FALSE(p->practice().getPlayerView().playing) << speed;
+        float loudest = 0.0f;
+        size_t at = 0;
+        for (size_t i = size_t((0.3 / (speed / 100.0) + 0.1) * rate); i < out.size(); ++i)
+            if (std::abs(out[i]) > loudest)
+            {
+                loudest = std::abs(out[i]);
+                at = i;
+            }
+        EXPECT_LT(loudest, 1e-4f) << speed << " %: " << loudest << " at " << double(at) / rate << " s";
+    }
+}
