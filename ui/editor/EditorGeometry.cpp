@@ -1,5 +1,8 @@
 #include "ui/editor/EditorGeometry.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace virn::ui
 {
 
@@ -23,6 +26,14 @@ juce::Point<int> editorToCanvas(juce::Point<int> p, int width, int height)
     if (!(scale > 0.0f))
         return p;
     return { int(float(p.x) / scale), int(float(p.y) / scale) };
+}
+
+int statusStripLeftRoom(float rightTextWidth)
+{
+    const int right = std::isfinite(rightTextWidth) && rightTextWidth > 0.0f
+                          ? int(std::ceil(std::min(rightTextWidth, float(statusStripTextWidth))))
+                          : 0;
+    return std::max(0, statusStripTextWidth - right - 12);
 }
 
 } // namespace virn::ui

@@ -23,6 +23,12 @@ float canvasScale(int width, int height);
 // A point in editor pixels as a canvas point.
 juce::Point<int> editorToCanvas(juce::Point<int> editorPoint, int width, int height);
 
+// The status strip's two texts share the box (10, strip top, 1066, 16): the right one ends at its
+// right edge, the left one starts at its left edge and gets what the right one leaves, less a
+// 12-pixel gap.
+inline constexpr int statusStripTextWidth = 1066;
+int statusStripLeftRoom(float rightTextWidth);
+
 // The side-by-side dual view: each chain's page at half size under a 22-pixel label band.
 inline juce::AffineTransform dualHalfTransform(bool chainB)
 {

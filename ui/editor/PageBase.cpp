@@ -457,12 +457,21 @@ void drawReadableText(juce::Graphics& g, const juce::String& text, juce::Rectang
         else if (justification.testFlags(juce::Justification::right))
             bx = float(area.getRight()) - boxW;
         const float by = float(area.getY()) + (float(area.getHeight()) - boxH) / 2.0f;
+        // The backdrop wraps the text, not its box: a short line centred in a page-wide box
+        // would otherwise lay a dark bar across the whole face and past the page's edges.
+        const juce::Font font(H, styleFlags);
+        const float tw = std::min(boxW, font.getStringWidthFloat(text));
+        float tx = bx + (boxW - tw) / 2.0f;
+        if (justification.testFlags(juce::Justification::left))
+            tx = bx;
+        else if (justification.testFlags(juce::Justification::right))
+            tx = bx + boxW - tw;
         g.setColour(juce::Colours::black.withAlpha(c.getFloatAlpha() * 0.6f));
-        g.fillRoundedRectangle(bx - 0.2f * H, by, std::max(boxW + 0.4f * H, 0.0f), std::max(boxH, 0.0f), 0.28f * H);
+        g.fillRoundedRectangle(tx - 0.2f * H, by, std::max(tw + 0.4f * H, 0.0f), std::max(boxH, 0.0f), 0.28f * H);
         // a quarter of the way towards white
         auto lift = [](juce::uint8 v) { return juce::uint8(int(255.0 - (255.0 - v) * 0.7407407)); };
         g.setColour(juce::Colour(lift(c.getRed()), lift(c.getGreen()), lift(c.getBlue()), c.getAlpha()));
-        g.setFont(juce::Font(H, styleFlags));
+        g.setFont(font);
         drawFittedTextUniform(
             g, text, { juce::roundToInt(bx), juce::roundToInt(by), juce::roundToInt(boxW), juce::roundToInt(boxH) },
             justification, 1);

@@ -136,6 +136,7 @@ public:
     bool loadRigForAmp(int ampType) override;
     bool loadFactoryRigByName(const juce::String& name) override;
     void loadFactoryRig(int index) override;
+    void loadFactoryRigFromBar(int index);
     // The answer of a factory rig load: its status line.
     void finishFactoryRigLoad(int index, const juce::String& problems);
 

@@ -1,5 +1,6 @@
 #include "processor/UpdateVersion.h"
 #include "processor/VirnProcessor.h"
+#include "ui/editor/EditorGeometry.h"
 #include "ui/editor/VirnEditor.h"
 #include "ui/look/AssetImages.h"
 #include "ui/look/Palette.h"
@@ -230,6 +231,11 @@ void VirnEditor::Root::paint(juce::Graphics& g)
 
     const auto sep = "  " + middleDot + "  ";
     const juce::Font regular(10.0f);
+    // The right text says what plays; a long capture name or both chains' amps make it reach into
+    // the left text's half, so the left text gives way to it (cut with an ellipsis) instead of
+    // being drawn through it.
+    const auto rightText = e.statusStripRightText();
+    const int leftRoom = ui::statusStripLeftRoom(regular.getStringWidthFloat(rightText));
     g.setFont(regular);
     if (rigProperty(p, "rigKind") == "artist" && rigProperty(p, "rigArtist").isNotEmpty())
     {
@@ -240,13 +246,13 @@ void VirnEditor::Root::paint(juce::Graphics& g)
             sep + (url.contains("://") ? url.fromFirstOccurrenceOf("://", false, false) : juce::String())
         };
         int x = 10;
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3 && x < 10 + leftRoom; ++i)
         {
             const juce::Font font = i == 1 ? juce::Font(10.0f, juce::Font::bold) : regular;
             g.setFont(font);
             g.setColour(i == 1 ? Palette::amber : Palette::textDim);
             const int w = int(std::ceil(font.getStringWidthFloat(runs[i])));
-            g.drawText(runs[i], x, y0, w + 2, 16, juce::Justification::centredLeft);
+            g.drawText(runs[i], x, y0, juce::jmin(w + 2, 10 + leftRoom - x), 16, juce::Justification::centredLeft);
             x += w;
         }
     }
@@ -254,11 +260,11 @@ void VirnEditor::Root::paint(juce::Graphics& g)
     {
         g.drawText("VIRN Rig Player v" + update::currentVersion() + sep
                        + "drag .nam onto AMP or PRE FX, .wav IRs onto CAB" + sep + "double-click a control to reset",
-                   10, y0, 1066, 16, juce::Justification::centredLeft);
+                   10, y0, leftRoom, 16, juce::Justification::centredLeft);
     }
     g.setFont(regular);
     g.setColour(Palette::text.withAlpha(juce::uint8(0xcc)));
-    g.drawText(e.statusStripRightText(), 10, y0, 1066, 16, juce::Justification::centredRight);
+    g.drawText(rightText, 10, y0, ui::statusStripTextWidth, 16, juce::Justification::centredRight);
 }
 
 void VirnEditor::Root::paintOverChildren(juce::Graphics& g)

@@ -88,7 +88,7 @@ bool VirnEditor::loadRigForAmp(int ampType)
             }
     if (chosen < 0)
         return false;
-    loadFactoryRig(chosen);
+    loadFactoryRigFromBar(chosen);
     return true;
 }
 
@@ -97,8 +97,18 @@ bool VirnEditor::loadFactoryRigByName(const juce::String& name)
     const int index = findFactoryRigIndex(name);
     if (index < 0)
         return false;
-    loadFactoryRig(index);
+    loadFactoryRigFromBar(index);
     return true;
+}
+
+// Through the rig bar, so that it names the rig that now plays instead of keeping the last one
+// with an EDITED mark.
+void VirnEditor::loadFactoryRigFromBar(int index)
+{
+    if (rigBar != nullptr)
+        rigBar->loadFactory(index);
+    else
+        loadFactoryRig(index);
 }
 
 void VirnEditor::loadFactoryRig(int index)

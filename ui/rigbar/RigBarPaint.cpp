@@ -159,6 +159,9 @@ void RigBar::paint(juce::Graphics& g)
     float tw = nameFont.getStringWidthFloat(shown);
     if (tw > nw - 2 && tw > 0)
         tw *= juce::jmax((nw - 2) / tw, 0.6f);
+    // A name still too wide at the smallest font is cut with an ellipsis inside its box, so the
+    // marks after it start at the box's end, not over the browse chevron.
+    tw = juce::jmin(tw, nw);
     const float e = 97 + nw / 2 + tw / 2;
 
     const auto defaultName = getDefaultRigName();

@@ -2,6 +2,8 @@
 // frame; the shared look and feel; the hover tips of the dual view and the hover-help switch.
 #include <gtest/gtest.h>
 
+#include "tests/support/AmpCaptureFiles.h"
+#include "tests/support/TempUserFolder.h"
 #include "tests/ui/EditorTestSupport.h"
 #include "tests/ui/PageTestSupport.h"
 #include "tests/ui/PanelShots.h"
@@ -121,6 +123,77 @@ TEST(EditorRender, StatusStripRepaintsWhenItsTextChanges)
     ASSERT_TRUE(test::pumpUntil([&] { return ampPage->placedModel == 0; }));
     test::writeShot(snapshot(editor, 1.0f), "editor-1x.png");
     test::writeShot(snapshot(editor, 2.0f), "editor-2x.png");
+}
+
+// The strip's left text gives way to the right one: a capture with a long name, dropped on the
+// AMP page, and an artist rig whose name, artist and link are long, each leave a clear gap
+// before the right text begins, at 1x and 2x.
+TEST(EditorRender, StatusStripTextsNeverRunIntoEachOther)
+{
+    test::TempUserFolder user;
+    test::CaptureFolder captures;
+    VirnProcessor processor(false);
+    processor.setPlayConfigDetails(2, 2, 48000.0, 256);
+    processor.prepareToPlay(48000.0, 256);
+    VirnEditor editor(processor);
+    editor.setSize(1280, 840);
+    auto state = processor.parameters.state;
+
+    // The brightest pixel of a band of the strip (canvas coordinates).
+    auto brightest = [](const juce::Image& image, float scale, int x0, int x1) {
+        int most = 0;
+        for (int y = int((840 - 16 + 2) * scale); y < int((840 - 2) * scale); ++y)
+            for (int x = int(float(x0) * scale); x < int(float(x1) * scale); ++x)
+            {
+                const auto c = image.getPixelAt(x, y);
+                most = std::max(most, (c.getRed() + c.getGreen() + c.getBlue()) / 3);
+            }
+        return most;
+    };
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        { "a capture with a long name",
+          [&] {
+              const auto file = test::writeLinearCapture(captures.dir,
+                                                         juce::String::fromUTF8("\xc3\x9c"
+                                                                                "berdrive \xc3\x84"
+                                                                                "mp \xc3\x87"
+                                                                                "apture \xe2\x80\x94 Tr\xc3\xa8"
+                                                                                "s Long Name "
+                                                                                "\xce\xa9"
+                                                                                "mega Edition 2027 Deluxe.nam"),
+                                                         { 0.5f, 0.2f, 0.1f });
+              setPlain(processor, "ampModel", 3.0f);
+              editor.selectPage(0);
+              editor.filesDropped({ file.getFullPathName() }, 640, 400);
+              ASSERT_TRUE(test::pumpUntil([&] { return processor.captures().ampCaptureView().loaded; }));
+          } },
+        { "an artist rig with long names",
+          [&] {
+              setPlain(processor, "ampModel", 0.0f);
+              state.setProperty("rigKind", "artist", nullptr);
+              state.setProperty("rigName", "Saturday Night Gig Lead With The Long Delay And Hall Reverbs", nullptr);
+              state.setProperty("rigArtist", "The Extraordinarily Long Named Touring Guitarist", nullptr);
+              state.setProperty("rigArtistUrl", "https://www.extraordinarily-long-named-guitarist.example.com/rigs",
+                                nullptr);
+          } },
+    };
+    for (const auto& [what, arrange] : cases)
+    {
+        SCOPED_TRACE(what);
+        arrange();
+        const float rightWidth = juce::Font(10.0f).getStringWidthFloat(editor.statusStripRightText());
+        const int rightStart = 10 + 1066 - int(std::ceil(rightWidth));
+        ASSERT_GT(rightStart, 400) << "the right text leaves the left one room";
+        for (const float scale : { 1.0f, 2.0f })
+        {
+            const auto image = snapshot(editor, scale);
+            // Between the right text's end and the CPU label only the strip itself shows.
+            const int background = brightest(image, scale, 1078, 1088);
+            EXPECT_LE(brightest(image, scale, rightStart - 10, rightStart - 1), background + 12)
+                << "the left text runs into the right one at x " << rightStart << ", scale " << scale;
+            EXPECT_GT(brightest(image, scale, 10, 60), background + 40) << "the left text is there, scale " << scale;
+        }
+    }
 }
 
 TEST(EditorRender, DualFrameDrawsOnlySideBySideOnTheChainPages)

@@ -2,6 +2,7 @@
 // the credit filter, the audio-device log, the dual view's hover tips and the factory rigs.
 #include <gtest/gtest.h>
 
+#include "rig/FactoryRigLookup.h"
 #include "storage/CreditText.h"
 #include "tests/ui/EditorTestSupport.h"
 #include "tests/ui/RigLoadWait.h"
@@ -83,6 +84,14 @@ TEST(EditorServices, FactoryRigsLoadByAmpAndByName)
         ASSERT_TRUE(test::waitForRigFiles(processor));
         EXPECT_TRUE(reports("")) << editor.statusText;
         EXPECT_EQ(processor.parameters.getRawParameterValue("ampModel")->load(), float(amp)) << editor.statusText;
+        // The rig bar names the rig that now plays, clean.
+        ASSERT_EQ(editor.rigBar->kind, RigKind::factory) << amp;
+        if (editor.statusText.startsWith("RIG: "))
+        {
+            EXPECT_TRUE(editor.statusText.startsWith("RIG: " + editor.rigBar->name + "  ")) << editor.rigBar->name;
+        }
+        EXPECT_EQ(processor.parameters.state.getProperty("rigName").toString(), editor.rigBar->name);
+        EXPECT_FALSE(editor.rigBar->dirty);
     }
     editor.loadRigForAmp(4);
     ASSERT_TRUE(test::waitForRigFiles(processor));
@@ -91,6 +100,8 @@ TEST(EditorServices, FactoryRigsLoadByAmpAndByName)
     EXPECT_TRUE(editor.loadFactoryRigByName("TWIN CLEAN"));
     ASSERT_TRUE(test::waitForRigFiles(processor));
     EXPECT_TRUE(reports("TWIN CLEAN")) << editor.statusText;
+    EXPECT_EQ(editor.rigBar->name, "TWIN CLEAN");
+    EXPECT_EQ(editor.rigBar->factoryIndex, findFactoryRigIndex("TWIN CLEAN"));
 }
 
 // MIDI learn works on chain A's one controller map and says what it did.

@@ -172,6 +172,41 @@ TEST(PageBase, ReadableTextGetsABackdropOnlyWhenShrunkAndShort)
     EXPECT_GT(paint(0.5f, juce::String::repeatedString("X", 29)), 0.99f) << "29 characters stay plain";
 }
 
+// The backdrop wraps the enlarged text, however wide its box: a short line in a page-wide box
+// (the AMP page's face line) darkens only around the text, not a bar across the page and past
+// its edges, for each justification.
+TEST(PageBase, ReadableTextBackdropWrapsTheTextNotItsBox)
+{
+    const juce::String text = juce::String::fromUTF8("A1 \xc2\xb7 CAPTURE");
+    const juce::Font font(22.0f, juce::Font::bold); // 11 screen pixels at scale 0.5
+    const float tw = font.getStringWidthFloat(text);
+    const juce::Rectangle<int> box(200, 40, 800, 16);
+    for (const auto& [justification, textLeft] :
+         { std::pair { juce::Justification::centred, 600.0f - tw / 2.0f },
+           std::pair { juce::Justification::centredLeft, 200.0f },
+           std::pair { juce::Justification::centredRight, 200.0f + 800.0f - tw } })
+    {
+        juce::Image image(juce::Image::RGB, 1200, 100, true);
+        {
+            juce::Graphics g(image);
+            g.fillAll(juce::Colours::white);
+            const float before = ui::currentPaintScale();
+            ui::currentPaintScale() = 0.5f;
+            ui::drawReadableText(g, text, box, 12.0f, juce::Colours::white, justification, juce::Font::bold);
+            ui::currentPaintScale() = before;
+        }
+        SCOPED_TRACE(int(justification));
+        // just above the glyphs, inside the backdrop
+        EXPECT_LT(image.getPixelAt(int(textLeft + tw / 2.0f), 35).getBrightness(), 0.6f);
+        int darkLeft = 1200, darkRight = -1;
+        for (int x = 0; x < 1200; ++x)
+            if (image.getPixelAt(x, 35).getBrightness() < 0.6f)
+                darkLeft = std::min(darkLeft, x), darkRight = std::max(darkRight, x);
+        EXPECT_GE(float(darkLeft), textLeft - 0.2f * 22.0f - 2.0f);
+        EXPECT_LE(float(darkRight), textLeft + tw + 0.2f * 22.0f + 2.0f);
+    }
+}
+
 TEST(TallLayout, RowsScaleToTheWidthAndTheStackFitsTheHeight)
 {
     // one EQ section in a 1080 px tall window at display scale 1

@@ -575,5 +575,49 @@ TEST(RigBar, PaintsItsStateAtScaleOneAndTwo)
     }
 }
 
+// The name well holds the name and its marks whatever the name's length: a rig saved under a
+// long name, then edited, keeps its EDITED dot inside the well beside the cut name, clear of the
+// browse chevron at the well's right end, at 1x and 2x.
+TEST(RigBar, TheEditedDotStaysBesideALongNameClearOfTheChevron)
+{
+    for (const auto& saved :
+         { juce::String("Lead"), juce::String("Saturday Night Gig Lead With The Long Delay And Hall Reverbs") })
+    {
+        SCOPED_TRACE(saved);
+        BarFixture f;
+        f.bar.saveAs();
+        f.answer(saved);
+        ASSERT_EQ(f.bar.kind, RigKind::user);
+        f.tick(3);
+        nudge(f.processor, "tlMix", 0.2f);
+        f.tick();
+        ASSERT_TRUE(f.bar.dirty);
+        for (const float scale : { 1.0f, 2.0f })
+        {
+            juce::Image image(juce::Image::ARGB, int(396 * scale), int(64 * scale), true);
+            {
+                juce::Graphics g(image);
+                g.addTransform(juce::AffineTransform::scale(scale));
+                f.bar.paint(g);
+            }
+            // The dot: the first run of amber pixels after the badge on the row through its centre
+            // (y 40.5).
+            auto amber = [&](int x) {
+                const auto c = image.getPixelAt(x, int(40.5f * scale));
+                return c.getRed() > 200 && c.getGreen() > 120 && c.getBlue() < 110;
+            };
+            int first = int(97 * scale);
+            while (first < image.getWidth() && !amber(first))
+                ++first;
+            ASSERT_LT(first, image.getWidth()) << "the EDITED dot is drawn, scale " << scale;
+            int last = first;
+            while (last + 1 < image.getWidth() && amber(last + 1))
+                ++last;
+            // The name box is (97 .. 299); the chevron spans 363 .. 373.
+            EXPECT_LT(float(last) / scale, 299.0f + 16.0f) << "beside the name's box, scale " << scale;
+        }
+    }
+}
+
 } // namespace
 } // namespace virn::test
