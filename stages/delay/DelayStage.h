@@ -15,8 +15,12 @@ namespace virn
 // (free, or synced to the tempo by note value) and runs the engine, inside the bass-mode
 // low-band bypass when bass mode keeps the low band dry.
 //
-// Threads: construction and prepare on the message thread; process, clear and resetChain
-// on the audio thread. `balanceWanted` (the rig's "tlBalance") from any thread.
+// The chain's own reset (after KEYS mode, a transport jump) leaves the delay lines alone: what
+// they hold is still heard, and a tail that must go is cleared by the stage's clear or by the
+// output fade's settle step, never cut under a live signal.
+//
+// Threads: construction and prepare on the message thread; process and clear on the audio
+// thread. `balanceWanted` (the rig's "tlBalance") from any thread.
 class DelayStage : public ChainStage
 {
 public:
@@ -29,7 +33,6 @@ public:
     void prepare(double sampleRate, int maxSubBlock) override;
     void process(ChainBlock& block) override;
     void clear() override { engine.reset(); }
-    void resetChain() override { engine.reset(); }
 
     // Any thread: the delay time in ms for the settings given (sync, note, free time, tempo).
     static float delayTimeMs(bool sync, int note, float timeMs, double tempoBpm) noexcept;
