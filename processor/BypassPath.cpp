@@ -5,44 +5,77 @@
 namespace virn
 {
 
-void BypassPath::prepare(double sampleRate)
+void BypassPath::prepare(double sampleRate, int maxBlock)
 {
     const int size = juce::nextPowerOfTwo(std::max(1, int(0.1 * sampleRate)) + 1);
     for (auto& d : delay)
         d.assign(size_t(size), 0.0f);
+    const int longestFade = std::clamp(maxBlock, 512, 16384);
+    for (auto& d : dry)
+        d.assign(size_t(longestFade), 0.0f);
     mask = size - 1;
     write = 0;
-    fresh = true;
+    step = float(1.0 / (0.015 * std::max(1.0, sampleRate)));
+    wet = target = 1.0f;
+    started = fading = returning = false;
+}
+
+float BypassPath::input(const juce::AudioBuffer<float>& buffer, int channel, int i) const noexcept
+{
+    return inputs > 0 ? buffer.getReadPointer(std::min(channel, inputs - 1))[i] : 0.0f;
 }
 
 // audio thread
-void BypassPath::process(juce::AudioBuffer<float>& buffer, int numInputs, int latency) noexcept
+bool BypassPath::begin(const juce::AudioBuffer<float>& buffer, int numInputs, int latency, bool bypassed) noexcept
 {
     const int n = buffer.getNumSamples();
-    const int channels = buffer.getNumChannels();
-    for (int c = 2; c < channels; ++c)
-        buffer.clear(c, 0, n);
+    blockLength = n;
+    inputs = std::clamp(std::min(numInputs, buffer.getNumChannels()), 0, 2);
+    target = bypassed ? 0.0f : 1.0f;
+    fading = returning = false;
     if (delay[0].empty())
+        return !bypassed;
+    lag = std::clamp(latency, 0, mask);
+    // Nothing has played yet that a fade would have to leave.
+    if (!started)
     {
-        buffer.clear();
-        return;
+        wet = target;
+        started = true;
     }
-    if (fresh)
-    {
-        for (auto& d : delay)
-            std::fill(d.begin(), d.end(), 0.0f);
-        fresh = false;
-    }
-    const int outputs = std::min(channels, 2);
-    const int lag = std::clamp(latency, 0, mask);
+    returning = !bypassed && wet <= 0.0f;
+    if (wet != target && n > int(dry[0].size()))
+        wet = target;
+    fading = wet != target;
+    const bool rests = bypassed && !fading;
+    if (fading)
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i)
+            {
+                const int j = i - lag;
+                dry[c][size_t(i)] = j < 0 ? delay[c][size_t((write + j) & mask)] : input(buffer, c, j);
+            }
+    // The input goes into the delay now, as the chain is about to overwrite it; a resting chain
+    // leaves it in the buffer, where finish() takes it from.
+    if (!rests)
+        for (int i = 0; i < n; ++i)
+        {
+            for (int c = 0; c < 2; ++c)
+                delay[c][size_t(write)] = input(buffer, c, i);
+            write = (write + 1) & mask;
+        }
+    return !rests;
+}
+
+void BypassPath::playDelayedInput(juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int n = buffer.getNumSamples();
+    const int outputs = std::min(buffer.getNumChannels(), 2);
     float* out[2] { outputs > 0 ? buffer.getWritePointer(0) : nullptr,
                     outputs > 1 ? buffer.getWritePointer(1) : nullptr };
-    const float* in0 = numInputs > 0 ? buffer.getReadPointer(0) : nullptr;
-    const float* in1 = numInputs > 1 ? buffer.getReadPointer(1) : in0;
     for (int i = 0; i < n; ++i)
     {
         // Both inputs are read before either output is written: they share the buffer.
-        const float x[2] { in0 != nullptr ? in0[i] : 0.0f, in1 != nullptr ? in1[i] : 0.0f };
+        const float x[2] { input(buffer, 0, i), input(buffer, 1, i) };
         const int read = (write - lag) & mask;
         for (int c = 0; c < 2; ++c)
         {
@@ -51,6 +84,40 @@ void BypassPath::process(juce::AudioBuffer<float>& buffer, int numInputs, int la
                 out[c][i] = delay[c][size_t(read)];
         }
         write = (write + 1) & mask;
+    }
+}
+
+// audio thread
+void BypassPath::finish(juce::AudioBuffer<float>& buffer) noexcept
+{
+    returning = false;
+    const bool bypassed = target <= 0.0f;
+    const int channels = buffer.getNumChannels();
+    if (delay[0].empty() || blockLength != buffer.getNumSamples())
+    {
+        if (bypassed)
+            buffer.clear();
+        return;
+    }
+    if (bypassed)
+        for (int c = 2; c < channels; ++c)
+            buffer.clear(c, 0, blockLength);
+    if (!fading)
+    {
+        if (bypassed)
+            playDelayedInput(buffer);
+        return;
+    }
+    fading = false;
+    const int outputs = std::min(channels, 2);
+    for (int i = 0; i < blockLength; ++i)
+    {
+        wet = target > wet ? std::min(target, wet + step) : std::max(target, wet - step);
+        for (int c = 0; c < outputs; ++c)
+        {
+            float* out = buffer.getWritePointer(c);
+            out[i] = wet * out[i] + (1.0f - wet) * dry[c][size_t(i)];
+        }
     }
 }
 

@@ -13,28 +13,50 @@ namespace virn
 // through, a track at 44.1 or 96 kHz would jump ahead by the captures' resampling delay the
 // moment it is bypassed, and a mono track would come out of the left side only.
 //
-// Threads: prepare on the message thread while no block runs (prepareToPlay); process and
-// resume on the audio thread.
+// A switch either way crossfades over 15 ms between the rig and the delayed input: a hard cut
+// from an amp's output to the dry guitar, at another level and phase, clicks. While the bypass
+// holds after its fade the chain rests.
+//
+// Threads: prepare on the message thread while no block runs (prepareToPlay); the rest on the
+// audio thread, around each block of chain A.
 class BypassPath
 {
 public:
-    // Sized for delays up to a tenth of a second, several times the longest the chain reports.
-    void prepare(double sampleRate);
+    // Delays up to a tenth of a second, several times the longest the chain reports; a switch
+    // crossfades within blocks up to the announced size (a longer block switches at once).
+    void prepare(double sampleRate, int maxBlock);
 
-    // One bypassed block in place: the first numInputs channels are the input (the first two
-    // are used); outputs 0 and 1 get it delayed by `latency` samples (limited to what the
-    // delay holds), further channels are cleared. Never allocates.
-    void process(juce::AudioBuffer<float>& buffer, int numInputs, int latency) noexcept;
+    // Before the chain would play the block, with the block's input in `buffer` (its first
+    // numInputs channels, the first two used) and whether the host bypasses it. True when the
+    // chain is to play it: always but while a bypass holds after its fade. Never allocates.
+    bool begin(const juce::AudioBuffer<float>& buffer, int numInputs, int latency, bool bypassed) noexcept;
 
-    // A block was played, not bypassed: the next bypass starts from silence, so that no audio
-    // of an earlier bypass comes back.
-    void resume() noexcept { fresh = true; }
+    // True from begin() to finish() when the chain comes back from a bypass that let it rest:
+    // what it still holds (echoes, a reverb's tail) is from before the bypass.
+    bool chainReturns() const noexcept { return returning; }
+
+    // After the chain played the block (or in its place when begin() said it rests, the input
+    // then still in `buffer`): outputs 0 and 1 get the chain, the delayed input or the crossfade
+    // between them; in a bypass further channels are cleared. Never allocates.
+    void finish(juce::AudioBuffer<float>& buffer) noexcept;
 
 private:
+    float input(const juce::AudioBuffer<float>& buffer, int channel, int i) const noexcept;
+    void playDelayedInput(juce::AudioBuffer<float>& buffer) noexcept;
+
     std::vector<float> delay[2];
+    std::vector<float> dry[2]; // the delayed input of a crossfading block
     int mask = 0;
     int write = 0;
-    bool fresh = true;
+    int lag = 0;
+    int inputs = 0;
+    int blockLength = 0;
+    float step = 1.0f;
+    float wet = 1.0f; // 1: the chain; 0: the delayed input
+    float target = 1.0f;
+    bool started = false; // the first block after a preparation takes its side at once
+    bool fading = false;
+    bool returning = false;
 };
 
 } // namespace virn

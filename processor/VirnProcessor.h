@@ -351,6 +351,9 @@ private:
     void prepareModulationStages(double sampleRate);
     void publishModulationRig();
     void connectPracticeStages();
+    // A block from the host, played or bypassed; the chain's own part of it.
+    void playBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages, bool bypassed);
+    void playChain(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages, int numIns);
     void followPlayHead(int numSamples);
 
     // The steps of prepareToPlay, in the order it runs them.

@@ -59,6 +59,17 @@ int VirnProcessor::sanitiseInput(juce::AudioBuffer<float>& buffer, int numIns, i
 
 void VirnProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
+    playBlock(buffer, midiMessages, false);
+}
+
+// audio thread
+void VirnProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    playBlock(buffer, midiMessages, true);
+}
+
+void VirnProcessor::playBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages, bool bypassed)
+{
     const int n = buffer.getNumSamples();
     const ScopedCpuMeter meter(*this, juce::Time::getMillisecondCounterHiRes(), n);
     audioThread.store(juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
@@ -76,7 +87,6 @@ void VirnProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
     // Flush-to-zero and denormals-are-zero for this call; the caller's mode comes back on every
     // way out, exceptions included.
     const juce::ScopedNoDenormals noDenormals;
-    bypassPath.resume();
 
     if (!isPrepared)
     {
@@ -89,47 +99,25 @@ void VirnProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
     // faded back in from a reset.
     try
     {
-        if (!isChainB && !midiMessages.isEmpty())
-            midiService.readMidi(midiMessages);
-
-        blockStats.processedBlocks.fetch_add(1, std::memory_order_relaxed);
-
-        if (!isChainB && renderer.ampActiveRovavurad < 0
-            && !(paramSlots[slot::anOn] != nullptr && param(slot::anOn) > 0.5f)
-            && rovavuradSwapPending(rovavuradModels))
-            swapPendingRovavuradModels(rovavuradModels, true);
-
         const int numIns = juce::jmin(buffer.getNumChannels(), getTotalNumInputChannels());
-        const int numOuts = juce::jmin(buffer.getNumChannels(), getTotalNumOutputChannels());
-
-        followPlayHead(n);
-
         const int replaced = sanitiseInput(buffer, numIns, n);
         if (replaced > 0)
             blockStats.sanitisedSamples.fetch_add(replaced, std::memory_order_relaxed);
+
+        // Chain B plays inside chain A's block, which the host bypasses as a whole.
+        if (isChainB || bypassPath.begin(buffer, numIns, reportedLatency.load(std::memory_order_relaxed), bypassed))
+        {
+            if (!isChainB && bypassPath.chainReturns())
+            {
+                // Echoes and reverb tails left from before a bypass would come back with the rig.
+                clearTailsNow(renderer);
+                if (chainB != nullptr)
+                    clearTailsNow(chainB->renderer);
+            }
+            playChain(buffer, midiMessages, numIns);
+        }
         if (!isChainB)
-            radioVoice.level.store(numIns > 0
-                                       ? radioVoiceSynth.render(radioVoice.gate.load(std::memory_order_relaxed),
-                                                                radioVoice.position.load(std::memory_order_relaxed),
-                                                                radioVoice.speed.load(std::memory_order_relaxed),
-                                                                buffer.getArrayOfWritePointers(), numIns, n)
-                                       : 0.0f,
-                                   std::memory_order_relaxed);
-        decayPeak(blockStats.inputPeak, blockPeak(buffer, numIns, n));
-
-        const bool runProtocol = !isChainB || chainA != nullptr;
-        if (runProtocol)
-            beginBlockParameters();
-
-        forEachSubBlock(n, subBlockSize,
-                        [&](int start, int length) { renderChain(buffer, start, length, numIns, numOuts); });
-
-        if (runProtocol)
-            endBlockParameters();
-
-        decayPeak(blockStats.outputPeak, blockPeak(buffer, numOuts, n));
-        if (!isChainB)
-            wakeForFlaggedUpdates();
+            bypassPath.finish(buffer);
     }
     catch (...)
     {
@@ -137,6 +125,46 @@ void VirnProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
         chainFadeGain = 0.0f;
         chainFadeRequest.store(true);
     }
+}
+
+void VirnProcessor::playChain(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages, int numIns)
+{
+    const int n = buffer.getNumSamples();
+    if (!isChainB && !midiMessages.isEmpty())
+        midiService.readMidi(midiMessages);
+
+    blockStats.processedBlocks.fetch_add(1, std::memory_order_relaxed);
+
+    if (!isChainB && renderer.ampActiveRovavurad < 0 && !(paramSlots[slot::anOn] != nullptr && param(slot::anOn) > 0.5f)
+        && rovavuradSwapPending(rovavuradModels))
+        swapPendingRovavuradModels(rovavuradModels, true);
+
+    const int numOuts = juce::jmin(buffer.getNumChannels(), getTotalNumOutputChannels());
+
+    followPlayHead(n);
+
+    if (!isChainB)
+        radioVoice.level.store(numIns > 0 ? radioVoiceSynth.render(radioVoice.gate.load(std::memory_order_relaxed),
+                                                                   radioVoice.position.load(std::memory_order_relaxed),
+                                                                   radioVoice.speed.load(std::memory_order_relaxed),
+                                                                   buffer.getArrayOfWritePointers(), numIns, n)
+                                          : 0.0f,
+                               std::memory_order_relaxed);
+    decayPeak(blockStats.inputPeak, blockPeak(buffer, numIns, n));
+
+    const bool runProtocol = !isChainB || chainA != nullptr;
+    if (runProtocol)
+        beginBlockParameters();
+
+    forEachSubBlock(n, subBlockSize,
+                    [&](int start, int length) { renderChain(buffer, start, length, numIns, numOuts); });
+
+    if (runProtocol)
+        endBlockParameters();
+
+    decayPeak(blockStats.outputPeak, blockPeak(buffer, numOuts, n));
+    if (!isChainB)
+        wakeForFlaggedUpdates();
 }
 
 void VirnProcessor::followPlayHead(int n)
@@ -230,15 +258,6 @@ void VirnProcessor::endBlockParameters()
         paramsFrozen = false;
         paramSlots = liveParamSlots;
     }
-}
-
-// audio thread
-void VirnProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    const juce::ScopedNoDenormals noDenormals;
-    const int numIns = juce::jmin(buffer.getNumChannels(), getTotalNumInputChannels());
-    sanitiseInput(buffer, numIns, buffer.getNumSamples());
-    bypassPath.process(buffer, numIns, reportedLatency.load(std::memory_order_relaxed));
 }
 
 } // namespace virn

@@ -40,7 +40,7 @@ void VirnProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
     renderer.rig.inputTrimDb.store(isChainB ? 0.0f : publishedRig.inputTrimDb.load());
     renderer.prepare(sampleRate, subBlockSize);
     radioVoiceSynth.prepare(sampleRate);
-    bypassPath.prepare(sampleRate);
+    bypassPath.prepare(sampleRate, maximumExpectedSamplesPerBlock);
     publishLatency(sampleRate);
     isPrepared = true;
 }

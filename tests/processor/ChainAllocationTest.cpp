@@ -125,7 +125,11 @@ TEST(ChainAllocation, TenSecondsThroughTheProcessorAllocateNothingAfterPrepare)
                     buffer.setSample(c, i, 0.3f * std::sin(0.01f * static_cast<float>(b * block + i)));
             if (b % 500 == 0)
                 processor.raiseChainFade();
-            processor.processBlock(buffer, midi);
+            // A host's bypass now and then, with its crossfades both ways.
+            if (b % 300 >= 200)
+                processor.processBlockBypassed(buffer, midi);
+            else
+                processor.processBlock(buffer, midi);
         }
         seen = countedAllocations.load() - before;
     }

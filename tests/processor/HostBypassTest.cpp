@@ -1,0 +1,128 @@
+// A host's bypass switch on the processor, as the VST3 wrapper drives it: the rig and the dry
+// input crossfade either way, and the rig comes back without what it held before the bypass.
+#include <gtest/gtest.h>
+
+#include "ProcessorTestSupport.h"
+
+#include <cmath>
+#include <vector>
+
+namespace virn
+{
+namespace
+{
+
+struct Played
+{
+    std::vector<float> left;
+    std::vector<int> switches; // sample positions where the host switched
+};
+
+// A steady 220 Hz tone at a guitar's DI level, block by block, bypassed where `bypassedAt` says.
+template <typename Bypassed> Played play(VirnProcessor& p, int blocks, int block, Bypassed&& bypassedAt)
+{
+    Played out;
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    bool was = false;
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int i = 0; i < block; ++i)
+        {
+            const double t = double(b * block + i) / 48000.0;
+            const float x = float(0.25 * std::sin(2.0 * juce::MathConstants<double>::pi * 220.0 * t));
+            buffer.setSample(0, i, x);
+            buffer.setSample(1, i, x);
+        }
+        const bool bypassed = bypassedAt(b);
+        if (bypassed != was)
+            out.switches.push_back(b * block);
+        was = bypassed;
+        if (bypassed)
+            p.processBlockBypassed(buffer, midi);
+        else
+            p.processBlock(buffer, midi);
+        out.left.insert(out.left.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + block);
+    }
+    return out;
+}
+
+float largestStep(const std::vector<float>& y, int from, int to)
+{
+    float step = 0.0f;
+    for (int t = std::max(1, from); t < to && t < int(y.size()); ++t)
+        step = std::max(step, std::abs(y[size_t(t)] - y[size_t(t - 1)]));
+    return step;
+}
+
+} // namespace
+
+// A hard cut from the amp's output to the dry guitar, at another level and phase, clicks: the
+// step at each switch stays within what the rig and the dry tone step by on their own.
+TEST(HostBypass, SwitchingEitherWayCrossfadesWithoutAStep)
+{
+    constexpr int block = 256;
+    for (const int blockSize : { 64, block, 1024 })
+    {
+        SCOPED_TRACE(blockSize);
+        auto p = test::makePrepared(48000.0, blockSize);
+        test::playUntilOpen(*p, blockSize);
+        const int second = 48000 / blockSize;
+        const auto out = play(*p, 4 * second, blockSize, [&](int b) { return b >= 2 * second && b < 3 * second; });
+        ASSERT_EQ(out.switches.size(), 2u);
+        const int window = 4800; // 0.1 s before each switch, the side it leaves playing steadily
+        const float rigStep = largestStep(out.left, out.switches[0] - window, out.switches[0]);
+        const float dryStep = largestStep(out.left, out.switches[1] - window, out.switches[1]);
+        EXPECT_NEAR(dryStep, 2.0f * 0.25f * std::sin(juce::MathConstants<float>::pi * 220.0f / 48000.0f), 1e-4f)
+            << "a bypass plays the dry tone";
+        const float own = std::max(rigStep, dryStep);
+        for (const int at : out.switches)
+            EXPECT_LE(largestStep(out.left, at - 8, at + 2400), 1.25f * own)
+                << "the switch at " << at << " steps further than either side (rig " << rigStep << ", dry " << dryStep
+                << ")";
+    }
+}
+
+// Echoes ringing when the host bypassed the rig were held, not played, while it rested: coming
+// back to silence seconds later, they played out as if the note had just been struck.
+TEST(HostBypass, TheRigComesBackWithoutTheEchoesItHeldBeforeTheBypass)
+{
+    constexpr int block = 256;
+    auto p = test::makePrepared(48000.0, block);
+    test::playUntilOpen(*p, block);
+    test::setPlain(*p, "tlOn", 1.0f);
+    test::setPlain(*p, "tlTime", 500.0f);
+    test::setPlain(*p, "tlFb", 0.8f);
+    test::setPlain(*p, "tlMix", 0.6f);
+    test::pumpMessages();
+
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    const int second = 48000 / block;
+    float echoes = 0.0f, after = 0.0f;
+    for (int b = 0; b < 5 * second; ++b)
+    {
+        // A struck note for 0.2 s, then silence; bypassed from 1 s to 3 s.
+        for (int i = 0; i < block; ++i)
+        {
+            const double t = double(b * block + i) / 48000.0;
+            const float x = t < 0.2 ? float(0.3 * std::sin(2.0 * juce::MathConstants<double>::pi * 196.0 * t)) : 0.0f;
+            buffer.setSample(0, i, x);
+            buffer.setSample(1, i, x);
+        }
+        const bool bypassed = b >= second && b < 3 * second;
+        if (bypassed)
+            p->processBlockBypassed(buffer, midi);
+        else
+            p->processBlock(buffer, midi);
+        const float peak = buffer.getMagnitude(0, 0, block);
+        if (b >= second / 2 && b < second)
+            echoes = std::max(echoes, peak);
+        if (b >= 3 * second)
+            after = std::max(after, peak);
+    }
+    ASSERT_GT(echoes, 0.01f) << "the delay should ring before the bypass for this test to mean anything";
+    EXPECT_LT(after, 1e-4f) << "echoes of the note struck before the bypass came back with the rig";
+}
+
+} // namespace virn
