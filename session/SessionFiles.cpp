@@ -204,9 +204,10 @@ juce::File recoverEmbeddedFile(const juce::ValueTree& files, const juce::String&
     // The tagged name is the content's own: whoever writes it at the same time writes these bytes.
     if (holdsExactly(tagged, content))
         return tagged;
-    if (!tagged.exists())
-        return writeWhole(tagged, content) ? tagged : juce::File();
-    return {};
+    if (!tagged.exists() && writeWhole(tagged, content))
+        return tagged;
+    // Another restore may have put it there between the two looks above.
+    return holdsExactly(tagged, content) ? tagged : juce::File();
 }
 
 } // namespace virn

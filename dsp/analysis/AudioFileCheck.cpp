@@ -55,6 +55,18 @@ uint32_t be32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (p[1] << 16) |
 bool is(const uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
 juce::String idText(const uint8_t* p) { return juce::String(reinterpret_cast<const char*>(p), 4).quoted('\''); }
 
+// Where the chunks of a RIFF or FORM container end. Its readers walk no chunk that starts past
+// the length in its header, so bytes after it (an ID3v1 tag a tagger appends, stray bytes left
+// by a copy) are not the file's structure; a length past the end of the file (a file cut short)
+// leaves the walk to the file's end.
+juce::int64 containerEnd(Walker& w, uint32_t (*field)(const uint8_t*))
+{
+    uint8_t length[4];
+    if (!w.read(4, length, 4))
+        return w.fileSize();
+    return std::min(w.fileSize(), 8 + juce::int64(field(length)));
+}
+
 // The entries of a LIST chunk (the framework walks "INFO" and "adtl" lists) must each end
 // inside the list.
 juce::String checkListEntries(Walker& w, juce::int64 from, juce::int64 end)
@@ -123,7 +135,8 @@ juce::String checkWav(Walker& w, bool rf64, std::vector<juce::int64>* xmlChunks)
             ds64DataLength = dataLength > uint64_t(size) ? size : juce::int64(dataLength);
         }
     }
-    for (juce::int64 at = 12; at + 8 <= size;)
+    const juce::int64 end = rf64 ? size : containerEnd(w, le32);
+    for (juce::int64 at = 12; at < end && at + 8 <= size;)
     {
         uint8_t header[8];
         if (!w.read(at, header, 8))
@@ -174,7 +187,8 @@ juce::String checkWav(Walker& w, bool rf64, std::vector<juce::int64>* xmlChunks)
 juce::String checkAiff(Walker& w)
 {
     const juce::int64 size = w.fileSize();
-    for (juce::int64 at = 12; at + 8 <= size;)
+    const juce::int64 end = containerEnd(w, be32);
+    for (juce::int64 at = 12; at < end && at + 8 <= size;)
     {
         uint8_t header[8];
         if (!w.read(at, header, 8))

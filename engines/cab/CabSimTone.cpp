@@ -181,6 +181,10 @@ bool applyMicSettings(CabSim& cab, int mic, bool preferUserIr, juce::AudioBuffer
     out.clear();
     juce::LagrangeInterpolator interpolator;
     interpolator.process(ratio, baked.getReadPointer(0), out.getWritePointer(0), length, baked.getNumSamples(), 0);
+    // The engines keep an IR's response when they take it to their rate; taken by sample
+    // values alone it would lose (or gain) the ratio, and the cab match would weigh a 96 kHz
+    // IR 6 dB below what the player hears of it.
+    out.applyGain(static_cast<float>(ratio));
     return true;
 }
 

@@ -25,13 +25,21 @@ void CabinetService::loadCabIr(juce::String& error, int mic, const juce::File& i
 void CabinetService::loadCabIr(juce::String& error, int mic, const juce::File& ir, ReadCabIr* read)
 {
     mic = mic > 0 ? 1 : 0;
-    chain.raiseChainFade();
-    if (chain.chainB != nullptr)
-        chain.chainB->raiseChainFade();
-    if (read != nullptr)
-        chain.cabSimA.installIr(error, mic, *read);
-    else
-        chain.cabSimA.loadIrFile(error, mic, ir);
+    // The file is read before the chain fades: one that does not load changes nothing, and
+    // the player should not hear it as a dip to silence with the delay and reverb tails cut.
+    ReadCabIr own;
+    if (read == nullptr)
+    {
+        own = readAndConditionCabIr(ir);
+        read = &own;
+    }
+    if (read->error.isEmpty())
+    {
+        chain.raiseChainFade();
+        if (chain.chainB != nullptr)
+            chain.chainB->raiseChainFade();
+    }
+    chain.cabSimA.installIr(error, mic, *read);
     chain.logEvent("IR load mic " + juce::String(mic + 1) + ": " + ir.getFileName()
                    + (error.isNotEmpty() ? " ERROR " + error : juce::String(" ok")));
     if (error.isEmpty())

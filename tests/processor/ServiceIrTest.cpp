@@ -1,6 +1,7 @@
 // The processor's IR services on a real processor: cabinet IR loads with their event lines,
 // the default cab and the remembered guitar cab, and the reverb IR limits.
 #include "ProcessorProbe.h"
+#include "ProcessorTestSupport.h"
 #include "dsp/reverb/ReverbIrLoader.h"
 #include "engines/cab/CabIrService.h"
 #include "processor/VirnProcessor.h"
@@ -260,4 +261,69 @@ TEST(ServiceReverbIr, LoadSwitchesTheAlgorithmOnlyOnSuccess)
     EXPECT_EQ(p.session().sessionPaths().spaceIr, hall.getFullPathName());
     EXPECT_TRUE(test::probe(p).reverbEngine().irReady.load());
     EXPECT_TRUE(test::probe(p).legacyReverbEngine().irReady.load());
+}
+
+// A file that does not load changes nothing, so nothing is heard of it: the chain plays on
+// without the fade an IR change takes (a dip to silence and the delay and reverb tails cut),
+// for a missing file, one of another type, and one whose bytes are not audio. A file that
+// loads still fades the chain while its IR goes in.
+TEST(ServiceCabIr, AFailedLoadDoesNotInterruptTheSound)
+{
+    Scratch scratch;
+    const auto notes = scratch.folder.getChildFile("notes.wav");
+    ASSERT_TRUE(notes.replaceWithText("Cab IRs to try: the V30 one, the Greenback one."));
+    const auto good = scratch.wav("Good.wav", 2000);
+    const juce::File files[] = { scratch.folder.getChildFile("missing.wav"), scratch.folder.getChildFile("cab.mp3"),
+                                 notes, good };
+    scratch.folder.getChildFile("cab.mp3").replaceWithText("ID3");
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+    auto p = test::makePrepared(rate, block);
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    long played = 0;
+    // The quietest 5 ms of the output over `blocks` blocks of a steady tone, as a level in dB.
+    const auto quietest = [&](int blocks) {
+        double lowest = 1e9, sum = 0.0;
+        int count = 0;
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                    buffer.setSample(c, i, 0.2f * std::sin(2.0f * 3.14159265f * 220.0f * float(played + i) / 48000.0f));
+            played += block;
+            p->processBlock(buffer, midi);
+            for (int i = 0; i < block; ++i)
+            {
+                sum += buffer.getSample(0, i) * buffer.getSample(0, i);
+                if (++count == 240)
+                {
+                    lowest = std::min(lowest, 10.0 * std::log10(sum / count + 1e-30));
+                    sum = 0.0;
+                    count = 0;
+                }
+            }
+        }
+        return lowest;
+    };
+    quietest(400); // the start rig fades in and settles
+    const double steady = quietest(200);
+    ASSERT_GT(steady, -40.0) << "the tone is heard";
+    for (const auto& file : files)
+    {
+        juce::String error;
+        p->cabinets().loadCabIr(error, 0, file);
+        const double after = quietest(80);
+        if (file == good)
+        {
+            EXPECT_TRUE(error.isEmpty()) << error;
+            EXPECT_LT(after, steady - 40.0) << "a new IR goes in under the chain's fade";
+        }
+        else
+        {
+            EXPECT_FALSE(error.isEmpty()) << file.getFileName();
+            EXPECT_GT(after, steady - 3.0) << file.getFileName() << ": " << error;
+        }
+        quietest(200);
+    }
 }

@@ -151,3 +151,59 @@ TEST(SessionMicTone, MatchRefreshRunsOnChangesOnly)
     EXPECT_LE(std::abs(test::probe(p).cabMatch().lag.load()), int(std::lround(0.003 * p.cabSimA.getSampleRate())));
     EXPECT_GT(test::probe(p).cabMatch().levelGain.load(), 0.0f);
 }
+
+// The cab A/B match compares the cabinets as they are heard. An IR recorded at another rate
+// than the session's plays at the level its file gives (taken to the session's rate with its
+// response kept), so one cabinet in a 96 kHz pack and the other at 48 kHz, with the same
+// response, match as two 48 kHz files do: no 6 dB (or 12 dB at 192 kHz) more or less on cab B.
+TEST(SessionMicTone, IrsAtOtherRatesAreMatchedAsTheyPlay)
+{
+    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getChildFile("virn-match-rates-" + juce::String::toHexString(juce::Random().nextInt64()));
+    folder.createDirectory();
+    // One response sampled at each rate: decaying partials well inside every rate's band.
+    const auto write = [&folder](double rate) {
+        juce::AudioBuffer<float> ir(1, static_cast<int>(0.08 * rate));
+        for (int i = 0; i < ir.getNumSamples(); ++i)
+        {
+            const double t = i / rate;
+            double v = 0.0;
+            for (const double hz : { 150.0, 420.0, 950.0, 1900.0, 3700.0 })
+                v += std::sin(2.0 * juce::MathConstants<double>::pi * hz * t + hz * 1e-3);
+            ir.setSample(0, i, static_cast<float>(0.15 * v * std::exp(-t / 0.006)));
+        }
+        const auto file = folder.getChildFile("cab " + juce::String(static_cast<int>(rate)) + ".wav");
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            wav.createWriterFor(file.createOutputStream().release(), rate, 1, 32, {}, 0));
+        EXPECT_TRUE(writer != nullptr && writer->writeFromAudioSampleBuffer(ir, 0, ir.getNumSamples()));
+        return file;
+    };
+    const auto at48 = write(48000.0);
+    VirnProcessor p(false);
+    p.setPlayConfigDetails(2, 2, 48000.0, 256);
+    p.prepareToPlay(48000.0, 256);
+    set(p, "mic2On", 0.0f);
+    set(p, "cabBOn", 1.0f);
+    const auto levelGainDb = [&p](const juce::File& cabA, const juce::File& cabB) {
+        juce::String error;
+        p.cabinets().loadCabIr(error, 0, cabA);
+        EXPECT_TRUE(error.isEmpty()) << error;
+        p.cabinets().loadCabBIr(error, cabB, 0);
+        EXPECT_TRUE(error.isEmpty()) << error;
+        p.cabinets().refreshMicIrs(true);
+        auto& match = test::probe(p).cabMatch();
+        EXPECT_TRUE(match.valid.load());
+        EXPECT_GT(match.correlation.load(), 0.98f);
+        return 20.0 * std::log10(match.levelGain.load());
+    };
+    const double reference = levelGainDb(at48, at48);
+    for (const double rate : { 44100.0, 96000.0, 192000.0 })
+    {
+        SCOPED_TRACE(rate);
+        const auto other = write(rate);
+        EXPECT_NEAR(levelGainDb(other, at48), reference, 0.3);
+        EXPECT_NEAR(levelGainDb(at48, other), reference, 0.3);
+    }
+    folder.deleteRecursively();
+}

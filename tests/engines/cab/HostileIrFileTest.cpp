@@ -196,6 +196,12 @@ TEST(HostileIrFiles, WellFormedMetadataStillLoads)
         { "odd_chunk.wav", wav(riffChunk("junk", "abc")) },
         { "plain.aiff", aiff({}) },
         { "inst.aiff", aiff(aiffChunk("INST", Bytes(20, '\0'))) },
+        // Bytes after the file's RIFF or FORM container, which its readers never look at: an
+        // ID3v1 tag a tagger appends ("TAG", then the title where a chunk length would be) and
+        // stray bytes a download or a copy left at the end.
+        { "id3v1.wav", wav({}) + "TAG" + Bytes("Cab 4x12 V30 close", 18) + Bytes(107, '\0') },
+        { "stray.wav", wav({}) + Bytes("\0\1garbage bytes", 15) },
+        { "id3v1.aiff", aiff({}) + "TAG" + Bytes("Cab 4x12 V30 close", 18) + Bytes(107, '\0') },
     };
     TempFolder folder;
     for (const auto& c : cases)

@@ -99,8 +99,12 @@ void CabPage::stepIr(int mic, int direction)
 {
     const int cab = targetCab();
     const auto current = currentIr(cab, mic);
-    juce::File next;
+    const int step = direction < 0 ? -1 : 1;
 
+    // The files the arrow walks, where it starts, and how many it may try: every one but the
+    // current IR, in the arrow's direction.
+    juce::Array<juce::File> list;
+    int first = -1, tries = 0;
     const bool ownFile = current != juce::File() && current.existsAsFile()
                          && !isFactoryContentFile(Library::Kind::irs, current)
                          && current.getParentDirectory().getFileName() != "VIRN-builtin";
@@ -108,14 +112,17 @@ void CabPage::stepIr(int mic, int direction)
     {
         const auto userFolder = getUserIrFolder();
         const auto folder = liesWithin(current, userFolder) ? userFolder : current.getParentDirectory();
-        const auto list = listIrFilesIn(folder);
+        list = listIrFilesIn(folder);
         const int i = indexIgnoringCase(list, current);
         if (i >= 0 && list.size() >= 2)
-            next = list[(i + direction + list.size()) % list.size()];
+        {
+            first = (i + step + list.size()) % list.size();
+            tries = list.size() - 1;
+        }
     }
-    if (next == juce::File())
+    if (first < 0)
     {
-        const auto list = factoryIrStepList();
+        list = factoryIrStepList();
         const int n = list.size();
         if (n > 0)
         {
@@ -124,9 +131,11 @@ void CabPage::stepIr(int mic, int direction)
                 for (int k = 0; k < n && i < 0; ++k)
                     if (list.getReference(k).getFileName() == current.getFileName())
                         i = k;
-            next = i < 0 ? (direction < 0 ? list[n - 1] : list[0]) : list[((i + direction) % n + n) % n];
+            first = i < 0 ? (step < 0 ? n - 1 : 0) : ((i + step) % n + n) % n;
+            tries = i < 0 ? n : n - 1;
         }
     }
+    const juce::File next = first >= 0 ? list[first] : juce::File();
     model.chain().logEvent("USER pressed IR " + juce::String(direction < 0 ? "PREV" : "NEXT") + " arrow (mic "
                            + juce::String(mic + 1) + "): " + next.getFileName());
     if (next == juce::File())
@@ -134,7 +143,31 @@ void CabPage::stepIr(int mic, int direction)
         services.showStatus("No factory IRs installed");
         return;
     }
-    loadInto(cab, mic, next, "IR loaded on mic " + juce::String(mic + 1) + ": " + next.getFileName());
+
+    // A file that does not load (a Mac's "._" twin of an IR, notes saved as .wav) is passed
+    // over for the next one: stopping there, the arrow would try it again on every press and
+    // never get past it. The mic keeps its IR when nothing loads; the first failure is shown.
+    juce::String firstError;
+    const double deadline = juce::Time::getMillisecondCounterHiRes() + 1000.0;
+    for (int k = 0; k < tries; ++k)
+    {
+        const auto& candidate = list.getReference(((first + k * step) % list.size() + list.size()) % list.size());
+        juce::String error;
+        if (cab == 1)
+            model.cabinets().loadCabBIr(error, candidate, mic);
+        else
+            model.cabinets().loadCabIr(error, mic, candidate);
+        if (error.isEmpty())
+        {
+            services.showStatus("IR loaded on mic " + juce::String(mic + 1) + ": " + candidate.getFileName());
+            return;
+        }
+        if (firstError.isEmpty())
+            firstError = error;
+        if (juce::Time::getMillisecondCounterHiRes() > deadline)
+            break;
+    }
+    services.showStatus(firstError);
 }
 
 void CabPage::toggleDefaultCab()

@@ -194,6 +194,48 @@ TEST_F(CabPageTest, ArrowsStepAnOwnFolderBeforeTheFactoryList)
     EXPECT_EQ(irName(0, 0), "F - One.wav") << "alone in its folder: the factory list";
 }
 
+// A downloaded IR pack holds files that are not IRs under IR names: the AppleDouble twins a
+// Mac's zip leaves beside each file ("._Name.wav", in "__MACOSX" too), notes saved as .wav. An
+// arrow that lands on one goes on to the next file that loads, instead of failing there on every
+// press and never getting past it; the player is told when nothing else in the folder loads.
+TEST_F(CabPageTest, ArrowsStepPastFilesThatDoNotLoad)
+{
+    FactoryIrs factory;
+    factory.add("F - One.wav");
+    const auto own = factory.root.getChildFile("pack");
+    const auto first = writeIr(own.getChildFile("IR 1.wav"));
+    writeIr(own.getChildFile("IR 3.wav"));
+    for (const char* name : { "IR 2 notes.wav", "__MACOSX/._IR 1.wav", "__MACOSX/._IR 3.wav" })
+    {
+        const auto file = own.getChildFile(name);
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE(file.replaceWithData("\0\5\26\7\0\2\0\0Mac OS X        ", 24)) << name;
+    }
+    CabPage page(p.editorModel(), services);
+    juce::String error;
+    p.cabinets().loadCabIr(error, 0, first);
+    ASSERT_TRUE(error.isEmpty());
+
+    page.stepIr(0, 1);
+    EXPECT_EQ(irName(0, 0), "IR 3.wav") << "past IR 2 notes.wav";
+    EXPECT_EQ(services.statuses.strings.getLast(), "IR loaded on mic 1: IR 3.wav");
+    for (int press = 0; press < 2; ++press)
+        page.stepIr(0, 1);
+    EXPECT_EQ(irName(0, 0), "IR 3.wav") << "round the folder, past the twins, and on again";
+    page.stepIr(0, -1);
+    EXPECT_EQ(irName(0, 0), "IR 1.wav");
+    page.stepIr(0, -1);
+    EXPECT_EQ(irName(0, 0), "IR 3.wav") << "PREV wraps past the twins";
+
+    // Nothing else in the folder loads: the IR stays and the player is told why.
+    own.getChildFile("IR 1.wav").replaceWithText("not audio");
+    page.stepIr(0, 1);
+    EXPECT_EQ(irName(0, 0), "IR 3.wav");
+    EXPECT_EQ(services.statuses.strings.getLast(), cabIrMessages::unreadable);
+    const auto events = p.getEvents().joinIntoString("\n");
+    EXPECT_TRUE(events.contains("IR load mic 1: ._IR 1.wav ERROR ")) << events;
+}
+
 // Without installed content the arrows step through the IRs the program carries, in menu order.
 TEST_F(CabPageTest, ArrowsStepTheCarriedIrsWithoutInstalledContent)
 {
