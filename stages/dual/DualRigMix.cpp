@@ -118,7 +118,7 @@ void DualRigMix::feed(ChainBlock& block) noexcept
         // Back to one rig: the host hears of chain A's own latency again.
         if (lastPublished >= 0 && link != nullptr)
         {
-            link->publishLatency(link->chainLatency(false));
+            link->publishLatency(-1);
             lastPublished = -1;
         }
     }
