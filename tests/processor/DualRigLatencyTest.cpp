@@ -59,7 +59,7 @@ struct DualImpulse
 // Chain A with its amp switched off (no latency of its own), chain B on DAZU (its capture runs
 // at 48 kHz, so other rates add the resampling), both centred, and the impulse heard through
 // one of them: `heard` is the chain whose level stays at 0 dB, the other's is at -60 dB.
-DualImpulse impulseThrough(double rate, bool chainBHeard)
+DualImpulse impulseThrough(double rate, bool chainBHeard, float bDelayMs = 0.0f)
 {
     auto a = std::make_unique<VirnProcessor>(false);
     auto& b = *a->getChainB();
@@ -74,6 +74,7 @@ DualImpulse impulseThrough(double rate, bool chainBHeard)
                                      { "dualOn", 1.0f },
                                      { "aPan", 0.0f },
                                      { "bPan", 0.0f },
+                                     { "bDelay", bDelayMs },
                                      { chainBHeard ? "aLevel" : "bLevel", -60.0f } })
         a->parameters.getRawParameterValue(id)->store(value);
     b.parameters.getRawParameterValue("ampModel")->store(float(choiceIndex(AmpModel::dazu)));
@@ -115,6 +116,10 @@ TEST(DualRigLatency, BothChainsArriveTogetherAndTheHostHearsTheLarger)
         EXPECT_EQ(a.arrival, larger) << "chain A";
         EXPECT_GE(b.arrival, larger) << "chain B";
         EXPECT_LE(b.arrival - larger, int(0.0005 * rate) + 1) << "chain B";
+        // B DELAY comes on top, in whole samples at every rate, and adds nothing to the latency.
+        const auto late = impulseThrough(rate, true, 20.0f);
+        EXPECT_EQ(late.arrival - b.arrival, int(0.02 * rate));
+        EXPECT_EQ(late.reported, larger);
     }
 }
 
