@@ -124,3 +124,24 @@ TEST(DualRigLatency, BothChainsArriveTogetherAndTheHostHearsTheLarger)
 }
 
 } // namespace virn
+
+namespace virn
+{
+// Prepared with the dual rig on, then switched to one rig before the first block: the host is
+// told chain A's own latency again, although the two rigs never played together.
+TEST(DualRigLatency, ARigSwitchedOffBeforeItPlayedTakesItsLatencyBack)
+{
+    constexpr double rate = 44100.0;
+    auto a = std::make_unique<VirnProcessor>(false);
+    a->parameters.getRawParameterValue("ampOn")->store(0.0f);
+    a->parameters.getRawParameterValue("dualOn")->store(1.0f);
+    a->getChainB()->parameters.getRawParameterValue("ampModel")->store(float(choiceIndex(AmpModel::dazu)));
+    a->setPlayConfigDetails(2, 2, rate, block);
+    a->prepareToPlay(rate, block);
+    ASSERT_GT(a->getLatencySamples(), 0) << "chain B's DAZU resamples at this rate";
+    a->parameters.getRawParameterValue("dualOn")->store(0.0f);
+    play(*a, std::vector<float>(size_t(0.1 * rate), 0.0f));
+    test::deliverAudioThreadWork(*a);
+    EXPECT_EQ(a->getLatencySamples(), 0);
+}
+} // namespace virn
