@@ -92,7 +92,8 @@ DualImpulse impulseThrough(double rate, bool chainBHeard, float bDelayMs = 0.0f)
         arrival(response), a->getLatencySamples(), a->ampStage->ampLatency(), b.ampStage->ampLatency(), atPrepare, 0
     };
     a->parameters.getRawParameterValue("dualOn")->store(0.0f);
-    play(*a, std::vector<float>(size_t(0.2 * rate), 0.0f));
+    // Chain A's alignment delay glides out (800 ms) before the host hears of the change.
+    play(*a, std::vector<float>(size_t(rate), 0.0f));
     test::deliverAudioThreadWork(*a);
     result.reportedSingle = a->getLatencySamples();
     return result;
@@ -143,5 +144,57 @@ TEST(DualRigLatency, ARigSwitchedOffBeforeItPlayedTakesItsLatencyBack)
     play(*a, std::vector<float>(size_t(0.1 * rate), 0.0f));
     test::deliverAudioThreadWork(*a);
     EXPECT_EQ(a->getLatencySamples(), 0);
+}
+} // namespace virn
+
+namespace virn
+{
+// Chain A is delayed to meet chain B while the rigs play together. Switching the dual rig off
+// glides that delay out instead of jumping back by it, and switching it on again starts from
+// silence in the rings, not from what they held when the rigs last played: a steady tone stays
+// as smooth through every switch as it is between them (largest second difference of chain A's
+// side, with chain B at -60 dB).
+TEST(DualRigLatency, SwitchingTheDualRigOnAndOffDoesNotClick)
+{
+    constexpr double rate = 44100.0;
+    auto a = std::make_unique<VirnProcessor>(false);
+    auto& b = *a->getChainB();
+    for (auto* p : { a.get(), &b })
+    {
+        p->parameters.getRawParameterValue("gateOn")->store(0.0f);
+        p->parameters.getRawParameterValue("cabOn")->store(0.0f);
+        test::neutraliseRigTrims(*p);
+    }
+    for (const auto& [id, value] :
+         { std::pair<const char*, float> { "ampOn", 0.0f }, { "aPan", 0.0f }, { "bPan", 0.0f }, { "bLevel", -60.0f } })
+        a->parameters.getRawParameterValue(id)->store(value);
+    for (auto* id : { "eqOn", "teqOn", "tlOn", "slOn", "vlOn", "dbOn" })
+        a->parameters.getRawParameterValue(id)->store(0.0f);
+    b.parameters.getRawParameterValue("ampModel")->store(float(choiceIndex(AmpModel::dazu)));
+    a->setPlayConfigDetails(2, 2, rate, block);
+    a->prepareToPlay(rate, block);
+    test::playUntilOpen(*a, block);
+
+    long t = 0;
+    const auto tone = [&](double seconds) {
+        std::vector<float> x(size_t(seconds * rate) / block * block); // whole blocks: no gaps
+        for (auto& v : x)
+            v = 0.2f * float(std::sin(2.0 * M_PI * 196.0 * double(t++) / rate));
+        return play(*a, x);
+    };
+    const auto roughness = [](const std::vector<float>& y) {
+        double most = 0.0;
+        for (size_t i = 2; i < y.size(); ++i)
+            most = std::max(most, double(std::abs(y[i] - 2.0f * y[i - 1] + y[i - 2])));
+        return most;
+    };
+    tone(0.5);
+    const double steady = roughness(tone(0.5));
+    ASSERT_GT(steady, 0.0);
+    for (const float dual : { 1.0f, 0.0f, 1.0f, 0.0f })
+    {
+        a->parameters.getRawParameterValue("dualOn")->store(dual);
+        EXPECT_LT(roughness(tone(1.2)), 2.0 * steady) << "dual " << (dual > 0.5f ? "on" : "off");
+    }
 }
 } // namespace virn
