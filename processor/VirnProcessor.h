@@ -390,7 +390,10 @@ private:
     double latencyRate = 0.0;                // the rate the published latency was derived at
     std::atomic<int> processorLatency { 0 }; // reported to the host by the next update
     std::atomic<int> ownLatency { 0 };       // this chain's own latency, whatever the dual rig reports
-    std::atomic<int> reportedLatency { 0 };  // what the host was last told, for the bypass path
+    // Chain A while the rigs play together: the larger of the two chains' latencies, pedal
+    // captures included, which the host hears of in place of chain A's own; -1 otherwise.
+    std::atomic<int> dualLatency { -1 };
+    std::atomic<int> reportedLatency { 0 }; // what the host was last told, for the bypass path
     BypassPath bypassPath;
 
     // The parameter-pointer tables. Stages read the active one; while a chain fade runs out

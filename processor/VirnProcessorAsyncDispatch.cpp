@@ -104,8 +104,10 @@ void VirnProcessor::handleAsyncUpdate()
     // The capture pedals that are on and loaded add their own resampling latency, and a running
     // transpose its read delay. Chain B is fed after the transpose, so the dual rig's alignment
     // of the two chains is the same with it as without it.
-    const int latency = processorLatency.load() + (pedalBoard != nullptr ? pedalBoard->pedalLatency.load() : 0)
-                        + (transposeStage != nullptr ? transposeStage->latencyInForce.load() : 0);
+    const int dual = dualLatency.load();
+    const int chains =
+        dual >= 0 ? dual : processorLatency.load() + (pedalBoard != nullptr ? pedalBoard->pedalLatency.load() : 0);
+    const int latency = chains + (transposeStage != nullptr ? transposeStage->latencyInForce.load() : 0);
     if (latency != getLatencySamples())
         reportLatency(latency);
 

@@ -48,17 +48,23 @@ bool ProcessorChainHost::renderChainB(juce::AudioBuffer<float>& io, bool swapAll
     return true;
 }
 
-// audio thread
+// audio thread: what the chain's amp in force and its capture pedals that are on delay it by in
+// this sub-block (chain B's were just worked out by its own render), not the resampling alone,
+// which would leave one chain late against the other whenever their amps' latencies differ.
 int ProcessorChainHost::chainLatency(bool chainB) const noexcept
 {
     const VirnProcessor* p = chainB ? processor.chainB.get() : &processor;
-    return p != nullptr ? p->ownLatency.load(std::memory_order_relaxed) : 0;
+    if (p == nullptr)
+        return 0;
+    return (p->ampStage != nullptr ? p->ampStage->ampLatency() : 0)
+           + (p->pedalBoard != nullptr ? p->pedalBoard->pedalLatency.load(std::memory_order_relaxed) : 0);
 }
 
-// audio thread: the host hears of a change through the asynchronous update
+// audio thread: the host hears of a change through the asynchronous update. Kept apart from the
+// amp stage's own latency, which it publishes every block and would otherwise overwrite.
 void ProcessorChainHost::publishLatency(int samples) noexcept
 {
-    if (processor.processorLatency.exchange(samples) != samples)
+    if (processor.dualLatency.exchange(std::max(-1, samples)) != std::max(-1, samples))
         processor.postUpdateFromAudioThread();
 }
 

@@ -7,6 +7,8 @@
 
 #include "engines/capture/ResampleLatency.h"
 
+#include <algorithm>
+
 namespace virn
 {
 
@@ -115,7 +117,16 @@ void VirnProcessor::publishLatency(double sampleRate)
     const int pedals = pedalCaptureLatency();
     if (pedalBoard != nullptr)
         pedalBoard->pedalLatency.store(pedals);
-    const int total = processorLatency.load() + pedals + transpose;
+    int chains = processorLatency.load() + pedals;
+    // With the rigs playing together from the first block, the host hears of the later chain.
+    dualLatency.store(-1);
+    if (auto* dual = parameters.getRawParameterValue("dualOn");
+        chainB != nullptr && dual != nullptr && dual->load() > 0.5f && chainB->ampStage != nullptr)
+    {
+        chains = std::max(chains, chainB->ampStage->latencyAtStart() + chainB->pedalCaptureLatency());
+        dualLatency.store(chains);
+    }
+    const int total = chains + transpose;
     if (total != getLatencySamples())
         reportLatency(total);
 }

@@ -19,7 +19,8 @@ public:
     // The latency in samples each chain adds on its own.
     virtual int chainLatency(bool chainB) const noexcept = 0;
 
-    // The latency the host should hear of: the larger of the two while the rigs play together.
+    // The latency the host should hear of: the larger of the two while the rigs play together;
+    // -1 once they no longer do, when chain A's own latency is heard of again.
     virtual void publishLatency(int samples) noexcept = 0;
 
     // Both chains' amp capture slots filter hiss alike while chain B is fed: the larger of the

@@ -91,6 +91,8 @@ void DualRigMix::prepare(double sampleRate, int maxSubBlock)
         splitHighR[s].reset();
     }
     fed = false;
+    fedBefore = false;
+    restarting = false;
     lastPublished = -1;
 }
 
@@ -103,8 +105,22 @@ void DualRigMix::feed(ChainBlock& block) noexcept
     shared.ramping = dualMix.isSmoothing();
 
     const int n = block.numSamples;
+    // Chain A's alignment delay glides out before the feed stops, or chain A would jump back in
+    // time by it (a click) the moment the rigs stop playing together.
     fed = !block.keysPedalPass && link != nullptr && chainB != nullptr && n <= chainBInput.getNumSamples()
-          && (dualMix.getTargetValue() >= 1.0f || dualMix.isSmoothing() || dualMix.getCurrentValue() > 0.0f);
+          && (dualMix.getTargetValue() >= 1.0f || dualMix.isSmoothing() || dualMix.getCurrentValue() > 0.0f
+              || aDelayRamp.getCurrentValue() > 0.001);
+    if (!block.keysPedalPass)
+    {
+        restarting = fed && !fedBefore;
+        fedBefore = fed;
+    }
+    if (restarting)
+    {
+        // The rings hold what played when the rigs last played together: nothing of it is heard.
+        for (auto* ring : { &aRing[0], &aRing[1], &bRing[0], &bRing[1] })
+            std::fill(ring->data.get(), ring->data.get() + ring->mask + 1, 0.0f);
+    }
     if (link != nullptr)
         link->shareHissCutoff(fed);
     if (fed)
@@ -118,7 +134,7 @@ void DualRigMix::feed(ChainBlock& block) noexcept
         // Back to one rig: the host hears of chain A's own latency again.
         if (lastPublished >= 0 && link != nullptr)
         {
-            link->publishLatency(link->chainLatency(false));
+            link->publishLatency(-1);
             lastPublished = -1;
         }
     }
@@ -152,7 +168,16 @@ void DualRigMix::process(ChainBlock& block)
         lastPublished = reported;
     }
     bDelayRamp.setTargetValue(std::max(0, latA - latB) + rate * bDelay.get() * 0.001);
-    aDelayRamp.setTargetValue(static_cast<double>(std::max(0, latB - latA)));
+    if (restarting)
+    {
+        // Chain A goes on from where it played alone, undelayed, and glides to the alignment;
+        // chain B starts late by its whole delay.
+        bDelayRamp.setCurrentAndTargetValue(bDelayRamp.getTargetValue());
+        aDelayRamp.setCurrentAndTargetValue(0.0);
+        restarting = false;
+    }
+    const bool playing = dualMix.getTargetValue() > 0.0f;
+    aDelayRamp.setTargetValue(playing ? static_cast<double>(std::max(0, latB - latA)) : 0.0);
 
     mix(block, io[0], io[1]);
 

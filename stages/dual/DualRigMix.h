@@ -77,6 +77,8 @@ private:
     ParamRef dualOn, aLevel, aPan, bLevel, bPan, bPhase, bDelay, bassOn;
     double rate = 48000.0;
     bool fed = false;
+    bool fedBefore = false;  // the last normal pass was fed
+    bool restarting = false; // this block starts the rigs again after a rest
     int lastPublished = -1;
     juce::AudioBuffer<float> chainBInput;
     juce::LinearSmoothedValue<float> dualMix, aLevelRamp, bLevelRamp, aPanRamp, bPanRamp, bPolarityRamp;

@@ -260,6 +260,8 @@ TEST(Vst3Bundle, ReportsItsLatencyRightAfterPrepareOnEveryPath)
         { "transpose, converted", 96000.0, { { "transpose", -5.0f } } },
         { "dual rig", 44100.0, { { "dualOn", 1.0f } } },
         { "dual rig with transpose", 48000.0, { { "dualOn", 1.0f }, { "transpose", 3.0f } } },
+        // Chain B's DAZU is converted, chain A without an amp is not: the host hears of chain B's.
+        { "dual rig, chain A without its amp", 44100.0, { { "dualOn", 1.0f }, { "ampOn", 0.0f } } },
     };
     virn::VirnProcessor direct(false);
     for (const auto& path : paths)
@@ -293,6 +295,10 @@ TEST(Vst3Bundle, ReportsItsLatencyRightAfterPrepareOnEveryPath)
         for (int i = 0; i < 20; ++i)
             juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
         EXPECT_EQ(atPrepare, plugin->getLatencySamples()) << "read right after prepare vs. while playing";
+        if (juce::String(path.name).contains("without its amp"))
+        {
+            EXPECT_GT(atPrepare, 0) << "the later chain's latency";
+        }
         plugin->releaseResources();
     }
 }
