@@ -19,22 +19,11 @@ constexpr int block = 128;
 // Plays `input` (mono, copied to both channels) and returns both output channels summed.
 std::vector<float> play(VirnProcessor& p, const std::vector<float>& input)
 {
-    juce::AudioBuffer<float> buffer(2, block);
-    juce::MidiBuffer midi;
-    std::vector<float> out;
-    for (size_t at = 0; at < input.size(); at += block)
-    {
-        for (int i = 0; i < block; ++i)
-        {
-            const float v = at + size_t(i) < input.size() ? input[at + size_t(i)] : 0.0f;
-            buffer.setSample(0, i, v);
-            buffer.setSample(1, i, v);
-        }
-        p.processBlock(buffer, midi);
-        for (int i = 0; i < block; ++i)
-            out.push_back(buffer.getSample(0, i) + buffer.getSample(1, i));
-    }
-    return out;
+    const auto out = test::playMonoInput(p, input, block);
+    std::vector<float> sum(out[0].size());
+    for (size_t i = 0; i < sum.size(); ++i)
+        sum[i] = out[0][i] + out[1][i];
+    return sum;
 }
 
 // Where an impulse arrives: the first sample at half the size of the response's peak.

@@ -29,6 +29,28 @@ inline float plain(VirnProcessor& p, const char* id)
     return raw != nullptr ? raw->load() : std::numeric_limits<float>::quiet_NaN();
 }
 
+// Plays a mono input, copied to both input channels, block by block; the output channels as
+// played, left then right.
+inline std::vector<std::vector<float>> playMonoInput(VirnProcessor& p, const std::vector<float>& input, int block)
+{
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    std::vector<std::vector<float>> out(2);
+    for (size_t at = 0; at < input.size(); at += size_t(block))
+    {
+        for (int i = 0; i < block; ++i)
+        {
+            const float v = at + size_t(i) < input.size() ? input[at + size_t(i)] : 0.0f;
+            buffer.setSample(0, i, v);
+            buffer.setSample(1, i, v);
+        }
+        p.processBlock(buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            out[size_t(c)].insert(out[size_t(c)].end(), buffer.getReadPointer(c), buffer.getReadPointer(c) + block);
+    }
+    return out;
+}
+
 // Lets the real message loop deliver what is pending (async updates, timers).
 inline void pumpMessages(int milliseconds = 30)
 {

@@ -18,21 +18,7 @@ constexpr double rate = 48000.0;
 
 std::vector<float> play(VirnProcessor& p, const std::vector<float>& input)
 {
-    juce::AudioBuffer<float> buffer(2, block);
-    juce::MidiBuffer midi;
-    std::vector<float> out;
-    for (size_t at = 0; at < input.size(); at += block)
-    {
-        for (int i = 0; i < block; ++i)
-        {
-            const float v = at + size_t(i) < input.size() ? input[at + size_t(i)] : 0.0f;
-            buffer.setSample(0, i, v);
-            buffer.setSample(1, i, v);
-        }
-        p.processBlock(buffer, midi);
-        out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + block);
-    }
-    return out;
+    return test::playMonoInput(p, input, block)[0];
 }
 } // namespace
 
