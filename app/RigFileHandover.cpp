@@ -41,6 +41,12 @@ bool ensurePrivateFolder(const juce::File& folder)
     return true;
 }
 
+bool peerHasGone(int connection)
+{
+    pollfd p { connection, short(POLLRDHUP), 0 };
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 bool peerIsThisUser(int connection)
 {
     ucred credentials {};
@@ -206,11 +212,13 @@ void RigFileHandover::serve(int connection)
     };
     auto claim = std::make_shared<Claim>();
     juce::MessageManager::callAsync(
-        [flag = alive, claim, this, text = juce::String::fromUTF8(message.data(), int(message.size()))] {
+        [flag = alive, claim, connection, this, text = juce::String::fromUTF8(message.data(), int(message.size()))] {
             int expected = pending;
-            // Once the loop has been told to stop, what the handler would open never arrives.
+            // Once the loop has been told to stop, what the handler would open never arrives; a
+            // sender that gave up waiting opens its files itself. The connection is still open
+            // while the claim is pending; a stale look after a withdrawal is decided by the claim.
             if (!flag->load() || !handler || juce::MessageManager::getInstance()->hasStopMessageBeenSent()
-                || !claim->state.compare_exchange_strong(expected, int(taken)))
+                || peerHasGone(connection) || !claim->state.compare_exchange_strong(expected, int(taken)))
                 return;
             handler(text);
             claim->done.signal();

@@ -94,6 +94,24 @@ TEST(RigFileHandover, AnswersTakenOnlyWhenTheMessageThreadHasTheCommandLine)
     EXPECT_TRUE(sendWhileTheLoopRuns(socket, "/home/p/Live.virnrig"));
     EXPECT_EQ(received, juce::StringArray("/home/p/Live.virnrig"));
 
+    // A sender that gave up waiting (the message thread was busy) has opened its files itself.
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socket.getFullPathName().toRawUTF8(), sizeof(address.sun_path) - 1);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        const std::string line = "/home/p/Gave Up.virnrig";
+        const uint32_t length = uint32_t(line.size());
+        ASSERT_EQ(::send(fd, &length, sizeof(length), 0), ssize_t(sizeof(length)));
+        ASSERT_EQ(::send(fd, line.data(), line.size(), 0), ssize_t(line.size()));
+        ::close(fd); // before the listener has even read what is buffered
+        // Long enough for the listener to read it and give the message thread its chance.
+        const auto until = juce::Time::getMillisecondCounterHiRes() + 2000;
+        runLoopUntil([&] { return received.size() > 1 || juce::Time::getMillisecondCounterHiRes() > until; });
+        EXPECT_EQ(received.size(), 1) << "opened twice: " << received.joinIntoString(", ");
+    }
+
     first.stop();
     EXPECT_FALSE(socket.exists()) << "a quitting instance stops listening at once";
     EXPECT_FALSE(sendWhileTheLoopRuns(socket, "/home/p/Late.virnrig"));
