@@ -41,6 +41,12 @@ bool ensurePrivateFolder(const juce::File& folder)
     return true;
 }
 
+bool peerHasGone(int connection)
+{
+    pollfd p { connection, short(POLLRDHUP), 0 };
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 bool peerIsThisUser(int connection)
 {
     ucred credentials {};
@@ -112,7 +118,9 @@ bool RigFileHandover::sendToRunningInstance(const juce::File& socket, const juce
 
 RigFileHandover::RigFileHandover(juce::File s) : juce::Thread("VIRN rig hand-over"), socket(std::move(s)) {}
 
-RigFileHandover::~RigFileHandover()
+RigFileHandover::~RigFileHandover() { stop(); }
+
+void RigFileHandover::stop()
 {
     alive->store(false);
     signalThreadShouldExit();
@@ -121,6 +129,7 @@ RigFileHandover::~RigFileHandover()
     {
         ::close(listener);
         ::unlink(socket.getFullPathName().toRawUTF8());
+        listener = -1;
     }
 }
 
@@ -173,7 +182,8 @@ void RigFileHandover::run()
 
 void RigFileHandover::serve(int connection)
 {
-    const double deadline = juce::Time::getMillisecondCounterHiRes() + 1000.0;
+    const double start = juce::Time::getMillisecondCounterHiRes();
+    const double deadline = start + 1000.0;
     uint32_t length = 0;
     if (!transfer(connection, &length, sizeof(length), deadline, false) || length > uint32_t(maxMessageBytes))
         return;
@@ -181,14 +191,45 @@ void RigFileHandover::serve(int connection)
     if (length > 0 && !transfer(connection, message.data(), length, deadline, false))
         return;
     char yes = '1';
-    transfer(connection, &yes, 1, deadline, true);
     if (length == 0)
-        return; // a liveness probe
+    {
+        transfer(connection, &yes, 1, deadline, true); // a liveness probe
+        return;
+    }
+    // The sender quits on our answer, so the answer waits until the message thread has the
+    // command line. Whichever side moves the claim first decides: the message thread takes it,
+    // or this thread withdraws it and the later call does nothing.
+    enum : int
+    {
+        pending,
+        taken,
+        withdrawn
+    };
+    struct Claim
+    {
+        std::atomic<int> state { pending };
+        juce::WaitableEvent done;
+    };
+    auto claim = std::make_shared<Claim>();
     juce::MessageManager::callAsync(
-        [flag = alive, this, text = juce::String::fromUTF8(message.data(), int(message.size()))] {
-            if (flag->load() && handler)
-                handler(text);
+        [flag = alive, claim, connection, this, text = juce::String::fromUTF8(message.data(), int(message.size()))] {
+            int expected = pending;
+            // Once the loop has been told to stop, what the handler would open never arrives; a
+            // sender that gave up waiting opens its files itself. The connection is still open
+            // while the claim is pending; a stale look after a withdrawal is decided by the claim.
+            if (!flag->load() || !handler || juce::MessageManager::getInstance()->hasStopMessageBeenSent()
+                || peerHasGone(connection) || !claim->state.compare_exchange_strong(expected, int(taken)))
+                return;
+            handler(text);
+            claim->done.signal();
         });
+    while (claim->state.load() == pending && !threadShouldExit()
+           && juce::Time::getMillisecondCounterHiRes() < start + takeWithinMs)
+        claim->done.wait(20);
+    int expected = pending;
+    if (claim->state.compare_exchange_strong(expected, int(withdrawn)))
+        return;
+    transfer(connection, &yes, 1, start + takeWithinMs + 250.0, true);
 }
 
 } // namespace virn

@@ -13,7 +13,10 @@ namespace virn
 // broadcast between instances does nothing: the first instance started with a rig or preset
 // file listens on a local socket in a folder of the user's runtime directory that only the user
 // may enter; a later such start hands its command line over and quits. Every connection's peer
-// must be the same user, and a message is at most maxMessageBytes, read within a second.
+// must be the same user, and a message is at most maxMessageBytes, read within a second. The
+// answer that the command line was taken is given only once the listening instance's message
+// thread has it: an instance that is quitting, or whose loop no longer runs, answers nothing, and
+// the later start opens its files itself.
 class RigFileHandover : private juce::Thread
 {
 public:
@@ -34,11 +37,19 @@ public:
     // instance answers there, or the folder is not the user's own).
     bool listen(std::function<void(const juce::String&)> onCommandLine);
 
+    // Message thread: stops listening and removes the socket, as on destruction. A command line
+    // arriving from here on is neither taken nor answered as taken.
+    void stop();
+
     const juce::File socket;
 
 private:
     void run() override;
     void serve(int connection);
+
+    // How long a hand-over waits for the message thread to take the command line; within the
+    // sender's own wait.
+    static constexpr double takeWithinMs = 1500.0;
 
     int listener = -1;
     std::function<void(const juce::String&)> handler;

@@ -90,6 +90,8 @@ public:
 
     void shutdown() override
     {
+        // The window's close button quits without asking first.
+        handover.stop();
         quitSignals = nullptr;
         pluginHolder = nullptr;
         mainWindow = nullptr;
@@ -100,6 +102,9 @@ public:
 
     void systemRequestedQuit() override
     {
+        // A rig file a later start hands over from here on would reach an editor about to close:
+        // that start opens it itself instead.
+        handover.stop();
         if (pluginHolder != nullptr)
             pluginHolder->savePluginState();
         if (mainWindow != nullptr && mainWindow->getPluginHolder() != nullptr)

@@ -3,6 +3,7 @@
 
 #include "app/RigFileHandover.h"
 
+#include <future>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -25,6 +26,15 @@ void runLoopUntil(const std::function<bool()>& done)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
 }
 
+// Hands a command line over from another process's side: a thread of its own, while this
+// (message) thread runs its loop as a listening instance's does.
+bool sendWhileTheLoopRuns(const juce::File& socket, const juce::String& line)
+{
+    auto sent = std::async(std::launch::async, [&] { return RigFileHandover::sendToRunningInstance(socket, line); });
+    runLoopUntil([&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    return sent.get();
+}
+
 TEST(RigFileHandover, DeliversACommandLineToTheListeningInstance)
 {
     const auto socket = freshFolder("handover").getChildFile("handover.sock");
@@ -40,9 +50,8 @@ TEST(RigFileHandover, DeliversACommandLineToTheListeningInstance)
 
         RigFileHandover second(socket);
         EXPECT_FALSE(second.listen([](const juce::String&) {})) << "one listener per socket";
-        EXPECT_TRUE(RigFileHandover::sendToRunningInstance(socket, "/home/p/Lead Rig.virnrig"));
-        runLoopUntil([&] { return !received.isEmpty(); });
-        EXPECT_EQ(received, juce::StringArray("/home/p/Lead Rig.virnrig"));
+        EXPECT_TRUE(sendWhileTheLoopRuns(socket, "/home/p/Lead Rig.virnrig"));
+        EXPECT_EQ(received, juce::StringArray("/home/p/Lead Rig.virnrig")) << "taken by the time it is answered";
 
         const juce::String tooLong = juce::String::repeatedString("x", RigFileHandover::maxMessageBytes + 1);
         EXPECT_FALSE(RigFileHandover::sendToRunningInstance(socket, tooLong));
@@ -62,6 +71,51 @@ TEST(RigFileHandover, DeliversACommandLineToTheListeningInstance)
     EXPECT_FALSE(socket.exists()) << "the listener removes its socket";
     EXPECT_FALSE(RigFileHandover::sendToRunningInstance(socket, "/x.virnrig")) << "nobody listens any more";
     runLoopUntil([] { return true; });
+    EXPECT_EQ(received.size(), 1);
+    socket.getParentDirectory().deleteRecursively();
+}
+
+// The later start quits on the answer, so an instance that can not take the command line any
+// more (its loop no longer runs, or it has stopped listening on its way out) must not answer
+// that it did: the later start then opens its files itself.
+TEST(RigFileHandover, AnswersTakenOnlyWhenTheMessageThreadHasTheCommandLine)
+{
+    const auto socket = freshFolder("taken").getChildFile("handover.sock");
+    juce::StringArray received;
+    RigFileHandover first(socket);
+    ASSERT_TRUE(first.listen([&](const juce::String& line) { received.add(line); }));
+
+    // Sent from the message thread itself: the loop can not run while the sender waits.
+    EXPECT_FALSE(RigFileHandover::sendToRunningInstance(socket, "/home/p/Stuck.virnrig"));
+    runLoopUntil([] { return true; });
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    EXPECT_TRUE(received.isEmpty()) << "a command line answered as not taken is not opened later either";
+
+    EXPECT_TRUE(sendWhileTheLoopRuns(socket, "/home/p/Live.virnrig"));
+    EXPECT_EQ(received, juce::StringArray("/home/p/Live.virnrig"));
+
+    // A sender that gave up waiting (the message thread was busy) has opened its files itself.
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socket.getFullPathName().toRawUTF8(), sizeof(address.sun_path) - 1);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        const std::string line = "/home/p/Gave Up.virnrig";
+        const uint32_t length = uint32_t(line.size());
+        ASSERT_EQ(::send(fd, &length, sizeof(length), 0), ssize_t(sizeof(length)));
+        ASSERT_EQ(::send(fd, line.data(), line.size(), 0), ssize_t(line.size()));
+        ::close(fd); // before the listener has even read what is buffered
+        // Long enough for the listener to read it and give the message thread its chance.
+        const auto until = juce::Time::getMillisecondCounterHiRes() + 2000;
+        runLoopUntil([&] { return received.size() > 1 || juce::Time::getMillisecondCounterHiRes() > until; });
+        EXPECT_EQ(received.size(), 1) << "opened twice: " << received.joinIntoString(", ");
+    }
+
+    first.stop();
+    EXPECT_FALSE(socket.exists()) << "a quitting instance stops listening at once";
+    EXPECT_FALSE(sendWhileTheLoopRuns(socket, "/home/p/Late.virnrig"));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
     EXPECT_EQ(received.size(), 1);
     socket.getParentDirectory().deleteRecursively();
 }

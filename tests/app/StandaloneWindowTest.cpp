@@ -2,10 +2,12 @@
 // editor, and a second start with a rig file hands the file to the first instance and exits.
 #include <gtest/gtest.h>
 
+#include "app/RigFileHandover.h"
 #include "support/SpawnedProcess.h"
 #include "support/X11Screenshot.h"
 #include "support/XvfbDisplay.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <sys/stat.h>
 
@@ -122,6 +124,50 @@ TEST(StandaloneWindow, AnInstanceWithoutAFileTakesLaterFilesAndNamesMissingOnes)
     }
     EXPECT_TRUE(a.isRunning());
     a.stop();
+    unsetenv("XDG_RUNTIME_DIR");
+}
+
+// A player closes the program and at once double-clicks a rig file: the quitting instance must
+// not take the file over only to close with it, while the later start quits believing it handed
+// the file on. The later start opens it in a player of its own.
+TEST(StandaloneWindow, ARigFileHandedToAQuittingInstanceIsStillOpened)
+{
+    XvfbDisplay xvfb;
+    ASSERT_TRUE(xvfb.ok()) << "no Xvfb could be started";
+    X11Screen screen(xvfb.name);
+    ASSERT_TRUE(screen.ok());
+    const auto runtime = testHome().getChildFile("run-quitting");
+    ASSERT_TRUE(runtime.createDirectory().wasOk());
+    chmod(runtime.getFullPathName().toRawUTF8(), 0700);
+    setenv("XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8(), 1);
+    const auto rig = testHome().getChildFile("Just After.virnrig");
+    rig.replaceWithText(R"(<VIRN_RIG name="Just After"/>)");
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        const auto logA = testHome().getChildFile("quitting-a" + juce::String(round) + ".log");
+        SpawnedProcess a({ VIRN_STANDALONE }, logA);
+        ASSERT_TRUE(waitUntil([&] { return !screen.findLargestWindow(600, 400).isEmpty() || !a.isRunning(); }))
+            << logA.loadFileAsString();
+        ASSERT_TRUE(a.isRunning()) << logA.loadFileAsString();
+        // Its message loop is free (a command line naming no file is taken there), so that the
+        // quit is under way before the later start reaches it.
+        ASSERT_TRUE(waitUntil([&] {
+            return virn::RigFileHandover::sendToRunningInstance(virn::RigFileHandover::defaultSocket(), "--idle");
+        })) << logA.loadFileAsString();
+
+        ASSERT_EQ(kill(a.pid, SIGTERM), 0);
+        const auto logB = testHome().getChildFile("quitting-b" + juce::String(round) + ".log");
+        SpawnedProcess b({ VIRN_STANDALONE, rig.getFullPathName() }, logB);
+        ASSERT_TRUE(a.waitForExit(60000)) << logA.loadFileAsString();
+        EXPECT_TRUE(
+            waitUntil([&] { return logB.loadFileAsString().contains("opening " + rig.getFullPathName()); }, 30000))
+            << "the rig file went nowhere\nfirst: " << logA.loadFileAsString()
+            << "\nlater: " << logB.loadFileAsString();
+        EXPECT_TRUE(b.isRunning()) << logB.loadFileAsString();
+        b.stop();
+    }
     unsetenv("XDG_RUNTIME_DIR");
 }
 
