@@ -42,6 +42,19 @@ bool sameBytes(const juce::File& file, const juce::MemoryBlock& data)
 // A folder that already holds this many files of one name is not worth searching further.
 constexpr int maxNumberedNames = 999;
 
+// Names that Windows takes for a device in any folder and with any extension: a file written
+// there would go to the device (or nowhere) while the rig still pointed at it.
+bool isDeviceName(const juce::String& fileName)
+{
+    const auto stem = fileName.upToFirstOccurrenceOf(".", false, false).trimEnd().toUpperCase();
+    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" || stem == "CONIN$" || stem == "CONOUT$")
+        return true;
+    if (stem.length() != 4 || !(stem.startsWith("COM") || stem.startsWith("LPT")))
+        return false;
+    const auto last = stem[3];
+    return (last >= '0' && last <= '9') || last == 0xb9 || last == 0xb2 || last == 0xb3;
+}
+
 const juce::StringArray& unpackableExtensions()
 {
     static const juce::StringArray list { ".nam", ".wav", ".aif", ".aiff", ".flac" };
@@ -81,6 +94,8 @@ juce::String safeEmbeddedName(const juce::String& name)
         legal = legal.substring(1);
     if (legal.trim().isEmpty())
         legal = "file";
+    if (isDeviceName(legal))
+        legal = "_" + legal;
     for (const auto& extension : unpackableExtensions())
         if (legal.endsWithIgnoreCase(extension) && legal.length() > extension.length())
             return legal;

@@ -38,7 +38,7 @@ bool decodeEmbeddedData(const juce::String& text, juce::int64 maxBytes, juce::Me
 
 // The file name an embedded "name" is unpacked as, or "" when it must not be written: the
 // framework's legal-file-name rule, without leading full stops ("file" when nothing is left),
-// and only for the capture and IR extensions.
+// with "_" before a Windows device name, and only for the capture and IR extensions.
 juce::String safeEmbeddedName(const juce::String& name);
 
 } // namespace RigStore

@@ -103,6 +103,14 @@ TEST(RigEmbed, ReceivedNamesAndSizesNeverLeaveTheFolderNorDecideAnAllocation)
         { "cab.WAV", "cab.WAV" },
         { "?*:", "" },
         { "***.flac", "" },
+        { "CON.wav", "_CON.wav" },
+        { "nul.nam", "_nul.nam" },
+        { "Aux.ir.wav", "_Aux.ir.wav" },
+        { "com1.flac", "_com1.flac" },
+        { "LPT9 .wav", "_LPT9 .wav" },
+        { "COM10.wav", "COM10.wav" },
+        { "Console.wav", "Console.wav" },
+        { "CONE.nam", "CONE.nam" },
     };
     for (const auto& row : rows)
         EXPECT_EQ(RigStore::safeEmbeddedName(row.name), row.written) << row.name;
