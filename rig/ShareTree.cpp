@@ -128,6 +128,8 @@ juce::String decodeBody(const juce::String& body, bool& overCap, juce::int64 cap
 const char* const incompleteCode = "That code is incomplete. Copy the whole code and try again.";
 const char* const unreadable = "That isn't a VIRN preset (it couldn't be read).";
 
+ShareReadResult readPastedCode(const juce::String& text, int at);
+
 ShareReadResult readShareText(const juce::String& text)
 {
     MarkupCount markup;
@@ -347,10 +349,25 @@ ShareReadResult readPastedShare(const juce::String& pasted)
         return { {}, unreadable };
     const auto text = pasted.trim();
     if (text.startsWithChar('<'))
-        return readShareText(text);
+    {
+        auto fromXml = readShareText(text);
+        // Plain-text mail sends a link between angle brackets ("<https://.../p/VRN1-...>"): text
+        // that is no share as XML but holds a code is read for that code.
+        if (fromXml.error.isEmpty() || !text.contains(codePrefix))
+            return fromXml;
+        auto fromCode = readPastedCode(text, text.indexOf(codePrefix));
+        return fromCode.error.isEmpty() && fromCode.tree.isValid() ? fromCode : fromXml;
+    }
     const int at = text.indexOf(codePrefix);
     if (at < 0)
         return { {}, "Paste a VIRN code (VRN1-...) or an " + juce::String(shareSiteHost) + "/p/ link." };
+    return readPastedCode(text, at);
+}
+
+namespace
+{
+ShareReadResult readPastedCode(const juce::String& text, int at)
+{
 
     // The code's characters gathered in one pass, with where each token ends: every attempt
     // below then takes a prefix of them. Cutting tokens out of the text by index would walk it
@@ -412,5 +429,6 @@ ShareReadResult readPastedShare(const juce::String& pasted)
         return firstRefusal;
     return { {}, incompleteCode };
 }
+} // namespace
 
 } // namespace virn::share

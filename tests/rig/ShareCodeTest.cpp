@@ -90,8 +90,13 @@ TEST(ShareCode, RoundTripsThroughCodeLinkAndWhatPlayersPaste)
     const auto code = share::encodeShareCode(shared);
     const auto broken = code.substring(0, 40) + "\r\n" + code.substring(40, 90) + "\n  " + code.substring(90);
     const juce::String pastes[] = {
-        code,   "  " + code + "  ",          share::shareLinkPrefix() + code, "try this: " + code + " it's loud, enjoy",
-        broken, share::treeToXmlText(shared)
+        code, "  " + code + "  ", share::shareLinkPrefix() + code, "try this: " + code + " it's loud, enjoy", broken,
+        share::treeToXmlText(shared),
+        // What chats and mail programs make of a message: a full stop after the code, curly
+        // quotes around it, and the angle brackets plain-text mail puts around a link.
+        "here: " + code + ".", juce::String::fromUTF8("\xe2\x80\x9c") + code + juce::String::fromUTF8("\xe2\x80\x9d"),
+        "<" + share::shareLinkPrefix() + code + ">",
+        "<" + share::shareLinkPrefix() + code.substring(0, 50) + "\r\n" + code.substring(50) + ">\r\n-- \r\nKim"
     };
     for (const auto& pasted : pastes)
     {
