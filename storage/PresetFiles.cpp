@@ -60,6 +60,16 @@ juce::String legalPresetName(const juce::String& name)
     return legal.isEmpty() ? juce::String("Untitled") : legal;
 }
 
+juce::String nameWithSuffix(const juce::String& name, const juce::String& suffix)
+{
+    const auto tail = juce::File::createLegalFileName(suffix).trimEnd();
+    // The legal form is never longer than the name, and is cut at 128 characters.
+    auto head = name.trim().substring(0, 128);
+    while (head.isNotEmpty() && !legalPresetName(head + suffix).endsWith(tail))
+        head = head.dropLastCharacters(1).trimEnd();
+    return head + suffix;
+}
+
 juce::StringArray listPresetNames(const juce::File& folder, const juce::String& extension)
 {
     juce::StringArray names;

@@ -19,6 +19,10 @@ juce::String legalPresetName(const juce::String& name);
 // element's "name" attribute, else the file name without extension; natural order, ignoring case.
 juce::StringArray listPresetNames(const juce::File& folder, const juce::String& extension);
 
+// The name followed by the suffix, the name shortened as far as needed for the legal form to
+// keep the whole suffix: names that differ in their suffix then never share a file.
+juce::String nameWithSuffix(const juce::String& name, const juce::String& suffix);
+
 // Whether the file of the name's legal form exists in the folder.
 bool presetExists(const juce::File& folder, const juce::String& name, const juce::String& extension);
 

@@ -106,10 +106,9 @@ juce::String RigBar::freeImportName(const juce::String& wanted) const
     if (!presetExists(rigsDir(), wanted, ".virnrig"))
         return wanted;
     // The rig already there keeps its name and file; the import takes the first free name.
-    const auto base = wanted + " (imported)";
-    auto candidate = base;
+    auto candidate = nameWithSuffix(wanted, " (imported)");
     for (int next = 2; presetExists(rigsDir(), candidate, ".virnrig"); ++next)
-        candidate = base + " " + juce::String(next);
+        candidate = nameWithSuffix(wanted, " (imported) " + juce::String(next));
     return candidate;
 }
 
@@ -161,10 +160,12 @@ juce::String RigBar::importSharedPreset(const juce::ValueTree& shared, const juc
     auto finalName = wanted;
     if (presetExists(rigsDir(), wanted, ".virnrig"))
     {
-        const auto base = wanted + (creator.isNotEmpty() ? " (" + creator + ")" : juce::String(" (shared)"));
-        finalName = base;
+        // A file name keeps 128 characters: the creator's part is held short enough that the
+        // number after it always survives.
+        const auto mark = creator.isNotEmpty() ? " (" + creator.substring(0, 64) + ")" : juce::String(" (shared)");
+        finalName = nameWithSuffix(wanted, mark);
         for (int next = 2; presetExists(rigsDir(), finalName, ".virnrig"); ++next)
-            finalName = base + " " + juce::String(next);
+            finalName = nameWithSuffix(wanted, mark + " " + juce::String(next));
     }
     rig.setProperty("name", finalName, nullptr);
     if (creator.isNotEmpty())

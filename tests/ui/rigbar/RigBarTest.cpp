@@ -384,6 +384,34 @@ TEST(RigBar, MenuIdsNeverCollideHoweverManyRigsThereAre)
     menu.run(999999);
 }
 
+// A file name holds at most 128 characters: a rig of a longer name imported again must not lose
+// the suffix that tells the copies apart, nor spin looking for a free name that never comes.
+TEST(RigBar, LongNamesImportedAgainGetNamesOfTheirOwn)
+{
+    BarFixture f;
+    const auto longName = juce::String::repeatedString("Ambient Swell ", 12).trim();
+    juce::ValueTree rig("VIRN_RIG");
+    rig.setProperty("name", longName, nullptr);
+    juce::StringArray files;
+    for (const auto& creator :
+         { juce::String("Kim"), juce::String("Kim"), juce::String(), juce::String::repeatedString("K", 300) })
+    {
+        ASSERT_EQ(f.bar.importSharedPreset(rig, creator), "");
+        EXPECT_TRUE(f.bar.name.startsWith(longName.substring(0, 60))) << f.bar.name;
+        files.addIfNotAlreadyThere(findPresetFile(rigsDir(), f.bar.name, ".virnrig").getFullPathName());
+    }
+    const auto exported = f.folder.writeText("drop/long.virnrig", rig.createXml()->toString());
+    for (int i = 0; i < 2; ++i)
+    {
+        f.bar.importRigFile(exported);
+        files.addIfNotAlreadyThere(findPresetFile(rigsDir(), f.bar.name, ".virnrig").getFullPathName());
+    }
+    EXPECT_EQ(files.size(), 6) << "each import has its own file";
+    EXPECT_EQ(listPresetNames(rigsDir(), ".virnrig").size(), 6);
+    EXPECT_EQ(loadPresetTree(rigsDir(), longName, ".virnrig").getProperty("name").toString(), longName)
+        << "the first rig of that name is still there";
+}
+
 TEST(RigBar, ImportKeepsTheRigAlreadyThereAndExportCarriesTheUsersFiles)
 {
     BarFixture f;
