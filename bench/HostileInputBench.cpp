@@ -1,5 +1,6 @@
 // What hostile texts and folders cost on the message thread: a pasted code broken into 50,000
-// pieces, a stored pedal order of 40,000 tokens, and the IR list of a folder of 50,000 files.
+// pieces, a paste of 120 MB of short tokens, a stored pedal order of 40,000 tokens, and the IR
+// list of a folder of 50,000 files.
 #include "rig/PedalOrder.h"
 #include "rig/ShareTree.h"
 #include "storage/ContentFolders.h"
@@ -22,6 +23,16 @@ void pasteOfFiftyThousandPieces(benchmark::State& state)
         benchmark::DoNotOptimize(virn::share::readPastedShare(pasted));
 }
 BENCHMARK(pasteOfFiftyThousandPieces)->Unit(benchmark::kMillisecond);
+
+// A paste near the size cap made of short tokens: every retry takes a prefix of the whole code,
+// which must not be decoded again for each of them.
+void pasteOfAHundredAndTwentyMegabytesOfShortTokens(benchmark::State& state)
+{
+    const auto pasted = "VRN1-" + juce::String::repeatedString("AB CD ", 20 * 1024 * 1024);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(virn::share::readPastedShare(pasted));
+}
+BENCHMARK(pasteOfAHundredAndTwentyMegabytesOfShortTokens)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // A code of 90 MB of text in one attribute, under a root that is no share, broken over 16 lines:
 // each retry would inflate and parse it again.

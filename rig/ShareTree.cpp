@@ -5,6 +5,7 @@
 #include "storage/BoundedXml.h"
 #include "storage/PlainFile.h"
 
+#include <limits>
 #include <vector>
 
 namespace virn::share
@@ -87,10 +88,10 @@ struct MarkupCount
     }
 };
 
-juce::String inflateRaw(const juce::MemoryBlock& compressed, bool& overCap, juce::int64 cap)
+juce::String inflateRaw(const void* compressed, size_t size, bool& overCap, juce::int64 cap)
 {
     overCap = false;
-    juce::MemoryInputStream source(compressed, false);
+    juce::MemoryInputStream source(compressed, size, false);
     juce::GZIPDecompressorInputStream inflater(&source, false, juce::GZIPDecompressorInputStream::deflateFormat);
     juce::MemoryOutputStream text;
     MarkupCount markup;
@@ -122,8 +123,50 @@ juce::String decodeBody(const juce::String& body, bool& overCap, juce::int64 cap
     juce::MemoryOutputStream bytes;
     if (!juce::Base64::convertFromBase64(bytes, standard))
         return {};
-    return inflateRaw(bytes.getMemoryBlock(), overCap, cap);
+    return inflateRaw(bytes.getData(), bytes.getDataSize(), overCap, cap);
 }
+
+int codeDigit(char c) noexcept
+{
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    return c == '-' ? 62 : c == '_' ? 63 : -1;
+}
+
+// A pasted code's characters decoded once for all the attempts: the bytes of the first n
+// characters are the first n * 6 / 8 of these, so no attempt decodes the code again.
+struct DecodedCode
+{
+    juce::MemoryBlock bytes;
+    size_t usable = 0; // characters before the first one outside the code's alphabet
+
+    DecodedCode(const char* chars, size_t size)
+    {
+        bytes.setSize(size * 6 / 8 + 1);
+        auto* out = static_cast<uint8_t*>(bytes.getData());
+        uint32_t pending = 0;
+        int bits = 0;
+        size_t written = 0;
+        for (; usable < size; ++usable)
+        {
+            const int digit = codeDigit(chars[usable]);
+            if (digit < 0)
+                break;
+            pending = (pending << 6) | uint32_t(digit);
+            bits += 6;
+            if (bits >= 8)
+            {
+                bits -= 8;
+                out[written++] = uint8_t(pending >> bits);
+                pending &= (1u << bits) - 1;
+            }
+        }
+    }
+};
 
 const char* const incompleteCode = "That code is incomplete. Copy the whole code and try again.";
 const char* const unreadable = "That isn't a VIRN preset (it couldn't be read).";
@@ -373,7 +416,9 @@ ShareReadResult readPastedCode(const juce::String& text, int at)
     // below then takes a prefix of them. Cutting tokens out of the text by index would walk it
     // from its start again for each token, in each attempt.
     juce::MemoryOutputStream joined;
+    // Only the last tokens are ever tried: the ends of the ones before them are not kept.
     std::vector<size_t> ends;
+    size_t tokens = 0;
     bool inToken = false;
     auto p = text.getCharPointer();
     for (int skip = 0; skip < at + 5; ++skip)
@@ -390,7 +435,12 @@ ShareReadResult readPastedCode(const juce::String& text, int at)
             continue;
         }
         if (inToken)
+        {
             ends.push_back(joined.getDataSize());
+            ++tokens;
+            if (ends.size() >= size_t(2 * kMaxPasteAttempts))
+                ends.erase(ends.begin(), ends.begin() + kMaxPasteAttempts);
+        }
         inToken = false;
         if (c == 0 || !juce::CharacterFunctions::isWhitespace(c))
             break;
@@ -401,14 +451,26 @@ ShareReadResult readPastedCode(const juce::String& text, int at)
     // All attempts together inflate at most the largest share and a little more: a large code
     // that was refused is not inflated and parsed again for each shorter try.
     juce::int64 budget = kMaxShareTextBytes + kMaxShareTextBytes / 8;
-    const int count = int(ends.size());
+    const auto firstKept = juce::int64(tokens) - juce::int64(ends.size());
+    const int count = int(juce::jmin(tokens, size_t(std::numeric_limits<int>::max())));
     const int lowest = juce::jmax(1, count - kMaxPasteAttempts + 1);
+    std::unique_ptr<DecodedCode> decoded;
+    try
+    {
+        decoded = std::make_unique<DecodedCode>(static_cast<const char*>(joined.getData()), joined.getDataSize());
+    }
+    catch (const std::bad_alloc&)
+    {
+        return { {}, unreadable };
+    }
     for (int k = count; k >= lowest; --k)
     {
-        const auto body = juce::String::fromUTF8(static_cast<const char*>(joined.getData()), int(ends[size_t(k - 1)]));
+        const auto chars = ends[size_t(juce::int64(k - 1) - firstKept)];
+        if (chars > decoded->usable)
+            continue; // a character that is no base 64 one: this many tokens cannot decode
         bool overCap = false;
         const auto cap = juce::jmin(kMaxShareTextBytes, budget);
-        const auto shareText = decodeBody(body, overCap, cap);
+        const auto shareText = inflateRaw(decoded->bytes.getData(), chars * 6 / 8, overCap, cap);
         if (overCap && cap < kMaxShareTextBytes)
             break; // the budget is spent: what the tries so far said stands
         if (overCap)
