@@ -99,7 +99,8 @@ void HissLimiter::process(float* x, int n, float wanted, double sampleRate) noex
         return;
     }
     float next = cutoff;
-    if (cutoff == 0.0f)
+    const bool engaging = cutoff == 0.0f;
+    if (engaging)
         next = wanted;
     else if (std::abs(wanted - cutoff) > 0.002f * cutoff)
         next = cutoff * std::clamp(wanted / cutoff, 0.99f, 1.0101f);
@@ -110,6 +111,15 @@ void HissLimiter::process(float* x, int n, float wanted, double sampleRate) noex
         cutoff = next;
         design(sampleRate);
     }
+    // Engaging from cleared states would start the output at zero under a playing signal: a
+    // click the capture behind amplifies, whenever the drive crosses into the limiter's range.
+    // The sections start as if the first sample had been held (each has unity gain at DC).
+    if (engaging && n > 0)
+        for (auto& s : sections)
+        {
+            s.s1 = (1.0 - s.b0) * x[0];
+            s.s2 = (s.b2 - s.a2) * x[0];
+        }
 
     for (int i = 0; i < n; ++i)
     {

@@ -3,6 +3,7 @@
 #include "ProcessorTestSupport.h"
 #include "rig/FactoryRig.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace virn
@@ -119,6 +120,73 @@ TEST_F(MidiFixture, ResetMidiMapRestoresTheDefaults)
         p->midiControllerMap()[i].store({});
     p->midi().saveMidiMap();
     EXPECT_EQ(p->parameters.state["midiMap"].toString(), "none");
+}
+
+// An expression pedal: one controller message a block, all 127 steps, on the real chain. The
+// output may bend no more sharply during the sweep than the same chain does standing at either
+// end (a click or a zipper step shows as a spike several times that), and the sweep ends
+// exactly at the pedal's end.
+TEST(MidiExpression, SweepsMoveTheirParameterWithoutClicks)
+{
+    struct Case
+    {
+        const char* id;
+        const char* switchId;
+    };
+    const int block = 64;
+    for (const Case c : { Case { "ampGain", nullptr }, Case { "outGain", nullptr }, Case { "wmTreadle", "wmOn" },
+                          Case { "tlMix", "tlOn" }, Case { "cpVolume", "cpOn" } })
+        for (const bool down : { false, true })
+        {
+            auto p = test::makePrepared(48000.0, block);
+            if (c.switchId != nullptr)
+                test::setPlain(*p, c.switchId, 1.0f);
+            p->midiControllerMap()[11].store(p->midi().findParameterTarget(c.id, ChainSide::a));
+            test::deliverAudioThreadWork(*p);
+            test::playUntilOpen(*p, block);
+
+            juce::AudioBuffer<float> buffer(2, block);
+            long n = 0;
+            std::vector<float> out;
+            auto play = [&](int controllerValue) {
+                for (int i = 0; i < block; ++i, ++n)
+                {
+                    const auto v = float(0.1 * std::sin(2.0 * M_PI * 220.0 * double(n) / 48000.0));
+                    buffer.setSample(0, i, v);
+                    buffer.setSample(1, i, v);
+                }
+                juce::MidiBuffer midi;
+                if (controllerValue >= 0)
+                    midi.addEvent(juce::MidiMessage::controllerEvent(1 + n % 16, 11, controllerValue), 0);
+                p->processBlock(buffer, midi);
+                out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + block);
+                p->deliverAudioThreadUpdates();
+                test::pumpMessages(0);
+            };
+            auto sharpestBend = [&] {
+                double m = 0.0;
+                for (size_t i = 2; i < out.size(); ++i)
+                    m = std::max(m, std::abs(double(out[i]) - 2.0 * out[i - 1] + out[i - 2]));
+                out.clear();
+                return m;
+            };
+            for (int b = 0; b < 300; ++b)
+                play(b == 0 ? (down ? 127 : 0) : -1);
+            out.erase(out.begin(), out.end() - 100 * block);
+            const double before = sharpestBend();
+            for (int step = 0; step < 128; ++step)
+                play(down ? 127 - step : step);
+            for (int b = 0; b < 50; ++b)
+                play(-1);
+            const double sweep = sharpestBend();
+            for (int b = 0; b < 200; ++b)
+                play(-1);
+            const double after = sharpestBend();
+
+            const auto what = juce::String(c.id) + (down ? " down" : " up");
+            EXPECT_LT(sweep, 2.5 * std::max(before, after)) << what;
+            EXPECT_EQ(p->parameters.getParameter(c.id)->getValue(), down ? 0.0f : 1.0f) << what;
+        }
 }
 
 // Program changes count the factory rigs first, then the player's rigs in list order.

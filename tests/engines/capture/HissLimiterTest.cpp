@@ -117,6 +117,35 @@ TEST(HissLimiter, GlidesAboutOnePercentPerBlockAndSwitchesOffAtOnce)
     }
 }
 
+// The drive crossing into the limiter's range while the player plays: the output may not jump
+// when the filter comes in, whatever the phase of the note at that moment.
+TEST(HissLimiter, EngagingUnderASignalDoesNotClick)
+{
+    const double rate = 48000.0, f = 220.0, amplitude = 0.5;
+    const double ownStep = amplitude * 2.0 * M_PI * f / rate; // the sine's largest step
+    for (const double startPhase : { 0.0, M_PI / 4.0, M_PI / 2.0, M_PI, 1.5 * M_PI })
+        for (const float cutoff : { 12000.0f, 5500.0f })
+        {
+            HissLimiter limiter;
+            long n = 0;
+            auto block = [&](int length) {
+                std::vector<float> x(static_cast<size_t>(length));
+                for (auto& v : x)
+                    v = static_cast<float>(amplitude * std::sin(startPhase + 2.0 * M_PI * f * double(n++) / rate));
+                return x;
+            };
+            auto dry = block(64);
+            limiter.process(dry.data(), 64, 0.0f, rate);
+            auto wet = block(64);
+            limiter.process(wet.data(), 64, cutoff, rate);
+            ASSERT_TRUE(limiter.engaged());
+            double largest = std::abs(double(wet[0]) - dry.back());
+            for (size_t i = 1; i < wet.size(); ++i)
+                largest = std::max(largest, std::abs(double(wet[i]) - wet[i - 1]));
+            EXPECT_LT(largest, 2.0 * ownStep) << "phase " << startPhase << ", cutoff " << cutoff;
+        }
+}
+
 TEST(HissLimiter, MalformedSettingsKeepTheirDefaults)
 {
     struct Case
