@@ -332,3 +332,100 @@ TEST(UndoArrow, DimmedWhileDisabled)
 }
 
 } // namespace
+
+// In a DAW the host's tempo reaches the processor every block. A tempo that moves while the
+// player works (tempo automation, a project tempo change) is no edit of the player's: one knob
+// drag stays one step, and its undo gives the knob back at once instead of first undoing the
+// tempo.
+TEST(TopBar, AHostTempoChangeIsNoUndoStep)
+{
+    struct HostTempo final : juce::AudioPlayHead
+    {
+        double bpm = 100.0;
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm(bpm);
+            info.setPpqPosition(0.0);
+            info.setTimeInSamples(0);
+            info.setIsPlaying(false);
+            return info;
+        }
+    } host;
+
+    VirnProcessor processor(false);
+    processor.prepareToPlay(48000.0, 256);
+    processor.setPlayHead(&host);
+    juce::AudioBuffer<float> buffer(2, 256);
+    juce::MidiBuffer midi;
+    const auto block = [&] {
+        buffer.clear();
+        processor.processBlock(buffer, midi);
+    };
+    block();
+    {
+        VirnEditor editor(processor);
+        auto& history = *ui::editorSession(processor.editorModel()).undoHistory;
+        double now = 100000.0;
+        history.nowMs = [&] { return now; };
+        history.anyMouseButtonDown = [] { return false; };
+        const auto ticksFor = [&](double ms) {
+            for (double t = 0.0; t < ms; t += 100.0)
+            {
+                now += 100.0;
+                history.tick();
+            }
+        };
+        history.commitPending();
+        ASSERT_FALSE(history.canUndo());
+
+        auto* knob = processor.parameters.getParameter("outGain");
+        const float before = knob->getValue();
+        history.mouseDown();
+        for (float v = before; v < before + 0.2f; v += 0.01f)
+        {
+            knob->beginChangeGesture();
+            knob->setValueNotifyingHost(v);
+            knob->endChangeGesture();
+            ticksFor(100.0);
+        }
+        const float dragged = knob->getValue();
+        history.mouseUp();
+        ticksFor(400.0);
+        ASSERT_EQ(history.undoableSteps(), 1);
+
+        // The host moves its tempo in the second after the release.
+        for (double bpm : { 104.0, 108.0, 112.0 })
+        {
+            host.bpm = bpm;
+            block();
+            ticksFor(400.0);
+        }
+        EXPECT_EQ(history.undoableSteps(), 1) << "the host's tempo made a step";
+
+        ASSERT_TRUE(editor.undo());
+        EXPECT_EQ(knob->getValue(), before) << "one undo gives the knob back";
+        block();
+        ASSERT_TRUE(editor.redo());
+        EXPECT_EQ(knob->getValue(), dragged);
+
+        // Without a host the tempo is the rig's own: the undo of a rig that brought another
+        // tempo gives the old tempo back, though no file changed.
+        processor.setPlayHead(nullptr);
+        const double tempoBefore = processor.transport.tempoBpm.load();
+        auto rig = processor.rigs().makeRigTree({});
+        rig.setProperty("bpm", tempoBefore + 30.0, nullptr);
+        rig.getChildWithName("PARAMS").setProperty("outGain", double(before), nullptr);
+        history.mouseDown();
+        history.mouseUp();
+        juce::String message;
+        processor.rigs().applyRigTree(message, rig);
+        ticksFor(400.0);
+        ASSERT_EQ(processor.transport.tempoBpm.load(), tempoBefore + 30.0);
+        ASSERT_EQ(history.undoableSteps(), 2);
+        ASSERT_TRUE(editor.undo());
+        EXPECT_EQ(processor.transport.tempoBpm.load(), tempoBefore);
+        EXPECT_EQ(knob->getValue(), dragged);
+    }
+    processor.releaseResources();
+}
