@@ -429,3 +429,48 @@ TEST(TopBar, AHostTempoChangeIsNoUndoStep)
     }
     processor.releaseResources();
 }
+
+// A step taken within one refresh of the rig bar after an edit (an arrow key or the wheel on a
+// knob, then straight away Ctrl+Z, or a flip to B) still records the rig as edited: redoing the
+// edit, or flipping back to it, shows EDITED again and keeps the rig's own baseline.
+TEST(TopBar, AnEditRightBeforeAStepKeepsItsEditedMark)
+{
+    test::TempUserFolder folder;
+    VirnProcessor processor(false);
+    VirnEditor editor(processor);
+    auto& bar = *editor.rigBar;
+    bar.stopTimer();
+    const auto barTicks = [&] {
+        for (int i = 0; i < 8; ++i)
+            bar.timerCallback();
+    };
+    auto& history = *ui::editorSession(processor.editorModel()).undoHistory;
+    bar.loadFactory(0);
+    ASSERT_TRUE(test::waitForRigFiles(processor));
+    history.commitPending();
+    barTicks();
+    ASSERT_FALSE(bar.dirty);
+    auto* knob = processor.parameters.getParameter("outGain");
+    const auto turn = [&](float by) {
+        history.wheelOrKey();
+        knob->beginChangeGesture();
+        knob->setValueNotifyingHost(knob->getValue() + by);
+        knob->endChangeGesture();
+    };
+
+    turn(0.1f);
+    ASSERT_TRUE(editor.undo());
+    barTicks();
+    EXPECT_FALSE(bar.dirty);
+    ASSERT_TRUE(editor.redo());
+    barTicks();
+    EXPECT_TRUE(bar.dirty) << "the redone edit shows EDITED";
+
+    turn(0.05f);
+    editor.abButtonClicked(1, false);
+    barTicks();
+    editor.abButtonClicked(0, false);
+    barTicks();
+    EXPECT_TRUE(bar.dirty) << "A comes back edited";
+    EXPECT_EQ(bar.name, juce::String(factoryRigs()[0].name));
+}
