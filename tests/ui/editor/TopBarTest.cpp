@@ -474,3 +474,46 @@ TEST(TopBar, AnEditRightBeforeAStepKeepsItsEditedMark)
     EXPECT_TRUE(bar.dirty) << "A comes back edited";
     EXPECT_EQ(bar.name, juce::String(factoryRigs()[0].name));
 }
+
+// Undoing a flip between A and B goes back to the slot that was playing, so the next flip
+// stores the live sound in its own slot and neither version is overwritten by the other.
+TEST(TopBar, UndoingAFlipKeepsBothVersions)
+{
+    test::TempUserFolder folder;
+    VirnProcessor processor(false);
+    VirnEditor editor(processor);
+    editor.rigBar->stopTimer();
+    auto& history = *ui::editorSession(processor.editorModel()).undoHistory;
+    const auto& slot = ui::editorSession(processor.editorModel()).abSlot;
+    const auto text = [&] { return processor.rigs().makeRigTree({}).toXmlString(); };
+    auto* knob = processor.parameters.getParameter("outGain");
+    const auto click = [&](std::function<void()> action) {
+        history.mouseDown();
+        history.mouseUp();
+        action();
+        history.commitPending();
+    };
+
+    click([&] { editor.abButtonClicked(1, false); });
+    click([&] { knob->setValueNotifyingHost(0.8f); });
+    const auto soundB = text();
+    click([&] { editor.abButtonClicked(0, false); });
+    const auto soundA = text();
+    ASSERT_NE(soundA, soundB);
+
+    ASSERT_TRUE(editor.undo());
+    EXPECT_EQ(text(), soundB);
+    EXPECT_EQ(slot, 1) << "B plays again, and its button is lit";
+    editor.refreshTopBarStatus();
+    EXPECT_TRUE(editor.abButtons[1]->getToggleState());
+
+    click([&] { editor.abButtonClicked(0, false); });
+    EXPECT_EQ(text(), soundA);
+    click([&] { editor.abButtonClicked(1, false); });
+    EXPECT_EQ(text(), soundB) << "B was not overwritten by A";
+
+    ASSERT_TRUE(editor.undo());
+    ASSERT_TRUE(editor.redo());
+    EXPECT_EQ(slot, 1);
+    EXPECT_EQ(text(), soundB);
+}
