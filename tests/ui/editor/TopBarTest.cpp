@@ -4,6 +4,7 @@
 #include "processor/VirnProcessor.h"
 #include "rig/FactoryRig.h"
 #include "support/TempUserFolder.h"
+#include "support/WavFiles.h"
 #include "tests/ui/PanelShots.h"
 #include "tests/ui/RigLoadWait.h"
 #include "ui/editor/DesktopOpen.h"
@@ -516,4 +517,48 @@ TEST(TopBar, UndoingAFlipKeepsBothVersions)
     ASSERT_TRUE(editor.redo());
     EXPECT_EQ(slot, 1);
     EXPECT_EQ(text(), soundB);
+}
+
+// A file dropped on the editor is the player's own edit, however long ago the last click in the
+// editor was: it becomes a step, its undo takes the IR out again and its redo brings it back,
+// where it used to be adopted silently and lost to the next undo.
+TEST(TopBar, ADroppedIrIsOneUndoStep)
+{
+    test::TempUserFolder folder;
+    const auto ir = folder.dir.getChildFile("Drop Cab.wav");
+    juce::AudioBuffer<float> impulse(1, 2048);
+    impulse.clear();
+    impulse.setSample(0, 0, 0.9f);
+    impulse.setSample(0, 40, -0.3f);
+    test::writeWav(ir, impulse);
+
+    VirnProcessor processor(false);
+    VirnEditor editor(processor);
+    editor.setSize(1280, 840);
+    auto& history = *ui::editorSession(processor.editorModel()).undoHistory;
+    double now = 100000.0; // long after any touch
+    history.nowMs = [&] { return now; };
+    history.anyMouseButtonDown = [] { return false; };
+    const auto ticksFor = [&](double ms) {
+        for (double t = 0.0; t < ms; t += 100.0)
+        {
+            now += 100.0;
+            history.tick();
+        }
+    };
+    const auto irPath = [&] { return processor.rigs().makeRigTree({}).getChildWithName("FILES")["ir0"].toString(); };
+    history.commitPending();
+    ASSERT_TRUE(irPath().isEmpty());
+
+    editor.filesDropped({ ir.getFullPathName() }, 10, 200);
+    const auto end = juce::Time::getMillisecondCounter() + 20000;
+    while (irPath().isEmpty() && juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    ASSERT_EQ(irPath(), ir.getFullPathName());
+    ticksFor(1200);
+    ASSERT_EQ(history.undoableSteps(), 1) << "the drop is a step";
+    ASSERT_TRUE(editor.undo());
+    EXPECT_TRUE(irPath().isEmpty());
+    ASSERT_TRUE(editor.redo());
+    EXPECT_EQ(irPath(), ir.getFullPathName());
 }
