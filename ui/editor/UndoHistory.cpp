@@ -3,6 +3,7 @@
 #include "params/RigParameterScope.h"
 #include "processor/VirnProcessor.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace virn::ui
@@ -49,6 +50,19 @@ public:
         juce::String message;
         processor.rigs().applyRigTree(message, rig);
     }
+    void applyTempo(const juce::ValueTree& rig) override
+    {
+        storeTempo(processor, rig);
+        if (auto* b = processor.getChainB())
+            storeTempo(*b, rig.getChildWithName("CHAIN_B").getChild(0));
+    }
+    static void storeTempo(VirnProcessor& chain, const juce::ValueTree& rig)
+    {
+        if (!rig.hasProperty("bpm"))
+            return;
+        if (const double bpm = double(rig.getProperty("bpm")); std::isfinite(bpm))
+            chain.transport.tempoBpm.store(juce::jlimit(30.0, 300.0, bpm));
+    }
     VirnProcessor& processor;
 };
 } // namespace
@@ -89,11 +103,13 @@ juce::String rigTreeText(juce::ValueTree tree)
     if (!tree.isValid())
         return {};
     tree.removeChild(tree.getChildWithName("PARAMS"), nullptr);
+    tree.removeProperty("bpm", nullptr);
     auto chainB = tree.getChildWithName("CHAIN_B");
     if (chainB.isValid() && chainB.getNumChildren() > 0)
     {
         auto rigB = chainB.getChild(0);
         rigB.removeChild(rigB.getChildWithName("PARAMS"), nullptr);
+        rigB.removeProperty("bpm", nullptr);
     }
     return tree.toXmlString();
 }
@@ -235,6 +251,8 @@ void UndoHistory::restore(const Snapshot& s)
     restoring = true;
     if (rigTreeText(target->makeRigTree()) != s.rigText)
         target->applyRigTree(s.rigTree);
+    else
+        target->applyTempo(s.rigTree); // the one part of the rig its text leaves out
     applyParamValues(target->chainParameters(false), s.valuesA);
     const auto paramsB = target->chainParameters(true);
     if (!paramsB.isEmpty())

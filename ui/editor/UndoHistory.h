@@ -25,6 +25,8 @@ public:
     // A "VIRN_RIG" tree of the live rig with an empty name, and applying one (message dropped).
     virtual juce::ValueTree makeRigTree() = 0;
     virtual void applyRigTree(const juce::ValueTree& rig) = 0;
+    // Only the tempo of a rig tree ("bpm" of chain A and of chain B), without touching anything else.
+    virtual void applyTempo(const juce::ValueTree& rig) { juce::ignoreUnused(rig); }
 };
 
 // The undo and redo history of both chains. Chain A's processor keeps it so that it outlives
@@ -96,7 +98,9 @@ private:
     int quietTicks = 0;
 };
 
-// The rig tree as text without the parameter values of either chain; empty for an invalid tree.
+// The rig tree as text without the parameter values and the tempo of either chain; empty for an
+// invalid tree. In a host the tempo follows the play head every block, so it is no edit of the
+// player's and must neither make a step nor make an undo reload every file.
 juce::String rigTreeText(juce::ValueTree tree);
 // Sets each rig parameter whose value differs (by bit pattern) inside a host gesture; stops at
 // the end of `values`; a NaN value is never written.

@@ -1,6 +1,8 @@
 #include "processor/VirnProcessor.h"
 #include "ui/editor/EditorGeometry.h"
+#include "ui/editor/EditorSession.h"
 #include "ui/editor/FileDropRouting.h"
+#include "ui/editor/UndoHistory.h"
 #include "ui/editor/VirnEditor.h"
 
 namespace virn
@@ -19,6 +21,9 @@ bool VirnEditor::isInterestedInFileDrag(const juce::StringArray& files)
 
 void VirnEditor::filesDropped(const juce::StringArray& files, int x, int y)
 {
+    // A drop comes as no mouse press of the editor's own, yet it is the player's edit.
+    if (auto& history = session().undoHistory)
+        history->wheelOrKey();
     const auto canvas = ui::editorToCanvas({ x, y }, getWidth(), getHeight());
     const juce::Point<int> pagePoint = canvas - juce::Point<int>(0, ui::pageTop);
     for (const auto& path : files)

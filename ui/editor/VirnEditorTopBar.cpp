@@ -287,16 +287,26 @@ void VirnEditor::buildTopBar()
         undoArrow->setEnabled(session().undoHistory->canUndo());
         redoArrow->setEnabled(session().undoHistory->canRedo());
     };
-    // Each step keeps the rig bar's identity, so an undo of a rig load names the rig it returns to.
+    // Each step keeps the rig bar's identity, so an undo of a rig load names the rig it returns to,
+    // and the live compare slot, so an undo of a flip plays the slot it returns to: the next flip
+    // then stores the live sound in its own slot instead of over the other one.
     session().undoHistory->writeRigIdentity = [this] {
         juce::ValueTree id;
         if (rigBar != nullptr)
+        {
             rigBar->writeRigIdentity(id);
+            id.setProperty("abSlot", session().abSlot, nullptr);
+        }
         return id;
     };
     session().undoHistory->readRigIdentity = [this](const juce::ValueTree& id) {
         if (rigBar != nullptr)
             rigBar->readRigIdentity(id);
+        if (id.hasProperty("abSlot"))
+        {
+            session().abSlot = juce::jlimit(0, 1, int(id.getProperty("abSlot")));
+            refreshTopBarStatus();
+        }
     };
     session().undoHistory->attach();
     root->addMouseListener(&undoTouch, true);

@@ -213,7 +213,11 @@ void RigBar::writeRigIdentity(juce::ValueTree& out) const
     out.setProperty("factoryIndex", factoryIndex, nullptr);
     out.setProperty("artistIndex", artistIndex, nullptr);
     out.setProperty("baseline", baseline, nullptr);
-    out.setProperty("dirty", dirty, nullptr);
+    // The mark is refreshed only every 125 ms; an identity taken for a step or a compare slot
+    // right after an edit must already count it, or restoring it would adopt the edit as clean.
+    const bool edited =
+        settleTicksLeft > 0 ? dirty : kind != RigKind::none && baseline != model.rigs().rigSnapshotKey();
+    out.setProperty("dirty", edited, nullptr);
     if (baselineRig.isValid())
         out.appendChild(baselineRig.createCopy(), nullptr);
 }

@@ -4,6 +4,7 @@
 #include "processor/VirnProcessor.h"
 #include "rig/FactoryRig.h"
 #include "support/TempUserFolder.h"
+#include "support/WavFiles.h"
 #include "tests/ui/PanelShots.h"
 #include "tests/ui/RigLoadWait.h"
 #include "ui/editor/DesktopOpen.h"
@@ -332,3 +333,232 @@ TEST(UndoArrow, DimmedWhileDisabled)
 }
 
 } // namespace
+
+// In a DAW the host's tempo reaches the processor every block. A tempo that moves while the
+// player works (tempo automation, a project tempo change) is no edit of the player's: one knob
+// drag stays one step, and its undo gives the knob back at once instead of first undoing the
+// tempo.
+TEST(TopBar, AHostTempoChangeIsNoUndoStep)
+{
+    struct HostTempo final : juce::AudioPlayHead
+    {
+        double bpm = 100.0;
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm(bpm);
+            info.setPpqPosition(0.0);
+            info.setTimeInSamples(0);
+            info.setIsPlaying(false);
+            return info;
+        }
+    } host;
+
+    VirnProcessor processor(false);
+    processor.prepareToPlay(48000.0, 256);
+    processor.setPlayHead(&host);
+    juce::AudioBuffer<float> buffer(2, 256);
+    juce::MidiBuffer midi;
+    const auto block = [&] {
+        buffer.clear();
+        processor.processBlock(buffer, midi);
+    };
+    block();
+    {
+        VirnEditor editor(processor);
+        auto& history = *ui::editorSession(processor.editorModel()).undoHistory;
+        double now = 100000.0;
+        history.nowMs = [&] { return now; };
+        history.anyMouseButtonDown = [] { return false; };
+        const auto ticksFor = [&](double ms) {
+            for (double t = 0.0; t < ms; t += 100.0)
+            {
+                now += 100.0;
+                history.tick();
+            }
+        };
+        history.commitPending();
+        ASSERT_FALSE(history.canUndo());
+
+        auto* knob = processor.parameters.getParameter("outGain");
+        const float before = knob->getValue();
+        history.mouseDown();
+        for (float v = before; v < before + 0.2f; v += 0.01f)
+        {
+            knob->beginChangeGesture();
+            knob->setValueNotifyingHost(v);
+            knob->endChangeGesture();
+            ticksFor(100.0);
+        }
+        const float dragged = knob->getValue();
+        history.mouseUp();
+        ticksFor(400.0);
+        ASSERT_EQ(history.undoableSteps(), 1);
+
+        // The host moves its tempo in the second after the release.
+        for (double bpm : { 104.0, 108.0, 112.0 })
+        {
+            host.bpm = bpm;
+            block();
+            ticksFor(400.0);
+        }
+        EXPECT_EQ(history.undoableSteps(), 1) << "the host's tempo made a step";
+
+        ASSERT_TRUE(editor.undo());
+        EXPECT_EQ(knob->getValue(), before) << "one undo gives the knob back";
+        block();
+        ASSERT_TRUE(editor.redo());
+        EXPECT_EQ(knob->getValue(), dragged);
+
+        // Without a host the tempo is the rig's own: the undo of a rig that brought another
+        // tempo gives the old tempo back, though no file changed.
+        processor.setPlayHead(nullptr);
+        const double tempoBefore = processor.transport.tempoBpm.load();
+        auto rig = processor.rigs().makeRigTree({});
+        rig.setProperty("bpm", tempoBefore + 30.0, nullptr);
+        rig.getChildWithName("PARAMS").setProperty("outGain", double(before), nullptr);
+        history.mouseDown();
+        history.mouseUp();
+        juce::String message;
+        processor.rigs().applyRigTree(message, rig);
+        ticksFor(400.0);
+        ASSERT_EQ(processor.transport.tempoBpm.load(), tempoBefore + 30.0);
+        ASSERT_EQ(history.undoableSteps(), 2);
+        ASSERT_TRUE(editor.undo());
+        EXPECT_EQ(processor.transport.tempoBpm.load(), tempoBefore);
+        EXPECT_EQ(knob->getValue(), dragged);
+    }
+    processor.releaseResources();
+}
+
+// A step taken within one refresh of the rig bar after an edit (an arrow key or the wheel on a
+// knob, then straight away Ctrl+Z, or a flip to B) still records the rig as edited: redoing the
+// edit, or flipping back to it, shows EDITED again and keeps the rig's own baseline.
+TEST(TopBar, AnEditRightBeforeAStepKeepsItsEditedMark)
+{
+    test::TempUserFolder folder;
+    VirnProcessor processor(false);
+    VirnEditor editor(processor);
+    auto& bar = *editor.rigBar;
+    bar.stopTimer();
+    const auto barTicks = [&] {
+        for (int i = 0; i < 8; ++i)
+            bar.timerCallback();
+    };
+    auto& history = *ui::editorSession(processor.editorModel()).undoHistory;
+    bar.loadFactory(0);
+    ASSERT_TRUE(test::waitForRigFiles(processor));
+    history.commitPending();
+    barTicks();
+    ASSERT_FALSE(bar.dirty);
+    auto* knob = processor.parameters.getParameter("outGain");
+    const auto turn = [&](float by) {
+        history.wheelOrKey();
+        knob->beginChangeGesture();
+        knob->setValueNotifyingHost(knob->getValue() + by);
+        knob->endChangeGesture();
+    };
+
+    turn(0.1f);
+    ASSERT_TRUE(editor.undo());
+    barTicks();
+    EXPECT_FALSE(bar.dirty);
+    ASSERT_TRUE(editor.redo());
+    barTicks();
+    EXPECT_TRUE(bar.dirty) << "the redone edit shows EDITED";
+
+    turn(0.05f);
+    editor.abButtonClicked(1, false);
+    barTicks();
+    editor.abButtonClicked(0, false);
+    barTicks();
+    EXPECT_TRUE(bar.dirty) << "A comes back edited";
+    EXPECT_EQ(bar.name, juce::String(factoryRigs()[0].name));
+}
+
+// Undoing a flip between A and B goes back to the slot that was playing, so the next flip
+// stores the live sound in its own slot and neither version is overwritten by the other.
+TEST(TopBar, UndoingAFlipKeepsBothVersions)
+{
+    test::TempUserFolder folder;
+    VirnProcessor processor(false);
+    VirnEditor editor(processor);
+    editor.rigBar->stopTimer();
+    auto& history = *ui::editorSession(processor.editorModel()).undoHistory;
+    const auto& slot = ui::editorSession(processor.editorModel()).abSlot;
+    const auto text = [&] { return processor.rigs().makeRigTree({}).toXmlString(); };
+    auto* knob = processor.parameters.getParameter("outGain");
+    const auto click = [&](std::function<void()> action) {
+        history.mouseDown();
+        history.mouseUp();
+        action();
+        history.commitPending();
+    };
+
+    click([&] { editor.abButtonClicked(1, false); });
+    click([&] { knob->setValueNotifyingHost(0.8f); });
+    const auto soundB = text();
+    click([&] { editor.abButtonClicked(0, false); });
+    const auto soundA = text();
+    ASSERT_NE(soundA, soundB);
+
+    ASSERT_TRUE(editor.undo());
+    EXPECT_EQ(text(), soundB);
+    EXPECT_EQ(slot, 1) << "B plays again, and its button is lit";
+    editor.refreshTopBarStatus();
+    EXPECT_TRUE(editor.abButtons[1]->getToggleState());
+
+    click([&] { editor.abButtonClicked(0, false); });
+    EXPECT_EQ(text(), soundA);
+    click([&] { editor.abButtonClicked(1, false); });
+    EXPECT_EQ(text(), soundB) << "B was not overwritten by A";
+
+    ASSERT_TRUE(editor.undo());
+    ASSERT_TRUE(editor.redo());
+    EXPECT_EQ(slot, 1);
+    EXPECT_EQ(text(), soundB);
+}
+
+// A file dropped on the editor is the player's own edit, however long ago the last click in the
+// editor was: it becomes a step, its undo takes the IR out again and its redo brings it back,
+// where it used to be adopted silently and lost to the next undo.
+TEST(TopBar, ADroppedIrIsOneUndoStep)
+{
+    test::TempUserFolder folder;
+    const auto ir = folder.dir.getChildFile("Drop Cab.wav");
+    juce::AudioBuffer<float> impulse(1, 2048);
+    impulse.clear();
+    impulse.setSample(0, 0, 0.9f);
+    impulse.setSample(0, 40, -0.3f);
+    test::writeWav(ir, impulse);
+
+    VirnProcessor processor(false);
+    VirnEditor editor(processor);
+    editor.setSize(1280, 840);
+    auto& history = *ui::editorSession(processor.editorModel()).undoHistory;
+    double now = 100000.0; // long after any touch
+    history.nowMs = [&] { return now; };
+    history.anyMouseButtonDown = [] { return false; };
+    const auto ticksFor = [&](double ms) {
+        for (double t = 0.0; t < ms; t += 100.0)
+        {
+            now += 100.0;
+            history.tick();
+        }
+    };
+    const auto irPath = [&] { return processor.rigs().makeRigTree({}).getChildWithName("FILES")["ir0"].toString(); };
+    history.commitPending();
+    ASSERT_TRUE(irPath().isEmpty());
+
+    editor.filesDropped({ ir.getFullPathName() }, 10, 200);
+    const auto end = juce::Time::getMillisecondCounter() + 20000;
+    while (irPath().isEmpty() && juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    ASSERT_EQ(irPath(), ir.getFullPathName());
+    ticksFor(1200);
+    ASSERT_EQ(history.undoableSteps(), 1) << "the drop is a step";
+    ASSERT_TRUE(editor.undo());
+    EXPECT_TRUE(irPath().isEmpty());
+    ASSERT_TRUE(editor.redo());
+    EXPECT_EQ(irPath(), ir.getFullPathName());
+}
