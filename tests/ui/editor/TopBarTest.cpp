@@ -23,6 +23,27 @@ namespace
 {
 using namespace virn;
 
+// The undo history on a clock the test moves, long after any touch, with no button held; each
+// tenth of a second of the clock is one of the history's ticks.
+struct HistoryClock
+{
+    explicit HistoryClock(ui::UndoHistory& h) : history(h)
+    {
+        history.nowMs = [this] { return now; };
+        history.anyMouseButtonDown = [] { return false; };
+    }
+    void ticksFor(double ms)
+    {
+        for (double t = 0.0; t < ms; t += 100.0)
+        {
+            now += 100.0;
+            history.tick();
+        }
+    }
+    ui::UndoHistory& history;
+    double now = 100000.0;
+};
+
 float plainValue(VirnProcessor& p, const char* id)
 {
     auto* parameter = p.parameters.getParameter(id);
@@ -367,16 +388,8 @@ TEST(TopBar, AHostTempoChangeIsNoUndoStep)
     {
         VirnEditor editor(processor);
         auto& history = *ui::editorSession(processor.editorModel()).undoHistory;
-        double now = 100000.0;
-        history.nowMs = [&] { return now; };
-        history.anyMouseButtonDown = [] { return false; };
-        const auto ticksFor = [&](double ms) {
-            for (double t = 0.0; t < ms; t += 100.0)
-            {
-                now += 100.0;
-                history.tick();
-            }
-        };
+        HistoryClock clock(history);
+        const auto ticksFor = [&](double ms) { clock.ticksFor(ms); };
         history.commitPending();
         ASSERT_FALSE(history.canUndo());
 
@@ -536,16 +549,8 @@ TEST(TopBar, ADroppedIrIsOneUndoStep)
     VirnEditor editor(processor);
     editor.setSize(1280, 840);
     auto& history = *ui::editorSession(processor.editorModel()).undoHistory;
-    double now = 100000.0; // long after any touch
-    history.nowMs = [&] { return now; };
-    history.anyMouseButtonDown = [] { return false; };
-    const auto ticksFor = [&](double ms) {
-        for (double t = 0.0; t < ms; t += 100.0)
-        {
-            now += 100.0;
-            history.tick();
-        }
-    };
+    HistoryClock clock(history);
+    const auto ticksFor = [&](double ms) { clock.ticksFor(ms); };
     const auto irPath = [&] { return processor.rigs().makeRigTree({}).getChildWithName("FILES")["ir0"].toString(); };
     history.commitPending();
     ASSERT_TRUE(irPath().isEmpty());
