@@ -72,6 +72,8 @@ public:
     bool finishPendingRigFiles(int timeoutMs);
     // A new rig tree of this chain (and chain B), sharing nothing with the processor.
     juce::ValueTree makeRigTree(const juce::String& name) const override;
+    // The standalone program's tempo as a rig tree of this chain stores it ("bpm"), if it does.
+    void applyRigTempo(const juce::ValueTree& rig);
     juce::ValueTree makeSettledRigTree(const juce::String& name) override;
     // Finishes the rig load and both chains' AMP page capture picks still under way, waiting up
     // to timeoutMs for each; a load that takes longer is left as it stands.

@@ -306,6 +306,11 @@ void RigService::applyRigParameters(const juce::ValueTree& rig)
         if (auto* fxLoop = chain.parameters.getParameter("fxLoop"))
             fxLoop->setValueNotifyingHost(0.0f);
 
+    applyRigTempo(rig);
+}
+
+void RigService::applyRigTempo(const juce::ValueTree& rig)
+{
     if (rig.hasProperty("bpm"))
         if (const double bpm = rigNumber(rig.getProperty("bpm")); std::isfinite(bpm))
             chain.transport.tempoBpm.store(juce::jlimit(30.0, 300.0, bpm));

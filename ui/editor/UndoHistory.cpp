@@ -3,7 +3,6 @@
 #include "params/RigParameterScope.h"
 #include "processor/VirnProcessor.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace virn::ui
@@ -52,16 +51,9 @@ public:
     }
     void applyTempo(const juce::ValueTree& rig) override
     {
-        storeTempo(processor, rig);
+        processor.rigs().applyRigTempo(rig);
         if (auto* b = processor.getChainB())
-            storeTempo(*b, rig.getChildWithName("CHAIN_B").getChild(0));
-    }
-    static void storeTempo(VirnProcessor& chain, const juce::ValueTree& rig)
-    {
-        if (!rig.hasProperty("bpm"))
-            return;
-        if (const double bpm = double(rig.getProperty("bpm")); std::isfinite(bpm))
-            chain.transport.tempoBpm.store(juce::jlimit(30.0, 300.0, bpm));
+            b->rigs().applyRigTempo(rig.getChildWithName("CHAIN_B").getChild(0));
     }
     VirnProcessor& processor;
 };
