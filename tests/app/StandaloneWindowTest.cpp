@@ -151,13 +151,18 @@ TEST(StandaloneWindow, ARigFileHandedToAQuittingInstanceIsStillOpened)
         ASSERT_TRUE(waitUntil([&] { return !screen.findLargestWindow(600, 400).isEmpty() || !a.isRunning(); }))
             << logA.loadFileAsString();
         ASSERT_TRUE(a.isRunning()) << logA.loadFileAsString();
-        // Its message loop is free (a command line naming no file is taken there), so that the
-        // quit is under way before the later start reaches it.
+        // Its message loop is up (a command line naming no file is taken there).
         ASSERT_TRUE(waitUntil([&] {
             return virn::RigFileHandover::sendToRunningInstance(virn::RigFileHandover::defaultSocket(), "--idle");
         })) << logA.loadFileAsString();
 
         ASSERT_EQ(kill(a.pid, SIGTERM), 0);
+        // The later start comes once the quit is under way: the instance has stopped taking
+        // command lines (its message thread may take one it reaches before the quit, which
+        // then opens into the closing window; that order is the signal's, not the hand-over's).
+        ASSERT_TRUE(waitUntil([&] {
+            return !virn::RigFileHandover::sendToRunningInstance(virn::RigFileHandover::defaultSocket(), "--idle");
+        })) << logA.loadFileAsString();
         const auto logB = testHome().getChildFile("quitting-b" + juce::String(round) + ".log");
         SpawnedProcess b({ VIRN_STANDALONE, rig.getFullPathName() }, logB);
         ASSERT_TRUE(a.waitForExit(60000)) << logA.loadFileAsString();
