@@ -111,21 +111,6 @@ juce::String inflateRaw(const void* compressed, size_t size, bool& overCap, juce
     return text.toUTF8();
 }
 
-juce::String decodeBody(const juce::String& body, bool& overCap, juce::int64 cap = kMaxShareTextBytes)
-{
-    overCap = false;
-    auto standard = body.replaceCharacter('-', '+').replaceCharacter('_', '/');
-    // A code cut one character past a group holds no whole byte there: the rest still decodes.
-    if (standard.length() % 4 == 1)
-        standard = standard.dropLastCharacters(1);
-    while (standard.length() % 4 != 0)
-        standard << "=";
-    juce::MemoryOutputStream bytes;
-    if (!juce::Base64::convertFromBase64(bytes, standard))
-        return {};
-    return inflateRaw(bytes.getData(), bytes.getDataSize(), overCap, cap);
-}
-
 int codeDigit(char c) noexcept
 {
     if (c >= 'A' && c <= 'Z')
@@ -167,6 +152,18 @@ struct DecodedCode
         }
     }
 };
+
+juce::String decodeBody(const juce::String& body, bool& overCap, juce::int64 cap = kMaxShareTextBytes)
+{
+    overCap = false;
+    // A code cut past a group holds no whole byte there: the rest still decodes.
+    const auto code = body.trimCharactersAtEnd("=");
+    const auto size = code.getNumBytesAsUTF8();
+    const DecodedCode decoded(code.toRawUTF8(), size);
+    if (decoded.usable != size)
+        return {};
+    return inflateRaw(decoded.bytes.getData(), size * 6 / 8, overCap, cap);
+}
 
 const char* const incompleteCode = "That code is incomplete. Copy the whole code and try again.";
 const char* const unreadable = "That isn't a VIRN preset (it couldn't be read).";
