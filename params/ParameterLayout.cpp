@@ -51,11 +51,25 @@ void addChoiceParameter(ParameterList& list, const juce::String& id, const juce:
         std::make_unique<juce::AudioParameterChoice>(juce::ParameterID { id, 1 }, name, choices, defaultIndex));
 }
 
+namespace
+{
+
+// A whole-number parameter that tells the host it moves in steps. The framework's own reports
+// none, so hosts drew Transpose and the intervals as continuous faders and automation lanes.
+class SteppedIntParameter final : public juce::AudioParameterInt
+{
+public:
+    using juce::AudioParameterInt::AudioParameterInt;
+    bool isDiscrete() const override { return true; }
+};
+
+} // namespace
+
 void addIntParameter(ParameterList& list, const juce::String& id, const juce::String& name, int minValue, int maxValue,
                      int defaultValue, juce::AudioParameterIntAttributes attributes)
 {
-    list.push_back(std::make_unique<juce::AudioParameterInt>(juce::ParameterID { id, 1 }, name, minValue, maxValue,
-                                                             defaultValue, attributes));
+    list.push_back(std::make_unique<SteppedIntParameter>(juce::ParameterID { id, 1 }, name, minValue, maxValue,
+                                                         defaultValue, attributes));
 }
 
 juce::String transposeToText(int semitones, int /*maximumLength*/)

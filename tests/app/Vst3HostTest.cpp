@@ -53,6 +53,50 @@ TEST(Vst3Bundle, HostSeesNoProgramListForTheSingleDefaultProgram)
     EXPECT_EQ(direct.getProgramName(0), "Default");
 }
 
+// Every switch, choice and whole-number parameter reaches the host in its steps, so a host draws
+// its fader and automation lane in those steps: each step's value lands on that step, shows the
+// step's own text, and that text typed in gives the step back; the host resets it to the layout's
+// default. Transpose and the VoiceLab intervals reached hosts without steps, as continuous faders.
+TEST(Vst3Bundle, HostSeesEverySwitchChoiceAndWholeNumberInItsSteps)
+{
+    auto plugin = loadVst3Bundle(48000.0, 512);
+    ASSERT_NE(plugin, nullptr);
+    virn::VirnProcessor direct(false);
+    const auto& hosted = plugin->getParameters();
+    const auto& own = direct.getParameters();
+    ASSERT_GE(hosted.size(), own.size());
+    int switches = 0, choices = 0, wholeNumbers = 0;
+    for (int i = 0; i < own.size(); ++i)
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*>(own[i]);
+        ASSERT_NE(parameter, nullptr);
+        int count = 0;
+        if (dynamic_cast<juce::AudioParameterBool*>(parameter) != nullptr)
+            count = 2, ++switches;
+        else if (auto* choice = dynamic_cast<juce::AudioParameterChoice*>(parameter))
+            count = choice->choices.size(), ++choices;
+        else if (auto* whole = dynamic_cast<juce::AudioParameterInt*>(parameter))
+            count = whole->getRange().getLength() + 1, ++wholeNumbers;
+        else
+            continue;
+        SCOPED_TRACE(parameter->paramID);
+        auto* host = hosted[i];
+        EXPECT_TRUE(host->isDiscrete());
+        EXPECT_EQ(host->getNumSteps(), count);
+        for (int step = 0; step < count; ++step)
+        {
+            const float value = float(step) / float(count - 1);
+            const auto text = host->getText(value, 128);
+            EXPECT_EQ(text, parameter->getText(value, 128));
+            EXPECT_FLOAT_EQ(host->getValueForText(text), value) << text;
+        }
+        EXPECT_FLOAT_EQ(host->getDefaultValue(), parameter->getDefaultValue());
+    }
+    EXPECT_EQ(switches, 120);
+    EXPECT_EQ(choices, 39);
+    EXPECT_EQ(wholeNumbers, 5);
+}
+
 // The latency the host reads is the one the processor works out for that rate.
 TEST(Vst3Bundle, ReportsTheProcessorLatencyAtEachRate)
 {
