@@ -212,7 +212,10 @@ void VoiceLab::prepare(double rate)
     sampleRate = rate > 0.0 ? rate : 48000.0;
     for (auto& v : voices)
         v.prepare(sampleRate);
-    detectorRate = sampleRate / 4.0;
+    // The detector works near 12 kHz at any device rate, so that its 512-sample window and its
+    // lag range (70 Hz to about 1.2 kHz) take in the low strings at 96 and 192 kHz as at 48 kHz.
+    detectorDecimation = std::max(4, int(std::lround(sampleRate / 12000.0)));
+    detectorRate = sampleRate / double(detectorDecimation);
     dsp::designLowPass(detectorFilters[0], sampleRate, 1500.0, 0.54);
     dsp::designLowPass(detectorFilters[1], sampleRate, 1500.0, 1.31);
     for (auto& f : detectorFilters)
@@ -334,7 +337,7 @@ void VoiceLab::detect(const float* x, int n) noexcept
     for (int i = 0; i < n; ++i)
     {
         const double v = detectorFilters[1].process(detectorFilters[0].process(double(x[i])));
-        if (decimationCount < 3)
+        if (decimationCount < detectorDecimation - 1)
         {
             ++decimationCount;
             continue;

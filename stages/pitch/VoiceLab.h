@@ -96,6 +96,7 @@ private:
     int32_t controlPhase = 0;
     double sampleRate = 48000.0;
     double detectorRate = 12000.0;
+    int32_t detectorDecimation = 4;
     dsp::Biquad detectorFilters[2];
     std::vector<float> detectorRing, detectorFrame, detectorDiff;
     int32_t ringIndex = 0, decimationCount = 0, hopCount = 0, ringFill = 0;

@@ -68,6 +68,45 @@ TEST(VoiceLab, DetectorFindsTheNote)
     }
 }
 
+// The low strings at every device rate: a note from low E2 up is heard by the detector and its
+// harmony (E minor, two steps up: a minor third on E and A) comes out a minor third above it.
+// Missing the note would leave the harmony on the note held before (C4 from a fresh start),
+// whose two steps up are a major third.
+TEST(VoiceLab, LowStringsAreHeardAtEveryDeviceRate)
+{
+    const double rates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
+    const int notes[] = { 40, 45, 52 };
+    for (double rate : rates)
+        for (int note : notes)
+        {
+            SCOPED_TRACE(::testing::Message() << rate << " Hz, note " << note);
+            const double f = 440.0 * std::pow(2.0, (note - 69) / 12.0);
+            std::vector<float> x(size_t(0.6 * rate));
+            for (size_t i = 0; i < x.size(); ++i)
+            {
+                const double t = double(i) / rate;
+                double v = 0.0;
+                for (int k = 1; k <= 6; ++k)
+                    v += std::sin(2.0 * kPi * f * k * t) / k;
+                x[i] = float(0.15 * v);
+            }
+            auto v = std::make_unique<VoiceLab>();
+            v->prepare(rate);
+            std::vector<float> l = x, r = x;
+            float* ch[] = { l.data(), r.data() };
+            VoiceLab::VoiceSettings voices[4] = { { true, 2, 1.0f, 1.0f } }; // right only
+            v->process(ch, 2, int(x.size()), x.data(), 4, minor, voices, 1.0f);
+            EXPECT_NEAR(v->detectedNote, double(note), 0.1);
+            std::vector<float> harmony(x.size());
+            for (size_t i = 0; i < x.size(); ++i)
+                harmony[i] = r[i] - l[i];
+            const double expected = f * std::pow(2.0, 3.0 / 12.0);
+            const double heard = test::strongestFrequency(harmony, size_t(0.3 * rate), size_t(0.25 * rate),
+                                                          expected * 0.96, expected * 1.08, rate);
+            EXPECT_NEAR(test::cents(heard, expected), 0.0, 10.0) << heard;
+        }
+}
+
 // Step 0: the ratio stays exactly 1, no splice ever happens, and the voice is the dry signal
 // delayed by its starting delay.
 TEST(VoiceLab, UnisonNeverSplices)
