@@ -355,6 +355,8 @@ private:
     void playBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages, bool bypassed);
     void playChain(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages, int numIns);
     void followPlayHead(int numSamples);
+    void awaitModelsForOfflineRender();
+    bool offlineModelWaitOver = false; // the render thread's: a load that outlived the wait
 
     // The steps of prepareToPlay, in the order it runs them.
     void startPreparation(double sampleRate, int hostBlockSize);

@@ -95,6 +95,9 @@ void VirnProcessor::playBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         return;
     }
 
+    if (!isChainB && isNonRealtime())
+        awaitModelsForOfflineRender();
+
     // Nothing thrown may leave the audio thread: a failing block goes silent and the chain is
     // faded back in from a reset.
     try
@@ -125,6 +128,22 @@ void VirnProcessor::playBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         chainFadeGain = 0.0f;
         chainFadeRequest.store(true);
     }
+}
+
+// A host's export or bounce runs the blocks as fast as it can, right after the session
+// opened, and keeps every one of them: the ROVAVURAD models, still loading on their own thread
+// for a second or two, would leave its first seconds on the stand-in amp, which a live player
+// hears only while the session opens. Offline nothing waits on the block's deadline, so the
+// render waits for the models instead, once; a load that never ends is given up after a minute
+// and the render goes on with the amp it has.
+void VirnProcessor::awaitModelsForOfflineRender()
+{
+    if (offlineModelWaitOver || rovavuradLoaderService.loadState() == RovavuradLoader::LoadState::done)
+        return;
+    const auto* an = paramSlots[size_t(slot::anOn)];
+    if (an == nullptr || an->load(std::memory_order_relaxed) <= 0.5f)
+        return;
+    offlineModelWaitOver = !rovavuradLoaderService.waitForRovavuradModels(60000);
 }
 
 void VirnProcessor::playChain(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages, int numIns)

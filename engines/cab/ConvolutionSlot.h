@@ -55,16 +55,20 @@ public:
     BasicConvolutionSlot(const BasicConvolutionSlot&) = delete;
     BasicConvolutionSlot& operator=(const BasicConvolutionSlot&) = delete;
 
-    // Not concurrent with process(). A hand-over that was running ends on its new engine.
+    // Not concurrent with process(). What waits for the audio thread is settled in the order
+    // the audio thread would take it: a direct install before the hand-over it did not abandon
+    // (that hand-over was started after it), so a hand-over that was running ends on its new
+    // engine, and an IR staged while no audio ran is not lost under an older direct install.
     void prepare(const juce::dsp::ProcessSpec& spec)
     {
         collectRetired();
-        if (Engine* staged = pendingStage.exchange(nullptr))
-            replace(1 - active, staged);
-        if (state.load() != idle && !cancel.load())
-            active = 1 - active;
+        const bool handingOver = state.load() != idle && !cancel.load();
         if (Engine* direct = pendingDirect.exchange(nullptr))
             replace(active, direct);
+        if (Engine* staged = pendingStage.exchange(nullptr))
+            replace(1 - active, staged);
+        if (handingOver)
+            active = 1 - active;
         delete outgoing;
         outgoing = nullptr;
         engineSpec = spec;

@@ -1,8 +1,9 @@
 // The VST3 plug-in in Ardour 7 itself, headless: the test builds a session with the Lua
 // interpreter on the dummy audio backend (a mono guitar track, a stereo track, a mono track at
-// 44.1 kHz, a track whose output level is automated), places a phrase it generated on the track, exports the session
-// with ardour7-export and compares the export with virn-render of the same phrase, 10 ms
-// window by window, from the first sample after the latency the plug-in reports.
+// 44.1 kHz, a track whose output level is automated, a rig on the ROVAVURAD amp), places a
+// phrase it generated on the track, exports the session with ardour7-export and compares the
+// export with virn-render of the same phrase, 10 ms window by window, from the first sample
+// after the latency the plug-in reports.
 #include <gtest/gtest.h>
 
 #include "processor/VirnProcessor.h"
@@ -443,6 +444,46 @@ TEST(ArdourSession, AutomatedParameterSurvivesReopeningAndIsHeardInTheExport)
     EXPECT_GT(after, 100);
     EXPECT_LT(worstBefore, 1.0);
     EXPECT_LT(worstAfter, 1.0);
+}
+
+// A session whose rig plays the ROVAVURAD amp: its models load on a thread of their own for a
+// second or more after the session opens, and ardour7-export starts its render right after the
+// load, faster than real time. The export has to play the ROVAVURAD amp from its first window,
+// as virn-render (which waits for the models) plays the phrase, and not the amp that stands in
+// while they load (measured 3 to 11 dB off over the whole phrase).
+TEST(ArdourSession, RovavuradRigIsHeardFromTheFirstWindowOfTheExport)
+{
+    VIRN_SKIP_UNDER_SANITIZER();
+    ASSERT_TRUE(ardourInstalled()) << "Ardour 7 is missing: ./setup installs it";
+    juce::String why;
+    ASSERT_TRUE(ArdourSession::scanPlugin(why)) << why;
+    virn::VirnProcessor direct(false);
+    const int index = direct.midi().findParameterTarget("anOn", virn::ChainSide::a).index;
+    ASSERT_GE(index, 0);
+    const auto phrase = makePhrase(1);
+    ArdourSession session("rovavurad", 1);
+    ASSERT_TRUE(session.create(
+        "assert(ARDOUR.LuaAPI.set_processor_param(p, " + juce::String(index) + ", 1), 'anOn was not set')\n", why))
+        << why;
+    ASSERT_TRUE(session.placePhrase(phrase, why)) << why;
+    const auto rendered = virnRender(phrase, "rovavurad", { "--set", "anOn=1" });
+    ASSERT_EQ(rendered.getNumChannels(), 2);
+    const auto plain = virnRender(phrase, "rovavurad-stand-in");
+    ASSERT_EQ(plain.getNumChannels(), 2);
+    int compared = 0;
+    ASSERT_GT(compareWindows(plain, rendered, 0, 0, int(rate), compared), 3.0)
+        << "the ROVAVURAD amp and the amp standing in for it sound apart";
+
+    const auto exported = session.exportMaster(why);
+    ASSERT_EQ(exported.getNumChannels(), 2) << why;
+    // Where the export lies is the first test's to judge; this one judges what plays there.
+    const int latency = reportedLatency(), lag = exportLag(exported, rendered, latency);
+    const double worst = compareWindows(exported, rendered, latency - lag, 0, int(rate), compared);
+    std::printf("ROVAVURAD rig: export %d samples off the reported latency; first second in %d windows within "
+                "%.2f dB of virn-render\n",
+                lag, compared, worst);
+    EXPECT_GT(compared, 150);
+    EXPECT_LT(worst, 1.0);
 }
 
 } // namespace

@@ -202,6 +202,45 @@ TEST_F(CabSlotFixture, PrepareDuringAHandOverActivatesTheLoadingEngine)
     EXPECT_EQ(run(1).back(), 0.5f);
 }
 
+// A host may restore a session while the plug-in is not prepared: the cabinet's IR arrives as
+// a direct install and the mic tone baked into it moments later as a hand-over, and no audio
+// runs to take either before the host prepares again. The prepare settles them in the order
+// they came, so the later request is the one heard.
+TEST_F(CabSlotFixture, PrepareSettlesRequestsNoAudioTookInTheirOrder)
+{
+    struct Case
+    {
+        const char* name;
+        bool directFirst;
+        float heard;
+    };
+    for (const Case c : { Case { "direct install, then hand-over", true, 0.5f },
+                          Case { "hand-over, then direct install", false, 0.25f } })
+    {
+        SCOPED_TRACE(c.name);
+        slot.prepare({ 48000.0, (juce::uint32)block, 1 });
+        auto direct = ir(50, 0.25f);
+        auto staged = ir(300, 0.5f);
+        if (c.directFirst)
+        {
+            slot.installDirect(direct, 48000.0);
+            ASSERT_TRUE(slot.stageIr(staged, 48000.0));
+        }
+        else
+        {
+            ASSERT_TRUE(slot.stageIr(staged, 48000.0));
+            slot.installDirect(direct, 48000.0);
+        }
+        slot.prepare({ 48000.0, (juce::uint32)block, 1 });
+        EXPECT_EQ(slot.getState(), FakeSlot::idle);
+        EXPECT_EQ(run(2).back(), c.heard);
+        // The next case starts from a heard IR of its own.
+        auto reset = ir(120, 1.0f);
+        slot.installDirect(reset, 48000.0);
+        run(2);
+    }
+}
+
 TEST_F(CabSlotFixture, LongBlocksRunOnlyTheActiveEngine)
 {
     auto next = ir(300, 0.5f);
