@@ -205,17 +205,19 @@ void Looper::process(float* const* work, int numChannels, int n, float levelDb, 
         }
     }
 
-    const int s = state.load(std::memory_order_relaxed);
-    if (s == empty)
+    const int recorded = state.load(std::memory_order_relaxed);
+    if (recorded == empty)
         return;
     float* left = work[0];
     float* right = numChannels >= 2 ? work[1] : work[0];
-    if (s == recording)
+    int from = 0;
+    if (recorded == recording)
     {
-        for (int i = 0; i < n; ++i)
+        while (from < n)
         {
-            take[0][length] = left[i];
-            take[1][length] = right[i];
+            take[0][length] = left[from];
+            take[1][length] = right[from];
+            ++from;
             if (++length >= room)
             {
                 finishRecording();
@@ -225,12 +227,15 @@ void Looper::process(float* const* work, int numChannels, int n, float levelDb, 
         if (state.load(std::memory_order_relaxed) == recording)
             lengthOut.store(float(length / sampleRate), std::memory_order_relaxed);
     }
-    else
+    // A take that fills the buffer closes mid-block: the loop comes in on the very next sample,
+    // as it would after a closing REC, not a block late.
+    const int s = state.load(std::memory_order_relaxed);
+    if (s != recording)
     {
         const float k = float(1.0 - std::exp(-1.0 / (0.005 * sampleRate)));
         const float gain = std::pow(10.0f, levelDb / 20.0f);
         const bool running = s == playing || s == overdubbing;
-        for (int i = 0; i < n; ++i)
+        for (int i = from; i < n; ++i)
         {
             playGain += ((running ? 1.0f : 0.0f) - playGain) * k;
             if (length <= 0)
@@ -258,7 +263,7 @@ void Looper::process(float* const* work, int numChannels, int n, float levelDb, 
                 position = 0;
         }
     }
-    if (s == recording)
+    if (recorded == recording)
         publishLength();
     positionOut.store(length < 1 ? 0.0f : float(position) / float(length), std::memory_order_relaxed);
 }

@@ -161,6 +161,24 @@ TEST(Looper, FullBufferClosesTheTake)
     EXPECT_EQ(r.looper->length, 1000);
 }
 
+// A take that fills the buffer in the middle of a block comes back on the next sample: the
+// rest of that block already hears the loop's start, so the first repeat is exactly one take
+// after the first recorded sample, as the player played it.
+TEST(Looper, AFullTakeRepeatsWithoutAGapInItsLastBlock)
+{
+    Rig r;
+    r.looper->capacity = 1000; // 15 blocks and 40 samples
+    r.play(15 * kBlock, Looper::rec);
+    r.play(kBlock);
+    ASSERT_EQ(r.state(), Looper::playing);
+    const float* take = r.looper->take[0];
+    for (int j = 0; j < kBlock - 40; ++j)
+        ASSERT_FLOAT_EQ(r.left[size_t(40 + j)], Rig::source(1000 + j) + take[j]) << j;
+    r.play(kBlock);
+    EXPECT_FLOAT_EQ(r.left[0], Rig::source(1024) + take[24]) << "no sample of the loop is skipped or doubled";
+    EXPECT_EQ(r.looper->position, 24 + kBlock);
+}
+
 // A loaded loop starts stopped; PLAY/STOP plays it from the start with a 5 ms fade-in.
 TEST(Looper, ImportedLoopStartsStopped)
 {
