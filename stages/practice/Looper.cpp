@@ -77,6 +77,7 @@ void Looper::makeBuffers(double rate)
     length = position = 0;
     copyPending = false;
     copyCount = 0;
+    copyIndex = 0;
     playGain = 0.0f;
     currentTake.store(0);
     lengthPublished.store(0);
@@ -120,6 +121,7 @@ void Looper::startOverdub() noexcept
     state.store(overdubbing, std::memory_order_relaxed);
     copyPending = true;
     copyCount = 0;
+    copyIndex = position;
     undoReady.store(false, std::memory_order_relaxed);
 }
 
@@ -242,8 +244,13 @@ void Looper::process(float* const* work, int numChannels, int n, float levelDb, 
                 continue;
             if (copyPending && copyCount < length)
             {
-                spare[0][position] = take[0][position];
-                spare[1][position] = take[1][position];
+                // The copy walks the loop from where the overdub began, one sample each sample:
+                // in step with an overdub, which writes only at the position, and on through
+                // a stop (the position at rest) or a restart from the top, each sample once.
+                spare[0][copyIndex] = take[0][copyIndex];
+                spare[1][copyIndex] = take[1][copyIndex];
+                if (++copyIndex >= length)
+                    copyIndex = 0;
                 if (++copyCount >= length)
                 {
                     copyPending = false;

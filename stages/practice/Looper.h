@@ -90,6 +90,7 @@ public:
     int position = 0;
     bool copyPending = false;
     int copyCount = 0;
+    int copyIndex = 0; // the next sample of the undo copy
     float playGain = 0.0f;
 
     // Four buffers of `capacity` samples: the take and the spare (undo) copy, two channels each.

@@ -138,6 +138,47 @@ TEST(Looper, OverdubUndoRedoStopRestartClear)
     EXPECT_EQ(r.looper->lengthOut.load(), 0.0f);
 }
 
+// An overdub that the player stops (and perhaps plays again from the start) before the undo copy
+// has gone once round: the copy still ends holding every sample of the loop as it was before
+// the overdub, so UNDO takes the overdub out and nothing else, and REDO brings it back.
+TEST(Looper, UndoAfterAStoppedOverdubRestoresTheLoopBeforeIt)
+{
+    const struct
+    {
+        const char* name;
+        bool playAgain; // PLAY from the start a block after the STOP
+        bool stayStopped;
+    } cases[] = { { "stopped", false, true }, { "stopped, then played from the start", true, false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        const int loop = 4800;
+        r.play(loop, Looper::rec);
+        r.play(kBlock, Looper::rec, true);
+        const std::vector<float> before(r.looper->take[0], r.looper->take[0] + loop);
+        r.play(20 * kBlock, Looper::rec); // an overdub from sample 64 on
+        r.play(kBlock, Looper::playStop, true);
+        ASSERT_EQ(r.state(), Looper::stopped);
+        if (c.playAgain)
+            r.play(kBlock, Looper::playStop, true);
+        r.play(2 * loop, Looper::none, true);
+        ASSERT_EQ(r.state(), c.stayStopped ? Looper::stopped : Looper::playing);
+        ASSERT_TRUE(r.looper->undoReady.load());
+        const std::vector<float> overdubbed(r.looper->take[0], r.looper->take[0] + loop);
+        ASSERT_NE(overdubbed, before);
+
+        r.play(kBlock, Looper::undo, true);
+        const std::vector<float> undone(r.looper->take[0], r.looper->take[0] + loop);
+        int wrong = 0;
+        for (int i = 0; i < loop; ++i)
+            wrong += undone[size_t(i)] != before[size_t(i)] ? 1 : 0;
+        EXPECT_EQ(wrong, 0) << "samples of the undone loop that differ from the loop before the overdub";
+        r.play(kBlock, Looper::undo, true);
+        EXPECT_EQ(std::vector<float>(r.looper->take[0], r.looper->take[0] + loop), overdubbed) << "REDO";
+    }
+}
+
 // A host without outputs: one work channel is recorded into both take channels; playback adds
 // only the left take channel.
 TEST(Looper, OneWorkChannel)
