@@ -85,6 +85,8 @@ void Looper::makeBuffers(double rate)
     positionOut.store(0.0f);
     lengthOut.store(0.0f);
     undoReady.store(false);
+    // A loop the page placed in the old take, still waiting for a block to take it, went with it.
+    importLength.store(-1);
     // Release: an audio thread that sees the capacity sees the buffers and the state above.
     capacity.store(samples, std::memory_order_release);
 }

@@ -238,6 +238,37 @@ TEST(Looper, ImportedLoopStartsStopped)
     EXPECT_NEAR(r.right[0], 0.5f * k, 1e-6f) << "a mono loop fills both take channels";
 }
 
+// A loop loaded while no audio runs waits in the take for the first block. When the audio comes
+// back at another rate the takes are made anew, and the loop goes with them: the looper is
+// empty, not a stopped loop of the old length holding silence. Within 1 Hz it is played.
+TEST(Looper, ALoopWaitingForTheAudioGoesWithItsTakesAtANewRate)
+{
+    for (const double comeBack : { 44100.0, kRate + 0.5 })
+    {
+        SCOPED_TRACE(comeBack);
+        Looper l;
+        l.prepare(kRate);
+        ASSERT_TRUE(l.allocate());
+        const std::vector<float> loop(4800, 0.5f);
+        ASSERT_TRUE(l.importTake(loop.data(), nullptr, int(loop.size()))) << "no audio runs: the page clears";
+        l.prepare(comeBack);
+        std::vector<float> left(kBlock, 0.0f), right(kBlock, 0.0f);
+        float* work[] = { left.data(), right.data() };
+        l.process(work, 2, kBlock, 0.0f, 1000);
+        if (comeBack == 44100.0)
+        {
+            EXPECT_EQ(l.state.load(), Looper::empty);
+            EXPECT_EQ(l.length, 0);
+        }
+        else
+        {
+            EXPECT_EQ(l.state.load(), Looper::stopped);
+            EXPECT_EQ(l.length, 4800);
+            EXPECT_EQ(l.take[0][1000], 0.5f);
+        }
+    }
+}
+
 TEST(Looper, RePrepareKeepsTheLoopOnlyAtTheSameRate)
 {
     Looper l;
