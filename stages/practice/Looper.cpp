@@ -39,6 +39,11 @@ bool Looper::prepare(double rate)
 bool Looper::allocate()
 {
     const std::lock_guard<std::mutex> hold(sizing);
+    return allocateHeld();
+}
+
+bool Looper::allocateHeld()
+{
     if (capacity.load(std::memory_order_relaxed) != 0)
         return true;
     if (!(plannedRate > 0.0))
@@ -279,7 +284,13 @@ void Looper::process(float* const* work, int numChannels, int n, float levelDb, 
 
 bool Looper::importTake(const float* left, const float* right, int numSamples, int timeoutMs)
 {
-    if (left == nullptr || !allocate())
+    if (left == nullptr)
+        return false;
+    // Held until the loop is handed over: a re-prepare at another rate, which makes the takes
+    // anew, waits for the load (at most its time-out) instead of letting audio of the old rate
+    // land in the new takes.
+    const std::lock_guard<std::mutex> hold(sizing);
+    if (!allocateHeld())
         return false;
     const int room = capacity.load(std::memory_order_acquire);
     command.store(clear, std::memory_order_release);

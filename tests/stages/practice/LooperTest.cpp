@@ -2,8 +2,11 @@
 
 #include "stages/practice/Looper.h"
 
+#include <juce_core/juce_core.h>
+
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace virn
@@ -267,6 +270,31 @@ TEST(Looper, ALoopWaitingForTheAudioGoesWithItsTakesAtANewRate)
             EXPECT_EQ(l.take[0][1000], 0.5f);
         }
     }
+}
+
+// The audio stops for a re-prepare at another rate while a loop load waits for its clear: the
+// re-prepare waits for the load, and the takes it then makes anew hold no loop of the old rate
+// (one that would play 8.8 % slow and low at 44.1 kHz).
+TEST(Looper, ARePrepareAtAnotherRateDuringALoadLeavesNoLoopOfTheOldRate)
+{
+    Looper l;
+    l.prepare(kRate);
+    ASSERT_TRUE(l.allocate());
+    std::vector<float> left(kBlock, 0.0f), right(kBlock, 0.0f);
+    float* work[] = { left.data(), right.data() };
+    const auto block = [&] { l.process(work, 2, kBlock, 0.0f, juce::Time::getMillisecondCounter()); };
+    block(); // the audio runs: the load waits for a block to take its clear
+    const std::vector<float> loop(4800, 0.5f);
+    std::thread loader([&] { l.importTake(loop.data(), nullptr, int(loop.size()), 1000); });
+    while (l.command.load() != Looper::clear)
+        std::this_thread::yield();
+    l.prepare(44100.0);
+    block();
+    loader.join();
+    block();
+    EXPECT_EQ(l.state.load(), Looper::empty);
+    EXPECT_EQ(l.length, 0);
+    EXPECT_EQ(l.capacity.load(), int(60 * 44100));
 }
 
 TEST(Looper, RePrepareKeepsTheLoopOnlyAtTheSameRate)
