@@ -43,6 +43,10 @@ public:
     // A worker thread: empties the looper and places the loop in it to play from stopped; false
     // when the looper did not answer. Cut to the looper's 60 s.
     virtual bool importLoop(const juce::AudioBuffer<float>& loop) = 0;
+    // Off the audio thread: makes the looper's take buffers now unless they exist, so that a
+    // first REC has nothing to make before it records (quietly nothing while there is no rate
+    // or no memory for them; REC then tries again).
+    virtual void makeLooperReady() = 0;
 
     virtual PlayerView getPlayerView() const = 0;
     virtual void postPlayerCommand(int command) = 0;

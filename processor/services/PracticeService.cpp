@@ -65,6 +65,8 @@ juce::AudioBuffer<float> PracticeService::copyFinishedLoop() const
     return loop;
 }
 
+void PracticeService::makeLooperReady() { chain.looper.allocate(); }
+
 bool PracticeService::importLoop(const juce::AudioBuffer<float>& loop)
 {
     if (loop.getNumSamples() < 1 || loop.getNumChannels() < 1)

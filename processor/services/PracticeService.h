@@ -34,6 +34,7 @@ public:
     // A worker thread: empties the looper and places the loop in it to play from stopped; false
     // when the looper did not answer (or is not prepared). Cut to the looper's 60 s.
     bool importLoop(const juce::AudioBuffer<float>& loop) override;
+    void makeLooperReady() override; // any thread but the audio thread
     PlayerView getPlayerView() const override;
     void postPlayerCommand(int command) override;
     void stopPracticePlayer() override; // silences the song at once; the track stays

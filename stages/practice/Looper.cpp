@@ -39,6 +39,11 @@ bool Looper::prepare(double rate)
 bool Looper::allocate()
 {
     const std::lock_guard<std::mutex> hold(sizing);
+    return allocateHeld();
+}
+
+bool Looper::allocateHeld()
+{
     if (capacity.load(std::memory_order_relaxed) != 0)
         return true;
     if (!(plannedRate > 0.0))
@@ -77,6 +82,7 @@ void Looper::makeBuffers(double rate)
     length = position = 0;
     copyPending = false;
     copyCount = 0;
+    copyIndex = 0;
     playGain = 0.0f;
     currentTake.store(0);
     lengthPublished.store(0);
@@ -84,6 +90,8 @@ void Looper::makeBuffers(double rate)
     positionOut.store(0.0f);
     lengthOut.store(0.0f);
     undoReady.store(false);
+    // A loop the page placed in the old take, still waiting for a block to take it, went with it.
+    importLength.store(-1);
     // Release: an audio thread that sees the capacity sees the buffers and the state above.
     capacity.store(samples, std::memory_order_release);
 }
@@ -120,6 +128,7 @@ void Looper::startOverdub() noexcept
     state.store(overdubbing, std::memory_order_relaxed);
     copyPending = true;
     copyCount = 0;
+    copyIndex = position;
     undoReady.store(false, std::memory_order_relaxed);
 }
 
@@ -205,17 +214,19 @@ void Looper::process(float* const* work, int numChannels, int n, float levelDb, 
         }
     }
 
-    const int s = state.load(std::memory_order_relaxed);
-    if (s == empty)
+    const int recorded = state.load(std::memory_order_relaxed);
+    if (recorded == empty)
         return;
     float* left = work[0];
     float* right = numChannels >= 2 ? work[1] : work[0];
-    if (s == recording)
+    int from = 0;
+    if (recorded == recording)
     {
-        for (int i = 0; i < n; ++i)
+        while (from < n)
         {
-            take[0][length] = left[i];
-            take[1][length] = right[i];
+            take[0][length] = left[from];
+            take[1][length] = right[from];
+            ++from;
             if (++length >= room)
             {
                 finishRecording();
@@ -225,20 +236,28 @@ void Looper::process(float* const* work, int numChannels, int n, float levelDb, 
         if (state.load(std::memory_order_relaxed) == recording)
             lengthOut.store(float(length / sampleRate), std::memory_order_relaxed);
     }
-    else
+    // A take that fills the buffer closes mid-block: the loop comes in on the very next sample,
+    // as it would after a closing REC, not a block late.
+    const int s = state.load(std::memory_order_relaxed);
+    if (s != recording)
     {
         const float k = float(1.0 - std::exp(-1.0 / (0.005 * sampleRate)));
         const float gain = std::pow(10.0f, levelDb / 20.0f);
         const bool running = s == playing || s == overdubbing;
-        for (int i = 0; i < n; ++i)
+        for (int i = from; i < n; ++i)
         {
             playGain += ((running ? 1.0f : 0.0f) - playGain) * k;
             if (length <= 0)
                 continue;
             if (copyPending && copyCount < length)
             {
-                spare[0][position] = take[0][position];
-                spare[1][position] = take[1][position];
+                // The copy walks the loop from where the overdub began, one sample each sample:
+                // in step with an overdub, which writes only at the position, and on through
+                // a stop (the position at rest) or a restart from the top, each sample once.
+                spare[0][copyIndex] = take[0][copyIndex];
+                spare[1][copyIndex] = take[1][copyIndex];
+                if (++copyIndex >= length)
+                    copyIndex = 0;
                 if (++copyCount >= length)
                 {
                     copyPending = false;
@@ -258,14 +277,20 @@ void Looper::process(float* const* work, int numChannels, int n, float levelDb, 
                 position = 0;
         }
     }
-    if (s == recording)
+    if (recorded == recording)
         publishLength();
     positionOut.store(length < 1 ? 0.0f : float(position) / float(length), std::memory_order_relaxed);
 }
 
 bool Looper::importTake(const float* left, const float* right, int numSamples, int timeoutMs)
 {
-    if (left == nullptr || !allocate())
+    if (left == nullptr)
+        return false;
+    // Held until the loop is handed over: a re-prepare at another rate, which makes the takes
+    // anew, waits for the load (at most its time-out) instead of letting audio of the old rate
+    // land in the new takes.
+    const std::lock_guard<std::mutex> hold(sizing);
+    if (!allocateHeld())
         return false;
     const int room = capacity.load(std::memory_order_acquire);
     command.store(clear, std::memory_order_release);

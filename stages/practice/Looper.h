@@ -56,9 +56,10 @@ public:
     // audio thread: closes a take with short edge fades and starts playing it.
     void finishRecording() noexcept;
 
-    // Message thread: clears the looper (waiting up to timeoutMs for a running audio thread to
-    // take the clear), copies the loop into the take and hands it over to play from stopped.
-    // A loop longer than the take is cut. False when the audio thread did not acknowledge.
+    // Off the audio thread (the page's worker): clears the looper (waiting up to timeoutMs for a
+    // running audio thread to take the clear), copies the loop into the take and hands it over
+    // to play from stopped. A loop longer than the take is cut. False when the audio thread did
+    // not acknowledge. A prepare meanwhile waits for it.
     bool importTake(const float* left, const float* right, int numSamples, int timeoutMs = 1000);
 
     // Any thread but the audio thread: copies the loop into left and right (room for
@@ -90,6 +91,7 @@ public:
     int position = 0;
     bool copyPending = false;
     int copyCount = 0;
+    int copyIndex = 0; // the next sample of the undo copy
     float playGain = 0.0f;
 
     // Four buffers of `capacity` samples: the take and the spare (undo) copy, two channels each.
@@ -99,6 +101,7 @@ public:
 
 private:
     void makeBuffers(double rate);
+    bool allocateHeld(); // allocate with `sizing` held
     void takeCommand(int c) noexcept;
     // audio thread: marks that the take's samples or its buffer are about to change, before
     // the change, so that a copy running on another thread sees it and starts again.
@@ -110,7 +113,7 @@ private:
     std::atomic<int> lengthPublished { 0 };
     void startOverdub() noexcept;
 
-    std::mutex sizing; // prepare and allocate, never the audio thread
+    std::mutex sizing; // prepare, allocate and importTake, never the audio thread
     double plannedRate = 0.0;
 };
 

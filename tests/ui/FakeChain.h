@@ -206,6 +206,7 @@ struct FakeChain
         void postLooperCommand(int command) override { log.add("postLooperCommand " + juce::String(command)); }
         juce::AudioBuffer<float> copyFinishedLoop() const override { return {}; }
         bool importLoop(const juce::AudioBuffer<float>&) override { return false; }
+        void makeLooperReady() override {}
         PlayerView getPlayerView() const override { return player; }
         void postPlayerCommand(int command) override { log.add("postPlayerCommand " + juce::String(command)); }
         void stopPracticePlayer() override { log.add("stopPracticePlayer"); }

@@ -2,8 +2,11 @@
 
 #include "stages/practice/Looper.h"
 
+#include <juce_core/juce_core.h>
+
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace virn
@@ -138,6 +141,47 @@ TEST(Looper, OverdubUndoRedoStopRestartClear)
     EXPECT_EQ(r.looper->lengthOut.load(), 0.0f);
 }
 
+// An overdub that the player stops (and perhaps plays again from the start) before the undo copy
+// has gone once round: the copy still ends holding every sample of the loop as it was before
+// the overdub, so UNDO takes the overdub out and nothing else, and REDO brings it back.
+TEST(Looper, UndoAfterAStoppedOverdubRestoresTheLoopBeforeIt)
+{
+    const struct
+    {
+        const char* name;
+        bool playAgain; // PLAY from the start a block after the STOP
+        bool stayStopped;
+    } cases[] = { { "stopped", false, true }, { "stopped, then played from the start", true, false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        const int loop = 4800;
+        r.play(loop, Looper::rec);
+        r.play(kBlock, Looper::rec, true);
+        const std::vector<float> before(r.looper->take[0], r.looper->take[0] + loop);
+        r.play(20 * kBlock, Looper::rec); // an overdub from sample 64 on
+        r.play(kBlock, Looper::playStop, true);
+        ASSERT_EQ(r.state(), Looper::stopped);
+        if (c.playAgain)
+            r.play(kBlock, Looper::playStop, true);
+        r.play(2 * loop, Looper::none, true);
+        ASSERT_EQ(r.state(), c.stayStopped ? Looper::stopped : Looper::playing);
+        ASSERT_TRUE(r.looper->undoReady.load());
+        const std::vector<float> overdubbed(r.looper->take[0], r.looper->take[0] + loop);
+        ASSERT_NE(overdubbed, before);
+
+        r.play(kBlock, Looper::undo, true);
+        const std::vector<float> undone(r.looper->take[0], r.looper->take[0] + loop);
+        int wrong = 0;
+        for (int i = 0; i < loop; ++i)
+            wrong += undone[size_t(i)] != before[size_t(i)] ? 1 : 0;
+        EXPECT_EQ(wrong, 0) << "samples of the undone loop that differ from the loop before the overdub";
+        r.play(kBlock, Looper::undo, true);
+        EXPECT_EQ(std::vector<float>(r.looper->take[0], r.looper->take[0] + loop), overdubbed) << "REDO";
+    }
+}
+
 // A host without outputs: one work channel is recorded into both take channels; playback adds
 // only the left take channel.
 TEST(Looper, OneWorkChannel)
@@ -161,6 +205,24 @@ TEST(Looper, FullBufferClosesTheTake)
     EXPECT_EQ(r.looper->length, 1000);
 }
 
+// A take that fills the buffer in the middle of a block comes back on the next sample: the
+// rest of that block already hears the loop's start, so the first repeat is exactly one take
+// after the first recorded sample, as the player played it.
+TEST(Looper, AFullTakeRepeatsWithoutAGapInItsLastBlock)
+{
+    Rig r;
+    r.looper->capacity = 1000; // 15 blocks and 40 samples
+    r.play(15 * kBlock, Looper::rec);
+    r.play(kBlock);
+    ASSERT_EQ(r.state(), Looper::playing);
+    const float* take = r.looper->take[0];
+    for (int j = 0; j < kBlock - 40; ++j)
+        ASSERT_FLOAT_EQ(r.left[size_t(40 + j)], Rig::source(1000 + j) + take[j]) << j;
+    r.play(kBlock);
+    EXPECT_FLOAT_EQ(r.left[0], Rig::source(1024) + take[24]) << "no sample of the loop is skipped or doubled";
+    EXPECT_EQ(r.looper->position, 24 + kBlock);
+}
+
 // A loaded loop starts stopped; PLAY/STOP plays it from the start with a 5 ms fade-in.
 TEST(Looper, ImportedLoopStartsStopped)
 {
@@ -177,6 +239,62 @@ TEST(Looper, ImportedLoopStartsStopped)
     EXPECT_NEAR(r.left[0], 0.5f * k, 1e-6f);
     EXPECT_LT(r.left[kBlock - 1], 0.5f * 0.3f);
     EXPECT_NEAR(r.right[0], 0.5f * k, 1e-6f) << "a mono loop fills both take channels";
+}
+
+// A loop loaded while no audio runs waits in the take for the first block. When the audio comes
+// back at another rate the takes are made anew, and the loop goes with them: the looper is
+// empty, not a stopped loop of the old length holding silence. Within 1 Hz it is played.
+TEST(Looper, ALoopWaitingForTheAudioGoesWithItsTakesAtANewRate)
+{
+    for (const double comeBack : { 44100.0, kRate + 0.5 })
+    {
+        SCOPED_TRACE(comeBack);
+        Looper l;
+        l.prepare(kRate);
+        ASSERT_TRUE(l.allocate());
+        const std::vector<float> loop(4800, 0.5f);
+        ASSERT_TRUE(l.importTake(loop.data(), nullptr, int(loop.size()))) << "no audio runs: the page clears";
+        l.prepare(comeBack);
+        std::vector<float> left(kBlock, 0.0f), right(kBlock, 0.0f);
+        float* work[] = { left.data(), right.data() };
+        l.process(work, 2, kBlock, 0.0f, 1000);
+        if (comeBack == 44100.0)
+        {
+            EXPECT_EQ(l.state.load(), Looper::empty);
+            EXPECT_EQ(l.length, 0);
+        }
+        else
+        {
+            EXPECT_EQ(l.state.load(), Looper::stopped);
+            EXPECT_EQ(l.length, 4800);
+            EXPECT_EQ(l.take[0][1000], 0.5f);
+        }
+    }
+}
+
+// The audio stops for a re-prepare at another rate while a loop load waits for its clear: the
+// re-prepare waits for the load, and the takes it then makes anew hold no loop of the old rate
+// (one that would play 8.8 % slow and low at 44.1 kHz).
+TEST(Looper, ARePrepareAtAnotherRateDuringALoadLeavesNoLoopOfTheOldRate)
+{
+    Looper l;
+    l.prepare(kRate);
+    ASSERT_TRUE(l.allocate());
+    std::vector<float> left(kBlock, 0.0f), right(kBlock, 0.0f);
+    float* work[] = { left.data(), right.data() };
+    const auto block = [&] { l.process(work, 2, kBlock, 0.0f, juce::Time::getMillisecondCounter()); };
+    block(); // the audio runs: the load waits for a block to take its clear
+    const std::vector<float> loop(4800, 0.5f);
+    std::thread loader([&] { l.importTake(loop.data(), nullptr, int(loop.size()), 1000); });
+    while (l.command.load() != Looper::clear)
+        std::this_thread::yield();
+    l.prepare(44100.0);
+    block();
+    loader.join();
+    block();
+    EXPECT_EQ(l.state.load(), Looper::empty);
+    EXPECT_EQ(l.length, 0);
+    EXPECT_EQ(l.capacity.load(), int(60 * 44100));
 }
 
 TEST(Looper, RePrepareKeepsTheLoopOnlyAtTheSameRate)

@@ -26,6 +26,7 @@ public:
     void refreshFromState() override;
     bool fileDropped(const juce::File& file, juce::Point<int> at) override;
     std::vector<std::vector<TallSection>> tallLayoutSections() override;
+    void visibilityChanged() override;
 
     // Decodes and converts the song on the page's worker, then hands it to the player.
     void loadSong(const juce::File& file);

@@ -19,6 +19,20 @@ enum LooperState
 };
 } // namespace
 
+// The looper's takes (60 s x 4 buffers) are made when the page shows, on the worker: made on
+// the first REC press instead, they would hold that press up for tens of milliseconds, and the
+// take would start that much later than the player did.
+void PracticePage::visibilityChanged()
+{
+    if (!isVisible())
+        return;
+    auto* chain = &model;
+    worker.run([chain]() -> std::function<void()> {
+        chain->practice().makeLooperReady();
+        return {};
+    });
+}
+
 void PracticePage::chooseLoopSaveFile()
 {
     loopFolder().createDirectory();

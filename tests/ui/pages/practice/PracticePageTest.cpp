@@ -2,6 +2,7 @@
 // and from real files, the tempo controls and the hand-over of a loop to PARALLAX.
 #include "ui/pages/practice/PracticePage.h"
 #include "support/WavFiles.h"
+#include "tests/support/CountingAllocator.h"
 #include "tests/ui/EditorTestSupport.h"
 #include "tests/ui/PageTestSupport.h"
 #include "ui/pages/practice/PracticeLoopFile.h"
@@ -252,6 +253,24 @@ TEST_F(PracticePage, TempoEditsFromTapsAndSteps)
 }
 
 // The loop goes to PARALLAX only from a finished take; the page's buttons follow the states.
+// The looper's takes (four buffers of 60 s) are made while the page shows, on its worker: the
+// first REC then only posts its command, so the recording starts with the next block instead of
+// after tens of milliseconds of making and clearing them, which the take would lack.
+TEST_F(PracticePage, TheFirstRecStartsAtOnceOnceThePageShows)
+{
+    page->setVisible(true);
+    settle();
+    const long before = test::countedAllocations.load();
+    {
+        const test::CountAllocations counting;
+        page->recButton->onClick();
+    }
+    EXPECT_EQ(test::countedAllocations.load() - before, 0) << "buffers made on the REC press";
+    render(double(block) / rate);
+    EXPECT_EQ(processor.practice().getLooperView().state, 1) << "recording";
+    EXPECT_EQ(processor.practice().getLooperView().lengthSamples, block) << "from the first block after the press";
+}
+
 TEST_F(PracticePage, LoopToParallaxAndTheButtonsFollowTheLooper)
 {
     page->refreshFromState();
