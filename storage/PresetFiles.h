@@ -7,8 +7,9 @@ namespace virn
 
 // User rigs and module presets, one XML file per name in a folder of the caller's. The file
 // name is a legal form of the name; the name the user gave is the root's "name" attribute,
-// which lists show. Every operation reads the folder afresh, and those that can fail give the
-// sentence to show ("" when done). Message thread; they block until the disk work is done.
+// which lists show. Every operation reads the folder afresh (the name inside a file is read again
+// only when the file changed since it was last read), and those that can fail give the sentence
+// to show ("" when done). Message thread; they block until the disk work is done.
 
 // The file-name form of a name: trimmed, the characters no file name may hold removed, cut to
 // 128 characters, leading full stops dropped; "Untitled" when nothing is left. Never holds a
