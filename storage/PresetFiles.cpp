@@ -122,6 +122,12 @@ juce::String presetTakenMessage(const juce::String& name)
 juce::String legalPresetName(const juce::String& name)
 {
     auto legal = juce::File::createLegalFileName(name.trim()).trim();
+    // A file name holds 255 bytes, and a save writes through temporary files named after the
+    // target with more put before the extension: 128 characters of a script written with two to
+    // four bytes each do not fit. The longest form kept is the longest a rig file could always be
+    // written with, so that no rig saved before moves to another file.
+    while (int(legal.getNumBytesAsUTF8()) > kMaxLegalPresetNameBytes)
+        legal = legal.dropLastCharacters(1).trimEnd();
     while (legal.startsWithChar('.'))
         legal = legal.substring(1);
     return legal.isEmpty() ? juce::String("Untitled") : legal;

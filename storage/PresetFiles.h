@@ -12,9 +12,14 @@ namespace virn
 // to show ("" when done). Message thread; they block until the disk work is done.
 
 // The file-name form of a name: trimmed, the characters no file name may hold removed, cut to
-// 128 characters, leading full stops dropped; "Untitled" when nothing is left. Never holds a
-// path separator, so the file always lies directly in the folder.
+// 128 characters and to kMaxLegalPresetNameBytes of UTF-8, leading full stops dropped;
+// "Untitled" when nothing is left. Never holds a path separator, so the file always lies
+// directly in the folder.
 juce::String legalPresetName(const juce::String& name);
+// 255 bytes of a file name, less the ".virnrig" extension and what the two temporary files of a
+// save add: ours beside the target, and the hidden one the framework writes that one through,
+// each "_temp" and up to eight hex digits.
+constexpr int kMaxLegalPresetNameBytes = 220;
 
 // The shown names of every file with that extension in the folder (not recursive): the root
 // element's "name" attribute, else the file name without extension; natural order, ignoring case.
