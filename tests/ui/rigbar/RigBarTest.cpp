@@ -460,6 +460,34 @@ TEST(RigBar, LongNamesImportedAgainGetNamesOfTheirOwn)
         << "the first rig of that name is still there";
 }
 
+// The same for names in scripts of several bytes a character, whose file names run out of bytes
+// before they run out of characters, and a creator's name of that kind.
+TEST(RigBar, LongNamesOfSeveralBytesACharacterImportedAgainGetNamesOfTheirOwn)
+{
+    BarFixture f;
+    const auto longName = juce::String::repeatedString(juce::String::fromUTF8("\xe9\x9f\xb3"), 100);
+    const auto guitars = juce::String::repeatedString(juce::String::fromUTF8("\xf0\x9f\x8e\xb8"), 100);
+    juce::ValueTree rig("VIRN_RIG");
+    rig.setProperty("name", longName, nullptr);
+    juce::StringArray files;
+    for (const auto& creator : { juce::String("Kim"), juce::String("Kim"), juce::String(), guitars, guitars })
+    {
+        ASSERT_EQ(f.bar.importSharedPreset(rig, creator), "");
+        EXPECT_TRUE(f.bar.name.startsWith(longName.substring(0, 30))) << f.bar.name;
+        files.addIfNotAlreadyThere(findPresetFile(rigsDir(), f.bar.name, ".virnrig").getFullPathName());
+    }
+    const auto exported = f.folder.writeText("drop/long.virnrig", rig.createXml()->toString());
+    for (int i = 0; i < 2; ++i)
+    {
+        f.bar.importRigFile(exported);
+        files.addIfNotAlreadyThere(findPresetFile(rigsDir(), f.bar.name, ".virnrig").getFullPathName());
+    }
+    EXPECT_EQ(files.size(), 7) << "each import has its own file";
+    EXPECT_EQ(listPresetNames(rigsDir(), ".virnrig").size(), 7);
+    EXPECT_EQ(loadPresetTree(rigsDir(), longName, ".virnrig").getProperty("name").toString(), longName);
+    ASSERT_TRUE(waitForRigFiles(f.processor));
+}
+
 TEST(RigBar, ImportKeepsTheRigAlreadyThereAndExportCarriesTheUsersFiles)
 {
     BarFixture f;
