@@ -5,6 +5,8 @@
 //   listNames      the shown names of the folder (the rig menus' and the arrows' list)
 //   openMenu       a click on the rig bar's name field: the rig menu built and opened
 //   stepNext       the rig bar's next arrow: the list read and the next rig's file loaded
+//   openEditor     the editor built and painted once, with a setlist stored: the rig bar's
+//                  setlist badge checks its entries against the folder's names
 //
 // The argument is N. The first action after the files were written (nothing of them read yet)
 // is the `first_ms` counter; the time column is the mean of the five that follow it.
@@ -12,6 +14,7 @@
 
 #include "bench/FmaPeak.h"
 #include "processor/VirnProcessor.h"
+#include "rig/Setlist.h"
 #include "storage/PresetFiles.h"
 #include "storage/UserDataStore.h"
 #include "ui/editor/VirnEditor.h"
@@ -119,11 +122,28 @@ void stepNext(benchmark::State& state)
     }
     state.SetLabel(editor.rigBar->name.toStdString());
 }
+
+void openEditor(benchmark::State& state)
+{
+    Library library(int(state.range(0)));
+    virn::storeSetlist({ { virn::RigKind::user, -1, "Rig 00001" }, { virn::RigKind::user, -1, "Rig 00002" } });
+    auto openOnce = [&] {
+        return secondsOf([&] {
+            auto& editor = library.openEditor();
+            const auto shot = editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f);
+            benchmark::DoNotOptimize(shot.getPixelAt(0, 0));
+        });
+    };
+    state.counters["first_ms"] = 1000.0 * openOnce();
+    for (auto _ : state)
+        state.SetIterationTime(openOnce());
+}
 } // namespace
 
 BENCHMARK(listNames)->Arg(300)->Arg(3000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(openMenu)->Arg(300)->Arg(3000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(stepNext)->Arg(300)->Arg(3000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(openEditor)->Arg(0)->Arg(3000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
