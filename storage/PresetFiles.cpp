@@ -182,6 +182,17 @@ juce::StringArray listPresetNames(const juce::File& folder, const juce::String& 
     return names;
 }
 
+bool presetNameListed(const juce::File& folder, const juce::String& name, const juce::String& extension)
+{
+    if (const auto direct = legalFile(folder, name, extension); direct.existsAsFile())
+    {
+        const auto read = storedNameOf(direct);
+        if ((read.present ? read.name : direct.getFileNameWithoutExtension()) == name)
+            return true;
+    }
+    return listPresetNames(folder, extension).contains(name);
+}
+
 bool presetExists(const juce::File& folder, const juce::String& name, const juce::String& extension)
 {
     return legalFile(folder, name, extension).existsAsFile();

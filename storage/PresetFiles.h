@@ -25,6 +25,11 @@ constexpr int kMaxLegalPresetNameBytes = 220;
 // element's "name" attribute, else the file name without extension; natural order, ignoring case.
 juce::StringArray listPresetNames(const juce::File& folder, const juce::String& extension);
 
+// Whether listPresetNames would list the name. The file of the name's legal form is looked at
+// first, as a rig saved by the program lies there; the whole folder only when that file shows
+// another name or is not there.
+bool presetNameListed(const juce::File& folder, const juce::String& name, const juce::String& extension);
+
 // The name followed by the suffix, the name shortened as far as needed for the legal form to
 // keep the whole suffix: names that differ in their suffix then never share a file.
 juce::String nameWithSuffix(const juce::String& name, const juce::String& suffix);
