@@ -8,6 +8,12 @@ namespace virn
 
 std::vector<SetlistEntry> parseSetlist(const juce::String& text, const juce::StringArray& userRigNames)
 {
+    return parseSetlist(text, [&userRigNames](const juce::String& name) { return userRigNames.contains(name, false); });
+}
+
+std::vector<SetlistEntry> parseSetlist(const juce::String& text,
+                                       const std::function<bool(const juce::String&)>& userRigListed)
+{
     std::vector<SetlistEntry> entries;
     if (text.isEmpty())
         return entries;
@@ -23,7 +29,7 @@ std::vector<SetlistEntry> parseSetlist(const juce::String& text, const juce::Str
         const auto kind = rigKindFromNumber((bar < 0 ? line : line.substring(0, bar)).getIntValue());
         if (kind == RigKind::user)
         {
-            if (userRigNames.contains(name, false))
+            if (userRigListed(name))
                 entries.push_back({ RigKind::user, -1, name });
         }
         else if (kind == RigKind::factory)
@@ -52,7 +58,10 @@ std::vector<SetlistEntry> readSetlist()
     const auto text = readUiSetting("setlist").toString();
     if (text.isEmpty())
         return {};
-    return parseSetlist(text, listPresetNames(rigsDir(), ".virnrig"));
+    // Six names are looked up one by one rather than in the list of every rig: the rig bar's badge
+    // reads the setlist when it first paints, and a library of thousands took most of a second
+    // to list then.
+    return parseSetlist(text, [](const juce::String& name) { return presetNameListed(rigsDir(), name, ".virnrig"); });
 }
 
 bool storeSetlist(const std::vector<SetlistEntry>& entries) { return writeUiSetting("setlist", setlistText(entries)); }

@@ -4,6 +4,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
 #include <vector>
 
 namespace virn
@@ -28,6 +29,9 @@ constexpr int kMaxSetlistEntries = 6;
 // The entries of a stored setlist text ("<kind>|<name>" per line), kept only where the rig
 // exists now (a user rig among userRigNames, a factory rig in the table), at most six. Pure.
 std::vector<SetlistEntry> parseSetlist(const juce::String& text, const juce::StringArray& userRigNames);
+// The same with the question whether a user rig's name is listed put to `userRigListed`.
+std::vector<SetlistEntry> parseSetlist(const juce::String& text,
+                                       const std::function<bool(const juce::String&)>& userRigListed);
 // The stored text of the first six entries, lines joined with "\n".
 juce::String setlistText(const std::vector<SetlistEntry>& entries);
 

@@ -3,6 +3,14 @@
 #include "storage/BoundedXml.h"
 #include "storage/FolderWalk.h"
 
+#include <array>
+#include <map>
+#include <mutex>
+
+#if !JUCE_WINDOWS
+#include <sys/stat.h>
+#endif
+
 namespace virn
 {
 
@@ -20,25 +28,84 @@ juce::Array<juce::File> presetFiles(const juce::File& folder, const juce::String
     return folderEntries(folder, juce::File::findFiles, "*" + withDot(extension));
 }
 
+// What tells that a file still holds what was read from it: its identity, size and times. A
+// file written again (in place or through a temporary file) differs in one of them.
+using FileStamp = std::array<juce::int64, 6>;
+
+FileStamp stampOf(const juce::File& file)
+{
+#if JUCE_WINDOWS
+    return { file.getSize(),
+             file.getLastModificationTime().toMilliseconds(),
+             file.getCreationTime().toMilliseconds(),
+             0,
+             0,
+             1 };
+#else
+    struct stat info
+    {
+    };
+    if (stat(file.getFullPathName().toRawUTF8(), &info) != 0)
+        return {};
+    return { juce::int64(info.st_dev),
+             juce::int64(info.st_ino),
+             juce::int64(info.st_size),
+             juce::int64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+             juce::int64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec,
+             1 };
+#endif
+}
+
+struct StoredName
+{
+    FileStamp stamp {};
+    juce::String name;
+    bool present = false, readable = false;
+};
+
+// Every list of a folder reads the name inside each of its files, and parsing a rig file is
+// what that costs: a library of thousands of rigs took most of a second at each menu open and
+// each step. So the names read are kept per folder with the stamp of their file, and a file is
+// read again only when its stamp changed. Each listing keeps only the files it saw, so the
+// store holds no more than the folders hold. Any thread.
+std::mutex storedNamesLock;
+std::map<juce::String, std::map<juce::String, StoredName>> storedNames;
+
+StoredName readStoredName(const juce::File& file, const FileStamp& stamp)
+{
+    StoredName read;
+    read.stamp = stamp;
+    if (auto xml = readBoundedXmlFile(file))
+    {
+        read.readable = true;
+        read.present = xml->hasAttribute("name");
+        read.name = xml->getStringAttribute("name");
+    }
+    return read;
+}
+
+StoredName storedNameOf(const juce::File& file)
+{
+    const auto stamp = stampOf(file);
+    const auto folder = file.getParentDirectory().getFullPathName(), path = file.getFullPathName();
+    if (stamp != FileStamp {})
+    {
+        const std::lock_guard<std::mutex> hold(storedNamesLock);
+        if (const auto known = storedNames.find(folder); known != storedNames.end())
+            if (const auto entry = known->second.find(path);
+                entry != known->second.end() && entry->second.stamp == stamp)
+                return entry->second;
+    }
+    return readStoredName(file, stamp);
+}
+
 // The root's "name" attribute; whether it has one goes to `present`.
 juce::String storedName(const juce::File& file, bool& present, bool& readable)
 {
-    present = false;
-    readable = false;
-    if (auto xml = readBoundedXmlFile(file))
-    {
-        readable = true;
-        present = xml->hasAttribute("name");
-        return xml->getStringAttribute("name");
-    }
-    return {};
-}
-
-juce::String shownName(const juce::File& file)
-{
-    bool present = false, readable = false;
-    const auto name = storedName(file, present, readable);
-    return present ? name : file.getFileNameWithoutExtension();
+    const auto read = storedNameOf(file);
+    present = read.present;
+    readable = read.readable;
+    return read.name;
 }
 
 juce::File legalFile(const juce::File& folder, const juce::String& name, const juce::String& extension)
@@ -55,6 +122,12 @@ juce::String presetTakenMessage(const juce::String& name)
 juce::String legalPresetName(const juce::String& name)
 {
     auto legal = juce::File::createLegalFileName(name.trim()).trim();
+    // A file name holds 255 bytes, and a save writes through temporary files named after the
+    // target with more put before the extension: 128 characters of a script written with two to
+    // four bytes each do not fit. The longest form kept is the longest a rig file could always be
+    // written with, so that no rig saved before moves to another file.
+    while (int(legal.getNumBytesAsUTF8()) > kMaxLegalPresetNameBytes)
+        legal = legal.dropLastCharacters(1).trimEnd();
     while (legal.startsWithChar('.'))
         legal = legal.substring(1);
     return legal.isEmpty() ? juce::String("Untitled") : legal;
@@ -73,10 +146,51 @@ juce::String nameWithSuffix(const juce::String& name, const juce::String& suffix
 juce::StringArray listPresetNames(const juce::File& folder, const juce::String& extension)
 {
     juce::StringArray names;
-    for (const auto& file : presetFiles(folder, extension))
-        names.add(shownName(file));
+    const auto files = presetFiles(folder, extension);
+    const auto key = folder.getFullPathName();
+    std::map<juce::String, StoredName> known, seen;
+    {
+        const std::lock_guard<std::mutex> hold(storedNamesLock);
+        if (const auto found = storedNames.find(key); found != storedNames.end())
+            known = found->second;
+    }
+    for (const auto& file : files)
+    {
+        const auto stamp = stampOf(file);
+        const auto path = file.getFullPathName();
+        const auto entry = known.find(path);
+        const auto read = entry != known.end() && stamp != FileStamp {} && entry->second.stamp == stamp
+                              ? entry->second
+                              : readStoredName(file, stamp);
+        if (stamp != FileStamp {})
+            seen[path] = read;
+        names.add(read.present ? read.name : file.getFileNameWithoutExtension());
+    }
+    {
+        // Another extension in the same folder keeps its own entries.
+        const std::lock_guard<std::mutex> hold(storedNamesLock);
+        auto& stored = storedNames[key];
+        for (auto it = stored.begin(); it != stored.end();)
+            it = it->first.endsWithIgnoreCase(withDot(extension)) && seen.count(it->first) == 0 ? stored.erase(it)
+                                                                                                : std::next(it);
+        for (auto& [path, read] : seen)
+            stored[path] = std::move(read);
+        if (stored.empty())
+            storedNames.erase(key);
+    }
     names.sortNatural();
     return names;
+}
+
+bool presetNameListed(const juce::File& folder, const juce::String& name, const juce::String& extension)
+{
+    if (const auto direct = legalFile(folder, name, extension); direct.existsAsFile())
+    {
+        const auto read = storedNameOf(direct);
+        if ((read.present ? read.name : direct.getFileNameWithoutExtension()) == name)
+            return true;
+    }
+    return listPresetNames(folder, extension).contains(name);
 }
 
 bool presetExists(const juce::File& folder, const juce::String& name, const juce::String& extension)

@@ -7,17 +7,28 @@ namespace virn
 
 // User rigs and module presets, one XML file per name in a folder of the caller's. The file
 // name is a legal form of the name; the name the user gave is the root's "name" attribute,
-// which lists show. Every operation reads the folder afresh, and those that can fail give the
-// sentence to show ("" when done). Message thread; they block until the disk work is done.
+// which lists show. Every operation reads the folder afresh (the name inside a file is read again
+// only when the file changed since it was last read), and those that can fail give the sentence
+// to show ("" when done). Message thread; they block until the disk work is done.
 
 // The file-name form of a name: trimmed, the characters no file name may hold removed, cut to
-// 128 characters, leading full stops dropped; "Untitled" when nothing is left. Never holds a
-// path separator, so the file always lies directly in the folder.
+// 128 characters and to kMaxLegalPresetNameBytes of UTF-8, leading full stops dropped;
+// "Untitled" when nothing is left. Never holds a path separator, so the file always lies
+// directly in the folder.
 juce::String legalPresetName(const juce::String& name);
+// 255 bytes of a file name, less the ".virnrig" extension and what the two temporary files of a
+// save add: ours beside the target, and the hidden one the framework writes that one through,
+// each "_temp" and up to eight hex digits.
+constexpr int kMaxLegalPresetNameBytes = 220;
 
 // The shown names of every file with that extension in the folder (not recursive): the root
 // element's "name" attribute, else the file name without extension; natural order, ignoring case.
 juce::StringArray listPresetNames(const juce::File& folder, const juce::String& extension);
+
+// Whether listPresetNames would list the name. The file of the name's legal form is looked at
+// first, as a rig saved by the program lies there; the whole folder only when that file shows
+// another name or is not there.
+bool presetNameListed(const juce::File& folder, const juce::String& name, const juce::String& extension);
 
 // The name followed by the suffix, the name shortened as far as needed for the legal form to
 // keep the whole suffix: names that differ in their suffix then never share a file.

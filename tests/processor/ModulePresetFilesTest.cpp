@@ -186,5 +186,32 @@ TEST_F(ModulePresetFiles, SaveAndDeleteReportWhatWentWrong)
     EXPECT_EQ(deleteModulePreset("VoiceLab", "Keep"), "\"Keep\" not found");
 }
 
+// Names in scripts of several bytes a character run out of file-name bytes before characters.
+TEST_F(ModulePresetFiles, LongNamesOfSeveralBytesACharacterAreSavedAndFound)
+{
+    const auto cjk = juce::String::fromUTF8("\xe9\x9f\xb3"), hebrew = juce::String::fromUTF8("\xd7\xa9"),
+               guitar = juce::String::fromUTF8("\xf0\x9f\x8e\xb8");
+    const struct
+    {
+        juce::String unit;
+        int count;
+    } rows[] = { { cjk, 72 },     { cjk, 73 },    { cjk, 128 },  { hebrew, 109 },
+                 { hebrew, 127 }, { guitar, 54 }, { guitar, 60 } };
+    for (const auto& row : rows)
+    {
+        const auto name = juce::String::repeatedString(row.unit, row.count);
+        SCOPED_TRACE(juce::String(row.count) + " x " + juce::String(int(row.unit.getNumBytesAsUTF8())) + " bytes");
+        setNormalised(processor, "vlMix", 0.3f);
+        ASSERT_EQ(saveModulePreset(processor, "VoiceLab", name, false), "");
+        EXPECT_TRUE(listModulePresets("VoiceLab").contains(name));
+        setNormalised(processor, "vlMix", 0.9f);
+        ASSERT_TRUE(loadModulePreset(processor, "VoiceLab", name));
+        EXPECT_EQ(normalised(processor, "vlMix"), 0.3f);
+        EXPECT_EQ(deleteModulePreset("VoiceLab", name), "");
+    }
+    const auto fits = juce::String::repeatedString(cjk, 72);
+    EXPECT_EQ(legalModulePresetName(fits), fits) << "a name that was written before keeps its file";
+}
+
 } // namespace
 } // namespace virn

@@ -58,6 +58,41 @@ TEST(PresetFiles, SaveLoadListAndTheMessagesOfEachRefusal)
     EXPECT_EQ(savePresetTree(blocked, "a", ".virnrig", preset(), false), "Can't create " + blocked.getFullPathName());
 }
 
+TEST(PresetFiles, NamesInScriptsOfSeveralBytesACharacterAreSavedFoundAndSuffixed)
+{
+    TempUserFolder f;
+    const auto folder = f.dir.getChildFile("Rigs");
+    const auto cjk = juce::String::fromUTF8("\xe9\x9f\xb3"), hebrew = juce::String::fromUTF8("\xd7\xa9"),
+               guitar = juce::String::fromUTF8("\xf0\x9f\x8e\xb8");
+    const struct
+    {
+        juce::String unit;
+        int count;
+    } rows[] = { { cjk, 73 },     { cjk, 74 },    { cjk, 78 },    { cjk, 128 },   { hebrew, 110 }, { hebrew, 117 },
+                 { hebrew, 127 }, { guitar, 55 }, { guitar, 58 }, { guitar, 60 }, { "x", 300 } };
+    for (const auto& row : rows)
+    {
+        const auto name = juce::String::repeatedString(row.unit, row.count);
+        SCOPED_TRACE(juce::String(row.count) + " x " + juce::String(int(row.unit.getNumBytesAsUTF8())) + " bytes");
+        EXPECT_LE(int(legalPresetName(name).getNumBytesAsUTF8()), kMaxLegalPresetNameBytes);
+        EXPECT_EQ(savePresetTree(folder, name, ".virnrig", preset(), false), "");
+        EXPECT_TRUE(presetExists(folder, name, ".virnrig"));
+        EXPECT_EQ(loadPresetTree(folder, name, ".virnrig").getProperty("name").toString(), name);
+        EXPECT_TRUE(listPresetNames(folder, ".virnrig").contains(name));
+        // A copy's name keeps its number, so copies never share a file.
+        const auto copy = nameWithSuffix(name, " (imported) 2");
+        EXPECT_TRUE(copy.endsWith(" (imported) 2"));
+        EXPECT_TRUE(legalPresetName(copy).endsWith(" (imported) 2"));
+        EXPECT_EQ(savePresetTree(folder, copy, ".virnrig", preset("2"), false), "");
+        EXPECT_EQ(deletePresetFile(folder, copy, ".virnrig"), "");
+        EXPECT_EQ(deletePresetFile(folder, name, ".virnrig"), "");
+    }
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles), 0);
+    // Names that were written before keep their file.
+    const auto fits = juce::String::repeatedString(cjk, 73);
+    EXPECT_EQ(legalPresetName(fits), fits);
+}
+
 TEST(PresetFiles, AFailedWriteLeavesTheEarlierFile)
 {
     TempUserFolder f;

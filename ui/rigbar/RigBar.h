@@ -90,8 +90,9 @@ public:
     static juce::Rectangle<int> nameWell(int width) { return { 8, 25, width - 16, 30 }; }
     void timerCallback() override;
 
-    // Loading and saving (RigBarLoading.cpp).
-    void loadUser(const juce::String& rigName);
+    // Loading and saving (RigBarLoading.cpp). loadUser is false when the file could not be read
+    // as a rig (the sound and the identity then stay as they were).
+    bool loadUser(const juce::String& rigName);
     void loadFactory(int index);
     void saveAs();
     void doSave(const juce::String& rigName, bool replace);

@@ -46,13 +46,15 @@ bool fileStillHolds(const juce::String& rigName, const juce::ValueTree& saved)
 }
 } // namespace
 
-void RigBar::loadUser(const juce::String& rigName)
+bool RigBar::loadUser(const juce::String& rigName)
 {
+    // A file that holds XML but no rig is refused here too: the processor would refuse it, and
+    // the bar would name it while the previous rig plays on.
     const auto tree = loadPresetTree(rigsDir(), rigName, ".virnrig");
-    if (!tree.isValid())
+    if (!tree.isValid() || !tree.hasType("VIRN_RIG"))
     {
         host.showToast("Couldn't read rig \"" + rigName + "\"");
-        return;
+        return false;
     }
     // The bar names the rig at once, as callers that say more after it (an import) expect; the
     // problems the load met come with its answer, and the edited mark settles again then, with
@@ -74,6 +76,7 @@ void RigBar::loadUser(const juce::String& rigName)
         setLoadedIdentity(RigKind::user, rigName, -1);
         host.showToast("RIG: " + rigName);
     }
+    return true;
 }
 
 void RigBar::DelayedCall::timerCallback()

@@ -9,6 +9,8 @@
 #include "ui/rigbar/RigBar.h"
 #include "ui/widgets/NameDialog.h"
 
+#include <set>
+
 namespace virn::ui
 {
 
@@ -186,18 +188,35 @@ void RigBar::stepRig(int direction)
     const int s = direction < 0 ? -1 : 1;
     auto load = [this](const SetlistEntry& entry) {
         if (entry.kind == RigKind::factory)
+        {
             loadFactory(entry.index);
-        else if (entry.kind == RigKind::user)
-            loadUser(entry.name);
+            return true;
+        }
+        return entry.kind == RigKind::user && loadUser(entry.name);
     };
     auto wrap = [](int i, int n) { return ((i % n) + n) % n; };
+    // The entries from `first` on in the step's direction until one loads: a rig file that can
+    // not be read is passed by, or the arrows could never get beyond it. The loaded entry
+    // (`current`) is not come back to after the others, as loading it again would throw its
+    // edits away; a list of that one entry alone loads it again, as a step always did.
+    auto loadFrom = [&](const std::vector<SetlistEntry>& list, int first, int current) {
+        const int n = int(list.size());
+        for (int k = 0; k < n; ++k)
+        {
+            const int at = wrap(first + k * s, n);
+            if (at == current && k > 0)
+                return;
+            if (load(list[size_t(at)]))
+                return;
+        }
+    };
 
     const auto setlist = readSetlist();
     if (!setlist.empty())
     {
         const int n = int(setlist.size());
         const int i = findCurrentInSetlist(setlist);
-        load(setlist[size_t(i >= 0 ? wrap(i + s, n) : (s > 0 ? 0 : n - 1))]);
+        loadFrom(setlist, i >= 0 ? wrap(i + s, n) : (s > 0 ? 0 : n - 1), i);
         return;
     }
 
@@ -212,15 +231,19 @@ void RigBar::stepRig(int direction)
                 if (factoryRigCategory(index) == category)
                     list.push_back({ RigKind::factory, index, rigs[size_t(index)].name });
         }
+    // Two files may show one name (a copy made in the file manager keeps the name inside it);
+    // a name loads one file, so it is one step, or stepping from it would land on it again.
+    std::set<juce::String> listed;
     for (const auto& rigName : userRigNames())
-        list.push_back({ RigKind::user, -1, rigName });
+        if (listed.insert(rigName).second)
+            list.push_back({ RigKind::user, -1, rigName });
     if (list.empty())
         return;
     const int n = int(list.size());
     const int i = findCurrentInSetlist(list);
     if (i >= 0)
     {
-        load(list[size_t(wrap(i + s, n))]);
+        loadFrom(list, wrap(i + s, n), i);
         return;
     }
     const auto* bassOn = model.parameters.getRawParameterValue("bassOn");
@@ -234,7 +257,7 @@ void RigBar::stepRig(int direction)
             last = k;
         }
     const int t = s > 0 ? (first >= 0 ? first : 0) : (last >= 0 ? last : n - 1);
-    load(list[size_t(t)]);
+    loadFrom(list, t, -1);
 }
 
 void RigBar::renameRig(const juce::String& rigName)

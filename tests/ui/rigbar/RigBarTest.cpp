@@ -230,6 +230,54 @@ TEST(RigBar, StepsThroughTheSetlistOrEveryRigAndWraps)
     EXPECT_TRUE(isBassFactoryRig(f.bar.factoryIndex)) << "an unsaved sound starts from the instrument in use";
 }
 
+TEST(RigBar, StepsPastRigFilesThatCanNotBeReadAndANameShownTwice)
+{
+    BarFixture f;
+    f.saveUserRigFile("A user rig");
+    f.saveUserRigFile("B user rig");
+    f.saveUserRigFile("C user rig");
+    const auto b = rigsDir().getChildFile("B user rig.virnrig");
+    // Listed by their file names or the name inside, but no rig can be read from them.
+    f.folder.writeText("Rigs/Ab cut short.virnrig", b.loadFileAsString().substring(0, 300));
+    f.folder.writeText("Rigs/Ac no rig.virnrig", "<VIRN_PRESET name=\"Ac no rig\"/>");
+    // A copy made beside the file keeps the name inside it.
+    ASSERT_TRUE(b.copyFileTo(b.getSiblingFile("B user rig copy.virnrig")));
+    ASSERT_EQ(listPresetNames(rigsDir(), ".virnrig"), juce::StringArray({ "A user rig", "Ab cut short", "Ac no rig",
+                                                                          "B user rig", "B user rig", "C user rig" }));
+
+    f.bar.loadUser("A user rig");
+    ASSERT_EQ(f.bar.name, "A user rig");
+    const juce::StringArray forward { "B user rig", "C user rig" }, back { "B user rig", "A user rig" };
+    for (const auto& expected : forward)
+    {
+        f.bar.stepRig(+1);
+        EXPECT_EQ(f.bar.name, expected) << "next passes by what can not be read and steps once per name";
+    }
+    for (const auto& expected : back)
+    {
+        f.bar.stepRig(-1);
+        EXPECT_EQ(f.bar.name, expected);
+    }
+
+    f.bar.loadUser("Ac no rig");
+    EXPECT_EQ(f.status(), "Couldn't read rig \"Ac no rig\"");
+    EXPECT_EQ(f.bar.name, "A user rig") << "a file that holds no rig does not name the sound";
+    EXPECT_EQ(f.bar.kind, RigKind::user);
+
+    ASSERT_TRUE(storeSetlist({ { RigKind::user, -1, "A user rig" },
+                               { RigKind::user, -1, "Ab cut short" },
+                               { RigKind::user, -1, "C user rig" } }));
+    f.bar.stepRig(+1);
+    EXPECT_EQ(f.bar.name, "C user rig") << "the setlist too";
+    f.bar.stepRig(-1);
+    EXPECT_EQ(f.bar.name, "A user rig");
+    ASSERT_TRUE(storeSetlist({ { RigKind::user, -1, "A user rig" }, { RigKind::user, -1, "Ab cut short" } }));
+    f.bar.stepRig(+1);
+    EXPECT_EQ(f.bar.name, "A user rig") << "nothing else to load: the rig stays";
+    EXPECT_EQ(f.status(), "Couldn't read rig \"Ab cut short\"");
+    ASSERT_TRUE(waitForRigFiles(f.processor));
+}
+
 TEST(RigBar, TheSetlistHoldsSixInOrderAndItsEditorMenuActs)
 {
     BarFixture f;
@@ -410,6 +458,34 @@ TEST(RigBar, LongNamesImportedAgainGetNamesOfTheirOwn)
     EXPECT_EQ(listPresetNames(rigsDir(), ".virnrig").size(), 6);
     EXPECT_EQ(loadPresetTree(rigsDir(), longName, ".virnrig").getProperty("name").toString(), longName)
         << "the first rig of that name is still there";
+}
+
+// The same for names in scripts of several bytes a character, whose file names run out of bytes
+// before they run out of characters, and a creator's name of that kind.
+TEST(RigBar, LongNamesOfSeveralBytesACharacterImportedAgainGetNamesOfTheirOwn)
+{
+    BarFixture f;
+    const auto longName = juce::String::repeatedString(juce::String::fromUTF8("\xe9\x9f\xb3"), 100);
+    const auto guitars = juce::String::repeatedString(juce::String::fromUTF8("\xf0\x9f\x8e\xb8"), 100);
+    juce::ValueTree rig("VIRN_RIG");
+    rig.setProperty("name", longName, nullptr);
+    juce::StringArray files;
+    for (const auto& creator : { juce::String("Kim"), juce::String("Kim"), juce::String(), guitars, guitars })
+    {
+        ASSERT_EQ(f.bar.importSharedPreset(rig, creator), "");
+        EXPECT_TRUE(f.bar.name.startsWith(longName.substring(0, 30))) << f.bar.name;
+        files.addIfNotAlreadyThere(findPresetFile(rigsDir(), f.bar.name, ".virnrig").getFullPathName());
+    }
+    const auto exported = f.folder.writeText("drop/long.virnrig", rig.createXml()->toString());
+    for (int i = 0; i < 2; ++i)
+    {
+        f.bar.importRigFile(exported);
+        files.addIfNotAlreadyThere(findPresetFile(rigsDir(), f.bar.name, ".virnrig").getFullPathName());
+    }
+    EXPECT_EQ(files.size(), 7) << "each import has its own file";
+    EXPECT_EQ(listPresetNames(rigsDir(), ".virnrig").size(), 7);
+    EXPECT_EQ(loadPresetTree(rigsDir(), longName, ".virnrig").getProperty("name").toString(), longName);
+    ASSERT_TRUE(waitForRigFiles(f.processor));
 }
 
 TEST(RigBar, ImportKeepsTheRigAlreadyThereAndExportCarriesTheUsersFiles)
