@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 using namespace virn;
@@ -275,6 +276,31 @@ TEST(InterfaceChip, Labels)
     const auto greenLight = test::paintAt(chip, 1.0f);
     EXPECT_TRUE(test::isGreenish(test::pixelAt(greenLight, 1.0f, 8.0f, 34.0f)))
         << test::pixelAt(greenLight, 1.0f, 8.0f, 34.0f).toString();
+
+    // A settings file may name the interface with megabytes of text; the chip, painted on every
+    // tick of the editor, labels only what it can show of it.
+    const auto folder = juce::File::createTempFile("virn-input-setup");
+    ASSERT_TRUE(folder.createDirectory());
+    const char* oldUser = std::getenv("VIRN_USER_DIR");
+    const std::string keptUser = oldUser != nullptr ? oldUser : "";
+    setenv("VIRN_USER_DIR", folder.getFullPathName().toRawUTF8(), 1);
+    const auto longName = juce::String::repeatedString("Scarlett 2i2 ", 250000);
+    ASSERT_TRUE(folder.getChildFile("ui-settings.json")
+                    .replaceWithText(R"({"inputSetup": {"mode": 1, "name": ")" + longName + R"(", "trimDb": 3}})"));
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
+    {
+        VirnProcessor restored(false);
+        EXPECT_EQ(restored.inputPanels().getInputTrimDb(), 3.0f) << "the set-up itself is kept";
+        InterfaceChip named(restored.editorModel());
+        EXPECT_LE(named.labelText().length(), 64);
+        EXPECT_TRUE(named.labelText().startsWith("SCARLETT 2I2 SCARLETT 2I2"));
+    }
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Undefined;
+    if (oldUser != nullptr)
+        setenv("VIRN_USER_DIR", keptUser.c_str(), 1);
+    else
+        unsetenv("VIRN_USER_DIR");
+    folder.deleteRecursively();
 
     CalPrompt prompt;
     prompt.captureDbu = 14.0;
