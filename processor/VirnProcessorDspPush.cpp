@@ -90,7 +90,7 @@ void VirnProcessor::applyParamsToDsp()
     publishRigSettings();
 
     const float interfaceTrim =
-        b || own.integer("ifMode", 0) == 0 ? 0.0f : juce::jlimit(-18.0f, 18.0f, inputPanels().getInputTrimDb());
+        b || own.integer("ifMode", 0) < 1 ? 0.0f : juce::jlimit(-18.0f, 18.0f, inputPanels().getInputTrimDb());
     publishedRig.inputTrimDb.exchange(interfaceTrim);
 
     setUpCabinets();

@@ -33,7 +33,8 @@ public:
     // The calibration (mode 0 off, 1 a listed interface, 2 the play test); `save` remembers it
     // for the standalone program's next start.
     virtual void setInputSetup(int mode, const juce::String& interfaceName, float trimDb, bool save) = 0;
-    virtual float getInputTrimDb() const = 0; // 0 when the stored trim is not a finite number
+    // The stored trim held to +-18 dB, as the chain applies it; 0 when it is not a finite number.
+    virtual float getInputTrimDb() const = 0;
 };
 
 } // namespace virn

@@ -106,10 +106,12 @@ void InputPanelService::setInputSetup(int mode, const juce::String& interfaceNam
     }
 }
 
+// A restored session may hold a trim beyond what this program stores; what it shows is what the
+// chain applies.
 float InputPanelService::getInputTrimDb() const
 {
     const double v = rigNumber(chain.parameters.state.getProperty("ifTrimDb", 0.0));
-    return std::isfinite(v) ? float(v) : 0.0f;
+    return std::isfinite(v) ? float(juce::jlimit(-18.0, 18.0, v)) : 0.0f;
 }
 
 } // namespace virn

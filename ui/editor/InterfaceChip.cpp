@@ -12,6 +12,9 @@ namespace virn::ui
 namespace
 {
 constexpr int shortModelWithBrandBelow = 5; // characters
+// Far more than the chip can show: a longer name (from a hand-edited settings file or session)
+// would be laid out whole on every repaint.
+constexpr int longestLabel = 64; // characters
 
 void fittedLine(juce::Graphics& g, const juce::String& s, juce::Rectangle<int> r, juce::Justification j)
 {
@@ -23,7 +26,7 @@ juce::String chipLabelForInterface(const juce::String& interfaceName)
 {
     const int index = findInterfaceIndex(interfaceName);
     if (index < 0)
-        return interfaceName.toUpperCase();
+        return interfaceName.substring(0, longestLabel).toUpperCase();
     if (index == modelerRow)
         return "MODELER";
     const auto& row = interfaceTable()[size_t(index)];

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
 using namespace virn;
 using namespace virn::ui;
@@ -111,6 +114,75 @@ TEST(InputSetupPanel, FiveSecondsOfPlayingThroughTheProcessorSetTheLevel)
     EXPECT_EQ(panel.statusText, "Level set. You're good.") << "the analysis runs once per measure";
 }
 
+// The gain the input section gives a steady tone, read from the tuner feed it writes.
+double inputSectionGainDb(VirnProcessor& processor)
+{
+    constexpr float amplitude = 0.05f;
+    juce::AudioBuffer<float> buffer(2, 480);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 30; ++b)
+    {
+        for (int i = 0; i < 480; ++i)
+        {
+            const float x =
+                amplitude * float(std::sin(2.0 * juce::MathConstants<double>::pi * 441.0 * (b * 480 + i) / 48000.0));
+            buffer.setSample(0, i, x);
+            buffer.setSample(1, i, x);
+        }
+        processor.processBlock(buffer, midi);
+    }
+    std::vector<float> fed(4800);
+    processor.inputPanels().copyTunerSamples(fed.data(), int(fed.size()));
+    float peak = 0.0f;
+    for (const float v : fed)
+        peak = std::max(peak, std::abs(v));
+    return 20.0 * std::log10(peak / amplitude);
+}
+
+// A host restores a session whose calibration lies outside what the panel stores (an edited or
+// damaged state): the panel and the chip name the trim that plays, and a mode below 1 is off.
+TEST(InputSetupPanel, ARestoredSessionShowsTheTrimThatPlays)
+{
+    const struct
+    {
+        juce::var mode, trim;
+        const char* name;
+        double playsDb;
+        const char* detail; // empty: no status box
+        const char* chip;
+    } cases[] = {
+        { 2, 9.0, "PLAY TEST", 9.0, "+9.0 dB APPLIED", "MY LEVEL" },
+        { 2, 40.0, "PLAY TEST", 18.0, "+18.0 dB APPLIED", "MY LEVEL" },
+        { 1, -30.0, "MOTU M2", -18.0, "-18.0 dB APPLIED", "MOTU M2" },
+        { 7, 6.0, "PLAY TEST", 6.0, "+6.0 dB APPLIED", "MY LEVEL" },
+        { -1, 6.0, "PLAY TEST", 0.0, "", "AUTO" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto context = "mode " + c.mode.toString() + ", trim " + c.trim.toString();
+        VirnProcessor stored(false);
+        stored.parameters.state.setProperty("ifMode", c.mode, nullptr);
+        stored.parameters.state.setProperty("ifName", c.name, nullptr);
+        stored.parameters.state.setProperty("ifTrimDb", c.trim, nullptr);
+        juce::MemoryBlock session;
+        stored.getStateInformation(session);
+
+        VirnProcessor processor(false);
+        processor.setPlayConfigDetails(2, 2, 48000.0, 480);
+        processor.prepareToPlay(48000.0, 480);
+        processor.setStateInformation(session.getData(), int(session.getSize()));
+        auto* tuner = processor.parameters.getParameter("tunerOn");
+        tuner->setValueNotifyingHost(1.0f);
+        EXPECT_NEAR(inputSectionGainDb(processor), c.playsDb, 0.05) << context;
+
+        InterfaceSetupPanel panel(processor.editorModel());
+        panel.syncWithState();
+        EXPECT_EQ(panel.statusShown ? panel.statusDetail : juce::String(), juce::String(c.detail)) << context;
+        InterfaceChip chip(processor.editorModel());
+        EXPECT_EQ(chip.labelText(), juce::String(c.chip)) << context;
+    }
+}
+
 TEST(InputSetupPanel, ChoosingRowsAndButtons)
 {
     VirnProcessor processor(false);
@@ -204,6 +276,31 @@ TEST(InterfaceChip, Labels)
     const auto greenLight = test::paintAt(chip, 1.0f);
     EXPECT_TRUE(test::isGreenish(test::pixelAt(greenLight, 1.0f, 8.0f, 34.0f)))
         << test::pixelAt(greenLight, 1.0f, 8.0f, 34.0f).toString();
+
+    // A settings file may name the interface with megabytes of text; the chip, painted on every
+    // tick of the editor, labels only what it can show of it.
+    const auto folder = juce::File::createTempFile("virn-input-setup");
+    ASSERT_TRUE(folder.createDirectory());
+    const char* oldUser = std::getenv("VIRN_USER_DIR");
+    const std::string keptUser = oldUser != nullptr ? oldUser : "";
+    setenv("VIRN_USER_DIR", folder.getFullPathName().toRawUTF8(), 1);
+    const auto longName = juce::String::repeatedString("Scarlett 2i2 ", 250000);
+    ASSERT_TRUE(folder.getChildFile("ui-settings.json")
+                    .replaceWithText(R"({"inputSetup": {"mode": 1, "name": ")" + longName + R"(", "trimDb": 3}})"));
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
+    {
+        VirnProcessor restored(false);
+        EXPECT_EQ(restored.inputPanels().getInputTrimDb(), 3.0f) << "the set-up itself is kept";
+        InterfaceChip named(restored.editorModel());
+        EXPECT_LE(named.labelText().length(), 64);
+        EXPECT_TRUE(named.labelText().startsWith("SCARLETT 2I2 SCARLETT 2I2"));
+    }
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Undefined;
+    if (oldUser != nullptr)
+        setenv("VIRN_USER_DIR", keptUser.c_str(), 1);
+    else
+        unsetenv("VIRN_USER_DIR");
+    folder.deleteRecursively();
 
     CalPrompt prompt;
     prompt.captureDbu = 14.0;
