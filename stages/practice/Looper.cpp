@@ -322,6 +322,7 @@ bool Looper::importTake(const float* left, const float* right, int numSamples, i
 bool Looper::copyFinishedTake(float* left, float* right, int maxSamples, int& count) const noexcept
 {
     count = 0;
+    const std::lock_guard<std::mutex> hold(sizing);
     for (int attempt = 0; attempt < 3; ++attempt)
     {
         const uint32_t before = takeEdits.load(std::memory_order_acquire);

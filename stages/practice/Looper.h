@@ -66,7 +66,8 @@ public:
     // maxSamples each) and sets count, only from a finished take, that is while Playing or
     // Stopped, when the audio thread writes no sample of it. A take that changed during the
     // copy (an overdub or a record that began, an undo swap, a clear) is copied again, up to
-    // three times; false when none of the copies held still or there is no finished take.
+    // three times; false when none of the copies held still or there is no finished take. A
+    // prepare at another rate waits for the copy, which would otherwise read the buffers it frees.
     bool copyFinishedTake(float* left, float* right, int maxSamples, int& count) const noexcept;
 
     // The loop length in samples as the audio thread last published it.
@@ -113,7 +114,7 @@ private:
     std::atomic<int> lengthPublished { 0 };
     void startOverdub() noexcept;
 
-    std::mutex sizing; // prepare, allocate and importTake, never the audio thread
+    mutable std::mutex sizing; // prepare, allocate, importTake and copies, never the audio thread
     double plannedRate = 0.0;
 };
 

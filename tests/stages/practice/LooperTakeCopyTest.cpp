@@ -5,6 +5,7 @@
 #include "stages/practice/Looper.h"
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -102,6 +103,45 @@ TEST(LooperTakeCopy, RefusesWhileTheTakeIsWritten)
     d.run(1, 0.5f, Looper::rec);
     EXPECT_FALSE(d.looper.copyFinishedTake(l.data(), r.data(), loopLength, n)) << "overdubbing";
     EXPECT_EQ(n, 0);
+}
+
+// A host may prepare again at another rate on its own thread while the page copies the loop to
+// save it: the prepare makes the buffers anew, and a copy must never read the ones it frees.
+// Each round records a take of its own constant value (faded in and out at its ends); every copy
+// that succeeds holds one such take.
+TEST(LooperTakeCopy, ACopyDuringAPrepareAtAnotherRateReadsNoFreedBuffer)
+{
+    Driven d;
+    std::atomic<bool> stop { false };
+    std::atomic<int> copies { 0 }, mixed { 0 };
+    std::thread page([&] {
+        std::vector<float> l(size_t(60 * 2 * rate)), r(l.size());
+        while (!stop.load())
+        {
+            int n = 0;
+            if (!d.looper.copyFinishedTake(l.data(), r.data(), int(l.size()), n))
+                continue;
+            ++copies;
+            const float value = n > 2 * block ? l[size_t(n / 2)] : 0.0f;
+            bool whole = value >= 1.0f && value == std::round(value);
+            for (int i = 0; i < n && whole; ++i)
+                whole = l[size_t(i)] >= 0.0f && l[size_t(i)] <= value && r[size_t(i)] == l[size_t(i)];
+            mixed += whole ? 0 : 1;
+        }
+    });
+    for (int round = 0; round < 200 && mixed.load() == 0; ++round)
+    {
+        d.looper.prepare(round % 2 == 0 ? 2 * rate : rate);
+        const float value = float(1 + round);
+        d.run(1, value, Looper::rec);
+        d.run(6, value);
+        d.run(1, value, Looper::rec);
+        d.run(8, 0.0f);
+    }
+    stop.store(true);
+    page.join();
+    EXPECT_GT(copies.load(), 0);
+    EXPECT_EQ(mixed.load(), 0);
 }
 
 } // namespace
