@@ -6,6 +6,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -60,6 +61,11 @@ public:
     virtual juce::String installAmpCapture(const juce::File& file, PreparedAmpCapture& prepared) = 0;
     virtual void saveCaptureState(CaptureState& out) const = 0;
     virtual juce::String restoreCaptureState(const CaptureState& state, PreparedAmpCapture* rigCapture) = 0;
+    // The amp slot goes to the newest request for it. An audition claims it like any capture
+    // load; a rig, a session or a capture load asked for later takes it over, and the audition's
+    // snapshot then belongs to a rig that is no longer there.
+    virtual uint32_t claimAmpSlot() noexcept = 0;
+    virtual bool holdsAmpSlot(uint32_t claim) const noexcept = 0;
 
     // The PRE FX board's capture pedals, slots 0..3.
     virtual bool hasPedalCapture(int slot) const = 0;

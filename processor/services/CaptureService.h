@@ -62,8 +62,8 @@ public:
     // road's loads alike, in whatever order they answer: a load claims the slot when it is asked
     // for and installs its capture only while it still holds it. Any thread but the audio
     // thread: a session restore claims it on the host's thread.
-    uint32_t claimAmpSlot() noexcept { return ++ampSlotClaims; }
-    bool holdsAmpSlot(uint32_t claim) const noexcept { return claim == ampSlotClaims.load(); }
+    uint32_t claimAmpSlot() noexcept override { return ++ampSlotClaims; }
+    bool holdsAmpSlot(uint32_t claim) const noexcept override { return claim == ampSlotClaims.load(); }
 
     // The paths the rig and session writers store, each read under pathLock (a writer that
     // reads them all together holds it around the calls).

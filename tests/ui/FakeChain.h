@@ -65,6 +65,8 @@ struct FakeChain
         }
         void saveCaptureState(CaptureState& out) const override { out = CaptureState {}; }
         juce::String restoreCaptureState(const CaptureState&, PreparedAmpCapture*) override { return {}; }
+        uint32_t claimAmpSlot() noexcept override { return ++claims; }
+        bool holdsAmpSlot(uint32_t claim) const noexcept override { return claim == claims; }
         bool hasPedalCapture(int slot) const override
         {
             return inRange(slot) && pedals[size_t(slot)].path.isNotEmpty();
@@ -111,6 +113,7 @@ struct FakeChain
         int fullRigChoice = -1;
         std::array<CaptureInfo, 4> pedals;
         AmpCaptureDone pendingDone;
+        uint32_t claims = 0;
     };
 
     struct Cabinets : CabinetControls

@@ -6,6 +6,7 @@
 #include "ui/editor/EditorServices.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -54,6 +55,9 @@ public:
     void close(); // close button, Escape, and the AMP page hiding the panel
     void step(int direction);
     bool isAuditioning() const noexcept { return savedState.valid; }
+    // The AMP page's refresh: an audition that a rig, a session or another capture load took
+    // the amp slot from ends here, so that the panel no longer names a capture that is not playing.
+    void noticeSlotChanges();
     bool isBusy() const noexcept { return loaderBusy.load() || requestPending; }
     bool isReadingFolder() const noexcept { return folderReadsPending > 0; }
 
@@ -98,6 +102,10 @@ private:
     void setStatus(const juce::String& text);
     void updateEnablement();
     bool slotPlays(const juce::File& file) const;
+    // A rig, a session or another capture load took the amp slot after the audition's newest
+    // request: the snapshot is of a rig that is gone, so the audition ends without putting it back.
+    bool overtaken() const;
+    void endOvertakenAudition();
     void request(const juce::File& file, bool restore);
     struct AuditionResult;
     void handleResult(const AuditionResult& result);
@@ -115,6 +123,7 @@ private:
     juce::String statusText;
     juce::String outcomeAfterListing; // shown in place of the count when the listing arrives
     CaptureState savedState;
+    uint32_t slotClaim = 0; // the amp slot claim of the audition's newest request
     std::atomic<bool> loaderBusy { false };
     bool requestPending = false;
     int folderReadsPending = 0;

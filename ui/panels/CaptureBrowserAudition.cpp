@@ -75,7 +75,25 @@ void CaptureBrowser::Loader::run()
 void CaptureBrowser::request(const juce::File& file, bool restore)
 {
     requestPending = true;
+    slotClaim = model.captures().claimAmpSlot();
     loader->post(file, restore);
+}
+
+bool CaptureBrowser::overtaken() const { return savedState.valid && !model.captures().holdsAmpSlot(slotClaim); }
+
+void CaptureBrowser::noticeSlotChanges()
+{
+    if (overtaken())
+        endOvertakenAudition();
+}
+
+void CaptureBrowser::endOvertakenAudition()
+{
+    savedState = CaptureState {};
+    hearingFile = juce::File();
+    if (list != nullptr)
+        list->repaint();
+    updateStatusKeeping("Your rig changed during the audition and plays its own capture.");
 }
 
 void CaptureBrowser::audition(int row)
@@ -95,6 +113,12 @@ void CaptureBrowser::audition(int row)
         setStatus(name + " is already playing.");
         return;
     }
+    if (overtaken())
+    {
+        // The rig that arrived is the one to go back to.
+        savedState = CaptureState {};
+        hearingFile = juce::File();
+    }
     if (!savedState.valid)
         model.captures().saveCaptureState(savedState);
     setStatus("Loading " + name + browserText::ellipsis());
@@ -108,6 +132,12 @@ void CaptureBrowser::handleResult(const AuditionResult& result)
     if (result.generation != newest && !result.restore)
         return; // a newer pick is on its way
     requestPending = false;
+    if (!model.captures().holdsAmpSlot(slotClaim))
+    {
+        // Also after a KEEP pressed while this loaded: the slot is no longer the browser's.
+        endOvertakenAudition();
+        return;
+    }
 
     if (result.restore)
     {
@@ -151,6 +181,11 @@ void CaptureBrowser::keepCapture()
 {
     if (!savedState.valid)
         return;
+    if (overtaken())
+    {
+        endOvertakenAudition();
+        return;
+    }
     savedState = CaptureState {};
     if (hearingFile == juce::File())
     {
@@ -171,6 +206,11 @@ void CaptureBrowser::restoreRigCapture()
 {
     if (!savedState.valid)
         return;
+    if (overtaken())
+    {
+        endOvertakenAudition();
+        return;
+    }
     setStatus("Putting your rig's capture back" + browserText::ellipsis());
     if (savedState.capturePath.isNotEmpty())
     {

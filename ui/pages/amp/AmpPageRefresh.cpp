@@ -266,6 +266,8 @@ void AmpPage::refreshCaptureControls(int amp, int face)
     show(importButton, shown);
     show(getCapturesButton, shown);
     show(auditionButton, shown && !chainB);
+    if (captureBrowser != nullptr)
+        captureBrowser->noticeSlotChanges();
     setLit(auditionButton, captureBrowser != nullptr && captureBrowser->isVisible());
     if (captureBrowser != nullptr && captureBrowser->isVisible() && !auditionButton->isVisible())
         captureBrowser->setVisible(false);

@@ -11,6 +11,7 @@
 #include "tests/ui/PageTestSupport.h"
 #include "ui/pages/amp/AmpPage.h"
 #include "ui/panels/CaptureBrowser.h"
+#include "ui/panels/CaptureBrowserParts.h"
 #include "ui/widgets/BatToggle.h"
 
 namespace
@@ -376,6 +377,40 @@ TEST_F(CaptureLoads, AChainBPageSwitchesItsOwnAmpAndKeepsItsCaptureButtons)
     EXPECT_EQ(value(processor, "ampModel"), 3.0f) << "chain A keeps the CAPTURE amp";
 }
 
+// A rig that arrives while the open panel auditions a capture: the panel stops naming the
+// capture it was playing, and closing it leaves the arrived rig's capture where it is.
+TEST_F(CaptureLoads, ARigArrivingEndsTheAuditionThePanelShows)
+{
+    test::CaptureFolder other;
+    const auto rigCapture = test::writeLinearCapture(other.dir, "z.nam", { 0.5f, 0.25f });
+    ASSERT_TRUE(page->fileDropped(rigCapture, { 600, 300 }));
+    ASSERT_TRUE(waitIdle());
+    processor.parameters.state.setProperty("rigKind", "user", nullptr);
+    const auto rigB = processor.rigs().makeRigTree("B");
+    const auto first = good("a.nam");
+    good("b.nam");
+    ASSERT_TRUE(page->fileDropped(first, { 600, 300 }));
+    ASSERT_TRUE(waitIdle());
+
+    page->showCaptureBrowser(true);
+    auto& browser = *page->captureBrowser;
+    browser.setFolder(folder.dir);
+    ASSERT_TRUE(test::pumpUntil([&] { return !browser.isReadingFolder(); }));
+    ASSERT_EQ(browser.getSelectedRow(), 0);
+    EXPECT_TRUE(browser.list->keyPressed(juce::KeyPress(juce::KeyPress::downKey)));
+    ASSERT_TRUE(test::pumpUntil([&] { return browser.getHearingFile() == folder.dir.getChildFile("b.nam"); }));
+
+    juce::String message;
+    processor.rigs().applyRigTree(message, rigB);
+    page->pollState();
+    EXPECT_FALSE(browser.isAuditioning());
+    EXPECT_EQ(browser.getHearingFile(), juce::File());
+    EXPECT_FALSE(browser.getStatusText().startsWith("Hearing")) << browser.getStatusText();
+
+    browser.closeButton.triggerClick();
+    ASSERT_TRUE(test::pumpUntil([&] { return !browser.isVisible() && !browser.isBusy(); }));
+    EXPECT_EQ(processor.captures().ampCaptureView().path, rigCapture.getFullPathName());
+}
 } // namespace
 
 namespace
