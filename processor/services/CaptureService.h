@@ -52,6 +52,11 @@ public:
     // The same with `built`, the file's capture built off the message thread for this slot;
     // without one (null) it is built here.
     juce::String loadPedalCapture(int slot, const juce::File& file, NamSlot::Prepared* built);
+    std::shared_ptr<PreparedAmpCapture> preparePedalCapture(int slot, const juce::File& file) const override;
+    juce::String installPedalCapture(int slot, const juce::File& file, PreparedAmpCapture* prepared) override;
+    uint32_t rigArrivals() const noexcept override { return rigArrivalCount.load(); }
+    // Every rig load and session restore counts itself here (any thread but the audio one).
+    void noteRigArrival() noexcept { ++rigArrivalCount; }
     int getFullRigChoice() const noexcept override;
     // Empties a capture pedal's slot and forgets its path.
     void clearPedalCapture(int slot);
@@ -157,6 +162,7 @@ private:
     int captureFolderIndex = -1;
     bool keepCaptureFolder = false; // a load from within the folder keeps the listing
     std::atomic<uint32_t> ampSlotClaims { 0 };
+    std::atomic<uint32_t> rigArrivalCount { 0 };
     juce::String pedalCapturePaths[4];
     juce::String lastCaptureMessage; // under chain.pathLock
 

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -140,6 +141,7 @@ public:
     juce::PopupMenu pedalCaptureMenu(int slot, const juce::Array<juce::File>& siblings) const;
     void loadCaptureIntoSlot(int slot, const juce::File& file);
     void addCaptureFromFile(int slot, const juce::File& file, bool fromDrop);
+    bool rigArrivedSince(uint32_t arrivals, const juce::File& file);
     bool loaderIdle() const;
 
     // What the signal-path line at the foot of the page reads, from the processor as it stands.

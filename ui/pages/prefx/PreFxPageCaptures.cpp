@@ -1,7 +1,8 @@
 // The capture pedal slots: adding, stepping through a folder, picking, FULL / LITE, removing,
 // and .nam files dropped on the board. Building a capture and listing its folder run on the
 // page's one loader thread, so the interface never waits for them; one thread keeps the loads
-// in the order the player asked for them.
+// in the order the player asked for them. The built capture goes into its slot on the message
+// thread, where rigs are put in place too.
 #include "ui/pages/prefx/PreFxPage.h"
 
 #include "params/ParameterIds.h"
@@ -70,6 +71,16 @@ void PreFxPage::addCapture(int slot)
     });
 }
 
+// A rig or session that arrived while the capture was being built keeps its own pedals: the
+// capture is not installed into it, and the slot is not switched on.
+bool PreFxPage::rigArrivedSince(uint32_t arrivals, const juce::File& file)
+{
+    if (model.captures().rigArrivals() == arrivals)
+        return false;
+    services.showStatus(file.getFileNameWithoutExtension() + " was not added: a rig was loaded meanwhile.");
+    return true;
+}
+
 // A capture added to a slot (from the add menu or a drop) switches the slot on and, when it
 // plays like an amp, moves to the front of the board unless the player placed it elsewhere.
 void PreFxPage::addCaptureFromFile(int slot, const juce::File& file, bool fromDrop)
@@ -77,11 +88,13 @@ void PreFxPage::addCaptureFromFile(int slot, const juce::File& file, bool fromDr
     auto* chain = &model;
     auto token = alive;
     juce::Component::SafePointer<PreFxPage> page(this);
-    runOnLoader([chain, token, page, slot, file, fromDrop] {
-        const auto error = chain->captures().loadPedalCapture(slot, file);
-        juce::MessageManager::callAsync([chain, token, page, slot, file, fromDrop, error] {
-            if (!token->load() || page == nullptr)
+    const auto arrivals = model.captures().rigArrivals();
+    runOnLoader([chain, token, page, slot, file, fromDrop, arrivals] {
+        auto prepared = chain->captures().preparePedalCapture(slot, file);
+        juce::MessageManager::callAsync([chain, token, page, slot, file, fromDrop, arrivals, prepared] {
+            if (!token->load() || page == nullptr || page->rigArrivedSince(arrivals, file))
                 return;
+            const auto error = chain->captures().installPedalCapture(slot, file, prepared.get());
             if (error.isNotEmpty())
             {
                 page->services.showStatus(error);
@@ -105,11 +118,13 @@ void PreFxPage::loadCaptureIntoSlot(int slot, const juce::File& file)
     auto* chain = &model;
     auto token = alive;
     juce::Component::SafePointer<PreFxPage> page(this);
-    runOnLoader([chain, token, page, slot, file] {
-        const auto error = chain->captures().loadPedalCapture(slot, file);
-        juce::MessageManager::callAsync([token, page, file, error] {
-            if (!token->load() || page == nullptr)
+    const auto arrivals = model.captures().rigArrivals();
+    runOnLoader([chain, token, page, slot, file, arrivals] {
+        auto prepared = chain->captures().preparePedalCapture(slot, file);
+        juce::MessageManager::callAsync([chain, token, page, slot, file, arrivals, prepared] {
+            if (!token->load() || page == nullptr || page->rigArrivedSince(arrivals, file))
                 return;
+            const auto error = chain->captures().installPedalCapture(slot, file, prepared.get());
             page->services.showStatus(error.isNotEmpty() ? error : file.getFileNameWithoutExtension());
             page->refreshFromState();
             page->repaint();
