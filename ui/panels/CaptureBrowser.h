@@ -52,6 +52,9 @@ public:
     void audition(int row);
     void keepCapture();
     void restoreRigCapture();
+    // The same when the CAPTURE amp was left during the audition: the rig's capture goes back
+    // into the slot and the amp the player picked stays.
+    void restoreRigCaptureKeepingAmp();
     void close(); // close button, Escape, and the AMP page hiding the panel
     void step(int direction);
     bool isAuditioning() const noexcept { return savedState.valid; }
@@ -106,6 +109,7 @@ private:
     // request: the snapshot is of a rig that is gone, so the audition ends without putting it back.
     bool overtaken() const;
     void endOvertakenAudition();
+    CaptureState takeSnapshot(); // ends the audition, handing its snapshot over for the restore
     void request(const juce::File& file, bool restore);
     struct AuditionResult;
     void handleResult(const AuditionResult& result);
@@ -123,7 +127,8 @@ private:
     juce::String statusText;
     juce::String outcomeAfterListing; // shown in place of the count when the listing arrives
     CaptureState savedState;
-    uint32_t slotClaim = 0; // the amp slot claim of the audition's newest request
+    uint32_t slotClaim = 0;     // the amp slot claim of the audition's newest request
+    bool keepAmpChoice = false; // the restore under way leaves ampModel as the player set it
     std::atomic<bool> loaderBusy { false };
     bool requestPending = false;
     int folderReadsPending = 0;

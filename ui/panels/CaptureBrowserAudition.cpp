@@ -3,6 +3,8 @@
 #include "ui/panels/CaptureBrowser.h"
 #include "ui/panels/CaptureBrowserParts.h"
 
+#include <utility>
+
 namespace virn::ui
 {
 
@@ -89,6 +91,7 @@ void CaptureBrowser::noticeSlotChanges()
 
 void CaptureBrowser::endOvertakenAudition()
 {
+    keepAmpChoice = false;
     savedState = CaptureState {};
     hearingFile = juce::File();
     if (list != nullptr)
@@ -121,6 +124,7 @@ void CaptureBrowser::audition(int row)
     }
     if (!savedState.valid)
         model.captures().saveCaptureState(savedState);
+    keepAmpChoice = false;
     setStatus("Loading " + name + browserText::ellipsis());
     request(file, false);
 }
@@ -141,9 +145,7 @@ void CaptureBrowser::handleResult(const AuditionResult& result)
 
     if (result.restore)
     {
-        auto snapshot = std::move(savedState);
-        savedState = CaptureState {};
-        hearingFile = juce::File();
+        auto snapshot = takeSnapshot();
         const auto error = model.captures().restoreCaptureState(snapshot, result.prepared.get());
         updateStatusKeeping(error.isEmpty() ? juce::String("Back to your rig's capture.")
                                             : "Your old capture could not be loaded again (" + error + ")");
@@ -217,11 +219,28 @@ void CaptureBrowser::restoreRigCapture()
         request(juce::File(savedState.capturePath), true);
         return;
     }
+    auto snapshot = takeSnapshot();
+    model.captures().restoreCaptureState(snapshot, nullptr);
+    updateStatusKeeping("Back to your rig (no capture).");
+}
+
+void CaptureBrowser::restoreRigCaptureKeepingAmp()
+{
+    keepAmpChoice = savedState.valid;
+    restoreRigCapture();
+}
+
+CaptureState CaptureBrowser::takeSnapshot()
+{
     auto snapshot = std::move(savedState);
     savedState = CaptureState {};
     hearingFile = juce::File();
-    model.captures().restoreCaptureState(snapshot, nullptr);
-    updateStatusKeeping("Back to your rig (no capture).");
+    // The amp is read when the snapshot goes back, not when it was asked for: the player may
+    // have picked yet another amp while the rig's capture was being read.
+    if (std::exchange(keepAmpChoice, false))
+        if (auto* amp = model.parameters.getRawParameterValue("ampModel"))
+            snapshot.ampModel = amp->load();
+    return snapshot;
 }
 
 void CaptureBrowser::close()

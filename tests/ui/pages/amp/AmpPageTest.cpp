@@ -379,6 +379,30 @@ TEST_F(CaptureLoads, AChainBPageSwitchesItsOwnAmpAndKeepsItsCaptureButtons)
 
 // A rig that arrives while the open panel auditions a capture: the panel stops naming the
 // capture it was playing, and closing it leaves the arrived rig's capture where it is.
+// Leaving the CAPTURE amp while an audition runs hides the panel; the auditioned capture must
+// not stay in the rig unseen and unkept: the rig's own capture goes back, under the amp picked.
+TEST_F(CaptureLoads, LeavingTheCaptureAmpDuringAnAuditionPutsTheRigsCaptureBack)
+{
+    const auto rigCapture = good("a.nam");
+    good("b.nam");
+    ASSERT_TRUE(page->fileDropped(rigCapture, { 600, 300 }));
+    ASSERT_TRUE(waitIdle());
+    page->showCaptureBrowser(true);
+    auto& browser = *page->captureBrowser;
+    browser.setFolder(folder.dir);
+    ASSERT_TRUE(test::pumpUntil([&] { return !browser.isReadingFolder(); }));
+    EXPECT_TRUE(browser.list->keyPressed(juce::KeyPress(juce::KeyPress::downKey)));
+    ASSERT_TRUE(test::pumpUntil([&] { return browser.getHearingFile() == folder.dir.getChildFile("b.nam"); }));
+
+    page->pickAmp(1);
+    page->refreshFromState();
+    ASSERT_TRUE(test::pumpUntil([&] { return !browser.isBusy(); }));
+    EXPECT_FALSE(browser.isVisible());
+    EXPECT_FALSE(browser.isAuditioning());
+    EXPECT_EQ(processor.captures().ampCaptureView().path, rigCapture.getFullPathName());
+    EXPECT_EQ(value(processor, "ampModel"), 1.0f) << "the amp the player picked stays";
+}
+
 TEST_F(CaptureLoads, ARigArrivingEndsTheAuditionThePanelShows)
 {
     test::CaptureFolder other;
