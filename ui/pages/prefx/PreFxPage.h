@@ -140,6 +140,7 @@ public:
     void removeCapture(int slot);
     juce::PopupMenu pedalCaptureMenu(int slot, const juce::Array<juce::File>& siblings) const;
     void loadCaptureIntoSlot(int slot, const juce::File& file);
+    void loadCaptureIntoSlot(int slot, const juce::File& file, uint32_t arrivals);
     void addCaptureFromFile(int slot, const juce::File& file, bool fromDrop);
     bool rigArrivedSince(uint32_t arrivals, const juce::File& file);
     bool loaderIdle() const;

@@ -115,10 +115,14 @@ void PreFxPage::addCaptureFromFile(int slot, const juce::File& file, bool fromDr
 
 void PreFxPage::loadCaptureIntoSlot(int slot, const juce::File& file)
 {
+    loadCaptureIntoSlot(slot, file, model.captures().rigArrivals());
+}
+
+void PreFxPage::loadCaptureIntoSlot(int slot, const juce::File& file, uint32_t arrivals)
+{
     auto* chain = &model;
     auto token = alive;
     juce::Component::SafePointer<PreFxPage> page(this);
-    const auto arrivals = model.captures().rigArrivals();
     runOnLoader([chain, token, page, slot, file, arrivals] {
         auto prepared = chain->captures().preparePedalCapture(slot, file);
         juce::MessageManager::callAsync([chain, token, page, slot, file, arrivals, prepared] {
@@ -145,10 +149,12 @@ void PreFxPage::slotButtonClicked(int slot, int action)
     auto* chain = &model;
     auto token = alive;
     juce::Component::SafePointer<PreFxPage> page(this);
-    runOnLoader([chain, token, page, slot, action] {
+    // A step goes from the capture the slot had when it was clicked, in the rig of that moment.
+    const auto arrivals = model.captures().rigArrivals();
+    runOnLoader([chain, token, page, slot, action, arrivals] {
         auto siblings = chain->captures().pedalCaptureSiblings(slot);
         const auto currentPath = chain->captures().pedalCapturePath(slot);
-        juce::MessageManager::callAsync([token, page, slot, action, siblings, currentPath] {
+        juce::MessageManager::callAsync([token, page, slot, action, siblings, currentPath, arrivals] {
             if (!token->load() || page == nullptr)
                 return;
             if (action == pickCapture)
@@ -180,7 +186,7 @@ void PreFxPage::slotButtonClicked(int slot, int action)
             const int n = siblings.size();
             const int i = juce::jmax(0, siblings.indexOf(fileOfPath(currentPath)));
             const int direction = action == previousCapture ? -1 : 1;
-            page->loadCaptureIntoSlot(slot, siblings[(i + direction + n) % n]);
+            page->loadCaptureIntoSlot(slot, siblings[(i + direction + n) % n], arrivals);
         });
     });
 }

@@ -507,4 +507,27 @@ TEST(PreFxPage, ARigArrivingWhileADropBuildsKeepsItsOwnPedals)
     }
 }
 
+// The same for NEXT: a rig that arrives between the click and the step's load keeps its board.
+TEST(PreFxPage, ARigArrivingWhileNextStepsKeepsItsOwnPedals)
+{
+    test::CaptureFolder folder;
+    const auto first = test::writeLinearCapture(folder.dir, "Boost A.nam", { 1.0f, 0.1f });
+    test::writeLinearCapture(folder.dir, "Boost B.nam", { 0.9f, 0.05f });
+    VirnProcessor processor(false);
+    processor.prepareToPlay(48000.0, 128);
+    processor.parameters.state.setProperty("rigKind", "user", nullptr);
+    const auto rig = processor.rigs().makeRigTree("B");
+    ASSERT_TRUE(processor.captures().loadPedalCapture(0, first).isEmpty());
+    Services services;
+    ui::PreFxPage page(processor.editorModel(), services);
+    page.pollState();
+
+    page.slotButtonClicked(0, ui::PreFxPage::nextCapture);
+    juce::String message;
+    processor.rigs().applyRigTree(message, rig);
+    ASSERT_TRUE(test::pumpUntil([&] { return page.loaderIdle() && services.status.size() > 0; }));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_EQ(processor.captures().pedalCapturePath(0), juce::String()) << services.status.joinIntoString("|");
+}
+
 } // namespace
