@@ -96,7 +96,7 @@ void CaptureBrowser::endOvertakenAudition()
     hearingFile = juce::File();
     if (list != nullptr)
         list->repaint();
-    updateStatusKeeping("Your rig changed during the audition and plays its own capture.");
+    updateStatusKeeping("The rig's capture was changed outside the audition, so the audition has ended.");
 }
 
 void CaptureBrowser::audition(int row)

@@ -403,6 +403,19 @@ TEST_F(CaptureLoads, LeavingTheCaptureAmpDuringAnAuditionPutsTheRigsCaptureBack)
     EXPECT_EQ(value(processor, "ampModel"), 1.0f) << "the amp the player picked stays";
 }
 
+// REMOVE pressed while a dropped capture is still being built: the slot stays empty.
+TEST_F(CaptureLoads, RemoveWhileACaptureBuildsLeavesTheSlotEmpty)
+{
+    ASSERT_TRUE(page->fileDropped(good("first.nam"), { 600, 300 }));
+    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(page->fileDropped(good("second.nam"), { 600, 300 }));
+    ASSERT_TRUE(page->captureLoading);
+    page->removeButton->onClick();
+    ASSERT_TRUE(test::pumpUntil([&] { return !page->captureLoading; }));
+    EXPECT_FALSE(processor.captures().ampCaptureView().loaded) << processor.captures().ampCaptureView().path;
+    EXPECT_FALSE(services.lastStatus().startsWith("Loaded second")) << services.lastStatus();
+}
+
 TEST_F(CaptureLoads, ARigArrivingEndsTheAuditionThePanelShows)
 {
     test::CaptureFolder other;
