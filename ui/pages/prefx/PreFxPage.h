@@ -213,6 +213,9 @@ public:
         int index = 0, count = 0;
     };
     std::array<FolderPlace, 4> folderPlaces;
+    // Each slot's newest request (a load asked for, or REMOVE): a built capture goes into its
+    // slot only while its request is still the newest one.
+    std::array<uint32_t, 4> slotRequests {};
 
 private:
     // Control making (the board's factories, over the page base's own).

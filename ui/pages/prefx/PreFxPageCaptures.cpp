@@ -89,10 +89,12 @@ void PreFxPage::addCaptureFromFile(int slot, const juce::File& file, bool fromDr
     auto token = alive;
     juce::Component::SafePointer<PreFxPage> page(this);
     const auto arrivals = model.captures().rigArrivals();
-    runOnLoader([chain, token, page, slot, file, fromDrop, arrivals] {
+    const auto request = ++slotRequests[size_t(slot)];
+    runOnLoader([chain, token, page, slot, file, fromDrop, arrivals, request] {
         auto prepared = chain->captures().preparePedalCapture(slot, file);
-        juce::MessageManager::callAsync([chain, token, page, slot, file, fromDrop, arrivals, prepared] {
-            if (!token->load() || page == nullptr || page->rigArrivedSince(arrivals, file))
+        juce::MessageManager::callAsync([chain, token, page, slot, file, fromDrop, arrivals, request, prepared] {
+            if (!token->load() || page == nullptr || page->slotRequests[size_t(slot)] != request
+                || page->rigArrivedSince(arrivals, file))
                 return;
             const auto error = chain->captures().installPedalCapture(slot, file, prepared.get());
             if (error.isNotEmpty())
@@ -123,10 +125,12 @@ void PreFxPage::loadCaptureIntoSlot(int slot, const juce::File& file, uint32_t a
     auto* chain = &model;
     auto token = alive;
     juce::Component::SafePointer<PreFxPage> page(this);
-    runOnLoader([chain, token, page, slot, file, arrivals] {
+    const auto request = ++slotRequests[size_t(slot)];
+    runOnLoader([chain, token, page, slot, file, arrivals, request] {
         auto prepared = chain->captures().preparePedalCapture(slot, file);
-        juce::MessageManager::callAsync([chain, token, page, slot, file, arrivals, prepared] {
-            if (!token->load() || page == nullptr || page->rigArrivedSince(arrivals, file))
+        juce::MessageManager::callAsync([chain, token, page, slot, file, arrivals, request, prepared] {
+            if (!token->load() || page == nullptr || page->slotRequests[size_t(slot)] != request
+                || page->rigArrivedSince(arrivals, file))
                 return;
             const auto error = chain->captures().installPedalCapture(slot, file, prepared.get());
             page->services.showStatus(error.isNotEmpty() ? error : file.getFileNameWithoutExtension());
@@ -209,6 +213,8 @@ juce::PopupMenu PreFxPage::pedalCaptureMenu(int slot, const juce::Array<juce::Fi
 
 void PreFxPage::removeCapture(int slot)
 {
+    if (slot >= 0 && slot < 4)
+        ++slotRequests[size_t(slot)];
     model.captures().removePedalCapture(slot);
     refreshFromState();
     repaint();

@@ -507,6 +507,26 @@ TEST(PreFxPage, ARigArrivingWhileADropBuildsKeepsItsOwnPedals)
     }
 }
 
+// REMOVE pressed while a capture dropped on that slot is still being built leaves it empty.
+TEST(PreFxPage, RemoveWhileADropBuildsLeavesTheSlotEmpty)
+{
+    test::CaptureFolder folder;
+    const auto first = test::writeLinearCapture(folder.dir, "Boost A.nam", { 1.0f, 0.1f });
+    const auto dropped = test::writeLinearCapture(folder.dir, "Boost B.nam", { 0.9f, 0.05f });
+    VirnProcessor processor(false);
+    processor.prepareToPlay(48000.0, 128);
+    ASSERT_TRUE(processor.captures().loadPedalCapture(0, first).isEmpty());
+    Services services;
+    ui::PreFxPage page(processor.editorModel(), services);
+    page.pollState();
+
+    ASSERT_TRUE(page.fileDropped(dropped, page.board.elementBody(0).getCentre().toInt()));
+    page.removeCaptureButtons[0]->onClick();
+    ASSERT_TRUE(test::pumpUntil([&] { return page.loaderIdle(); }));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_FALSE(processor.pedalSlots[0].hasCapture.load()) << processor.captures().pedalCapturePath(0);
+}
+
 // The same for NEXT: a rig that arrives between the click and the step's load keeps its board.
 TEST(PreFxPage, ARigArrivingWhileNextStepsKeepsItsOwnPedals)
 {
