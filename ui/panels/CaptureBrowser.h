@@ -25,7 +25,9 @@ namespace virn::ui
 //   hearing --RESTORE or close--> restoring --restore result--> idle
 //
 // The first pick takes a snapshot of the rig's capture choice (savedState); its valid flag
-// means an audition is under way. Captures are read and built on the loader thread ("VIRN
+// means an audition is under way. Each request claims the amp slot; when a rig, a session or
+// another capture load claims it later, the audition ends from any state without a restore,
+// since the snapshot then belongs to a rig that is gone. Captures are read and built on the loader thread ("VIRN
 // capture audition"), one at a time: picks made meanwhile replace each other in its one
 // request slot, and a result is installed only when its generation is still the newest.
 // The folder is walked on a worker of its own, so a large tree never holds the message thread.
