@@ -346,11 +346,14 @@ void NamSlot::installPrepared(juce::String& error, Prepared& p)
         // install cannot leave a model for the old rate behind.
         const double nowRate = sampleRate.load();
         const int nowBlock = maxBlock.load();
-        if (nowRate != rate || nowBlock != block)
+        // FULL or LITE chosen while the capture was being built: it starts at the size chosen.
+        const bool nowLite = lite.load();
+        const bool sizeMoved = isSlimmable(model->dsp.get()) && model->fittedLite != nowLite;
+        if (nowRate != rate || nowBlock != block || sizeMoved)
         {
             try
             {
-                prepareModelAt(*model, nowRate, nowBlock, lite.load());
+                prepareModelAt(*model, nowRate, nowBlock, nowLite);
             }
             catch (const std::exception& e)
             {

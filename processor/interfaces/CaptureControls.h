@@ -6,14 +6,15 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
 namespace virn
 {
 
-// A capture read and built for the amp slot off the message thread, not yet playing; only the
-// capture service looks inside.
+// A capture read and built for the amp slot or a capture pedal's slot off the message thread,
+// not yet playing; only the capture service looks inside.
 class PreparedAmpCapture;
 
 // What the interface asks of a chain's captures: the amp capture and its folder, the capture
@@ -60,6 +61,11 @@ public:
     virtual juce::String installAmpCapture(const juce::File& file, PreparedAmpCapture& prepared) = 0;
     virtual void saveCaptureState(CaptureState& out) const = 0;
     virtual juce::String restoreCaptureState(const CaptureState& state, PreparedAmpCapture* rigCapture) = 0;
+    // The amp slot goes to the newest request for it. An audition claims it like any capture
+    // load; a rig, a session or a capture load asked for later takes it over, and the audition's
+    // snapshot then belongs to a rig that is no longer there.
+    virtual uint32_t claimAmpSlot() noexcept = 0;
+    virtual bool holdsAmpSlot(uint32_t claim) const noexcept = 0;
 
     // The PRE FX board's capture pedals, slots 0..3.
     virtual bool hasPedalCapture(int slot) const = 0;
@@ -72,6 +78,16 @@ public:
     // Loads a capture into the slot (the page's worker thread or the message thread); the error
     // text, empty on success.
     virtual juce::String loadPedalCapture(int slot, const juce::File& file) = 0;
+    // The same load in two halves, so that the slot changes only on the message thread, where
+    // rigs arrive too: preparePedalCapture reads and builds the file for the slot without
+    // touching it (any thread but the audio one; a failure is the record's error), and
+    // installPedalCapture plays it (the error text, empty on success). rigArrivals counts the
+    // rigs and sessions put in place, so that a load asked for before one of them can be
+    // dropped instead of landing in the rig that arrived.
+    virtual std::shared_ptr<PreparedAmpCapture> preparePedalCapture(int slot, const juce::File& file) const = 0;
+    // A null record builds the file here, on the calling thread.
+    virtual juce::String installPedalCapture(int slot, const juce::File& file, PreparedAmpCapture* prepared) = 0;
+    virtual uint32_t rigArrivals() const noexcept = 0;
     // The .nam files beside the slot's capture (its own included) in natural name order; empty
     // when the slot has none. Lists one folder, so callers keep it off the message thread.
     virtual juce::Array<juce::File> pedalCaptureSiblings(int slot) const = 0;

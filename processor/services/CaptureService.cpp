@@ -161,6 +161,42 @@ juce::String CaptureService::loadPedalCapture(int slot, const juce::File& file, 
     return error;
 }
 
+std::shared_ptr<PreparedAmpCapture> CaptureService::preparePedalCapture(int slot, const juce::File& file) const
+{
+    auto prepared = std::make_shared<PreparedAmpCapture>();
+    if (slot < 0 || slot > 3)
+    {
+        prepared->capture.error = "No such pedal slot.";
+        return prepared;
+    }
+    try
+    {
+        chain.pedalSlots[slot].prepareCapture(prepared->capture, file);
+    }
+    catch (const std::bad_alloc&)
+    {
+        prepared->capture.model.reset();
+        prepared->capture.error = "Not enough memory to load this capture.";
+    }
+    return prepared;
+}
+
+juce::String CaptureService::installPedalCapture(int slot, const juce::File& file, PreparedAmpCapture* prepared)
+{
+    if (prepared == nullptr)
+        return loadPedalCapture(slot, file, nullptr);
+    // A capture that did not build never dips the sound.
+    if (prepared->capture.error.isNotEmpty() || prepared->capture.model == nullptr)
+    {
+        const auto error = prepared->capture.error.isNotEmpty() ? prepared->capture.error
+                                                                : juce::String("Couldn't load this capture.");
+        const juce::ScopedLock lock(chain.pathLock);
+        lastCaptureMessage = error;
+        return error;
+    }
+    return loadPedalCapture(slot, file, &prepared->capture);
+}
+
 int CaptureService::getFullRigChoice() const noexcept { return chain.fullRigChoice.load(); }
 
 void CaptureService::clearPedalCapture(int slot)

@@ -52,6 +52,11 @@ public:
     // The same with `built`, the file's capture built off the message thread for this slot;
     // without one (null) it is built here.
     juce::String loadPedalCapture(int slot, const juce::File& file, NamSlot::Prepared* built);
+    std::shared_ptr<PreparedAmpCapture> preparePedalCapture(int slot, const juce::File& file) const override;
+    juce::String installPedalCapture(int slot, const juce::File& file, PreparedAmpCapture* prepared) override;
+    uint32_t rigArrivals() const noexcept override { return rigArrivalCount.load(); }
+    // Every rig load and session restore counts itself here (any thread but the audio one).
+    void noteRigArrival() noexcept { ++rigArrivalCount; }
     int getFullRigChoice() const noexcept override;
     // Empties a capture pedal's slot and forgets its path.
     void clearPedalCapture(int slot);
@@ -62,8 +67,8 @@ public:
     // road's loads alike, in whatever order they answer: a load claims the slot when it is asked
     // for and installs its capture only while it still holds it. Any thread but the audio
     // thread: a session restore claims it on the host's thread.
-    uint32_t claimAmpSlot() noexcept { return ++ampSlotClaims; }
-    bool holdsAmpSlot(uint32_t claim) const noexcept { return claim == ampSlotClaims.load(); }
+    uint32_t claimAmpSlot() noexcept override { return ++ampSlotClaims; }
+    bool holdsAmpSlot(uint32_t claim) const noexcept override { return claim == ampSlotClaims.load(); }
 
     // The paths the rig and session writers store, each read under pathLock (a writer that
     // reads them all together holds it around the calls).
@@ -157,6 +162,7 @@ private:
     int captureFolderIndex = -1;
     bool keepCaptureFolder = false; // a load from within the folder keeps the listing
     std::atomic<uint32_t> ampSlotClaims { 0 };
+    std::atomic<uint32_t> rigArrivalCount { 0 };
     juce::String pedalCapturePaths[4];
     juce::String lastCaptureMessage; // under chain.pathLock
 

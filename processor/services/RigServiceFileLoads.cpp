@@ -40,8 +40,12 @@ void RigService::dropPendingRigFiles()
 {
     cancelRigFileLoad();
     chain.captures().claimAmpSlot();
+    chain.captures().noteRigArrival();
     if (chain.chainB != nullptr)
+    {
         chain.chainB->captures().claimAmpSlot();
+        chain.chainB->captures().noteRigArrival();
+    }
 }
 
 void RigService::cancelRigFileLoad()

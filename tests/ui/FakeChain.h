@@ -65,6 +65,14 @@ struct FakeChain
         }
         void saveCaptureState(CaptureState& out) const override { out = CaptureState {}; }
         juce::String restoreCaptureState(const CaptureState&, PreparedAmpCapture*) override { return {}; }
+        std::shared_ptr<PreparedAmpCapture> preparePedalCapture(int, const juce::File&) const override { return {}; }
+        juce::String installPedalCapture(int slot, const juce::File& file, PreparedAmpCapture*) override
+        {
+            return loadPedalCapture(slot, file);
+        }
+        uint32_t rigArrivals() const noexcept override { return 0; }
+        uint32_t claimAmpSlot() noexcept override { return ++claims; }
+        bool holdsAmpSlot(uint32_t claim) const noexcept override { return claim == claims; }
         bool hasPedalCapture(int slot) const override
         {
             return inRange(slot) && pedals[size_t(slot)].path.isNotEmpty();
@@ -111,6 +119,7 @@ struct FakeChain
         int fullRigChoice = -1;
         std::array<CaptureInfo, 4> pedals;
         AmpCaptureDone pendingDone;
+        uint32_t claims = 0;
     };
 
     struct Cabinets : CabinetControls

@@ -80,7 +80,7 @@ CaptureBrowser::~CaptureBrowser()
     folderReader.removeAllJobs(true, -1);
     // The panel goes without restoring: a capture being auditioned stays in the rig, which
     // then no longer matches what was loaded or saved.
-    if (savedState.valid && hearingFile != juce::File())
+    if (savedState.valid && hearingFile != juce::File() && !overtaken())
         model.parameters.state.setProperty("rigEdited", true, nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include "ui/editor/EditorServices.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -24,7 +25,9 @@ namespace virn::ui
 //   hearing --RESTORE or close--> restoring --restore result--> idle
 //
 // The first pick takes a snapshot of the rig's capture choice (savedState); its valid flag
-// means an audition is under way. Captures are read and built on the loader thread ("VIRN
+// means an audition is under way. Each request claims the amp slot; when a rig, a session or
+// another capture load claims it later, the audition ends from any state without a restore,
+// since the snapshot then belongs to a rig that is gone. Captures are read and built on the loader thread ("VIRN
 // capture audition"), one at a time: picks made meanwhile replace each other in its one
 // request slot, and a result is installed only when its generation is still the newest.
 // The folder is walked on a worker of its own, so a large tree never holds the message thread.
@@ -51,9 +54,15 @@ public:
     void audition(int row);
     void keepCapture();
     void restoreRigCapture();
+    // The same when the CAPTURE amp was left during the audition: the rig's capture goes back
+    // into the slot and the amp the player picked stays.
+    void restoreRigCaptureKeepingAmp();
     void close(); // close button, Escape, and the AMP page hiding the panel
     void step(int direction);
     bool isAuditioning() const noexcept { return savedState.valid; }
+    // The AMP page's refresh: an audition that a rig, a session or another capture load took
+    // the amp slot from ends here, so that the panel no longer names a capture that is not playing.
+    void noticeSlotChanges();
     bool isBusy() const noexcept { return loaderBusy.load() || requestPending; }
     bool isReadingFolder() const noexcept { return folderReadsPending > 0; }
 
@@ -98,6 +107,11 @@ private:
     void setStatus(const juce::String& text);
     void updateEnablement();
     bool slotPlays(const juce::File& file) const;
+    // A rig, a session or another capture load took the amp slot after the audition's newest
+    // request: the snapshot is of a rig that is gone, so the audition ends without putting it back.
+    bool overtaken() const;
+    void endOvertakenAudition();
+    CaptureState takeSnapshot(); // ends the audition, handing its snapshot over for the restore
     void request(const juce::File& file, bool restore);
     struct AuditionResult;
     void handleResult(const AuditionResult& result);
@@ -115,6 +129,8 @@ private:
     juce::String statusText;
     juce::String outcomeAfterListing; // shown in place of the count when the listing arrives
     CaptureState savedState;
+    uint32_t slotClaim = 0;     // the amp slot claim of the audition's newest request
+    bool keepAmpChoice = false; // the restore under way leaves ampModel as the player set it
     std::atomic<bool> loaderBusy { false };
     bool requestPending = false;
     int folderReadsPending = 0;

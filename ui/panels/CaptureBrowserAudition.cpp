@@ -3,6 +3,8 @@
 #include "ui/panels/CaptureBrowser.h"
 #include "ui/panels/CaptureBrowserParts.h"
 
+#include <utility>
+
 namespace virn::ui
 {
 
@@ -75,7 +77,26 @@ void CaptureBrowser::Loader::run()
 void CaptureBrowser::request(const juce::File& file, bool restore)
 {
     requestPending = true;
+    slotClaim = model.captures().claimAmpSlot();
     loader->post(file, restore);
+}
+
+bool CaptureBrowser::overtaken() const { return savedState.valid && !model.captures().holdsAmpSlot(slotClaim); }
+
+void CaptureBrowser::noticeSlotChanges()
+{
+    if (overtaken())
+        endOvertakenAudition();
+}
+
+void CaptureBrowser::endOvertakenAudition()
+{
+    keepAmpChoice = false;
+    savedState = CaptureState {};
+    hearingFile = juce::File();
+    if (list != nullptr)
+        list->repaint();
+    updateStatusKeeping("The rig's capture was changed outside the audition, so the audition has ended.");
 }
 
 void CaptureBrowser::audition(int row)
@@ -95,8 +116,15 @@ void CaptureBrowser::audition(int row)
         setStatus(name + " is already playing.");
         return;
     }
+    if (overtaken())
+    {
+        // The rig that arrived is the one to go back to.
+        savedState = CaptureState {};
+        hearingFile = juce::File();
+    }
     if (!savedState.valid)
         model.captures().saveCaptureState(savedState);
+    keepAmpChoice = false;
     setStatus("Loading " + name + browserText::ellipsis());
     request(file, false);
 }
@@ -108,12 +136,16 @@ void CaptureBrowser::handleResult(const AuditionResult& result)
     if (result.generation != newest && !result.restore)
         return; // a newer pick is on its way
     requestPending = false;
+    if (!model.captures().holdsAmpSlot(slotClaim))
+    {
+        // Also after a KEEP pressed while this loaded: the slot is no longer the browser's.
+        endOvertakenAudition();
+        return;
+    }
 
     if (result.restore)
     {
-        auto snapshot = std::move(savedState);
-        savedState = CaptureState {};
-        hearingFile = juce::File();
+        auto snapshot = takeSnapshot();
         const auto error = model.captures().restoreCaptureState(snapshot, result.prepared.get());
         updateStatusKeeping(error.isEmpty() ? juce::String("Back to your rig's capture.")
                                             : "Your old capture could not be loaded again (" + error + ")");
@@ -151,6 +183,11 @@ void CaptureBrowser::keepCapture()
 {
     if (!savedState.valid)
         return;
+    if (overtaken())
+    {
+        endOvertakenAudition();
+        return;
+    }
     savedState = CaptureState {};
     if (hearingFile == juce::File())
     {
@@ -171,17 +208,39 @@ void CaptureBrowser::restoreRigCapture()
 {
     if (!savedState.valid)
         return;
+    if (overtaken())
+    {
+        endOvertakenAudition();
+        return;
+    }
     setStatus("Putting your rig's capture back" + browserText::ellipsis());
     if (savedState.capturePath.isNotEmpty())
     {
         request(juce::File(savedState.capturePath), true);
         return;
     }
+    auto snapshot = takeSnapshot();
+    model.captures().restoreCaptureState(snapshot, nullptr);
+    updateStatusKeeping("Back to your rig (no capture).");
+}
+
+void CaptureBrowser::restoreRigCaptureKeepingAmp()
+{
+    keepAmpChoice = savedState.valid;
+    restoreRigCapture();
+}
+
+CaptureState CaptureBrowser::takeSnapshot()
+{
     auto snapshot = std::move(savedState);
     savedState = CaptureState {};
     hearingFile = juce::File();
-    model.captures().restoreCaptureState(snapshot, nullptr);
-    updateStatusKeeping("Back to your rig (no capture).");
+    // The amp is read when the snapshot goes back, not when it was asked for: the player may
+    // have picked yet another amp while the rig's capture was being read.
+    if (std::exchange(keepAmpChoice, false))
+        if (auto* amp = model.parameters.getRawParameterValue("ampModel"))
+            snapshot.ampModel = amp->load();
+    return snapshot;
 }
 
 void CaptureBrowser::close()

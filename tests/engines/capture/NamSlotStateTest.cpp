@@ -296,3 +296,36 @@ TEST(NamSlotLite, PlayingSlimmableCaptureIsRebuiltAtTheNewSizeOffTheAudioThread)
     EXPECT_EQ(static_cast<fakes::SlimScaleModel*>(slot.active->dsp.get())->slim.load(), 1.0);
 }
 } // namespace
+
+namespace
+{
+// FULL or LITE chosen while a capture is being built (an import, a rig's capture, an audition):
+// the capture starts at the size the slot now asks for.
+TEST(NamSlotLite, ASizeChosenWhileTheCaptureBuildsIsTheSizeItStartsAt)
+{
+    auto dir =
+        juce::File::getSpecialLocation(juce::File::tempDirectory)
+            .getChildFile("capture-lite-" + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()));
+    const auto file = fakes::writeScaleCapture(dir, "slim amp.nam", R"({"slimmable": true, "gain": 2})");
+    for (const bool toLite : { true, false })
+    {
+        SCOPED_TRACE(toLite ? "FULL to LITE" : "LITE to FULL");
+        NamSlot slot;
+        slot.setLite(!toLite);
+        NamSlot::Prepared prepared;
+        slot.prepareCapture(prepared, file);
+        ASSERT_TRUE(prepared.error.isEmpty()) << prepared.error;
+        slot.setLite(toLite);
+        juce::String error;
+        slot.installPrepared(error, prepared);
+        ASSERT_TRUE(error.isEmpty()) << error;
+        slot.tryTakeOver();
+        ASSERT_NE(slot.active, nullptr);
+        const double wanted = toLite ? 0.0 : 1.0;
+        EXPECT_EQ(static_cast<fakes::SlimScaleModel*>(slot.active->dsp.get())->slim.load(), wanted);
+        for (auto& extra : slot.active->extraInstances)
+            EXPECT_EQ(static_cast<fakes::SlimScaleModel*>(extra.get())->slim.load(), wanted);
+    }
+    dir.deleteRecursively();
+}
+} // namespace

@@ -226,3 +226,70 @@ TEST_F(CaptureBrowserTest, DestroyingWithALoadInFlightIsSafe)
 }
 
 } // namespace
+
+namespace
+{
+// A rig or a session that arrives while an audition runs brings its own capture. The audition
+// ends with it: a result still on its way is not installed over it, and neither RESTORE nor
+// closing the panel puts the earlier rig's capture back.
+TEST_F(CaptureBrowserTest, ARigArrivingDuringAnAuditionKeepsItsOwnCapture)
+{
+    loadRigCapture(captures[1]);
+    p.parameters.state.setProperty("rigKind", "user", nullptr);
+    p.parameters.state.setProperty("rigName", "B", nullptr);
+    const auto rigB = p.rigs().makeRigTree("B");
+    juce::MemoryBlock sessionB;
+    p.getStateInformation(sessionB);
+
+    struct Arrival
+    {
+        const char* name;
+        std::function<void(VirnProcessor&)> bring;
+    };
+    const Arrival arrivals[] = {
+        { "rig tree",
+          [&](VirnProcessor& proc) {
+              juce::String m;
+              proc.rigs().applyRigTree(m, rigB);
+          } },
+        { "async rig tree",
+          [&](VirnProcessor& proc) {
+              bool answered = false;
+              proc.rigs().applyRigTreeAsync(rigB, [&](const juce::String&) { answered = true; });
+              EXPECT_TRUE(pumpUntil([&] { return answered; }));
+          } },
+        { "session restore",
+          [&](VirnProcessor& proc) { proc.setStateInformation(sessionB.getData(), int(sessionB.getSize())); } },
+    };
+    enum class Moment
+    {
+        hearingThenRestore,
+        hearingThenClose,
+        loadInFlight
+    };
+    for (const auto& arrival : arrivals)
+        for (auto moment : { Moment::hearingThenRestore, Moment::hearingThenClose, Moment::loadInFlight })
+        {
+            SCOPED_TRACE(juce::String(arrival.name) + " / moment " + juce::String(int(moment)));
+            loadRigCapture(captures[0]);
+            auto browser = makeBrowser();
+            bool closed = false;
+            browser->onClose = [&] { closed = true; };
+            browser->audition(3);
+            if (moment != Moment::loadInFlight)
+            {
+                ASSERT_TRUE(pumpUntil([&] { return browser->getHearingFile() == captures[3]; }));
+            }
+            arrival.bring(p);
+            if (moment == Moment::hearingThenRestore)
+                browser->restoreButton.triggerClick();
+            else if (moment == Moment::hearingThenClose)
+                browser->closeButton.triggerClick();
+            ASSERT_TRUE(pumpUntil([&] { return settled(*browser) && (moment != Moment::hearingThenClose || closed); }));
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+            EXPECT_EQ(ampPath(), captures[1].getFullPathName()) << "the arrived rig's capture plays";
+            EXPECT_FALSE(browser->isAuditioning()) << browser->getStatusText();
+            EXPECT_FALSE(rigEdited()) << "the arrived rig is as it was stored";
+        }
+}
+} // namespace

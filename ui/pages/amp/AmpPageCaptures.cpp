@@ -129,6 +129,8 @@ void AmpPage::stepCapture(int direction)
 
 void AmpPage::removeCapture()
 {
+    // REMOVE is the newest request for the slot: a capture still being built must not land after it.
+    model.captures().claimAmpSlot();
     model.captures().clearAmpCapture();
     if (model.chain().isChainB() && int(paramValue("ampModel")) == captureAmp)
         setParam("ampModel", 1.0f);

@@ -266,9 +266,16 @@ void AmpPage::refreshCaptureControls(int amp, int face)
     show(importButton, shown);
     show(getCapturesButton, shown);
     show(auditionButton, shown && !chainB);
+    if (captureBrowser != nullptr)
+        captureBrowser->noticeSlotChanges();
     setLit(auditionButton, captureBrowser != nullptr && captureBrowser->isVisible());
     if (captureBrowser != nullptr && captureBrowser->isVisible() && !auditionButton->isVisible())
+    {
+        // The CAPTURE amp was left: an audition under way must not stay in the rig unseen, so
+        // the rig's own capture goes back under the amp the player chose.
+        captureBrowser->restoreRigCaptureKeepingAmp();
         captureBrowser->setVisible(false);
+    }
     show(removeButton, shown && (view.loaded || chainB));
     removeButton->setEnabled(view.loaded);
     const bool sizes = amp == captureAmp && face != rovavuradFace && view.loaded && view.slimmable;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -139,7 +140,9 @@ public:
     void removeCapture(int slot);
     juce::PopupMenu pedalCaptureMenu(int slot, const juce::Array<juce::File>& siblings) const;
     void loadCaptureIntoSlot(int slot, const juce::File& file);
+    void loadCaptureIntoSlot(int slot, const juce::File& file, uint32_t arrivals);
     void addCaptureFromFile(int slot, const juce::File& file, bool fromDrop);
+    bool rigArrivedSince(uint32_t arrivals, const juce::File& file);
     bool loaderIdle() const;
 
     // What the signal-path line at the foot of the page reads, from the processor as it stands.
@@ -210,6 +213,9 @@ public:
         int index = 0, count = 0;
     };
     std::array<FolderPlace, 4> folderPlaces;
+    // Each slot's newest request (a load asked for, or REMOVE): a built capture goes into its
+    // slot only while its request is still the newest one.
+    std::array<uint32_t, 4> slotRequests {};
 
 private:
     // Control making (the board's factories, over the page base's own).

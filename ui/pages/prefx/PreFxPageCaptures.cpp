@@ -1,7 +1,8 @@
 // The capture pedal slots: adding, stepping through a folder, picking, FULL / LITE, removing,
 // and .nam files dropped on the board. Building a capture and listing its folder run on the
 // page's one loader thread, so the interface never waits for them; one thread keeps the loads
-// in the order the player asked for them.
+// in the order the player asked for them. The built capture goes into its slot on the message
+// thread, where rigs are put in place too.
 #include "ui/pages/prefx/PreFxPage.h"
 
 #include "params/ParameterIds.h"
@@ -70,6 +71,16 @@ void PreFxPage::addCapture(int slot)
     });
 }
 
+// A rig or session that arrived while the capture was being built keeps its own pedals: the
+// capture is not installed into it, and the slot is not switched on.
+bool PreFxPage::rigArrivedSince(uint32_t arrivals, const juce::File& file)
+{
+    if (model.captures().rigArrivals() == arrivals)
+        return false;
+    services.showStatus(file.getFileNameWithoutExtension() + " was not added: a rig was loaded meanwhile.");
+    return true;
+}
+
 // A capture added to a slot (from the add menu or a drop) switches the slot on and, when it
 // plays like an amp, moves to the front of the board unless the player placed it elsewhere.
 void PreFxPage::addCaptureFromFile(int slot, const juce::File& file, bool fromDrop)
@@ -77,11 +88,15 @@ void PreFxPage::addCaptureFromFile(int slot, const juce::File& file, bool fromDr
     auto* chain = &model;
     auto token = alive;
     juce::Component::SafePointer<PreFxPage> page(this);
-    runOnLoader([chain, token, page, slot, file, fromDrop] {
-        const auto error = chain->captures().loadPedalCapture(slot, file);
-        juce::MessageManager::callAsync([chain, token, page, slot, file, fromDrop, error] {
-            if (!token->load() || page == nullptr)
+    const auto arrivals = model.captures().rigArrivals();
+    const auto request = ++slotRequests[size_t(slot)];
+    runOnLoader([chain, token, page, slot, file, fromDrop, arrivals, request] {
+        auto prepared = chain->captures().preparePedalCapture(slot, file);
+        juce::MessageManager::callAsync([chain, token, page, slot, file, fromDrop, arrivals, request, prepared] {
+            if (!token->load() || page == nullptr || page->slotRequests[size_t(slot)] != request
+                || page->rigArrivedSince(arrivals, file))
                 return;
+            const auto error = chain->captures().installPedalCapture(slot, file, prepared.get());
             if (error.isNotEmpty())
             {
                 page->services.showStatus(error);
@@ -102,14 +117,22 @@ void PreFxPage::addCaptureFromFile(int slot, const juce::File& file, bool fromDr
 
 void PreFxPage::loadCaptureIntoSlot(int slot, const juce::File& file)
 {
+    loadCaptureIntoSlot(slot, file, model.captures().rigArrivals());
+}
+
+void PreFxPage::loadCaptureIntoSlot(int slot, const juce::File& file, uint32_t arrivals)
+{
     auto* chain = &model;
     auto token = alive;
     juce::Component::SafePointer<PreFxPage> page(this);
-    runOnLoader([chain, token, page, slot, file] {
-        const auto error = chain->captures().loadPedalCapture(slot, file);
-        juce::MessageManager::callAsync([token, page, file, error] {
-            if (!token->load() || page == nullptr)
+    const auto request = ++slotRequests[size_t(slot)];
+    runOnLoader([chain, token, page, slot, file, arrivals, request] {
+        auto prepared = chain->captures().preparePedalCapture(slot, file);
+        juce::MessageManager::callAsync([chain, token, page, slot, file, arrivals, request, prepared] {
+            if (!token->load() || page == nullptr || page->slotRequests[size_t(slot)] != request
+                || page->rigArrivedSince(arrivals, file))
                 return;
+            const auto error = chain->captures().installPedalCapture(slot, file, prepared.get());
             page->services.showStatus(error.isNotEmpty() ? error : file.getFileNameWithoutExtension());
             page->refreshFromState();
             page->repaint();
@@ -130,10 +153,12 @@ void PreFxPage::slotButtonClicked(int slot, int action)
     auto* chain = &model;
     auto token = alive;
     juce::Component::SafePointer<PreFxPage> page(this);
-    runOnLoader([chain, token, page, slot, action] {
+    // A step goes from the capture the slot had when it was clicked, in the rig of that moment.
+    const auto arrivals = model.captures().rigArrivals();
+    runOnLoader([chain, token, page, slot, action, arrivals] {
         auto siblings = chain->captures().pedalCaptureSiblings(slot);
         const auto currentPath = chain->captures().pedalCapturePath(slot);
-        juce::MessageManager::callAsync([token, page, slot, action, siblings, currentPath] {
+        juce::MessageManager::callAsync([token, page, slot, action, siblings, currentPath, arrivals] {
             if (!token->load() || page == nullptr)
                 return;
             if (action == pickCapture)
@@ -165,7 +190,7 @@ void PreFxPage::slotButtonClicked(int slot, int action)
             const int n = siblings.size();
             const int i = juce::jmax(0, siblings.indexOf(fileOfPath(currentPath)));
             const int direction = action == previousCapture ? -1 : 1;
-            page->loadCaptureIntoSlot(slot, siblings[(i + direction + n) % n]);
+            page->loadCaptureIntoSlot(slot, siblings[(i + direction + n) % n], arrivals);
         });
     });
 }
@@ -188,6 +213,8 @@ juce::PopupMenu PreFxPage::pedalCaptureMenu(int slot, const juce::Array<juce::Fi
 
 void PreFxPage::removeCapture(int slot)
 {
+    if (slot >= 0 && slot < 4)
+        ++slotRequests[size_t(slot)];
     model.captures().removePedalCapture(slot);
     refreshFromState();
     repaint();

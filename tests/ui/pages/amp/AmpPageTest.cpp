@@ -11,6 +11,7 @@
 #include "tests/ui/PageTestSupport.h"
 #include "ui/pages/amp/AmpPage.h"
 #include "ui/panels/CaptureBrowser.h"
+#include "ui/panels/CaptureBrowserParts.h"
 #include "ui/widgets/BatToggle.h"
 
 namespace
@@ -376,6 +377,77 @@ TEST_F(CaptureLoads, AChainBPageSwitchesItsOwnAmpAndKeepsItsCaptureButtons)
     EXPECT_EQ(value(processor, "ampModel"), 3.0f) << "chain A keeps the CAPTURE amp";
 }
 
+// A rig that arrives while the open panel auditions a capture: the panel stops naming the
+// capture it was playing, and closing it leaves the arrived rig's capture where it is.
+// Leaving the CAPTURE amp while an audition runs hides the panel; the auditioned capture must
+// not stay in the rig unseen and unkept: the rig's own capture goes back, under the amp picked.
+TEST_F(CaptureLoads, LeavingTheCaptureAmpDuringAnAuditionPutsTheRigsCaptureBack)
+{
+    const auto rigCapture = good("a.nam");
+    good("b.nam");
+    ASSERT_TRUE(page->fileDropped(rigCapture, { 600, 300 }));
+    ASSERT_TRUE(waitIdle());
+    page->showCaptureBrowser(true);
+    auto& browser = *page->captureBrowser;
+    browser.setFolder(folder.dir);
+    ASSERT_TRUE(test::pumpUntil([&] { return !browser.isReadingFolder(); }));
+    EXPECT_TRUE(browser.list->keyPressed(juce::KeyPress(juce::KeyPress::downKey)));
+    ASSERT_TRUE(test::pumpUntil([&] { return browser.getHearingFile() == folder.dir.getChildFile("b.nam"); }));
+
+    page->pickAmp(1);
+    page->refreshFromState();
+    ASSERT_TRUE(test::pumpUntil([&] { return !browser.isBusy(); }));
+    EXPECT_FALSE(browser.isVisible());
+    EXPECT_FALSE(browser.isAuditioning());
+    EXPECT_EQ(processor.captures().ampCaptureView().path, rigCapture.getFullPathName());
+    EXPECT_EQ(value(processor, "ampModel"), 1.0f) << "the amp the player picked stays";
+}
+
+// REMOVE pressed while a dropped capture is still being built: the slot stays empty.
+TEST_F(CaptureLoads, RemoveWhileACaptureBuildsLeavesTheSlotEmpty)
+{
+    ASSERT_TRUE(page->fileDropped(good("first.nam"), { 600, 300 }));
+    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(page->fileDropped(good("second.nam"), { 600, 300 }));
+    ASSERT_TRUE(page->captureLoading);
+    page->removeButton->onClick();
+    ASSERT_TRUE(test::pumpUntil([&] { return !page->captureLoading; }));
+    EXPECT_FALSE(processor.captures().ampCaptureView().loaded) << processor.captures().ampCaptureView().path;
+    EXPECT_FALSE(services.lastStatus().startsWith("Loaded second")) << services.lastStatus();
+}
+
+TEST_F(CaptureLoads, ARigArrivingEndsTheAuditionThePanelShows)
+{
+    test::CaptureFolder other;
+    const auto rigCapture = test::writeLinearCapture(other.dir, "z.nam", { 0.5f, 0.25f });
+    ASSERT_TRUE(page->fileDropped(rigCapture, { 600, 300 }));
+    ASSERT_TRUE(waitIdle());
+    processor.parameters.state.setProperty("rigKind", "user", nullptr);
+    const auto rigB = processor.rigs().makeRigTree("B");
+    const auto first = good("a.nam");
+    good("b.nam");
+    ASSERT_TRUE(page->fileDropped(first, { 600, 300 }));
+    ASSERT_TRUE(waitIdle());
+
+    page->showCaptureBrowser(true);
+    auto& browser = *page->captureBrowser;
+    browser.setFolder(folder.dir);
+    ASSERT_TRUE(test::pumpUntil([&] { return !browser.isReadingFolder(); }));
+    ASSERT_EQ(browser.getSelectedRow(), 0);
+    EXPECT_TRUE(browser.list->keyPressed(juce::KeyPress(juce::KeyPress::downKey)));
+    ASSERT_TRUE(test::pumpUntil([&] { return browser.getHearingFile() == folder.dir.getChildFile("b.nam"); }));
+
+    juce::String message;
+    processor.rigs().applyRigTree(message, rigB);
+    page->pollState();
+    EXPECT_FALSE(browser.isAuditioning());
+    EXPECT_EQ(browser.getHearingFile(), juce::File());
+    EXPECT_FALSE(browser.getStatusText().startsWith("Hearing")) << browser.getStatusText();
+
+    browser.closeButton.triggerClick();
+    ASSERT_TRUE(test::pumpUntil([&] { return !browser.isVisible() && !browser.isBusy(); }));
+    EXPECT_EQ(processor.captures().ampCaptureView().path, rigCapture.getFullPathName());
+}
 } // namespace
 
 namespace

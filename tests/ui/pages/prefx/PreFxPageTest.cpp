@@ -466,4 +466,88 @@ TEST(PreFxPage, AllSlotsFullRefusesAnotherCapture)
     EXPECT_EQ(processor.captures().pedalCapturePath(2), replacement.getFullPathName());
 }
 
+// A rig that arrives while a dropped capture is being built keeps its own capture pedals: the
+// capture does not land in it, its slot is not switched on, and no success is reported.
+TEST(PreFxPage, ARigArrivingWhileADropBuildsKeepsItsOwnPedals)
+{
+    test::CaptureFolder folder;
+    const auto own = test::writeLinearCapture(folder.dir, "Own.nam", { 0.8f, 0.1f }, "\"name\": \"Own\"");
+    const auto dropped = test::writeLinearCapture(folder.dir, "Dropped.nam", { 1.0f, 0.2f }, "\"name\": \"Dropped\"");
+    VirnProcessor processor(false);
+    processor.prepareToPlay(48000.0, 128);
+    processor.parameters.state.setProperty("rigKind", "user", nullptr);
+    struct Case
+    {
+        const char* name;
+        bool rigHasPedal;
+    };
+    for (const auto& c : { Case { "onto an empty board", false }, Case { "onto the rig's own pedal", true } })
+    {
+        SCOPED_TRACE(c.name);
+        processor.captures().removePedalCapture(0);
+        if (c.rigHasPedal)
+        {
+            ASSERT_TRUE(processor.captures().loadPedalCapture(0, own).isEmpty());
+        }
+        test::setPlain(processor, "pcap1On", 0.0f);
+        const auto rig = processor.rigs().makeRigTree("B");
+        const auto expected = processor.captures().pedalCapturePath(0);
+
+        Services services;
+        ui::PreFxPage page(processor.editorModel(), services);
+        page.pollState();
+        const auto at = c.rigHasPedal ? page.board.elementBody(0).getCentre().toInt() : juce::Point<int>(-1, -1);
+        ASSERT_TRUE(page.fileDropped(dropped, at));
+        juce::String message;
+        processor.rigs().applyRigTree(message, rig);
+        ASSERT_TRUE(test::pumpUntil([&] { return services.status.size() > 0; }));
+        EXPECT_EQ(processor.captures().pedalCapturePath(0), expected);
+        EXPECT_EQ(value(processor, "pcap1On"), 0.0f);
+        EXPECT_FALSE(services.status[0].startsWith("Pedal capture added")) << services.status[0];
+    }
+}
+
+// REMOVE pressed while a capture dropped on that slot is still being built leaves it empty.
+TEST(PreFxPage, RemoveWhileADropBuildsLeavesTheSlotEmpty)
+{
+    test::CaptureFolder folder;
+    const auto first = test::writeLinearCapture(folder.dir, "Boost A.nam", { 1.0f, 0.1f });
+    const auto dropped = test::writeLinearCapture(folder.dir, "Boost B.nam", { 0.9f, 0.05f });
+    VirnProcessor processor(false);
+    processor.prepareToPlay(48000.0, 128);
+    ASSERT_TRUE(processor.captures().loadPedalCapture(0, first).isEmpty());
+    Services services;
+    ui::PreFxPage page(processor.editorModel(), services);
+    page.pollState();
+
+    ASSERT_TRUE(page.fileDropped(dropped, page.board.elementBody(0).getCentre().toInt()));
+    page.removeCaptureButtons[0]->onClick();
+    ASSERT_TRUE(test::pumpUntil([&] { return page.loaderIdle(); }));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_FALSE(processor.pedalSlots[0].hasCapture.load()) << processor.captures().pedalCapturePath(0);
+}
+
+// The same for NEXT: a rig that arrives between the click and the step's load keeps its board.
+TEST(PreFxPage, ARigArrivingWhileNextStepsKeepsItsOwnPedals)
+{
+    test::CaptureFolder folder;
+    const auto first = test::writeLinearCapture(folder.dir, "Boost A.nam", { 1.0f, 0.1f });
+    test::writeLinearCapture(folder.dir, "Boost B.nam", { 0.9f, 0.05f });
+    VirnProcessor processor(false);
+    processor.prepareToPlay(48000.0, 128);
+    processor.parameters.state.setProperty("rigKind", "user", nullptr);
+    const auto rig = processor.rigs().makeRigTree("B");
+    ASSERT_TRUE(processor.captures().loadPedalCapture(0, first).isEmpty());
+    Services services;
+    ui::PreFxPage page(processor.editorModel(), services);
+    page.pollState();
+
+    page.slotButtonClicked(0, ui::PreFxPage::nextCapture);
+    juce::String message;
+    processor.rigs().applyRigTree(message, rig);
+    ASSERT_TRUE(test::pumpUntil([&] { return page.loaderIdle() && services.status.size() > 0; }));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_EQ(processor.captures().pedalCapturePath(0), juce::String()) << services.status.joinIntoString("|");
+}
+
 } // namespace
