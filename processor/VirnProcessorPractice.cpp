@@ -19,6 +19,7 @@ void VirnProcessor::connectPracticeStages()
         renderer.setStage(ChainPlace::downTransposeAnalysis, &transposeStage->analysis);
         renderer.setStage(ChainPlace::transpose, transposeStage.get());
         postCabVoicing->setDownTransposeEq(&transposeStage->downEq);
+        davodoStage->setTranspose(transposeStage.get());
         practiceTools = std::make_unique<PracticeTools>(
             looper, practicePlayer, metronome,
             PracticeTools::Transport { &transport.tempoBpm, &transport.ppq, &transport.playing }, resolver);

@@ -467,7 +467,7 @@ void DavodoEngine::controlTick() noexcept
             const int n = note >= 0 ? note : onsetLead;
             if (n >= 0 && p.chiffLevel > 0.0f)
             {
-                float f = hz(float(n) + p.chiffSemitones + tuneSemitones);
+                float f = hz(float(n) + p.chiffSemitones + tuneSemitones + transposeOffset);
                 while (f > 560.0f)
                     f *= 0.5f;
                 while (f < 220.0f)
@@ -507,7 +507,8 @@ void DavodoEngine::controlTick() noexcept
     msSinceOnset += dt;
 
     tuneLearning();
-    const float globalOffset = tuneSemitones + (p.lfoAPitchCents * lfoAValue + p.lfoBPitchCents * lfoBValue) * 0.01f;
+    const float globalOffset =
+        tuneSemitones + (p.lfoAPitchCents * lfoAValue + p.lfoBPitchCents * lfoBValue) * 0.01f + transposeOffset;
     for (auto& voice : voices)
         if (!idle(voice))
             voiceUpdate(voice, globalOffset);

@@ -82,6 +82,7 @@ void DavodoEngine::prepare(double r)
 {
     hostRate = r;
     voiceRate = 2.0 * r;
+    transposeGlideCoef = float(1.0 - std::exp(-1.0 / (0.04 * r)));
 
     tracker.prepare(r);
 
@@ -335,6 +336,7 @@ void DavodoEngine::reset() noexcept
     setupVoices();
     clearRenderState();
     clearViolinPlayer();
+    transposeOffset = transposeSemitones;
 
     for (auto& voice : voices)
     {

@@ -79,6 +79,7 @@ public:
 
     // Control-rate smoothing.
     float pitchSmoothCoef = 0.0f, glideCoef = 0.0f, fiveMsCoef = 0.0f;
+    float transposeGlideCoef = 0.0f; // per host sample
     float keyGainCoef = 0.0f, dynamicCoef = 0.0f;
 
     // Host-rate filters of the render and the effects chain.
@@ -145,8 +146,11 @@ public:
     // ---- Rendering ----
 
     // Renders numSamples (at most the prepared block) of the synth from the mono guitar input,
-    // overwriting both outputs. Audio thread: no allocation, no locks.
-    void process(const float* input, float* outLeft, float* outRight, int numSamples) noexcept;
+    // overwriting both outputs. `heardGuitar`, when given, is the guitar as the chain plays it
+    // (transposed): the grain recorder takes it in place of the input, which the tracker keeps.
+    // Audio thread: no allocation, no locks.
+    void process(const float* input, float* outLeft, float* outRight, int numSamples,
+                 const float* heardGuitar = nullptr) noexcept;
 
     // The violin zone (0..13, first layer) whose root lies nearest to a note; the lower on a tie.
     int nearestViolinZone(float note) const noexcept;
@@ -159,6 +163,11 @@ public:
     bool glideOn = false, tuneFollowOn = false, pitchFollow = false;
     float learnedTuneCents = 0.0f;
     float tempoBpm = 120.0f;
+    // The chain's transpose in whole semitones. Everything the synth plays is offset by
+    // `transposeOffset`, which glides to it with the guitar shifter's 40 ms time constant, so
+    // the synth moves with the transposed guitar while the tracker keeps the fingered notes.
+    float transposeSemitones = 0.0f;
+    float transposeOffset = 0.0f;
 
     // Forgets the tune learner's current note (the stage does this when auTune changes). Audio thread.
     void clearTuneNote() noexcept;

@@ -138,7 +138,8 @@ void DavodoEngine::onsetHandling() noexcept
     }
 }
 
-void DavodoEngine::process(const float* input, float* outLeft, float* outRight, int numSamples) noexcept
+void DavodoEngine::process(const float* input, float* outLeft, float* outRight, int numSamples,
+                           const float* heardGuitar) noexcept
 {
     if (numSamples < 1)
         return;
@@ -150,6 +151,12 @@ void DavodoEngine::process(const float* input, float* outLeft, float* outRight, 
     for (int i = 0; i < numSamples; ++i)
     {
         const float x = input[i];
+        if (transposeOffset != transposeSemitones)
+        {
+            transposeOffset += (transposeSemitones - transposeOffset) * transposeGlideCoef;
+            if (std::abs(transposeSemitones - transposeOffset) < 1e-5f)
+                transposeOffset = transposeSemitones;
+        }
         tracker.step(x, pitchFollow);
         const bool stroke = tracker.onsetForVoices;
         if (stroke)
@@ -206,7 +213,8 @@ void DavodoEngine::process(const float* input, float* outLeft, float* outRight, 
         }
 
         float chiff = 0.0f, noiseL = 0.0f, noiseR = 0.0f;
-        effectsChain(x, L, R, layered ? bus1 : nullptr, layered ? bus2 : nullptr, chiff, noiseL, noiseR);
+        effectsChain(heardGuitar != nullptr ? heardGuitar[i] : x, L, R, layered ? bus1 : nullptr,
+                     layered ? bus2 : nullptr, chiff, noiseL, noiseR);
 
         const float l = L + auxOut + chiff + noiseL, r = R + auxOut + chiff + noiseR;
         const float mid = 0.5f * (l + r), side = 0.5f * (l - r) * patch.stereoWidth;

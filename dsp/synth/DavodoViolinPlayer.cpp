@@ -64,7 +64,8 @@ void DavodoEngine::violinSample(float x, bool stroke, float& left, float& right)
     zeroCrossPrev = x;
 
     const float tune = tuneFollowOn ? learnedTuneCents * 0.01f : 0.0f;
-    const auto F = [tune](float m) { return 440.0f * std::exp2((m + tune - 69.0f) / 12.0f); };
+    const float shift = transposeOffset;
+    const auto F = [tune, shift](float m) { return 440.0f * std::exp2((m + tune + shift - 69.0f) / 12.0f); };
     float f;
     if (t.quickValid && t.quickNote > 0.0f)
         f = F(violinNote = t.quickNote);
@@ -73,7 +74,7 @@ void DavodoEngine::violinSample(float x, bool stroke, float& left, float& right)
     else if (violinNote > 0.0f && (t.fastEnv > 0.0001f || std::abs(x) > 0.001f))
         f = F(violinNote);
     else
-        f = zeroCrossHz > 40.0f ? zeroCrossHz : 0.0f;
+        f = zeroCrossHz > 40.0f ? zeroCrossHz * (shift != 0.0f ? std::exp2(shift / 12.0f) : 1.0f) : 0.0f;
 
     const float level = std::max(std::abs(x), t.fastEnv);
     const bool activeNow = level > 0.01f || t.sounding;

@@ -80,6 +80,8 @@ public:
     int latency() const noexcept { return latencySamples; }
     bool isActive() const noexcept { return active; }
     double currentSemitones() const noexcept { return current; }
+    // The whole semitones the last block shifted toward (the parameter rounded and clamped).
+    double targetSemitones() const noexcept { return target; }
     float formantWeight() const noexcept { return weight; }
     int splices() const noexcept { return spliceCount; }
 

@@ -6,6 +6,7 @@
 #include "stages/pitch/TransposeShifter.h"
 
 #include <atomic>
+#include <vector>
 
 namespace virn
 {
@@ -32,6 +33,11 @@ public:
     // Message thread, before prepare: the flag raised when the latency in force changed.
     void setLatencyChangedFlag(std::atomic<bool>* flag) noexcept { latencyChanged = flag; }
 
+    // The guitar as the last normal-pass block left the shifter, while the shifter runs (null
+    // while it is idle): what a guitar-following synth records to play the guitar back as heard.
+    // Audio thread, after this stage's process in the same block.
+    const float* heardGuitar() const noexcept { return heardValid ? heard.data() : nullptr; }
+
     // The dynamic EQ's analysis, at the place ahead of the shifter.
     class Analysis : public ChainStage
     {
@@ -51,6 +57,8 @@ public:
 private:
     ParamRef transpose;
     std::atomic<bool>* latencyChanged = nullptr;
+    std::vector<float> heard;
+    bool heardValid = false;
 };
 
 } // namespace virn

@@ -2,6 +2,7 @@
 
 #include "chain/ChainRenderer.h"
 #include "dsp/synth/DavodoPatchTrim.h"
+#include "stages/pitch/TransposeStage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,6 +80,9 @@ void DavodoStage::process(ChainBlock& block)
     if (active && n > 0)
     {
         const int voice = p.voice.index();
+        // The guitar is heard transposed from the board on: the synth plays at the same offset.
+        engine.transposeSemitones =
+            transposeSource != nullptr ? float(transposeSource->shifter.targetSemitones()) : 0.0f;
         if (on && !wasOn && !wasActive)
         {
             engine.reset();
@@ -112,7 +116,8 @@ void DavodoStage::process(ChainBlock& block)
         engine.pitchFollow = glideState || tuneState;
         engine.sustainAmount = p.sustain.exists ? std::clamp(p.sustain.get(), 0.0f, 1.0f) : 0.0f;
 
-        engine.process(block.renderer.input.cleanInputData(), left.data(), right.data(), n);
+        engine.process(block.renderer.input.cleanInputData(), left.data(), right.data(), n,
+                       transposeSource != nullptr ? transposeSource->heardGuitar() : nullptr);
         renderedSamples = n;
 
         if (voice != currentPatch || patchFade < 1.0f)

@@ -12,6 +12,8 @@
 namespace virn
 {
 
+class TransposeStage;
+
 // The chain's DAVODO synth: renders the chain's engine from the clean input, loads patches with
 // a 12 ms fade out and in, adds its chorus, and blends the synth with the guitar at a level
 // matched to the guitar's loudness, either in front of the amp (auPre) or, through its
@@ -30,6 +32,10 @@ public:
     void prepare(double sampleRate, int maxSubBlock) override;
     void process(ChainBlock& block) override;
     void resetChain() override;
+
+    // Chain A's transpose, which the synth follows (none: the synth plays the fingered notes).
+    // Message thread, before audio starts.
+    void setTranspose(const TransposeStage* stage) noexcept { transposeSource = stage; }
 
     // The blend after the cabinet (ChainPlace::davodoBlend): measures the synth's loudness
     // against the guitar, then the synth joins the chain's main and second channels with the
@@ -77,6 +83,7 @@ private:
 
     dsp::DavodoEngine& engine;
     const bool chainB;
+    const TransposeStage* transposeSource = nullptr;
     double rate = 48000.0;
     float fadeStep = 1.0f;
     bool glideState = true, tuneState = true;
