@@ -50,7 +50,7 @@ bool Looper::allocateHeld()
         return false;
     try
     {
-        makeBuffers(plannedRate);
+        makeBuffers(plannedRate.load());
     }
     catch (const std::bad_alloc&)
     {
@@ -65,7 +65,7 @@ bool Looper::allocateHeld()
 int Looper::plannedCapacity() const noexcept
 {
     const int c = capacity.load(std::memory_order_acquire);
-    return c != 0 ? c : int(60.0 * plannedRate);
+    return c != 0 ? c : int(60.0 * plannedRate.load());
 }
 
 void Looper::makeBuffers(double rate)

@@ -84,7 +84,8 @@ public:
     // The last audio time of any looper in the process.
     static std::atomic<uint32_t> processLastAudioMs;
 
-    double sampleRate = 48000.0;
+    // Written under `sizing`; read by the page's view while the page's worker makes the buffers.
+    std::atomic<double> sampleRate { 48000.0 };
     // 0 while the looper has no buffers: the audio thread then skips it. Stored last (release)
     // when buffers are made.
     std::atomic<int> capacity { 0 };
@@ -114,8 +115,8 @@ private:
     std::atomic<int> lengthPublished { 0 };
     void startOverdub() noexcept;
 
-    mutable std::mutex sizing; // prepare, allocate, importTake and copies, never the audio thread
-    double plannedRate = 0.0;
+    mutable std::mutex sizing;               // prepare, allocate, importTake and copies, never the audio thread
+    std::atomic<double> plannedRate { 0.0 }; // written under `sizing`, read by views too
 };
 
 } // namespace virn
