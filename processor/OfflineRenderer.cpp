@@ -36,6 +36,49 @@ juce::AudioBuffer<float> resampled(const juce::AudioBuffer<float>& input, double
     }
     return out;
 }
+
+// A cabinet's tone is baked on its own thread and reaches the audio through the convolution
+// slots' hand-over. A host plays in real time, and a bake lands within a few blocks of the
+// change; offline the blocks come as fast as they are made, and a bake would land wherever the
+// machine's speed put it, at another place at every block size and in every run. So before each
+// block the render lets the tone thread finish what it can do now: a tone change then enters the
+// audio at the first block after it, at every speed. Bounded, in case a thread stops answering.
+void waitForCabinetTones(VirnProcessor& processor)
+{
+    auto* b = processor.getChainB();
+    CabSim* cabs[] = { &processor.cabSimA, &processor.cabSimB, b != nullptr ? &b->cabSimA : nullptr,
+                       b != nullptr ? &b->cabSimB : nullptr };
+    const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+    for (auto* cab : cabs)
+        while (cab != nullptr && cab->hasToneWorkAtHand() && juce::Time::getMillisecondCounterHiRes() < giveUpAt)
+            juce::Thread::sleep(1);
+}
+
+// Before the engines are prepared for playing: a tone or IR handed over now would take a
+// quarter of a second of audio to cross over, longer than the silence the render starts with,
+// and end at another place at every block size. Nothing plays yet, so the cabinet takes it at
+// once (preparing a cabinet ends its hand-overs), and the tone thread then bakes what waited
+// for them, until nothing is left.
+void settleCabinetsBeforePlaying(VirnProcessor& processor, double rate, int block)
+{
+    auto* b = processor.getChainB();
+    CabSim* cabs[] = { &processor.cabSimA, &processor.cabSimB, b != nullptr ? &b->cabSimA : nullptr,
+                       b != nullptr ? &b->cabSimB : nullptr };
+    for (int round = 0; round < 8; ++round)
+    {
+        waitForCabinetTones(processor);
+        bool handedOver = false;
+        for (auto* cab : cabs)
+            if (cab != nullptr && cab->isSwapping())
+            {
+                cab->prepare(rate, block);
+                handedOver = true;
+            }
+        if (!handedOver)
+            return;
+    }
+}
+
 juce::String applyRig(VirnProcessor& processor, const OfflineRenderer::Settings& settings)
 {
     juce::String message;
@@ -166,6 +209,11 @@ juce::String OfflineRenderer::render(const juce::AudioBuffer<float>& input, doub
     size_t nextIr = 0;
     int settleBlocks = 0;
 
+    // The settings reach the stages as the message loop would pass them on, and the tones they
+    // ask for are in the cabinets before the engines are prepared, whichever order the tone
+    // thread and this one took the cabinet in.
+    processor.applyParamsToDsp();
+    settleCabinetsBeforePlaying(processor, rate, block);
     processor.setPlayConfigDetails(numIns, 2, rate, block);
     processor.prepareToPlay(rate, block);
     // The render starts as a host's bounce or export does, with the plug-in already running:
@@ -218,6 +266,7 @@ bool OfflineRenderer::renderBlocks(VirnProcessor& processor, const juce::AudioBu
         midi.clear();
         if (beforeBlock && !beforeBlock(start))
             return false;
+        waitForCabinetTones(processor);
         processor.processBlock(work, midi);
         // What a message loop would deliver between blocks, delivered here on the rendering thread.
         processor.deliverAudioThreadUpdates();

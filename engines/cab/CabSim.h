@@ -90,6 +90,9 @@ public:
     // Read by others.
     IrInfo getIrInfo(int mic) const;
     bool isSwapping() const noexcept; // any slot in a hand-over (cab log)
+    // The tone thread has a request it can bake now, or is baking one: nothing it waits for
+    // needs the audio to go on. An offline render waits for it between blocks.
+    bool hasToneWorkAtHand() const noexcept;
     bool consumeIrChanged() noexcept { return irChanged.exchange(false); }
     int micVoiceOf(int mic) const noexcept { return micVoice[mic].load(); }
     int builtCabType(int mic) const;
@@ -139,6 +142,9 @@ private:
     MicTone requestedTone[2];
     MicTone bakedTone[2];
     std::atomic<bool> toneDirty { false };
+    // Where the tone thread is: 0 asleep or done, 1 holding a request while the slots finish a
+    // hand-over, 2 baking. Set before toneDirty is taken, so that a request is always seen.
+    std::atomic<int> tonePhase { 0 };
     float userIrProximity[2] { -1.0f, -1.0f };
     std::atomic<int> micVoice[2] { -1, -1 };
 

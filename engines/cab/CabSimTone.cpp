@@ -107,6 +107,7 @@ void CabSim::ToneThread::run()
             s->collectRetired();
         // A user IR whose hand-over timed out is retried like the built-in ones.
         const bool retryUser = cab.slots[2]->hasFailed() || cab.slots[3]->hasFailed();
+        cab.tonePhase.store(1);
         if (cab.toneDirty.exchange(false) || cab.slots[0]->hasFailed() || cab.slots[1]->hasFailed() || retryUser)
         {
             for (int attempt = 0; attempt < 1500 && !threadShouldExit(); ++attempt)
@@ -120,6 +121,7 @@ void CabSim::ToneThread::run()
             }
             if (threadShouldExit())
                 break;
+            cab.tonePhase.store(2);
             if (retryUser)
             {
                 const juce::ScopedLock lock(cab.cabLock);
@@ -130,8 +132,26 @@ void CabSim::ToneThread::run()
             cab.tonePass();
             waitMs = 45;
         }
+        cab.tonePhase.store(0);
         wait(waitMs);
     }
+    cab.tonePhase.store(0);
+}
+
+// Read in the order the tone thread writes: a request taken off toneDirty has already set the
+// phase, so one of the two always shows it until its pass has ended.
+bool CabSim::hasToneWorkAtHand() const noexcept
+{
+    const bool requested = toneDirty.load();
+    const int phase = tonePhase.load();
+    if (phase == 2)
+        return true;
+    if (!requested && phase == 0)
+        return false;
+    for (const auto& s : slots)
+        if (s->isInHandOver())
+            return false; // the thread waits for the audio to end it
+    return true;
 }
 
 bool applyMicSettings(CabSim& cab, int mic, bool preferUserIr, juce::AudioBuffer<float>& out)

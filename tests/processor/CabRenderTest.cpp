@@ -1,6 +1,8 @@
 #include "LoaderThreadCount.h"
 #include "engines/cab/CabSim.h"
 #include "processor/OfflineRenderer.h"
+#include "processor/VirnProcessor.h"
+#include "tests/support/TestWalk.h"
 #include "tests/support/WavFiles.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 
 #include <cmath>
 #include <random>
+#include <thread>
 
 using namespace virn;
 
@@ -139,6 +142,102 @@ TEST(CabRender, LouderIrIsLevelMatchedToTheAmp)
     // Mic 1 alone in the stereo cab sits on the left: the match keeps the pair's power.
     const float l = y.getRMSLevel(0, from, n), r = y.getRMSLevel(1, from, n), inRms = input.getRMSLevel(0, from, n);
     EXPECT_NEAR(10 * std::log10((l * l + r * r) / 2 / (inRms * inRms)), 0.0, 1.0);
+}
+
+// A saved rig with two user IRs (one recorded at 44.1 kHz) and a mic tone, played with the tone
+// changed on top of it: the new tone is baked on the cabinet's own thread after the rig's one.
+// Where it enters the audio must follow the settings and the block size alone, and once in the
+// render must not depend on the block size beyond float rounding: two runs give the same file,
+// and every block size the same sound from the input's first sample.
+TEST(CabRender, AToneChangedOverARigWithUserIrsIsTheSameAtEveryBlockSize)
+{
+    TempFolder tmp;
+    const auto ir1 = tmp.dir.getChildFile("near.wav"), ir2 = tmp.dir.getChildFile("far.wav");
+    writeWav(ir1, generatedIr(5, 0.4), rate);
+    writeWav(ir2, generatedIr(6, 0.2, 0.4f, 0.2f), 44100.0);
+
+    juce::ValueTree rig("VIRN_RIG");
+    {
+        VirnProcessor namer(VirnProcessor::Headless {});
+        juce::ValueTree params("PARAMS");
+        for (const auto& [id, value] :
+             { std::pair<const char*, float> { "mic1Dist", 4.0f }, { "mic1Angle", 30.0f }, { "mic2Dist", 6.0f } })
+            params.setProperty(id, namer.parameters.getParameter(id)->convertTo0to1(value), nullptr);
+        rig.appendChild(params, nullptr);
+    }
+    juce::ValueTree files("FILES");
+    files.setProperty("ir0", ir1.getFullPathName(), nullptr);
+    files.setProperty("ir1", ir2.getFullPathName(), nullptr);
+    rig.appendChild(files, nullptr);
+    rig.setProperty("name", "near and far", nullptr);
+    rig.setProperty("format", 1, nullptr);
+    rig.setProperty("fmtV", 4, nullptr);
+    const auto rigFile = tmp.dir.getChildFile("tone.virnrig");
+    ASSERT_TRUE(rigFile.replaceWithText(rig.toXmlString()));
+
+    struct Case
+    {
+        double rate;
+        int block;
+    };
+    std::vector<Case> cases;
+    for (const double r : { 48000.0, 44100.0 })
+        for (int block : test::walk({ 32, 37, 64, 128, 512, 512, 1024 }, test::blockFamily))
+            cases.push_back({ r, block });
+    const auto input = guitarLike(static_cast<int>(2.0 * rate));
+    std::vector<juce::AudioBuffer<float>> outputs(cases.size());
+    std::vector<juce::String> errors(cases.size());
+    std::vector<std::thread> renders;
+    for (size_t k = 0; k < cases.size(); ++k)
+        renders.emplace_back([&, k] {
+            OfflineRenderer::Settings s;
+            s.rigFile = rigFile;
+            s.sampleRate = cases[k].rate;
+            s.blockSize = cases[k].block;
+            s.parameterValues = {
+                { "gateOn", 0.0f }, { "mic1Dist", 1.0f }, { "mic1Angle", 0.0f }, { "mic2Dist", 3.0f }
+            };
+            errors[k] = OfflineRenderer::render(input, rate, s, outputs[k]);
+        });
+    for (auto& render : renders)
+        render.join();
+
+    for (size_t k = 0; k < cases.size(); ++k)
+    {
+        ASSERT_EQ(errors[k], "") << cases[k].block;
+        ASSERT_GT(outputs[k].getRMSLevel(0, 0, outputs[k].getNumSamples()), 0.01f);
+    }
+    // The same command twice gives the same file.
+    for (size_t k = 1; k < cases.size(); ++k)
+    {
+        if (cases[k].rate != cases[k - 1].rate || cases[k].block != cases[k - 1].block)
+            continue;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < outputs[k].getNumSamples(); ++i)
+                ASSERT_EQ(outputs[k].getSample(ch, i), outputs[k - 1].getSample(ch, i))
+                    << "two runs at block " << cases[k].block << " differ at " << i;
+    }
+    for (size_t k = 1; k < cases.size(); ++k)
+    {
+        const size_t reference = cases[k].rate == cases[0].rate ? 0 : cases.size() / 2;
+        if (k == reference)
+            continue;
+        const auto& a = outputs[reference];
+        const auto& b = outputs[k];
+        ASSERT_EQ(a.getNumSamples(), b.getNumSamples());
+        float worst = 0.0f, worstLate = 0.0f;
+        const int late = static_cast<int>(cases[k].rate);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+            {
+                const float d = std::abs(a.getSample(ch, i) - b.getSample(ch, i));
+                worst = std::max(worst, d);
+                if (i >= late)
+                    worstLate = std::max(worstLate, d);
+            }
+        EXPECT_LT(worst, 3e-4f) << "block " << cases[k].block << " against " << cases[reference].block << " at "
+                                << cases[k].rate << " Hz (after the first second " << worstLate << ")";
+    }
 }
 
 TEST(CabRender, CabinetsGivenOneLoaderShareOneThread)
