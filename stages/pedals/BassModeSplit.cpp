@@ -57,11 +57,19 @@ void BassModeSplit::process(ChainBlock& block)
 {
     const int n = std::min(block.numSamples, split.getNumSamples());
     float* w = block.mono;
+    // The KEYS pedal pass never reaches the recombination after the cab, so a split here would
+    // take the keyboard's lows away for good. BASS MODE keeps its state for the guitar chain.
+    if (block.keysPedalPass)
+    {
+        isActive = false;
+        block.bassModeActive = false;
+        block.notInBassMode = true;
+        return;
+    }
     mix.setTargetValue(bassOn.on() ? 1.0f : 0.0f);
-    isActive =
-        (!block.keysPedalPass && mix.getTargetValue() > 0.0f) || mix.isSmoothing() || mix.getCurrentValue() > 0.0f;
+    isActive = mix.getTargetValue() > 0.0f || mix.isSmoothing() || mix.getCurrentValue() > 0.0f;
     block.bassModeActive = isActive;
-    block.notInBassMode = mix.getTargetValue() <= 0.0f || block.keysPedalPass;
+    block.notInBassMode = mix.getTargetValue() <= 0.0f;
     if (!block.notInBassMode && octave != nullptr)
         octave->runBassModeOctave(block);
     if (!isActive)
