@@ -57,11 +57,19 @@ void BassModeSplit::process(ChainBlock& block)
 {
     const int n = std::min(block.numSamples, split.getNumSamples());
     float* w = block.mono;
+    // The KEYS pedal pass never reaches the recombination after the cab, so a split here would
+    // take the keyboard's lows away for good. BASS MODE keeps its state for the guitar chain.
+    if (block.keysPedalPass)
+    {
+        isActive = false;
+        block.bassModeActive = false;
+        block.notInBassMode = true;
+        return;
+    }
     mix.setTargetValue(bassOn.on() ? 1.0f : 0.0f);
-    isActive =
-        (!block.keysPedalPass && mix.getTargetValue() > 0.0f) || mix.isSmoothing() || mix.getCurrentValue() > 0.0f;
+    isActive = mix.getTargetValue() > 0.0f || mix.isSmoothing() || mix.getCurrentValue() > 0.0f;
     block.bassModeActive = isActive;
-    block.notInBassMode = mix.getTargetValue() <= 0.0f || block.keysPedalPass;
+    block.notInBassMode = mix.getTargetValue() <= 0.0f;
     if (!block.notInBassMode && octave != nullptr)
         octave->runBassModeOctave(block);
     if (!isActive)
@@ -115,6 +123,9 @@ void BassModeSplit::Recombination::prepare(double sampleRate, int)
     }
     lastAmount = -1.0f;
     lastHz = 120.0f;
+    delayNow = -1;
+    delayFadeLeft = 0;
+    delayFadeLength = std::max(1, static_cast<int>(std::floor(0.02 * sampleRate)));
 }
 
 void BassModeSplit::Recombination::process(ChainBlock& block)
@@ -128,6 +139,17 @@ void BassModeSplit::Recombination::process(ChainBlock& block)
         if (pedalLatency != nullptr)
             latency += pedalLatency->load(std::memory_order_relaxed);
         const int d = std::clamp(latency, 0, ringLength - 1);
+        // A new latency (a channel or capture that converts its rate, or stops doing so) moves
+        // the wait; jumping there would cut the ringing low band, so the two positions fade
+        // across, and a further change waits for the fade to end.
+        if (delayNow < 0)
+            delayNow = d;
+        else if (d != delayNow && delayFadeLeft == 0)
+        {
+            delayFrom = delayNow;
+            delayNow = d;
+            delayFadeLeft = delayFadeLength;
+        }
         const auto gainOf = [](float knob) {
             return knob > 0.005f ? std::pow(10.0f, (knob * 36.0f - 30.0f) / 20.0f) : 0.0f;
         };
@@ -151,13 +173,22 @@ void BassModeSplit::Recombination::process(ChainBlock& block)
         for (int i = 0; i < n; ++i)
         {
             ring[static_cast<size_t>(write)] = L[i] * lowGain.getNextValue() + D[i] * diGain.getNextValue();
-            const float r = ring[static_cast<size_t>((write + ringLength - d) % ringLength)];
+            float r = ring[static_cast<size_t>((write + ringLength - delayNow) % ringLength)];
+            if (delayFadeLeft > 0)
+            {
+                const float from = ring[static_cast<size_t>((write + ringLength - delayFrom) % ringLength)];
+                r = from
+                    + (r - from) * (1.0f - static_cast<float>(--delayFadeLeft) / static_cast<float>(delayFadeLength));
+            }
             write = (write + 1) % ringLength;
             block.mono[i] += r;
             if (stereo)
                 block.second[i] += r;
         }
     }
+
+    if (!active)
+        delayNow = -1; // the ring stood still: the next start takes its wait at once
 
     // The bass amount pair of the time effects, which keep the low band out of their repeats.
     const float current = active ? split.amount() : 0.0f;

@@ -80,6 +80,9 @@ public:
         ParamRef bxLow, bxDi;
         std::vector<float> ring;
         int write = 0;
+        // The wait in force, the one it leaves while a change of latency fades across, and the
+        // samples left of that fade; -1 takes the next wait at once.
+        int delayNow = -1, delayFrom = 0, delayFadeLeft = 0, delayFadeLength = 1;
         juce::LinearSmoothedValue<float> lowGain, diGain;
         float lastAmount = -1.0f;
         float lastHz = 120.0f;
