@@ -64,6 +64,13 @@ std::vector<SetlistEntry> readSetlist()
     return parseSetlist(text, [](const juce::String& name) { return presetNameListed(rigsDir(), name, ".virnrig"); });
 }
 
-bool storeSetlist(const std::vector<SetlistEntry>& entries) { return writeUiSetting("setlist", setlistText(entries)); }
+bool storeSetlist(const std::vector<SetlistEntry>& entries)
+{
+    // Such a name would come back as another rig or none, and its rig would not be in the setlist.
+    for (const auto& entry : entries)
+        if (entry.name.containsAnyOf("\r\n"))
+            return false;
+    return writeUiSetting("setlist", setlistText(entries));
+}
 
 } // namespace virn

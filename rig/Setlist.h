@@ -36,7 +36,8 @@ std::vector<SetlistEntry> parseSetlist(const juce::String& text,
 juce::String setlistText(const std::vector<SetlistEntry>& entries);
 
 // The setlist in ui-settings.json ("setlist"), checked against the rigs there are now, and its
-// write (false when the settings file could not be written). Message thread.
+// write (false, with nothing written, when a name holds a line break, which the text can not
+// keep, or when the settings file could not be written). Message thread.
 std::vector<SetlistEntry> readSetlist();
 bool storeSetlist(const std::vector<SetlistEntry>& entries);
 

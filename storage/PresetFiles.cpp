@@ -79,7 +79,7 @@ StoredName readStoredName(const juce::File& file, const FileStamp& stamp)
     {
         read.readable = true;
         read.present = xml->hasAttribute("name");
-        read.name = xml->getStringAttribute("name");
+        read.name = plainPresetName(xml->getStringAttribute("name"));
     }
     return read;
 }
@@ -117,6 +117,35 @@ juce::File legalFile(const juce::File& folder, const juce::String& name, const j
 juce::String presetTakenMessage(const juce::String& name)
 {
     return "A preset called \"" + name.trim() + "\" already exists";
+}
+
+juce::String plainPresetName(const juce::String& name)
+{
+    const auto breaksLine = [](juce::juce_wchar c) {
+        return c < 0x20 || (c >= 0x7f && c < 0xa0) || c == 0x2028 || c == 0x2029;
+    };
+    auto p = name.getCharPointer();
+    while (!p.isEmpty() && !breaksLine(*p))
+        ++p;
+    if (p.isEmpty())
+        return name;
+    juce::String plain;
+    plain.preallocateBytes(name.getNumBytesAsUTF8() + 1);
+    bool inRun = false;
+    for (auto q = name.getCharPointer(); !q.isEmpty();)
+    {
+        const auto c = q.getAndAdvance();
+        if (breaksLine(c))
+        {
+            if (!inRun)
+                plain += ' ';
+            inRun = true;
+            continue;
+        }
+        plain += c;
+        inRun = false;
+    }
+    return plain;
 }
 
 juce::String legalPresetName(const juce::String& name)

@@ -16,13 +16,19 @@ namespace virn
 // "Untitled" when nothing is left. Never holds a path separator, so the file always lies
 // directly in the folder.
 juce::String legalPresetName(const juce::String& name);
+// The one-line form of a name that comes from outside (a file, a share, pasted text): each run
+// of line breaks and other control characters becomes one space. A name is one line of the
+// lists, the status line and the setlist's file, which keeps one rig a line. Any other name is
+// returned as it is.
+juce::String plainPresetName(const juce::String& name);
+
 // 255 bytes of a file name, less the ".virnrig" extension and what the two temporary files of a
 // save add: ours beside the target, and the hidden one the framework writes that one through,
 // each "_temp" and up to eight hex digits.
 constexpr int kMaxLegalPresetNameBytes = 220;
 
 // The shown names of every file with that extension in the folder (not recursive): the root
-// element's "name" attribute, else the file name without extension; natural order, ignoring case.
+// element's "name" attribute in its one-line form, else the file name without extension; natural order, ignoring case.
 juce::StringArray listPresetNames(const juce::File& folder, const juce::String& extension);
 
 // Whether listPresetNames would list the name. The file of the name's legal form is looked at

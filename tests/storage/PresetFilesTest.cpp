@@ -29,6 +29,37 @@ TEST(PresetFiles, LegalNamesStayInTheFolder)
     EXPECT_LE(legalPresetName(juce::String::repeatedString("x", 300)).length(), 128);
 }
 
+// A name from a file is one line wherever it is shown, and any name without a control
+// character keeps every character it has.
+TEST(PresetFiles, NamesFromFilesAreOneLineAndOrdinaryNamesKeepTheirCharacters)
+{
+    const auto u = [](const char* utf8) { return juce::String::fromUTF8(utf8); };
+    const struct
+    {
+        juce::String name, plain;
+    } rows[] = { { "Lead\nSolo", "Lead Solo" },
+                 { "Lead\r\n\r\nSolo", "Lead Solo" },
+                 { "\tTab\x1b"
+                   "Esc\x7f",
+                   " Tab Esc " },
+                 { u("Next\xc2\x85Line\xe2\x80\xa8"
+                     "Sep"),
+                   "Next Line Sep" },
+                 { "  Lead | 2?  ", "  Lead | 2?  " },
+                 { u("Gr\xc3\xbcn\xc2\xa0\xf0\x9f\x8e\xb8"), u("Gr\xc3\xbcn\xc2\xa0\xf0\x9f\x8e\xb8") },
+                 { "", "" } };
+    for (const auto& row : rows)
+        EXPECT_EQ(plainPresetName(row.name), row.plain) << row.name;
+
+    TempUserFolder f;
+    const auto folder = f.dir.getChildFile("Rigs");
+    f.writeText("Rigs/two lines.virnrig", "<VIRN_PRESET name=\"Two&#10;Lines\"/>");
+    EXPECT_EQ(listPresetNames(folder, ".virnrig"), juce::StringArray("Two Lines"));
+    EXPECT_TRUE(presetNameListed(folder, "Two Lines", ".virnrig"));
+    EXPECT_EQ(findPresetFile(folder, "Two Lines", ".virnrig"), folder.getChildFile("two lines.virnrig"))
+        << "found where it lies, under the name shown";
+}
+
 TEST(PresetFiles, SaveLoadListAndTheMessagesOfEachRefusal)
 {
     TempUserFolder f;

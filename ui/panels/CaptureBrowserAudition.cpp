@@ -155,7 +155,7 @@ void CaptureBrowser::handleResult(const AuditionResult& result)
     const auto name = result.file.getFileNameWithoutExtension();
     if (const auto error = model.captures().preparedCaptureFailure(*result.prepared); error.isNotEmpty())
     {
-        setStatus(name + ": " + error + " The capture you were hearing keeps playing.");
+        setStatus(browserText::sentences(name + ": " + error, "The capture you were hearing keeps playing."));
         return;
     }
     installResult(result);
@@ -169,7 +169,7 @@ void CaptureBrowser::installResult(const AuditionResult& result)
     const auto message = model.captures().installAmpCapture(result.file, *result.prepared);
     if (message.isNotEmpty())
     {
-        setStatus(message + " The capture you were hearing keeps playing.");
+        setStatus(browserText::sentences(message, "The capture you were hearing keeps playing."));
         return;
     }
     hearingFile = result.file;

@@ -9,6 +9,13 @@ namespace virn::ui
 namespace browserText
 {
 inline juce::String ellipsis() { return juce::String(juce::CharPointer_UTF8("\xe2\x80\xa6")); }
+// Two sentences of the status line; the reasons it is given do not all end in a full stop.
+inline juce::String sentences(const juce::String& first, const juce::String& second)
+{
+    const auto head = first.trimEnd();
+    const auto last = head.getLastCharacter();
+    return head + (last == '.' || last == '!' || last == '?' ? " " : ". ") + second;
+}
 } // namespace browserText
 
 // A prepared capture on its way from the loader to the message thread. The alive token lets it

@@ -135,8 +135,9 @@ void RigBar::importRigFile(const juce::File& file)
         host.showToast("Not a VIRN rig file: " + file.getFileName());
         return;
     }
-    const auto stored = rig.getProperty("name").toString();
-    const auto finalName = freeImportName(stored.isNotEmpty() ? stored : file.getFileNameWithoutExtension());
+    const auto stored = plainPresetName(rig.getProperty("name").toString());
+    const auto finalName =
+        freeImportName(stored.isNotEmpty() ? stored : plainPresetName(file.getFileNameWithoutExtension()));
     rig.setProperty("name", finalName, nullptr);
     const int n = RigStore::extractEmbedded(rig, rigFilesDir().getChildFile(legalPresetName(finalName)));
     if (const auto error = savePresetTree(rigsDir(), finalName, ".virnrig", rig, false); error.isNotEmpty())
@@ -149,12 +150,14 @@ void RigBar::importRigFile(const juce::File& file)
         host.showToast("Imported rig \"" + finalName + "\" with " + countText(n, " capture / IR", " captures / IRs"));
 }
 
-juce::String RigBar::importSharedPreset(const juce::ValueTree& shared, const juce::String& creator)
+juce::String RigBar::importSharedPreset(const juce::ValueTree& shared, const juce::String& sharedCreator)
 {
     auto rig = shared.createCopy();
     if (!rig.hasType("VIRN_RIG"))
         return "That isn't a VIRN preset.";
-    auto wanted = rig.getProperty("name").toString().trim();
+    // The creator's name may become part of the rig's name.
+    const auto creator = plainPresetName(sharedCreator);
+    auto wanted = plainPresetName(rig.getProperty("name").toString()).trim();
     if (wanted.isEmpty())
         wanted = "Shared preset";
     auto finalName = wanted;
@@ -186,8 +189,9 @@ juce::String RigBar::importSharedPreset(const juce::ValueTree& shared, const juc
     return {};
 }
 
-void RigBar::finishRename(const juce::String& oldName, const juce::String& newName)
+void RigBar::finishRename(const juce::String& oldName, const juce::String& typedName)
 {
+    const auto newName = plainPresetName(typedName);
     if (const auto error = renamePresetFile(rigsDir(), oldName, newName, ".virnrig"); error.isNotEmpty())
     {
         host.showToast(error);

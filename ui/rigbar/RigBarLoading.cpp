@@ -148,9 +148,10 @@ void RigBar::saveAs()
     else if (kind == RigKind::user)
         proposed = name + " 2";
     juce::Component::SafePointer<RigBar> safe(this);
-    host.getNameDialog().ask("SAVE RIG AS", prompt, proposed, true, "SAVE", false, [safe](const juce::String& text) {
+    host.getNameDialog().ask("SAVE RIG AS", prompt, proposed, true, "SAVE", false, [safe](const juce::String& typed) {
         if (safe == nullptr)
             return;
+        const auto text = plainPresetName(typed);
         if (!presetExists(rigsDir(), text, ".virnrig"))
         {
             safe->doSave(text, false);

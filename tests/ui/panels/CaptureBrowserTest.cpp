@@ -200,6 +200,35 @@ TEST_F(CaptureBrowserTest, AFailedFirstPickKeepsNothing)
     EXPECT_EQ(ampPath(), captures[0].getFullPathName());
 }
 
+// The reason a pick failed and what keeps playing are two sentences, whether the reason ends
+// with a full stop or not.
+TEST_F(CaptureBrowserTest, AFailedPickSaysWhyAndWhatKeepsPlayingInTwoSentences)
+{
+    loadRigCapture(captures[0]);
+    const auto gone = writeLinearCapture(folder.dir, "Gone.nam", { 0.5f });
+    const auto broken = folder.dir.getChildFile("Broken.nam");
+    broken.replaceWithText("{ not json");
+    auto browser = makeBrowser();
+    const int goneRow = browser->getFiles().indexOf(gone), brokenRow = browser->getFiles().indexOf(broken);
+    ASSERT_GE(goneRow, 0);
+    ASSERT_GE(brokenRow, 0);
+    ASSERT_TRUE(gone.deleteFile()) << "gone after the listing, before the pick";
+
+    const juce::String keeps = "The capture you were hearing keeps playing.";
+    browser->audition(goneRow);
+    ASSERT_TRUE(pumpUntil([&] { return settled(*browser); }));
+    EXPECT_EQ(browser->getStatusText(), "Gone: File not found: " + gone.getFullPathName() + ". " + keeps);
+
+    browser->audition(brokenRow);
+    ASSERT_TRUE(pumpUntil([&] { return settled(*browser); }));
+    const auto text = browser->getStatusText();
+    ASSERT_TRUE(text.startsWith("Broken: ") && text.endsWith(" " + keeps)) << text;
+    const auto reason = text.dropLastCharacters(keeps.length() + 1);
+    EXPECT_TRUE(reason.endsWithChar('.') || reason.endsWithChar('!') || reason.endsWithChar('?')) << text;
+    EXPECT_FALSE(reason.endsWith("..")) << text;
+    EXPECT_EQ(ampPath(), captures[0].getFullPathName());
+}
+
 TEST_F(CaptureBrowserTest, DestroyingWhileHearingLeavesTheCaptureAndMarksTheRigEdited)
 {
     loadRigCapture(captures[0]);

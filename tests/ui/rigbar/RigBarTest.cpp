@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 namespace virn::test
@@ -309,6 +310,82 @@ TEST(RigBar, TheSetlistHoldsSixInOrderAndItsEditorMenuActs)
     EXPECT_EQ(texts[1], "1   " + entries[0].name.toUpperCase());
     f.bar.loadFactory(entries[1].index);
     EXPECT_EQ(f.bar.findCurrentInSetlist(readSetlist()), 1);
+}
+
+// A rig's name is one line of the lists and of the setlist's file: line breaks and other control
+// characters in a name from outside (a rig file written elsewhere, an import, a share, text
+// pasted into the name field) come in as spaces, and the rig then goes into the setlist like any.
+TEST(RigBar, ANameWithLineBreaksIsOneLineAndGoesIntoTheSetlist)
+{
+    BarFixture f;
+    auto rigNamed = [&f](const juce::String& rigName) {
+        auto rig = f.processor.rigs().makeRigTree("x");
+        rig.setProperty("name", rigName, nullptr);
+        return rig;
+    };
+    auto xmlOf = [](const juce::ValueTree& rig) { return rig.createXml()->toString(); };
+
+    // A name the bar still holds from before (a session's identity) is never said to be added.
+    f.bar.kind = RigKind::user;
+    f.bar.name = "Old\nSession";
+    EXPECT_FALSE(f.bar.addCurrentToSetlist()) << "the setlist can not hold it";
+    EXPECT_EQ(readUiSetting("setlist").toString(), "") << "nothing half written";
+
+    struct Case
+    {
+        const char* how;
+        std::function<void()> arrive;
+        juce::String shown;
+    };
+    const Case cases[] = {
+        { "a rig file in the folder",
+          [&] {
+              f.folder.writeText("Rigs/hand.virnrig", xmlOf(rigNamed("Lead\nSolo")));
+              f.bar.loadUser(listPresetNames(rigsDir(), ".virnrig")[0]);
+          },
+          "Lead Solo" },
+        { "an imported rig file",
+          [&] { f.bar.importRigFile(f.folder.writeText("drop/x.virnrig", xmlOf(rigNamed("Drop\r\nTone")))); },
+          "Drop Tone" },
+        { "a shared rig", [&] { ASSERT_EQ(f.bar.importSharedPreset(rigNamed("Shared\tOne\n"), {}), ""); },
+          "Shared One" },
+        { "a shared rig of a name taken, by a creator with a line break",
+          [&] { ASSERT_EQ(f.bar.importSharedPreset(rigNamed("Shared One"), "Kim\nLee"), ""); },
+          "Shared One (Kim Lee)" },
+        { "a name typed for SAVE AS",
+          [&] {
+              f.bar.saveAs();
+              f.answer("Typed\nName");
+          },
+          "Typed Name" },
+        { "a name typed for a rename",
+          [&] {
+              f.saveUserRigFile("Plain");
+              f.bar.loadUser("Plain");
+              f.bar.renameRig("Plain");
+              f.answer("Re\x01"
+                       "named");
+          },
+          "Re named" },
+    };
+    size_t added = 0;
+    for (const auto& c : cases)
+    {
+        c.arrive();
+        EXPECT_EQ(f.bar.name, c.shown) << c.how;
+        EXPECT_TRUE(listPresetNames(rigsDir(), ".virnrig").contains(c.shown)) << c.how;
+        EXPECT_EQ(f.stateName(), c.shown) << c.how;
+        EXPECT_TRUE(f.bar.addCurrentToSetlist()) << c.how;
+        const auto entries = readSetlist();
+        EXPECT_EQ(entries.size(), ++added) << c.how << ": " << readUiSetting("setlist").toString();
+        EXPECT_GE(f.bar.findCurrentInSetlist(entries), 0) << c.how;
+    }
+    for (const auto* written : { "Drop Tone", "Shared One", "Typed Name", "Re named" })
+        EXPECT_EQ(loadPresetTree(rigsDir(), written, ".virnrig").getProperty("name").toString(), written)
+            << "stored as shown";
+    EXPECT_FALSE(rigsDir().getChildFile("Lead Solo.virnrig").existsAsFile())
+        << "a file written elsewhere stays where it is";
+    ASSERT_TRUE(waitForRigFiles(f.processor));
 }
 
 TEST(RigBar, TheDefaultRigIsSavedLoadedAndReset)
