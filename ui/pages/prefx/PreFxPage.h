@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -143,6 +144,8 @@ public:
     void loadCaptureIntoSlot(int slot, const juce::File& file, uint32_t arrivals);
     void addCaptureFromFile(int slot, const juce::File& file, bool fromDrop);
     bool rigArrivedSince(uint32_t arrivals, const juce::File& file);
+    void buildIntoSlot(int slot, const juce::File& file, uint32_t arrivals,
+                       std::function<void(PreFxPage&, const juce::String&)> then);
     bool loaderIdle() const;
 
     // What the signal-path line at the foot of the page reads, from the processor as it stands.

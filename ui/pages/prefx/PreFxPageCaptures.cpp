@@ -81,38 +81,49 @@ bool PreFxPage::rigArrivedSince(uint32_t arrivals, const juce::File& file)
     return true;
 }
 
-// A capture added to a slot (from the add menu or a drop) switches the slot on and, when it
-// plays like an amp, moves to the front of the board unless the player placed it elsewhere.
-void PreFxPage::addCaptureFromFile(int slot, const juce::File& file, bool fromDrop)
+// The capture is built on the loader and goes into its slot on the message thread, where rigs
+// are put in place too, while its request is still the slot's newest and no rig arrived since
+// `arrivals`; `then` follows the install with its error text ("" when the capture plays).
+void PreFxPage::buildIntoSlot(int slot, const juce::File& file, uint32_t arrivals,
+                              std::function<void(PreFxPage&, const juce::String&)> then)
 {
     auto* chain = &model;
     auto token = alive;
     juce::Component::SafePointer<PreFxPage> page(this);
-    const auto arrivals = model.captures().rigArrivals();
     const auto request = ++slotRequests[size_t(slot)];
-    runOnLoader([chain, token, page, slot, file, fromDrop, arrivals, request] {
+    runOnLoader([chain, token, page, slot, file, arrivals, request, then = std::move(then)] {
         auto prepared = chain->captures().preparePedalCapture(slot, file);
-        juce::MessageManager::callAsync([chain, token, page, slot, file, fromDrop, arrivals, request, prepared] {
+        juce::MessageManager::callAsync([chain, token, page, slot, file, arrivals, request, prepared, then] {
             if (!token->load() || page == nullptr || page->slotRequests[size_t(slot)] != request
                 || page->rigArrivedSince(arrivals, file))
                 return;
-            const auto error = chain->captures().installPedalCapture(slot, file, prepared.get());
-            if (error.isNotEmpty())
-            {
-                page->services.showStatus(error);
-                return;
-            }
-            if (auto* on = chain->parameters.getParameter(pcapParamId(slot, "On")))
-                on->setValueNotifyingHost(1.0f);
-            const auto info = chain->captures().pedalCaptureInfo(slot);
-            if (chain->captures().pedalCapturePlaysLikeAnAmp(slot))
-                chain->captures().movePedalCaptureToFront(slot);
-            page->services.showStatus("Pedal capture added: "
-                                      + (fromDrop ? info.name : file.getFileNameWithoutExtension()));
-            page->refreshFromState();
-            page->repaint();
+            then(*page, chain->captures().installPedalCapture(slot, file, prepared.get()));
         });
     });
+}
+
+// A capture added to a slot (from the add menu or a drop) switches the slot on and, when it
+// plays like an amp, moves to the front of the board unless the player placed it elsewhere.
+void PreFxPage::addCaptureFromFile(int slot, const juce::File& file, bool fromDrop)
+{
+    buildIntoSlot(slot, file, model.captures().rigArrivals(),
+                  [slot, file, fromDrop](PreFxPage& page, const juce::String& error) {
+                      if (error.isNotEmpty())
+                      {
+                          page.services.showStatus(error);
+                          return;
+                      }
+                      auto& chain = page.model;
+                      if (auto* on = chain.parameters.getParameter(pcapParamId(slot, "On")))
+                          on->setValueNotifyingHost(1.0f);
+                      const auto info = chain.captures().pedalCaptureInfo(slot);
+                      if (chain.captures().pedalCapturePlaysLikeAnAmp(slot))
+                          chain.captures().movePedalCaptureToFront(slot);
+                      page.services.showStatus("Pedal capture added: "
+                                               + (fromDrop ? info.name : file.getFileNameWithoutExtension()));
+                      page.refreshFromState();
+                      page.repaint();
+                  });
 }
 
 void PreFxPage::loadCaptureIntoSlot(int slot, const juce::File& file)
@@ -122,21 +133,10 @@ void PreFxPage::loadCaptureIntoSlot(int slot, const juce::File& file)
 
 void PreFxPage::loadCaptureIntoSlot(int slot, const juce::File& file, uint32_t arrivals)
 {
-    auto* chain = &model;
-    auto token = alive;
-    juce::Component::SafePointer<PreFxPage> page(this);
-    const auto request = ++slotRequests[size_t(slot)];
-    runOnLoader([chain, token, page, slot, file, arrivals, request] {
-        auto prepared = chain->captures().preparePedalCapture(slot, file);
-        juce::MessageManager::callAsync([chain, token, page, slot, file, arrivals, request, prepared] {
-            if (!token->load() || page == nullptr || page->slotRequests[size_t(slot)] != request
-                || page->rigArrivedSince(arrivals, file))
-                return;
-            const auto error = chain->captures().installPedalCapture(slot, file, prepared.get());
-            page->services.showStatus(error.isNotEmpty() ? error : file.getFileNameWithoutExtension());
-            page->refreshFromState();
-            page->repaint();
-        });
+    buildIntoSlot(slot, file, arrivals, [file](PreFxPage& page, const juce::String& error) {
+        page.services.showStatus(error.isNotEmpty() ? error : file.getFileNameWithoutExtension());
+        page.refreshFromState();
+        page.repaint();
     });
 }
 
