@@ -3,6 +3,7 @@
 #include "storage/BoundedXml.h"
 #include "storage/FolderWalk.h"
 #include "storage/PlainFile.h"
+#include "storage/PresetFiles.h"
 #include "storage/UserDataStore.h"
 
 #include <cmath>
@@ -72,18 +73,9 @@ juce::StringArray modulePresetPrefixes(const juce::String& module)
 
 juce::String legalModulePresetName(const juce::String& name)
 {
-    auto legal = juce::File::createLegalFileName(name.trim()).trim();
-    // A file name holds 255 bytes; a save writes through two temporary files (ours beside the
-    // target and the framework's inside the XML write), each named after the target with
-    // "_temp" and up to eight hex digits before the extension. 128 characters of a script of
-    // two to four bytes a character do not fit; the longest form kept is the longest a preset
-    // file could always be written with, so that no preset saved before moves to another file.
-    constexpr int maxBytes = 255 - 11 - 2 * 13;
-    while (int(legal.getNumBytesAsUTF8()) > maxBytes)
-        legal = legal.dropLastCharacters(1).trimEnd();
-    while (legal.startsWithChar('.'))
-        legal = legal.substring(1);
-    return legal.isEmpty() ? juce::String("Untitled") : legal;
+    // 255 bytes less the ".virnpreset" extension and the two temporary files' "_temp" and eight
+    // hex digits each.
+    return legalPresetName(name, 255 - 11 - 2 * 13);
 }
 
 juce::File findModulePresetFile(const juce::File& folder, const juce::String& name)

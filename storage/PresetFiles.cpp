@@ -148,15 +148,22 @@ juce::String plainPresetName(const juce::String& name)
     return plain;
 }
 
-juce::String legalPresetName(const juce::String& name)
+juce::String cutToUtf8Bytes(const juce::String& text, int maxBytes)
+{
+    auto cut = text;
+    while (int(cut.getNumBytesAsUTF8()) > maxBytes)
+        cut = cut.dropLastCharacters(1);
+    return cut;
+}
+
+juce::String legalPresetName(const juce::String& name, int maxBytes)
 {
     auto legal = juce::File::createLegalFileName(name.trim()).trim();
     // A file name holds 255 bytes, and a save writes through temporary files named after the
     // target with more put before the extension: 128 characters of a script written with two to
-    // four bytes each do not fit. The longest form kept is the longest a rig file could always be
-    // written with, so that no rig saved before moves to another file.
-    while (int(legal.getNumBytesAsUTF8()) > kMaxLegalPresetNameBytes)
-        legal = legal.dropLastCharacters(1).trimEnd();
+    // four bytes each do not fit. The longest form kept is the longest a file could always be
+    // written with, so that nothing saved before moves to another file.
+    legal = cutToUtf8Bytes(legal, maxBytes).trimEnd();
     while (legal.startsWithChar('.'))
         legal = legal.substring(1);
     return legal.isEmpty() ? juce::String("Untitled") : legal;

@@ -11,21 +11,23 @@ namespace virn
 // only when the file changed since it was last read), and those that can fail give the sentence
 // to show ("" when done). Message thread; they block until the disk work is done.
 
+// 255 bytes of a file name, less the ".virnrig" extension and what the two temporary files of a
+// save add: ours beside the target, and the hidden one the framework writes that one through,
+// each "_temp" and up to eight hex digits.
+constexpr int kMaxLegalPresetNameBytes = 220;
+
 // The file-name form of a name: trimmed, the characters no file name may hold removed, cut to
 // 128 characters and to kMaxLegalPresetNameBytes of UTF-8, leading full stops dropped;
 // "Untitled" when nothing is left. Never holds a path separator, so the file always lies
-// directly in the folder.
-juce::String legalPresetName(const juce::String& name);
+// directly in the folder. Files of another extension give their own byte limit.
+juce::String legalPresetName(const juce::String& name, int maxBytes = kMaxLegalPresetNameBytes);
+// The longest start of the text that holds at most maxBytes of UTF-8.
+juce::String cutToUtf8Bytes(const juce::String& text, int maxBytes);
 // The one-line form of a name that comes from outside (a file, a share, pasted text): each run
 // of line breaks and other control characters becomes one space. A name is one line of the
 // lists, the status line and the setlist's file, which keeps one rig a line. Any other name is
 // returned as it is.
 juce::String plainPresetName(const juce::String& name);
-
-// 255 bytes of a file name, less the ".virnrig" extension and what the two temporary files of a
-// save add: ours beside the target, and the hidden one the framework writes that one through,
-// each "_temp" and up to eight hex digits.
-constexpr int kMaxLegalPresetNameBytes = 220;
 
 // The shown names of every file with that extension in the folder (not recursive): the root
 // element's "name" attribute in its one-line form, else the file name without extension; natural order, ignoring case.

@@ -165,9 +165,7 @@ juce::String RigBar::importSharedPreset(const juce::ValueTree& shared, const juc
     {
         // A file name keeps 128 characters and fewer bytes: the creator's part is held short
         // enough in both that the number after it always survives.
-        auto held = creator.substring(0, 64);
-        while (int(held.getNumBytesAsUTF8()) > kMaxLegalPresetNameBytes / 2)
-            held = held.dropLastCharacters(1);
+        const auto held = cutToUtf8Bytes(creator.substring(0, 64), kMaxLegalPresetNameBytes / 2);
         const auto mark = creator.isNotEmpty() ? " (" + held + ")" : juce::String(" (shared)");
         finalName = nameWithSuffix(wanted, mark);
         for (int next = 2; presetExists(rigsDir(), finalName, ".virnrig"); ++next)
