@@ -7,6 +7,7 @@
 #include "storage/BoundedXml.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -43,11 +44,16 @@ juce::AudioBuffer<float> resampled(const juce::AudioBuffer<float>& input, double
 // machine's speed put it, at another place at every block size and in every run. So before each
 // block the render lets the tone thread finish what it can do now: a tone change then enters the
 // audio at the first block after it, at every speed. Bounded, in case a thread stops answering.
-void waitForCabinetTones(VirnProcessor& processor)
+std::array<CabSim*, 4> cabinetsOf(VirnProcessor& processor)
 {
     auto* b = processor.getChainB();
-    CabSim* cabs[] = { &processor.cabSimA, &processor.cabSimB, b != nullptr ? &b->cabSimA : nullptr,
-                       b != nullptr ? &b->cabSimB : nullptr };
+    return { &processor.cabSimA, &processor.cabSimB, b != nullptr ? &b->cabSimA : nullptr,
+             b != nullptr ? &b->cabSimB : nullptr };
+}
+
+void waitForCabinetTones(VirnProcessor& processor)
+{
+    const auto cabs = cabinetsOf(processor);
     const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + 10000.0;
     for (auto* cab : cabs)
         while (cab != nullptr && cab->hasToneWorkAtHand() && juce::Time::getMillisecondCounterHiRes() < giveUpAt)
@@ -61,9 +67,7 @@ void waitForCabinetTones(VirnProcessor& processor)
 // for them, until nothing is left.
 void settleCabinetsBeforePlaying(VirnProcessor& processor, double rate, int block)
 {
-    auto* b = processor.getChainB();
-    CabSim* cabs[] = { &processor.cabSimA, &processor.cabSimB, b != nullptr ? &b->cabSimA : nullptr,
-                       b != nullptr ? &b->cabSimB : nullptr };
+    const auto cabs = cabinetsOf(processor);
     for (int round = 0; round < 8; ++round)
     {
         waitForCabinetTones(processor);
