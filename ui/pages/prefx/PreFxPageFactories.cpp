@@ -9,6 +9,8 @@
 #include "ui/widgets/StompSwitch.h"
 #include "ui/widgets/ThreeWayToggle.h"
 
+#include <memory>
+
 namespace virn::ui
 {
 
@@ -55,12 +57,21 @@ juce::Slider* PreFxPage::addBoardKnob(const juce::String& pid, juce::Point<float
     });
     // Every board knob reports to the dual-rig link, not only the pedal families the page base
     // knows: the link decides what it mirrors, one gesture per drag.
-    knob->onDragStart = [this, pid] { model.midi().applyDualLink(pid, LinkPhase::gestureStart, false); };
-    knob->onValueChange = [this, pid, knob] {
-        if (knob->isMouseButtonDown())
+    // The slider opens a drag for wheel steps and double-click resets too, with no mouse button
+    // held for the wheel: its own drag marks what the player turned, not the button state.
+    auto dragging = std::make_shared<bool>(false);
+    knob->onDragStart = [this, pid, dragging] {
+        *dragging = true;
+        model.midi().applyDualLink(pid, LinkPhase::gestureStart, false);
+    };
+    knob->onValueChange = [this, pid, dragging] {
+        if (*dragging)
             model.midi().applyDualLink(pid, LinkPhase::valueChanged, false);
     };
-    knob->onDragEnd = [this, pid] { model.midi().applyDualLink(pid, LinkPhase::gestureEnd, false); };
+    knob->onDragEnd = [this, pid, dragging] {
+        model.midi().applyDualLink(pid, LinkPhase::gestureEnd, false);
+        *dragging = false;
+    };
     return knob;
 }
 

@@ -551,3 +551,47 @@ TEST(PreFxPage, ARigArrivingWhileNextStepsKeepsItsOwnPedals)
 }
 
 } // namespace
+
+// Linked, a pedal knob turned on chain B's board carries over to chain A however it is turned,
+// a wheel step (no mouse button held) as well as a drag; left on chain B alone, chain A's next
+// board change would overwrite it.
+TEST(PreFxPage, ChainBKnobWheelStepsReachChainAWhileLinked)
+{
+    VirnProcessor processor(false);
+    Services services;
+    auto& chainB = *processor.getChainB();
+    processor.parameters.getParameter("dualLink")->setValueNotifyingHost(1.0f);
+    ui::PreFxPage page(chainB.editorModel(), services);
+    page.setBounds(0, 0, 1280, 900);
+    const auto start = juce::Time::getCurrentTime();
+    int turn = 0;
+    for (const float step : { -0.25f, 0.5f })
+    {
+        auto* knob = findControl<juce::Slider>(page, "ncSqueeze");
+        ASSERT_NE(knob, nullptr);
+        const float before = value(chainB, "ncSqueeze");
+        juce::MouseWheelDetails wheel {};
+        wheel.deltaY = step;
+        // Each turn at its own time: the slider drops a wheel event repeated at the same time.
+        const auto at = knob->getLocalBounds().getCentre().toFloat();
+        const juce::Time when(start.toMilliseconds() + 10 * ++turn);
+        knob->mouseWheelMove({ juce::Desktop::getInstance().getMainMouseSource(),
+                               at,
+                               {},
+                               1.0f,
+                               0.0f,
+                               0.0f,
+                               0.0f,
+                               0.0f,
+                               knob,
+                               knob,
+                               when,
+                               at,
+                               when,
+                               1,
+                               false },
+                             wheel);
+        ASSERT_NE(value(chainB, "ncSqueeze"), before) << "the wheel turned chain B's knob";
+        EXPECT_FLOAT_EQ(value(processor, "ncSqueeze"), value(chainB, "ncSqueeze")) << "step " << step;
+    }
+}
