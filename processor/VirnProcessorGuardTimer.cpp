@@ -46,10 +46,11 @@ void VirnProcessor::timerCallback()
 void VirnProcessor::checkCpuGuard()
 {
     // The block meter publishes a smoothed load (1 = the whole block time); a load that
-    // stays high is what the guard is for.
-    cpuHighTicks = blockStats.cpuLoad.load() >= cpuGuardLoad ? cpuHighTicks + 1 : 0;
-    if (cpuHighTicks >= cpuGuardTicks)
-        cpuOverload = true;
+    // stays high is what the guard is for, and only while it lasts. An offline render (a host's
+    // export) may take longer than real time without a glitch, and must sound as the rig is set.
+    const bool high = !isNonRealtime() && blockStats.cpuLoad.load() >= cpuGuardLoad;
+    cpuHighTicks = high ? cpuHighTicks + 1 : 0;
+    cpuOverload = cpuHighTicks >= cpuGuardTicks;
     if (!cpuOverload || cpuGuardFired)
         return;
 

@@ -178,3 +178,42 @@ TEST(SessionGuardTimer, CpuGuardLeavesTheSingleRigAlone)
     EXPECT_TRUE(test::probe(a).cpuGuardFired());
     EXPECT_TRUE(test::probe(*a.getChainB()).forceLite().load());
 }
+
+// An overload that has passed is no reason to give up quality later: a heavy single rig that
+// was lightened, then the dual rig switched on with the machine quiet, keeps chain B's quality.
+TEST(SessionGuardTimer, CpuGuardActsOnlyOnALoadThatStillLasts)
+{
+    VirnProcessor a;
+    set(a, "dualOn", 0.0f);
+    a.blockStats.cpuLoad.store(0.95f);
+    for (int tick = 0; tick < 60; ++tick)
+        a.timerCallback();
+    a.blockStats.cpuLoad.store(0.3f);
+    a.timerCallback();
+    set(a, "dualOn", 1.0f);
+    for (int tick = 0; tick < 60; ++tick)
+        a.timerCallback();
+    EXPECT_FALSE(test::probe(a).cpuGuardFired()) << "the load fell before the dual rig came on";
+    EXPECT_FALSE(test::probe(*a.getChainB()).forceLite().load());
+}
+
+// A host's offline render (an export) may run slower than real time: nothing can glitch there,
+// and the render must sound as the rig is set however fast the machine is.
+TEST(SessionGuardTimer, CpuGuardNeverActsInAnOfflineRender)
+{
+    VirnProcessor a;
+    set(a, "dualOn", 1.0f);
+    a.setNonRealtime(true);
+    a.blockStats.cpuLoad.store(1.5f); // blocks taking one and a half times their real time
+    for (int tick = 0; tick < 90; ++tick)
+        a.timerCallback();
+    EXPECT_FALSE(test::probe(a).cpuGuardFired());
+    EXPECT_FALSE(test::probe(*a.getChainB()).forceLite().load());
+
+    a.setNonRealtime(false); // played live again at the same load, the guard counts from there
+    for (int tick = 0; tick < 29; ++tick)
+        a.timerCallback();
+    EXPECT_FALSE(test::probe(a).cpuGuardFired());
+    a.timerCallback();
+    EXPECT_TRUE(test::probe(a).cpuGuardFired());
+}
