@@ -63,6 +63,11 @@ void VirnProcessor::checkCpuGuard()
     cpuGuardFired = true;
     logEvent("CPU guard: dual mode switched to A2 LITE to stay glitch-free");
     chainB->forceLite.store(true);
+    // Chain B's captures change size and oversampling only in a block where chain A is silent:
+    // the new settings are pushed now and chain A fades for them, as for a capture load, or the
+    // rigs would go on playing the heavy models until the next rig load.
+    chainB->applyParamsToDsp();
+    raiseChainFade();
     chainB->triggerAsyncUpdate();
     triggerAsyncUpdate();
 }

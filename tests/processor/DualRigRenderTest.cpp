@@ -192,3 +192,33 @@ TEST(DualRigRender, ChainBReadsChainAsCalibrationAndKeepsItsOwn)
 }
 
 } // namespace virn
+
+namespace virn
+{
+// When the CPU guard fires, chain B's captures stop oversampling while the rigs go on playing:
+// the change is taken over at a fade of its own, not left waiting for the next rig load.
+TEST(DualRigRender, TheCpuGuardTakesChainBDownWhileTheRigsPlay)
+{
+    auto a = test::makePrepared(rate, block);
+    auto& b = *a->getChainB();
+    test::setPlain(*a, "dualOn", 1.0f);
+    test::setPlain(b, "ampModel", float(choiceIndex(AmpModel::dazu)));
+    test::deliverAudioThreadWork(*a);
+    test::playUntilOpen(*a, block);
+    play(*a, 100);
+    auto& dazu = b.builtinAmpSlots[1];
+    if (!dazu.hasCapture.load() || !dazu.modelOversamplingActive.load())
+        GTEST_SKIP() << "this build's DAZU capture does not run oversampled";
+
+    a->blockStats.cpuLoad.store(0.95f);
+    for (int tick = 0; tick < 30; ++tick)
+        a->timerCallback();
+    ASSERT_TRUE(test::probe(b).forceLite().load());
+    for (int round = 0; round < 20 && dazu.modelOversamplingActive.load(); ++round)
+    {
+        play(*a, 10); // about 50 ms of playing between message deliveries
+        test::deliverAudioThreadWork(*a, 5);
+    }
+    EXPECT_FALSE(dazu.modelOversamplingActive.load()) << "still oversampled after a second of playing";
+}
+} // namespace virn
