@@ -90,7 +90,14 @@ void SessionAdapter::setSavedGuitarCab(const std::array<juce::String, 2>& paths,
     chain.cabinets().setSavedGuitarCab(paths, values);
 }
 
-void SessionAdapter::setPendingStatusNotice(const juce::String& text) { chain.setPendingStatusNotice(text); }
+// Only chain A's editor takes notices: chain B's own would never be shown.
+void SessionAdapter::setPendingStatusNotice(const juce::String& text)
+{
+    auto& shown = chain.isChainB && chain.chainA != nullptr ? *chain.chainA : chain;
+    shown.addPendingStatusNotice(text);
+}
+
+void SessionAdapter::dropPendingStatusNotice() { chain.setPendingStatusNotice({}); }
 void SessionAdapter::migrateOrbitShimmer(int formatVersion) { chain.migrateOrbitShimmer(formatVersion); }
 void SessionAdapter::migrateRigIdentity() { chain.migrateRigIdentity(); }
 

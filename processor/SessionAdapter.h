@@ -41,6 +41,7 @@ public:
     void clearSpaceIr() override;
     void setSavedGuitarCab(const std::array<juce::String, 2>& paths, const std::array<float, 5>& values) override;
     void setPendingStatusNotice(const juce::String& text) override;
+    void dropPendingStatusNotice() override;
     void migrateOrbitShimmer(int formatVersion) override;
     void migrateRigIdentity() override;
     std::vector<SessionFactoryRig> sessionFactoryRigs() override;

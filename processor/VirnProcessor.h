@@ -248,6 +248,8 @@ public:
     // The notice a session restore leaves for the editor to show once (message thread, or the
     // restoring thread).
     void setPendingStatusNotice(const juce::String& text);
+    // One more notice for the same showing, after those already waiting.
+    void addPendingStatusNotice(const juce::String& text);
     juce::String getPendingStatusNotice() const;
 
     VirnProcessor* getChainB() const noexcept { return chainB.get(); }

@@ -35,6 +35,14 @@ void VirnProcessor::setPendingStatusNotice(const juce::String& text)
     pendingStatusNotice = text;
 }
 
+void VirnProcessor::addPendingStatusNotice(const juce::String& text)
+{
+    if (text.isEmpty())
+        return;
+    const juce::ScopedLock lock(pathLock);
+    pendingStatusNotice = pendingStatusNotice.isEmpty() ? text : pendingStatusNotice + " " + text;
+}
+
 juce::String VirnProcessor::getPendingStatusNotice() const
 {
     const juce::ScopedLock lock(pathLock);

@@ -79,7 +79,12 @@ public:
     virtual void restoreSpaceIr(const juce::File& ir) = 0;
     virtual void clearSpaceIr() = 0;
     virtual void setSavedGuitarCab(const std::array<juce::String, 2>& paths, const std::array<float, 5>& values) = 0;
+    // Leaves a notice for the player beside those already left by this restore; chain B's
+    // reach the editor together with chain A's.
     virtual void setPendingStatusNotice(const juce::String&) {}
+    // A restore of chain A starts without the notices of what played before it (an earlier
+    // session, the default rig): they speak of files the restored session may not use.
+    virtual void dropPendingStatusNotice() {}
 
     // Rig-state steps after the files; each defaults to nothing where that part of the
     // program does not exist yet.

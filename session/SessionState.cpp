@@ -446,9 +446,10 @@ namespace
 {
 void applySessionTree(SessionChain& chain, juce::ValueTree tree, int sizeInBytes)
 {
-
     const auto files = takeChildren(tree, filesType);
     const auto chainB = takeChildren(tree, chainBType);
+    if (!chain.isSessionChainB())
+        chain.dropPendingStatusNotice();
 
     const auto heldDbVer = tree.getProperty("dbVer");
     const bool hadPtOn = session::findParamChild(tree, "ptOn").isValid();

@@ -97,7 +97,11 @@ void RigService::remeasureStaleMatch()
     if (!(old > 0.0f) || rigInt(state.getProperty("matchV"), 1) > 1)
         return;
     const auto rig = makeRigTree(state.getProperty("rigName").toString());
-    queueLevelJob(rig, [this, old](const RigLevel& level) {
+    // A later restore puts a tree of its own in place: the answer is about a session that has
+    // gone, and the gain of the one that came may equal the old gain without being stale.
+    queueLevelJob(rig, [this, old, measured = state](const RigLevel& level) {
+        if (chain.parameters.state != measured)
+            return;
         // A failed measurement proves nothing: the stored gain and its version stay.
         if (!level.measured)
         {

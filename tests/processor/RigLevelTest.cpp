@@ -145,4 +145,32 @@ TEST(RigLevel, AJobOutlivedByItsProcessorDropsItsAnswer)
     EXPECT_FALSE(answered);
 }
 
+// A host that restores one session and then, before the first one's re-measure has answered,
+// another (a project opened over a preset, two presets picked one after the other): the answer
+// belongs to the rig it measured, and the session that replaced it keeps its own gain.
+TEST(RigLevel, AReMeasureNeverLandsOnTheSessionThatReplacedItsOwn)
+{
+    ScratchUser user;
+    VirnProcessor p(false);
+    auto stateWith = [&](double matchDb, const juce::var& matchV) {
+        p.parameters.state.setProperty("matchDb", matchDb, nullptr);
+        if (matchV.isVoid())
+            p.parameters.state.removeProperty("matchV", nullptr);
+        else
+            p.parameters.state.setProperty("matchV", matchV, nullptr);
+        juce::MemoryBlock block;
+        p.getStateInformation(block);
+        return block;
+    };
+    const auto older = stateWith(6.0, {});  // a boost from an older measurement
+    const auto current = stateWith(6.0, 2); // the same gain, measured by the current method
+    p.setStateInformation(older.getData(), int(older.getSize()));
+    ASSERT_NE(probe(p).matchPool(), nullptr) << "the older session is measured again";
+    p.setStateInformation(current.getData(), int(current.getSize()));
+    ASSERT_TRUE(pumpUntil([&] { return probe(p).matchPool()->getNumJobs() == 0; }, measureWait));
+    pumpMessages(100); // the answer, had it come, is posted to the message loop
+    EXPECT_EQ(double(p.parameters.state["matchDb"]), 6.0);
+    EXPECT_EQ(probe(p).matchDb().load(), 6.0f) << "what plays";
+}
+
 } // namespace

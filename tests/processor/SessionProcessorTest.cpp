@@ -75,6 +75,29 @@ void setPlain(VirnProcessor& p, const char* id, float value)
     param->setValueNotifyingHost(param->convertTo0to1(value));
 }
 
+// The state as a computer without the files and without their embedded copies sees it (a
+// capture above the embedding limit travels as its path only): every "_data" field dropped, in
+// chain B's nested state too.
+juce::MemoryBlock withoutEmbeddedFiles(const juce::MemoryBlock& state)
+{
+    auto xml = session::decodeStateXml(state.getData(), int(state.getSize()));
+    if (xml == nullptr)
+        return {};
+    if (auto* files = xml->getChildByName("VIRN_FILES"))
+        for (int i = files->getNumAttributes(); --i >= 0;)
+            if (files->getAttributeName(i).endsWith("_data"))
+                files->removeAttribute(files->getAttributeName(i));
+    if (auto* chainB = xml->getChildByName("CHAIN_B"))
+    {
+        juce::MemoryBlock nested;
+        nested.fromBase64Encoding(chainB->getStringAttribute("state"));
+        chainB->setAttribute("state", withoutEmbeddedFiles(nested).toBase64Encoding());
+    }
+    juce::MemoryBlock out;
+    session::encodeStateXml(*xml, out);
+    return out;
+}
+
 } // namespace
 
 TEST(SessionProcessor, RoundTripOfBothChainsGivesIdenticalBytes)
@@ -206,6 +229,39 @@ TEST(SessionProcessor, CapturesComeBackFromTheSessionOnAnotherComputer)
     EXPECT_EQ(juce::File(paths.ampCapture).getSize(), real.getSize());
     const auto notice = elsewhere.getPendingStatusNotice();
     EXPECT_TRUE(notice.isEmpty()) << notice;
+}
+
+// A session reopened where its captures are missing: the player is told of each chain's
+// capture, and the next session, whose files are all there, carries no word of the last one's.
+TEST(SessionProcessor, TheMissingCaptureNoticeSpeaksOfBothChainsAndOfTheSessionThatPlays)
+{
+    ScratchHome scratch;
+    scratch.home.getChildFile("caps").createDirectory();
+    const auto capA = test::writeLinearCapture(scratch.home.getChildFile("caps"), "Lead A.nam", { 0.5f, 0.2f });
+    const auto capB = test::writeLinearCapture(scratch.home.getChildFile("caps"), "Rhythm B.nam", { 0.7f });
+    VirnProcessor original;
+    for (auto [chain, file] : { std::pair { &original, capA }, std::pair { original.getChainB(), capB } })
+    {
+        juce::String error, result;
+        chain->ampSlot.loadCapture(error, file);
+        ASSERT_TRUE(error.isEmpty()) << error;
+        chain->captures().onAmpCaptureLoaded(result, file, error, true);
+        chain->parameters.state.setProperty("rigKind", "user", nullptr);
+    }
+    const auto missing = withoutEmbeddedFiles(stateOf(original));
+    ASSERT_GT(missing.getSize(), 8u);
+    scratch.home.getChildFile("caps").deleteRecursively();
+    VirnProcessor plain;
+    const auto whole = stateOf(plain);
+
+    VirnProcessor elsewhere;
+    elsewhere.setStateInformation(missing.getData(), int(missing.getSize()));
+    const auto notice = elsewhere.getPendingStatusNotice();
+    EXPECT_TRUE(notice.contains("Capture not found: Lead A.nam")) << notice;
+    EXPECT_TRUE(notice.contains("Capture not found: Rhythm B.nam")) << notice;
+
+    elsewhere.setStateInformation(whole.getData(), int(whole.getSize()));
+    EXPECT_EQ(elsewhere.getPendingStatusNotice(), "") << "the notice of a session that no longer plays";
 }
 
 TEST(SessionProcessor, SessionWithoutItsReverbIrClearsIt)
