@@ -31,7 +31,10 @@ void MidiService::readMidi(juce::MidiBuffer& midi)
                     entry.compare_exchange_strong(expected, {});
                 }
                 midiCcMap[cc].store(learn);
-                controlEvents.push(ControlEvent::learnt(cc));
+                // The binding plays from now on, so it must reach the stored map even when
+                // the ring has no room for the news.
+                if (!controlEvents.push(ControlEvent::learnt(cc)))
+                    learnNotQueued.store(cc);
                 recognised = true;
             }
             else if (const auto entry = midiCcMap[cc].load(); entry.isValid())
@@ -55,6 +58,8 @@ void MidiService::readMidi(juce::MidiBuffer& midi)
 void MidiService::handleQueuedControlEvents()
 {
     controlEvents.consumeAll([this](const ControlEvent& event) { handleControlEvent(event); });
+    if (const int cc = learnNotQueued.exchange(-1); cc >= 0)
+        handleControlEvent(ControlEvent::learnt(cc));
 }
 
 namespace

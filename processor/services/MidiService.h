@@ -66,6 +66,9 @@ private:
     // the audio thread's learn; read by the audio thread for every controller message.
     std::atomic<ParameterTarget> midiCcMap[128];  // unbound at construction
     std::atomic<ParameterTarget> midiLearnTarget; // armed when valid
+    // The controller a learn bound while the ring was full (-1: none): the message thread
+    // saves and announces it as if its event had come.
+    std::atomic<int> learnNotQueued { -1 };
 
     // The dual link's open gesture and the pedal mirror's last state (message thread).
     bool linkBusy = false;

@@ -109,6 +109,36 @@ TEST_F(MidiFixture, AFullRingDropsTheRest)
     EXPECT_EQ(test::probe(*p).controlEvents().size(), 0);
 }
 
+// A learn that arrives while the message thread has not yet emptied a full ring: the controller
+// drives the parameter at once, so the stored map, the session and the status line must know it.
+TEST_F(MidiFixture, ALearnWhileTheRingIsFullIsStillSavedAndShown)
+{
+    std::vector<juce::MidiMessage> burst;
+    for (int i = 0; i < 300; ++i)
+        burst.push_back(cc(11, i % 128));
+    p->midiControllerMap()[11].store(p->midi().findParameterTarget("wmTreadle", ChainSide::a));
+    sendMidi(*p, burst);
+    ASSERT_EQ(test::probe(*p).controlEvents().size(), 255);
+
+    const auto gain = p->midi().findParameterTarget("ampGain", ChainSide::a);
+    p->midi().armMidiLearn(gain);
+    sendMidi(*p, { cc(12, 30) });
+    ASSERT_EQ(p->midiControllerMap()[12].load(), gain);
+    test::deliverAudioThreadWork(*p);
+
+    EXPECT_TRUE(p->parameters.state["midiMap"].toString().contains("12=ampGain;"))
+        << p->parameters.state["midiMap"].toString();
+    EXPECT_TRUE(statuses.strings.contains("MIDI CC 12 " + juce::String::fromUTF8("\xe2\x86\x92") + " "
+                                          + p->parameters.getParameter("ampGain")->getName(40)))
+        << statuses.joinIntoString(" | ");
+
+    juce::MemoryBlock session;
+    p->getStateInformation(session);
+    auto reopened = test::makePrepared(48000.0, 64);
+    reopened->setStateInformation(session.getData(), int(session.getSize()));
+    EXPECT_EQ(reopened->midiControllerMap()[12].load(), gain) << "the reopened session keeps the binding";
+}
+
 TEST_F(MidiFixture, ResetMidiMapRestoresTheDefaults)
 {
     p->midiControllerMap()[80].store({});
