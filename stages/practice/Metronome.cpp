@@ -67,12 +67,27 @@ void Metronome::process(float* const* work, int numChannels, int n, const Settin
     const int length = int(std::strlen(gr.kick));
     const int perBeat = gr.stepsPerBeat;
     lengthOut.store(length, std::memory_order_relaxed);
+    const double delta = tempo / 60.0 * perBeat / rate;
     if (s.hostPlaying)
     {
         const double beats = s.hostBeat + double(s.startSample) * tempo / 60.0 / rate;
-        stepPos = std::fmod(beats * perBeat, double(length));
-        if (stepPos < 0.0)
-            stepPos += double(length);
+        double locked = std::fmod(beats * perBeat, double(length));
+        if (locked < 0.0)
+            locked += double(length);
+        // A host that starts, locates or wraps its loop onto the very start of the step (or
+        // subdivision) this count last played is playing that beat again: it sounds again.
+        // Where the host only carries on from where this count had got to, nothing repeats.
+        double gap = std::abs(locked - stepPos);
+        gap = std::min(gap, double(length) - gap);
+        if (gap > 2.0 * delta)
+        {
+            if (int(locked) % length == lastStep && locked - std::floor(locked) < delta)
+                lastStep = -1;
+            const double subPos = locked / perBeat * subdivisions;
+            if (int(std::floor(subPos)) == lastSub && subPos - std::floor(subPos) < delta / perBeat * subdivisions)
+                lastSub = -1;
+        }
+        stepPos = locked;
     }
     else if (stepPos >= double(length))
         stepPos = std::fmod(stepPos, double(length));
@@ -85,7 +100,6 @@ void Metronome::process(float* const* work, int numChannels, int n, const Settin
     const float pitchDecay = std::exp(-1.0f / (0.03f * r));
     const float hatCoef = std::exp(-twoPi * 7000.0f / r);
     const float snareF = twoPi * 1800.0f / r;
-    const double delta = tempo / 60.0 * perBeat / rate;
 
     for (int i = 0; i < n; ++i)
     {
