@@ -76,10 +76,12 @@ void Metronome::process(float* const* work, int numChannels, int n, const Settin
             locked += double(length);
         // A host that starts, locates or wraps its loop onto the very start of the step (or
         // subdivision) this count last played is playing that beat again: it sounds again.
-        // Where the host only carries on from where this count had got to, nothing repeats.
+        // Where the host only carries on from where this count had got to, nothing repeats;
+        // that takes in a host that rounds its position (Ardour counts 1920 ticks a beat,
+        // 0.8 ms at 40 BPM), so a gap of up to 2 ms is no jump.
         double gap = std::abs(locked - stepPos);
         gap = std::min(gap, double(length) - gap);
-        if (gap > 2.0 * delta)
+        if (gap > std::max(2.0, 0.002 * rate) * delta)
         {
             if (int(locked) % length == lastStep && locked - std::floor(locked) < delta)
                 lastStep = -1;

@@ -69,40 +69,48 @@ std::vector<Sound> sounds(const std::vector<float>& y)
 struct Case
 {
     const char* name;
-    int subdivision;                              // mtSub
-    int stoppedBlocks;                            // blocks before the host plays; the metronome counts freely
-    std::function<double(int)> ppqOfPlayingBlock; // the host's position at the start of each playing block
+    std::vector<int> blocks;
+    int subdivision;          // mtSub
+    int stoppedBeforeSamples; // how long the host stands before it plays; the metronome counts freely
+    // Where the host is at the start of each playing block, given the block's length in beats.
+    std::function<double(int, double)> ppqOfPlayingBlock;
+    bool rounded = false; // the host tells its position in 1920ths of a beat, as Ardour does
 };
 } // namespace
 
 TEST(MetronomeHostTransport, EveryBeatTheHostPlaysIsClickedOnceOnItsSample)
 {
-    for (const int block : { 96, 480 })
-    {
-        const double blockBeats = block / beatSamples;
-        // A loop a little longer than a bar: the wrap returns to the step the count played last.
-        const auto looped = [blockBeats](double start, double length) {
-            return [=](int i) {
-                const double t = std::fmod(i * blockBeats, length);
-                return start + t;
-            };
-        };
-        const Case cases[] = {
-            // The free count is inside its first step when the host starts on its first beat.
-            { "start from a stop", 0, int(1000 / block) + 1, [blockBeats](int i) { return i * blockBeats; } },
-            // Just after beat 10 (the third of its bar) back to beat 2 (the third of the first bar).
-            { "locate back onto a beat", 0, 0,
-              [blockBeats](int i) {
-                  const int jump = int(10.2 / blockBeats);
-                  return i < jump ? i * blockBeats : 2.0 + (i - jump) * blockBeats;
-              } },
-            { "loop of 4.1 beats", 0, 0, looped(0.0, 4.1) },
-            // With eighths the wrap lands on the off-beat subdivision the count ticked last.
-            { "loop from an off-beat, eighths", 1, 0, looped(0.5, 4.1) },
-        };
-        for (const auto& c : cases)
+    // A loop a little longer than a bar: the wrap returns to the step the count played last.
+    const auto looped = [](double start, double length) {
+        return [=](int i, double blockBeats) { return start + std::fmod(i * blockBeats, length); };
+    };
+    const auto straight = [](int i, double blockBeats) { return i * blockBeats; };
+    const Case cases[] = {
+        // The free count is inside its first step when the host starts on its first beat.
+        { "start from a stop", { 96, 480 }, 0, 1000, straight },
+        // Just after beat 10 (the third of its bar) back to beat 2 (the third of the first bar).
+        { "locate back onto a beat",
+          { 96, 480 },
+          0,
+          0,
+          [](int i, double blockBeats) {
+              const int jump = int(10.2 / blockBeats);
+              return i < jump ? i * blockBeats : 2.0 + (i - jump) * blockBeats;
+          } },
+        { "loop of 4.1 beats", { 96, 480 }, 0, 0, looped(0.0, 4.1) },
+        // With eighths the wrap lands on the off-beat subdivision the count ticked last.
+        { "loop from an off-beat, eighths", { 96, 480 }, 1, 0, looped(0.5, 4.1) },
+        // Rounded, a block can start up to 6 samples before or after where the count stands,
+        // on a beat the count has just played: that is no jump, and no second click.
+        { "a host that rounds its position", { 64, 256 }, 0, 0, straight, true },
+    };
+    for (const auto& c : cases)
+        for (const int block : c.blocks)
         {
             SCOPED_TRACE(::testing::Message() << c.name << ", blocks of " << block);
+            const double blockBeats = block / beatSamples;
+            const int stoppedBlocks = c.stoppedBeforeSamples > 0 ? c.stoppedBeforeSamples / block + 1 : 0;
+            const int64_t tolerance = c.rounded ? 7 : 1;
             auto p = std::make_unique<VirnProcessor>(false);
             for (const auto& [id, value] :
                  { std::pair<const char*, float> { "ampOn", 0.0f }, { "gateOn", 0.0f }, { "cabOn", 0.0f } })
@@ -125,12 +133,12 @@ TEST(MetronomeHostTransport, EveryBeatTheHostPlaysIsClickedOnceOnItsSample)
             std::vector<Sound> wanted;
             const int playingBlocks = int(10.0 * rate) / block;
             head.info.setBpm(bpm);
-            for (int i = 0; i < c.stoppedBlocks + playingBlocks; ++i)
+            for (int i = 0; i < stoppedBlocks + playingBlocks; ++i)
             {
-                const bool playing = i >= c.stoppedBlocks;
-                const double ppq = playing ? c.ppqOfPlayingBlock(i - c.stoppedBlocks) : 0.0;
+                const bool playing = i >= stoppedBlocks;
+                const double ppq = playing ? c.ppqOfPlayingBlock(i - stoppedBlocks, blockBeats) : 0.0;
                 head.info.setIsPlaying(playing);
-                head.info.setPpqPosition(ppq);
+                head.info.setPpqPosition(c.rounded ? std::round(ppq * 1920.0) / 1920.0 : ppq);
                 head.info.setTimeInSamples(int64_t(std::llround(ppq * beatSamples)));
                 buffer.clear();
                 p->processBlock(buffer, midi);
@@ -151,17 +159,17 @@ TEST(MetronomeHostTransport, EveryBeatTheHostPlaysIsClickedOnceOnItsSample)
 
             std::vector<Sound> heard;
             for (const auto& s : sounds(out))
-                if (s.at >= int64_t(c.stoppedBlocks) * block)
+                if (s.at >= int64_t(stoppedBlocks) * block)
                     heard.push_back(s);
             size_t h = 0;
             for (const auto& want : wanted)
             {
-                while (h < heard.size() && heard[h].at < want.at - 1)
+                while (h < heard.size() && heard[h].at < want.at - tolerance)
                 {
                     ADD_FAILURE() << "a sound at sample " << heard[h].at << " where the host has no beat";
                     ++h;
                 }
-                if (h < heard.size() && heard[h].at <= want.at + 1)
+                if (h < heard.size() && heard[h].at <= want.at + tolerance)
                 {
                     EXPECT_EQ(heard[h].hz, want.hz) << "at sample " << want.at;
                     ++h;
@@ -169,8 +177,10 @@ TEST(MetronomeHostTransport, EveryBeatTheHostPlaysIsClickedOnceOnItsSample)
                 else
                     ADD_FAILURE() << "no " << want.hz << " Hz sound for the host's beat at sample " << want.at;
             }
+            // A rounded host may sound the beat just past the end a few samples early.
+            const int64_t end = int64_t(out.size()) - tolerance;
             for (; h < heard.size(); ++h)
-                ADD_FAILURE() << "a sound at sample " << heard[h].at << " after the host's last beat";
+                if (heard[h].at < end)
+                    ADD_FAILURE() << "a sound at sample " << heard[h].at << " after the host's last beat";
         }
-    }
 }
