@@ -10,6 +10,11 @@ namespace
 {
 constexpr float twoPi = 6.28318530717958647692f;
 
+// A beat that falls on a sample is the host's on that sample; the count, summed sample by
+// sample or taken from the host's position, can come out a hair below the step and would
+// start it one sample late. Far less than a sample at any tempo and rate.
+constexpr double hair = 1e-9;
+
 const Metronome::Groove grooves[8] = {
     { "Click 4/4", "................", "................", "a...c...c...c...", 4, 4 },
     { "Click 3/4", "............", "............", "a...c...c...", 4, 3 },
@@ -83,9 +88,10 @@ void Metronome::process(float* const* work, int numChannels, int n, const Settin
         gap = std::min(gap, double(length) - gap);
         if (gap > std::max(2.0, 0.002 * rate) * delta)
         {
-            if (int(locked) % length == lastStep && locked - std::floor(locked) < delta)
+            const double at = locked + hair;
+            if (int(at) % length == lastStep && at - std::floor(at) < delta)
                 lastStep = -1;
-            const double subPos = locked / perBeat * subdivisions;
+            const double subPos = at / perBeat * subdivisions;
             if (int(std::floor(subPos)) == lastSub && subPos - std::floor(subPos) < delta / perBeat * subdivisions)
                 lastSub = -1;
         }
@@ -105,7 +111,7 @@ void Metronome::process(float* const* work, int numChannels, int n, const Settin
 
     for (int i = 0; i < n; ++i)
     {
-        const int step = int(stepPos) % length;
+        const int step = int(stepPos + hair) % length;
         if (step != lastStep)
         {
             lastStep = step;
@@ -133,7 +139,7 @@ void Metronome::process(float* const* work, int numChannels, int n, const Settin
         }
         if (subdivisions > 1)
         {
-            const int k = int(std::floor(stepPos / perBeat * subdivisions));
+            const int k = int(std::floor((stepPos + hair) / perBeat * subdivisions));
             if (k != lastSub)
             {
                 lastSub = k;

@@ -184,3 +184,58 @@ TEST(MetronomeHostTransport, EveryBeatTheHostPlaysIsClickedOnceOnItsSample)
                     ADD_FAILURE() << "a sound at sample " << heard[h].at << " after the host's last beat";
         }
 }
+
+// At 40, 60 and 300 BPM every beat falls on a sample, from the first bar or from a start at
+// beat 2.37: the click starts on that very sample, never on the next.
+TEST(MetronomeHostTransport, ABeatOnASampleIsClickedOnThatSample)
+{
+    for (const double tempo : { 40.0, 60.0, 300.0 })
+        for (const int block : { 100, 512 })
+            for (const double start : { 0.0, 2.37 })
+            {
+                SCOPED_TRACE(::testing::Message() << tempo << " BPM, blocks of " << block << ", from beat " << start);
+                auto p = std::make_unique<VirnProcessor>(false);
+                for (const auto& [id, value] :
+                     { std::pair<const char*, float> { "ampOn", 0.0f }, { "gateOn", 0.0f }, { "cabOn", 0.0f } })
+                    p->parameters.getRawParameterValue(id)->store(value);
+                test::neutraliseRigTrims(*p);
+                p->setPlayConfigDetails(2, 2, rate, block);
+                p->prepareToPlay(rate, block);
+                test::playUntilOpen(*p, block);
+                HostHead head;
+                p->setPlayHead(&head);
+                test::setPlain(*p, "mtOn", 1.0f);
+                test::setPlain(*p, "mtVol", 0.0f);
+                test::pumpMessages();
+
+                const double perBeat = rate * 60.0 / tempo;
+                const int blocks = int(8.0 * rate) / block;
+                juce::AudioBuffer<float> buffer(2, block);
+                juce::MidiBuffer midi;
+                std::vector<float> out;
+                head.info.setBpm(tempo);
+                head.info.setIsPlaying(true);
+                for (int i = 0; i < blocks; ++i)
+                {
+                    head.info.setTimeInSamples(int64_t(i) * block);
+                    head.info.setPpqPosition(start + double(i) * block / perBeat);
+                    buffer.clear();
+                    p->processBlock(buffer, midi);
+                    out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + block);
+                }
+                p->setPlayHead(nullptr);
+
+                std::vector<int64_t> wanted;
+                for (double beat = std::ceil(start);; beat += 1.0)
+                {
+                    const auto at = int64_t(std::llround((beat - start) * perBeat));
+                    if (at >= int64_t(out.size()) - 1)
+                        break;
+                    wanted.push_back(at);
+                }
+                std::vector<int64_t> heard;
+                for (const auto& s : sounds(out))
+                    heard.push_back(s.at);
+                EXPECT_EQ(heard, wanted);
+            }
+}
