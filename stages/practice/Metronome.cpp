@@ -10,6 +10,11 @@ namespace
 {
 constexpr float twoPi = 6.28318530717958647692f;
 
+// A beat that falls on a sample is the host's on that sample; the count, summed sample by
+// sample or taken from the host's position, can come out a hair below the step and would
+// start it one sample late. Far less than a sample at any tempo and rate.
+constexpr double hair = 1e-9;
+
 const Metronome::Groove grooves[8] = {
     { "Click 4/4", "................", "................", "a...c...c...c...", 4, 4 },
     { "Click 3/4", "............", "............", "a...c...c...", 4, 3 },
@@ -67,12 +72,30 @@ void Metronome::process(float* const* work, int numChannels, int n, const Settin
     const int length = int(std::strlen(gr.kick));
     const int perBeat = gr.stepsPerBeat;
     lengthOut.store(length, std::memory_order_relaxed);
+    const double delta = tempo / 60.0 * perBeat / rate;
     if (s.hostPlaying)
     {
         const double beats = s.hostBeat + double(s.startSample) * tempo / 60.0 / rate;
-        stepPos = std::fmod(beats * perBeat, double(length));
-        if (stepPos < 0.0)
-            stepPos += double(length);
+        double locked = std::fmod(beats * perBeat, double(length));
+        if (locked < 0.0)
+            locked += double(length);
+        // A host that starts, locates or wraps its loop onto the very start of the step (or
+        // subdivision) this count last played is playing that beat again: it sounds again.
+        // Where the host only carries on from where this count had got to, nothing repeats;
+        // that takes in a host that rounds its position (Ardour counts 1920 ticks a beat,
+        // 0.8 ms at 40 BPM), so a gap of up to 2 ms is no jump.
+        double gap = std::abs(locked - stepPos);
+        gap = std::min(gap, double(length) - gap);
+        if (gap > std::max(2.0, 0.002 * rate) * delta)
+        {
+            const double at = locked + hair;
+            if (int(at) % length == lastStep && at - std::floor(at) < delta)
+                lastStep = -1;
+            const double subPos = at / perBeat * subdivisions;
+            if (int(std::floor(subPos)) == lastSub && subPos - std::floor(subPos) < delta / perBeat * subdivisions)
+                lastSub = -1;
+        }
+        stepPos = locked;
     }
     else if (stepPos >= double(length))
         stepPos = std::fmod(stepPos, double(length));
@@ -85,11 +108,10 @@ void Metronome::process(float* const* work, int numChannels, int n, const Settin
     const float pitchDecay = std::exp(-1.0f / (0.03f * r));
     const float hatCoef = std::exp(-twoPi * 7000.0f / r);
     const float snareF = twoPi * 1800.0f / r;
-    const double delta = tempo / 60.0 * perBeat / rate;
 
     for (int i = 0; i < n; ++i)
     {
-        const int step = int(stepPos) % length;
+        const int step = int(stepPos + hair) % length;
         if (step != lastStep)
         {
             lastStep = step;
@@ -117,7 +139,7 @@ void Metronome::process(float* const* work, int numChannels, int n, const Settin
         }
         if (subdivisions > 1)
         {
-            const int k = int(std::floor(stepPos / perBeat * subdivisions));
+            const int k = int(std::floor((stepPos + hair) / perBeat * subdivisions));
             if (k != lastSub)
             {
                 lastSub = k;
