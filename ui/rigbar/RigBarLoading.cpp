@@ -1,7 +1,9 @@
 // Putting rigs into the processor and keeping the sound as a user rig. After a save the rig's
 // loudness is measured on the processor's worker (16 s of audio rendered offline) and written
 // back into the file; a user rig whose stored gain came from an older measurement is measured
-// again on load. Answers arrive on the message thread and only while the bar still lives.
+// again on load. Answers arrive on the message thread. A measurement that has begun ends with
+// the file and the processor's gain even when the window was closed meanwhile: it outlives the
+// bar, not the processor.
 #include "processor/interfaces/EditorModel.h"
 #include "rig/FactoryRig.h"
 #include "rig/RigTreeKeys.h"
@@ -44,6 +46,14 @@ bool fileStillHolds(const juce::String& rigName, const juce::ValueTree& saved)
         return false;
     }
 }
+
+// The rig the processor plays, as the bar publishes it: what a closed window's bar would show.
+bool playsUserRig(EditorModel& model, const juce::String& rigName)
+{
+    const auto& state = model.parameters.state;
+    return state.getProperty("rigKind").toString() == "user" && state.getProperty("rigName").toString() == rigName;
+}
+
 } // namespace
 
 bool RigBar::loadUser(const juce::String& rigName)
@@ -106,12 +116,14 @@ void RigBar::remeasureStale(const juce::String& rigName, const juce::ValueTree& 
         if (safe == nullptr || safe->name != rigName)
             return;
         const auto stored = float(rigNumber(tree.getProperty("matchDb", 0.0)));
-        safe->model.rigs().measureRigLevelAsync(tree, [safe, rigName, stored](const RigLevel& level) {
+        auto& model = safe->model;
+        model.rigs().measureRigLevelAsync(tree, [safe, &model, rigName, stored](const RigLevel& level) {
             // Only a real measurement may lower the gain, and only of the rig still shown.
-            if (safe == nullptr || safe->name != rigName || !level.measured)
+            const bool shown = safe != nullptr ? safe->name == rigName : playsUserRig(model, rigName);
+            if (!shown || !level.measured)
                 return;
             if (stored > level.gainDb)
-                safe->model.rigs().setMatchDb(level.gainDb);
+                model.rigs().setMatchDb(level.gainDb);
         });
     });
 }
@@ -185,13 +197,13 @@ void RigBar::matchLoudnessAfterSave(const juce::String& rigName, const juce::Val
     callAfter(measureDelayMs, [safe, rigName, tree] {
         if (safe == nullptr)
             return;
-        safe->model.rigs().measureRigLevelAsync(tree, [safe, rigName, tree](const RigLevel& level) {
-            if (safe == nullptr)
-                return;
+        auto& model = safe->model;
+        model.rigs().measureRigLevelAsync(tree, [safe, &model, rigName, tree](const RigLevel& level) {
             // A failed render proves nothing about the rig: the file keeps what it has.
             if (!level.measured)
             {
-                safe->host.showToast("MATCH: \"" + rigName + "\" could not be measured (" + level.failure + ")");
+                if (safe != nullptr)
+                    safe->host.showToast("MATCH: \"" + rigName + "\" could not be measured (" + level.failure + ")");
                 return;
             }
             auto measured = tree.createCopy();
@@ -199,6 +211,12 @@ void RigBar::matchLoudnessAfterSave(const juce::String& rigName, const juce::Val
             measured.setProperty("matchV", 2, nullptr);
             if (fileStillHolds(rigName, tree))
                 savePresetTree(rigsDir(), rigName, ".virnrig", measured, true);
+            if (safe == nullptr)
+            {
+                if (playsUserRig(model, rigName))
+                    model.rigs().setMatchDb(level.gainDb);
+                return;
+            }
             auto& bar = *safe;
             if (bar.kind == RigKind::user && bar.name == rigName)
             {

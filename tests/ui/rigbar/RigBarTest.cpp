@@ -1,6 +1,7 @@
 // The rig bar on a real processor and a real editor, in a user folder of the test's own: the
 // questions it asks, the files it writes, the lines it shows, and how it steps.
 #include "ui/rigbar/RigBar.h"
+#include "processor/ProcessorProbe.h"
 #include "rig/FactoryRig.h"
 #include "rig/FactoryRigLookup.h"
 #include "rig/RigEmbed.h"
@@ -183,6 +184,57 @@ TEST(RigBar, ALoudnessMatchNeverWritesBackARigSavedOverMeanwhile)
     const auto solo = loadPresetTree(rigsDir(), "Solo", ".virnrig");
     EXPECT_EQ(int(solo.getProperty("matchV")), 2);
     EXPECT_FLOAT_EQ(storedParam("Solo", "tlMix"), later);
+}
+
+// A loudness match whose measurement is under way when the player closes the window: the
+// measured gain still reaches the file and the processor that plays the rig. Both roads: the
+// match after a save, and the re-measure of a stale rig on load.
+TEST(RigBar, AMeasurementUnderWayOutlivesTheClosedWindow)
+{
+    TempUserFolder folder;
+    VirnProcessor processor { false };
+    auto measuring = [&] {
+        auto& pool = ProcessorProbe { processor }.matchPool();
+        return pool != nullptr && pool->getNumJobs() > 0;
+    };
+    auto idle = [&] {
+        auto& pool = ProcessorProbe { processor }.matchPool();
+        return pool != nullptr && pool->getNumJobs() == 0;
+    };
+    auto matchDb = [&] { return float(double(processor.parameters.state.getProperty("matchDb", 0.0))); };
+    const float staleDb = 6.0f;
+    {
+        auto window = std::make_unique<RecordingEditor>(processor);
+        window->editor.rigBar->stopTimer();
+        processor.rigs().setMatchDb(staleDb);
+        window->editor.rigBar->doSave("Lead", false);
+        ASSERT_TRUE(pumpUntil(measuring));
+        window.reset();
+    }
+    ASSERT_TRUE(pumpUntil(idle));
+    ASSERT_TRUE(pumpUntil([&] { return matchDb() != staleDb; }, 2000)) << "the processor keeps the old gain";
+    const auto saved = loadPresetTree(rigsDir(), "Lead", ".virnrig");
+    EXPECT_EQ(int(saved.getProperty("matchV")), 2) << "the file is left unmeasured";
+    EXPECT_FLOAT_EQ(float(double(saved.getProperty("matchDb"))), matchDb());
+    const float measured = matchDb();
+
+    // The same rig stored with a gain from an older measurement is measured again on load.
+    auto stale = saved.createCopy();
+    stale.setProperty("matchDb", double(staleDb), nullptr);
+    stale.setProperty("matchV", 1, nullptr);
+    ASSERT_EQ(savePresetTree(rigsDir(), "Lead", ".virnrig", stale, true), "");
+    processor.rigs().setMatchDb(0.0f);
+    {
+        auto window = std::make_unique<RecordingEditor>(processor);
+        window->editor.rigBar->stopTimer();
+        ASSERT_TRUE(window->editor.rigBar->loadUser("Lead"));
+        ASSERT_TRUE(pumpUntil([&] { return matchDb() == staleDb; }));
+        ASSERT_TRUE(pumpUntil(measuring));
+        window.reset();
+    }
+    ASSERT_TRUE(pumpUntil(idle));
+    EXPECT_TRUE(pumpUntil([&] { return matchDb() < staleDb; }, 2000)) << "the stale gain stays: " << matchDb();
+    EXPECT_NEAR(matchDb(), measured, 0.05f);
 }
 
 TEST(RigBar, StepsThroughTheSetlistOrEveryRigAndWraps)
