@@ -881,5 +881,28 @@ TEST(RigBar, ASlowRigSwitchLeavesTheRigCleanAndNamedWhateverAsksForIt)
     }
 }
 
+TEST(RigBar, ABarOpenedWhileAProgramChangeStillLoadsLeavesTheRigClean)
+{
+    BarFixture f;
+    f.processor.setPlayConfigDetails(2, 2, 48000.0, 64);
+    f.processor.prepareToPlay(48000.0, 64);
+    ASSERT_TRUE(waitForRigFiles(f.processor));
+    rigWithIr(f, "Slow", 3.0f);
+    sendProgram(f.processor, int(factoryRigs().size()));
+    ASSERT_TRUE(f.processor.rigs().rigFilesPending());
+
+    // The plug-in window opened while the files still load.
+    ui::RigBar bar(f.processor.editorModel(), f.r.editor);
+    bar.stopTimer();
+    for (int i = 0; i < 4; ++i)
+        bar.timerCallback();
+    ASSERT_TRUE(waitForRigFiles(f.processor));
+    for (int i = 0; i < 4; ++i)
+        bar.timerCallback();
+    EXPECT_EQ(bar.name, "Slow");
+    EXPECT_FALSE(bar.dirty) << "the rig's own files are no edit";
+    EXPECT_FALSE(bool(f.processor.parameters.state.getProperty("rigEdited")));
+}
+
 } // namespace
 } // namespace virn::test
