@@ -27,6 +27,9 @@ public:
     // it returns, the answer comes once the files are in (a tree that is no rig is answered
     // before it returns). A newer load drops this one, whose answer then never comes.
     virtual void applyUserRigAsync(const juce::ValueTree& rig, RigLoadAnswer answer) = 0;
+    // Whether a rig load's files are still on their way, whoever asked for the load (a program
+    // change as well as the interface): until they are in, the sound is not yet the rig's.
+    virtual bool rigFilesPending() const noexcept = 0;
     // Applies a "VIRN_RIG" tree; message is always set: empty, or what was missing or failed.
     virtual void applyRigTree(juce::String& message, const juce::ValueTree& rig) = 0;
     virtual juce::ValueTree makeRigTree(const juce::String& name) const = 0;

@@ -62,7 +62,7 @@ public:
     void applyRigTreeAsync(const juce::ValueTree& rig, RigLoadAnswer answer);
     // Whether an asynchronous load's files are still being prepared (chain A then plays
     // silence). Any thread.
-    bool rigFilesPending() const noexcept;
+    bool rigFilesPending() const noexcept override;
     // Drops the asynchronous load under way, if any: its answer never comes. Every load and
     // session restore starts with it, and so also claims both chains' amp slots from the AMP
     // page's capture loads asked for before it.

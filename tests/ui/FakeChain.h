@@ -195,6 +195,7 @@ struct FakeChain
         PedalOrder getPedalOrder() const override { return pedalOrder; }
         PostOrder getPostOrder() const override { return postOrder; }
         juce::String rigSnapshotKey() const override { return snapshotKey; }
+        bool rigFilesPending() const noexcept override { return filesPending; }
         void setMatchDb(float gainDb) override { log.add("setMatchDb " + juce::String(gainDb, 2)); }
         void measureRigLevelAsync(const juce::ValueTree&, std::function<void(const RigLevel&)>) override
         {
@@ -205,6 +206,7 @@ struct FakeChain
         PedalOrder pedalOrder = defaultPedalOrder();
         PostOrder postOrder = defaultPostOrder();
         juce::String snapshotKey;
+        bool filesPending = false;
         RigLoadAnswer pendingAnswer;
     };
 

@@ -65,6 +65,7 @@ RigBar::RigBar(EditorModel& p, Host& h) : model(p), host(h)
     baseline = model.rigs().rigSnapshotKey();
     refreshFromState();
     settleTicksLeft = baseline != editedMarker ? settleTicksAfterRefresh : 0;
+    settleAwaitsRigFiles = settleTicksLeft > 0;
     startTimer(refreshPeriodMs);
 }
 
@@ -169,6 +170,7 @@ void RigBar::timerCallback()
         {
             baseline = model.rigs().rigSnapshotKey();
             settleTicksLeft = settleTicksAfterRefresh;
+            settleAwaitsRigFiles = true;
         }
         else
             settleTicksLeft = 0;
@@ -178,10 +180,15 @@ void RigBar::timerCallback()
     const auto key = model.rigs().rigSnapshotKey();
     if (settleTicksLeft > 0)
     {
-        --settleTicksLeft;
+        if (!settleAwaitsRigFiles || !model.rigs().rigFilesPending())
+            --settleTicksLeft;
         baseline = key;
-        if (settleTicksLeft == 0 && kind != RigKind::none)
-            baselineRig = model.rigs().makeRigTree(name);
+        if (settleTicksLeft == 0)
+        {
+            settleAwaitsRigFiles = false;
+            if (kind != RigKind::none)
+                baselineRig = model.rigs().makeRigTree(name);
+        }
     }
     const bool d = kind != RigKind::none && baseline != key;
     if (d != dirty)
@@ -288,7 +295,9 @@ void RigBar::setLoadedIdentity(RigKind newKind, const juce::String& newName, int
     baselineRig = {};
     baseline = model.rigs().rigSnapshotKey();
     dirty = false;
+    // The bar's own loads start the settle again when they answer: it need not wait for files.
     settleTicksLeft = settleTicksAfterLoad;
+    settleAwaitsRigFiles = false;
     publishIdentity();
     repaint();
 }

@@ -152,6 +152,10 @@ public:
     // so that the updates a load or a refresh sets off do not count as edits.
     int settleTicksLeft = 0;
     static constexpr int settleTicksAfterRefresh = 3;
+    // A rig switched from outside the bar (a program change) names itself before its files are
+    // in, and no answer of that load reaches the bar: the settle a refresh starts does not run
+    // down until they are in, however long a large IR or capture takes.
+    bool settleAwaitsRigFiles = false;
     // The bar's own loads and saves come after the sound is in place, so a shorter wait settles
     // them than a refresh after a change made elsewhere.
     static constexpr int settleTicksAfterLoad = 2;

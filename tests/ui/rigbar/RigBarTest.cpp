@@ -8,12 +8,14 @@
 #include "rig/Setlist.h"
 #include "storage/UserDataStore.h"
 #include "support/TempUserFolder.h"
+#include "support/WavFiles.h"
 #include "tests/ui/EditorTestSupport.h"
 #include "tests/ui/RigLoadWait.h"
 #include "ui/widgets/NameDialog.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <set>
 
@@ -850,6 +852,108 @@ TEST(RigBar, TheEditedDotStaysBesideALongNameClearOfTheChevron)
             EXPECT_LT(float(last) / scale, 299.0f + 16.0f) << "beside the name's box, scale " << scale;
         }
     }
+}
+
+// A user rig whose cab IR file comes in with its load. The bar's timer is driven by the test,
+// so a load "takes long" by as many ticks as the test gives it before the loop may install.
+void rigWithIr(BarFixture& f, const juce::String& rigName, float decay)
+{
+    juce::AudioBuffer<float> ir(1, 4800);
+    for (int i = 0; i < ir.getNumSamples(); ++i)
+        ir.setSample(0, i, (i % 2 == 0 ? 0.5f : -0.5f) * std::exp(-decay * float(i) / 4800.0f));
+    const auto file = f.folder.dir.getChildFile("irs").getChildFile(rigName + ".wav");
+    file.getParentDirectory().createDirectory();
+    writeWav(file, ir);
+    auto tree = f.processor.rigs().makeRigTree(rigName);
+    tree.getChildWithName("FILES").setProperty("ir0", file.getFullPathName(), nullptr);
+    EXPECT_EQ(savePresetTree(rigsDir(), rigName, ".virnrig", tree, false), "");
+}
+
+void sendProgram(VirnProcessor& p, int program)
+{
+    juce::AudioBuffer<float> buffer(2, 64);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::programChange(1, program), 0);
+    p.processBlock(buffer, midi);
+    p.deliverAudioThreadUpdates();
+}
+
+TEST(RigBar, ASlowRigSwitchLeavesTheRigCleanAndNamedWhateverAsksForIt)
+{
+    const int factoryCount = int(factoryRigs().size());
+    struct Road
+    {
+        const char* what;
+        std::function<void(BarFixture&, const juce::String&)> switchTo;
+    };
+    const Road roads[] = {
+        { "a program change",
+          [&](BarFixture& f, const juce::String& rigName) {
+              sendProgram(f.processor, factoryCount + listPresetNames(rigsDir(), ".virnrig").indexOf(rigName));
+          } },
+        { "the arrows", [](BarFixture& f, const juce::String&) { f.bar.stepRig(-1); } },
+        { "the setlist",
+          [](BarFixture& f, const juce::String& rigName) {
+              ASSERT_TRUE(storeSetlist({ { RigKind::user, -1, rigName } }));
+              f.bar.stepRig(+1);
+          } },
+    };
+    for (const auto& road : roads)
+    {
+        SCOPED_TRACE(road.what);
+        BarFixture f;
+        f.processor.setPlayConfigDetails(2, 2, 48000.0, 64);
+        f.processor.prepareToPlay(48000.0, 64);
+        ASSERT_TRUE(waitForRigFiles(f.processor));
+        rigWithIr(f, "Slow", 3.0f);
+        rigWithIr(f, "Wide", 9.0f);
+        f.bar.loadUser("Wide");
+        ASSERT_TRUE(waitForRigFiles(f.processor));
+        f.tick(4);
+        ASSERT_FALSE(f.bar.dirty);
+
+        road.switchTo(f, "Slow");
+        ASSERT_TRUE(f.processor.rigs().rigFilesPending()) << "the files should still be loading";
+        f.tick(4); // half a second of the bar's timer while the files load
+        EXPECT_EQ(f.bar.name, "Slow");
+        EXPECT_FALSE(f.bar.dirty) << "nothing was edited while it loaded";
+        ASSERT_TRUE(waitForRigFiles(f.processor));
+        EXPECT_TRUE(f.processor.cabinets().cabIrPath(0, 0).endsWith("Slow.wav"));
+        f.tick(4);
+        EXPECT_EQ(f.bar.name, "Slow");
+        EXPECT_EQ(f.stateName(), "Slow");
+        EXPECT_FALSE(f.bar.dirty) << "the rig's own files are no edit";
+        EXPECT_FALSE(bool(f.processor.parameters.state.getProperty("rigEdited")));
+        EXPECT_TRUE(f.bar.baselineRig.getChildWithName("FILES")["ir0"].toString().endsWith("Slow.wav"))
+            << "what going back to the rig restores";
+        nudge(f.processor, "tlMix", 0.2f);
+        f.tick();
+        EXPECT_TRUE(f.bar.dirty) << "an edit after the load is marked";
+    }
+}
+
+TEST(RigBar, ABarOpenedWhileAProgramChangeStillLoadsLeavesTheRigClean)
+{
+    BarFixture f;
+    f.processor.setPlayConfigDetails(2, 2, 48000.0, 64);
+    f.processor.prepareToPlay(48000.0, 64);
+    ASSERT_TRUE(waitForRigFiles(f.processor));
+    rigWithIr(f, "Slow", 3.0f);
+    sendProgram(f.processor, int(factoryRigs().size()));
+    ASSERT_TRUE(f.processor.rigs().rigFilesPending());
+
+    // The plug-in window opened while the files still load.
+    ui::RigBar bar(f.processor.editorModel(), f.r.editor);
+    bar.stopTimer();
+    for (int i = 0; i < 4; ++i)
+        bar.timerCallback();
+    ASSERT_TRUE(waitForRigFiles(f.processor));
+    for (int i = 0; i < 4; ++i)
+        bar.timerCallback();
+    EXPECT_EQ(bar.name, "Slow");
+    EXPECT_FALSE(bar.dirty) << "the rig's own files are no edit";
+    EXPECT_FALSE(bool(f.processor.parameters.state.getProperty("rigEdited")));
 }
 
 } // namespace
