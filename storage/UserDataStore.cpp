@@ -2,6 +2,7 @@
 
 #include "storage/BoundedJson.h"
 #include "storage/UserFolders.h"
+#include "storage/WholeFile.h"
 
 #if !JUCE_WINDOWS
 #include <fcntl.h>
@@ -114,10 +115,7 @@ template <typename Change> bool rewriteSettings(Change&& change)
         return true;
     if (!folder.createDirectory().wasOk())
         return false;
-    juce::TemporaryFile temp(file);
-    if (!temp.getFile().replaceWithText(juce::JSON::toString(object, false, 15), false, false, "\r\n"))
-        return false;
-    return temp.overwriteTargetFileWithTemporary();
+    return replaceFileWithText(file, juce::JSON::toString(object, false, 15));
 }
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "storage/UserFolders.h"
+#include "storage/WholeFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -130,11 +131,8 @@ bool writeCheckedFile(const juce::File& target, const void* data, size_t size)
 {
     if (holdsExactly(target, data, size))
         return true;
-    {
-        juce::TemporaryFile temp(target);
-        if (!temp.getFile().replaceWithData(data, size) || !temp.overwriteTargetFileWithTemporary())
-            return false;
-    }
+    if (!replaceFileWhole(target, data, size))
+        return false;
     return holdsExactly(target, data, size);
 }
 

@@ -1,0 +1,36 @@
+#include "storage/WholeFile.h"
+
+namespace virn
+{
+
+namespace
+{
+template <typename Write> bool replaceThrough(const juce::File& target, Write&& write)
+{
+    juce::TemporaryFile temp(target);
+    juce::int64 expected = 0;
+    {
+        juce::FileOutputStream out(temp.getFile());
+        if (!out.openedOk() || !write(out))
+            return false;
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+        expected = out.getPosition();
+    }
+    // A write cut short by the disk sets no error in the stream; only the length shows it.
+    return temp.getFile().getSize() == expected && temp.overwriteTargetFileWithTemporary();
+}
+} // namespace
+
+bool replaceFileWhole(const juce::File& target, const void* data, size_t size)
+{
+    return replaceThrough(target, [&](juce::OutputStream& out) { return size == 0 || out.write(data, size); });
+}
+
+bool replaceFileWithText(const juce::File& target, const juce::String& text)
+{
+    return replaceThrough(target, [&](juce::OutputStream& out) { return out.writeText(text, false, false, "\r\n"); });
+}
+
+} // namespace virn
