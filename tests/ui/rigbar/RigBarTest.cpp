@@ -352,6 +352,22 @@ TEST(RigBar, TheSetlistHoldsSixInOrderAndItsEditorMenuActs)
     EXPECT_EQ(texts[1], "1   " + entries[0].name.toUpperCase());
     f.bar.loadFactory(entries[1].index);
     EXPECT_EQ(f.bar.findCurrentInSetlist(readSetlist()), 1);
+
+    // Clearing on a disk that takes nothing: the setlist stays and the line says so.
+    int clearId = 0;
+    for (juce::PopupMenu::MenuItemIterator it(menu.menu); it.next();)
+        if (it.getItem().text == "Clear setlist")
+            clearId = it.getItem().itemID;
+    ASSERT_NE(clearId, 0);
+    {
+        FileSizeLimit limit(1);
+        menu.run(clearId);
+    }
+    EXPECT_EQ(f.status(), "Couldn't write " + userDataDir().getChildFile("ui-settings.json").getFullPathName());
+    EXPECT_EQ(readSetlist(), entries);
+    f.bar.buildSetlistEditor().run(clearId);
+    EXPECT_EQ(f.status(), "Setlist cleared: < > step through every rig again");
+    EXPECT_TRUE(readSetlist().empty());
 }
 
 // A rig's name is one line of the lists and of the setlist's file: line breaks and other control
