@@ -339,7 +339,7 @@ RigBar::Menu RigBar::buildSetlistEditor()
         if (safe->clearSetlist())
             safe->host.showToast("Setlist cleared: < > step through every rig again");
         else
-            safe->host.showToast("Couldn't write " + userDataDir().getChildFile("ui-settings.json").getFullPathName());
+            safe->host.showToast("Couldn't write the settings file in " + userDataDir().getFullPathName());
     });
     return m;
 }

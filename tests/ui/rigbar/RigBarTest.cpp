@@ -363,7 +363,7 @@ TEST(RigBar, TheSetlistHoldsSixInOrderAndItsEditorMenuActs)
         FileSizeLimit limit(1);
         menu.run(clearId);
     }
-    EXPECT_EQ(f.status(), "Couldn't write " + userDataDir().getChildFile("ui-settings.json").getFullPathName());
+    EXPECT_EQ(f.status(), "Couldn't write the settings file in " + userDataDir().getFullPathName());
     EXPECT_EQ(readSetlist(), entries);
     f.bar.buildSetlistEditor().run(clearId);
     EXPECT_EQ(f.status(), "Setlist cleared: < > step through every rig again");
