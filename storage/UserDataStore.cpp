@@ -106,7 +106,7 @@ template <typename Change> bool rewriteSettings(Change&& change)
     {
         // The player may want back what a damaged file still holds; it is kept, never dropped.
         const auto backup = folder.getChildFile("ui-settings.json.bak");
-        if (!file.copyFileTo(backup))
+        if (!copyFileWhole(file, backup))
             return false;
     }
     if (object.getDynamicObject() == nullptr)

@@ -33,4 +33,13 @@ bool replaceFileWithText(const juce::File& target, const juce::String& text)
     return replaceThrough(target, [&](juce::OutputStream& out) { return out.writeText(text, false, false, "\r\n"); });
 }
 
+bool copyFileWhole(const juce::File& source, const juce::File& target)
+{
+    juce::FileInputStream in(source);
+    if (!in.openedOk())
+        return false;
+    const auto size = in.getTotalLength();
+    return replaceThrough(target, [&](juce::OutputStream& out) { return out.writeFromInputStream(in, -1) == size; });
+}
+
 } // namespace virn

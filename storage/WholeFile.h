@@ -16,4 +16,8 @@ bool replaceFileWhole(const juce::File& target, const void* data, size_t size);
 // The text as UTF-8 with "\r\n" line ends, as replaceFileWhole puts it in place.
 bool replaceFileWithText(const juce::File& target, const juce::String& text);
 
+// A copy of the source file in place of the target, as replaceFileWhole puts it: the framework's
+// copyFileTo does not look at its writes either, and keeps a cut copy.
+bool copyFileWhole(const juce::File& source, const juce::File& target);
+
 } // namespace virn
