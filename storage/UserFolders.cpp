@@ -121,9 +121,7 @@ juce::File adoptEarlierFile(const juce::File& now, const juce::File& earlier)
 {
     if (now.exists() || !earlier.existsAsFile() || !now.getParentDirectory().createDirectory().wasOk())
         return now;
-    juce::TemporaryFile temp(now);
-    if (earlier.copyFileTo(temp.getFile()))
-        temp.overwriteTargetFileWithTemporary();
+    copyFileWhole(earlier, now);
     return now;
 }
 
