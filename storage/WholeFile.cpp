@@ -7,7 +7,8 @@ namespace
 {
 template <typename Write> bool replaceThrough(const juce::File& target, Write&& write)
 {
-    juce::TemporaryFile temp(target);
+    // Hidden, as the framework's own replace makes it: a file left by a crash is no rig in a list.
+    juce::TemporaryFile temp(target, juce::TemporaryFile::useHiddenFile);
     juce::int64 expected = 0;
     {
         juce::FileOutputStream out(temp.getFile());
