@@ -316,20 +316,24 @@ juce::String OfflineRenderer::renderToFile(const juce::AudioBuffer<float>& input
     const double rate = settings.sampleRate > 0.0 ? settings.sampleRate : inputRate;
     // Written next to the target and moved into place, so a failure leaves no half file.
     juce::TemporaryFile temp(out);
+    juce::int64 fileBytes = 0;
     {
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::OutputStream> stream(temp.getFile().createOutputStream());
         if (stream == nullptr)
             return "The output file couldn't be written: " + out.getFullPathName();
+        auto* const written = stream.get();
         std::unique_ptr<juce::AudioFormatWriter> writer(
             wav.createWriterFor(stream.get(), rate, 2, bitsPerSample, {}, 0));
         if (writer == nullptr)
             return "The output file couldn't be written: " + out.getFullPathName();
         stream.release(); // the writer owns it now
-        if (!writer->writeFromAudioSampleBuffer(rendered, 0, rendered.getNumSamples()))
+        if (!writer->writeFromAudioSampleBuffer(rendered, 0, rendered.getNumSamples()) || !writer->flush())
             return "The output file couldn't be written: " + out.getFullPathName();
+        fileBytes = written->getPosition();
     }
-    if (!temp.overwriteTargetFileWithTemporary())
+    // A full disk cuts the last buffer short without an error: only the length shows it.
+    if (temp.getFile().getSize() != fileBytes || !temp.overwriteTargetFileWithTemporary())
         return "The output file couldn't be written: " + out.getFullPathName();
     return {};
 }

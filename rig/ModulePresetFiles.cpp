@@ -5,6 +5,7 @@
 #include "storage/PlainFile.h"
 #include "storage/PresetFiles.h"
 #include "storage/UserDataStore.h"
+#include "storage/WholeFile.h"
 
 #include <cmath>
 
@@ -133,8 +134,7 @@ juce::String saveModulePreset(juce::AudioProcessor& processor, const juce::Strin
     if (xml == nullptr)
         return "Couldn't serialise";
     // Written whole beside the target and moved over it, so a failed write keeps the old preset.
-    juce::TemporaryFile temp(target);
-    const bool written = xml->writeTo(temp.getFile()) && temp.overwriteTargetFileWithTemporary();
+    const bool written = replaceFileWithText(target, xml->toString());
     return written ? juce::String() : "Couldn't write " + target.getFullPathName();
 }
 

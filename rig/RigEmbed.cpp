@@ -1,6 +1,7 @@
 #include "rig/RigEmbed.h"
 
 #include "storage/PlainFile.h"
+#include "storage/WholeFile.h"
 
 #include <filesystem>
 #include <set>
@@ -172,9 +173,7 @@ int extractEmbedded(juce::ValueTree& rig, const juce::File& folder)
         {
             if (target.exists())
                 continue;
-            // The framework's write of no bytes would remove the file rather than leave it empty.
-            const bool written =
-                data.isEmpty() ? target.create().wasOk() : target.replaceWithData(data.getData(), data.getSize());
+            const bool written = replaceFileWhole(target, data.getData(), data.getSize());
             if (!written)
                 continue;
         }

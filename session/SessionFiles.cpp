@@ -3,6 +3,7 @@
 #include "session/SessionCodec.h"
 #include "storage/FreshFiles.h"
 #include "storage/UserFolders.h"
+#include "storage/WholeFile.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -85,11 +86,7 @@ bool holdsExactly(const juce::File& file, const juce::MemoryBlock& data)
 
 bool writeWhole(const juce::File& target, const juce::MemoryBlock& data)
 {
-    // Written beside the target and moved over it, so a failed write leaves no half file.
-    juce::TemporaryFile temp(target);
-    if (!temp.getFile().replaceWithData(data.getData(), data.getSize()))
-        return false;
-    return temp.overwriteTargetFileWithTemporary();
+    return replaceFileWhole(target, data.getData(), data.getSize());
 }
 
 } // namespace

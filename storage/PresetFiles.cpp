@@ -2,6 +2,7 @@
 
 #include "storage/BoundedXml.h"
 #include "storage/FolderWalk.h"
+#include "storage/WholeFile.h"
 
 #include <array>
 #include <map>
@@ -275,9 +276,7 @@ juce::String savePresetTree(const juce::File& folder, const juce::String& name, 
         const auto xml = copy.createXml();
         if (xml == nullptr)
             return "Couldn't serialise";
-        juce::TemporaryFile temp(target);
-        if (!temp.getFile().replaceWithText(xml->toString(), false, false, "\r\n")
-            || !temp.overwriteTargetFileWithTemporary())
+        if (!replaceFileWithText(target, xml->toString()))
             return "Couldn't write " + target.getFullPathName();
     }
     catch (const std::bad_alloc&)

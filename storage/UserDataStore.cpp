@@ -2,6 +2,7 @@
 
 #include "storage/BoundedJson.h"
 #include "storage/UserFolders.h"
+#include "storage/WholeFile.h"
 
 #if !JUCE_WINDOWS
 #include <fcntl.h>
@@ -105,7 +106,7 @@ template <typename Change> bool rewriteSettings(Change&& change)
     {
         // The player may want back what a damaged file still holds; it is kept, never dropped.
         const auto backup = folder.getChildFile("ui-settings.json.bak");
-        if (!file.copyFileTo(backup))
+        if (!copyFileWhole(file, backup))
             return false;
     }
     if (object.getDynamicObject() == nullptr)
@@ -114,10 +115,7 @@ template <typename Change> bool rewriteSettings(Change&& change)
         return true;
     if (!folder.createDirectory().wasOk())
         return false;
-    juce::TemporaryFile temp(file);
-    if (!temp.getFile().replaceWithText(juce::JSON::toString(object, false, 15), false, false, "\r\n"))
-        return false;
-    return temp.overwriteTargetFileWithTemporary();
+    return replaceFileWithText(file, juce::JSON::toString(object, false, 15));
 }
 } // namespace
 

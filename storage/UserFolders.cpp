@@ -1,4 +1,5 @@
 #include "storage/UserFolders.h"
+#include "storage/WholeFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -120,9 +121,7 @@ juce::File adoptEarlierFile(const juce::File& now, const juce::File& earlier)
 {
     if (now.exists() || !earlier.existsAsFile() || !now.getParentDirectory().createDirectory().wasOk())
         return now;
-    juce::TemporaryFile temp(now);
-    if (earlier.copyFileTo(temp.getFile()))
-        temp.overwriteTargetFileWithTemporary();
+    copyFileWhole(earlier, now);
     return now;
 }
 
@@ -130,11 +129,8 @@ bool writeCheckedFile(const juce::File& target, const void* data, size_t size)
 {
     if (holdsExactly(target, data, size))
         return true;
-    {
-        juce::TemporaryFile temp(target);
-        if (!temp.getFile().replaceWithData(data, size) || !temp.overwriteTargetFileWithTemporary())
-            return false;
-    }
+    if (!replaceFileWhole(target, data, size))
+        return false;
     return holdsExactly(target, data, size);
 }
 

@@ -3,6 +3,7 @@
 #include "rig/ModulePresetFiles.h"
 #include "processor/VirnProcessor.h"
 #include "storage/UserDataStore.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/ui/PageTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +169,19 @@ TEST_F(ModulePresetFiles, SaveAndDeleteReportWhatWentWrong)
     setNormalised(processor, "vlMix", 0.8f);
     ASSERT_EQ(saveModulePreset(processor, "VoiceLab", "Keep", true), "");
     setNormalised(processor, "vlMix", 0.5f);
+    ASSERT_TRUE(loadModulePreset(processor, "VoiceLab", "Keep"));
+    EXPECT_EQ(normalised(processor, "vlMix"), 0.8f);
+
+    // A disk that takes only the start of the new version: the saved one stays and loads.
+    const auto keep = modulePresetFolder("VoiceLab").getChildFile("Keep.virnpreset");
+    const auto before = keep.loadFileAsString();
+    setNormalised(processor, "vlMix", 0.3f);
+    {
+        test::FileSizeLimit limit(rlim_t(before.length() / 2));
+        EXPECT_EQ(saveModulePreset(processor, "VoiceLab", "Keep", true), "Couldn't write " + keep.getFullPathName());
+    }
+    EXPECT_EQ(keep.loadFileAsString(), before);
+    EXPECT_EQ(modulePresetFolder("VoiceLab").getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"), 1);
     ASSERT_TRUE(loadModulePreset(processor, "VoiceLab", "Keep"));
     EXPECT_EQ(normalised(processor, "vlMix"), 0.8f);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/OfflineRenderer.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/HostileAudioFiles.h"
 #include "tests/support/WavFiles.h"
 
@@ -36,6 +37,26 @@ bool identical(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>
         if (std::memcmp(a.getReadPointer(ch), b.getReadPointer(ch), size_t(a.getNumSamples()) * sizeof(float)) != 0)
             return false;
     return true;
+}
+
+// A disk with room for all but the end of the file: the render says so and the file there stays.
+TEST(OfflineRenderer, ARenderTheDiskCutsShortKeepsTheEarlierFile)
+{
+    const auto input = guitarLikeInput(1, 4800, 48000.0);
+    OfflineRenderer::Settings settings;
+    settings.tailSeconds = 0.0;
+    juce::TemporaryFile whole(".wav"), kept(".wav");
+    ASSERT_EQ(OfflineRenderer::renderToFile(input, 48000.0, whole.getFile(), settings, 24), "");
+    const auto bytes = whole.getFile().getSize();
+    ASSERT_GT(bytes, 4800 * 6);
+    ASSERT_TRUE(kept.getFile().replaceWithText("the render from yesterday"));
+    juce::String error;
+    {
+        test::FileSizeLimit limit(rlim_t(bytes - 1));
+        error = OfflineRenderer::renderToFile(input, 48000.0, kept.getFile(), settings, 24);
+    }
+    EXPECT_EQ(error, "The output file couldn't be written: " + kept.getFile().getFullPathName());
+    EXPECT_EQ(kept.getFile().loadFileAsString(), "the render from yesterday");
 }
 
 TEST(OfflineRenderer, RendersTheSameInputBitIdenticallyTwice)

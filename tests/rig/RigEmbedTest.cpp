@@ -1,5 +1,6 @@
 // Carrying captures and IRs inside a rig and unpacking them on the other side.
 #include "rig/RigEmbed.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempUserFolder.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,23 @@ juce::ValueTree embedOf(const juce::String& name, const juce::MemoryBlock& data,
     file.setProperty("name", name, nullptr);
     file.setProperty("data", data.toBase64Encoding(), nullptr);
     return file;
+}
+
+// A disk that takes only part of an unpacked capture: no cut file is left for the rig to load.
+TEST(RigEmbed, AFileTheDiskCutsShortIsNotUnpacked)
+{
+    TempUserFolder folder;
+    const auto capture = folder.write("mine/amp.nam", noiseBytes(40000, 3));
+    auto packed = RigStore::embedFiles(rigWithFiles({ { "ampCapture", capture.getFullPathName() } }), {});
+    const auto target = folder.dir.getChildFile("Rigs/Files/Lead");
+    int unpacked = -1;
+    {
+        FileSizeLimit limit(16 * 1024);
+        unpacked = RigStore::extractEmbedded(packed, target);
+    }
+    EXPECT_EQ(unpacked, 0);
+    EXPECT_EQ(target.getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"), 0);
+    EXPECT_EQ(packed.getChildWithName("FILES").getProperty("ampCapture").toString(), capture.getFullPathName());
 }
 
 TEST(RigEmbed, PacksOnlyAbsolutePathsOfExistingFilesOnceEachAndUnpacksThemBack)

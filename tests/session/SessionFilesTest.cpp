@@ -3,6 +3,7 @@
 #include "session/SessionFiles.h"
 #include "SessionTestSupport.h"
 #include "session/SessionCodec.h"
+#include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,28 @@ TEST(SessionFiles, RecoversMissingFilesAndReusesThemByContent)
     EXPECT_EQ(recoverEmbeddedFile(otherFiles, "ampCapture", recovered), second);
     EXPECT_EQ(recoverEmbeddedFile(files, "ampCapture", recovered), first);
     EXPECT_EQ(test::allFilesBelow(recovered).size(), 2);
+}
+
+// A full disk while a session is restored: no cut file is kept, and once there is room the
+// same session gets its file back.
+TEST(SessionFiles, ARestoreTheDiskCutsShortLeavesNothingAndWorksOnceThereIsRoom)
+{
+    ScratchFolder scratch;
+    const auto recovered = scratch.folder.getChildFile("Recovered Files");
+    const auto text = "{\"big\": \"" + juce::String::repeatedString("0123456789", 4000) + "\"}";
+    const auto original = scratch.file("elsewhere/Lead.nam", text);
+    auto files = filesWith("ampCapture", original);
+    original.deleteFile();
+    recovered.createDirectory();
+    ASSERT_TRUE(recovered.getChildFile("Lead.nam").replaceWithText("{\"another\": 1}"));
+    {
+        test::FileSizeLimit limit(16 * 1024);
+        EXPECT_EQ(recoverEmbeddedFile(files, "ampCapture", recovered), juce::File());
+    }
+    EXPECT_EQ(test::allFilesBelow(recovered).size(), 1) << "no cut file is left";
+    const auto back = recoverEmbeddedFile(files, "ampCapture", recovered);
+    ASSERT_NE(back, juce::File());
+    EXPECT_EQ(back.loadFileAsString(), text);
 }
 
 // Instances restore their states at once (a host's own threads, or hosts in separate

@@ -1,6 +1,7 @@
 // ui-settings.json: one object, read whole on every call, rewritten under a lock through a
 // temporary file; a damaged file is kept aside before it is replaced.
 #include "storage/UserDataStore.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempUserFolder.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,14 @@ TEST(UserDataStore, ADamagedFileIsKeptAsABackupBeforeANewOneIsWritten)
         EXPECT_EQ(f.dir.getChildFile("ui-settings.json.bak").loadFileAsString(), damaged);
         EXPECT_EQ(countUiSettings(), 1);
     }
+    // A disk with room for only part of the backup: the damaged file is not replaced.
+    const auto big = "{\"a\": " + juce::String::repeatedString("[", 40000);
+    f.writeText("ui-settings.json", big);
+    {
+        FileSizeLimit limit(16 * 1024);
+        EXPECT_FALSE(writeUiSetting("k", 1));
+    }
+    EXPECT_EQ(f.dir.getChildFile("ui-settings.json").loadFileAsString(), big);
     f.dir.getChildFile("ui-settings.json").deleteFile();
     f.writeText("ui-settings.json/in the way", "x");
     EXPECT_FALSE(writeUiSetting("k", 2)) << "a failed write is reported";

@@ -3,6 +3,7 @@
 #include "storage/UserFolders.h"
 #include "engines/cab/CabIrService.h"
 #include "storage/FactoryContentStore.h"
+#include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -197,6 +198,20 @@ TEST(UserFolders, AnEarlierFileIsCopiedOnceToItsNewPlace)
     EXPECT_EQ(now.loadFileAsString(), "newer");
     EXPECT_EQ(adoptEarlierFile(base.getChildFile("none/x"), base.getChildFile("missing")), base.getChildFile("none/x"));
     EXPECT_FALSE(base.getChildFile("none/x").exists());
+
+    // A disk with room for part of it: no cut copy takes the new place, and a later start adopts
+    // the whole file.
+    ASSERT_TRUE(now.deleteFile());
+    const auto big = "<PROPERTIES>" + juce::String::repeatedString("audio set-up ", 4000) + "</PROPERTIES>";
+    ASSERT_TRUE(earlier.replaceWithText(big));
+    {
+        test::FileSizeLimit limit(16 * 1024);
+        adoptEarlierFile(now, earlier);
+    }
+    EXPECT_FALSE(now.exists());
+    EXPECT_EQ(now.getParentDirectory().getNumberOfChildFiles(juce::File::findFiles, "*"), 0);
+    adoptEarlierFile(now, earlier);
+    EXPECT_EQ(now.loadFileAsString(), big);
     base.deleteRecursively();
 }
 

@@ -6,6 +6,7 @@
 #include "storage/ContentFolders.h"
 #include "storage/UserDataStore.h"
 #include "storage/UserFolders.h"
+#include "storage/WholeFile.h"
 #include "ui/editor/VirnEditor.h"
 #include "ui/panels/SharePanel.h"
 #include "ui/panels/ShareSheet.h"
@@ -38,11 +39,7 @@ juce::String shareInfo(int packed, int leftOut)
     return info;
 }
 
-bool writeText(const juce::File& target, const juce::String& text)
-{
-    juce::TemporaryFile temp(target);
-    return temp.getFile().replaceWithText(text, false, false, "\r\n") && temp.overwriteTargetFileWithTemporary();
-}
+bool writeText(const juce::File& target, const juce::String& text) { return replaceFileWithText(target, text); }
 } // namespace
 
 juce::String VirnEditor::shareName() const

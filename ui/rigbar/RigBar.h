@@ -129,7 +129,8 @@ public:
     bool addCurrentToSetlist();
     void moveSetlistEntry(int index, int delta);
     void removeSetlistEntry(int index);
-    void clearSetlist();
+    // False when the emptied setlist could not be written: the old one stays.
+    bool clearSetlist();
 
     // Painting and the mouse (RigBarPaint.cpp).
     void paint(juce::Graphics& g) override;

@@ -7,6 +7,7 @@
 #include "storage/ContentFolders.h"
 #include "storage/PlainFile.h"
 #include "storage/UserDataStore.h"
+#include "storage/WholeFile.h"
 #include "ui/rigbar/RigBar.h"
 #include "ui/widgets/NameDialog.h"
 
@@ -36,9 +37,7 @@ bool writeXmlFile(const juce::File& target, const juce::ValueTree& tree)
         const auto xml = tree.createXml();
         if (xml == nullptr)
             return false;
-        juce::TemporaryFile temp(target);
-        return temp.getFile().replaceWithText(xml->toString(), false, false, "\r\n")
-               && temp.overwriteTargetFileWithTemporary();
+        return replaceFileWithText(target, xml->toString());
     }
     catch (const std::bad_alloc&)
     {

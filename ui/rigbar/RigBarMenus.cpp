@@ -336,8 +336,10 @@ RigBar::Menu RigBar::buildSetlistEditor()
     m.add("Clear setlist", n > 0, false, [safe] {
         if (safe == nullptr)
             return;
-        safe->clearSetlist();
-        safe->host.showToast("Setlist cleared: < > step through every rig again");
+        if (safe->clearSetlist())
+            safe->host.showToast("Setlist cleared: < > step through every rig again");
+        else
+            safe->host.showToast("Couldn't write the settings file in " + userDataDir().getFullPathName());
     });
     return m;
 }

@@ -36,10 +36,11 @@ void RigBar::removeSetlistEntry(int index)
     repaint();
 }
 
-void RigBar::clearSetlist()
+bool RigBar::clearSetlist()
 {
-    writeUiSetting("setlist", juce::String());
+    const bool cleared = writeUiSetting("setlist", juce::String());
     repaint();
+    return cleared;
 }
 
 } // namespace virn::ui

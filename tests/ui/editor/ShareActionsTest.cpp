@@ -3,6 +3,7 @@
 #include "rig/ShareTree.h"
 #include "storage/UserDataStore.h"
 #include "storage/UserFolders.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempUserFolder.h"
 #include "tests/ui/EditorTestSupport.h"
 #include "tests/ui/PageTestSupport.h"
@@ -217,6 +218,16 @@ TEST(ShareActions, TheShareButtonWritesTheShareFileAndSaysWhatItHolds)
         f.r.editor.statusText.endsWith("). Send it by message or email; double-click or drop it on VIRN to load"));
     ASSERT_EQ(f.shown.size(), 1);
     EXPECT_EQ(f.shown[0], file.getParentDirectory());
+
+    // A disk that takes only the start of it: the line says so and the file there stays whole.
+    const auto before = file.loadFileAsString();
+    {
+        FileSizeLimit limit(rlim_t(before.length() / 2));
+        f.r.editor.shareRigFile();
+    }
+    EXPECT_EQ(f.r.editor.statusText, "Couldn't write " + file.getFullPathName());
+    EXPECT_EQ(file.loadFileAsString(), before);
+    EXPECT_EQ(f.shown.size(), 1) << "no folder is shown for a file that was not written";
 
     f.r.editor.importShare(file);
     EXPECT_TRUE(f.r.editor.statusText.startsWith("Imported \"My Rig\"")) << f.r.editor.statusText;

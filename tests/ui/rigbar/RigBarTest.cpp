@@ -7,6 +7,7 @@
 #include "rig/RigEmbed.h"
 #include "rig/Setlist.h"
 #include "storage/UserDataStore.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempUserFolder.h"
 #include "support/WavFiles.h"
 #include "tests/ui/EditorTestSupport.h"
@@ -133,6 +134,47 @@ TEST(RigBar, SaveMatchRenameAndDeleteWithTheirQuestionsAndLines)
     f.bar.loadUser("Gone");
     EXPECT_EQ(f.status(), "Couldn't read rig \"Gone\"");
     EXPECT_EQ(f.bar.kind, RigKind::none) << "a missing file changes nothing";
+}
+
+// A disk that takes only part of a new version: the rig there stays as it was, the bar says the
+// save failed, and the library lists nothing new.
+TEST(RigBar, ASaveOrExportTheDiskCanNotHoldKeepsTheFileThereAndSaysSo)
+{
+    BarFixture f;
+    f.saveUserRigFile("Lead");
+    const auto file = rigsDir().getChildFile("Lead.virnrig");
+    const auto before = file.loadFileAsString();
+    ASSERT_GT(before.length(), 4096);
+    const auto exported = f.folder.dir.getChildFile("Out.virnrig");
+    ASSERT_TRUE(exported.replaceWithText(before));
+    nudge(f.processor, "ampGain", 0.2f);
+    {
+        FileSizeLimit limit(rlim_t(before.length() / 2));
+        f.bar.saveAs();
+        f.answer("Lead");
+        ASSERT_EQ(f.dialog.title, "REPLACE RIG?");
+        f.dialog.accept();
+        EXPECT_EQ(f.status(), "Couldn't write " + file.getFullPathName());
+        f.bar.exportTo(exported);
+        if (f.dialog.isVisible())
+            f.dialog.accept();
+        EXPECT_EQ(f.status(), "Couldn't write " + exported.getFullPathName());
+    }
+    EXPECT_EQ(file.loadFileAsString(), before);
+    EXPECT_EQ(exported.loadFileAsString(), before);
+    EXPECT_EQ(rigsDir().getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"), 1)
+        << "no temporary file is left";
+    EXPECT_EQ(f.folder.dir.getNumberOfChildFiles(juce::File::findFiles, "*"), 1);
+    EXPECT_EQ(listPresetNames(rigsDir(), ".virnrig"), juce::StringArray("Lead"));
+    EXPECT_FALSE(f.bar.kind == RigKind::user && f.bar.name == "Lead")
+        << "the sound that could not be saved is not shown as saved";
+
+    // With room again the same save goes through.
+    f.bar.saveAs();
+    f.answer("Lead");
+    f.dialog.accept();
+    EXPECT_EQ(f.status(), "Saved rig \"Lead\"" + dot + "matching loudness...");
+    EXPECT_NE(file.loadFileAsString(), before);
 }
 
 // What the file holds of one parameter, as the player last saved it.
@@ -364,6 +406,22 @@ TEST(RigBar, TheSetlistHoldsSixInOrderAndItsEditorMenuActs)
     EXPECT_EQ(texts[1], "1   " + entries[0].name.toUpperCase());
     f.bar.loadFactory(entries[1].index);
     EXPECT_EQ(f.bar.findCurrentInSetlist(readSetlist()), 1);
+
+    // Clearing on a disk that takes nothing: the setlist stays and the line says so.
+    int clearId = 0;
+    for (juce::PopupMenu::MenuItemIterator it(menu.menu); it.next();)
+        if (it.getItem().text == "Clear setlist")
+            clearId = it.getItem().itemID;
+    ASSERT_NE(clearId, 0);
+    {
+        FileSizeLimit limit(1);
+        menu.run(clearId);
+    }
+    EXPECT_EQ(f.status(), "Couldn't write the settings file in " + userDataDir().getFullPathName());
+    EXPECT_EQ(readSetlist(), entries);
+    f.bar.buildSetlistEditor().run(clearId);
+    EXPECT_EQ(f.status(), "Setlist cleared: < > step through every rig again");
+    EXPECT_TRUE(readSetlist().empty());
 }
 
 // A rig's name is one line of the lists and of the setlist's file: line breaks and other control

@@ -3,6 +3,7 @@
 #include "storage/BoundedXml.h"
 #include "storage/FolderWalk.h"
 #include "storage/UserDataStore.h"
+#include "storage/WholeFile.h"
 
 namespace virn::ui::tenfiles
 {
@@ -40,8 +41,7 @@ juce::String writeTree(const juce::File& file, const juce::ValueTree& tree)
     }
     if (xml == nullptr)
         return "Couldn't serialise";
-    juce::TemporaryFile temp(file);
-    if (!xml->writeTo(temp.getFile()) || !temp.overwriteTargetFileWithTemporary())
+    if (!replaceFileWithText(file, xml->toString()))
         return "Couldn't write " + file.getFullPathName();
     return {};
 }

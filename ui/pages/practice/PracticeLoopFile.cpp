@@ -30,10 +30,12 @@ juce::String writeLoopWav(const juce::AudioBuffer<float>& loop, double sampleRat
     if (loop.getNumSamples() < 1 || loop.getNumChannels() < 1 || !(sampleRate > 0.0))
         return failed;
     juce::TemporaryFile temp(target);
+    juce::int64 fileBytes = 0;
     {
         auto stream = std::make_unique<juce::FileOutputStream>(temp.getFile(), writeBufferBytes);
         if (!stream->openedOk())
             return failed;
+        auto* const out = stream.get();
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer(
             wav.createWriterFor(stream.get(), sampleRate, 2, loopBitDepth, {}, 0));
@@ -51,10 +53,12 @@ juce::String writeLoopWav(const juce::AudioBuffer<float>& loop, double sampleRat
         }
         if (!writer->writeFromAudioSampleBuffer(clipped, 0, clipped.getNumSamples()) || !writer->flush())
             return failed;
+        fileBytes = out->getPosition();
     }
-    // A full disk shows only when the stream's buffer goes out: the file must hold every sample.
+    // A full disk shows only when the stream's buffer goes out, and then only in the length: the
+    // file must hold the header and every sample, to the last byte the writer put out.
     const auto dataBytes = juce::int64(loop.getNumSamples()) * 2 * (loopBitDepth / 8);
-    if (temp.getFile().getSize() < dataBytes || !temp.overwriteTargetFileWithTemporary())
+    if (fileBytes < dataBytes || temp.getFile().getSize() != fileBytes || !temp.overwriteTargetFileWithTemporary())
         return failed;
     return {};
 }

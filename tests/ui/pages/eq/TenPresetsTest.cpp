@@ -3,6 +3,7 @@
 // its scrolling.
 #include <gtest/gtest.h>
 
+#include "tests/support/FileSizeLimit.h"
 #include "tests/ui/EqPageTestSupport.h"
 #include "ui/pages/eq/TenPresetBar.h"
 #include "ui/pages/eq/TenPresetFiles.h"
@@ -161,6 +162,21 @@ TEST_F(TenPresets, TypedNamesStayInsideTheFolderAndNothingIsLeftHalfWritten)
     EXPECT_EQ(ui::tenfiles::fileStemFor(".."), "");
     EXPECT_EQ(ui::tenfiles::fileStemFor("../escape"), "escape");
     EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false, "*.tmp").size(), 0) << "no temporary left";
+
+    // A disk that takes only the start of a new version keeps the saved one whole.
+    save("Kept");
+    const auto kept = folder.getChildFile("Kept.virnpreset");
+    const auto before = kept.loadFileAsString();
+    const auto count = folder.getNumberOfChildFiles(juce::File::findFiles, "*");
+    setPlain(chain, "teqG5", 4.0f);
+    {
+        test::FileSizeLimit limit(rlim_t(before.length() / 2));
+        page->tenSave(false);
+        settle();
+    }
+    EXPECT_EQ(services.lastStatus(), "Couldn't write " + kept.getFullPathName());
+    EXPECT_EQ(kept.loadFileAsString(), before);
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles, "*"), count);
 
     // A hostile preset file (nested far too deep) is a failed load, not a crash.
     juce::String deep;

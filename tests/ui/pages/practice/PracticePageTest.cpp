@@ -1,6 +1,7 @@
 // The practice page on a real, prepared processor: songs through the page's player, loops to
 // and from real files, the tempo controls and the hand-over of a loop to PARALLAX.
 #include "ui/pages/practice/PracticePage.h"
+#include "support/FileSizeLimit.h"
 #include "support/WavFiles.h"
 #include "tests/support/CountingAllocator.h"
 #include "tests/ui/EditorTestSupport.h"
@@ -157,6 +158,15 @@ TEST_F(PracticePage, LoopsSaveAndLoadThroughRealFiles)
         page->writeLoopFile(old);
         settle();
         setrlimit(RLIMIT_FSIZE, &before);
+    }
+    EXPECT_EQ(services.lastStatus(), "Couldn't write " + old.getFullPathName());
+    EXPECT_EQ(old.loadFileAsString(), "the loop from yesterday");
+    EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false, "*").size(), 2) << "no temporary file is left";
+    // Room for all but the last byte: the samples fit, the end of the file does not.
+    {
+        test::FileSizeLimit limit(rlim_t(saved.getSize() - 1));
+        page->writeLoopFile(old);
+        settle();
     }
     EXPECT_EQ(services.lastStatus(), "Couldn't write " + old.getFullPathName());
     EXPECT_EQ(old.loadFileAsString(), "the loop from yesterday");

@@ -1,0 +1,46 @@
+#include "storage/WholeFile.h"
+
+namespace virn
+{
+
+namespace
+{
+template <typename Write> bool replaceThrough(const juce::File& target, Write&& write)
+{
+    // Hidden, as the framework's own replace makes it: a file left by a crash is no rig in a list.
+    juce::TemporaryFile temp(target, juce::TemporaryFile::useHiddenFile);
+    juce::int64 expected = 0;
+    {
+        juce::FileOutputStream out(temp.getFile());
+        if (!out.openedOk() || !write(out))
+            return false;
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+        expected = out.getPosition();
+    }
+    // A write cut short by the disk sets no error in the stream; only the length shows it.
+    return temp.getFile().getSize() == expected && temp.overwriteTargetFileWithTemporary();
+}
+} // namespace
+
+bool replaceFileWhole(const juce::File& target, const void* data, size_t size)
+{
+    return replaceThrough(target, [&](juce::OutputStream& out) { return size == 0 || out.write(data, size); });
+}
+
+bool replaceFileWithText(const juce::File& target, const juce::String& text)
+{
+    return replaceThrough(target, [&](juce::OutputStream& out) { return out.writeText(text, false, false, "\r\n"); });
+}
+
+bool copyFileWhole(const juce::File& source, const juce::File& target)
+{
+    juce::FileInputStream in(source);
+    if (!in.openedOk())
+        return false;
+    const auto size = in.getTotalLength();
+    return replaceThrough(target, [&](juce::OutputStream& out) { return out.writeFromInputStream(in, -1) == size; });
+}
+
+} // namespace virn
