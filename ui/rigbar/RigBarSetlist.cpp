@@ -4,13 +4,26 @@
 namespace virn::ui
 {
 
+namespace
+{
+// The list on the screen is read back from the file, so a write the disk refused would only show
+// as nothing happening: the player is told, in the words of the bar's other settings failures.
+bool storeOrSay(RigBar::Host& host, const std::vector<SetlistEntry>& entries)
+{
+    const bool stored = storeSetlist(entries);
+    if (!stored)
+        host.showToast("Couldn't write the settings file in " + userDataDir().getFullPathName());
+    return stored;
+}
+} // namespace
+
 bool RigBar::addCurrentToSetlist()
 {
     auto entries = readSetlist();
     if (kind == RigKind::none || int(entries.size()) >= kMaxSetlistEntries || findCurrentInSetlist(entries) >= 0)
         return false;
     entries.push_back({ kind, kind == RigKind::factory ? factoryIndex : -1, name });
-    const bool stored = storeSetlist(entries);
+    const bool stored = storeOrSay(host, entries);
     repaint();
     return stored;
 }
@@ -22,7 +35,7 @@ void RigBar::moveSetlistEntry(int index, int delta)
     if (index < 0 || index >= n || index + delta < 0 || index + delta >= n)
         return;
     std::swap(entries[size_t(index)], entries[size_t(index + delta)]);
-    storeSetlist(entries);
+    storeOrSay(host, entries);
     repaint();
 }
 
@@ -32,7 +45,7 @@ void RigBar::removeSetlistEntry(int index)
     if (index < 0 || index >= int(entries.size()))
         return;
     entries.erase(entries.begin() + index);
-    storeSetlist(entries);
+    storeOrSay(host, entries);
     repaint();
 }
 

@@ -422,6 +422,31 @@ TEST(RigBar, TheSetlistHoldsSixInOrderAndItsEditorMenuActs)
     f.bar.buildSetlistEditor().run(clearId);
     EXPECT_EQ(f.status(), "Setlist cleared: < > step through every rig again");
     EXPECT_TRUE(readSetlist().empty());
+
+    // Adding, moving and removing on that disk: the list stays as it was and the line says so,
+    // by whichever road the player took (the setlist editor, the preset menu's own item).
+    const auto refused = "Couldn't write the settings file in " + userDataDir().getFullPathName();
+    f.bar.loadFactory(3);
+    ASSERT_TRUE(f.bar.addCurrentToSetlist());
+    f.bar.loadFactory(4);
+    ASSERT_TRUE(f.bar.addCurrentToSetlist());
+    const auto two = readSetlist();
+    f.bar.loadFactory(5);
+    const std::vector<std::function<void()>> edits {
+        [&] { f.bar.addCurrentToSetlist(); },
+        [&] { f.bar.moveSetlistEntry(0, +1); },
+        [&] { f.bar.removeSetlistEntry(0); },
+    };
+    for (std::size_t i = 0; i < edits.size(); ++i)
+    {
+        f.r.editor.statusText = {};
+        {
+            FileSizeLimit limit(1);
+            edits[i]();
+        }
+        EXPECT_EQ(f.status(), refused) << i;
+        EXPECT_EQ(readSetlist(), two) << i;
+    }
 }
 
 // A rig's name is one line of the lists and of the setlist's file: line breaks and other control
