@@ -21,6 +21,7 @@ struct BlockStats
     std::atomic<int> sanitisedSamples { 0 };    // input samples replaced as runaway or non-finite
     std::atomic<float> inputPeak { 0.0f };      // each block: max(0.9 x the last value, the block's peak)
     std::atomic<float> outputPeak { 0.0f };
+    std::atomic<float> gateGain { 1.0f }; // the input gate's gain after the block (1: open, or off)
 };
 
 // The host's transport as the play head reports it (chain B sees chain A's play head).

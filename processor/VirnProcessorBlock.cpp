@@ -182,6 +182,7 @@ void VirnProcessor::playChain(juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         endBlockParameters();
 
     decayPeak(blockStats.outputPeak, blockPeak(buffer, numOuts, n));
+    blockStats.gateGain.store(renderer.input.gateMeterGain, std::memory_order_relaxed);
     if (!isChainB)
         wakeForFlaggedUpdates();
 }

@@ -82,6 +82,9 @@ void drawLedMeter(juce::Graphics& g, juce::Rectangle<float> area, float level)
     }
 }
 
+// 0 while the gate is fully open, 1 while it is shut.
+float gateReduction(float gain) { return gain < 0.0f ? 1.0f : 1.0f - juce::jmin(1.0f, gain); }
+
 juce::String loadText(float load)
 {
     return load < 0.0995f ? juce::String(load * 100.0f, 1) + "%" : juce::String(juce::roundToInt(load * 100.0f)) + "%";
@@ -171,9 +174,19 @@ void VirnEditor::Root::paint(juce::Graphics& g)
     drawHeaderLabel(g, "INTERFACE", 70, 68);
     drawHeaderLabel(g, "GATE", 140, 110);
 
-    // The gate meter: its reduction bar joins once the input section publishes its gain.
+    // The gate meter: how far the gate is closing right now, growing up from the slot's foot.
     g.setColour(juce::Colour(0xff1c1d20));
     g.fillRoundedRectangle(202.0f, 16.0f, 6.0f, 40.0f, 2.0f);
+    if (e.rawParam("gateOn") > 0.5f)
+    {
+        const float reduction = gateReduction(blocks.gateGain.load());
+        if (reduction > 0.02f)
+        {
+            g.setColour(reduction > 0.85f ? meterRed : reduction > 0.4f ? meterAmber : meterGreen);
+            const float h = juce::jmax(40.0f * reduction, 3.0f);
+            g.fillRoundedRectangle(202.0f, 56.0f - h, 6.0f, h, 2.0f);
+        }
+    }
     g.setColour(juce::Colour(0x24ffffff));
     g.drawRoundedRectangle(202.0f, 16.0f, 6.0f, 40.0f, 2.0f, 0.6f);
 

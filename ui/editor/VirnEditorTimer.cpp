@@ -197,12 +197,16 @@ void VirnEditor::timerCallback()
     // The header's CPU and level meters and the strip's load and latency are what changes here
     // on its own; each is repainted when what it shows has changed (finer than a device pixel),
     // and the rest of the header only when one of its parts asks.
-    const MeterReadings readings { noAudio ? -1
-                                           : juce::roundToInt(juce::jlimit(0.0f, 1.0f, stats.cpuLoad.load()) * 1000),
-                                   juce::roundToInt(stats.inputPeak.load() * 1000),
-                                   juce::roundToInt(stats.outputPeak.load() * 1000), processorRef.getLatencySamples() };
+    const MeterReadings readings {
+        noAudio ? -1 : juce::roundToInt(juce::jlimit(0.0f, 1.0f, stats.cpuLoad.load()) * 1000),
+        juce::roundToInt(stats.inputPeak.load() * 1000), juce::roundToInt(stats.outputPeak.load() * 1000),
+        processorRef.getLatencySamples(),
+        rawParam("gateOn") > 0.5f ? juce::roundToInt(juce::jlimit(0.0f, 1.0f, stats.gateGain.load()) * 1000) : -1
+    };
     if (root->getWidth() > 0 && root->getHeight() > 0)
     {
+        if (readings.gate != shownReadings.gate)
+            root->repaint(200, 14, 10, 44);
         if (readings.load != shownReadings.load)
             root->repaint(446, 16, 58, 44);
         if (readings.inputPeak != shownReadings.inputPeak || readings.outputPeak != shownReadings.outputPeak)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/AmpCaptureFiles.h"
+#include "tests/support/AudioThreadPlayer.h"
 #include "tests/support/TempUserFolder.h"
 #include "tests/ui/EditorTestSupport.h"
 #include "tests/ui/PageTestSupport.h"
@@ -13,6 +14,9 @@
 #include "ui/pages/amp/AmpPage.h"
 #include "ui/panels/AboutPanel.h"
 #include "ui/panels/TunerPanel.h"
+
+#include <atomic>
+#include <cmath>
 
 namespace
 {
@@ -65,6 +69,63 @@ TEST(EditorRender, HeaderStripAndToastAtScaleOneAndTwo)
     editor.statusUntilMs = 0.0;
     const auto image = snapshot(editor);
     EXPECT_TRUE(near(image.getPixelAt(640, 840 - 86 + 4), juce::Colour(0xff0b0b0d))) << "an expired toast is gone";
+}
+
+// The gate's bar beside its knob, with the audio on a thread of its own: a hiss far below the
+// threshold shuts the gate and the bar stands full and red; a loud note opens it and the bar is
+// gone; with the gate off there is no bar whatever the input. In both gate modes.
+TEST(EditorRender, GateMeterShowsHowFarTheGateIsClosing)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 128;
+    const juce::Rectangle<int> slot(202, 16, 6, 40);
+    auto meterPixels = [&](const juce::Image& image) {
+        return test::countPixels(image, slot.toFloat(), 1.0f, [](juce::Colour c) {
+            return near(c, juce::Colour(0xffe0503c), 30) || near(c, juce::Colour(0xffe6b040), 30)
+                   || near(c, juce::Colour(0xff6fdc78), 30);
+        });
+    };
+    for (const bool track : { false, true })
+    {
+        SCOPED_TRACE(track ? "TRACK" : "classic");
+        VirnProcessor processor(false);
+        processor.setPlayConfigDetails(2, 2, rate, block);
+        processor.prepareToPlay(rate, block);
+        test::RecordingEditor recording(processor);
+        auto& editor = recording.editor;
+        editor.setSize(1280, 840);
+        setPlain(processor, "gateOn", 1.0f);
+        setPlain(processor, "gateTrack", track ? 1.0f : 0.0f);
+        setPlain(processor, "gateThresh", -40.0f);
+        std::atomic<bool> loud { false };
+        const test::AudioThreadPlayer audio(processor, block, [&loud](long n, juce::AudioBuffer<float>& buffer) {
+            uint32_t noise = uint32_t(n) * 2654435761u + 1u;
+            for (int i = 0; i < block; ++i)
+            {
+                noise = noise * 1664525u + 1013904223u;
+                const double t = double(n * block + i) / rate;
+                const float x = loud.load() ? float(0.5 * std::sin(6.283185307179586 * 220.0 * t))
+                                            : 1.0e-4f * (float(noise >> 8) / 8388608.0f - 1.0f);
+                buffer.setSample(0, i, x);
+                buffer.setSample(1, i, x);
+            }
+        });
+        const auto& stats = processor.blockStats;
+        ASSERT_TRUE(test::pumpUntil([&] { return audio.blocks() > 20 && stats.gateGain.load() < 0.05f; }))
+            << stats.gateGain.load();
+        EXPECT_GT(meterPixels(snapshot(editor)), 6 * 36) << "a shut gate: a full bar";
+        EXPECT_TRUE(near(snapshot(editor).getPixelAt(205, 30), juce::Colour(0xffe0503c), 30));
+
+        loud.store(true);
+        ASSERT_TRUE(test::pumpUntil([&] { return stats.gateGain.load() > 0.99f; })) << stats.gateGain.load();
+        EXPECT_EQ(meterPixels(snapshot(editor)), 0) << "an open gate: no bar";
+
+        loud.store(false);
+        ASSERT_TRUE(test::pumpUntil([&] { return stats.gateGain.load() < 0.05f; })) << stats.gateGain.load();
+        setPlain(processor, "gateOn", 0.0f);
+        ASSERT_TRUE(test::pumpUntil([&] { return stats.gateGain.load() == 1.0f; }));
+        EXPECT_EQ(meterPixels(snapshot(editor)), 0) << "the gate off: no bar";
+    }
 }
 
 TEST(EditorRender, StatusStripDescribesEachViewOfTheDualRig)
