@@ -3,6 +3,7 @@
 #include "ui/editor/EditorGeometry.h"
 #include "ui/editor/VirnEditor.h"
 #include "ui/look/AssetImages.h"
+#include "ui/look/FittedText.h"
 #include "ui/look/Palette.h"
 
 #include <cmath>
@@ -239,8 +240,10 @@ void VirnEditor::Root::paint(juce::Graphics& g)
                juce::Justification::centredLeft);
     g.setColour(Palette::textDim);
     g.setFont(juce::Font(9.5f, juce::Font::bold));
-    g.drawText("LAT " + juce::String(p.getLatencySamples()) + " smp", 1204, y0, 52, 16,
-               juce::Justification::centredRight);
+    // Three digits and more overfill the box at this size: the text shrinks to fit rather than
+    // losing its unit to an ellipsis.
+    ui::drawFittedTextUniform(g, "LAT " + juce::String(p.getLatencySamples()) + " smp", { 1204, y0, 52, 16 },
+                              juce::Justification::centredRight, 1);
 
     const auto sep = "  " + middleDot + "  ";
     const juce::Font regular(10.0f);

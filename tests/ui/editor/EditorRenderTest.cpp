@@ -128,6 +128,35 @@ TEST(EditorRender, GateMeterShowsHowFarTheGateIsClosing)
     }
 }
 
+// The strip's latency keeps its unit whatever its digits (three from 96 kHz up or with the
+// transposer on): the last letters of "smp", with the p's tail below the line, stand as tall as at
+// two digits, where a cut text would end in the low dots of an ellipsis.
+TEST(EditorRender, StatusStripLatencyKeepsItsUnit)
+{
+    VirnProcessor processor(false);
+    test::RecordingEditor recording(processor);
+    auto& editor = recording.editor;
+    editor.setSize(1280, 840);
+    constexpr float scale = 2.0f;
+    auto inkRows = [&](int latency) {
+        processor.setLatencySamples(latency);
+        const auto image = snapshot(editor, scale);
+        int rows = 0;
+        for (int y = int((840 - 16) * scale); y < int(840 * scale); ++y)
+        {
+            bool ink = false;
+            for (int x = int(1246 * scale); x < int(1256 * scale) && !ink; ++x)
+                ink = image.getPixelAt(x, y).getBrightness() > 0.45f;
+            rows += ink ? 1 : 0;
+        }
+        return rows;
+    };
+    const int twoDigits = inkRows(65);
+    EXPECT_GE(twoDigits, 10);
+    for (const int latency : { 100, 288, 2047 })
+        EXPECT_GE(inkRows(latency), twoDigits * 3 / 4) << "LAT " << latency << " smp";
+}
+
 TEST(EditorRender, StatusStripDescribesEachViewOfTheDualRig)
 {
     VirnProcessor processor(false);
