@@ -72,6 +72,13 @@ void HissLimiter::switchOff() noexcept
     }
 }
 
+void HissLimiter::reset() noexcept
+{
+    for (auto& s : sections)
+        s.s1 = s.s2 = 0.0;
+    cutoff = 0.0f;
+}
+
 void HissLimiter::design(double sampleRate) noexcept
 {
     static constexpr double divisors[4] = { 1.01959116, 1.20268978, 1.79995244, 5.1258309 };

@@ -40,6 +40,10 @@ public:
     // (or anything not a positive finite number) switches the filter off and clears it.
     void process(float* samples, int numSamples, float wantedHz, double sampleRate) noexcept;
 
+    // Back to the state of a new limiter (off, its sections clear), so that a re-prepared slot
+    // does not filter its first block with what the filter held from before.
+    void reset() noexcept;
+
     float cutoffHz() const noexcept { return cutoff; }
     bool engaged() const noexcept { return cutoff > 0.0f; }
 

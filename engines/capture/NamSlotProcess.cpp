@@ -34,6 +34,7 @@ void NamSlot::prepare(double newRate, int maxBlockSize)
         if (newRate > 0.0 && std::isfinite(newRate))
             sampleRate = newRate;
         maxBlock = std::max(32, maxBlockSize);
+        hiss.reset();
         swapLocked();
         formerActive = std::exchange(active, nullptr);
         formerPending = std::exchange(pending, nullptr);
