@@ -111,14 +111,7 @@ TEST(MetronomeHostTransport, EveryBeatTheHostPlaysIsClickedOnceOnItsSample)
             const double blockBeats = block / beatSamples;
             const int stoppedBlocks = c.stoppedBeforeSamples > 0 ? c.stoppedBeforeSamples / block + 1 : 0;
             const int64_t tolerance = c.rounded ? 7 : 1;
-            auto p = std::make_unique<VirnProcessor>(false);
-            for (const auto& [id, value] :
-                 { std::pair<const char*, float> { "ampOn", 0.0f }, { "gateOn", 0.0f }, { "cabOn", 0.0f } })
-                p->parameters.getRawParameterValue(id)->store(value);
-            test::neutraliseRigTrims(*p);
-            p->setPlayConfigDetails(2, 2, rate, block);
-            p->prepareToPlay(rate, block);
-            test::playUntilOpen(*p, block);
+            auto p = test::makeDryPrepared(rate, block);
             HostHead head;
             p->setPlayHead(&head);
             test::setPlain(*p, "mtOn", 1.0f);
@@ -194,14 +187,7 @@ TEST(MetronomeHostTransport, ABeatOnASampleIsClickedOnThatSample)
             for (const double start : { 0.0, 2.37 })
             {
                 SCOPED_TRACE(::testing::Message() << tempo << " BPM, blocks of " << block << ", from beat " << start);
-                auto p = std::make_unique<VirnProcessor>(false);
-                for (const auto& [id, value] :
-                     { std::pair<const char*, float> { "ampOn", 0.0f }, { "gateOn", 0.0f }, { "cabOn", 0.0f } })
-                    p->parameters.getRawParameterValue(id)->store(value);
-                test::neutraliseRigTrims(*p);
-                p->setPlayConfigDetails(2, 2, rate, block);
-                p->prepareToPlay(rate, block);
-                test::playUntilOpen(*p, block);
+                auto p = test::makeDryPrepared(rate, block);
                 HostHead head;
                 p->setPlayHead(&head);
                 test::setPlain(*p, "mtOn", 1.0f);

@@ -20,18 +20,7 @@ namespace
 constexpr int block = 128;
 constexpr double rate = 48000.0;
 
-std::unique_ptr<VirnProcessor> prepared()
-{
-    auto p = std::make_unique<VirnProcessor>(false);
-    for (const auto& [id, value] :
-         { std::pair<const char*, float> { "ampOn", 0.0f }, { "gateOn", 0.0f }, { "cabOn", 0.0f } })
-        p->parameters.getRawParameterValue(id)->store(value);
-    test::neutraliseRigTrims(*p);
-    p->setPlayConfigDetails(2, 2, rate, block);
-    p->prepareToPlay(rate, block);
-    test::playUntilOpen(*p, block);
-    return p;
-}
+std::unique_ptr<VirnProcessor> prepared() { return test::makeDryPrepared(rate, block); }
 
 // Plays `seconds` of a quiet guitar-like tone (or silence) and returns the left output.
 std::vector<float> play(VirnProcessor& p, double seconds, bool silent = false, bool count = false,

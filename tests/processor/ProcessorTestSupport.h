@@ -130,6 +130,21 @@ inline void playUntilOpen(VirnProcessor& p, int block, int maxBlocks = 200)
     }
 }
 
+// A chain A with its amp, gate and cab off and the rig trims out, prepared and faded in: what it
+// puts out beside the guitar is only what the test switches on (the practice tools, say).
+inline std::unique_ptr<VirnProcessor> makeDryPrepared(double rate, int block)
+{
+    auto p = std::make_unique<VirnProcessor>(false);
+    for (const auto& [id, value] :
+         { std::pair<const char*, float> { "ampOn", 0.0f }, { "gateOn", 0.0f }, { "cabOn", 0.0f } })
+        p->parameters.getRawParameterValue(id)->store(value);
+    neutraliseRigTrims(*p);
+    p->setPlayConfigDetails(2, 2, rate, block);
+    p->prepareToPlay(rate, block);
+    playUntilOpen(*p, block);
+    return p;
+}
+
 // The ROVAVURAD models this build embeds, and the channels they complete (all five gain levels),
 // named as the loader's summary names them.
 struct EmbeddedRovavurad
