@@ -35,7 +35,7 @@ juce::String writeLoopWav(const juce::AudioBuffer<float>& loop, double sampleRat
         auto stream = std::make_unique<juce::FileOutputStream>(temp.getFile(), writeBufferBytes);
         if (!stream->openedOk())
             return failed;
-        auto* const out = stream.get();
+        auto* const written = stream.get();
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer(
             wav.createWriterFor(stream.get(), sampleRate, 2, loopBitDepth, {}, 0));
@@ -53,7 +53,7 @@ juce::String writeLoopWav(const juce::AudioBuffer<float>& loop, double sampleRat
         }
         if (!writer->writeFromAudioSampleBuffer(clipped, 0, clipped.getNumSamples()) || !writer->flush())
             return failed;
-        fileBytes = out->getPosition();
+        fileBytes = written->getPosition();
     }
     // A full disk shows only when the stream's buffer goes out, and then only in the length: the
     // file must hold the header and every sample, to the last byte the writer put out.
