@@ -11,23 +11,6 @@ using namespace virn::test;
 
 namespace
 {
-// Plucked notes with harmonics, loud enough to drive the amp hard, 1.8 s.
-std::vector<float> phrase(double rate)
-{
-    std::vector<float> x(size_t(rate * 1.8), 0.0f);
-    const double notes[] = { 196.0, 246.94, 293.66 };
-    for (int k = 0; k < 3; ++k)
-        for (int i = 0; i < int(rate * 0.6); ++i)
-        {
-            const double t = double(i) / rate;
-            double v = 0.0;
-            for (int h = 1; h <= 4; ++h)
-                v += std::sin(2.0 * juce::MathConstants<double>::pi * notes[k] * h * t) / h;
-            x[size_t(int(k * rate * 0.6) + i)] += float(0.3 * std::exp(-3.0 * t) * v);
-        }
-    return x;
-}
-
 double rms(const std::vector<float>& x, size_t from, size_t to)
 {
     double sum = 0.0;
@@ -61,7 +44,7 @@ TEST(HostReprepare, ReactivatedRigPlaysNothingOfWhatCameBefore)
         ASSERT_EQ(p->rigs().loadFactoryRig(findFactoryRigIndex("DUAL ZOZEROZOVO + DAZU")), "");
         ASSERT_TRUE(waitForRigFiles(*p));
         playUntilOpen(*p, c.block);
-        const auto played = playMonoInput(*p, phrase(c.rate), c.block)[0];
+        const auto played = playMonoInput(*p, test::harmonicNotePhrase(c.rate, 0.6, 1.8), c.block)[0];
         const size_t end = played.size();
         ASSERT_GT(rms(played, end - size_t(c.block), end), 0.05) << "the notes still sound when the host stops";
 

@@ -10,6 +10,7 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace virn::test
@@ -128,6 +129,24 @@ inline void playUntilOpen(VirnProcessor& p, int block, int maxBlocks = 200)
         buffer.clear();
         p.processBlock(buffer, midi);
     }
+}
+
+// Three plucked notes (G3, B3, D4) with four harmonics, loud enough to drive a high-gain amp,
+// each ringing noteSeconds in turn, the phrase totalSeconds long.
+inline std::vector<float> harmonicNotePhrase(double rate, double noteSeconds, double totalSeconds)
+{
+    std::vector<float> x(size_t(rate * totalSeconds), 0.0f);
+    const double notes[] = { 196.0, 246.94, 293.66 };
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < int(rate * noteSeconds); ++i)
+        {
+            const double t = double(i) / rate;
+            double v = 0.0;
+            for (int h = 1; h <= 4; ++h)
+                v += std::sin(2.0 * juce::MathConstants<double>::pi * notes[k] * h * t) / h;
+            x[size_t(int(k * rate * noteSeconds) + i)] += float(0.3 * std::exp(-3.0 * t) * v);
+        }
+    return x;
 }
 
 // A chain A with its amp, gate and cab off and the rig trims out, prepared and faded in: what it

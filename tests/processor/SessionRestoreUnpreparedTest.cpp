@@ -17,23 +17,6 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int block = 1024;
 
-// Plucked notes with harmonics, 2.5 s.
-std::vector<float> phrase()
-{
-    std::vector<float> x(size_t(rate * 2.5), 0.0f);
-    const double notes[] = { 196.0, 246.94, 293.66 };
-    for (int k = 0; k < 3; ++k)
-        for (int i = 0; i < int(rate * 0.8); ++i)
-        {
-            const double t = double(i) / rate;
-            double v = 0.0;
-            for (int h = 1; h <= 4; ++h)
-                v += std::sin(2.0 * juce::MathConstants<double>::pi * notes[k] * h * t) / h;
-            x[size_t(int(k * rate * 0.8) + i)] += float(0.3 * std::exp(-3.0 * t) * v);
-        }
-    return x;
-}
-
 // A cabinet-like IR: decaying noise of 80 ms at 44.1 kHz.
 juce::File writeCabIr(const juce::File& folder, const juce::String& name, unsigned seed)
 {
@@ -100,7 +83,7 @@ TEST(SessionRestoreUnprepared, UserIrsKeepTheirMicToneWhenRestoredBetweenPrepara
                             .getChildFile("virn-unprepared-" + juce::String::toHexString(juce::Random().nextInt64()));
     ASSERT_TRUE(folder.createDirectory().wasOk());
     const auto ir1 = writeCabIr(folder, "cab one.wav", 1), ir2 = writeCabIr(folder, "cab two.wav", 2);
-    const auto input = phrase();
+    const auto input = test::harmonicNotePhrase(rate, 0.8, 2.5);
 
     VirnProcessor saved(false);
     saved.setPlayConfigDetails(2, 2, rate, block);

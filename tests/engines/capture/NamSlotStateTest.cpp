@@ -256,14 +256,23 @@ TEST(NamSlotState, StressInstallFreeAndTakeOverFromThreeThreads)
 
 namespace
 {
+// A slimmable capture written to a folder of its own, removed with it.
+struct SlimCaptureFile
+{
+    juce::File dir =
+        juce::File::getSpecialLocation(juce::File::tempDirectory)
+            .getChildFile("capture-lite-" + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()));
+    juce::File file = fakes::writeScaleCapture(dir, "slim amp.nam", R"({"slimmable": true, "gain": 2})");
+    ~SlimCaptureFile() { dir.deleteRecursively(); }
+};
+
 // A lite change of a playing slimmable capture builds the new size from the file on the
 // calling thread and hands it over like any install; the audio thread only swaps.
 TEST(NamSlotLite, PlayingSlimmableCaptureIsRebuiltAtTheNewSizeOffTheAudioThread)
 {
-    auto dir =
-        juce::File::getSpecialLocation(juce::File::tempDirectory)
-            .getChildFile("capture-lite-" + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()));
-    const auto file = fakes::writeScaleCapture(dir, "slim amp.nam", R"({"slimmable": true, "gain": 2})");
+    SlimCaptureFile capture;
+    const auto& dir = capture.dir;
+    const auto& file = capture.file;
     NamSlot slot;
     juce::String error;
     slot.loadCapture(error, file);
@@ -303,10 +312,8 @@ namespace
 // the capture starts at the size the slot now asks for.
 TEST(NamSlotLite, ASizeChosenWhileTheCaptureBuildsIsTheSizeItStartsAt)
 {
-    auto dir =
-        juce::File::getSpecialLocation(juce::File::tempDirectory)
-            .getChildFile("capture-lite-" + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()));
-    const auto file = fakes::writeScaleCapture(dir, "slim amp.nam", R"({"slimmable": true, "gain": 2})");
+    SlimCaptureFile capture;
+    const auto& file = capture.file;
     for (const bool toLite : { true, false })
     {
         SCOPED_TRACE(toLite ? "FULL to LITE" : "LITE to FULL");
@@ -326,6 +333,5 @@ TEST(NamSlotLite, ASizeChosenWhileTheCaptureBuildsIsTheSizeItStartsAt)
         for (auto& extra : slot.active->extraInstances)
             EXPECT_EQ(static_cast<fakes::SlimScaleModel*>(extra.get())->slim.load(), wanted);
     }
-    dir.deleteRecursively();
 }
 } // namespace
