@@ -11,6 +11,7 @@
 
 #include "app/QuitSignals.h"
 #include "app/RigFileHandover.h"
+#include "storage/SettingsFile.h"
 #include "storage/SettingsFileCheck.h"
 #include "storage/UserFolders.h"
 #include "ui/editor/CommandLineFiles.h"
@@ -38,7 +39,7 @@ public:
                                                        .getChildFile("VIRN Rig Player.settings"));
 #endif
         keepSettingsFileOnlyIfReadable(options);
-        appProperties.setStorageParameters(options);
+        settings = std::make_unique<SettingsFile>(options.getDefaultFile(), !options.doNotSave);
     }
 
     ~StandaloneFilterApp() override
@@ -72,7 +73,7 @@ public:
         quitSignals = std::make_unique<QuitSignals>([this] { systemRequestedQuit(); });
 
         // No device set up yet: the first run of this user.
-        const bool firstRun = !appProperties.getUserSettings()->containsKey("audioSetup");
+        const bool firstRun = !settings->containsKey("audioSetup");
         mainWindow = createWindow();
         if (mainWindow != nullptr)
         {
@@ -95,7 +96,7 @@ public:
         quitSignals = nullptr;
         pluginHolder = nullptr;
         mainWindow = nullptr;
-        appProperties.saveIfNeeded();
+        settings->saveIfNeeded();
     }
 
     void anotherInstanceStarted(const juce::String& commandLine) override { openFiles(commandLine); }
@@ -154,7 +155,6 @@ private:
     // run's "filterState" while it builds, so the key is held back until it has.
     template <typename Make> auto withoutStoredState(Make&& make)
     {
-        auto* settings = appProperties.getUserSettings();
         const auto stored = settings->getValue("filterState");
         const bool had = settings->containsKey("filterState");
         settings->removeValue("filterState");
@@ -172,7 +172,7 @@ private:
             return std::make_unique<juce::StandaloneFilterWindow>(
                 getApplicationName(),
                 juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
-                appProperties.getUserSettings(), false, juce::String(), nullptr,
+                settings.get(), false, juce::String(), nullptr,
                 juce::Array<juce::StandalonePluginHolder::PluginInOuts>(), false);
         });
     }
@@ -181,7 +181,7 @@ private:
     {
         return withoutStoredState([this] {
             return std::make_unique<juce::StandalonePluginHolder>(
-                appProperties.getUserSettings(), false, juce::String(), nullptr,
+                settings.get(), false, juce::String(), nullptr,
                 juce::Array<juce::StandalonePluginHolder::PluginInOuts>(), false);
         });
     }
@@ -220,7 +220,8 @@ private:
                      device->getCurrentBufferSizeSamples(), holder->processor->getLatencySamples());
     }
 
-    juce::ApplicationProperties appProperties;
+    // Outlives the window and the holder, which keep a pointer to it.
+    std::unique_ptr<SettingsFile> settings;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
     RigFileHandover handover;

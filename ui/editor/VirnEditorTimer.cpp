@@ -1,4 +1,5 @@
 #include "processor/VirnProcessor.h"
+#include "storage/SettingsFile.h"
 #include "ui/editor/DualMixer.h"
 #include "ui/editor/DualViewText.h"
 #include "ui/editor/StandaloneHolder.h"
@@ -12,7 +13,7 @@ namespace
 {
 void saveSettings(juce::PropertySet* settings)
 {
-    if (auto* file = dynamic_cast<juce::PropertiesFile*>(settings))
+    if (auto* file = dynamic_cast<SettingsFile*>(settings))
         file->saveIfNeeded();
 }
 } // namespace

@@ -1,10 +1,10 @@
 // The standalone program's settings file, read at start as app/StandaloneApp.cpp reads it: the
 // file checked first, and one the framework could not read safely moved aside as it was (the
-// program then starts with its defaults); otherwise read through the framework's properties file
-// with the program's options, and the stored audio set-up and plug-in state read from it as the
-// standalone holder reads them.
+// program then starts with its defaults); otherwise read as the program's settings, and the
+// stored audio set-up and plug-in state read from it as the standalone holder reads them.
 #include "fuzz/FuzzHarness.h"
 #include "fuzz/FuzzProcessor.h"
+#include "storage/SettingsFile.h"
 #include "storage/SettingsFileCheck.h"
 
 const char* const virnFuzzName = "standalone-settings";
@@ -31,18 +31,14 @@ void virnFuzzOne(const uint8_t* data, size_t size)
         return;
     }
 
-    juce::ApplicationProperties properties;
-    properties.setStorageParameters(options);
-    auto* settings = properties.getUserSettings();
-    require(settings != nullptr, "no settings object");
-    juce::ignoreUnused(settings->getXmlValue("audioSetup"));
+    virn::SettingsFile settings(file, false);
+    juce::ignoreUnused(settings.getXmlValue("audioSetup"));
     juce::MemoryBlock state;
-    if (state.fromBase64Encoding(settings->getValue("filterState")) && state.getSize() > 0)
+    if (state.fromBase64Encoding(settings.getValue("filterState")) && state.getSize() > 0)
     {
         auto& processor = virn::fuzz::sharedProcessor();
         processor.setStateInformation(state.getData(), int(state.getSize()));
         virn::fuzz::requireParametersInRange(processor, "after the stored state");
     }
-    properties.closeFiles();
     file.deleteFile();
 }
