@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <locale.h>
 
 namespace virn
 {
@@ -28,8 +29,10 @@ double numberFrom(const DeveloperSwitch& s, const char* text)
         ++text;
     if (*text == '\0')
         return s.defaultValue;
+    // Read as written, with a full stop, whatever locale the host gave the C library.
+    static const locale_t classic = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
     char* end = nullptr;
-    const double v = std::strtod(text, &end);
+    const double v = strtod_l(text, &end, classic);
     if (end == text)
         return s.defaultValue;
     while (isBlank(*end))

@@ -1,6 +1,7 @@
 #include "rig/RigEmbed.h"
 
 #include "storage/PlainFile.h"
+#include "storage/PresetFiles.h"
 #include "storage/WholeFile.h"
 
 #include <filesystem>
@@ -42,6 +43,15 @@ bool sameBytes(const juce::File& file, const juce::MemoryBlock& data)
 
 // A folder that already holds this many files of one name is not worth searching further.
 constexpr int maxNumberedNames = 999;
+// A file name holds 255 bytes, and an unpacked file is written through a temporary file named
+// after it with 14 more: a long name in a script of several bytes a character is cut on a
+// character boundary, its extension kept. A name that fitted keeps its place.
+constexpr int maxUnpackedNameBytes = 241;
+
+juce::String cutBeforeTail(const juce::String& head, const juce::String& tail)
+{
+    return cutToUtf8Bytes(head, maxUnpackedNameBytes - int(tail.getNumBytesAsUTF8())) + tail;
+}
 
 // Names that Windows takes for a device in any folder and with any extension: a file written
 // there would go to the device (or nowhere) while the rig still pointed at it.
@@ -99,7 +109,12 @@ juce::String safeEmbeddedName(const juce::String& name)
         legal = "_" + legal;
     for (const auto& extension : unpackableExtensions())
         if (legal.endsWithIgnoreCase(extension) && legal.length() > extension.length())
-            return legal;
+        {
+            if (int(legal.getNumBytesAsUTF8()) <= maxUnpackedNameBytes)
+                return legal;
+            const int dot = legal.length() - extension.length();
+            return cutBeforeTail(legal.substring(0, dot), legal.substring(dot));
+        }
     return {};
 }
 
@@ -165,7 +180,7 @@ int extractEmbedded(juce::ValueTree& rig, const juce::File& folder)
                 reused = true;
                 break;
             }
-            target = folder.getChildFile(base + " (" + juce::String(next) + ")" + extension);
+            target = folder.getChildFile(cutBeforeTail(base, " (" + juce::String(next) + ")" + extension));
         }
         if (!liesWithin(target, folder))
             continue;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <locale.h>
 
 namespace virn
 {
@@ -46,10 +47,13 @@ double rigNumber(const juce::var& value)
 {
     if (!value.isString())
         return double(value);
+    // Rig files are written with a full stop whatever the locale; a host that switched the C
+    // library to the player's language would otherwise stop every fraction at the stop.
+    static const locale_t classic = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
     const auto text = value.toString();
     const char* start = text.toRawUTF8();
     char* end = nullptr;
-    const double parsed = std::strtod(start, &end);
+    const double parsed = strtod_l(start, &end, classic);
     return end == start ? 0.0 : parsed;
 }
 

@@ -34,7 +34,8 @@ double finiteRigNumber(const juce::ValueTree& tree, const juce::Identifier& key,
 
 // A value as a number the way the framework's conversion reads it, but text is parsed by the C
 // library: the framework's own text parser overflows on an exponent of many digits, and rig
-// files are written by other people. NaN and infinities come back as they are.
+// files are written by other people. The text is read in the "C" locale, whatever the process's
+// locale is. NaN and infinities come back as they are.
 double rigNumber(const juce::var& value);
 
 // A value as an integer the way the framework's conversion reads it (a number truncated, text

@@ -2,6 +2,7 @@
 
 #include "session/SessionCodec.h"
 #include "storage/FreshFiles.h"
+#include "storage/PresetFiles.h"
 #include "storage/UserFolders.h"
 #include "storage/WholeFile.h"
 
@@ -15,6 +16,17 @@ namespace virn
 {
 namespace
 {
+
+// A file name holds 255 bytes, and a copy is written through a hidden temporary file named after
+// it with 14 more. A name in a script of three or four bytes a character is cut further than the
+// character count does; a name that fitted before keeps its place.
+constexpr int maxRecoveredNameBytes = 241;
+
+// The name cut on a character boundary to at most `maxBytes` bytes, its extension kept.
+juce::String cutKeepingExtension(const juce::String& stem, const juce::String& extension, int maxBytes)
+{
+    return cutToUtf8Bytes(stem, maxBytes - int(extension.getNumBytesAsUTF8())) + extension;
+}
 
 juce::String lastPathComponent(const juce::String& path)
 {
@@ -120,6 +132,12 @@ juce::String safeRecoveredFileName(const juce::String& storedPath)
         const auto ext = name.fromLastOccurrenceOf(".", true, false).substring(0, 16);
         name = name.substring(0, 120 - ext.length()) + ext;
     }
+    if (int(name.getNumBytesAsUTF8()) > maxRecoveredNameBytes)
+    {
+        const int dot = name.lastIndexOfChar('.');
+        const auto ext = dot > 0 ? name.substring(dot, dot + 16) : juce::String();
+        name = cutKeepingExtension(dot > 0 ? name.substring(0, dot) : name, ext, maxRecoveredNameBytes);
+    }
 
     const auto stem = name.upToFirstOccurrenceOf(".", false, false);
     if (name.isEmpty() || isReservedDeviceName(stem))
@@ -179,8 +197,9 @@ juce::File recoverEmbeddedFile(const juce::ValueTree& files, const juce::String&
     const auto plain = recoveredFolder.getChildFile(name);
     // The content decides the second name, so the same file finds the same place on every
     // restore while a different file of the same name can never land on this one.
-    const auto tagged = recoveredFolder.getChildFile(plain.getFileNameWithoutExtension() + " (" + contentTag(content)
-                                                     + ")" + plain.getFileExtension());
+    const auto tagged = recoveredFolder.getChildFile(
+        cutKeepingExtension(plain.getFileNameWithoutExtension(),
+                            " (" + contentTag(content) + ")" + plain.getFileExtension(), maxRecoveredNameBytes));
 
     for (const auto& candidate : { plain, tagged })
         if (candidate.getParentDirectory() != recoveredFolder)

@@ -204,6 +204,70 @@ bool jsonNestingWithin(const juce::String& text, int limit)
     return true;
 }
 
+namespace
+{
+bool isSurrogate(juce::juce_wchar c) { return c >= 0xd800 && c <= 0xdfff; }
+
+bool holdsSurrogate(const juce::String& s)
+{
+    for (auto p = s.getCharPointer(); !p.isEmpty();)
+        if (isSurrogate(p.getAndAdvance()))
+            return true;
+    return false;
+}
+
+// The framework's writer puts a character beyond 16 bits (an emoji, a rare CJK character) as
+// the two escapes of its UTF-16 surrogate pair, and its reader takes each escape for a character
+// of its own: a name or path written with one came back as two broken characters.
+juce::String joinedSurrogates(const juce::String& s)
+{
+    if (!holdsSurrogate(s))
+        return s;
+    juce::String joined;
+    joined.preallocateBytes(s.getNumBytesAsUTF8());
+    for (auto p = s.getCharPointer(); !p.isEmpty();)
+    {
+        auto c = p.getAndAdvance();
+        if (c >= 0xd800 && c < 0xdc00 && *p >= 0xdc00 && *p <= 0xdfff)
+            c = 0x10000 + ((c - 0xd800) << 10) + (p.getAndAdvance() - 0xdc00);
+        joined += c;
+    }
+    return joined;
+}
+
+// Nested no deeper than the parser was allowed to go.
+void joinSurrogatesIn(juce::var& v)
+{
+    if (v.isString())
+    {
+        if (holdsSurrogate(v.toString()))
+            v = joinedSurrogates(v.toString());
+    }
+    else if (auto* array = v.getArray())
+    {
+        for (auto& element : *array)
+            joinSurrogatesIn(element);
+    }
+    else if (auto* object = v.getDynamicObject())
+    {
+        auto& properties = object->getProperties();
+        bool renamed = false;
+        for (int i = 0; i < properties.size(); ++i)
+        {
+            joinSurrogatesIn(*properties.getVarPointerAt(i));
+            renamed = renamed || holdsSurrogate(properties.getName(i).toString());
+        }
+        if (renamed)
+        {
+            juce::NamedValueSet joined;
+            for (const auto& property : properties)
+                joined.set(joinedSurrogates(property.name.toString()), property.value);
+            properties = joined;
+        }
+    }
+}
+} // namespace
+
 juce::Result parseBoundedJson(const juce::String& text, juce::var& result, const JsonLimits& limits)
 {
     result = juce::var();
@@ -218,6 +282,8 @@ juce::Result parseBoundedJson(const juce::String& text, juce::var& result, const
         auto parsed = juce::JSON::parse(text, result);
         if (parsed.failed())
             result = juce::var();
+        else
+            joinSurrogatesIn(result);
         return parsed;
     }
     catch (const std::bad_alloc&)

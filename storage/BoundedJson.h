@@ -42,7 +42,8 @@ juce::String checkOutsideJson(const char* text, size_t size, const JsonLimits& l
 bool jsonNestingWithin(const juce::String& text, int limit);
 
 // Fails, leaving `result` void, for text refused above, text that is not UTF-8 or not JSON, and
-// when memory runs out. Never throws. Any thread.
+// when memory runs out. Never throws. Any thread. A character beyond 16 bits written as the two
+// escapes of its UTF-16 pair (as the framework's writer writes it) reads as that character.
 juce::Result parseBoundedJson(const juce::String& text, juce::var& result, const JsonLimits& limits = {});
 
 // The parsed value, or void for anything parseBoundedJson refuses.

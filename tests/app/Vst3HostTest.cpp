@@ -5,6 +5,7 @@
 #include "Vst3BundleLoader.h"
 #include "processor/UpdateVersion.h"
 #include "processor/VirnProcessor.h"
+#include "tests/support/CommaLocale.h"
 #include "tests/support/TestWalk.h"
 
 #include <cmath>
@@ -345,6 +346,62 @@ TEST(Vst3Bundle, ReportsItsLatencyRightAfterPrepareOnEveryPath)
         }
         plugin->releaseResources();
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// A host that runs its plug-ins in the player's language switches the C library to a locale
+// whose decimal mark is a comma: a session it reopens plays at its rig and left/right trims.
+TEST(Vst3Bundle, ARestoredSessionPlaysTheSameUnderACommaLocale)
+{
+    // The start rig levels itself with a rig trim and a left/right trim; its session carries them
+    // as text.
+    juce::MemoryBlock session;
+    {
+        auto writer = loadVst3Bundle(48000.0, 512);
+        ASSERT_NE(writer, nullptr);
+        writer->getStateInformation(session);
+    }
+    auto levels = [&session]() {
+        std::vector<double> db(2, 0.0);
+        auto plugin = loadVst3Bundle(48000.0, 512);
+        if (plugin == nullptr)
+            return db;
+        plugin->setPlayConfigDetails(2, 2, 48000.0, 512);
+        plugin->prepareToPlay(48000.0, 512);
+        plugin->setStateInformation(session.getData(), int(session.getSize()));
+        juce::AudioBuffer<float> buffer(2, 512);
+        juce::MidiBuffer midi;
+        std::vector<double> sum(2, 0.0);
+        for (int block = 0; block < 120; ++block)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample(ch, i,
+                                     0.1f
+                                         * std::sin(2.0f * juce::MathConstants<float>::pi * 220.0f
+                                                    * float(block * 512 + i) / 48000.0f));
+            plugin->processBlock(buffer, midi);
+            if (block >= 60)
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 512; ++i)
+                        sum[size_t(ch)] += double(buffer.getSample(ch, i)) * double(buffer.getSample(ch, i));
+        }
+        plugin->releaseResources();
+        for (size_t ch = 0; ch < 2; ++ch)
+            db[ch] = 10.0 * std::log10(sum[ch] / (60.0 * 512.0) + 1.0e-30);
+        return db;
+    };
+    const auto underC = levels();
+    virn::test::CommaLocale comma;
+    ASSERT_TRUE(comma.inForce());
+    const auto underComma = levels();
+    EXPECT_LT(underC[0], -10.0) << "the chain plays";
+    EXPECT_NEAR(underComma[0], underC[0], 0.01) << "left, dB";
+    EXPECT_NEAR(underComma[1], underC[1], 0.01) << "right, dB";
 }
 
 } // namespace

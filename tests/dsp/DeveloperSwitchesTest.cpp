@@ -1,4 +1,5 @@
 #include "dsp/DeveloperSwitches.h"
+#include "tests/support/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,28 @@ TEST(DeveloperSwitches, AcceptedValuesAreRead)
             ScopedVariable atLow(s.name, text(s.low));
             EXPECT_EQ(virn::switchNumber(s.id), s.low) << s.name << " at the bottom of its range";
         }
+    }
+}
+
+// A fraction written with a full stop, read in a process whose C library locale has a comma as
+// its decimal mark (a host running in the developer's language).
+TEST(DeveloperSwitches, AFractionIsReadUnderACommaLocale)
+{
+    std::vector<std::pair<const DeveloperSwitch*, std::pair<std::string, double>>> fractions;
+    for (const auto& s : kDeveloperSwitches)
+        if (readByTheTable(s) && s.kind == SwitchKind::number)
+        {
+            const double up = s.defaultValue + 0.25;
+            const double v = up <= s.high ? up : s.defaultValue - 0.25;
+            fractions.push_back({ &s, { text(v), v } });
+        }
+    ASSERT_FALSE(fractions.empty());
+    virn::test::CommaLocale comma;
+    ASSERT_TRUE(comma.inForce());
+    for (const auto& [s, value] : fractions)
+    {
+        ScopedVariable set(s->name, value.first);
+        EXPECT_EQ(virn::switchNumber(s->id), value.second) << s->name << "=\"" << value.first << "\"";
     }
 }
 

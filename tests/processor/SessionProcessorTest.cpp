@@ -231,6 +231,60 @@ TEST(SessionProcessor, CapturesComeBackFromTheSessionOnAnotherComputer)
     EXPECT_TRUE(notice.isEmpty()) << notice;
 }
 
+// Names in a script of two to four bytes a character, as long as the player's file system takes
+// them (a browser's download writes the name as it is): the copy that comes back, and the copy
+// beside a different file that already holds the name, leave room for the content tag and for
+// the temporary file each is written through.
+TEST(SessionProcessor, CapturesWithLongNamesInOtherScriptsComeBackOnAnotherComputer)
+{
+    ScratchHome scratch;
+    const auto folder = scratch.home.getChildFile(juce::String::fromUTF8("\xe6\x97\xa5\xe6\x9c\xac caps"));
+    ASSERT_TRUE(folder.createDirectory());
+    const struct
+    {
+        const char* what;
+        juce::String stem;
+    } names[] = {
+        { "Japanese, 253 bytes", juce::String::repeatedString(juce::String::fromUTF8("\xe9\x9f\xb3"), 83) },
+        { "emoji, 252 bytes", juce::String::repeatedString(juce::String::fromUTF8("\xf0\x9f\x8e\xb8"), 62) },
+        { "Cyrillic, 254 bytes", juce::String::repeatedString(juce::String::fromUTF8("\xd0\xb6"), 125) },
+    };
+    for (const auto& name : names)
+        for (const bool nameTaken : { false, true })
+        {
+            const auto context = juce::String(name.what) + (nameTaken ? ", its name taken" : "");
+            const auto written = test::writeLinearCapture(folder, "download.nam", { 0.5f, 0.2f });
+            const auto capture = folder.getChildFile(name.stem + ".nam");
+            ASSERT_TRUE(written.moveFileTo(capture)) << context << ": the player's file system takes the name";
+            VirnProcessor original;
+            juce::String error, result;
+            original.ampSlot.loadCapture(error, capture);
+            ASSERT_TRUE(error.isEmpty()) << error;
+            original.captures().onAmpCaptureLoaded(result, capture, error, true);
+            original.parameters.state.setProperty("rigKind", "user", nullptr);
+            const auto saved = stateOf(original);
+            const auto bytes = capture.loadFileAsString();
+            capture.deleteFile();
+            recoveredFilesFolder().deleteRecursively();
+            if (nameTaken)
+            {
+                ASSERT_TRUE(recoveredFilesFolder().createDirectory());
+                ASSERT_TRUE(recoveredFilesFolder()
+                                .getChildFile(safeRecoveredFileName(capture.getFullPathName()))
+                                .replaceWithText("another file of that name"))
+                    << context;
+            }
+
+            VirnProcessor elsewhere;
+            elsewhere.setStateInformation(saved.getData(), int(saved.getSize()));
+            const auto path = elsewhere.session().sessionPaths().ampCapture;
+            EXPECT_TRUE(juce::File(path).isAChildOf(recoveredFilesFolder())) << context << ": " << path;
+            EXPECT_EQ(juce::File(path).loadFileAsString(), bytes) << context;
+            EXPECT_TRUE(juce::File(path).getFileName().startsWith(name.stem.substring(0, 20))) << context;
+            EXPECT_TRUE(elsewhere.ampSlot.hasCapture.load()) << context << ": the recovered capture is loaded";
+        }
+}
+
 // A session reopened where its captures are missing: the player is told of each chain's
 // capture, and the next session, whose files are all there, carries no word of the last one's.
 TEST(SessionProcessor, TheMissingCaptureNoticeSpeaksOfBothChainsAndOfTheSessionThatPlays)

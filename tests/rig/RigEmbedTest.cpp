@@ -102,6 +102,40 @@ TEST(RigEmbed, UnpackingReusesIdenticalFilesAndNumbersDifferentOnes)
     EXPECT_TRUE(target.getChildFile("cab (4).wav").existsAsFile()) << "an empty IR is written as an empty file";
 }
 
+// A sender's file named in a script of several bytes a character, as long as their file system
+// took it: it unpacks, beside a different file of that name too, with room for the temporary
+// file it is written through.
+TEST(RigEmbed, LongNamesInOtherScriptsUnpack)
+{
+    TempUserFolder folder;
+    const auto target = folder.dir.getChildFile("Files/Rig");
+    const struct
+    {
+        const char* what;
+        juce::String stem;
+    } names[] = {
+        { "Japanese, 253 bytes", juce::String::repeatedString(juce::String::fromUTF8("\xe9\x9f\xb3"), 83) },
+        { "emoji, 252 bytes", juce::String::repeatedString(juce::String::fromUTF8("\xf0\x9f\x8e\xb8"), 62) },
+    };
+    for (const auto& name : names)
+        for (int copy = 1; copy <= 2; ++copy)
+        {
+            const auto context = juce::String(name.what) + ", copy " + juce::String(copy);
+            const auto oldPath = "/home/sender/" + name.stem + ".nam";
+            auto rig = rigWithFiles({ { "ampCapture", oldPath } });
+            juce::ValueTree embed("EMBED");
+            embed.appendChild(embedOf(name.stem + ".nam", noiseBytes(64, copy), oldPath), nullptr);
+            rig.appendChild(embed, nullptr);
+            EXPECT_EQ(RigStore::extractEmbedded(rig, target), 1) << context;
+            const juce::File unpacked(rig.getChildWithName("FILES").getProperty("ampCapture").toString());
+            EXPECT_TRUE(unpacked.isAChildOf(target)) << context << ": " << unpacked.getFullPathName();
+            EXPECT_TRUE(unpacked.getFileName().startsWith(name.stem.substring(0, 20))) << context;
+            EXPECT_TRUE(unpacked.hasFileExtension("nam")) << context;
+            juce::MemoryBlock bytes;
+            EXPECT_TRUE(unpacked.loadFileAsData(bytes) && bytes == noiseBytes(64, copy)) << context;
+        }
+}
+
 TEST(RigEmbed, ReceivedNamesAndSizesNeverLeaveTheFolderNorDecideAnAllocation)
 {
     TempUserFolder folder;

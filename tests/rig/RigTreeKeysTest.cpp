@@ -1,10 +1,12 @@
 // The rig-level keys of a rig tree: what the writer leaves out, what the reader fills in and
 // derives for trees written before the sound versions existed, and hostile values.
 #include "rig/RigTreeKeys.h"
+#include "tests/support/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 namespace virn
 {
@@ -109,6 +111,29 @@ TEST(RigTreeKeys, HostileNumbersReadAsTheDefault)
     EXPECT_TRUE(rigFlag(juce::var(" yes "), false));
     EXPECT_FALSE(rigFlag(juce::var("0"), true));
     EXPECT_EQ(rigInt(juce::var(), 3), 3);
+}
+
+// Rig files carry their numbers as text with a full stop; a host may have switched the C
+// library to a language whose decimal mark is a comma.
+TEST(RigTreeKeys, TextReadsTheSameUnderACommaLocale)
+{
+    const char* const texts[] = { "0.5", "-3.25", " 7.3", "1.5e-3", "+2.75dB", "1,5", "nan", "1e600000023" };
+    std::vector<double> underC;
+    for (auto* text : texts)
+        underC.push_back(rigNumber(juce::var(text)));
+    EXPECT_EQ(underC[0], 0.5);
+    EXPECT_EQ(underC[4], 2.75);
+    test::CommaLocale comma;
+    ASSERT_TRUE(comma.inForce());
+    for (size_t i = 0; i < std::size(texts); ++i)
+    {
+        const double now = rigNumber(juce::var(texts[i]));
+        if (std::isnan(underC[i]))
+            EXPECT_TRUE(std::isnan(now)) << texts[i];
+        else
+            EXPECT_EQ(now, underC[i]) << texts[i];
+    }
+    EXPECT_EQ(double(restored(rigWith({ { "rigTrimDb", "-3.5" } }))["rigTrimDb"]), -3.5);
 }
 
 TEST(RigTreeKeys, WriterLeavesOutWhatIsOffOrZero)

@@ -1,6 +1,7 @@
 // ui-settings.json: one object, read whole on every call, rewritten under a lock through a
 // temporary file; a damaged file is kept aside before it is replaced.
 #include "storage/UserDataStore.h"
+#include "storage/ContentFolders.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempUserFolder.h"
 
@@ -49,6 +50,38 @@ TEST(UserDataStore, KeysKeepTheirOrderAndTheFileItsForm)
     EXPECT_TRUE(removeUiSetting("count"));
     EXPECT_EQ(countUiSettings(), 2);
     EXPECT_EQ(f.dir.findChildFiles(juce::File::findFiles, false).size(), 1) << "no temporary file is left";
+}
+
+// Names and folders a player gives in any script, emoji and characters beyond 16 bits too, come
+// back byte for byte (composed and decomposed forms as given), also from a file an earlier build
+// wrote, which holds such a character as the two escapes of its UTF-16 pair.
+TEST(UserDataStore, TextInAnyScriptReadsBackAsWritten)
+{
+    TempUserFolder f;
+    const auto u = [](const char* s) { return juce::String::fromUTF8(s); };
+    const juce::String texts[] = {
+        u("J\xc3\xbcrgen \xf0\x9f\x8e\xb8 Lead"),                                                 // emoji
+        u("/home/j\xc3\xbcrgen/\xc3\x84rger \xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x8e\xb8"), // a folder
+        u("Cafe\xcc\x81 \xf0\xa0\x80\x8b"),    // decomposed, CJK beyond 16 bits
+        u("1|\xf0\x9f\x98\x80 Song\n0|CHUGS"), // a setlist
+    };
+    for (const auto& text : texts)
+    {
+        ASSERT_TRUE(writeUiSetting("defaultRig", text));
+        EXPECT_EQ(readUiSetting("defaultRig").toString().toStdString(), text.toStdString());
+        EXPECT_EQ(getDefaultRigName().toStdString(), text.toStdString());
+    }
+    const auto irs = f.dir.getChildFile(u("\xf0\x9f\x8e\xb8 IRs"));
+    ASSERT_TRUE(irs.createDirectory());
+    ASSERT_TRUE(writeUiSetting("userIrFolder", irs.getFullPathName()));
+    EXPECT_EQ(getUserIrFolder(), irs) << "the IR folder the player chose is found";
+    ASSERT_TRUE(writeUiSetting(u("\xf0\x9f\x8e\xb8 key"), 7));
+    EXPECT_EQ(int(readUiSetting(u("\xf0\x9f\x8e\xb8 key"))), 7) << "a name holding one";
+
+    f.dir.getChildFile("ui-settings.json")
+        .replaceWithText("{\"defaultRig\": \"J\\u00fcrgen \\ud83c\\udfb8\", \"lone\": \"a\\ud83cb\"}");
+    EXPECT_EQ(getDefaultRigName().toStdString(), u("J\xc3\xbcrgen \xf0\x9f\x8e\xb8").toStdString());
+    EXPECT_EQ(readUiSetting("lone").toString().length(), 3) << "a lone half is kept as it was read";
 }
 
 TEST(UserDataStore, ADamagedFileIsKeptAsABackupBeforeANewOneIsWritten)

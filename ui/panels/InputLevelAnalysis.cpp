@@ -3,6 +3,7 @@
 #include "ui/panels/InterfaceTable.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -21,6 +22,14 @@ float roundToStep(float db) { return std::round(db / trimStepDb) * trimStepDb; }
 
 juce::String general(double value) { return juce::String(value); }
 } // namespace
+
+juce::String signedTrimText(float trimDb)
+{
+    char digits[48];
+    const auto end = std::to_chars(digits, digits + sizeof digits, double(trimDb), std::chars_format::fixed, 1).ptr;
+    const juce::String number(digits, size_t(end - digits));
+    return (number.startsWithChar('-') ? number : "+" + number) + " dB";
+}
 
 juce::String InputLevelResult::statusText() const
 {

@@ -31,6 +31,10 @@ constexpr float inputActiveFloor = 0.0056f;
 constexpr float inputClipDb = -0.5f;
 constexpr float inputTargetDb = -6.0f;
 
+// A trim as the panel shows it, with its sign and one decimal ("+3.5 dB", "-18.0 dB"): a full
+// stop whatever the C library's locale, like every other number the player shows.
+juce::String signedTrimText(float trimDb);
+
 // Judges the measured window peaks (any thread; sorts a copy).
 InputLevelResult analyseInputLevel(const float* peaks, int count);
 

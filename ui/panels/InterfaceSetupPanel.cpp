@@ -19,10 +19,7 @@ namespace
 constexpr int peakHoldLength = 30; // ticks: about one second
 const juce::Rectangle<int> cardArea { 20, 63, 650, 452 };
 
-juce::String appliedText(float trimDb, const char* suffix)
-{
-    return juce::String::formatted("%+.1f dB ", double(trimDb)) + suffix;
-}
+juce::String appliedText(float trimDb, const char* suffix) { return signedTrimText(trimDb) + " " + suffix; }
 } // namespace
 
 InterfaceSetupPanel::InterfaceSetupPanel(EditorModel& chainA) : model(chainA)

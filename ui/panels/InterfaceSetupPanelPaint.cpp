@@ -3,6 +3,7 @@
 #include "processor/interfaces/EditorModel.h"
 #include "ui/look/FittedText.h"
 #include "ui/look/Palette.h"
+#include "ui/panels/InputLevelAnalysis.h"
 #include "ui/panels/InputSetupState.h"
 #include "ui/panels/InterfaceSetupPanel.h"
 #include "ui/panels/InterfaceTable.h"
@@ -274,8 +275,8 @@ void InterfaceSetupPanel::paintListBoxItem(int row, juce::Graphics& g, int w, in
     else if (detected)
         text(g, "DETECTED", bold(7.5f, 0.1f), juce::Colour(0xffffb347), tag, juce::Justification::centredRight);
     else if (chosen)
-        text(g, juce::String::formatted("%+.1f dB", double(model.inputPanels().getInputTrimDb())), bold(7.5f, 0.1f),
-             juce::Colour(0xffffb347), tag, juce::Justification::centredRight);
+        text(g, signedTrimText(model.inputPanels().getInputTrimDb()), bold(7.5f, 0.1f), juce::Colour(0xffffb347), tag,
+             juce::Justification::centredRight);
 }
 
 void InterfaceSetupPanel::PlayButton::paint(juce::Graphics& g)

@@ -1,4 +1,5 @@
 #include "processor/VirnProcessor.h"
+#include "tests/support/CommaLocale.h"
 #include "tests/ui/PanelShots.h"
 #include "ui/panels/InputLevelAnalysis.h"
 #include "ui/panels/InputSetupState.h"
@@ -181,6 +182,29 @@ TEST(InputSetupPanel, ARestoredSessionShowsTheTrimThatPlays)
         InterfaceChip chip(processor.editorModel());
         EXPECT_EQ(chip.labelText(), juce::String(c.chip)) << context;
     }
+}
+
+// A host in the player's language may run the plug-in with a C library locale whose decimal
+// mark is a comma; the trim reads as every other number of the player does.
+TEST(InputSetupPanel, TheTrimShowsAFullStopUnderACommaLocale)
+{
+    VirnProcessor stored(false);
+    stored.parameters.state.setProperty("ifMode", 2, nullptr);
+    stored.parameters.state.setProperty("ifName", "PLAY TEST", nullptr);
+    stored.parameters.state.setProperty("ifTrimDb", 3.5, nullptr);
+    juce::MemoryBlock session;
+    stored.getStateInformation(session);
+
+    test::CommaLocale comma;
+    ASSERT_TRUE(comma.inForce());
+    VirnProcessor processor(false);
+    processor.setStateInformation(session.getData(), int(session.getSize()));
+    InterfaceSetupPanel panel(processor.editorModel());
+    panel.syncWithState();
+    EXPECT_EQ(panel.statusDetail, juce::String("+3.5 dB APPLIED"));
+    EXPECT_EQ(signedTrimText(-0.04f), "-0.0 dB");
+    EXPECT_EQ(signedTrimText(0.0f), "+0.0 dB");
+    EXPECT_EQ(signedTrimText(-18.0f), "-18.0 dB");
 }
 
 TEST(InputSetupPanel, ChoosingRowsAndButtons)

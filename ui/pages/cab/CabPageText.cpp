@@ -2,8 +2,8 @@
 
 #include "storage/CreditText.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace virn::ui::cabtext
 {
@@ -89,11 +89,14 @@ juce::String streamLine(int channels, int length, double rate)
     if (length < 1 || rate <= 0.0)
         return {};
     const auto sep = " " + middleDot() + " ";
-    // The general form: six significant digits, no trailing zeros (250, 208.333).
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.6g", double(length) * 1000.0 / rate);
+    // The general form: six significant digits, no trailing zeros (250, 208.333), with a full
+    // stop whatever the C library's locale.
+    char buffer[48];
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, double(length) * 1000.0 / rate, std::chars_format::general, 6)
+            .ptr;
     return juce::String(channels == 1 ? "MONO" : "STEREO") + sep + fixed(rate / 1000.0, 1) + " kHz" + sep
-           + juce::String(buffer) + " ms";
+           + juce::String(buffer, size_t(end - buffer)) + " ms";
 }
 
 int ohmsOfChoice(float value)

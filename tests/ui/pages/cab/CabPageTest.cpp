@@ -6,11 +6,14 @@
 #include "storage/ContentFolders.h"
 #include "storage/FactoryContentStore.h"
 #include "support/WavFiles.h"
+#include "tests/support/CommaLocale.h"
 #include "tests/ui/EditorTestSupport.h"
 #include "tests/ui/PageTestSupport.h"
 #include "ui/look/VirnLookAndFeel.h"
 #include "ui/pages/cab/CabPage.h"
 #include "ui/pages/cab/CabPageText.h"
+
+#include <optional>
 
 namespace
 {
@@ -371,7 +374,25 @@ TEST_F(CabPageTest, DistanceMarkersGlideWithTheSignature)
     EXPECT_EQ(page.stateSignature(), settled);
 }
 
+void expectReadoutFormats(const char* where);
+
+// Every readout the same under a C library locale whose decimal mark is a comma, as a host in
+// the player's language may run the plug-in.
 TEST(CabPageText, ReadoutFormats)
+{
+    for (const bool comma : { false, true })
+    {
+        std::optional<test::CommaLocale> locale;
+        if (comma)
+        {
+            locale.emplace();
+            ASSERT_TRUE(locale->inForce());
+        }
+        expectReadoutFormats(comma ? "under a comma locale" : "under C");
+    }
+}
+
+void expectReadoutFormats(const char* where)
 {
     using namespace cabtext;
     struct Case
@@ -421,7 +442,7 @@ TEST(CabPageText, ReadoutFormats)
            Case { cabBPositionText(0.35f), "cap-edge" },
            Case { cabBAlignText(0.0f), "0.00 ms" },
            Case { cabBLevelText(2.0f), "+2.0 dB" } })
-        EXPECT_EQ(c.got, c.expected);
+        EXPECT_EQ(c.got, c.expected) << where;
     EXPECT_FALSE(isComb(-6.0f)) << "exactly -6 dB is in phase";
     EXPECT_TRUE(combLine(0.5f, -9.0f, 2500.0f).startsWith("COMB "));
 }
