@@ -452,6 +452,19 @@ TEST(Vst3Bundle, ReportsTheCapturePedalsLatencyOnceARigWithOnePlays)
         plugin->setStateInformation(wrapped.getData(), int(wrapped.getSize()));
         EXPECT_EQ(playUntilLatencyIs(prepared[k]), prepared[k]) << "the latency the host holds while the rig plays";
     }
+
+    // The host's automation switching the pedal off and on again: the amp's conversion alone (both
+    // rigs play a capture amp, converted alike, so that is the rig without the pedal's), then both.
+    const auto wrapped = hostStateHolding(*plugin, states[1]);
+    plugin->setStateInformation(wrapped.getData(), int(wrapped.getSize()));
+    ASSERT_EQ(playUntilLatencyIs(prepared[1]), prepared[1]);
+    virn::VirnProcessor layout(false);
+    const int pedalOn = layout.midi().findParameterTarget("pcap1On", virn::ChainSide::a).index;
+    ASSERT_GE(pedalOn, 0);
+    plugin->getParameters()[pedalOn]->setValueNotifyingHost(0.0f);
+    EXPECT_EQ(playUntilLatencyIs(prepared[0]), prepared[0]) << "the pedal switched off: the amp's conversion alone";
+    plugin->getParameters()[pedalOn]->setValueNotifyingHost(1.0f);
+    EXPECT_EQ(playUntilLatencyIs(prepared[1]), prepared[1]) << "the pedal switched on again";
     plugin->releaseResources();
 }
 
