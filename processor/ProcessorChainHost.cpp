@@ -68,6 +68,7 @@ void VirnProcessor::connectRenderer()
     davodoStage = std::make_unique<DavodoStage>(davodo, isChainB, resolver, &transport.tempoBpm);
     renderer.setStage(ChainPlace::davodoBlend, &davodoStage->postBlend);
     pedalBoard = std::make_unique<PedalBoard>(renderer, pedalSlots, resolver);
+    pedalBoard->setLatencyChangedFlag(&audioUpdatePending);
     pedalBoard->davodo().setDriver(davodoStage.get());
     renderer.setStage(ChainPlace::bassMode, &pedalBoard->bassMode());
     renderer.setStage(ChainPlace::bassRecombine, &pedalBoard->bassMode().recombination);

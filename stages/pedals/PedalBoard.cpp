@@ -204,7 +204,8 @@ void PedalBoard::process(ChainBlock& block)
         for (int k = 0; k < 4; ++k)
             if (p.pcapOn[k].on() && captures[static_cast<size_t>(k)].loaded())
                 latency += captures[static_cast<size_t>(k)].latencySamples();
-        pedalLatency.store(latency, std::memory_order_relaxed);
+        if (pedalLatency.exchange(latency, std::memory_order_relaxed) != latency && latencyChanged != nullptr)
+            latencyChanged->store(true);
     }
 }
 

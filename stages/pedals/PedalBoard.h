@@ -70,6 +70,9 @@ public:
 
     // Samples of latency of the capture pedals that are on and loaded, published per block.
     std::atomic<int> pedalLatency { 0 };
+    // Message thread, before prepare: the flag raised when pedalLatency moves, so that the
+    // host hears of a capture pedal that starts or stops playing.
+    void setLatencyChangedFlag(std::atomic<bool>* flag) noexcept { latencyChanged = flag; }
 
     // Audio thread (tests and meters): the order being played and the reorder fade.
     std::uint64_t activeOrder() const noexcept { return activePedalOrder; }
@@ -83,6 +86,7 @@ public:
     static int fadeIndexFor(int code) noexcept;
 
 private:
+    std::atomic<bool>* latencyChanged = nullptr;
     struct Params
     {
         ParamRef hzOn, hzThresh, hzRelease, hzSquash, hzLegacy;

@@ -5,6 +5,7 @@
 #include "Vst3BundleLoader.h"
 #include "processor/UpdateVersion.h"
 #include "processor/VirnProcessor.h"
+#include "rig/FactoryRig.h"
 #include "tests/support/CommaLocale.h"
 #include "tests/support/TestWalk.h"
 
@@ -402,6 +403,121 @@ TEST(Vst3Bundle, ARestoredSessionPlaysTheSameUnderACommaLocale)
     EXPECT_LT(underC[0], -10.0) << "the chain plays";
     EXPECT_NEAR(underComma[0], underC[0], 0.01) << "left, dB";
     EXPECT_NEAR(underComma[1], underC[1], 0.01) << "right, dB";
+}
+
+// The plug-in's own state blob, wrapped the way JUCE's VST3 hosting stores a plug-in's state.
+juce::MemoryBlock hostStateHolding(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& own)
+{
+    juce::MemoryBlock hostState;
+    plugin.getStateInformation(hostState);
+    auto outer = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), int(hostState.getSize()));
+    if (outer == nullptr || outer->getChildByName("IComponent") == nullptr)
+        return {};
+    auto* component = outer->getChildByName("IComponent");
+    component->deleteAllTextElements();
+    component->addTextElement(own.toBase64Encoding());
+    if (auto* controller = outer->getChildByName("IEditController"))
+        outer->removeChildElement(controller, true);
+    juce::MemoryBlock wrapped;
+    juce::AudioProcessor::copyXmlToBinary(*outer, wrapped);
+    return wrapped;
+}
+
+int factoryRigNamed(const char* name)
+{
+    const auto& rigs = virn::factoryRigs();
+    for (size_t i = 0; i < rigs.size(); ++i)
+        if (juce::String(rigs[i].name) == name)
+            return int(i);
+    return -1;
+}
+
+// A session whose rig brings a capture pedal (or drops one) while the host plays: at 44.1 kHz
+// each capture pedal adds its own rate conversion, and the host must hear of it once the pedal
+// plays, not only at its next prepare. Else the track's delay compensation stays off by the
+// pedal's conversion for as long as nothing else moves.
+TEST(Vst3Bundle, ReportsTheCapturePedalsLatencyOnceARigWithOnePlays)
+{
+    constexpr double rate = 44100.0;
+    constexpr int block = 512;
+    const int withPedal = factoryRigNamed("NASHVILLE SESSION LEAD");
+    const int withoutPedal = factoryRigNamed("ROCKABILLY TAPE ECHO");
+    ASSERT_GE(withPedal, 0);
+    ASSERT_GE(withoutPedal, 0);
+    const auto stateOf = [](int rig) {
+        virn::VirnProcessor source(false);
+        EXPECT_TRUE(source.rigs().loadFactoryRig(rig).isEmpty());
+        // As the rig bar marks the rig it loaded.
+        source.parameters.state.setProperty("rigName", virn::factoryRigs()[size_t(rig)].name, nullptr);
+        source.parameters.state.setProperty("rigKind", "factory", nullptr);
+        source.parameters.state.setProperty("rigEdited", false, nullptr);
+        juce::MemoryBlock state;
+        source.getStateInformation(state);
+        return state;
+    };
+    const juce::MemoryBlock states[] = { stateOf(withoutPedal), stateOf(withPedal) };
+
+    // What a host reads for each rig when it prepares a track that holds it, its files loaded.
+    int prepared[2] {};
+    for (int k = 0; k < 2; ++k)
+    {
+        virn::VirnProcessor reference(false);
+        reference.rigs().loadFactoryRigAsync(k == 0 ? withoutPedal : withPedal, {});
+        const auto end = juce::Time::getMillisecondCounter() + 60000;
+        while (reference.rigs().rigFilesPending() && juce::Time::getMillisecondCounter() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        ASSERT_FALSE(reference.rigs().rigFilesPending());
+        reference.setPlayConfigDetails(2, 2, rate, block);
+        reference.prepareToPlay(rate, block);
+        prepared[k] = reference.getLatencySamples();
+        reference.releaseResources();
+    }
+    ASSERT_GT(prepared[1], prepared[0]) << "the capture pedal's rate conversion adds to the rig's";
+
+    auto plugin = loadVst3Bundle(rate, block);
+    ASSERT_NE(plugin, nullptr);
+    plugin->setPlayConfigDetails(2, 2, rate, block);
+    plugin->prepareToPlay(rate, block);
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    int played = 0;
+    // Plays (the host's message loop running between blocks) until the host holds `latency`,
+    // for at most 20 s.
+    const auto playUntilLatencyIs = [&](int latency) {
+        const auto end = juce::Time::getMillisecondCounter() + 20000;
+        while (plugin->getLatencySamples() != latency && juce::Time::getMillisecondCounter() < end)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < block; ++i)
+                    buffer.setSample(ch, i, 0.1f * std::sin(0.03f * float(played * block + i)));
+            plugin->processBlock(buffer, midi);
+            ++played;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(2);
+        }
+        return plugin->getLatencySamples();
+    };
+    for (int k : { 0, 1, 0 })
+    {
+        SCOPED_TRACE(k == 1 ? "the rig with the capture pedal" : "the rig without");
+        const auto wrapped = hostStateHolding(*plugin, states[k]);
+        ASSERT_GT(wrapped.getSize(), 0u);
+        plugin->setStateInformation(wrapped.getData(), int(wrapped.getSize()));
+        EXPECT_EQ(playUntilLatencyIs(prepared[k]), prepared[k]) << "the latency the host holds while the rig plays";
+    }
+
+    // The host's automation switching the pedal off and on again: the amp's conversion alone (both
+    // rigs play a capture amp, converted alike, so that is the rig without the pedal's), then both.
+    const auto wrapped = hostStateHolding(*plugin, states[1]);
+    plugin->setStateInformation(wrapped.getData(), int(wrapped.getSize()));
+    ASSERT_EQ(playUntilLatencyIs(prepared[1]), prepared[1]);
+    virn::VirnProcessor layout(false);
+    const int pedalOn = layout.midi().findParameterTarget("pcap1On", virn::ChainSide::a).index;
+    ASSERT_GE(pedalOn, 0);
+    plugin->getParameters()[pedalOn]->setValueNotifyingHost(0.0f);
+    EXPECT_EQ(playUntilLatencyIs(prepared[0]), prepared[0]) << "the pedal switched off: the amp's conversion alone";
+    plugin->getParameters()[pedalOn]->setValueNotifyingHost(1.0f);
+    EXPECT_EQ(playUntilLatencyIs(prepared[1]), prepared[1]) << "the pedal switched on again";
+    plugin->releaseResources();
 }
 
 } // namespace
