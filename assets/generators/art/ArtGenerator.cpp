@@ -153,7 +153,7 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
     {
-        std::cerr << "usage: virn_gen_art <output folder> [--list | --only <part of a file name>]\n";
+        std::cerr << "usage: virn_gen_art <output folder> [--list | --only <part of a file name> [--png]]\n";
         return 2;
     }
     const auto all = jobs();

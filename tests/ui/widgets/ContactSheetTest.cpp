@@ -1,5 +1,5 @@
 // Paints every widget of the look and feel at scale 1 and 2, with the pages' pictures under them,
-// into build/ui-contact-sheet.png, and three amp faces with their controls in place into
+// into build/ui-contact-sheet.png, and five amp faces with their controls in place into
 // build/ui-amp-faces.png, so the art and the widgets can be looked at together (README: "Looking
 // at the interface art").
 #include "tests/ui/PageTestSupport.h"
