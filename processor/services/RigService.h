@@ -137,7 +137,8 @@ private:
     // test `alive` first, since either may outlive the processor.
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
     std::unique_ptr<juce::ThreadPool> matchPool;
-    void queueLevelJob(const juce::ValueTree& rig, std::function<void(const RigLevel&)> answer);
+    void queueLevelJob(const juce::ValueTree& rig, std::function<void(const RigLevel&)> answer,
+                       const juce::String& jobName = "rig level");
 
     // The asynchronous loads' prepares, made on first use. Declared last: destroyed first, its
     // thread joined before anything its answers use.

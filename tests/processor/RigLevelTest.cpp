@@ -173,4 +173,27 @@ TEST(RigLevel, AReMeasureNeverLandsOnTheSessionThatReplacedItsOwn)
     EXPECT_EQ(probe(p).matchDb().load(), 6.0f) << "what plays";
 }
 
+// A host that restores one older session after another (a player browsing presets saved by an
+// older version, an undo history of the project) asks for a re-measure each time; every restore
+// leaves the ones before it without a session to answer to. The queue holds the newest one only,
+// and that one still lands.
+TEST(RigLevel, RestoresInARowLeaveOnlyTheNewestReMeasureQueued)
+{
+    ScratchUser user;
+    VirnProcessor p(false);
+    p.parameters.state.setProperty("matchDb", 6.0, nullptr);
+    p.parameters.state.removeProperty("matchV", nullptr);
+    juce::MemoryBlock older;
+    p.getStateInformation(older);
+    for (int i = 0; i < 40; ++i)
+    {
+        p.setStateInformation(older.getData(), int(older.getSize()));
+        ASSERT_NE(probe(p).matchPool(), nullptr);
+        EXPECT_LE(probe(p).matchPool()->getNumJobs(), 2) << "after restore " << i + 1;
+    }
+    ASSERT_TRUE(pumpUntil([&] { return int(p.parameters.state.getProperty("matchV", 1)) == 2; }, measureWait))
+        << "the session restored last is measured again";
+    EXPECT_LE(double(p.parameters.state["matchDb"]), 6.0);
+}
+
 } // namespace
