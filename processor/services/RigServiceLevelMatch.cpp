@@ -53,13 +53,16 @@ private:
     std::function<void(const RigLevel&)> answer;
 };
 
-// The re-measures of restored sessions, told apart from the rig library's measurements that
-// share their worker.
+// The re-measures of restored sessions and of loaded rigs, told apart from the measurements
+// of saved rigs that share their worker.
 const char* const staleMatchJobName = "stale rig level";
+const char* const loadedRigJobName = "loaded rig level";
 
-struct StaleMatchJobs : juce::ThreadPool::JobSelector
+struct JobsNamed : juce::ThreadPool::JobSelector
 {
-    bool isJobSuitable(juce::ThreadPoolJob* job) override { return job->getJobName() == staleMatchJobName; }
+    explicit JobsNamed(const juce::String& jobName) : name(jobName) {}
+    bool isJobSuitable(juce::ThreadPoolJob* job) override { return job->getJobName() == name; }
+    const juce::String name;
 };
 
 } // namespace
@@ -92,9 +95,25 @@ void RigService::queueLevelJob(const juce::ValueTree& rig, std::function<void(co
     matchPool->addJob(new LevelJob(jobName, rig, alive, std::move(answer)), true);
 }
 
+void RigService::dropLevelJobs(const juce::String& jobName)
+{
+    if (matchPool == nullptr)
+        return;
+    JobsNamed earlier(jobName);
+    matchPool->removeAllJobs(true, 0, &earlier);
+}
+
 void RigService::measureRigLevelAsync(const juce::ValueTree& rig, std::function<void(const RigLevel&)> done)
 {
     queueLevelJob(rig, std::move(done));
+}
+
+void RigService::remeasureLoadedRigAsync(const juce::ValueTree& rig, std::function<void(const RigLevel&)> done)
+{
+    // Each renders for most of a second, and its answer only serves the rig still loaded: a
+    // player stepping through older rigs faster than that would otherwise queue one per step.
+    dropLevelJobs(loadedRigJobName);
+    queueLevelJob(rig, std::move(done), loadedRigJobName);
 }
 
 void RigService::remeasureStaleMatch()
@@ -112,11 +131,7 @@ void RigService::remeasureStaleMatch()
     // restores older sessions one after another (presets browsed, an undo history walked) would
     // otherwise keep one per restore queued, its memory held, long after. The one running is
     // told to stop; the pool is not waited for.
-    if (matchPool != nullptr)
-    {
-        StaleMatchJobs earlier;
-        matchPool->removeAllJobs(true, 0, &earlier);
-    }
+    dropLevelJobs(staleMatchJobName);
     // A later restore puts a tree of its own in place: the answer is about a session that has
     // gone, and the gain of the one that came may equal the old gain without being stale.
     queueLevelJob(

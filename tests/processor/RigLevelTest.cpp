@@ -196,4 +196,30 @@ TEST(RigLevel, RestoresInARowLeaveOnlyTheNewestReMeasureQueued)
     EXPECT_LE(double(p.parameters.state["matchDb"]), 6.0);
 }
 
+// A player stepping through older rigs faster than their gains can be measured: the rig bar asks
+// for a re-measure of each rig it loads, and only the one loaded last is still worth its render.
+// However many steps, the worker holds two of them at most, and the last one answers measured.
+TEST(RigLevel, RigsLoadedInARowLeaveOnlyTheNewestReMeasureQueued)
+{
+    ScratchUser user;
+    VirnProcessor p(false);
+    RigControls& rigs = p.rigs(); // as the rig bar reaches it
+    const auto rig = p.rigs().makeRigTree("older rig");
+    int measured = 0, last = -1;
+    for (int i = 0; i < 40; ++i)
+    {
+        rigs.remeasureLoadedRigAsync(rig, [&, i](const RigLevel& level) {
+            measured += level.measured ? 1 : 0;
+            if (level.measured)
+                last = i;
+        });
+        ASSERT_NE(probe(p).matchPool(), nullptr);
+        EXPECT_LE(probe(p).matchPool()->getNumJobs(), 2) << "after load " << i + 1;
+    }
+    ASSERT_TRUE(pumpUntil([&] { return last == 39; }, measureWait)) << "the rig loaded last is measured";
+    ASSERT_TRUE(pumpUntil([&] { return probe(p).matchPool()->getNumJobs() == 0; }, measureWait));
+    pumpMessages(50);
+    EXPECT_LE(measured, 2);
+}
+
 } // namespace
