@@ -45,6 +45,12 @@ public:
     virtual juce::String rigSnapshotKey() const = 0;
     virtual void setMatchDb(float gainDb) = 0;
     virtual void measureRigLevelAsync(const juce::ValueTree& rig, std::function<void(const RigLevel&)> done) = 0;
+    // The same for the stale gain of a rig just loaded: it replaces the measurement of the rig
+    // loaded before it, which is not answered (or answers unmeasured when it had begun).
+    virtual void remeasureLoadedRigAsync(const juce::ValueTree& rig, std::function<void(const RigLevel&)> done)
+    {
+        measureRigLevelAsync(rig, std::move(done));
+    }
 };
 
 } // namespace virn

@@ -98,6 +98,7 @@ public:
     void setMatchDb(float gainDb) override;
     void remeasureStaleMatch();
     void measureRigLevelAsync(const juce::ValueTree& rig, std::function<void(const RigLevel&)> done) override;
+    void remeasureLoadedRigAsync(const juce::ValueTree& rig, std::function<void(const RigLevel&)> done) override;
     // Ends the measurements for good: no answer comes after it, and a running one stops at its
     // next block. The processor's destructor calls it before it tears anything else down; it
     // waits at most waitMs for a running job, so that a stuck one cannot hang a host's unload
@@ -137,7 +138,10 @@ private:
     // test `alive` first, since either may outlive the processor.
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
     std::unique_ptr<juce::ThreadPool> matchPool;
-    void queueLevelJob(const juce::ValueTree& rig, std::function<void(const RigLevel&)> answer);
+    void queueLevelJob(const juce::ValueTree& rig, std::function<void(const RigLevel&)> answer,
+                       const juce::String& jobName = "rig level");
+    // Drops the waiting jobs of that name and tells the running one to stop, without waiting.
+    void dropLevelJobs(const juce::String& jobName);
 
     // The asynchronous loads' prepares, made on first use. Declared last: destroyed first, its
     // thread joined before anything its answers use.

@@ -12,9 +12,9 @@ namespace
 class LevelJob : public juce::ThreadPoolJob
 {
 public:
-    LevelJob(const juce::ValueTree& rigTree, std::shared_ptr<std::atomic<bool>> aliveFlag,
+    LevelJob(const juce::String& name, const juce::ValueTree& rigTree, std::shared_ptr<std::atomic<bool>> aliveFlag,
              std::function<void(const RigLevel&)> onMessageThread)
-        : juce::ThreadPoolJob("rig level"), rig(rigTree.createCopy()), alive(std::move(aliveFlag)),
+        : juce::ThreadPoolJob(name), rig(rigTree.createCopy()), alive(std::move(aliveFlag)),
           answer(std::move(onMessageThread))
     {
     }
@@ -53,6 +53,18 @@ private:
     std::function<void(const RigLevel&)> answer;
 };
 
+// The re-measures of restored sessions and of loaded rigs, told apart from the measurements
+// of saved rigs that share their worker.
+const char* const staleMatchJobName = "stale rig level";
+const char* const loadedRigJobName = "loaded rig level";
+
+struct JobsNamed : juce::ThreadPool::JobSelector
+{
+    explicit JobsNamed(const juce::String& jobName) : name(jobName) {}
+    bool isJobSuitable(juce::ThreadPoolJob* job) override { return job->getJobName() == name; }
+    const juce::String name;
+};
+
 } // namespace
 
 RigService::~RigService()
@@ -75,16 +87,33 @@ void RigService::setMatchDb(float gainDb)
     chain.applyParamsToDsp();
 }
 
-void RigService::queueLevelJob(const juce::ValueTree& rig, std::function<void(const RigLevel&)> answer)
+void RigService::queueLevelJob(const juce::ValueTree& rig, std::function<void(const RigLevel&)> answer,
+                               const juce::String& jobName)
 {
     if (matchPool == nullptr)
         matchPool = std::make_unique<juce::ThreadPool>(1);
-    matchPool->addJob(new LevelJob(rig, alive, std::move(answer)), true);
+    matchPool->addJob(new LevelJob(jobName, rig, alive, std::move(answer)), true);
+}
+
+void RigService::dropLevelJobs(const juce::String& jobName)
+{
+    if (matchPool == nullptr)
+        return;
+    JobsNamed earlier(jobName);
+    matchPool->removeAllJobs(true, 0, &earlier);
 }
 
 void RigService::measureRigLevelAsync(const juce::ValueTree& rig, std::function<void(const RigLevel&)> done)
 {
     queueLevelJob(rig, std::move(done));
+}
+
+void RigService::remeasureLoadedRigAsync(const juce::ValueTree& rig, std::function<void(const RigLevel&)> done)
+{
+    // Each renders for most of a second, and its answer only serves the rig still loaded: a
+    // player stepping through older rigs faster than that would otherwise queue one per step.
+    dropLevelJobs(loadedRigJobName);
+    queueLevelJob(rig, std::move(done), loadedRigJobName);
 }
 
 void RigService::remeasureStaleMatch()
@@ -97,22 +126,31 @@ void RigService::remeasureStaleMatch()
     if (!(old > 0.0f) || rigInt(state.getProperty("matchV"), 1) > 1)
         return;
     const auto rig = makeRigTree(state.getProperty("rigName").toString());
+    // This restore has put a tree of its own in place, so the re-measures of the sessions before
+    // it could only be dropped when they answer. Each renders for most of a second: a host that
+    // restores older sessions one after another (presets browsed, an undo history walked) would
+    // otherwise keep one per restore queued, its memory held, long after. The one running is
+    // told to stop; the pool is not waited for.
+    dropLevelJobs(staleMatchJobName);
     // A later restore puts a tree of its own in place: the answer is about a session that has
     // gone, and the gain of the one that came may equal the old gain without being stale.
-    queueLevelJob(rig, [this, old, measured = state](const RigLevel& level) {
-        if (chain.parameters.state != measured)
-            return;
-        // A failed measurement proves nothing: the stored gain and its version stay.
-        if (!level.measured)
-        {
-            chain.logEvent("loudness re-measure failed: " + level.failure);
-            return;
-        }
-        chain.parameters.state.setProperty("matchV", 2, nullptr);
-        const float now = float(rigNumber(chain.parameters.state.getProperty("matchDb", 0.0)));
-        if (level.gainDb < old && std::abs(now - old) < 0.0001f)
-            setMatchDb(level.gainDb);
-    });
+    queueLevelJob(
+        rig,
+        [this, old, measured = state](const RigLevel& level) {
+            if (chain.parameters.state != measured)
+                return;
+            // A failed measurement proves nothing: the stored gain and its version stay.
+            if (!level.measured)
+            {
+                chain.logEvent("loudness re-measure failed: " + level.failure);
+                return;
+            }
+            chain.parameters.state.setProperty("matchV", 2, nullptr);
+            const float now = float(rigNumber(chain.parameters.state.getProperty("matchDb", 0.0)));
+            if (level.gainDb < old && std::abs(now - old) < 0.0001f)
+                setMatchDb(level.gainDb);
+        },
+        staleMatchJobName);
 }
 
 } // namespace virn

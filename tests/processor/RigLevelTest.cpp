@@ -173,4 +173,53 @@ TEST(RigLevel, AReMeasureNeverLandsOnTheSessionThatReplacedItsOwn)
     EXPECT_EQ(probe(p).matchDb().load(), 6.0f) << "what plays";
 }
 
+// A host that restores one older session after another (a player browsing presets saved by an
+// older version, an undo history of the project) asks for a re-measure each time; every restore
+// leaves the ones before it without a session to answer to. The queue holds the newest one only,
+// and that one still lands.
+TEST(RigLevel, RestoresInARowLeaveOnlyTheNewestReMeasureQueued)
+{
+    ScratchUser user;
+    VirnProcessor p(false);
+    p.parameters.state.setProperty("matchDb", 6.0, nullptr);
+    p.parameters.state.removeProperty("matchV", nullptr);
+    juce::MemoryBlock older;
+    p.getStateInformation(older);
+    for (int i = 0; i < 40; ++i)
+    {
+        p.setStateInformation(older.getData(), int(older.getSize()));
+        ASSERT_NE(probe(p).matchPool(), nullptr);
+        EXPECT_LE(probe(p).matchPool()->getNumJobs(), 2) << "after restore " << i + 1;
+    }
+    ASSERT_TRUE(pumpUntil([&] { return int(p.parameters.state.getProperty("matchV", 1)) == 2; }, measureWait))
+        << "the session restored last is measured again";
+    EXPECT_LE(double(p.parameters.state["matchDb"]), 6.0);
+}
+
+// A player stepping through older rigs faster than their gains can be measured: the rig bar asks
+// for a re-measure of each rig it loads, and only the one loaded last is still worth its render.
+// However many steps, the worker holds two of them at most, and the last one answers measured.
+TEST(RigLevel, RigsLoadedInARowLeaveOnlyTheNewestReMeasureQueued)
+{
+    ScratchUser user;
+    VirnProcessor p(false);
+    RigControls& rigs = p.rigs(); // as the rig bar reaches it
+    const auto rig = p.rigs().makeRigTree("older rig");
+    int measured = 0, last = -1;
+    for (int i = 0; i < 40; ++i)
+    {
+        rigs.remeasureLoadedRigAsync(rig, [&, i](const RigLevel& level) {
+            measured += level.measured ? 1 : 0;
+            if (level.measured)
+                last = i;
+        });
+        ASSERT_NE(probe(p).matchPool(), nullptr);
+        EXPECT_LE(probe(p).matchPool()->getNumJobs(), 2) << "after load " << i + 1;
+    }
+    ASSERT_TRUE(pumpUntil([&] { return last == 39; }, measureWait)) << "the rig loaded last is measured";
+    ASSERT_TRUE(pumpUntil([&] { return probe(p).matchPool()->getNumJobs() == 0; }, measureWait));
+    pumpMessages(50);
+    EXPECT_LE(measured, 2);
+}
+
 } // namespace

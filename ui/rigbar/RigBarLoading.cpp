@@ -117,7 +117,7 @@ void RigBar::remeasureStale(const juce::String& rigName, const juce::ValueTree& 
             return;
         const auto stored = float(rigNumber(tree.getProperty("matchDb", 0.0)));
         auto& model = safe->model;
-        model.rigs().measureRigLevelAsync(tree, [safe, &model, rigName, stored](const RigLevel& level) {
+        model.rigs().remeasureLoadedRigAsync(tree, [safe, &model, rigName, stored](const RigLevel& level) {
             // Only a real measurement may lower the gain, and only of the rig still shown.
             const bool shown = safe != nullptr ? safe->name == rigName : playsUserRig(model, rigName);
             if (!shown || !level.measured)
