@@ -287,6 +287,11 @@ TEST(KeyFocusWindow, UndoKeysAndTextBoxesStillWorkAfterClicks)
     w.key(returnKey);
     EXPECT_NEAR(inGain->convertFrom0to1(inGain->getValue()), 3.0f, 1.0e-4f);
     typeInto("-6");
+    // Ctrl+Z while the box is open is the box's own: the rig's history keeps the toggle.
+    const float toggled = ampOn->getValue();
+    EXPECT_TRUE(w.key(juce::KeyPress('z', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_EQ(ampOn->getValue(), toggled);
+    EXPECT_NE(dynamic_cast<juce::TextEditor*>(juce::Component::getCurrentlyFocusedComponent()), nullptr);
     w.key(juce::KeyPress(juce::KeyPress::escapeKey));
     EXPECT_NEAR(inGain->convertFrom0to1(inGain->getValue()), 3.0f, 1.0e-4f);
     // Nor do the arrows move the knob once the box is closed.
