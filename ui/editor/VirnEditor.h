@@ -177,6 +177,10 @@ public:
         explicit Root(VirnEditor& e) : editor(e) {}
         void paint(juce::Graphics& g) override;
         void paintOverChildren(juce::Graphics& g) override;
+        // Tab still walks the controls; but a click on something that takes no keys (a knob, a
+        // page's drawing, the rig bar) or a panel closing hands the focus to the editor, not to
+        // the first control the framework finds (the input knob's box, a toggle).
+        std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
         VirnEditor& editor;
     };
 
@@ -227,6 +231,18 @@ public:
     public:
         explicit PopCloser(VirnEditor& e) : editor(e) {}
         void mouseDown(const juce::MouseEvent& e) override;
+        VirnEditor& editor;
+    };
+    // A click leaves the keyboard focus with what takes keys for itself (the editor, a panel, a
+    // text field), never on a button, choice box or knob text box: in a host a Return or an
+    // arrow the player meant for the host would otherwise switch, reload or turn the control
+    // that was clicked last. Done on release: a button that loses the focus while pressed
+    // forgets the press and never clicks.
+    class ClickFocus : public juce::MouseListener
+    {
+    public:
+        explicit ClickFocus(VirnEditor& e) : editor(e) {}
+        void mouseUp(const juce::MouseEvent& e) override;
         VirnEditor& editor;
     };
 
@@ -316,6 +332,7 @@ public:
     std::unique_ptr<ui::UpdatePill> updatePill;
     UndoTouch undoTouch { *this };
     PopCloser popCloser { *this };
+    ClickFocus clickFocus { *this };
     juce::String lastCaptureIdentity;
     juce::uint32 startupMs = 0;
     bool updateCheckDue = false, whatsNewDue = false;

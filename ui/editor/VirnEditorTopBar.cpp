@@ -311,6 +311,7 @@ void VirnEditor::buildTopBar()
     session().undoHistory->attach();
     root->addMouseListener(&undoTouch, true);
     setWantsKeyboardFocus(true);
+    root->addMouseListener(&clickFocus, true);
 
     whatsNewCard = std::make_unique<ui::WhatsNewCard>();
     root->addChildComponent(*whatsNewCard);

@@ -68,6 +68,32 @@ bool VirnEditor::keyPressed(const juce::KeyPress& key)
     return false;
 }
 
+std::unique_ptr<juce::ComponentTraverser> VirnEditor::Root::createKeyboardFocusTraverser()
+{
+    struct NoDefault : juce::KeyboardFocusTraverser
+    {
+        juce::Component* getDefaultComponent(juce::Component*) override { return nullptr; }
+    };
+    return std::make_unique<NoDefault>();
+}
+
+void VirnEditor::ClickFocus::mouseUp(const juce::MouseEvent&)
+{
+    const auto actsOnKeys = [](juce::Component* c) {
+        return dynamic_cast<juce::Button*>(c) != nullptr || dynamic_cast<juce::ComboBox*>(c) != nullptr
+               || dynamic_cast<juce::Label*>(c) != nullptr;
+    };
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused == nullptr || !editor.isParentOf(focused) || !actsOnKeys(focused))
+        return;
+    for (auto* c = focused->getParentComponent(); c != nullptr; c = c->getParentComponent())
+        if (c == &editor || (c->getWantsKeyboardFocus() && c->isShowing() && !actsOnKeys(c)))
+        {
+            c->grabKeyboardFocus();
+            return;
+        }
+}
+
 void VirnEditor::changeListenerCallback(juce::ChangeBroadcaster* source)
 {
     if (source == &update::broadcaster())
