@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/VirnProcessor.h"
+#include "support/MessageLoop.h"
 #include "support/XvfbDisplay.h"
 #include "ui/editor/UndoHistory.h"
 #include "ui/editor/VirnEditor.h"
@@ -19,25 +20,8 @@
 namespace
 {
 using namespace virn;
-
-void runLoopFor(int ms)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-}
-
-bool waitFor(const std::function<bool()>& condition, int ms = 5000)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-    }
-    return true;
-}
+using test::runLoopFor;
+using test::runLoopUntil;
 
 // Every parameter of both chains, by ID.
 std::map<juce::String, float> parameterValues(VirnProcessor& processor)
@@ -73,7 +57,7 @@ struct WindowedEditor
             screen.parkPointer();
         editor.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
         editor.setVisible(true);
-        waitFor([this] { return editor.getPeer() != nullptr && editor.isShowing(); });
+        runLoopUntil([this] { return editor.getPeer() != nullptr && editor.isShowing(); });
         runLoopFor(200);
         // The window's first press goes to no control's click: spend it on the page tab that is
         // shown already.
@@ -232,7 +216,7 @@ TEST(KeyFocusWindow, KeysAfterAClickLeaveEveryControlAsItWas)
         // The click itself still reaches the control.
         if (c.clickChangesTheRig)
         {
-            EXPECT_TRUE(waitFor([&] { return changes(beforeClick, parameterValues(w.processor)).isNotEmpty(); }));
+            EXPECT_TRUE(runLoopUntil([&] { return changes(beforeClick, parameterValues(w.processor)).isNotEmpty(); }));
         }
         // Whatever the click opened for keys of its own (the rig browser) is closed as a player
         // closes it.
@@ -263,8 +247,8 @@ TEST(KeyFocusWindow, UndoKeysAndTextBoxesStillWorkAfterClicks)
     ASSERT_NE(toggle, nullptr);
     const float was = ampOn->getValue();
     w.click(*toggle);
-    ASSERT_TRUE(waitFor([&] { return ampOn->getValue() != was; }));
-    ASSERT_TRUE(waitFor([&] { return history.canUndo(); }));
+    ASSERT_TRUE(runLoopUntil([&] { return ampOn->getValue() != was; }));
+    ASSERT_TRUE(runLoopUntil([&] { return history.canUndo(); }));
     EXPECT_TRUE(w.key(juce::KeyPress('z', juce::ModifierKeys::commandModifier, 0)));
     EXPECT_EQ(ampOn->getValue(), was);
     EXPECT_TRUE(w.key(juce::KeyPress('y', juce::ModifierKeys::commandModifier, 0)));

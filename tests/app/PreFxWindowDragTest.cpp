@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/VirnProcessor.h"
+#include "support/MessageLoop.h"
 #include "support/XvfbDisplay.h"
 #include "ui/editor/VirnEditor.h"
 #include "ui/pages/prefx/PreFxPage.h"
@@ -14,13 +15,7 @@
 namespace
 {
 using namespace virn;
-
-void runLoopFor(int ms)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-}
+using test::runLoopFor;
 
 TEST(PreFxWindowDrag, EveryUpperPedalLiftsThroughTheWindow)
 {

@@ -1,6 +1,7 @@
 // The standalone's settings file against what the framework's reader would hang, crash or take
 // minutes on: refused with a reason before the framework sees it, and moved aside as it was.
 #include "storage/SettingsFileCheck.h"
+#include "SettingsFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,19 +13,7 @@ namespace virn
 namespace
 {
 
-struct SettingsFolder : ::testing::Test
-{
-    juce::TemporaryFile temp;
-    juce::File folder, file;
-
-    void SetUp() override
-    {
-        folder = temp.getFile();
-        ASSERT_TRUE(folder.createDirectory().wasOk());
-        file = folder.getChildFile("VIRN Rig Player.settings");
-    }
-    void TearDown() override { folder.deleteRecursively(); }
-};
+using test::SettingsFolder;
 
 juce::MemoryBlock bytesOf(const char* text) { return juce::MemoryBlock(text, std::strlen(text)); }
 

@@ -1,6 +1,7 @@
 // The standalone's settings file: read and written in the form earlier builds wrote through the
 // framework, and never left cut short by a full disk.
 #include "storage/SettingsFile.h"
+#include "SettingsFolder.h"
 #include "storage/SettingsFileCheck.h"
 #include "support/FileSizeLimit.h"
 
@@ -11,21 +12,7 @@ namespace virn
 namespace
 {
 
-struct SettingsFileFolder : ::testing::Test
-{
-    juce::TemporaryFile temp;
-    juce::File folder, file;
-
-    void SetUp() override
-    {
-        folder = temp.getFile();
-        ASSERT_TRUE(folder.createDirectory().wasOk());
-        file = folder.getChildFile("VIRN Rig Player.settings");
-    }
-    void TearDown() override { folder.deleteRecursively(); }
-
-    int filesInFolder() const { return folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"); }
-};
+using SettingsFileFolder = test::SettingsFolder;
 
 juce::XmlElement deviceSetup(const juce::String& name)
 {
