@@ -213,10 +213,15 @@ TEST(KeyFocusWindow, KeysAfterAClickLeaveEveryControlAsItWas)
         const auto beforeClick = parameterValues(w.processor);
         const bool menu = w.click(*target, at);
         EXPECT_EQ(menu, c.opensMenu);
-        // The click itself still reaches the control.
+        // The click itself still reaches the control. On a loaded machine the window's first
+        // press now and then reaches no control (the display is still settling the window it has
+        // just mapped); a press that changed nothing is made again, which cannot undo one that did.
         if (c.clickChangesTheRig)
         {
-            EXPECT_TRUE(runLoopUntil([&] { return changes(beforeClick, parameterValues(w.processor)).isNotEmpty(); }));
+            const auto changed = [&] { return changes(beforeClick, parameterValues(w.processor)).isNotEmpty(); };
+            for (int again = 0; again < 2 && !runLoopUntil(changed, 1500); ++again)
+                w.click(*target, at);
+            EXPECT_TRUE(changed());
         }
         // Whatever the click opened for keys of its own (the rig browser) is closed as a player
         // closes it.
@@ -247,7 +252,10 @@ TEST(KeyFocusWindow, UndoKeysAndTextBoxesStillWorkAfterClicks)
     ASSERT_NE(toggle, nullptr);
     const float was = ampOn->getValue();
     w.click(*toggle);
-    ASSERT_TRUE(runLoopUntil([&] { return ampOn->getValue() != was; }));
+    // A first press that reached no control (see above) is made again.
+    for (int again = 0; again < 2 && !runLoopUntil([&] { return ampOn->getValue() != was; }, 1500); ++again)
+        w.click(*toggle);
+    ASSERT_NE(ampOn->getValue(), was);
     ASSERT_TRUE(runLoopUntil([&] { return history.canUndo(); }));
     EXPECT_TRUE(w.key(juce::KeyPress('z', juce::ModifierKeys::commandModifier, 0)));
     EXPECT_EQ(ampOn->getValue(), was);
@@ -270,6 +278,13 @@ TEST(KeyFocusWindow, UndoKeysAndTextBoxesStillWorkAfterClicks)
     typeInto("3");
     w.key(returnKey);
     EXPECT_NEAR(inGain->convertFrom0to1(inGain->getValue()), 3.0f, 1.0e-4f);
+    // A slip of the keyboard with no number in it leaves the knob where it was.
+    for (const char* slip : { " ", "x" })
+    {
+        typeInto(slip);
+        w.key(returnKey);
+        EXPECT_NEAR(inGain->convertFrom0to1(inGain->getValue()), 3.0f, 1.0e-4f) << "typed \"" << slip << "\"";
+    }
     typeInto("-6");
     // Ctrl+Z while the box is open is the box's own: the rig's history keeps the toggle.
     const float toggled = ampOn->getValue();

@@ -2,6 +2,7 @@
 
 #include "processor/interfaces/EditorModel.h"
 #include "rig/DualRigLink.h"
+#include "ui/editor/SliderText.h"
 #include "ui/look/AssetImages.h"
 #include "ui/look/FittedText.h"
 #include "ui/look/Palette.h"
@@ -278,6 +279,7 @@ void PageBase::bindSlider(juce::Slider& slider, const juce::String& pid)
     if (auto* parameter = model.parameters.getParameter(pid))
     {
         sliderAttachments.add(new juce::SliderParameterAttachment(*parameter, slider));
+        ui::keepValueOnTextWithoutNumber(slider);
         slider.setDoubleClickReturnValue(true, parameter->convertFrom0to1(parameter->getDefaultValue()));
         slider.setTooltip(parameter->getName(tooltipNameLength));
     }

@@ -5,6 +5,7 @@
 #include "storage/UserDataStore.h"
 #include "ui/editor/AbCompare.h"
 #include "ui/editor/EditorSession.h"
+#include "ui/editor/SliderText.h"
 #include "ui/editor/UiSettings.h"
 #include "ui/editor/UndoHistory.h"
 #include "ui/editor/VirnEditor.h"
@@ -135,6 +136,7 @@ juce::Slider* VirnEditor::makeTopBarKnob(const char* paramId, juce::Rectangle<in
     if (auto* parameter = processorRef.parameters.getParameter(paramId))
     {
         sliderAttachments.add(new juce::SliderParameterAttachment(*parameter, *knob));
+        ui::keepValueOnTextWithoutNumber(*knob);
         knob->setDoubleClickReturnValue(true, double(parameter->convertFrom0to1(parameter->getDefaultValue())),
                                         juce::ModifierKeys::altModifier);
     }

@@ -3,6 +3,7 @@
 #include "params/ParameterIds.h"
 #include "processor/interfaces/EditorModel.h"
 #include "rig/FactoryRigLookup.h"
+#include "ui/editor/SliderText.h"
 #include "ui/look/EmbeddedImage.h"
 #include "ui/look/Palette.h"
 #include "ui/pages/amp/AmpPage.h"
@@ -223,7 +224,10 @@ void AmpPage::buildBassAmpControls()
         addAndMakeVisible(fader);
         const auto pid = qbEqParamId(b);
         if (auto* parameter = model.parameters.getParameter(pid))
+        {
             sliderAttachments.add(new juce::SliderParameterAttachment(*parameter, *fader));
+            ui::keepValueOnTextWithoutNumber(*fader);
+        }
         fader->getProperties().set("pid", pid);
         fader->setDoubleClickReturnValue(true, 0.0);
         const int hz = bxBandHz[b];
