@@ -20,8 +20,8 @@
 namespace
 {
 using namespace virn;
+using test::pumpUntil;
 using test::runLoopFor;
-using test::runLoopUntil;
 
 // Every parameter of both chains, by ID.
 std::map<juce::String, float> parameterValues(VirnProcessor& processor)
@@ -57,7 +57,7 @@ struct WindowedEditor
             screen.parkPointer();
         editor.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
         editor.setVisible(true);
-        runLoopUntil([this] { return editor.getPeer() != nullptr && editor.isShowing(); });
+        pumpUntil([this] { return editor.getPeer() != nullptr && editor.isShowing(); });
         runLoopFor(200);
         // The window's first press goes to no control's click: spend it on the page tab that is
         // shown already.
@@ -219,7 +219,7 @@ TEST(KeyFocusWindow, KeysAfterAClickLeaveEveryControlAsItWas)
         if (c.clickChangesTheRig)
         {
             const auto changed = [&] { return changes(beforeClick, parameterValues(w.processor)).isNotEmpty(); };
-            for (int again = 0; again < 2 && !runLoopUntil(changed, 1500); ++again)
+            for (int again = 0; again < 2 && !pumpUntil(changed, 1500); ++again)
                 w.click(*target, at);
             EXPECT_TRUE(changed());
         }
@@ -253,10 +253,10 @@ TEST(KeyFocusWindow, UndoKeysAndTextBoxesStillWorkAfterClicks)
     const float was = ampOn->getValue();
     w.click(*toggle);
     // A first press that reached no control (see above) is made again.
-    for (int again = 0; again < 2 && !runLoopUntil([&] { return ampOn->getValue() != was; }, 1500); ++again)
+    for (int again = 0; again < 2 && !pumpUntil([&] { return ampOn->getValue() != was; }, 1500); ++again)
         w.click(*toggle);
     ASSERT_NE(ampOn->getValue(), was);
-    ASSERT_TRUE(runLoopUntil([&] { return history.canUndo(); }));
+    ASSERT_TRUE(pumpUntil([&] { return history.canUndo(); }));
     EXPECT_TRUE(w.key(juce::KeyPress('z', juce::ModifierKeys::commandModifier, 0)));
     EXPECT_EQ(ampOn->getValue(), was);
     EXPECT_TRUE(w.key(juce::KeyPress('y', juce::ModifierKeys::commandModifier, 0)));

@@ -4,8 +4,6 @@
 // asynchronous clicks and timers reach the editor.
 #include <juce_events/juce_events.h>
 
-#include <functional>
-
 namespace virn::test
 {
 
@@ -19,14 +17,14 @@ inline void runLoopFor(int ms)
 }
 
 // Runs the loop until the condition holds; false after the time-out.
-inline bool runLoopUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
+template <typename Condition> bool pumpUntil(Condition&& condition, int timeoutMs = 30000)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
     while (!condition())
     {
         if (juce::Time::getMillisecondCounterHiRes() > end)
             return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
     }
     return true;
 }

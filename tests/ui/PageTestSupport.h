@@ -3,6 +3,7 @@
 // What the page tests share: editor services that record what a page asks (answered later by
 // the test, or at once as told), a user data folder of the test's own, and a wait that keeps the
 // message loop turning (the pages' workers answer through it).
+#include "support/MessageLoop.h"
 #include "ui/editor/EditorServices.h"
 #include "ui/look/VirnLookAndFeel.h"
 
@@ -178,19 +179,6 @@ inline int countPixels(const juce::Image& image, juce::Rectangle<float> area, fl
         for (int x = a.getX(); x < a.getRight(); ++x)
             n += test(image.getPixelAt(x, y)) ? 1 : 0;
     return n;
-}
-
-// Runs the message loop until the condition holds; false after the time-out.
-template <typename Condition> bool pumpUntil(Condition&& condition, int timeoutMs = 30000)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-    }
-    return true;
 }
 
 } // namespace virn::test
