@@ -140,9 +140,23 @@ void TunerPanel::visibilityChanged()
         return;
     }
     startTimer(33);
-    muteButton.setToggleState(plainParameterValue(parameters, "tunerMute").value_or(1.0f) > 0.5f,
-                              juce::dontSendNotification);
+    showMuteAsItIs();
     setMode(parameters.state.getProperty("tunerMode").toString() == "chromatic");
+}
+
+void TunerPanel::showMuteAsItIs()
+{
+    const bool muted = plainParameterValue(parameters, "tunerMute").value_or(1.0f) > 0.5f;
+    if (muteButton.getToggleState() != muted)
+        muteButton.setToggleState(muted, juce::dontSendNotification);
+}
+
+void TunerPanel::timerCallback()
+{
+    // The mute also moves while the panel is open, by host automation, a learnt controller or an
+    // undo; the button must not show a silent rig as sounding, or the other way round.
+    showMuteAsItIs();
+    analyseTick();
 }
 
 void TunerPanel::analyseTick()

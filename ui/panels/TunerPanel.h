@@ -57,7 +57,8 @@ public:
     TunerTracker tracker;
 
 private:
-    void timerCallback() override { analyseTick(); }
+    void timerCallback() override;
+    void showMuteAsItIs();
     void paintReadout(juce::Graphics& g, float scale, juce::Colour state, float dim);
     void paintChromatic(juce::Graphics& g, float scale, juce::Colour state, bool lit);
     void paintStrobe(juce::Graphics& g, float scale, juce::Colour state);

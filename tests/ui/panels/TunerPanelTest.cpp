@@ -1,5 +1,6 @@
 #include "ui/panels/TunerPanel.h"
 #include "processor/VirnProcessor.h"
+#include "tests/support/MessageLoop.h"
 #include "tests/ui/PanelShots.h"
 #include "ui/panels/PitchDetector.h"
 #include "ui/panels/TunerTracker.h"
@@ -194,4 +195,28 @@ TEST(TunerPanel, FindsTheBassLowStringsAtEveryRate)
         EXPECT_EQ(panel.tracker.note, c.note) << c.hz << " Hz at " << c.rate;
         EXPECT_LT(std::abs(panel.tracker.displayCents), 2.0f) << c.hz << " Hz at " << c.rate;
     }
+}
+
+// A host's automation or a learnt footswitch moves the mute while the panel is open: the MUTE
+// button shows what the rig does, and a click on it still switches the mute.
+TEST(TunerPanel, TheMuteButtonFollowsTheMuteWhileThePanelIsOpen)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    VirnProcessor processor(false);
+    auto* mute = processor.parameters.getParameter("tunerMute");
+    TunerPanel panel(processor.editorModel());
+    panel.setVisible(true);
+    ASSERT_TRUE(panel.muteButton.getToggleState());
+    for (const float value : { 0.0f, 1.0f, 0.0f })
+    {
+        mute->setValueNotifyingHost(value);
+        EXPECT_TRUE(test::pumpUntil([&] { return panel.muteButton.getToggleState() == (value > 0.5f); }, 5000))
+            << value;
+        EXPECT_EQ(mute->getValue(), value); // shown, not written back
+    }
+    panel.muteButton.triggerClick();
+    EXPECT_TRUE(test::pumpUntil([&] { return mute->getValue() > 0.5f; }, 5000));
+    test::runLoopFor(100);
+    EXPECT_TRUE(panel.muteButton.getToggleState());
+    EXPECT_GT(mute->getValue(), 0.5f);
 }
