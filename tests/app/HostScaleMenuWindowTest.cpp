@@ -37,7 +37,10 @@ struct ScaledEditorWindow
     ScaledEditorWindow(float hostScale, juce::Point<int> editorSize)
     {
         window.addAndMakeVisible(editor);
+        // The host's factor first (the editor may size itself for the screen at that scale),
+        // then the size the player drags it to.
         editor.setScaleFactor(hostScale);
+        runLoopFor(50);
         editor.setBounds(0, 0, editorSize.x, editorSize.y);
         window.setBounds(window.getLocalArea(&editor, editor.getLocalBounds()).withPosition(0, 0));
         window.addToDesktop(0);
@@ -155,6 +158,7 @@ TEST(HostScaleMenuWindow, TheMidiMenuOfAKnobOpensAtTheEditorsScale)
     for (const auto& row : rows)
     {
         ScaledEditorWindow w(row.hostScale, row.editorSize);
+        ASSERT_EQ(w.editor.getLocalBounds(), juce::Rectangle<int>(row.editorSize.x, row.editorSize.y)) << rowName(row);
         w.editor.selectPage(ui::Page::postFx);
         runLoopFor(200);
         auto* knob = knobOnScreen(*w.editor.pages[ui::pageIndex(ui::Page::postFx)]);
@@ -163,6 +167,7 @@ TEST(HostScaleMenuWindow, TheMidiMenuOfAKnobOpensAtTheEditorsScale)
     }
     // Chain B's AMP page at half size in the side-by-side view.
     ScaledEditorWindow w(1.5f, { 1280, 840 });
+    ASSERT_EQ(w.editor.getLocalBounds(), juce::Rectangle<int>(1280, 840));
     for (auto* parameter : w.processor.getParameters())
         if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(parameter);
             withId != nullptr && withId->getParameterID() == "dualOn")
@@ -182,6 +187,7 @@ TEST(HostScaleMenuWindow, TheBinaryVersionMenuOpensAtThePagesScale)
     for (const auto& row : rows)
     {
         ScaledEditorWindow w(row.hostScale, row.editorSize);
+        ASSERT_EQ(w.editor.getLocalBounds(), juce::Rectangle<int>(row.editorSize.x, row.editorSize.y)) << rowName(row);
         w.editor.selectPage(ui::Page::postFx);
         runLoopFor(200);
         auto* page = dynamic_cast<ui::PostPage*>(w.editor.pages[ui::pageIndex(ui::Page::postFx)]);
