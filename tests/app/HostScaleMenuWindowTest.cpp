@@ -57,6 +57,9 @@ struct ScaledEditorWindow
         window.setVisible(false);
         window.removeFromDesktop();
         window.removeChildComponent(&editor);
+        // The display's pointer back in the corner the other window tests keep it in.
+        if (test::X11Screen screen(test::XvfbDisplay::forProcess().name); screen.ok())
+            screen.parkPointer();
     }
 
     // A press and release of that button at a point of a component, sent through the window's
