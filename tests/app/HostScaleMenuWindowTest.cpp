@@ -114,7 +114,8 @@ juce::String rowName(const Row& row)
 // corner, so that a menu has room to open at the pointer.
 juce::Component* knobOnScreen(juce::Component& page)
 {
-    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    const auto screen = display != nullptr ? display->userArea : juce::Rectangle<int>(1600, 1000);
     juce::Component* knob = nullptr;
     std::function<void(juce::Component&)> walk = [&](juce::Component& parent) {
         for (auto* child : parent.getChildren())
@@ -157,6 +158,8 @@ void expectMidiMenuAtEditorScale(ScaledEditorWindow& w, juce::Component& knob, c
 TEST(HostScaleMenuWindow, TheMidiMenuOfAKnobOpensAtTheEditorsScale)
 {
     ASSERT_TRUE(test::XvfbDisplay::forProcess().ok());
+    // The framework places a menu on the display it lists; without one it cannot show it.
+    ASSERT_NE(juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr);
     test::ignoreXErrors();
     for (const auto& row : rows)
     {
@@ -186,6 +189,8 @@ TEST(HostScaleMenuWindow, TheMidiMenuOfAKnobOpensAtTheEditorsScale)
 TEST(HostScaleMenuWindow, TheBinaryVersionMenuOpensAtThePagesScale)
 {
     ASSERT_TRUE(test::XvfbDisplay::forProcess().ok());
+    // The framework places a menu on the display it lists; without one it cannot show it.
+    ASSERT_NE(juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr);
     test::ignoreXErrors();
     for (const auto& row : rows)
     {
