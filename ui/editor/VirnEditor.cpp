@@ -415,6 +415,7 @@ void VirnEditor::applyWindowSize()
     if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
         area = display->userArea;
     const auto size = ui::editorSizeForDisplay(area);
+    sizeForScreen = size;
     setBounds(getX(), getY(), size.x, size.y);
 }
 

@@ -145,6 +145,7 @@ public:
     void resized() override;
     void parentHierarchyChanged() override;
     bool keyPressed(const juce::KeyPress& key) override;
+    void setScaleFactor(float newScale) override;
 
     // The top bar (VirnEditorTopBar.cpp): its controls, their state and the start-up tasks.
     void buildTopBar();
@@ -357,6 +358,11 @@ private:
     void finishShareImport(const share::ShareReadResult& result,
                            const std::function<void(const juce::String&)>& report);
     void applyWindowSize();
+    // The size the editor last gave itself for its screen; while it keeps it, a host's new scale
+    // factor sizes it again (VirnEditorWindow.cpp).
+    juce::Point<int> sizeForScreen;
+    float hostScale = 1.0f;
+    void fitScreenAtHostScale();
 
     float rawParam(const char* id, float fallback = 0.0f) const;
 };

@@ -28,8 +28,10 @@ void VirnEditor::MidiLearn::mouseDown(const juce::MouseEvent& event)
     const auto request = editor.midiLearnRequestAt(event.eventComponent);
     if (!request)
         return;
+    // At the pointer, drawn at the scale of the editor's canvas (the host's scale factor and
+    // the window's size included), also for a control of a half-size page.
     ui::buildMidiLearnMenu(*request).showMenuAsync(
-        juce::PopupMenu::Options().withMousePosition(),
+        juce::PopupMenu::Options().withTargetComponent(editor.root.get()).withMousePosition(),
         [safe = juce::Component::SafePointer<VirnEditor>(&editor), request = *request](int result) {
             if (safe == nullptr || result == ui::midiLearnDismissed)
                 return;

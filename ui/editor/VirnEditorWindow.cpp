@@ -7,6 +7,9 @@
 #include "ui/look/Palette.h"
 #include "ui/widgets/NameDialog.h"
 
+#include <cstdlib>
+#include <optional>
+
 namespace virn
 {
 
@@ -24,6 +27,40 @@ void VirnEditor::resized()
 }
 
 void VirnEditor::paint(juce::Graphics& g) { g.fillAll(ui::Palette::background); }
+
+// A host on a 150 % or 200 % screen scales the editor by its factor, while the plug-in sees that
+// screen in device pixels here: the size the screen allows is then the one it allows at that
+// scale. The host's wrapper puts the earlier size back right after this call, so the new one
+// follows from the message loop.
+void VirnEditor::setScaleFactor(float newScale)
+{
+    juce::AudioProcessorEditor::setScaleFactor(newScale);
+    hostScale = newScale;
+    if (standalone)
+        return;
+    juce::MessageManager::callAsync([editor = juce::Component::SafePointer<VirnEditor>(this)] {
+        if (editor != nullptr)
+            editor->fitScreenAtHostScale();
+    });
+}
+
+// Only while the editor has the size it gave itself (give or take the pixels a host's rounding
+// to its own pixels moves it): one the player or the host chose stays.
+void VirnEditor::fitScreenAtHostScale()
+{
+    if (!(hostScale > 0.0f) || std::abs(getWidth() - sizeForScreen.x) > 2
+        || std::abs(getHeight() - sizeForScreen.y) > 2)
+        return;
+    std::optional<juce::Rectangle<int>> area;
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        area = juce::Rectangle<int>(juce::roundToInt(float(display->userArea.getWidth()) / hostScale),
+                                    juce::roundToInt(float(display->userArea.getHeight()) / hostScale));
+    const auto size = ui::editorSizeForDisplay(area);
+    if (size == sizeForScreen)
+        return;
+    sizeForScreen = size;
+    setSize(size.x, size.y);
+}
 
 // The plug-in's editor draws with the software renderer (unless VIRN_RENDERER is exactly
 // "d2d"), whatever window the host gives it; the standalone keeps the framework's default.

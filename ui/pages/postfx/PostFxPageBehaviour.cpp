@@ -98,12 +98,13 @@ void PostPage::mouseDown(const juce::MouseEvent& e)
         if (showMenus)
         {
             juce::Component::SafePointer<PostPage> page(this);
-            lastVersionMenu.showMenuAsync(
-                juce::PopupMenu::Options().withTargetScreenArea(localAreaToGlobal(versionSelectorArea())),
-                [page](int r) {
-                    if (page != nullptr)
-                        page->chooseDoublerVersion(r);
-                });
+            // Under the selector, drawn at the page's scale (the host's and the window's).
+            const auto options = juce::PopupMenu::Options().withTargetComponent(this).withTargetScreenArea(
+                localAreaToGlobal(versionSelectorArea()));
+            lastVersionMenu.showMenuAsync(options, [page](int r) {
+                if (page != nullptr)
+                    page->chooseDoublerVersion(r);
+            });
         }
         return;
     }
