@@ -248,7 +248,9 @@ bool autoUpdateCheckEnabled()
 
 bool isValidatorHost()
 {
-    const auto name = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFileName().toLowerCase();
+    // The process's program: inside a plug-in the framework's "current executable" is the
+    // plug-in's own library, which names no host.
+    const auto name = juce::File::getSpecialLocation(juce::File::hostApplicationPath).getFileName().toLowerCase();
     if (name.contains("pluginval") || name.contains("validator"))
         return true;
     return name.startsWith("virn_") && name.contains("_tests");
