@@ -391,14 +391,18 @@ void storeCheckResult(const CheckResult& result)
         else
             s.lastError = juce::String("Couldn't reach ") + defaultFeedHost + " (will try again later)";
     }
-    writeUiSetting("updLastCheck", juce::String(now));
-    if (!result.ok)
-        return;
-    writeUiSetting("updLatest", result.latest);
-    writeUiSetting("updUrl", result.url);
-    writeUiSetting("updNotes", result.notes);
-    writeUiSetting("updWhatsNewFor", currentVersion());
-    writeUiSetting("updWhatsNew", result.whatsNew.joinIntoString("\n"));
+    // One rewrite: a version must never reach the file without its own address and notes.
+    juce::NamedValueSet values;
+    values.set("updLastCheck", juce::String(now));
+    if (result.ok)
+    {
+        values.set("updLatest", result.latest);
+        values.set("updUrl", result.url);
+        values.set("updNotes", result.notes);
+        values.set("updWhatsNewFor", currentVersion());
+        values.set("updWhatsNew", result.whatsNew.joinIntoString("\n"));
+    }
+    writeUiSettings(values);
 }
 
 void skipVersion(const juce::String& version)
