@@ -23,6 +23,9 @@ constexpr int maxRedirects = 3;
 constexpr int maxResponseBytes = maxFeedCharacters;
 constexpr int stopGraceMs = 1500;
 constexpr int abandonAfterMs = connectTimeoutMs + 1000;
+// The framework gives up on a stalled answer (under 100 bytes a second for the connection
+// time-out), not on one that trickles in just above that: the whole request has a bound.
+constexpr double requestBoundMs = 3.0 * connectTimeoutMs;
 
 struct State
 {
@@ -171,11 +174,16 @@ struct TrackedRequest
     juce::WebInputStream& stream;
 };
 
-bool readCapped(juce::WebInputStream& stream, juce::MemoryBlock& body)
+double msNow() { return juce::Time::getMillisecondCounterHiRes(); }
+
+// False when the answer is longer than the cap or has not ended by the deadline.
+bool readCapped(juce::WebInputStream& stream, juce::MemoryBlock& body, double deadlineMs)
 {
     char chunk[4096];
     while (!updateAbortFlag.load() && !stream.isExhausted() && body.getSize() <= size_t(maxResponseBytes))
     {
+        if (msNow() > deadlineMs)
+            return false;
         const auto room = size_t(maxResponseBytes) + 1 - body.getSize();
         const int got = stream.read(chunk, int(juce::jmin(sizeof(chunk), room)));
         if (got <= 0)
@@ -332,9 +340,10 @@ CheckResult fetchFeed(const juce::String& feedUrl)
     auto url = feedUrl;
     const auto headers =
         "User-Agent: VIRN-DurEruvoz/" + currentVersion() + " (" + feedPlatformKey + ")\r\n" + "Cache-Control: no-cache";
+    const double deadlineMs = msNow() + requestBoundMs;
     for (int hop = 0; hop <= maxRedirects; ++hop)
     {
-        if (url.isEmpty() || !isAllowedAddress(url) || updateAbortFlag.load())
+        if (url.isEmpty() || !isAllowedAddress(url) || updateAbortFlag.load() || msNow() > deadlineMs)
             return {};
         juce::WebInputStream stream(juce::URL(url), false);
         stream.withExtraHeaders(headers).withConnectionTimeout(connectTimeoutMs).withNumRedirectsToFollow(0);
@@ -352,7 +361,7 @@ CheckResult fetchFeed(const juce::String& feedUrl)
         if (status != 200)
             return {};
         juce::MemoryBlock body;
-        if (!readCapped(stream, body) || updateAbortFlag.load())
+        if (!readCapped(stream, body, deadlineMs) || updateAbortFlag.load())
             return {};
         const auto text = juce::String::fromUTF8(static_cast<const char*>(body.getData()), int(body.getSize()));
         if (text.isEmpty())
