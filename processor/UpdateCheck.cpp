@@ -7,6 +7,11 @@
 
 #include <memory>
 
+#if !JUCE_WINDOWS
+#include <netdb.h>
+#include <sys/socket.h>
+#endif
+
 namespace virn::update
 {
 
@@ -22,7 +27,9 @@ constexpr int maxRedirects = 3;
 // A response longer than this is not a feed; reading stops one byte past it.
 constexpr int maxResponseBytes = maxFeedCharacters;
 constexpr int stopGraceMs = 1500;
-constexpr int abandonAfterMs = connectTimeoutMs + 1000;
+// After the grace and a second cancel, a worker still running is blocked where no cancel
+// reaches (a name lookup): it is left to end by itself.
+constexpr int abandonAfterMs = 500;
 // The framework gives up on a stalled answer (under 100 bytes a second for the connection
 // time-out), not on one that trickles in just above that: the whole request has a bound.
 constexpr double requestBoundMs = 3.0 * connectTimeoutMs;
@@ -140,6 +147,31 @@ bool isAllowedAddress(const juce::String& url)
     if (authorityOf(url).containsChar('@'))
         return false; // user info could make a loopback-looking address point elsewhere
     return isHttpsUrl(url) || (url.startsWithIgnoreCase("http://") && isLoopbackUrl(url));
+}
+
+// Looks the address's host name up on the calling thread (the worker) before the framework's
+// request looks it up again: its cancel waits for a lookup in progress, so an unanswering name
+// server held whoever stopped the check (a host closing its last plug-in, the standalone
+// quitting) for the whole lookup, half a minute and more. A lookup here holds the worker only.
+bool hostNameFound(const juce::String& url)
+{
+#if JUCE_WINDOWS
+    juce::ignoreUnused(url);
+    return true;
+#else
+    const auto host = authorityOf(url).upToFirstOccurrenceOf(":", false, false);
+    if (host.isEmpty() || host.startsWithChar('['))
+        return host.isNotEmpty(); // an IPv6 literal needs no lookup
+    if (host.equalsIgnoreCase("localhost") || host.containsOnly("0123456789."))
+        return true;
+    addrinfo hints {};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const bool ok = getaddrinfo(host.toRawUTF8(), nullptr, &hints, &found) == 0;
+    if (found != nullptr)
+        freeaddrinfo(found);
+    return ok;
+#endif
 }
 
 // A redirect target: absolute, or a path on the same scheme and host.
@@ -344,6 +376,8 @@ CheckResult fetchFeed(const juce::String& feedUrl)
     for (int hop = 0; hop <= maxRedirects; ++hop)
     {
         if (url.isEmpty() || !isAllowedAddress(url) || updateAbortFlag.load() || msNow() > deadlineMs)
+            return {};
+        if (!hostNameFound(url) || updateAbortFlag.load())
             return {};
         juce::WebInputStream stream(juce::URL(url), false);
         stream.withExtraHeaders(headers).withConnectionTimeout(connectTimeoutMs).withNumRedirectsToFollow(0);
