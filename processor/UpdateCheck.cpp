@@ -7,6 +7,11 @@
 
 #include <memory>
 
+#if !JUCE_WINDOWS
+#include <netdb.h>
+#include <sys/socket.h>
+#endif
+
 namespace virn::update
 {
 
@@ -22,7 +27,12 @@ constexpr int maxRedirects = 3;
 // A response longer than this is not a feed; reading stops one byte past it.
 constexpr int maxResponseBytes = maxFeedCharacters;
 constexpr int stopGraceMs = 1500;
-constexpr int abandonAfterMs = connectTimeoutMs + 1000;
+// After the grace and a second cancel, a worker still running is blocked where no cancel
+// reaches (a name lookup): it is left to end by itself.
+constexpr int abandonAfterMs = 500;
+// The framework gives up on a stalled answer (under 100 bytes a second for the connection
+// time-out), not on one that trickles in just above that: the whole request has a bound.
+constexpr double requestBoundMs = 3.0 * connectTimeoutMs;
 
 struct State
 {
@@ -139,6 +149,31 @@ bool isAllowedAddress(const juce::String& url)
     return isHttpsUrl(url) || (url.startsWithIgnoreCase("http://") && isLoopbackUrl(url));
 }
 
+// Looks the address's host name up on the calling thread (the worker) before the framework's
+// request looks it up again: its cancel waits for a lookup in progress, so an unanswering name
+// server held whoever stopped the check (a host closing its last plug-in, the standalone
+// quitting) for the whole lookup, half a minute and more. A lookup here holds the worker only.
+bool hostNameFound(const juce::String& url)
+{
+#if JUCE_WINDOWS
+    juce::ignoreUnused(url);
+    return true;
+#else
+    const auto host = authorityOf(url).upToFirstOccurrenceOf(":", false, false);
+    if (host.isEmpty() || host.startsWithChar('['))
+        return host.isNotEmpty(); // an IPv6 literal needs no lookup
+    if (host.equalsIgnoreCase("localhost") || host.containsOnly("0123456789."))
+        return true;
+    addrinfo hints {};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const bool ok = getaddrinfo(host.toRawUTF8(), nullptr, &hints, &found) == 0;
+    if (found != nullptr)
+        freeaddrinfo(found);
+    return ok;
+#endif
+}
+
 // A redirect target: absolute, or a path on the same scheme and host.
 juce::String resolveLocation(const juce::String& from, const juce::String& location)
 {
@@ -171,11 +206,16 @@ struct TrackedRequest
     juce::WebInputStream& stream;
 };
 
-bool readCapped(juce::WebInputStream& stream, juce::MemoryBlock& body)
+double msNow() { return juce::Time::getMillisecondCounterHiRes(); }
+
+// False when the answer is longer than the cap or has not ended by the deadline.
+bool readCapped(juce::WebInputStream& stream, juce::MemoryBlock& body, double deadlineMs)
 {
     char chunk[4096];
     while (!updateAbortFlag.load() && !stream.isExhausted() && body.getSize() <= size_t(maxResponseBytes))
     {
+        if (msNow() > deadlineMs)
+            return false;
         const auto room = size_t(maxResponseBytes) + 1 - body.getSize();
         const int got = stream.read(chunk, int(juce::jmin(sizeof(chunk), room)));
         if (got <= 0)
@@ -248,7 +288,9 @@ bool autoUpdateCheckEnabled()
 
 bool isValidatorHost()
 {
-    const auto name = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFileName().toLowerCase();
+    // The process's program: inside a plug-in the framework's "current executable" is the
+    // plug-in's own library, which names no host.
+    const auto name = juce::File::getSpecialLocation(juce::File::hostApplicationPath).getFileName().toLowerCase();
     if (name.contains("pluginval") || name.contains("validator"))
         return true;
     return name.startsWith("virn_") && name.contains("_tests");
@@ -330,9 +372,12 @@ CheckResult fetchFeed(const juce::String& feedUrl)
     auto url = feedUrl;
     const auto headers =
         "User-Agent: VIRN-DurEruvoz/" + currentVersion() + " (" + feedPlatformKey + ")\r\n" + "Cache-Control: no-cache";
+    const double deadlineMs = msNow() + requestBoundMs;
     for (int hop = 0; hop <= maxRedirects; ++hop)
     {
-        if (url.isEmpty() || !isAllowedAddress(url) || updateAbortFlag.load())
+        if (url.isEmpty() || !isAllowedAddress(url) || updateAbortFlag.load() || msNow() > deadlineMs)
+            return {};
+        if (!hostNameFound(url) || updateAbortFlag.load())
             return {};
         juce::WebInputStream stream(juce::URL(url), false);
         stream.withExtraHeaders(headers).withConnectionTimeout(connectTimeoutMs).withNumRedirectsToFollow(0);
@@ -350,7 +395,7 @@ CheckResult fetchFeed(const juce::String& feedUrl)
         if (status != 200)
             return {};
         juce::MemoryBlock body;
-        if (!readCapped(stream, body) || updateAbortFlag.load())
+        if (!readCapped(stream, body, deadlineMs) || updateAbortFlag.load())
             return {};
         const auto text = juce::String::fromUTF8(static_cast<const char*>(body.getData()), int(body.getSize()));
         if (text.isEmpty())
@@ -389,14 +434,18 @@ void storeCheckResult(const CheckResult& result)
         else
             s.lastError = juce::String("Couldn't reach ") + defaultFeedHost + " (will try again later)";
     }
-    writeUiSetting("updLastCheck", juce::String(now));
-    if (!result.ok)
-        return;
-    writeUiSetting("updLatest", result.latest);
-    writeUiSetting("updUrl", result.url);
-    writeUiSetting("updNotes", result.notes);
-    writeUiSetting("updWhatsNewFor", currentVersion());
-    writeUiSetting("updWhatsNew", result.whatsNew.joinIntoString("\n"));
+    // One rewrite: a version must never reach the file without its own address and notes.
+    juce::NamedValueSet values;
+    values.set("updLastCheck", juce::String(now));
+    if (result.ok)
+    {
+        values.set("updLatest", result.latest);
+        values.set("updUrl", result.url);
+        values.set("updNotes", result.notes);
+        values.set("updWhatsNewFor", currentVersion());
+        values.set("updWhatsNew", result.whatsNew.joinIntoString("\n"));
+    }
+    writeUiSettings(values);
 }
 
 void skipVersion(const juce::String& version)

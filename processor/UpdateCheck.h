@@ -60,8 +60,8 @@ void storeCheckResult(const CheckResult& result);
 // Message thread: the update pill's "Skip this version".
 void skipVersion(const juce::String& version);
 // Stops the background check for good when the last processor goes. Returns within about
-// 1.5 s plus the time a cancelled request needs to end, and never later than a few seconds:
-// a worker stuck beyond that is abandoned rather than waited for.
+// 1.5 s plus the time a cancelled request needs to end, and never later than about 2 s: a
+// worker stuck beyond that (in a name lookup) is abandoned rather than waited for.
 void shutdownUpdateCheck();
 // Forgets the cached state so that the next call reads ui-settings.json again (a different
 // user data folder: the tests).

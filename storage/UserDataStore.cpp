@@ -160,6 +160,15 @@ bool writeUiSetting(const juce::String& key, const juce::var& value)
     });
 }
 
+bool writeUiSettings(const juce::NamedValueSet& values)
+{
+    return rewriteSettings([&](juce::DynamicObject& settings) {
+        for (const auto& value : values)
+            settings.setProperty(value.name, value.value);
+        return true;
+    });
+}
+
 bool removeUiSetting(const juce::String& key)
 {
     return rewriteSettings([&](juce::DynamicObject& settings) {

@@ -27,6 +27,8 @@ juce::var readUiSetting(const juce::String& key);
 // False (with the old file untouched) when the folder or file could not be written. Message
 // thread, or any thread that is not the audio thread.
 bool writeUiSetting(const juce::String& key, const juce::var& value);
+// Sets several keys the same way in one rewrite: they reach the file together or not at all.
+bool writeUiSettings(const juce::NamedValueSet& values);
 // Removes one key the same way; true when the key is gone (also when it was never there).
 bool removeUiSetting(const juce::String& key);
 // The number of keys the file holds (0 when it holds no object).

@@ -1,5 +1,6 @@
 #include "processor/UpdateCheck.h"
 #include "storage/UserDataStore.h"
+#include "support/FileSizeLimit.h"
 #include "support/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +133,39 @@ TEST(UpdateCheck, FeedServedOnLoopbackNewerSameOlder)
     EXPECT_TRUE(getUpdateStatus().lastError.startsWith("Couldn't reach "));
 }
 
+// A disk that fills while an answer is stored: the version, its download address and its notes
+// reach ui-settings.json together or not at all. Written key by key, the new version went in
+// with the previous version's download address, which the pill then offered after a restart.
+TEST(UpdateCheck, AStoredAnswerReachesTheSettingsWholeOrNotAtAll)
+{
+    FreshUserData data;
+    CheckResult earlier;
+    earlier.ok = true;
+    earlier.latest = "1.80";
+    earlier.url = "https://example.com/1.80.zip";
+    earlier.notes = "Older";
+    earlier.whatsNew = { "old notes" };
+    storeCheckResult(earlier);
+    const auto file = data.folder.getChildFile("ui-settings.json");
+    ASSERT_TRUE(file.existsAsFile());
+
+    CheckResult newer = earlier;
+    newer.latest = "1.90";
+    newer.url = "https://example.com/downloads/VIRN-1.90-linux.zip";
+    newer.notes = "Newer and faster";
+    newer.whatsNew = { "new notes, a longer line than before" };
+    {
+        // Room for a rewrite of the same size, none for the longer answer.
+        const test::FileSizeLimit full(rlim_t(file.getSize() + 1));
+        storeCheckResult(newer);
+    }
+    const auto latest = readUiSetting("updLatest").toString(), url = readUiSetting("updUrl").toString(),
+               notes = readUiSetting("updNotes").toString(), lines = readUiSetting("updWhatsNew").toString();
+    const bool old = latest == "1.80" && url == earlier.url && notes == earlier.notes && lines == "old notes";
+    const bool all = latest == "1.90" && url == newer.url && notes == newer.notes && lines == newer.whatsNew[0];
+    EXPECT_TRUE(old || all) << file.loadFileAsString();
+}
+
 TEST(UpdateCheck, StopsReadingPastTheCapAndRefusesPlainHttpRedirects)
 {
     FreshUserData data;
@@ -167,6 +201,25 @@ TEST(UpdateCheck, StopsReadingPastTheCapAndRefusesPlainHttpRedirects)
     EXPECT_LE(server.connections() - before, 4) << "at most a few redirects";
     EXPECT_FALSE(fetchFeed(server.url("/missing")).ok);
     EXPECT_FALSE(fetchFeed("http://example.com/version.json").ok) << "plain http off this machine is never asked";
+}
+
+// A server that sends its answer just fast enough never to count as stalled (a kilobyte a
+// second) would keep the check running, and CHECK NOW dead, for the minute the capped read
+// takes. The whole request has a bound of its own.
+TEST(UpdateCheck, AnAnswerDrippedFasterThanAStallIsCutOffInTime)
+{
+    FreshUserData data;
+    test::LoopbackHttpServer server([](const juce::String&) {
+        test::LoopbackHttpServer::Reply reply;
+        reply.paddingBytes = 1 << 20;
+        reply.paddingPerSecond = 1000;
+        return reply;
+    });
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_FALSE(fetchFeed(server.url("/version.json")).ok);
+    const double seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    EXPECT_LT(seconds, 30.0);
+    EXPECT_LT(server.bytesSent(), 40000) << "reading went on until the cap";
 }
 
 TEST(UpdateCheck, FeedAddressRules)

@@ -19,6 +19,7 @@ public:
         juce::String head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
         juce::String body;
         juce::int64 paddingBytes = 0; // this many blanks are streamed after the body
+        int paddingPerSecond = 0;     // when set, the blanks come at this pace
         bool stall = false;           // accept, read the request, then say nothing
     };
     using Handler = std::function<Reply(const juce::String& path)>;
@@ -91,10 +92,14 @@ private:
         std::fill(std::begin(blanks), std::end(blanks), ' ');
         for (juce::int64 left = reply.paddingBytes; left > 0 && !threadShouldExit();)
         {
-            const int n = int(juce::jmin<juce::int64>(left, sizeof(blanks)));
+            const int most = reply.paddingPerSecond > 0 ? juce::jmin(reply.paddingPerSecond, int(sizeof(blanks)))
+                                                        : int(sizeof(blanks));
+            const int n = int(juce::jmin<juce::int64>(left, most));
             if (!sendAll(client, blanks, n))
                 return;
             left -= n;
+            for (int tenth = 0; reply.paddingPerSecond > 0 && tenth < 10 && !threadShouldExit(); ++tenth)
+                wait(100);
         }
     }
 
