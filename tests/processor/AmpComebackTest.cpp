@@ -36,17 +36,37 @@ std::vector<float> strummedChord(double seconds)
     return x;
 }
 
+// The real test capture beside the repository; a missing file skips its case.
+juce::File realCapture()
+{
+    return juce::File(juce::String(VIRN_TESTDATA_DIR) + "/captures/pantheon-od1-bal-up-a1.nam");
+}
+
+enum class Needs
+{
+    builtIn,
+    rovavurad,
+    capture
+};
+
 struct Comeback
 {
     const char* what;
-    bool rovavurad;
+    Needs needs;
     std::function<void(VirnProcessor&)> start, leave, comeBack;
 };
 
-std::unique_ptr<VirnProcessor> preparedForComeback(bool rovavurad)
+std::unique_ptr<VirnProcessor> preparedForComeback(Needs needs)
 {
     auto p = makePrepared(rate, block);
-    if (rovavurad)
+    if (needs == Needs::capture)
+    {
+        juce::String error, result;
+        p->ampSlot.loadCapture(error, realCapture());
+        p->captures().onAmpCaptureLoaded(result, realCapture(), error, true);
+        EXPECT_TRUE(result.isEmpty()) << result;
+    }
+    if (needs == Needs::rovavurad)
     {
         p->rovavurad().startRovavuradLoad();
         const auto until = juce::Time::getMillisecondCounter() + rovavuradLoadTimeoutMs();
@@ -76,17 +96,19 @@ TEST(AmpComeback, AnAmpLeftWhileAChordRangComesBackQuiet)
         return [id, value](VirnProcessor& p) { setPlain(p, id, value); };
     };
     const Comeback cases[] = {
-        { "ROVAVURAD BLAST 1, CLEAN 1, BLAST 1", true, blast, plain("anChannel", 0.0f), plain("anChannel", 2.0f) },
-        { "ROVAVURAD, ZOZEROZOVO, ROVAVURAD", true, blast, plain("anOn", 0.0f), plain("anOn", 1.0f) },
-        { "ROVAVURAD off and on", true, blast, plain("ampOn", 0.0f), plain("ampOn", 1.0f) },
-        { "ZOZEROZOVO, DOVUDO, ZOZEROZOVO", false, amp(2.0f), amp(0.0f), amp(2.0f) },
-        { "VIRIVU BX, DAZU, VIRIVU BX", false,
+        { "ROVAVURAD BLAST 1, CLEAN 1, BLAST 1", Needs::rovavurad, blast, plain("anChannel", 0.0f),
+          plain("anChannel", 2.0f) },
+        { "ROVAVURAD, ZOZEROZOVO, ROVAVURAD", Needs::rovavurad, blast, plain("anOn", 0.0f), plain("anOn", 1.0f) },
+        { "ROVAVURAD off and on", Needs::rovavurad, blast, plain("ampOn", 0.0f), plain("ampOn", 1.0f) },
+        { "ZOZEROZOVO, DOVUDO, ZOZEROZOVO", Needs::builtIn, amp(2.0f), amp(0.0f), amp(2.0f) },
+        { "VIRIVU BX, DAZU, VIRIVU BX", Needs::builtIn,
           [](VirnProcessor& p) {
               setPlain(p, "ampModel", 4.0f);
               setPlain(p, "qbChannel", 1.0f);
           },
           amp(1.0f), amp(4.0f) },
-        { "ZOZEROZOVO off and on", false, amp(2.0f), plain("ampOn", 0.0f), plain("ampOn", 1.0f) },
+        { "ZOZEROZOVO off and on", Needs::builtIn, amp(2.0f), plain("ampOn", 0.0f), plain("ampOn", 1.0f) },
+        { "CAPTURE, ZOZEROZOVO, CAPTURE", Needs::capture, amp(3.0f), amp(2.0f), amp(3.0f) },
     };
 
     // The chord rings for 1.5 s; the amp is left at 1 s, come back to at 2.5 s in silence.
@@ -95,9 +117,10 @@ TEST(AmpComeback, AnAmpLeftWhileAChordRangComesBackQuiet)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        if (c.rovavurad && !rovavuradEmbedded)
+        if ((c.needs == Needs::rovavurad && !rovavuradEmbedded)
+            || (c.needs == Needs::capture && !realCapture().existsAsFile()))
             continue;
-        auto p = preparedForComeback(c.rovavurad);
+        auto p = preparedForComeback(c.needs);
         c.start(*p);
         std::vector<float> out;
         juce::AudioBuffer<float> buffer(2, block);
@@ -122,7 +145,7 @@ TEST(AmpComeback, AnAmpLeftWhileAChordRangComesBackQuiet)
                 peak = std::max(peak, std::abs(out[i]));
             return 20.0f * std::log10(std::max(peak, 1e-12f));
         };
-        if (c.rovavurad)
+        if (c.needs == Needs::rovavurad)
         {
             ASSERT_GE(p->ampStage->rovavuradInForce(), 0);
         }
