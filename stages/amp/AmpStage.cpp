@@ -92,6 +92,8 @@ void AmpStage::prepare(double sampleRate, int maxSubBlock)
 {
     rate = sampleRate > 0.0 ? sampleRate : 48000.0;
     dryCopy.setSize(1, std::max(32, maxSubBlock), false, true, false);
+    settleSilence.setSize(1, std::max(32, maxSubBlock), false, true, false);
+    std::fill(std::begin(settleLeft), std::end(settleLeft), 0);
     const bool off = p.ampOn.exists && !p.ampOn.on();
     activeModel = -1;
     activeRovavurad = -1;
@@ -204,6 +206,8 @@ int AmpStage::selectRovavurad() const noexcept
 
 void AmpStage::commitChange(int model, int rovavurad) noexcept
 {
+    if (const int left = captureSlotInForce(); left >= 0)
+        settleLeft[left] = RovavuradRenderer::idleFeedSamples;
     activeModel = model;
     activeRovavurad = rovavurad;
     chain.ampActiveRovavurad = rovavurad;
@@ -215,6 +219,37 @@ void AmpStage::commitChange(int model, int rovavurad) noexcept
         selected->busyLock.exit();
     }
     restartFromSilence();
+}
+
+int AmpStage::captureSlotInForce() const noexcept
+{
+    if (activeRovavurad >= 0 || activeModel < 0)
+        return -1;
+    if (activeModel == captureModel)
+        return capture.modelLoaded.load(std::memory_order_relaxed) ? 4 : -1;
+    const int slot = std::min(activeModel, 3);
+    return factory[slot]->modelLoaded.load(std::memory_order_relaxed) ? slot : -1;
+}
+
+// Silence for the first capture left behind that is not the one playing (-1: none plays).
+void AmpStage::settleLeftCaptures(int n, bool swapAllowed, int playing) noexcept
+{
+    const bool rovavuradPlays = activeRovavurad >= 0 && !ampBypassed;
+    if (rovavuradPlayer != nullptr && !rovavuradPlays)
+        rovavuradPlayer->settleIdle(n);
+    for (int i = 0; i < 5; ++i)
+        if (settleLeft[i] > 0 && i != playing)
+        {
+            float* quiet = settleSilence.getWritePointer(0);
+            for (int at = 0; at < n; at += settleSilence.getNumSamples())
+            {
+                const int m = std::min(settleSilence.getNumSamples(), n - at);
+                std::fill(quiet, quiet + m, 0.0f);
+                captureSlotAt(i).process(quiet, m, swapAllowed);
+            }
+            settleLeft[i] -= n;
+            return;
+        }
 }
 
 AmpStage::CaptureGains AmpStage::captureGains(float gain, float taper, float knee, float cut) noexcept
@@ -312,6 +347,7 @@ void AmpStage::process(ChainBlock& block)
     {
         // Nobody hears a bypassed amp's slots, so they change hands at once.
         handOverPending();
+        settleLeftCaptures(n, true, -1);
         publishLatency(false);
         guardNonFinite(x, n);
         log.running.store(-1, std::memory_order_relaxed);
@@ -330,6 +366,7 @@ void AmpStage::process(ChainBlock& block)
         swapPendingRovavuradModels(*rovavuradModels, swapAllowed || activeRovavurad < 0);
     const bool captureLoaded = capture.modelLoaded.load(std::memory_order_relaxed);
     const float g = playAmpInForce(x, n, swapAllowed, captureLoaded);
+    settleLeftCaptures(n, swapAllowed, captureSlotInForce());
     rampOutput(x, n, g, swapAllowed, captureLoaded);
     followBassLink();
     publishLatency(captureLoaded);
@@ -454,8 +491,12 @@ void AmpStage::finishSwitching(bool on) noexcept
 {
     if (on && switchGain >= 1.0f && switchHold == 0)
         wasOff = false;
-    if (!on && switchGain <= 0.0f)
+    if (!on && switchGain <= 0.0f && !ampBypassed)
+    {
+        if (const int left = captureSlotInForce(); left >= 0)
+            settleLeft[left] = RovavuradRenderer::idleFeedSamples;
         ampBypassed = true;
+    }
 }
 
 void AmpStage::readKnobs() noexcept

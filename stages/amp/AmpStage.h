@@ -176,6 +176,13 @@ private:
     // Audio thread (clearResetList also at prepare): a change of amp, and what it shares with
     // an amp switched back on.
     void commitChange(int model, int rovavurad) noexcept;
+    // The captures an amp leaves behind, when it is changed or switched off, still hold what
+    // they played last and would play it again on their return: each is fed silence from the
+    // next block on until it rests, one capture a block. Index: factory slots 0..3, then the
+    // capture slot; -1 for an amp that runs none of them.
+    int captureSlotInForce() const noexcept;
+    NamSlot& captureSlotAt(int index) noexcept { return index < 4 ? *factory[index] : capture; }
+    void settleLeftCaptures(int n, bool swapAllowed, int playing) noexcept;
     void restartFromSilence() noexcept;
     void clearResetList() noexcept;
     static bool zeroNonFinite(float* x, int n) noexcept;
@@ -222,6 +229,8 @@ private:
 
     double rate = 48000.0;
     juce::AudioBuffer<float> dryCopy;
+    juce::AudioBuffer<float> settleSilence;
+    int settleLeft[5] {}; // samples of silence still owed to each capture slot left behind
 
     RovavuradModels* rovavuradModels = nullptr;
     const std::atomic<int>* rovavuradCount = nullptr;

@@ -65,7 +65,8 @@ void RovavuradRenderer::reset() noexcept
     renderChannel = -1;
     std::fill(std::begin(weight), std::end(weight), 0.0f);
     std::fill(std::begin(target), std::end(target), 0.0f);
-    std::fill(std::begin(keepAlive), std::end(keepAlive), 0);
+    for (auto& channel : keepAlive)
+        std::fill(std::begin(channel), std::end(channel), 0);
     std::fill(std::begin(bandActive), std::end(bandActive), false);
     restart = true;
     settledSamples = 0;
@@ -214,11 +215,15 @@ void RovavuradRenderer::processChunk(float* x, int n, int channel, const dsp::Am
             w1[count] = to;
             trim[count] = dbToGain(models.levelTrimDb[channel][slot]);
             ++count;
-            keepAlive[k] = idleFeedSamples;
+            keepAlive[channel][k] = idleFeedSamples;
         }
-        else if (idle < 0 && keepAlive[k] > 0)
+        else if (idle < 0 && keepAlive[channel][k] > 0)
             idle = k;
     }
+    // With none of its own to rest, the chunk rests a capture of a channel played before.
+    int idleChannel = channel;
+    if (idle < 0)
+        nextToSettle(channel, idleChannel, idle);
 
     float* mix = mixBuffer.getWritePointer(0);
     std::fill(mix, mix + n, 0.0f);
@@ -236,12 +241,8 @@ void RovavuradRenderer::processChunk(float* x, int n, int channel, const dsp::Am
 
     if (idle >= 0)
     {
-        float* quiet = silence.getWritePointer(0);
-        std::fill(quiet, quiet + n, 0.0f);
-        NamSlot& capture = models.slots[channel][RovavuradModels::slotOfStep[idle]];
-        capture.driveDb = std::max(-100.0f, steps.inputTrimDb);
-        capture.process(quiet, n, swapAllowed);
-        keepAlive[idle] -= n;
+        models.slots[idleChannel][RovavuradModels::slotOfStep[idle]].driveDb = std::max(-100.0f, steps.inputTrimDb);
+        feedSilence(idleChannel, idle, n, swapAllowed);
     }
     runCount = count + (idle >= 0 ? 1 : 0);
     weightedRunCount = count;
@@ -250,6 +251,38 @@ void RovavuradRenderer::processChunk(float* x, int n, int channel, const dsp::Am
     toneStack.setPresenceFrequency(5000.0);
     toneStack.process(x, n, knobs);
     applyChannelLevel(x, n, channel, gain, trimVersion);
+}
+
+// The first capture of another channel than `playing` that still waits to rest.
+bool RovavuradRenderer::nextToSettle(int playing, int& idleChannel, int& idleStep) const noexcept
+{
+    for (int c = 0; c < RovavuradModels::numChannels; ++c)
+        for (int k = 0; k < numSteps; ++k)
+            if (c != playing && keepAlive[c][k] > 0
+                && models.loaded[c][RovavuradModels::slotOfStep[k]].load(std::memory_order_acquire))
+            {
+                idleChannel = c;
+                idleStep = k;
+                return true;
+            }
+    return false;
+}
+
+void RovavuradRenderer::feedSilence(int channel, int step, int n, bool swapAllowed) noexcept
+{
+    float* quiet = silence.getWritePointer(0);
+    std::fill(quiet, quiet + n, 0.0f);
+    models.slots[channel][RovavuradModels::slotOfStep[step]].process(quiet, n, swapAllowed);
+    keepAlive[channel][step] -= n;
+}
+
+void RovavuradRenderer::settleIdle(int n) noexcept
+{
+    int channel = -1, step = -1;
+    if (n <= 0 || chunkSize() <= 0 || !nextToSettle(-1, channel, step))
+        return;
+    for (int at = 0; at < n; at += chunkSize())
+        feedSilence(channel, step, std::min(chunkSize(), n - at), true);
 }
 
 // Two captures a few degrees apart in phase partly cancel when summed; per band, the blend is

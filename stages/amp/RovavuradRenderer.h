@@ -16,8 +16,9 @@ namespace virn
 //
 // A moving knob runs at most two captures; 0.3 s after it stops the blend snaps to the nearer
 // step, and a capture that leaves the blend is fed silence for a while so that it comes back
-// from a quiet state. A channel change restarts the weights at once: the amp stage's switching
-// fade hides it.
+// from a quiet state; so is a channel's capture once another channel, another amp or the amp
+// switched off took over (one resting capture per chunk). A channel change restarts the
+// weights at once: the amp stage's switching fade hides it.
 //
 // Threads: construction and prepare on the message thread (never while rendering), the rest
 // on the audio thread.
@@ -37,6 +38,10 @@ public:
     // Plays the block in place through the channel's captures. trimVersion is the rig's
     // "anTrimV". Audio thread.
     void process(float* x, int n, int channel, const dsp::AmpKnobs& knobs, int trimVersion, bool swapAllowed) noexcept;
+
+    // While no channel plays (another amp, or the amp off): feeds silence to one capture that
+    // played last and has not yet rested, n samples. Audio thread.
+    void settleIdle(int n) noexcept;
 
     // The gain steps a Gain knob value asks for: step `lower` alone when t is 0, else a blend
     // with `lower + 1` by t; inputTrimDb is the cut below 10 %. Pure.
@@ -70,6 +75,10 @@ private:
     void mixBandBalanced(const int* steps, int count, const float* w0, const float* w1, const float* trim,
                          int n) noexcept;
     void applyChannelLevel(float* x, int n, int channel, float gain, int trimVersion) noexcept;
+    // The first capture (channel, step) of a channel other than `playing` still to be fed
+    // silence; false when none is.
+    bool nextToSettle(int playing, int& idleChannel, int& idleStep) const noexcept;
+    void feedSilence(int channel, int step, int n, bool swapAllowed) noexcept;
 
     RovavuradModels& models;
     double rate = 48000.0;
@@ -81,7 +90,9 @@ private:
     int settledSamples = 0;
     bool restart = true;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> inputGain { 1.0f };
-    int keepAlive[numSteps] {};
+    // Per channel and step: a capture keeps hearing what it played last until it is fed
+    // silence, and would play it again when it comes back, also on another channel's return.
+    int keepAlive[RovavuradModels::numChannels][numSteps] {};
     bool bandActive[numSteps] {};
     BandSplit bandSplit[numSteps];
     double bandEnergy[numSteps][4] {};
