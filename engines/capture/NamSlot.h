@@ -33,6 +33,10 @@ public:
     };
 
     static constexpr int kRetireSlots = 8;
+    // The largest file read as a capture. Real captures are a few megabytes at most; this is
+    // what a rig may carry inside it. A larger file named .nam is refused before it is read:
+    // parsing one of hundreds of megabytes takes seconds and gigabytes.
+    static constexpr juce::int64 kMaxCaptureFileBytes = juce::int64(64) * 1024 * 1024;
 
     NamSlot();
     ~NamSlot();

@@ -120,6 +120,8 @@ void NamSlot::prepareCaptureAt(Prepared& out, const juce::File& file, bool toLit
             return fail("File not found: " + file.getFullPathName());
         if (!file.getFileName().endsWithIgnoreCase(".nam"))
             return fail("That isn't a .nam capture file.");
+        if (file.getSize() > kMaxCaptureFileBytes)
+            return fail("This .nam file is too large to be a capture.");
 
         nlohmann::json root;
         try

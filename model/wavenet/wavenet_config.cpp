@@ -309,12 +309,20 @@ WaveNetConfig parse_wavenet_config(const nlohmann::json& config, double expected
 
     const json& layers = config.at("layers");
     const std::size_t count = layers.is_null() ? 0 : (layers.is_array() || layers.is_object() ? layers.size() : 1);
+    std::size_t layer_count = 0;
     for (std::size_t i = 0; i < count; ++i)
     {
         if (!layers.is_array())
             throw json::type_error::create(
                 305, "cannot use operator[] with a numeric argument with " + std::string(layers.type_name()), &layers);
-        result.layer_array_params.push_back(read_layer_array(layers[i], static_cast<int>(i)));
+        const json& element = layers[i];
+        if (element.is_object())
+            if (const auto d = element.find("dilations"); d != element.end())
+                layer_count += d->is_array() || d->is_object() ? d->size() : 1;
+        if (layer_count > static_cast<std::size_t>(kMaxWaveNetLayers))
+            throw std::runtime_error("WaveNet config asks for more than " + std::to_string(kMaxWaveNetLayers)
+                                     + " layers");
+        result.layer_array_params.push_back(read_layer_array(element, static_cast<int>(i)));
     }
 
     result.with_head = config.contains("head") && !config["head"].is_null();

@@ -12,6 +12,11 @@
 namespace nam::wavenet
 {
 
+// Most layers (dilations, over all layer arrays) a WaveNet file may ask for. Real captures have
+// a few dozen. Each layer's settings take memory while the file is read, before its weights can
+// be counted, so a short file listing millions of dilations would take gigabytes; it is refused.
+constexpr int kMaxWaveNetLayers = 4096;
+
 enum class GatingMode : int
 {
     NONE = 0,

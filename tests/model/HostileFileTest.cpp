@@ -141,6 +141,27 @@ TEST(HostileFiles, AreRefusedWithAMessage)
                      "[0.5]"),
           "Didn't touch all the weights" },
         { "sequential_many.nam", children("Sequential", 2000), "more than 128 child models" },
+        { "wavenet_many_layers.nam",
+          model_text("WaveNet",
+                     "{\"layers\":[{\"input_size\":1,\"condition_size\":1,\"head_size\":1,\"channels\":2,"
+                     "\"kernel_size\":3,\"dilations\":["
+                         + repeat("1,", 1000000)
+                         + "1],\"activation\":\"Tanh\",\"gated\":false,\"head_bias\":false}],"
+                           "\"head_scale\":0.02}",
+                     "[0.5]"),
+          "more than 4096 layers" },
+        { "wavenet_many_arrays.nam",
+          model_text("WaveNet",
+                     "{\"layers\":["
+                         + repeat("{\"input_size\":1,\"condition_size\":1,\"head_size\":1,\"channels\":1,"
+                                  "\"kernel_size\":1,\"dilations\":[1,1,1,1],\"activation\":\"Tanh\",\"gated\":false,"
+                                  "\"head_bias\":false},",
+                                  1100)
+                         + "{\"input_size\":1,\"condition_size\":1,\"head_size\":1,\"channels\":1,\"kernel_size\":1,"
+                           "\"dilations\":[1],\"activation\":\"Tanh\",\"gated\":false,\"head_bias\":false}],"
+                           "\"head_scale\":0.02}",
+                     "[0.5]"),
+          "more than 4096 layers" },
         { "container_many.nam", children("SlimmableContainer", 2000), "more than 128 submodels" },
         { "ir_rate_one.wav", wav_at_rate(1), "outside the supported" },
         { "ir_rate_high.wav", wav_at_rate(4000000), "outside the supported" },

@@ -520,3 +520,40 @@ TEST_F(CaptureFiles, HostileFilesAreRefusedAndTheSlotKeepsItsCapture)
     slot.loadCapture(error, fakes::writeScaleCapture(folder, "beside.nam", "{}"));
     EXPECT_TRUE(error.isEmpty()) << error;
 }
+
+// A file far larger than any capture, named .nam (a recording, a disk image, a capture padded
+// with hundreds of megabytes), is refused without being read: parsing it would hold the loader
+// for seconds and take gigabytes. A capture of exactly the largest size still loads.
+TEST_F(CaptureFiles, AFileLargerThanAnyCaptureIsRefusedUnread)
+{
+    const auto padTo = [](const juce::File& file, juce::int64 size) {
+        juce::FileOutputStream out(file); // appends
+        const juce::String spaces = juce::String::repeatedString(" ", 1 << 20);
+        while (out.getPosition() < size)
+            out.write(spaces.toRawUTF8(), size_t(juce::jmin(juce::int64(1) << 20, size - out.getPosition())));
+        out.flush();
+        return out.getStatus().wasOk() && file.getSize() == size;
+    };
+    const auto atLimit = fakes::writeScaleCapture(dir, "at-limit.nam", "{}");
+    const auto overLimit = fakes::writeScaleCapture(dir, "over-limit.nam", "{}");
+    ASSERT_TRUE(padTo(atLimit, NamSlot::kMaxCaptureFileBytes));
+    ASSERT_TRUE(padTo(overLimit, NamSlot::kMaxCaptureFileBytes + 1));
+
+    NamSlot slot;
+    juce::String error;
+    slot.loadCapture(error, fakes::writeScaleCapture(dir, "first.nam", "{\"gain\": 2}"));
+    ASSERT_TRUE(error.isEmpty()) << error;
+    slot.tryTakeOver();
+
+    slot.loadCapture(error, overLimit);
+    EXPECT_EQ(error, "This .nam file is too large to be a capture.");
+    virn::CaptureInfo info;
+    slot.copyCaptureInfo(info);
+    EXPECT_EQ(info.name, "first");
+    EXPECT_FALSE(slot.swapPending);
+
+    NamSlot::Prepared p;
+    slot.prepareCapture(p, atLimit);
+    EXPECT_TRUE(p.error.isEmpty()) << p.error;
+    EXPECT_NE(p.model, nullptr);
+}
