@@ -63,6 +63,8 @@ public:
             // the one that listens first may still be starting: the others keep handing over
             // until it takes their command line, or it has gone and one of them listens instead.
             const auto until = juce::Time::getMillisecondCounterHiRes() + handOverWithinMs;
+            // A command line longer than a hand-over takes is never taken: no waiting for that.
+            const bool fits = commandLine.getNumBytesAsUTF8() <= size_t(RigFileHandover::maxMessageBytes);
             for (;;)
             {
                 if (RigFileHandover::sendToRunningInstance(handover.socket, commandLine))
@@ -73,7 +75,8 @@ public:
                     return;
                 }
                 listening = handover.listen(onCommandLine);
-                if (listening || !handover.anotherListens() || juce::Time::getMillisecondCounterHiRes() > until)
+                if (listening || !fits || !handover.anotherListens()
+                    || juce::Time::getMillisecondCounterHiRes() > until)
                     break;
                 juce::Thread::sleep(20);
             }
