@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -131,33 +132,54 @@ void RigFileHandover::stop()
         ::unlink(socket.getFullPathName().toRawUTF8());
         listener = -1;
     }
+    // Only once the socket is gone: a start that takes the lock finds no live socket to remove.
+    if (lock >= 0)
+    {
+        ::close(lock);
+        lock = -1;
+    }
 }
 
 bool RigFileHandover::listen(std::function<void(const juce::String&)> onCommandLine)
 {
+    heldElsewhere = false;
     if (listener >= 0 || !ensurePrivateFolder(socket.getParentDirectory()))
         return false;
     sockaddr_un address {};
     if (!fillAddress(address, socket))
         return false;
-    // A socket file nobody answers on is left from an instance that ended without cleaning up.
-    if (socket.exists())
+    // One listener at a time, held for as long as it listens and let go by the system when its
+    // process ends in any way. Starts at the same moment find each other here; a listener whose
+    // thread is busy answering another start is still a listener.
+    const auto lockPath = socket.getSiblingFile(socket.getFileName() + ".lock").getFullPathName();
+    const int held = ::open(lockPath.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (held < 0)
+        return false;
+    if (::flock(held, LOCK_EX | LOCK_NB) != 0)
     {
-        if (sendToRunningInstance(socket, {}, 500))
-            return false;
-        ::unlink(socket.getFullPathName().toRawUTF8());
+        heldElsewhere = errno == EWOULDBLOCK;
+        ::close(held);
+        return false;
     }
+    // With the lock ours, a socket file there is left from an instance that ended without
+    // removing it.
+    ::unlink(socket.getFullPathName().toRawUTF8());
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
+    {
+        ::close(held);
         return false;
+    }
     const auto oldMask = ::umask(0077);
     const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
     ::umask(oldMask);
     if (!bound || ::listen(fd, 8) != 0)
     {
         ::close(fd);
+        ::close(held);
         return false;
     }
+    lock = held;
     listener = fd;
     handler = std::move(onCommandLine);
     startThread();
@@ -196,6 +218,11 @@ void RigFileHandover::serve(int connection)
         transfer(connection, &yes, 1, deadline, true); // a liveness probe
         return;
     }
+    // A start that gave up on this instance (it was stopped, or slow) and went on has left its
+    // connection queued behind; those are dropped here, not each waited on below while the
+    // starts that still wait time out behind them.
+    if (peerHasGone(connection))
+        return;
     // The sender quits on our answer, so the answer waits until the message thread has the
     // command line. Whichever side moves the claim first decides: the message thread takes it,
     // or this thread withdraws it and the later call does nothing.

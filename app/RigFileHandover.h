@@ -16,7 +16,8 @@ namespace virn
 // must be the same user, and a message is at most maxMessageBytes, read within a second. The
 // answer that the command line was taken is given only once the listening instance's message
 // thread has it: an instance that is quitting, or whose loop no longer runs, answers nothing, and
-// the later start opens its files itself.
+// the later start opens its files itself. A lock beside the socket, held while an instance
+// listens, leaves one listener among starts at the same moment.
 class RigFileHandover : private juce::Thread
 {
 public:
@@ -34,8 +35,12 @@ public:
 
     // Message thread: starts listening; each command line handed over arrives through
     // onCommandLine on the message thread. False when the socket could not be made (another
-    // instance answers there, or the folder is not the user's own).
+    // instance listens there, or the folder is not the user's own).
     bool listen(std::function<void(const juce::String&)> onCommandLine);
+
+    // After a listen that returned false: another instance listens there (it may still be
+    // starting, or busy with another start's command line).
+    bool anotherListens() const { return heldElsewhere; }
 
     // Message thread: stops listening and removes the socket, as on destruction. A command line
     // arriving from here on is neither taken nor answered as taken.
@@ -52,6 +57,8 @@ private:
     static constexpr double takeWithinMs = 1500.0;
 
     int listener = -1;
+    int lock = -1; // the listening instance's lock, beside the socket
+    bool heldElsewhere = false;
     std::function<void(const juce::String&)> handler;
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
 };

@@ -55,19 +55,36 @@ public:
 
     void initialise(const juce::String& commandLine) override
     {
+        const auto onCommandLine = [this](const juce::String& line) { anotherInstanceStarted(line); };
+        bool listening = false;
         if (ui::commandLineNamesRigOrPreset(commandLine))
         {
-            if (RigFileHandover::sendToRunningInstance(handover.socket, commandLine))
+            // Several files opened from the desktop at once start as many programs at once, and
+            // the one that listens first may still be starting: the others keep handing over
+            // until it takes their command line, or it has gone and one of them listens instead.
+            const auto until = juce::Time::getMillisecondCounterHiRes() + handOverWithinMs;
+            // A command line longer than a hand-over takes is never taken: no waiting for that.
+            const bool fits = commandLine.getNumBytesAsUTF8() <= size_t(RigFileHandover::maxMessageBytes);
+            for (;;)
             {
-                std::printf("VIRN Rig Player: handed %s to the running instance\n", commandLine.toRawUTF8());
-                std::fflush(stdout);
-                quit();
-                return;
+                if (RigFileHandover::sendToRunningInstance(handover.socket, commandLine))
+                {
+                    std::printf("VIRN Rig Player: handed %s to the running instance\n", commandLine.toRawUTF8());
+                    std::fflush(stdout);
+                    quit();
+                    return;
+                }
+                listening = handover.listen(onCommandLine);
+                if (listening || !fits || !handover.anotherListens()
+                    || juce::Time::getMillisecondCounterHiRes() > until)
+                    break;
+                juce::Thread::sleep(20);
             }
         }
         // Every first instance listens, also one started without a file, so that a later start
         // with a rig file hands it over instead of opening a second player.
-        handover.listen([this](const juce::String& line) { anotherInstanceStarted(line); });
+        if (!listening)
+            handover.listen(onCommandLine);
         openFiles(commandLine);
         // From here on a SIGTERM or SIGINT quits as the window's close does: state saved, exit 0.
         quitSignals = std::make_unique<QuitSignals>([this] { systemRequestedQuit(); });
@@ -219,6 +236,10 @@ private:
                      device->getName().toRawUTF8(), device->getTypeName().toRawUTF8(), device->getCurrentSampleRate(),
                      device->getCurrentBufferSizeSamples(), holder->processor->getLatencySamples());
     }
+
+    // How long a start with a rig or preset file keeps trying an instance that listens but does
+    // not take the command line (its message thread is busy or hangs); then it plays itself.
+    static constexpr double handOverWithinMs = 10000.0;
 
     // Outlives the window and the holder, which keep a pointer to it.
     std::unique_ptr<SettingsFile> settings;

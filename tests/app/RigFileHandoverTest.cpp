@@ -120,6 +120,57 @@ TEST(RigFileHandover, AnswersTakenOnlyWhenTheMessageThreadHasTheCommandLine)
     socket.getParentDirectory().deleteRecursively();
 }
 
+// A listener whose thread is still busy with one start (its message thread slow to take the
+// command line) is still the listener: a start at the same moment must not take its socket and
+// play beside it.
+TEST(RigFileHandover, ABusyListenerKeepsItsSocket)
+{
+    const auto socket = freshFolder("busy").getChildFile("handover.sock");
+    juce::StringArray received;
+    RigFileHandover first(socket);
+    ASSERT_TRUE(first.listen([&](const juce::String& line) { received.add(line); }));
+
+    // A start that announced a command line and has not sent it yet holds the thread.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket.getFullPathName().toRawUTF8(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    const uint32_t length = 10;
+    ASSERT_EQ(::send(fd, &length, sizeof(length), 0), ssize_t(sizeof(length)));
+
+    RigFileHandover second(socket);
+    EXPECT_FALSE(second.listen([](const juce::String&) {})) << "two listeners";
+    EXPECT_TRUE(second.anotherListens());
+    ::close(fd);
+    EXPECT_TRUE(sendWhileTheLoopRuns(socket, "/home/p/Next.virnrig"));
+    EXPECT_EQ(received, juce::StringArray("/home/p/Next.virnrig"));
+
+    // Starts that gave up waiting (the instance was stopped a while) and went on leave their
+    // connections queued: the start that waits now is not kept waiting behind them.
+    for (int k = 0; k < 4; ++k)
+    {
+        const int gone = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_EQ(::connect(gone, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        const std::string line = "/home/p/Gave Up " + std::to_string(k) + ".virnrig";
+        const uint32_t n = uint32_t(line.size());
+        ASSERT_EQ(::send(gone, &n, sizeof(n), 0), ssize_t(sizeof(n)));
+        ASSERT_EQ(::send(gone, line.data(), line.size(), 0), ssize_t(line.size()));
+        ::close(gone);
+    }
+    EXPECT_TRUE(sendWhileTheLoopRuns(socket, "/home/p/Waiting.virnrig"));
+    EXPECT_EQ(received, juce::StringArray("/home/p/Next.virnrig", "/home/p/Waiting.virnrig"));
+
+    // Once the first has stopped, the next one listens.
+    first.stop();
+    RigFileHandover third(socket);
+    EXPECT_TRUE(third.listen([](const juce::String&) {}));
+    EXPECT_FALSE(third.anotherListens());
+    third.stop();
+    second.stop();
+    socket.getParentDirectory().deleteRecursively();
+}
+
 TEST(RigFileHandover, TakesOverAStaleSocketAndRefusesAForeignFolder)
 {
     const auto folder = freshFolder("stale");

@@ -7,6 +7,7 @@
 #include "support/X11Screenshot.h"
 #include "support/XvfbDisplay.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -173,6 +174,86 @@ TEST(StandaloneWindow, ARigFileHandedToAQuittingInstanceIsStillOpened)
         EXPECT_TRUE(b.isRunning()) << logB.loadFileAsString();
         b.stop();
     }
+    unsetenv("XDG_RUNTIME_DIR");
+}
+
+// Several rig files opened together from the desktop start as many programs at the same moment:
+// one of them plays and opens every file, the others hand theirs over and exit. A player that
+// crashed leaves nothing that keeps the next start from playing.
+TEST(StandaloneWindow, RigFilesOpenedTogetherOpenInOnePlayer)
+{
+    XvfbDisplay xvfb;
+    ASSERT_TRUE(xvfb.ok()) << "no Xvfb could be started";
+    const auto runtime = testHome().getChildFile("run-together");
+    ASSERT_TRUE(runtime.createDirectory().wasOk());
+    chmod(runtime.getFullPathName().toRawUTF8(), 0700);
+    setenv("XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8(), 1);
+    juce::Array<juce::File> rigs;
+    for (int k = 0; k < 4; ++k)
+    {
+        rigs.add(testHome().getChildFile("Together " + juce::String(k) + ".virnrig"));
+        rigs.getReference(k).replaceWithText("<VIRN_RIG name=\"Together " + juce::String(k) + "\"/>");
+    }
+    auto logOf = [](int round, int k) {
+        return testHome().getChildFile("together-" + juce::String(round) + "-" + juce::String(k) + ".log");
+    };
+    std::unique_ptr<SpawnedProcess> survivor;
+    juce::File survivorLog;
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        std::vector<std::unique_ptr<SpawnedProcess>> starts;
+        for (int k = 0; k < 4; ++k)
+            logOf(round, k).deleteFile();
+        for (int k = 0; k < 4; ++k)
+            starts.push_back(std::make_unique<SpawnedProcess>(
+                juce::StringArray { VIRN_STANDALONE, rigs[k].getFullPathName() }, logOf(round, k)));
+        auto running = [&] {
+            int n = 0;
+            for (auto& p : starts)
+                n += p->isRunning() ? 1 : 0;
+            return n;
+        };
+        auto logs = [&] {
+            juce::String all;
+            for (int k = 0; k < 4; ++k)
+                all << "--- start " << k << ":\n" << logOf(round, k).loadFileAsString();
+            return all;
+        };
+        EXPECT_TRUE(waitUntil([&] { return running() <= 1; }, 30000)) << running() << " players\n" << logs();
+        ASSERT_EQ(running(), 1) << logs();
+        for (int k = 0; k < 4; ++k)
+            if (starts[size_t(k)]->isRunning())
+            {
+                survivorLog = logOf(round, k);
+                survivor = std::move(starts[size_t(k)]);
+            }
+            else
+                EXPECT_EQ(starts[size_t(k)]->exitCode, 0) << logs();
+        EXPECT_TRUE(waitUntil([&] {
+            const auto log = survivorLog.loadFileAsString();
+            return std::all_of(rigs.begin(), rigs.end(),
+                               [&](const juce::File& rig) { return log.contains("opening " + rig.getFullPathName()); });
+        })) << logs();
+        if (round < 2)
+            survivor->stop();
+    }
+    // The player ends without cleaning up; the next start plays and takes later files.
+    ASSERT_EQ(kill(survivor->pid, SIGKILL), 0);
+    ASSERT_TRUE(survivor->waitForExit(10000));
+    const auto nextLog = testHome().getChildFile("together-next.log");
+    const auto laterLog = testHome().getChildFile("together-later.log");
+    nextLog.deleteFile();
+    laterLog.deleteFile();
+    SpawnedProcess next({ VIRN_STANDALONE, rigs[0].getFullPathName() }, nextLog);
+    EXPECT_TRUE(waitUntil([&] { return nextLog.loadFileAsString().contains("opening " + rigs[0].getFullPathName()); }))
+        << nextLog.loadFileAsString();
+    SpawnedProcess later({ VIRN_STANDALONE, rigs[1].getFullPathName() }, laterLog);
+    ASSERT_TRUE(later.waitForExit(30000)) << laterLog.loadFileAsString();
+    EXPECT_TRUE(waitUntil([&] { return nextLog.loadFileAsString().contains("opening " + rigs[1].getFullPathName()); }))
+        << nextLog.loadFileAsString();
+    EXPECT_TRUE(next.isRunning());
+    next.stop();
     unsetenv("XDG_RUNTIME_DIR");
 }
 

@@ -1,5 +1,6 @@
 #include "ui/editor/FileDropRouting.h"
 
+#include "storage/PlainFile.h"
 #include "ui/panels/CaptureGearType.h"
 
 namespace virn::ui
@@ -30,6 +31,9 @@ DropFallback dropFallbackFor(const juce::File& file, int pageCount)
 
 bool presetHoldsSharedRig(const juce::File& file)
 {
+    // A pipe or a device under a preset's name would hold the window in its open or its read.
+    if (!isPlainFile(file))
+        return false;
     auto stream = file.createInputStream();
     if (stream == nullptr || !stream->openedOk())
         return false;

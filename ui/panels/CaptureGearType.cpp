@@ -1,5 +1,7 @@
 #include "ui/panels/CaptureGearType.h"
 
+#include "storage/PlainFile.h"
+
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -260,7 +262,8 @@ juce::String probeCaptureGearType(juce::InputStream& in, int64_t maxBytes)
 
 juce::String probeCaptureGearType(const juce::File& file, int64_t maxBytes)
 {
-    if (!file.existsAsFile())
+    // Not a pipe or a device: the drop that asks waits on the message thread.
+    if (!file.existsAsFile() || !isPlainFile(file))
         return {};
     auto stream = file.createInputStream();
     if (stream == nullptr || !stream->openedOk())
