@@ -1,6 +1,9 @@
 // Cost of the pedal board alone at 48 kHz, block 128, with rt_load (bench/RealTimeLoad.h):
 // every built-in pedal of the board on (HORIZON with SUSTAIN, NEUTRON classic, PULSAR, PLASMA),
-// and the same with the four capture pedals playing the bench capture as well.
+// and the same with the four capture pedals playing the bench capture as well. The toggle
+// cases play one capture pedal alone, switched off and on again each half second (toggle 1:
+// the capture left behind is fed silence until it rests, within that half second) or left on
+// (toggle 0), over the second of blocks an iteration plays.
 #include <benchmark/benchmark.h>
 
 #include "BlockBenchSupport.h"
@@ -21,7 +24,7 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int block = 128;
 
-void board(benchmark::State& state, std::initializer_list<const char*> pedals, bool withCaptures)
+void board(benchmark::State& state, std::initializer_list<const char*> pedals, bool withCaptures, int toggleEvery = 0)
 {
     virn::test::ChainTestParams params;
     virn::ChainRenderer renderer(false);
@@ -41,7 +44,7 @@ void board(benchmark::State& state, std::initializer_list<const char*> pedals, b
             state.SkipWithError(("capture not found: " + file.getFullPathName()).toRawUTF8());
             return;
         }
-        for (int k = 0; k < 4; ++k)
+        for (int k = 0; k < (toggleEvery > 0 ? 1 : 4); ++k)
         {
             juce::String error;
             slots[k].loadCapture(error, file);
@@ -72,6 +75,21 @@ void board(benchmark::State& state, std::initializer_list<const char*> pedals, b
     for (int warm = 0; warm < int(0.2 * rate / block); ++warm) // hand-overs and fade-ins
         run();
     const virn::bench::RealTimeLoad load;
+    if (toggleEvery > 0)
+    {
+        const int half = int(0.5 * rate / block);
+        for (auto _ : state)
+            for (int side = 0; side < 2; ++side)
+            {
+                if (toggleEvery == 1)
+                    params.set("pcap1On", side == 0 ? 0.0f : 1.0f);
+                for (int b = 0; b < half; ++b)
+                    run();
+                benchmark::DoNotOptimize(x[block - 1]);
+            }
+        load.report(state, 2.0 * half * block, rate);
+        return;
+    }
     for (auto _ : state)
     {
         run();
@@ -89,6 +107,7 @@ void builtInPedalsSingularity(benchmark::State& state)
     board(state, { "hzOn", "ncOn", "ncClassic", "puOn", "syOn", "ptOn" }, false);
 }
 void withCapturePedals(benchmark::State& state) { board(state, everyBuiltIn, true); }
+void capturePedalToggled(benchmark::State& state) { board(state, {}, true, int(state.range(0)) != 0 ? 1 : 2); }
 // Each built-in pedal alone, to see where the board's time goes.
 void horizonAlone(benchmark::State& state) { board(state, { "hzOn" }, false); }
 void neutronAlone(benchmark::State& state) { board(state, { "ncOn" }, false); }
@@ -102,6 +121,7 @@ void palmTightAlone(benchmark::State& state) { board(state, { "ptOn" }, false); 
 BENCHMARK(builtInPedals)->Unit(benchmark::kMicrosecond);
 BENCHMARK(builtInPedalsSingularity)->Unit(benchmark::kMicrosecond);
 BENCHMARK(withCapturePedals)->Unit(benchmark::kMicrosecond);
+BENCHMARK(capturePedalToggled)->Arg(0)->Arg(1)->ArgName("toggle")->Unit(benchmark::kMillisecond);
 BENCHMARK(horizonAlone)->Unit(benchmark::kMicrosecond);
 BENCHMARK(neutronAlone)->Unit(benchmark::kMicrosecond);
 BENCHMARK(pulsarAlone)->Unit(benchmark::kMicrosecond);

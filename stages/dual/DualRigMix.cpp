@@ -120,6 +120,13 @@ void DualRigMix::feed(ChainBlock& block) noexcept
         // The rings hold what played when the rigs last played together: nothing of it is heard.
         for (auto* ring : { &aRing[0], &aRing[1], &bRing[0], &bRing[1] })
             std::fill(ring->data.get(), ring->data.get() + ring->mask + 1, 0.0f);
+        // So do the bass split's filters, stopped with the mix in the middle of the last chord.
+        for (int s = 0; s < 2; ++s)
+        {
+            splitLow[s].reset();
+            splitHighL[s].reset();
+            splitHighR[s].reset();
+        }
     }
     if (link != nullptr)
         link->shareHissCutoff(fed);

@@ -116,6 +116,12 @@ void PedalBoard::prepare(double sampleRate, int maxSubBlock)
     neutronTrim.gain = 1.0f;
     for (auto& c : captures)
         c.prepare(sampleRate);
+    // The captures remember well under 100 ms; four times that lets the longest come to rest.
+    settleSamples = static_cast<int>(std::ceil(0.43 * sampleRate));
+    settleQuiet.assign(dry.size(), 0.0f);
+    std::fill(std::begin(settleLeft), std::end(settleLeft), 0);
+    std::fill(std::begin(captureRan), std::end(captureRan), false);
+    std::fill(std::begin(captureRanLast), std::end(captureRanLast), false);
     boardHold = 0;
 }
 
@@ -175,6 +181,7 @@ void PedalBoard::process(ChainBlock& block)
 
     pulsarDrive.levelComp = rigInForce.puComp;
     fuzzResets();
+    std::fill(std::begin(captureRan), std::end(captureRan), false);
     const bool excluded = p.fxLoop.on() && !block.keysPedalPass;
     const bool notInBassMode = !p.bassOn.on() || block.keysPedalPass;
     for (int code = 0; code < positions; ++code)
@@ -197,6 +204,7 @@ void PedalBoard::process(ChainBlock& block)
 
     if (requested != activePedalOrder || boardFade < 1.0f)
         reorderFade(x, n, requested);
+    settleLeftCaptures(n, block.swapAllowed);
 
     if (!block.keysPedalPass)
     {
@@ -321,7 +329,32 @@ void PedalBoard::runCapture(ChainBlock& block, int k, float* x, int n) noexcept
         return;
     }
     slot.setTargets(p.pcapIn[k].get(), p.pcapLevel[k].get(), p.inCal.exists ? p.inCal.get() : 12.0f);
-    crossfaded(x, n, p.pcapOn[k].on(), 8 + k, [&] { slot.render(x, n, block.swapAllowed); });
+    if (crossfaded(x, n, p.pcapOn[k].on(), 8 + k, [&] { slot.render(x, n, block.swapAllowed); }))
+        captureRan[k] = true;
+}
+
+void PedalBoard::settleLeftCaptures(int n, bool swapAllowed) noexcept
+{
+    for (int k = 0; k < 4; ++k)
+    {
+        if (captureRan[k])
+            settleLeft[k] = 0;
+        else if (captureRanLast[k])
+            settleLeft[k] = settleSamples;
+        captureRanLast[k] = captureRan[k];
+    }
+    for (int k = 0; k < 4; ++k)
+        if (settleLeft[k] > 0)
+        {
+            auto& slot = captures[static_cast<size_t>(k)];
+            if (slot.loaded())
+            {
+                std::fill(settleQuiet.begin(), settleQuiet.begin() + n, 0.0f);
+                slot.settle(settleQuiet.data(), n, swapAllowed);
+            }
+            settleLeft[k] = std::max(0, settleLeft[k] - n);
+            return;
+        }
 }
 
 void PedalBoard::runExternal(int code, float* x, int n, bool allowed) noexcept

@@ -114,6 +114,10 @@ private:
     void runFuzz(float* x, int n) noexcept;
     void fuzzResets() noexcept;
     void runCapture(ChainBlock& block, int k, float* x, int n) noexcept;
+    // A capture pedal that stops being run (switched off, taken off the board, left out of a
+    // rig) still holds what it heard last and would play it again when it runs again: from the
+    // next block on it is fed silence until it rests, one capture a block.
+    void settleLeftCaptures(int n, bool swapAllowed) noexcept;
     void runExternal(int code, float* x, int n, bool on) noexcept;
     void reorderFade(float* x, int n, std::uint64_t requested) noexcept;
     void runBassModeOctave(ChainBlock& block) noexcept override;
@@ -132,6 +136,11 @@ private:
         bool puComp = false, legacyFuzz = false;
     } rigInForce;
     std::array<PedalCaptureSlot, 4> captures;
+    bool captureRan[4] {};     // this call of process
+    bool captureRanLast[4] {}; // the call before
+    int settleLeft[4] {};      // samples of silence still owed to each capture left behind
+    int settleSamples = 0;
+    std::vector<float> settleQuiet;
     std::array<BoardPedal*, pedalOrderWord::positions> external {};
     DavodoPlace davodoPlace;
     BassModeSplit bassSplit;

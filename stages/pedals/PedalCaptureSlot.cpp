@@ -64,4 +64,10 @@ void PedalCaptureSlot::render(float* x, int n, bool swapAllowed) noexcept
     applyRamp(outRamp, x, n);
 }
 
+void PedalCaptureSlot::settle(float* x, int n, bool swapAllowed) noexcept
+{
+    capture.driveDb = 0.0f;
+    capture.process(x, n, swapAllowed);
+}
+
 } // namespace virn

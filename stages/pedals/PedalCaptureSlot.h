@@ -42,6 +42,10 @@ public:
     // Audio thread: input ramp, capture, output ramp, in place.
     void render(float* samples, int numSamples, bool swapAllowed) noexcept;
 
+    // Audio thread: runs the capture alone on `samples` (silence, for a capture left behind to
+    // come to rest), without the gain ramps.
+    void settle(float* samples, int numSamples, bool swapAllowed) noexcept;
+
     // Audio thread: the capture's resampling latency in samples.
     int latencySamples() const noexcept { return capture.latencySamples.load(std::memory_order_relaxed); }
 

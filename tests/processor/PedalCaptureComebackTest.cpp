@@ -1,0 +1,132 @@
+// A capture pedal the player leaves while a chord rings (switched off, or the second rig it
+// plays in switched off) and brings back after the guitar has gone quiet must come back quiet:
+// neither its capture nor the dual mix may play the chord they heard last once more.
+#include "ProcessorTestSupport.h"
+#include "tests/support/CountingAllocator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+using namespace virn;
+using namespace virn::test;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int block = 256;
+
+// An open E chord strummed hard at DI level (peaks near -6 dBFS), ringing for `seconds`.
+std::vector<float> strummedChord(double seconds)
+{
+    std::vector<float> x(size_t(seconds * rate), 0.0f);
+    const double strings[] = { 82.41, 123.47, 164.81, 207.65, 246.94, 329.63 };
+    for (int s = 0; s < 6; ++s)
+    {
+        const int start = int(s * 0.012 * rate);
+        for (int i = start; i < int(x.size()); ++i)
+        {
+            const double t = double(i - start) / rate;
+            double v = 0.0;
+            for (int h = 1; h <= 8; ++h)
+                v += std::pow(0.6, h - 1) / h * std::sin(2.0 * M_PI * strings[s] * h * t)
+                     * std::exp(-0.35 * std::sqrt(double(h)) * t);
+            x[size_t(i)] += float(0.12 * v * std::min(1.0, t / 0.002));
+        }
+    }
+    return x;
+}
+
+// The real pedal capture beside the repository; a missing file skips the test.
+juce::File realPedal() { return juce::File(juce::String(VIRN_TESTDATA_DIR) + "/captures/pantheon-od1-bal-up-a1.nam"); }
+
+struct Comeback
+{
+    const char* what;
+    bool onChainB;
+    std::function<void(VirnProcessor&)> leave, comeBack;
+};
+
+// Output peak in dBFS of the left channel between two times.
+float peakBetween(const std::vector<float>& out, double from, double to)
+{
+    float peak = 0.0f;
+    for (size_t i = size_t(from * rate); i < size_t(to * rate) && i < out.size(); ++i)
+        peak = std::max(peak, std::abs(out[i]));
+    return 20.0f * std::log10(std::max(peak, 1e-12f));
+}
+} // namespace
+
+TEST(PedalCaptureComeback, APedalLeftWhileAChordRangComesBackQuiet)
+{
+    if (!realPedal().existsAsFile())
+        GTEST_SKIP() << "no test capture";
+    const auto plain = [](const char* id, float value) {
+        return [id, value](VirnProcessor& p) { setPlain(p, id, value); };
+    };
+    const auto chainB = [](const char* id, float value) {
+        return [id, value](VirnProcessor& p) { setPlain(*p.getChainB(), id, value); };
+    };
+    const Comeback cases[] = {
+        { "pedal off and on", false, plain("pcap1On", 0.0f), plain("pcap1On", 1.0f) },
+        { "chain B's pedal off and on", true, chainB("pcap1On", 0.0f), chainB("pcap1On", 1.0f) },
+        { "dual rig off and on", true, plain("dualOn", 0.0f), plain("dualOn", 1.0f) },
+    };
+
+    // The chord rings for 2 s; the pedal is left at 1 s (chain B stops being run some time
+    // after the dual rig is switched off, the chord still ringing), brought back at 2.5 s in
+    // silence.
+    auto input = strummedChord(2.0);
+    input.resize(size_t(4.0 * rate), 0.0f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto p = makePrepared(rate, block);
+        auto& rig = c.onChainB ? *p->getChainB() : *p;
+        ASSERT_TRUE(rig.captures().loadPedalCapture(0, realPedal()).isEmpty());
+        // Nothing after the board that rings on by itself: what comes out of the silence is the pedal's.
+        for (auto* chain : { p.get(), p->getChainB() })
+        {
+            for (const char* id : { "gateOn", "tlOn", "slOn" })
+                setPlain(*chain, id, 0.0f);
+            setPlain(*chain, "ampModel", 2.0f);
+            setPlain(*chain, "ampGain", 8.0f);
+        }
+        setPlain(rig, "pcap1On", 1.0f);
+        setPlain(rig, "pcap1In", 1.0f);
+        if (c.onChainB)
+            setPlain(*p, "dualOn", 1.0f);
+
+        std::vector<float> out;
+        juce::AudioBuffer<float> buffer(2, block);
+        juce::MidiBuffer midi;
+        long allocations = 0;
+        for (size_t at = 0; at + size_t(block) <= input.size(); at += size_t(block))
+        {
+            const auto startsAt = [at](double seconds) {
+                return at <= size_t(seconds * rate) && size_t(seconds * rate) < at + size_t(block);
+            };
+            if (startsAt(1.0))
+                c.leave(*p);
+            if (startsAt(2.5))
+                c.comeBack(*p);
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom(ch, 0, input.data() + at, block);
+            {
+                const long before = countedAllocations.load();
+                CountAllocations counting;
+                p->processBlock(buffer, midi);
+                allocations += countedAllocations.load() - before;
+            }
+            out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + block);
+        }
+        // The pedal played the chord, the chain fell silent with the guitar, and stays silent
+        // when the pedal comes back.
+        EXPECT_GT(peakBetween(out, 0.2, 1.0), -20.0f);
+        EXPECT_LT(peakBetween(out, 2.3, 2.5), -120.0f);
+        EXPECT_LT(peakBetween(out, 2.5, 4.0), -120.0f);
+        // Letting the captures come to rest takes nothing from the heap on the audio thread.
+        EXPECT_EQ(allocations, 0);
+    }
+}
