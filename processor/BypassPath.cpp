@@ -1,6 +1,7 @@
 #include "processor/BypassPath.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace virn
 {
@@ -17,7 +18,11 @@ void BypassPath::prepare(double sampleRate, int maxBlock)
     write = 0;
     step = float(1.0 / (0.015 * std::max(1.0, sampleRate)));
     wet = target = 1.0f;
-    started = fading = returning = false;
+    started = fading = returning = settling = false;
+    // The captures remember well under a tenth of a second; four times that lets the longest of
+    // them, and a cabinet's impulse response, come to rest.
+    settleLength = int(std::ceil(0.43 * std::max(1.0, sampleRate)));
+    rested = 0;
 }
 
 float BypassPath::input(const juce::AudioBuffer<float>& buffer, int channel, int i) const noexcept
@@ -47,6 +52,8 @@ bool BypassPath::begin(const juce::AudioBuffer<float>& buffer, int numInputs, in
         wet = target;
     fading = wet != target;
     const bool rests = bypassed && !fading;
+    settling = rests && rested < settleLength && n <= int(dry[0].size());
+    rested = rests ? std::min(settleLength, rested + n) : 0;
     if (fading)
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < n; ++i)
@@ -85,6 +92,21 @@ void BypassPath::playDelayedInput(juce::AudioBuffer<float>& buffer) noexcept
         }
         write = (write + 1) & mask;
     }
+}
+
+void BypassPath::holdInput(juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int n = std::min(buffer.getNumSamples(), int(dry[0].size()));
+    for (int c = 0; c < inputs; ++c)
+        std::copy_n(buffer.getReadPointer(c), n, dry[c].data());
+    buffer.clear();
+}
+
+void BypassPath::giveInputBack(juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int n = std::min(buffer.getNumSamples(), int(dry[0].size()));
+    for (int c = 0; c < inputs; ++c)
+        std::copy_n(dry[c].data(), n, buffer.getWritePointer(c));
 }
 
 // audio thread

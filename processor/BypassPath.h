@@ -15,7 +15,9 @@ namespace virn
 //
 // A switch either way crossfades over 15 ms between the rig and the delayed input: a hard cut
 // from an amp's output to the dry guitar, at another level and phase, clicks. While the bypass
-// holds after its fade the chain rests.
+// holds after its fade the chain rests, once it has played silence, unheard, for as long as its
+// captures and cabinets remember: what they held of a chord ringing at the switch would
+// otherwise burst out when the rig comes back.
 //
 // Threads: prepare on the message thread while no block runs (prepareToPlay); the rest on the
 // audio thread, around each block of chain A.
@@ -35,6 +37,14 @@ public:
     // what it still holds (echoes, a reverb's tail) is from before the bypass.
     bool chainReturns() const noexcept { return returning; }
 
+    // True from begin() to finish() in the first blocks of a bypass's rest, which the chain is to
+    // play on silence, unheard, so that it comes back from a quiet state. holdInput() takes the
+    // block's input aside and silences the buffer for the chain; giveInputBack() puts the input
+    // back before finish(). Never allocate.
+    bool chainSettles() const noexcept { return settling; }
+    void holdInput(juce::AudioBuffer<float>& buffer) noexcept;
+    void giveInputBack(juce::AudioBuffer<float>& buffer) noexcept;
+
     // After the chain played the block (or in its place when begin() said it rests, the input
     // then still in `buffer`): outputs 0 and 1 get the chain, the delayed input or the crossfade
     // between them; in a bypass further channels are cleared. Never allocates.
@@ -45,7 +55,7 @@ private:
     void playDelayedInput(juce::AudioBuffer<float>& buffer) noexcept;
 
     std::vector<float> delay[2];
-    std::vector<float> dry[2]; // the delayed input of a crossfading block
+    std::vector<float> dry[2]; // the delayed input of a crossfading block, or a settling block's input
     int mask = 0;
     int write = 0;
     int lag = 0;
@@ -57,6 +67,9 @@ private:
     bool started = false; // the first block after a preparation takes its side at once
     bool fading = false;
     bool returning = false;
+    bool settling = false;
+    int settleLength = 0; // samples of silence the chain plays at the start of a rest
+    int rested = 0;       // samples of the rest so far, up to settleLength
 };
 
 } // namespace virn

@@ -119,6 +119,16 @@ void VirnProcessor::playBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer
             }
             playChain(buffer, midiMessages, numIns);
         }
+        else if (bypassPath.chainSettles())
+        {
+            // Unheard: the captures and cabinets play out what they held of the playing on
+            // silence, and the rig comes back from rest rather than with a burst of the chord
+            // that rang when the host bypassed it.
+            bypassPath.holdInput(buffer);
+            juce::MidiBuffer none;
+            playChain(buffer, none, numIns);
+            bypassPath.giveInputBack(buffer);
+        }
         if (!isChainB)
             bypassPath.finish(buffer);
     }

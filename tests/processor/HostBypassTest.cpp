@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ProcessorTestSupport.h"
+#include "rig/FactoryRigLookup.h"
 
 #include <cmath>
 #include <vector>
@@ -123,6 +124,67 @@ TEST(HostBypass, TheRigComesBackWithoutTheEchoesItHeldBeforeTheBypass)
     }
     ASSERT_GT(echoes, 0.01f) << "the delay should ring before the bypass for this test to mean anything";
     EXPECT_LT(after, 1e-4f) << "echoes of the note struck before the bypass came back with the rig";
+}
+
+// The captures and the cabinet's convolution hold the last tens of milliseconds they heard. A
+// bypass that struck while a chord rang left them holding it: coming back in silence, the rig
+// played a burst of that chord. Each rig's own roads: the default rig, one with a capture pedal
+// before a high-gain amp, and the dual rig.
+TEST(HostBypass, TheRigComesBackWithoutTheChordItHeldBeforeTheBypass)
+{
+    constexpr int block = 256;
+    const int second = 48000 / block;
+    struct Case
+    {
+        const char* name;
+        const char* factoryRig; // empty: the default rig
+    };
+    for (const auto& c :
+         { Case { "default rig", "" }, Case { "high gain", "METAL - BRUTAL V30" },
+           Case { "capture pedal", "NASHVILLE SESSION LEAD" }, Case { "dual rig", "DUAL ZOZEROZOVO + DAZU" } })
+    {
+        SCOPED_TRACE(c.name);
+        auto p = test::makePrepared(48000.0, block);
+        if (*c.factoryRig != 0)
+        {
+            const int index = findFactoryRigIndex(c.factoryRig);
+            ASSERT_GE(index, 0) << c.factoryRig;
+            ASSERT_EQ(p->rigs().loadFactoryRig(index), "");
+            test::pumpMessages(300);
+        }
+        test::playUntilOpen(*p, block);
+
+        juce::AudioBuffer<float> buffer(2, block);
+        juce::MidiBuffer midi;
+        float chord = 0.0f, after = 0.0f;
+        for (int b = 0; b < 5 * second; ++b)
+        {
+            // A chord (three strings) rings until 1.2 s; the host bypasses from 1 s to 3 s.
+            for (int i = 0; i < block; ++i)
+            {
+                const double t = double(b * block + i) / 48000.0;
+                double x = 0.0;
+                if (t < 1.2)
+                    for (const double hz : { 110.0, 164.8, 220.0 })
+                        x += 0.08 * std::sin(2.0 * juce::MathConstants<double>::pi * hz * t);
+                buffer.setSample(0, i, float(x));
+                buffer.setSample(1, i, float(x));
+            }
+            const bool bypassed = b >= second && b < 3 * second;
+            if (bypassed)
+                p->processBlockBypassed(buffer, midi);
+            else
+                p->processBlock(buffer, midi);
+            const float peak = buffer.getMagnitude(0, 0, block);
+            if (b >= second / 2 && b < second)
+                chord = std::max(chord, peak);
+            if (b >= 3 * second)
+                after = std::max(after, peak);
+        }
+        ASSERT_GT(chord, 0.01f) << "the rig should play the chord before the bypass";
+        EXPECT_LT(juce::Decibels::gainToDecibels(after, -300.0f), -100.0f)
+            << "the chord held when the host bypassed came back with the rig";
+    }
 }
 
 } // namespace virn
