@@ -528,7 +528,11 @@ void ChainRenderer::postStages(ChainBlock& block) noexcept
     // Graphic EQ.
     // Chain B in a dual rig: chain A runs these stages on the mix; B's own switches are kept.
     const bool own = !dualSubordinate;
-    crossfaded(ChainPlace::graphicEq, own && p.eqOn.on(), fadeGraphicEq, stageFadeStep, C);
+    const bool eqOn = own && p.eqOn.on();
+    // Switched back on, it starts from silence rather than from what it held when it was left.
+    if (eqOn && stageFade[fadeGraphicEq] <= 0.0f)
+        clearStage(ChainPlace::graphicEq);
+    crossfaded(ChainPlace::graphicEq, eqOn, fadeGraphicEq, stageFadeStep, C);
 
     // PEAK EQ: settings snap and filters clear every block while it is faded out.
     if (stageFade[fadePeakEq] <= 0.0f)
