@@ -135,6 +135,7 @@ void ChainRenderer::prepare(double sampleRate, int maxSubBlock)
     keysInputGain.reset(rate, 0.03);
     keysPedalMix = 0.0f;
     keysResetPending = false;
+    keysWasActive = false;
 
     input.prepare(rate, maxBlock, chainBSide ? 0.0f : rig.inputTrimDb.load());
     output.prepare(rate);
@@ -248,6 +249,11 @@ void ChainRenderer::renderPiece(juce::AudioBuffer<float>& buffer, int start, int
     // The swap permission was decided at the end of the previous sub-block.
     swapAllowed = chainBSide ? swapAllowedForB : fade.silentForSwaps();
     const bool keysActive = followKeysTarget();
+    // The KEYS rotor is not run while KEYS is left: it comes back from silence, not with what
+    // it played last.
+    if (keysActive && !keysWasActive)
+        clearStage(ChainPlace::keysRotor);
+    keysWasActive = keysActive;
     copyKeysInput(buffer, start, n, numInputs, keysActive);
 
     ChainBlock block { *this, buffer };

@@ -69,6 +69,7 @@ TEST(StageComeback, AStageSwitchedOffWhileAChordRangComesBackQuiet)
         { "cab B off and on", { { "cabBOn", 1.0f } }, {}, "cabBOn" },
         { "graphic EQ off and on", { { "eq1", 12.0f }, { "eq2", 12.0f }, { "eqHpf", 3.0f } }, {}, "eqOn" },
         { "dual rig off and on", { { "dualOn", 1.0f } }, {}, "dualOn" },
+        { "KEYS mode off and on, through its rotary speaker", { { "rtOn", 1.0f } }, {}, "keysOn" },
         // Chain B without amp and cab: what is left is the mix's own low-band split.
         { "dual rig off and on, chain B plain",
           { { "dualOn", 1.0f } },
