@@ -70,6 +70,10 @@ TEST(StageComeback, AStageSwitchedOffWhileAChordRangComesBackQuiet)
         { "graphic EQ off and on", { { "eq1", 12.0f }, { "eq2", 12.0f }, { "eqHpf", 3.0f } }, {}, "eqOn" },
         { "dual rig off and on", { { "dualOn", 1.0f } }, {}, "dualOn" },
         { "KEYS mode off and on, through its rotary speaker", { { "rtOn", 1.0f } }, {}, "keysOn" },
+        { "FX loop off and on, VIRIVU in it", { { "quOn", 1.0f } }, {}, "fxLoop" },
+        { "FX loop off and on, CRESCENT in it", { { "ecOn", 1.0f } }, {}, "fxLoop" },
+        { "FX loop off and on, ORBIT in it", { { "orOn", 1.0f } }, {}, "fxLoop" },
+        { "FX loop off and on, CEPHEID in it", { { "cpOn", 1.0f } }, {}, "fxLoop" },
         // Chain B without amp and cab: what is left is the mix's own low-band split.
         { "dual rig off and on, chain B plain",
           { { "dualOn", 1.0f } },
