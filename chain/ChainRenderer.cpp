@@ -135,6 +135,7 @@ void ChainRenderer::prepare(double sampleRate, int maxSubBlock)
     keysInputGain.reset(rate, 0.03);
     keysPedalMix = 0.0f;
     keysResetPending = false;
+    keysWasActive = false;
 
     input.prepare(rate, maxBlock, chainBSide ? 0.0f : rig.inputTrimDb.load());
     output.prepare(rate);
@@ -248,6 +249,11 @@ void ChainRenderer::renderPiece(juce::AudioBuffer<float>& buffer, int start, int
     // The swap permission was decided at the end of the previous sub-block.
     swapAllowed = chainBSide ? swapAllowedForB : fade.silentForSwaps();
     const bool keysActive = followKeysTarget();
+    // The KEYS rotor is not run while KEYS is left: it comes back from silence, not with what
+    // it played last.
+    if (keysActive && !keysWasActive)
+        clearStage(ChainPlace::keysRotor);
+    keysWasActive = keysActive;
     copyKeysInput(buffer, start, n, numInputs, keysActive);
 
     ChainBlock block { *this, buffer };
@@ -528,7 +534,11 @@ void ChainRenderer::postStages(ChainBlock& block) noexcept
     // Graphic EQ.
     // Chain B in a dual rig: chain A runs these stages on the mix; B's own switches are kept.
     const bool own = !dualSubordinate;
-    crossfaded(ChainPlace::graphicEq, own && p.eqOn.on(), fadeGraphicEq, stageFadeStep, C);
+    const bool eqOn = own && p.eqOn.on();
+    // Switched back on, it starts from silence rather than from what it held when it was left.
+    if (eqOn && stageFade[fadeGraphicEq] <= 0.0f)
+        clearStage(ChainPlace::graphicEq);
+    crossfaded(ChainPlace::graphicEq, eqOn, fadeGraphicEq, stageFadeStep, C);
 
     // PEAK EQ: settings snap and filters clear every block while it is faded out.
     if (stageFade[fadePeakEq] <= 0.0f)

@@ -181,6 +181,7 @@ private:
     juce::LinearSmoothedValue<float> keysInputGain { 1.0f };
     float keysPedalMix = 0.0f;
     bool keysResetPending = false;
+    bool keysWasActive = false; // the KEYS path ran in the last sub-block
 
     juce::AudioBuffer<float> monoChain, secondChain, stereoScratch, dryCopy, keysInput, keysPedalOut;
 };

@@ -212,6 +212,7 @@ void CabSim::process(float* left, float* right, int numSamples, const CabBlockSe
         if (!micOn[m] && !micGain[m].isSmoothing())
         {
             std::fill(out, out + n, 0.0f);
+            micResting[m] = true;
             // A silent mic still lets its hand-overs and loads finish on silence, so that a
             // tone or IR change made while it is off neither stalls nor blocks later bakes.
             for (int which : { m, 2 + m })
@@ -223,6 +224,14 @@ void CabSim::process(float* left, float* right, int numSamples, const CabBlockSe
             continue;
         }
 
+        if (micResting[m])
+        {
+            // A mic switched off stopped with what it was hearing then; it comes back from silence.
+            micResting[m] = false;
+            slots[m]->resetSignal();
+            slots[2 + m]->resetSignal();
+            positionShelf[m].reset();
+        }
         std::copy(left, left + n, scratch);
         userIrGainRamp[m].setTargetValue(userIrGain[m].load(std::memory_order_relaxed));
         const float builtGain = builtInIrGain[m].load(std::memory_order_relaxed);

@@ -172,6 +172,7 @@ private:
     float lastPositionDesigned[2] { -1.0f, -1.0f };
     float positionSmoothed[2] { -1.0f, -1.0f };
     bool builtInResting[2] { false, false }; // audio thread: a built-in slot skipped under its user IR
+    bool micResting[2] { false, false };     // audio thread: a mic left off, its slots unfed
     Ramp stereoAmount, blendWeight[2], userIrMix[2], userIrGainRamp[2], micGain[2], panLeft[2], panRight[2],
         polarity[2], alignDelay[2];
     std::vector<float> alignRing[2];

@@ -69,6 +69,7 @@ void CabStage::prepare(double sampleRate, int maxSubBlock)
     proximityGain = 1.0f;
     appliedMatchGain = 1.0f;
     ran = false;
+    resting = false;
     for (auto& pair : logLowPass)
         for (auto& section : pair)
         {
@@ -105,13 +106,18 @@ void CabStage::accumulateLogSums(const float* dry, const float* left, const floa
     add(log.crossLowEnergy, ldc);
 }
 
-void CabStage::resetChain()
+void CabStage::clearSignal() noexcept
 {
     for (auto& f : lowsFilter)
         f.reset();
     cabA.resetSignal();
     cabB.resetSignal();
     dual.resetSignal();
+}
+
+void CabStage::resetChain()
+{
+    clearSignal();
     irMatchEnergy[0] = irMatchEnergy[1] = 0.0;
     irMatchEnvelope = 0.0f;
     if (!std::isfinite(irMatchGain))
@@ -185,8 +191,16 @@ void CabStage::process(ChainBlock& block)
     {
         block.stereo = false;
         ran = false;
+        resting = true;
         chain.cabMatch.active = false;
         return;
+    }
+    if (resting)
+    {
+        // The cabinets stopped with whatever was ringing through them then: that is long past,
+        // and comes back as silence.
+        resting = false;
+        clearSignal();
     }
 
     float* dry = cabDryCopy.getWritePointer(0);

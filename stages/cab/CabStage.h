@@ -88,6 +88,7 @@ private:
     void accumulateLogSums(const float* dry, const float* left, const float* right, bool stereo, int n) noexcept;
     void turnCabAPolarity(float* x, float* r, int n) noexcept;
     bool runDualCab(const float* dry, float* x, float* r, int n) noexcept; // true when cab B ran
+    void clearSignal() noexcept; // both cabinets' and the dual cab's signal memories
     void applyCabinetSizeLows(float* x, float* r, int n, bool stereo) noexcept;
     void matchIrLevel(const float* dry, float* x, float* r, int n, bool stereo, bool dualRan) noexcept;
     void followIrMatch(float guitarLevel, float drySample, double cabEnergy, bool legacyMatch) noexcept;
@@ -120,6 +121,7 @@ private:
     double rate = 48000.0;
     int maxBlock = 0;
     bool ran = false;
+    bool resting = false; // the cabinets were left unfed since they last ran
     juce::AudioBuffer<float> cabDryCopy;
     float cabFade = 0.0f;
     float cabAInvFade = 0.0f;

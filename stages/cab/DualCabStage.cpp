@@ -289,6 +289,7 @@ bool DualCabStage::process(CabSim& cabB, const float* amp, float* left, float* r
     if (fadeB <= 0.0f)
     {
         clearAll();
+        cabB.resetSignal(); // its convolutions too: cab B is not fed again until it comes back
         alignRamp.setCurrentAndTargetValue(alignRamp.getTargetValue());
     }
     match.active = true;

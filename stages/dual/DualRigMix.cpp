@@ -93,6 +93,7 @@ void DualRigMix::prepare(double sampleRate, int maxSubBlock)
     fed = false;
     fedBefore = false;
     restarting = false;
+    settleLeft = 0;
     lastPublished = -1;
 }
 
@@ -113,6 +114,10 @@ void DualRigMix::feed(ChainBlock& block) noexcept
     if (!block.keysPedalPass)
     {
         restarting = fed && !fedBefore;
+        if (fedBefore && !fed)
+            settleLeft = static_cast<int>(rate);
+        if (fed)
+            settleLeft = 0;
         fedBefore = fed;
     }
     if (restarting)
@@ -150,7 +155,11 @@ void DualRigMix::feed(ChainBlock& block) noexcept
 void DualRigMix::process(ChainBlock& block)
 {
     if (!fed)
+    {
+        if (settleLeft > 0)
+            settleChainB(block.numSamples);
         return;
+    }
     const int n = block.numSamples;
 
     // Chain B plays without its gate and global post stages (they run on the mix here).
@@ -191,6 +200,22 @@ void DualRigMix::process(ChainBlock& block)
     auto& shared = block.renderer.dualMix;
     shared.current = dualMix.getCurrentValue();
     shared.ramping = dualMix.isSmoothing();
+}
+
+// Chain B on silence, on its own again; nobody hears it.
+void DualRigMix::settleChainB(int n) noexcept
+{
+    if (link == nullptr || chainB == nullptr || n > chainBInput.getNumSamples())
+    {
+        settleLeft = 0;
+        return;
+    }
+    float* io[] = { chainBInput.getWritePointer(0), chainBInput.getWritePointer(1) };
+    std::fill(io[0], io[0] + n, 0.0f);
+    std::fill(io[1], io[1] + n, 0.0f);
+    juce::AudioBuffer<float> view(io, 2, n);
+    link->renderChainB(view, true);
+    settleLeft -= n;
 }
 
 void DualRigMix::mix(ChainBlock& block, const float* bl, const float* br) noexcept

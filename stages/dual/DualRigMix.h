@@ -79,6 +79,10 @@ private:
     bool fed = false;
     bool fedBefore = false;  // the last normal pass was fed
     bool restarting = false; // this block starts the rigs again after a rest
+    // Samples of silence chain B is still to be fed after the rigs stopped playing together,
+    // so that what rang through it then dies away unheard instead of waiting for its return.
+    int settleLeft = 0;
+    void settleChainB(int n) noexcept;
     int lastPublished = -1;
     juce::AudioBuffer<float> chainBInput;
     juce::LinearSmoothedValue<float> dualMix, aLevelRamp, bLevelRamp, aPanRamp, bPanRamp, bPolarityRamp;

@@ -21,6 +21,12 @@ public:
     // The pedal's warm start: the lines filled from an input history, `voiceArg` made current
     // without a crossfade.
     void warmStart(int voiceArg, const float* history, int n) noexcept;
+    // Every voice's lines emptied (sized at prepare, so nothing is allocated).
+    void clearVoices() noexcept
+    {
+        for (int v = 0; v < 3; ++v)
+            prepareVoice(v);
+    }
 
     static int clampVoice(int v) noexcept { return v < 0 ? 0 : (v > 2 ? 2 : v); }
 

@@ -70,6 +70,8 @@ void ChorusPedal::process(float* samples, int n) noexcept
     trim.apply(&samples, 1, n, trimTarget(), rate);
 }
 
+void ChorusPedal::clearLoop() noexcept { loop.clearVoices(); }
+
 void ChorusPedal::renderLoop(const ChainBlock& block, float* const* channels, int numChannels, int n) noexcept
 {
     float* s[] = { scratch[0].data(), scratch[1].data() };

@@ -29,6 +29,8 @@ public:
     void reached(const float* samples, int numSamples) noexcept override;
     void process(float* samples, int numSamples) noexcept override;
     void renderLoop(const ChainBlock& block, float* const* channels, int numChannels, int n) noexcept;
+    // The FX-loop instance back to silence before it fades in again. Audio thread.
+    void clearLoop() noexcept;
 
     const dsp::Chorus& boardChorus() const noexcept { return board; }
 

@@ -87,6 +87,18 @@ void FxLoop::runSlot(ChainBlock& block, int code, float* const* ch, int C, int n
         break;
     }
     auto& fade = renderer.stageFade[static_cast<size_t>(firstFade + slot)];
+    // Not run while out of the loop: it comes back from silence, not with what it played last.
+    if (on && fade <= 0.0f)
+    {
+        if (slot == 0)
+            octave.clearLoop();
+        else if (slot == 1)
+            phaser.clearLoop();
+        else if (slot == 2)
+            chorus.clearLoop();
+        else
+            vibe.clearLoop();
+    }
     const float step = renderer.fadesSettled ? 0.3f * renderer.stageFadeStep : renderer.stageFadeStep;
     float* d[] = { dry[0].data(), dry[1].data() };
     const bool ran = runCrossfaded(ch, C, n, on, fade, step, d, [&] {

@@ -14,13 +14,20 @@ class KeysRotor : public ChainStage
 public:
     explicit KeysRotor(const ParamResolver& resolver);
 
-    void prepare(double sampleRate, int maxSubBlock) override { rotor.prepare(sampleRate); }
+    void prepare(double sampleRate, int maxSubBlock) override
+    {
+        rate = sampleRate;
+        rotor.prepare(sampleRate);
+    }
     void process(ChainBlock& block) override;
+    // The rotors from rest and empty lines: sized for this rate at prepare, this only clears.
+    void clear() override { rotor.prepare(rate); }
 
     dsp::RotorEngine rotor;
 
 private:
     ParamRef rtFast, rtDrive, rtBal;
+    double rate = 48000.0;
 };
 
 } // namespace virn

@@ -64,6 +64,12 @@ void OctavePedal::process(float* samples, int n) noexcept
     trim.apply(&samples, 1, n, trimTarget(), rate);
 }
 
+void OctavePedal::clearLoop() noexcept
+{
+    for (auto& engine : loop)
+        engine.prepare(rate);
+}
+
 void OctavePedal::renderLoop(float* const* channels, int numChannels, int n) noexcept
 {
     if (n <= 0)

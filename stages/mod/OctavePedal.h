@@ -27,6 +27,8 @@ public:
     void process(float* samples, int numSamples) noexcept override;
     // The FX-loop stage on up to two channels.
     void renderLoop(float* const* channels, int numChannels, int n) noexcept;
+    // The FX-loop instance back to silence before it fades in again. Audio thread.
+    void clearLoop() noexcept;
 
     std::atomic<bool> classic { false }, oc2 { false };
     std::atomic<float> subDrive { 0.0f }, subTone { 0.0f }, subGrowl { 0.0f };

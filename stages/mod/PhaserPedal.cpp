@@ -78,6 +78,12 @@ void PhaserPedal::renderChannels(float* const* channels, int numChannels, int n)
     makeup.apply(channels, chans, n, makeupTarget(), rate);
 }
 
+void PhaserPedal::clearLoop() noexcept
+{
+    for (auto& phaser : loop)
+        phaser.clear();
+}
+
 void PhaserPedal::renderLoop(const ChainBlock& block, float* const* channels, int numChannels, int n) noexcept
 {
     float* s[] = { scratch[0].data(), scratch[1].data() };

@@ -30,6 +30,8 @@ public:
     void process(float* samples, int numSamples) noexcept override;
     // The FX-loop stage: the bypass of the bass-mode low band around both channels.
     void renderLoop(const ChainBlock& block, float* const* channels, int numChannels, int n) noexcept;
+    // The FX-loop instance back to silence before it fades in again. Audio thread.
+    void clearLoop() noexcept;
     // After the loop ran: the pedal light shows the loop's left record.
     void showLoopDisplay() noexcept;
 

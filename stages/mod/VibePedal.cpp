@@ -61,6 +61,12 @@ void VibePedal::process(float* samples, int n) noexcept
     trim.apply(&samples, 1, n, trimTarget(), rate);
 }
 
+void VibePedal::clearLoop() noexcept
+{
+    for (auto& vibe : loop)
+        vibe.reset();
+}
+
 void VibePedal::renderLoop(float* const* channels, int numChannels, int n) noexcept
 {
     const int chans = std::min(numChannels, 2);

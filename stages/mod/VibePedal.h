@@ -24,6 +24,8 @@ public:
     void beginBlock(const ChainBlock& block, bool fadedOut) noexcept override;
     void process(float* samples, int numSamples) noexcept override;
     void renderLoop(float* const* channels, int numChannels, int n) noexcept;
+    // The FX-loop instance back to silence before it fades in again. Audio thread.
+    void clearLoop() noexcept;
     void showLoopDisplay() noexcept;
 
     float display() const noexcept { return board.display.load(std::memory_order_relaxed); }

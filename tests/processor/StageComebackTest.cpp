@@ -1,0 +1,128 @@
+// A stage the player switches off while a chord rings, and on again after the guitar has gone
+// quiet, must come back quiet: what it held when it stopped may not sound again.
+#include "ProcessorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+using namespace virn;
+using namespace virn::test;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int block = 256;
+
+// An open E chord strummed at DI level, peaks at -12 dBFS, ringing for `seconds`.
+std::vector<float> strummedChord(double seconds)
+{
+    std::vector<float> x(size_t(seconds * rate), 0.0f);
+    const double strings[] = { 82.41, 123.47, 164.81, 207.65, 246.94, 329.63 };
+    for (int s = 0; s < 6; ++s)
+    {
+        const int start = int(s * 0.012 * rate);
+        for (int i = start; i < int(x.size()); ++i)
+        {
+            const double t = double(i - start) / rate;
+            double v = 0.0;
+            for (int h = 1; h <= 8; ++h)
+                v += std::pow(0.6, h - 1) / h * std::sin(2.0 * M_PI * strings[s] * h * t)
+                     * std::exp(-0.35 * std::sqrt(double(h)) * t);
+            x[size_t(i)] += float(v * std::min(1.0, t / 0.002));
+        }
+    }
+    float peak = 0.0f;
+    for (const float v : x)
+        peak = std::max(peak, std::abs(v));
+    for (float& v : x)
+        v *= 0.2512f / peak;
+    return x;
+}
+
+using Settings = std::vector<std::pair<const char*, float>>;
+
+struct Comeback
+{
+    const char* what;
+    Settings start, startB; // chain A's and chain B's settings to play the chord with
+    const char* id;         // the switch turned off and on again
+};
+
+// Peak (dBFS, both channels) of the output between two times.
+float peakBetween(const std::vector<float>& out, double from, double to)
+{
+    float peak = 0.0f;
+    for (size_t i = size_t(from * rate); i < size_t(to * rate) && i < out.size(); ++i)
+        peak = std::max(peak, out[i]);
+    return 20.0f * std::log10(std::max(peak, 1e-12f));
+}
+} // namespace
+
+TEST(StageComeback, AStageSwitchedOffWhileAChordRangComesBackQuiet)
+{
+    const Comeback cases[] = {
+        { "cab off and on", {}, {}, "cabOn" },
+        { "mic 1 off and on", {}, {}, "mic1On" },
+        { "mic 2 off and on", {}, {}, "mic2On" },
+        { "cab B off and on", { { "cabBOn", 1.0f } }, {}, "cabBOn" },
+        { "graphic EQ off and on", { { "eq1", 12.0f }, { "eq2", 12.0f }, { "eqHpf", 3.0f } }, {}, "eqOn" },
+        { "dual rig off and on", { { "dualOn", 1.0f } }, {}, "dualOn" },
+        { "KEYS mode off and on, through its rotary speaker", { { "rtOn", 1.0f } }, {}, "keysOn" },
+        { "FX loop off and on, VIRIVU in it", { { "quOn", 1.0f } }, {}, "fxLoop" },
+        { "FX loop off and on, CRESCENT in it", { { "ecOn", 1.0f } }, {}, "fxLoop" },
+        { "FX loop off and on, ORBIT in it", { { "orOn", 1.0f } }, {}, "fxLoop" },
+        { "FX loop off and on, CEPHEID in it", { { "cpOn", 1.0f } }, {}, "fxLoop" },
+        // Chain B without amp and cab: what is left is the mix's own low-band split.
+        { "dual rig off and on, chain B plain",
+          { { "dualOn", 1.0f } },
+          { { "ampOn", 0.0f }, { "cabOn", 0.0f } },
+          "dualOn" },
+    };
+
+    // The chord rings for 1.5 s; the stage is switched off at 1 s and on again at 3.5 s.
+    auto input = strummedChord(1.5);
+    input.resize(size_t(5.0 * rate), 0.0f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto p = makePrepared(rate, block);
+        // Nothing that rings on by itself, on either chain: what comes out of the silence is the
+        // stage's.
+        for (auto* chain : { p.get(), p->getChainB() })
+            for (const char* id : { "gateOn", "tlOn", "slOn" })
+                setPlain(*chain, id, 0.0f);
+        for (const auto& [id, value] : c.start)
+            setPlain(*p, id, value);
+        for (const auto& [id, value] : c.startB)
+            setPlain(*p->getChainB(), id, value);
+        setPlain(*p, c.id, 1.0f);
+        deliverAudioThreadWork(*p);
+        playUntilOpen(*p, block);
+
+        std::vector<float> out;
+        juce::AudioBuffer<float> buffer(2, block);
+        juce::MidiBuffer midi;
+        for (size_t at = 0; at + size_t(block) <= input.size(); at += size_t(block))
+        {
+            const auto startsAt = [at](double seconds) {
+                return at <= size_t(seconds * rate) && size_t(seconds * rate) < at + size_t(block);
+            };
+            if (startsAt(1.0))
+                setPlain(*p, c.id, 0.0f);
+            if (startsAt(3.5))
+                setPlain(*p, c.id, 1.0f);
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom(ch, 0, input.data() + at, block);
+            p->processBlock(buffer, midi);
+            for (int i = 0; i < block; ++i)
+                out.push_back(std::max(std::abs(buffer.getSample(0, i)), std::abs(buffer.getSample(1, i))));
+        }
+        // The chord played, the chain fell silent with the guitar, and stays silent when the
+        // stage comes back.
+        EXPECT_GT(peakBetween(out, 0.2, 1.0), -20.0f);
+        EXPECT_LT(peakBetween(out, 2.5, 3.4), -100.0f);
+        EXPECT_LT(peakBetween(out, 3.4, 5.0), -100.0f);
+    }
+}
