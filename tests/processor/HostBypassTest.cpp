@@ -56,6 +56,39 @@ float largestStep(const std::vector<float>& y, int from, int to)
     return step;
 }
 
+// Five seconds of `signal(t)` on both inputs, the host bypassing from 1 s to 3 s: the peak before
+// the bypass (from 0.5 s) and the peak once the rig is back.
+struct AroundABypass
+{
+    float before = 0.0f, after = 0.0f;
+};
+template <typename Signal> AroundABypass playAroundABypass(VirnProcessor& p, int block, Signal&& signal)
+{
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    const int second = 48000 / block;
+    AroundABypass peaks;
+    for (int b = 0; b < 5 * second; ++b)
+    {
+        for (int i = 0; i < block; ++i)
+        {
+            const float x = float(signal(double(b * block + i) / 48000.0));
+            buffer.setSample(0, i, x);
+            buffer.setSample(1, i, x);
+        }
+        if (b >= second && b < 3 * second)
+            p.processBlockBypassed(buffer, midi);
+        else
+            p.processBlock(buffer, midi);
+        const float peak = buffer.getMagnitude(0, 0, block);
+        if (b >= second / 2 && b < second)
+            peaks.before = std::max(peaks.before, peak);
+        if (b >= 3 * second)
+            peaks.after = std::max(peaks.after, peak);
+    }
+    return peaks;
+}
+
 } // namespace
 
 // A hard cut from the amp's output to the dry guitar, at another level and phase, clicks: the
@@ -97,43 +130,22 @@ TEST(HostBypass, TheRigComesBackWithoutTheEchoesItHeldBeforeTheBypass)
     test::setPlain(*p, "tlMix", 0.6f);
     test::pumpMessages();
 
-    juce::AudioBuffer<float> buffer(2, block);
-    juce::MidiBuffer midi;
-    const int second = 48000 / block;
-    float echoes = 0.0f, after = 0.0f;
-    for (int b = 0; b < 5 * second; ++b)
-    {
-        // A struck note for 0.2 s, then silence; bypassed from 1 s to 3 s.
-        for (int i = 0; i < block; ++i)
-        {
-            const double t = double(b * block + i) / 48000.0;
-            const float x = t < 0.2 ? float(0.3 * std::sin(2.0 * juce::MathConstants<double>::pi * 196.0 * t)) : 0.0f;
-            buffer.setSample(0, i, x);
-            buffer.setSample(1, i, x);
-        }
-        const bool bypassed = b >= second && b < 3 * second;
-        if (bypassed)
-            p->processBlockBypassed(buffer, midi);
-        else
-            p->processBlock(buffer, midi);
-        const float peak = buffer.getMagnitude(0, 0, block);
-        if (b >= second / 2 && b < second)
-            echoes = std::max(echoes, peak);
-        if (b >= 3 * second)
-            after = std::max(after, peak);
-    }
+    // A struck note for 0.2 s, then silence.
+    const auto peaks = playAroundABypass(*p, block, [](double t) {
+        return t < 0.2 ? 0.3 * std::sin(2.0 * juce::MathConstants<double>::pi * 196.0 * t) : 0.0;
+    });
+    const float echoes = peaks.before, after = peaks.after;
     ASSERT_GT(echoes, 0.01f) << "the delay should ring before the bypass for this test to mean anything";
     EXPECT_LT(after, 1e-4f) << "echoes of the note struck before the bypass came back with the rig";
 }
 
 // The captures and the cabinet's convolution hold the last tens of milliseconds they heard. A
 // bypass that struck while a chord rang left them holding it: coming back in silence, the rig
-// played a burst of that chord. Each rig's own roads: the default rig, one with a capture pedal
-// before a high-gain amp, and the dual rig.
+// played a burst of that chord. The default rig, a high-gain one, one with a capture pedal before
+// its amp, and the dual rig.
 TEST(HostBypass, TheRigComesBackWithoutTheChordItHeldBeforeTheBypass)
 {
     constexpr int block = 256;
-    const int second = 48000 / block;
     struct Case
     {
         const char* name;
@@ -154,33 +166,15 @@ TEST(HostBypass, TheRigComesBackWithoutTheChordItHeldBeforeTheBypass)
         }
         test::playUntilOpen(*p, block);
 
-        juce::AudioBuffer<float> buffer(2, block);
-        juce::MidiBuffer midi;
-        float chord = 0.0f, after = 0.0f;
-        for (int b = 0; b < 5 * second; ++b)
-        {
-            // A chord (three strings) rings until 1.2 s; the host bypasses from 1 s to 3 s.
-            for (int i = 0; i < block; ++i)
-            {
-                const double t = double(b * block + i) / 48000.0;
-                double x = 0.0;
-                if (t < 1.2)
-                    for (const double hz : { 110.0, 164.8, 220.0 })
-                        x += 0.08 * std::sin(2.0 * juce::MathConstants<double>::pi * hz * t);
-                buffer.setSample(0, i, float(x));
-                buffer.setSample(1, i, float(x));
-            }
-            const bool bypassed = b >= second && b < 3 * second;
-            if (bypassed)
-                p->processBlockBypassed(buffer, midi);
-            else
-                p->processBlock(buffer, midi);
-            const float peak = buffer.getMagnitude(0, 0, block);
-            if (b >= second / 2 && b < second)
-                chord = std::max(chord, peak);
-            if (b >= 3 * second)
-                after = std::max(after, peak);
-        }
+        // A chord (three strings) rings until 1.2 s, past the switch.
+        const auto peaks = playAroundABypass(*p, block, [](double t) {
+            double x = 0.0;
+            if (t < 1.2)
+                for (const double hz : { 110.0, 164.8, 220.0 })
+                    x += 0.08 * std::sin(2.0 * juce::MathConstants<double>::pi * hz * t);
+            return x;
+        });
+        const float chord = peaks.before, after = peaks.after;
         ASSERT_GT(chord, 0.01f) << "the rig should play the chord before the bypass";
         EXPECT_LT(juce::Decibels::gainToDecibels(after, -300.0f), -100.0f)
             << "the chord held when the host bypassed came back with the rig";

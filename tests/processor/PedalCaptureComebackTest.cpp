@@ -17,26 +17,8 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int block = 256;
 
-// An open E chord strummed hard at DI level (peaks near -6 dBFS), ringing for `seconds`.
-std::vector<float> strummedChord(double seconds)
-{
-    std::vector<float> x(size_t(seconds * rate), 0.0f);
-    const double strings[] = { 82.41, 123.47, 164.81, 207.65, 246.94, 329.63 };
-    for (int s = 0; s < 6; ++s)
-    {
-        const int start = int(s * 0.012 * rate);
-        for (int i = start; i < int(x.size()); ++i)
-        {
-            const double t = double(i - start) / rate;
-            double v = 0.0;
-            for (int h = 1; h <= 8; ++h)
-                v += std::pow(0.6, h - 1) / h * std::sin(2.0 * M_PI * strings[s] * h * t)
-                     * std::exp(-0.35 * std::sqrt(double(h)) * t);
-            x[size_t(i)] += float(0.12 * v * std::min(1.0, t / 0.002));
-        }
-    }
-    return x;
-}
+// The chord at DI level, peaks near -6 dBFS.
+std::vector<float> strummedChord(double seconds) { return test::strummedChord(rate, seconds, 0.12); }
 
 // The real pedal capture beside the repository; a missing file skips the test.
 juce::File realPedal() { return juce::File(juce::String(VIRN_TESTDATA_DIR) + "/captures/pantheon-od1-bal-up-a1.nam"); }
