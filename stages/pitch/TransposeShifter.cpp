@@ -110,6 +110,8 @@ void TransposeShifter::process(float* x, int n, float semitones) noexcept
     if (!active && target == 0.0 && std::abs(current) < 1e-6)
     {
         current = 0.0;
+        // The band balance stopped with what played then: the next activation resets it.
+        balance.engaged = false;
         for (int i = 0; i < n; ++i)
         {
             history[size_t(sampleCounter & uint64_t(ringMask))] = x[i];

@@ -34,6 +34,7 @@ struct Comeback
     const char* what;
     Settings start, startB; // chain A's and chain B's settings to play the chord with
     const char* id;         // the switch turned off and on again
+    float on = 1.0f;        // its value when on (off is 0)
 };
 
 // Peak (dBFS, both channels) of the output between two times.
@@ -60,6 +61,9 @@ TEST(StageComeback, AStageSwitchedOffWhileAChordRangComesBackQuiet)
         { "FX loop off and on, CRESCENT in it", { { "ecOn", 1.0f } }, {}, "fxLoop" },
         { "FX loop off and on, ORBIT in it", { { "orOn", 1.0f } }, {}, "fxLoop" },
         { "FX loop off and on, CEPHEID in it", { { "cpOn", 1.0f } }, {}, "fxLoop" },
+        { "transpose -3 to 0 and back", {}, {}, "transpose", -3.0f },
+        { "transpose -12 to 0 and back", {}, {}, "transpose", -12.0f },
+        { "transpose +5 to 0 and back", {}, {}, "transpose", 5.0f },
         // Chain B without amp and cab: what is left is the mix's own low-band split.
         { "dual rig off and on, chain B plain",
           { { "dualOn", 1.0f } },
@@ -83,7 +87,7 @@ TEST(StageComeback, AStageSwitchedOffWhileAChordRangComesBackQuiet)
             setPlain(*p, id, value);
         for (const auto& [id, value] : c.startB)
             setPlain(*p->getChainB(), id, value);
-        setPlain(*p, c.id, 1.0f);
+        setPlain(*p, c.id, c.on);
         deliverAudioThreadWork(*p);
         playUntilOpen(*p, block);
 
@@ -98,7 +102,7 @@ TEST(StageComeback, AStageSwitchedOffWhileAChordRangComesBackQuiet)
             if (startsAt(1.0))
                 setPlain(*p, c.id, 0.0f);
             if (startsAt(3.5))
-                setPlain(*p, c.id, 1.0f);
+                setPlain(*p, c.id, c.on);
             for (int ch = 0; ch < 2; ++ch)
                 buffer.copyFrom(ch, 0, input.data() + at, block);
             p->processBlock(buffer, midi);
