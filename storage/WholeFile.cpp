@@ -1,5 +1,7 @@
 #include "storage/WholeFile.h"
 
+#include "storage/PlainFile.h"
+
 namespace virn
 {
 
@@ -36,6 +38,9 @@ bool replaceFileWithText(const juce::File& target, const juce::String& text)
 
 bool copyFileWhole(const juce::File& source, const juce::File& target)
 {
+    // A pipe or a device would hold the copy in its open, or never end it.
+    if (!isPlainFile(source))
+        return false;
     juce::FileInputStream in(source);
     if (!in.openedOk())
         return false;

@@ -17,7 +17,8 @@ bool replaceFileWhole(const juce::File& target, const void* data, size_t size);
 bool replaceFileWithText(const juce::File& target, const juce::String& text);
 
 // A copy of the source file in place of the target, as replaceFileWhole puts it: the framework's
-// copyFileTo does not look at its writes either, and keeps a cut copy.
+// copyFileTo does not look at its writes either, and keeps a cut copy. False, with nothing
+// written, when the source is no plain file.
 bool copyFileWhole(const juce::File& source, const juce::File& target);
 
 } // namespace virn

@@ -2,7 +2,9 @@
 // temporary file; a damaged file is kept aside before it is replaced.
 #include "storage/UserDataStore.h"
 #include "storage/ContentFolders.h"
+#include "storage/PlainFile.h"
 #include "support/FileSizeLimit.h"
+#include "support/NamedPipe.h"
 #include "support/TempUserFolder.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +110,25 @@ TEST(UserDataStore, ADamagedFileIsKeptAsABackupBeforeANewOneIsWritten)
     f.dir.getChildFile("ui-settings.json").deleteFile();
     f.writeText("ui-settings.json/in the way", "x");
     EXPECT_FALSE(writeUiSetting("k", 2)) << "a failed write is reported";
+}
+
+// A pipe put in place of the settings file holds neither a read nor a write (the write's
+// backup of a file it cannot read would open the pipe and wait there for a writer); it stays,
+// and no backup or new file is made of it.
+TEST(UserDataStore, APipeInPlaceOfTheSettingsFileHoldsNoReadOrWrite)
+{
+    TempUserFolder f;
+    const auto settings = f.writeText("ui-settings.json", "{\"a\": 1}");
+    ASSERT_TRUE(swapInPipe(settings));
+    juce::var read;
+    bool wrote = true;
+    EXPECT_TRUE(returnsBesidePipe(settings, [&] { read = readUiSetting("a"); })) << "the read waited on the pipe";
+    EXPECT_TRUE(read.isVoid());
+    EXPECT_TRUE(returnsBesidePipe(settings, [&] { wrote = writeUiSetting("k", 1); })) << "the write waited on the pipe";
+    EXPECT_FALSE(wrote);
+    EXPECT_FALSE(f.dir.getChildFile("ui-settings.json.bak").exists());
+    EXPECT_FALSE(isPlainFile(settings)) << "the pipe is left where it was";
+    EXPECT_EQ(f.dir.getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"), 1);
 }
 
 TEST(UserDataStore, WritersOnSeveralThreadsLoseNoKey)

@@ -4,6 +4,7 @@
 #include "engines/cab/CabIrService.h"
 #include "storage/FactoryContentStore.h"
 #include "support/FileSizeLimit.h"
+#include "support/NamedPipe.h"
 
 #include <gtest/gtest.h>
 
@@ -212,6 +213,13 @@ TEST(UserFolders, AnEarlierFileIsCopiedOnceToItsNewPlace)
     EXPECT_EQ(now.getParentDirectory().getNumberOfChildFiles(juce::File::findFiles, "*"), 0);
     adoptEarlierFile(now, earlier);
     EXPECT_EQ(now.loadFileAsString(), big);
+
+    // A pipe under the earlier name is no file to adopt; opening it would wait for a writer.
+    ASSERT_TRUE(now.deleteFile());
+    ASSERT_TRUE(test::swapInPipe(earlier));
+    EXPECT_TRUE(test::returnsBesidePipe(earlier, [&] { adoptEarlierFile(now, earlier); }))
+        << "the start waited on the pipe";
+    EXPECT_FALSE(now.exists());
     base.deleteRecursively();
 }
 
