@@ -4,6 +4,7 @@
 
 #include "storage/BoundedJson.h"
 #include "storage/UserDataStore.h"
+#include "storage/WholeFile.h"
 
 #include <mutex>
 
@@ -64,7 +65,7 @@ void writeFullRigChoice(const juce::File& capture, bool fullRig)
     const auto file = fullRigChoicesFile();
     juce::var parsed;
     if (file.existsAsFile() && readBoundedJsonFile(file, maxChoicesBytes, parsed).failed()
-        && !file.copyFileTo(file.withFileExtension("json.bak")))
+        && !copyFileWhole(file, file.withFileExtension("json.bak")))
         return; // a file refused is kept beside the new one, never dropped
     if (parsed.getDynamicObject() == nullptr)
         parsed = juce::var(new juce::DynamicObject());

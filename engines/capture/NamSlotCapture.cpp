@@ -5,6 +5,7 @@
 #include "model/loader.h"
 #include "model/slimmable_model.h"
 #include "storage/CaptureCatalog.h"
+#include "storage/PlainFile.h"
 
 #include <nlohmann/json.hpp>
 
@@ -120,6 +121,10 @@ void NamSlot::prepareCaptureAt(Prepared& out, const juce::File& file, bool toLit
             return fail("File not found: " + file.getFullPathName());
         if (!file.getFileName().endsWithIgnoreCase(".nam"))
             return fail("That isn't a .nam capture file.");
+        // A pipe or a device put in place of a capture after it was listed would hold the
+        // loader in its open until some writer came.
+        if (!isPlainFile(file))
+            return fail("This .nam file can't be read (it isn't a plain file).");
         if (file.getSize() > kMaxCaptureFileBytes)
             return fail("This .nam file is too large to be a capture.");
 

@@ -3,6 +3,8 @@
 #include "ProcessorProbe.h"
 #include "engines/capture/AmpCaptureBook.h"
 #include "processor/VirnProcessor.h"
+#include "storage/PlainFile.h"
+#include "support/NamedPipe.h"
 
 #include <gtest/gtest.h>
 
@@ -172,6 +174,18 @@ TEST(ServiceAmpCapture, FullRigChoicesAreReadByCaptureKey)
     EXPECT_EQ(readFullRigChoice(capture), -1) << "not an object";
     writeFullRigChoice(capture, true);
     EXPECT_EQ(readFullRigChoice(capture), 1) << "rewritten as an object";
+
+    // A pipe in place of the choices: the backup of a file it cannot read would wait in the
+    // pipe's open for a writer. The answer is not kept and the pipe stays.
+    const auto choices = user.getChildFile("fullrig-choices.json");
+    ASSERT_TRUE(virn::test::swapInPipe(choices));
+    int read = 0;
+    EXPECT_TRUE(virn::test::returnsBesidePipe(choices, [&] { read = readFullRigChoice(capture); }));
+    EXPECT_EQ(read, -1);
+    EXPECT_TRUE(virn::test::returnsBesidePipe(choices, [&] { writeFullRigChoice(capture, false); }))
+        << "the answer waited on the pipe";
+    EXPECT_FALSE(isPlainFile(choices));
+    EXPECT_FALSE(choices.withFileExtension("json.bak").exists());
     unsetenv("VIRN_USER_DIR");
     user.deleteRecursively();
 }

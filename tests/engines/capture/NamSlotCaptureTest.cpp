@@ -5,6 +5,7 @@
 #include "engines/capture/ResampleLatency.h"
 #include "model/loader.h"
 #include "model/model_file.h"
+#include "tests/support/NamedPipe.h"
 
 #include <gtest/gtest.h>
 
@@ -519,6 +520,36 @@ TEST_F(CaptureFiles, HostileFilesAreRefusedAndTheSlotKeepsItsCapture)
     folder.getChildFile("catalog.json").replaceWithText(repeated("[", deep) + repeated("]", deep));
     slot.loadCapture(error, fakes::writeScaleCapture(folder, "beside.nam", "{}"));
     EXPECT_TRUE(error.isEmpty()) << error;
+}
+
+// A capture listed or chosen, then swapped for a named pipe or a device before it loads, is
+// refused at once: opening the pipe would hold the loader until some writer came.
+TEST_F(CaptureFiles, APipeOrDeviceSwappedInForACaptureIsRefusedUnopened)
+{
+    NamSlot slot;
+    juce::String error;
+    slot.loadCapture(error, fakes::writeScaleCapture(dir, "first.nam", "{\"gain\": 2}"));
+    ASSERT_TRUE(error.isEmpty()) << error;
+    slot.tryTakeOver();
+
+    const auto listed = fakes::writeScaleCapture(dir, "listed.nam", "{}");
+    ASSERT_TRUE(virn::test::swapInPipe(listed));
+    const auto device = dir.getChildFile("device.nam");
+    ASSERT_TRUE(juce::File("/dev/zero").createSymbolicLink(device, true));
+    for (const auto& file : { listed, device })
+    {
+        SCOPED_TRACE(file.getFileName());
+        NamSlot::Prepared p;
+        ASSERT_TRUE(virn::test::returnsBesidePipe(listed, [&] { slot.prepareCapture(p, file); }))
+            << "the load waited on the pipe";
+        EXPECT_EQ(p.error, "This .nam file can't be read (it isn't a plain file).");
+        EXPECT_EQ(p.model, nullptr);
+        slot.installPrepared(error, p);
+        virn::CaptureInfo info;
+        slot.copyCaptureInfo(info);
+        EXPECT_EQ(info.name, "first");
+        EXPECT_FALSE(slot.swapPending);
+    }
 }
 
 // A file far larger than any capture, named .nam (a recording, a disk image, a capture padded
