@@ -2,6 +2,7 @@
 
 #include "session/SessionCodec.h"
 #include "storage/FreshFiles.h"
+#include "storage/PlainFile.h"
 #include "storage/PresetFiles.h"
 #include "storage/UserFolders.h"
 #include "storage/WholeFile.h"
@@ -151,7 +152,8 @@ void embedFileData(juce::ValueTree& files, const juce::String& key, const juce::
     if (path.isEmpty() || !juce::File::isAbsolutePath(path))
         return;
     const juce::File file(path);
-    if (!file.existsAsFile() || file.getSize() > juce::int64(session::maxEmbeddedFileBytes))
+    // A pipe or a device put in place of a loaded file would hold the save in its open.
+    if (!isPlainFile(file) || file.getSize() > juce::int64(session::maxEmbeddedFileBytes))
         return;
 
     juce::FileInputStream in(file);

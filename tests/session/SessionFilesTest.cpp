@@ -4,6 +4,7 @@
 #include "SessionTestSupport.h"
 #include "session/SessionCodec.h"
 #include "support/FileSizeLimit.h"
+#include "support/NamedPipe.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,28 @@ TEST(SessionFiles, EmbedsFilesUpToSixteenMebibytes)
     embedFileData(misc, "empty", {});
     EXPECT_EQ(misc.getNumProperties(), 3) << "paths only: a folder, a missing file, an empty path";
     EXPECT_EQ(misc.getProperty("empty").toString(), "");
+}
+
+// A capture swapped for a named pipe or a device after it loaded is no file to carry: the save
+// keeps its path and returns at once, where opening the pipe would hold the host's save until
+// some writer came and a device would be read for its full length.
+TEST(SessionFiles, APipeOrDeviceInPlaceOfALoadedFileIsNotEmbedded)
+{
+    ScratchFolder scratch;
+    const auto pipe = scratch.folder.getChildFile("lead.nam");
+    ASSERT_TRUE(pipe.replaceWithText("{}"));
+    ASSERT_TRUE(virn::test::swapInPipe(pipe));
+    const auto device = scratch.folder.getChildFile("zero.wav");
+    ASSERT_TRUE(juce::File("/dev/zero").createSymbolicLink(device, true));
+    for (const auto& file : { pipe, device })
+    {
+        SCOPED_TRACE(file.getFileName());
+        juce::ValueTree files;
+        EXPECT_TRUE(virn::test::returnsBesidePipe(pipe, [&] { files = filesWith("ampCapture", file); }))
+            << "the save waited on the pipe";
+        EXPECT_EQ(files.getProperty("ampCapture").toString(), file.getFullPathName());
+        EXPECT_FALSE(files.hasProperty("ampCapture_data"));
+    }
 }
 
 // A save embeds what the file holds at that moment: one rewritten between two saves, at the
