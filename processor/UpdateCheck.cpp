@@ -65,14 +65,21 @@ State& loadedState()
     s.loaded = true;
     s.latest = readUiSetting("updLatest").toString();
     s.url = readUiSetting("updUrl").toString();
-    s.notes = readUiSetting("updNotes").toString();
+    // The notes are read back with the bounds an answer has when it is stored: a settings file
+    // edited by hand (or by anyone) holds what it likes, and a card of thousands of rows has its
+    // GOT IT far below the editor.
+    s.notes = readUiSetting("updNotes").toString().substring(0, maxFeedCharacters);
     s.skip = readUiSetting("updSkip").toString();
     s.whatsNewFor = readUiSetting("updWhatsNewFor").toString();
     juce::StringArray lines;
     lines.addLines(readUiSetting("updWhatsNew").toString());
     for (const auto& line : lines)
+    {
+        if (s.whatsNew.size() >= maxNoteLines)
+            break;
         if (line.trim().isNotEmpty())
-            s.whatsNew.add(line);
+            s.whatsNew.add(line.length() > maxNoteColumns ? line.substring(0, maxNoteColumns).trimEnd() : line);
+    }
     s.lastCheck = readUiSetting("updLastCheck").toString().getLargeIntValue();
     return s;
 }

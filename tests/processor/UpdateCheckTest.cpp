@@ -166,6 +166,34 @@ TEST(UpdateCheck, AStoredAnswerReachesTheSettingsWholeOrNotAtAll)
     EXPECT_TRUE(old || all) << file.loadFileAsString();
 }
 
+// Notes read back from a settings file that was edited by hand, or written by anyone, keep the
+// bounds of a stored answer: megabytes of lines would make a card of twenty thousand rows, its
+// GOT IT far below the editor, and a tooltip of a megabyte.
+TEST(UpdateCheck, NotesReadBackFromTheSettingsKeepTheBoundsOfAnAnswer)
+{
+    FreshUserData data;
+    juce::NamedValueSet values;
+    values.set("updLatest", "99.0");
+    values.set("updUrl", "https://example.com/VIRN.zip");
+    values.set("updNotes", juce::String::repeatedString("n", 1 << 20));
+    values.set("updWhatsNewFor", currentVersion());
+    juce::StringArray many;
+    for (int i = 0; i < 20000; ++i)
+        many.add("line " + juce::String(i) + " " + juce::String::repeatedString("x", i % 3 == 0 ? 200 : 10) + " ");
+    values.set("updWhatsNew", many.joinIntoString("\n"));
+    ASSERT_TRUE(writeUiSettings(values));
+    reloadUpdateState();
+
+    const auto lines = whatsNewFor(currentVersion());
+    ASSERT_EQ(lines.size(), maxNoteLines);
+    EXPECT_EQ(lines[0], "line 0 " + juce::String::repeatedString("x", maxNoteColumns - 7));
+    EXPECT_EQ(lines[1], many[1]) << "a short line as it was stored";
+    for (const auto& line : lines)
+        EXPECT_LE(line.length(), maxNoteColumns);
+    EXPECT_EQ(getUpdateInfo().notes.length(), maxFeedCharacters);
+    EXPECT_TRUE(getUpdateInfo().available);
+}
+
 TEST(UpdateCheck, StopsReadingPastTheCapAndRefusesPlainHttpRedirects)
 {
     FreshUserData data;
