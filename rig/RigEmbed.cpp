@@ -4,9 +4,7 @@
 #include "storage/PresetFiles.h"
 #include "storage/WholeFile.h"
 
-#include <filesystem>
 #include <set>
-#include <system_error>
 
 namespace virn
 {
@@ -27,12 +25,6 @@ namespace RigStore
 {
 namespace
 {
-bool isPlainFile(const juce::String& path)
-{
-    std::error_code error;
-    return std::filesystem::is_regular_file(std::filesystem::path(path.toStdString()), error);
-}
-
 bool sameBytes(const juce::File& file, const juce::MemoryBlock& data)
 {
     if (file.getSize() != juce::int64(data.getSize()))
@@ -127,7 +119,8 @@ juce::ValueTree embedFiles(const juce::ValueTree& rig, const std::function<bool(
         for (int i = 0; i < files.getNumProperties(); ++i)
         {
             const auto text = files.getProperty(files.getPropertyName(i)).toString();
-            if (text.isEmpty() || packed.contains(text) || !juce::File::isAbsolutePath(text) || !isPlainFile(text))
+            if (text.isEmpty() || packed.contains(text) || !juce::File::isAbsolutePath(text)
+                || !isPlainFile(juce::File(text)))
                 continue;
             const juce::File file(text);
             if (skip && skip(file))

@@ -6,22 +6,12 @@
 
 #include "engines/cab/CabIrService.h"
 #include "engines/capture/CaptureFiles.h"
-
-#include <filesystem>
-#include <system_error>
+#include "storage/PlainFile.h"
 
 namespace virn
 {
 namespace
 {
-
-// Only a plain file is opened: a device or a pipe named by a hostile rig would stall the load
-// (or never end it).
-bool isPlainFile(const juce::File& file)
-{
-    std::error_code error;
-    return std::filesystem::is_regular_file(std::filesystem::path(file.getFullPathName().toStdString()), error);
-}
 
 // Rigs travel between systems, so either separator ends a folder name.
 juce::String storedFileName(const juce::String& path)
