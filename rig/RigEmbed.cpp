@@ -27,7 +27,8 @@ namespace
 {
 bool sameBytes(const juce::File& file, const juce::MemoryBlock& data)
 {
-    if (file.getSize() != juce::int64(data.getSize()))
+    // A pipe has no size to differ: its open would wait for a writer.
+    if (!isPlainFile(file) || file.getSize() != juce::int64(data.getSize()))
         return false;
     juce::MemoryBlock existing;
     return file.loadFileAsData(existing) && existing == data;

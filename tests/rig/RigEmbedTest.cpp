@@ -1,6 +1,7 @@
 // Carrying captures and IRs inside a rig and unpacking them on the other side.
 #include "rig/RigEmbed.h"
 #include "support/FileSizeLimit.h"
+#include "support/NamedPipe.h"
 #include "support/TempUserFolder.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +101,29 @@ TEST(RigEmbed, UnpackingReusesIdenticalFilesAndNumbersDifferentOnes)
     EXPECT_EQ(unpack(noiseBytes(10, 3), "c:/d/cab.wav"), target.getChildFile("cab (3).wav").getFullPathName());
     EXPECT_EQ(unpack({}, "c:/e/cab.wav"), target.getChildFile("cab (4).wav").getFullPathName());
     EXPECT_TRUE(target.getChildFile("cab (4).wav").existsAsFile()) << "an empty IR is written as an empty file";
+}
+
+// A pipe under the name of a file to unpack is no copy to reuse: comparing it with an empty
+// carried file would open it and wait for a writer, and the rig would then name the pipe.
+TEST(RigEmbed, APipeUnderTheNameOfACarriedFileIsNotReused)
+{
+    TempUserFolder folder;
+    const auto target = folder.dir.getChildFile("Files/Rig");
+    ASSERT_TRUE(target.createDirectory());
+    const auto pipe = target.getChildFile("cab.wav");
+    ASSERT_TRUE(swapInPipe(pipe));
+    auto rig = rigWithFiles({ { "ir0", "c:/a/cab.wav" } });
+    juce::ValueTree embed("EMBED");
+    embed.appendChild(embedOf("cab.wav", {}, "c:/a/cab.wav"), nullptr);
+    rig.appendChild(embed, nullptr);
+    int unpacked = -1;
+    EXPECT_TRUE(returnsBesidePipe(pipe, [&] { unpacked = RigStore::extractEmbedded(rig, target); }))
+        << "the unpacking waited on the pipe";
+    EXPECT_EQ(unpacked, 1);
+    const juce::File named(rig.getChildWithName("FILES").getProperty("ir0").toString());
+    EXPECT_EQ(named.getFullPathName(), target.getChildFile("cab (2).wav").getFullPathName());
+    EXPECT_TRUE(named.existsAsFile());
+    EXPECT_EQ(named.getSize(), 0);
 }
 
 // A sender's file named in a script of several bytes a character, as long as their file system
