@@ -12,6 +12,7 @@
 #include "rig/FactoryRigLookup.h"
 #include "storage/ContentFolders.h"
 #include "support/AmpCaptureFiles.h"
+#include "support/NamedPipe.h"
 #include "support/TempUserFolder.h"
 #include "support/WavFiles.h"
 
@@ -219,6 +220,51 @@ TEST(RigFileLoadThreads, AStateTakenDuringALoadHoldsWhatIsBeingLoaded)
     EXPECT_EQ(restoredAmp(duringPick), "picked.nam");
     pumpMessages(100);
     EXPECT_EQ(answers, 1);
+}
+
+// A capture listed in its folder and swapped for a named pipe before the player picks it: the
+// pick answers with a reason instead of holding the loader (and every later pick, and a host's
+// save, which waits for the load) until some writer came; the capture that played plays on.
+TEST(RigFileLoadThreads, ACaptureSwappedForAPipeAnswersAndTheNextPickLoads)
+{
+    CaptureFolder folder;
+    const auto first = writeLinearCapture(folder.dir, "first.nam", { 0.5f, 0.25f });
+    const auto listed = writeLinearCapture(folder.dir, "listed.nam", { 0.25f });
+    const auto next = writeLinearCapture(folder.dir, "next.nam", { 0.125f });
+    auto p = makePrepared(48000.0, 256);
+    bool answered = false;
+    CaptureControls::AmpCaptureOutcome outcome;
+    const auto pick = [&](const juce::File& file) {
+        answered = false;
+        p->captures().loadAmpCaptureAsync(file, [&](const CaptureControls::AmpCaptureOutcome& o) {
+            answered = true;
+            outcome = o;
+        });
+    };
+    pick(first);
+    ASSERT_TRUE(pumpUntil([&] { return answered; }, 60000));
+    ASSERT_TRUE(outcome.loaded) << outcome.error;
+
+    ASSERT_TRUE(swapInPipe(listed));
+    pick(listed);
+    const bool inTime = pumpUntil([&] { return answered; }, 10000);
+    EXPECT_TRUE(inTime) << "the loader waited on the pipe";
+    if (!inTime)
+    {
+        PipeReleaser release(listed);
+        ASSERT_TRUE(pumpUntil([&] { return answered; }, 60000));
+    }
+    EXPECT_FALSE(outcome.loaded);
+    EXPECT_EQ(outcome.error, "This .nam file can't be read (it isn't a plain file).");
+    EXPECT_EQ(p->captures().loadedAmpCapture(), first);
+    juce::MemoryBlock state;
+    p->getStateInformation(state);
+    EXPECT_GT(state.getSize(), 0u);
+
+    pick(next);
+    ASSERT_TRUE(pumpUntil([&] { return answered; }, 60000));
+    EXPECT_TRUE(outcome.loaded) << outcome.error;
+    EXPECT_EQ(p->captures().loadedAmpCapture(), next);
 }
 
 TEST(RigFileLoadThreads, ANewerRequestWinsAndTheOlderAnswerNeverComes)

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <chrono>
 #include <fcntl.h>
 #include <functional>
@@ -42,5 +43,35 @@ inline bool returnsBesidePipe(const juce::File& pipe, const std::function<void()
     worker.join();
     return answered;
 }
+
+// While it lives, a writer opens and closes `pipe` over and over: a read held in its open is let
+// go (and reads an end), so that a test whose call waited on the pipe still ends.
+class PipeReleaser
+{
+public:
+    explicit PipeReleaser(const juce::File& pipe)
+        : releaser([this, path = pipe.getFullPathName().toStdString()] {
+              while (!stop.load())
+              {
+                  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+                  if (fd >= 0)
+                      ::close(fd);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              }
+          })
+    {
+    }
+    ~PipeReleaser()
+    {
+        stop.store(true);
+        releaser.join();
+    }
+    PipeReleaser(const PipeReleaser&) = delete;
+    PipeReleaser& operator=(const PipeReleaser&) = delete;
+
+private:
+    std::atomic<bool> stop { false };
+    std::thread releaser;
+};
 
 } // namespace virn::test
