@@ -308,6 +308,9 @@ juce::String OfflineRenderer::renderToFile(const juce::AudioBuffer<float>& input
 {
     if (bitsPerSample != 16 && bitsPerSample != 24 && bitsPerSample != 32)
         return "The output bit depth must be 16, 24 or 32.";
+    // Moving the written file into place would take an empty folder's place.
+    if (out.isDirectory())
+        return "The output is a folder, not a file: " + out.getFullPathName();
     juce::AudioBuffer<float> rendered;
     const auto error = render(input, inputRate, settings, rendered);
     if (error.isNotEmpty())

@@ -59,6 +59,19 @@ TEST(OfflineRenderer, ARenderTheDiskCutsShortKeepsTheEarlierFile)
     EXPECT_EQ(kept.getFile().loadFileAsString(), "the render from yesterday");
 }
 
+// "out/" for "a file in out": an empty folder named as the output stays a folder, and the
+// render says why it wrote nothing.
+TEST(OfflineRenderer, AFolderNamedAsTheOutputIsKept)
+{
+    const auto input = guitarLikeInput(1, 4800, 48000.0);
+    const auto folder = juce::File::createTempFile("virn-render-folder");
+    ASSERT_TRUE(folder.createDirectory());
+    EXPECT_EQ(OfflineRenderer::renderToFile(input, 48000.0, folder, {}, 24),
+              "The output is a folder, not a file: " + folder.getFullPathName());
+    EXPECT_TRUE(folder.isDirectory());
+    folder.deleteRecursively();
+}
+
 TEST(OfflineRenderer, RendersTheSameInputBitIdenticallyTwice)
 {
     const auto input = guitarLikeInput(1, 48000, 48000.0);
