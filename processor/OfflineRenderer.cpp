@@ -5,6 +5,7 @@
 #include "processor/VirnProcessor.h"
 #include "rig/FactoryRigLookup.h"
 #include "storage/BoundedXml.h"
+#include "storage/PlainFile.h"
 
 #include <algorithm>
 #include <array>
@@ -308,9 +309,12 @@ juce::String OfflineRenderer::renderToFile(const juce::AudioBuffer<float>& input
 {
     if (bitsPerSample != 16 && bitsPerSample != 24 && bitsPerSample != 32)
         return "The output bit depth must be 16, 24 or 32.";
-    // Moving the written file into place would take an empty folder's place.
+    // The written file is moved into place, which would take the place of an empty folder, a
+    // pipe a reader waits on or a device (/dev/null for a root user) for good.
     if (out.isDirectory())
         return "The output is a folder, not a file: " + out.getFullPathName();
+    if (out.exists() && !isPlainFile(out))
+        return "The output is a pipe or a device, not a file: " + out.getFullPathName();
     juce::AudioBuffer<float> rendered;
     const auto error = render(input, inputRate, settings, rendered);
     if (error.isNotEmpty())

@@ -17,6 +17,7 @@
 
 #include "dsp/analysis/AudioFileRead.h"
 #include "model/loader.h"
+#include "storage/PlainFile.h"
 
 namespace
 {
@@ -115,9 +116,12 @@ int main(int argc, char** argv)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     // Written beside the target and moved into place only once every byte is on the disk, so a
-    // failure leaves an earlier file as it was and no half file; a folder is never replaced.
+    // failure leaves an earlier file as it was and no half file; a folder, a pipe or a device
+    // (/dev/null for a root user) is never replaced.
     if (output_file.isDirectory())
         return fail("cannot write " + output_file.getFullPathName().toStdString() + ": it is a folder");
+    if (output_file.exists() && !virn::isPlainFile(output_file))
+        return fail("cannot write " + output_file.getFullPathName().toStdString() + ": it is a pipe or a device");
     juce::TemporaryFile temp(output_file);
     juce::int64 file_bytes = 0;
     {

@@ -15,6 +15,7 @@
 #include "processor/VirnProcessor.h"
 #include "rig/FactoryRig.h"
 #include "rig/FactoryRigLookup.h"
+#include "storage/PlainFile.h"
 #include "storage/WholeFile.h"
 
 #include <juce_events/juce_events.h>
@@ -236,8 +237,8 @@ bool writeOrPrint(const juce::File& target, const juce::String& source)
         }
     }
     // Whole or not at all, with the line ends the maps have: a full disk keeps the earlier map,
-    // and a folder of that name is not replaced.
-    else if (target.isDirectory() || !replaceFileWithText(target, source))
+    // and a folder, pipe or device of that name is not replaced.
+    else if ((target.exists() && !isPlainFile(target)) || !replaceFileWithText(target, source))
     {
         std::fprintf(stderr, "virn-level-rigs: could not write %s\n", target.getFullPathName().toRawUTF8());
         return false;

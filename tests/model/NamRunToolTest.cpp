@@ -121,6 +121,8 @@ TEST(NamRunTool, RefusesPipesFoldersAndAFullDiskLeavingTheOutputAsItWas)
         ASSERT_EQ(mkfifo(dir.path(pipe).c_str(), 0600), 0);
     const auto folder = dir.path("folder.wav");
     std::filesystem::create_directory(folder);
+    const auto out_pipe = dir.path("out-pipe.wav");
+    ASSERT_EQ(mkfifo(out_pipe.c_str(), 0600), 0);
     const auto kept = dir.file("kept.wav", "the run from yesterday");
     // The exit status the runner gives, or 124 from the time bound for a runner that waits.
     const auto status = [](const std::string& args) {
@@ -137,11 +139,13 @@ TEST(NamRunTool, RefusesPipesFoldersAndAFullDiskLeavingTheOutputAsItWas)
         { "a capture that is a named pipe", quoted(dir.path("pipe.nam")) + " " + quoted(input) + " " + quoted(kept) },
         { "an IR that is a named pipe", quoted(dir.path("pipe.wav")) + " " + quoted(input) + " " + quoted(kept) },
         { "an output that is a folder", quoted(model) + " " + quoted(input) + " " + quoted(folder) },
+        { "an output that is a named pipe", quoted(model) + " " + quoted(input) + " " + quoted(out_pipe) },
     };
     for (const auto& c : cases)
     {
         EXPECT_EQ(status(c.args), 1) << c.what;
         EXPECT_TRUE(std::filesystem::is_directory(folder)) << c.what;
+        EXPECT_TRUE(std::filesystem::is_fifo(out_pipe)) << c.what;
     }
     {
         // Room for the header and a little of the samples, as on a disk that fills while it writes.
@@ -154,6 +158,6 @@ TEST(NamRunTool, RefusesPipesFoldersAndAFullDiskLeavingTheOutputAsItWas)
     size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.dir))
         ++entries;
-    EXPECT_EQ(entries, 6u) << "a temporary file was left beside the output";
+    EXPECT_EQ(entries, 7u) << "a temporary file was left beside the output";
 }
 } // namespace

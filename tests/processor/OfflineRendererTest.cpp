@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+#include <sys/stat.h>
+
 namespace virn
 {
 namespace
@@ -59,17 +61,26 @@ TEST(OfflineRenderer, ARenderTheDiskCutsShortKeepsTheEarlierFile)
     EXPECT_EQ(kept.getFile().loadFileAsString(), "the render from yesterday");
 }
 
-// "out/" for "a file in out": an empty folder named as the output stays a folder, and the
-// render says why it wrote nothing.
-TEST(OfflineRenderer, AFolderNamedAsTheOutputIsKept)
+// "out/" for "a file in out", a pipe another program reads, /dev/null: what is named as the
+// output stays what it was, and the render says why it wrote nothing.
+TEST(OfflineRenderer, AFolderOrAPipeNamedAsTheOutputIsKept)
 {
     const auto input = guitarLikeInput(1, 4800, 48000.0);
-    const auto folder = juce::File::createTempFile("virn-render-folder");
+    const auto dir = juce::File::createTempFile("virn-render-not-a-file");
+    ASSERT_TRUE(dir.createDirectory());
+    const auto folder = dir.getChildFile("out"), pipe = dir.getChildFile("pipe.wav");
     ASSERT_TRUE(folder.createDirectory());
+    ASSERT_EQ(mkfifo(pipe.getFullPathName().toRawUTF8(), 0600), 0);
     EXPECT_EQ(OfflineRenderer::renderToFile(input, 48000.0, folder, {}, 24),
               "The output is a folder, not a file: " + folder.getFullPathName());
+    EXPECT_EQ(OfflineRenderer::renderToFile(input, 48000.0, pipe, {}, 24),
+              "The output is a pipe or a device, not a file: " + pipe.getFullPathName());
     EXPECT_TRUE(folder.isDirectory());
-    folder.deleteRecursively();
+    struct stat info
+    {
+    };
+    EXPECT_TRUE(stat(pipe.getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO(info.st_mode));
+    dir.deleteRecursively();
 }
 
 TEST(OfflineRenderer, RendersTheSameInputBitIdenticallyTwice)
