@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <new>
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -138,8 +139,11 @@ bool OfflineRenderer::parseAssignment(const juce::String& text, juce::String& id
     return std::isfinite(value);
 }
 
+// The input, its resampled copy and the output are held whole: a long render at a high rate
+// asks for gigabytes, and a machine without them gets a message, not an abort.
 juce::String OfflineRenderer::render(const juce::AudioBuffer<float>& input, double inputRate, const Settings& settings,
                                      juce::AudioBuffer<float>& output)
+try
 {
     output.setSize(0, 0);
     const int numIns = input.getNumChannels();
@@ -249,6 +253,11 @@ juce::String OfflineRenderer::render(const juce::AudioBuffer<float>& input, doub
     if (error.isNotEmpty())
         output.setSize(0, 0);
     return error;
+}
+catch (const std::bad_alloc&)
+{
+    output.setSize(0, 0);
+    return "There is not enough memory for this render: make it shorter or its rate lower.";
 }
 
 bool OfflineRenderer::renderBlocks(VirnProcessor& processor, const juce::AudioBuffer<float>& source, int frames,
