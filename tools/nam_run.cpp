@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,10 @@ void usage()
 }
 } // namespace
 
+// The input and the output are held whole: an hour at a high rate asks for gigabytes, and a
+// machine without them gets a message, not an abort.
 int main(int argc, char** argv)
+try
 {
     if (argc < 4 || argc > 5)
     {
@@ -151,4 +155,8 @@ int main(int argc, char** argv)
                 seconds, audio_seconds, audio_seconds > 0 ? seconds / audio_seconds : 0.0,
                 seconds > 0 ? audio_seconds / seconds : 0.0);
     return 0;
+}
+catch (const std::bad_alloc&)
+{
+    return fail("not enough memory for this input: make it shorter");
 }

@@ -160,4 +160,34 @@ TEST(NamRunTool, RefusesPipesFoldersAndAFullDiskLeavingTheOutputAsItWas)
         ++entries;
     EXPECT_EQ(entries, 7u) << "a temporary file was left beside the output";
 }
+
+// Half a minute at 384 kHz, run with less and less address space: at every bound the runner
+// either writes its output or fails with its own message, never aborts.
+TEST(NamRunTool, WithoutTheMemoryForItsInputFailsWithAMessage)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer reserves more address space than the bounds allow";
+#endif
+    if (!std::filesystem::exists(tool_path()))
+        GTEST_SKIP() << "nam_run is not built here (" << tool_path() << ")";
+    virn_test::ScratchDir dir;
+    const auto input = dir.path("long.wav");
+    write_pcm16(input, virn_test::random_signal(384000 * 30, 6, 0.5f), 384000);
+    const auto model =
+        dir.file("ir.nam", virn_test::model_json("Linear", { { "receptive_field", 4 }, { "bias", false } },
+                                                 { 1.0f, 0.0f, 0.0f, 0.0f })
+                               .dump());
+    const auto output = dir.path("out.wav");
+    for (int megabytes = 100; megabytes <= 500; megabytes += 20)
+    {
+        const std::string command = "ulimit -v " + std::to_string(megabytes * 1000) + "; " + quoted(tool_path()) + " "
+                                    + quoted(model) + " " + quoted(input) + " " + quoted(output) + " > /dev/null 2>&1";
+        const int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw)) << megabytes << " MB";
+        const int status = WEXITSTATUS(raw);
+        EXPECT_TRUE(status == 0 || status == 1) << megabytes << " MB: exit " << status;
+        EXPECT_TRUE(status == 0 || !std::filesystem::exists(output)) << megabytes << " MB";
+        std::filesystem::remove(output);
+    }
+}
 } // namespace
