@@ -102,6 +102,10 @@ nlohmann::json read_nam_file_json(const std::filesystem::path& path)
     }
     if (!exists)
         throw NamFileValidationError("Could not validate .nam file [" + name + "]: file does not exist.");
+    // Opening a named pipe waits for a writer that may never come, and a folder reads as a
+    // stream error: only a regular file is opened.
+    if (!std::filesystem::is_regular_file(path, ec))
+        throw NamFileValidationError("Could not validate .nam file [" + name + "]: not a regular file.");
 
     std::ifstream stream(path);
     if (!stream.is_open())

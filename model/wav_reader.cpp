@@ -34,6 +34,10 @@ enum class SampleKind
 std::vector<float> read_wav_impulse_response(const std::filesystem::path& path, double& sample_rate_out,
                                              int& channels_out)
 {
+    // Opening a named pipe waits for a writer that may never come: only a regular file is opened.
+    std::error_code regular_error;
+    if (!std::filesystem::is_regular_file(path, regular_error))
+        raise_wav_error(path, std::filesystem::exists(path, regular_error) ? "not a regular file" : "cannot open file");
     std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file)
         raise_wav_error(path, "cannot open file");

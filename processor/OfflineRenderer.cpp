@@ -5,10 +5,12 @@
 #include "processor/VirnProcessor.h"
 #include "rig/FactoryRigLookup.h"
 #include "storage/BoundedXml.h"
+#include "storage/PlainFile.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <new>
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -137,8 +139,11 @@ bool OfflineRenderer::parseAssignment(const juce::String& text, juce::String& id
     return std::isfinite(value);
 }
 
+// The input, its resampled copy and the output are held whole: a long render at a high rate
+// asks for gigabytes, and a machine without them gets a message, not an abort.
 juce::String OfflineRenderer::render(const juce::AudioBuffer<float>& input, double inputRate, const Settings& settings,
                                      juce::AudioBuffer<float>& output)
+try
 {
     output.setSize(0, 0);
     const int numIns = input.getNumChannels();
@@ -249,6 +254,11 @@ juce::String OfflineRenderer::render(const juce::AudioBuffer<float>& input, doub
         output.setSize(0, 0);
     return error;
 }
+catch (const std::bad_alloc&)
+{
+    output.setSize(0, 0);
+    return "There is not enough memory for this render: make it shorter or its rate lower.";
+}
 
 bool OfflineRenderer::renderBlocks(VirnProcessor& processor, const juce::AudioBuffer<float>& source, int frames,
                                    int block, juce::AudioBuffer<float>& output,
@@ -308,6 +318,12 @@ juce::String OfflineRenderer::renderToFile(const juce::AudioBuffer<float>& input
 {
     if (bitsPerSample != 16 && bitsPerSample != 24 && bitsPerSample != 32)
         return "The output bit depth must be 16, 24 or 32.";
+    // The written file is moved into place, which would take the place of an empty folder, a
+    // pipe a reader waits on or a device (/dev/null for a root user) for good.
+    if (out.isDirectory())
+        return "The output is a folder, not a file: " + out.getFullPathName();
+    if (out.exists() && !isPlainFile(out))
+        return "The output is a pipe or a device, not a file: " + out.getFullPathName();
     juce::AudioBuffer<float> rendered;
     const auto error = render(input, inputRate, settings, rendered);
     if (error.isNotEmpty())

@@ -12,11 +12,13 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "dsp/analysis/AudioFileRead.h"
 #include "model/loader.h"
+#include "storage/PlainFile.h"
 
 namespace
 {
@@ -33,7 +35,10 @@ void usage()
 }
 } // namespace
 
+// The input and the output are held whole: an hour at a high rate asks for gigabytes, and a
+// machine without them gets a message, not an abort.
 int main(int argc, char** argv)
+try
 {
     if (argc < 4 || argc > 5)
     {
@@ -114,19 +119,33 @@ int main(int argc, char** argv)
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    output_file.deleteFile();
-    std::unique_ptr<juce::OutputStream> stream(output_file.createOutputStream());
-    if (stream == nullptr)
-        return fail("cannot write " + output_file.getFullPathName().toStdString());
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(
-        wav.createWriterFor(stream.get(), rate, static_cast<unsigned int>(out_channels), 32, {}, 0));
-    if (writer == nullptr)
-        return fail("cannot write " + output_file.getFullPathName().toStdString());
-    stream.release(); // the writer owns it now
-    if (!writer->writeFromAudioSampleBuffer(output, 0, frames))
+    // Written beside the target and moved into place only once every byte is on the disk, so a
+    // failure leaves an earlier file as it was and no half file; a folder, a pipe or a device
+    // (/dev/null for a root user) is never replaced.
+    if (output_file.isDirectory())
+        return fail("cannot write " + output_file.getFullPathName().toStdString() + ": it is a folder");
+    if (output_file.exists() && !virn::isPlainFile(output_file))
+        return fail("cannot write " + output_file.getFullPathName().toStdString() + ": it is a pipe or a device");
+    juce::TemporaryFile temp(output_file);
+    juce::int64 file_bytes = 0;
+    {
+        std::unique_ptr<juce::OutputStream> stream(temp.getFile().createOutputStream());
+        if (stream == nullptr)
+            return fail("cannot write " + output_file.getFullPathName().toStdString());
+        auto* const written = stream.get();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            wav.createWriterFor(stream.get(), rate, static_cast<unsigned int>(out_channels), 32, {}, 0));
+        if (writer == nullptr)
+            return fail("cannot write " + output_file.getFullPathName().toStdString());
+        stream.release(); // the writer owns it now
+        if (!writer->writeFromAudioSampleBuffer(output, 0, frames) || !writer->flush())
+            return fail("writing " + output_file.getFullPathName().toStdString() + " failed");
+        file_bytes = written->getPosition();
+    }
+    // A full disk cuts the last buffer short without an error: only the length shows it.
+    if (temp.getFile().getSize() != file_bytes || !temp.overwriteTargetFileWithTemporary())
         return fail("writing " + output_file.getFullPathName().toStdString() + " failed");
-    writer.reset();
 
     const double audio_seconds = frames / rate;
     std::printf("model: %s (%d in, %d out, trained at %g Hz)\n", model_path.c_str(), in_channels, out_channels,
@@ -136,4 +155,8 @@ int main(int argc, char** argv)
                 seconds, audio_seconds, audio_seconds > 0 ? seconds / audio_seconds : 0.0,
                 seconds > 0 ? audio_seconds / seconds : 0.0);
     return 0;
+}
+catch (const std::bad_alloc&)
+{
+    return fail("not enough memory for this input: make it shorter");
 }

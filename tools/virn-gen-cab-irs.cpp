@@ -8,11 +8,13 @@
 //     virn-gen-cab-irs <content folder>     (assets/content: writes builtin/ and irs/)
 #include "engines/cab/ResponseCurve.h"
 #include "engines/cab/SpeakerTable.h"
+#include "storage/WholeFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -166,30 +168,37 @@ bool writeIr(const juce::File& file, const std::vector<double>& ir)
     juce::AudioBuffer<float> buffer(1, static_cast<int>(ir.size()));
     for (std::size_t i = 0; i < ir.size(); ++i)
         buffer.setSample(0, static_cast<int>(i), static_cast<float>(ir[i]));
+    // Moved into place only once every byte is on the disk: a full disk leaves the earlier IR.
     juce::TemporaryFile temp(file);
+    juce::int64 fileBytes = 0;
     {
         auto stream = temp.getFile().createOutputStream();
         if (stream == nullptr)
             return false;
+        auto* const written = stream.get();
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(stream.get(), rate, 1, 24, {}, 0));
         if (writer == nullptr)
             return false;
         stream.release();
-        if (!writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples()))
+        if (!writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples()) || !writer->flush())
             return false;
+        fileBytes = written->getPosition();
     }
-    return temp.overwriteTargetFileWithTemporary();
+    // A write cut short by the disk sets no error: only the length shows it.
+    return temp.getFile().getSize() == fileBytes && temp.overwriteTargetFileWithTemporary();
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2)
+    // One folder, never an option: "--help" would otherwise become a folder of that name.
+    if (argc != 2 || argv[1][0] == '-')
     {
         std::fprintf(stderr, "usage: virn-gen-cab-irs <content folder>\n");
-        return 2;
+        const bool asked = argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
+        return asked ? 0 : 2;
     }
     // Speaker codes of the speaker table: 0 GREENBACK, 1 V30, 2 CREAMBACK, 3 G12T-75, 4 G12H,
     // 5 ALNICO BLUE, 7 EVM12L, 9 DV-77, 10 ROCKDRIVER JR; the bass cab has no table speaker.
@@ -242,7 +251,12 @@ int main(int argc, char** argv)
         recipe->setProperty("length", irLength);
         recipe->setProperty("seed", "none: the synthesis is deterministic and uses no random numbers");
         const auto recipeFile = folder.getChildFile(file.getFileNameWithoutExtension() + ".recipe.json");
-        recipeFile.replaceWithText(juce::JSON::toString(juce::var(recipe.get())) + "\n");
+        if (!virn::replaceFileWithText(recipeFile, juce::JSON::toString(juce::var(recipe.get())) + "\n"))
+        {
+            std::fprintf(stderr, "could not write %s\n", recipeFile.getFullPathName().toRawUTF8());
+            ++failures;
+            continue;
+        }
         std::printf("%s\n", file.getFullPathName().toRawUTF8());
     }
     return failures == 0 ? 0 : 1;

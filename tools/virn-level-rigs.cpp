@@ -15,6 +15,8 @@
 #include "processor/VirnProcessor.h"
 #include "rig/FactoryRig.h"
 #include "rig/FactoryRigLookup.h"
+#include "storage/PlainFile.h"
+#include "storage/WholeFile.h"
 
 #include <juce_events/juce_events.h>
 
@@ -226,8 +228,17 @@ juce::String balanceSource(const std::vector<Rig>& rigs)
 bool writeOrPrint(const juce::File& target, const juce::String& source)
 {
     if (target == juce::File())
-        std::fputs(source.toRawUTF8(), stdout);
-    else if (!target.replaceWithText(source))
+    {
+        // Standard output may be a file a script redirected, on a disk that fills.
+        if (std::fputs(source.toRawUTF8(), stdout) < 0 || std::fflush(stdout) != 0)
+        {
+            std::fprintf(stderr, "virn-level-rigs: could not write the standard output\n");
+            return false;
+        }
+    }
+    // Whole or not at all, with the line ends the maps have: a full disk keeps the earlier map,
+    // and a folder, pipe or device of that name is not replaced.
+    else if ((target.exists() && !isPlainFile(target)) || !replaceFileWithText(target, source))
     {
         std::fprintf(stderr, "virn-level-rigs: could not write %s\n", target.getFullPathName().toRawUTF8());
         return false;
@@ -242,25 +253,40 @@ int main(int argc, char** argv)
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
         args.add(juce::String::fromUTF8(argv[i]));
-    if (args.contains("--help") || args.contains("-h"))
-    {
+    const auto usage = [] {
         std::fputs("usage: virn-level-rigs [--jobs N] [--write rig/FactoryRigTrims.cpp]\n"
                    "                       [--write-balance rig/FactoryRigBalance.cpp]\n"
                    "  measures every factory rig and prints (or writes) the trim map and balance map\n"
                    "  sources; a table of the rigs before and after goes to the error output\n",
                    stderr);
+    };
+    if (args.contains("--help") || args.contains("-h"))
+    {
+        usage();
         return 0;
     }
     int jobs = 4;
     juce::File target, balanceTarget;
-    for (int i = 0; i + 1 < args.size(); ++i)
+    // A mistyped option or a missing value stops here, before minutes of measuring end without
+    // the file the caller asked for.
+    for (int i = 0; i < args.size(); ++i)
     {
-        if (args[i] == "--jobs")
-            jobs = std::clamp(args[++i].getIntValue(), 1, 64);
-        else if (args[i] == "--write")
-            target = juce::File::getCurrentWorkingDirectory().getChildFile(args[++i]);
-        else if (args[i] == "--write-balance")
-            balanceTarget = juce::File::getCurrentWorkingDirectory().getChildFile(args[++i]);
+        const auto& option = args[i];
+        const bool known = option == "--jobs" || option == "--write" || option == "--write-balance";
+        if (!known || i + 1 >= args.size() || args[i + 1].isEmpty())
+        {
+            std::fprintf(stderr, "virn-level-rigs: %s: %s\n", option.toRawUTF8(),
+                         known ? "needs a value" : "unknown option");
+            usage();
+            return 2;
+        }
+        const auto& value = args[++i];
+        if (option == "--jobs")
+            jobs = std::clamp(value.getIntValue(), 1, 64);
+        else if (option == "--write")
+            target = juce::File::getCurrentWorkingDirectory().getChildFile(value);
+        else
+            balanceTarget = juce::File::getCurrentWorkingDirectory().getChildFile(value);
     }
 
     const juce::ScopedJuceInitialiser_GUI framework;

@@ -2,6 +2,7 @@
 // the cabinet engine reads WAV files.
 #include "engines/cab/SpeakerTable.h"
 #include "rig/FactoryRig.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>
@@ -9,8 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <map>
 #include <set>
+#include <string_view>
 #include <vector>
+
+#include <sys/wait.h>
 
 namespace
 {
@@ -171,4 +177,50 @@ TEST(CabIrContent, EveryIrAFactoryRigNamesIsCarried)
     EXPECT_EQ(named.size(), 13u);
     for (const auto& name : named)
         EXPECT_TRUE(content.getChildFile("irs").getChildFile(name).existsAsFile()) << name;
+}
+
+// The generator run as a script runs it: on a disk that fills it says so and leaves every file
+// it had written before as it was, and asked for its usage it writes nothing.
+TEST(CabIrContent, TheGeneratorWritesEachFileWholeOrSaysItDidNot)
+{
+    const juce::File tool(juce::String(VIRN_BINARY_DIR) + "/tools/virn-gen-cab-irs");
+    if (!tool.existsAsFile())
+        GTEST_SKIP() << "virn-gen-cab-irs is not built at " << tool.getFullPathName();
+    const auto dir = juce::File::createTempFile("virn-gen-cab-irs");
+    ASSERT_TRUE(dir.createDirectory());
+    const auto status = [&](const juce::String& args) {
+        const auto command =
+            "cd '" + dir.getFullPathName() + "' && '" + tool.getFullPathName() + "' " + args + " > /dev/null 2>&1";
+        const int raw = std::system(command.toRawUTF8());
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    };
+    const auto snapshot = [&] {
+        // Each file's size and a hash of its bytes, which a failure prints readably.
+        std::map<juce::String, juce::String> files;
+        for (const auto& entry : juce::RangedDirectoryIterator(dir, true, "*", juce::File::findFiles))
+        {
+            juce::MemoryBlock bytes;
+            entry.getFile().loadFileAsData(bytes);
+            const std::string_view view(static_cast<const char*>(bytes.getData()), bytes.getSize());
+            files[entry.getFile().getRelativePathFrom(dir)] =
+                juce::String(bytes.getSize()) + " bytes, hash "
+                + juce::String::toHexString(juce::int64(std::hash<std::string_view> {}(view)));
+        }
+        return files;
+    };
+
+    ASSERT_EQ(status("content"), 0);
+    const auto before = snapshot();
+    EXPECT_EQ(before.size(), 30u); // each IR and its recipe
+    {
+        // Room for the recipes but not for a whole IR.
+        virn::test::FileSizeLimit limit(8000);
+        EXPECT_EQ(status("content"), 1);
+    }
+    EXPECT_EQ(snapshot(), before);
+
+    EXPECT_EQ(status("--help"), 0);
+    EXPECT_EQ(status("-x"), 2);
+    EXPECT_EQ(snapshot(), before);
+    dir.deleteRecursively();
 }

@@ -8,6 +8,10 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <cstdlib>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 namespace virn
 {
@@ -57,6 +61,28 @@ TEST(OfflineRenderer, ARenderTheDiskCutsShortKeepsTheEarlierFile)
     }
     EXPECT_EQ(error, "The output file couldn't be written: " + kept.getFile().getFullPathName());
     EXPECT_EQ(kept.getFile().loadFileAsString(), "the render from yesterday");
+}
+
+// "out/" for "a file in out", a pipe another program reads, /dev/null: what is named as the
+// output stays what it was, and the render says why it wrote nothing.
+TEST(OfflineRenderer, AFolderOrAPipeNamedAsTheOutputIsKept)
+{
+    const auto input = guitarLikeInput(1, 4800, 48000.0);
+    const auto dir = juce::File::createTempFile("virn-render-not-a-file");
+    ASSERT_TRUE(dir.createDirectory());
+    const auto folder = dir.getChildFile("out"), pipe = dir.getChildFile("pipe.wav");
+    ASSERT_TRUE(folder.createDirectory());
+    ASSERT_EQ(mkfifo(pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_EQ(OfflineRenderer::renderToFile(input, 48000.0, folder, {}, 24),
+              "The output is a folder, not a file: " + folder.getFullPathName());
+    EXPECT_EQ(OfflineRenderer::renderToFile(input, 48000.0, pipe, {}, 24),
+              "The output is a pipe or a device, not a file: " + pipe.getFullPathName());
+    EXPECT_TRUE(folder.isDirectory());
+    struct stat info
+    {
+    };
+    EXPECT_TRUE(stat(pipe.getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO(info.st_mode));
+    dir.deleteRecursively();
 }
 
 TEST(OfflineRenderer, RendersTheSameInputBitIdenticallyTwice)
@@ -229,6 +255,30 @@ TEST(OfflineRenderer, ToolWritesTheSameFileTwice)
     EXPECT_EQ(run({ in.getFullPathName(), never.getFullPathName(), "--set", "noSuchKnob=1" }), 2);
     EXPECT_EQ(run({ in.getFullPathName(), never.getFullPathName(), "--block" }), 1);
     EXPECT_FALSE(never.exists());
+    dir.deleteRecursively();
+}
+
+// Ten minutes of tail at 384 kHz hold almost 2 GB of output: on a machine (here, a process)
+// with less memory the tool says so and fails, rather than aborting with nothing said.
+TEST(OfflineRenderer, ToolReportsARenderTooLargeForItsMemory)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer reserves more address space than the bound allows";
+#endif
+    const juce::File tool(juce::String(VIRN_BINARY_DIR) + "/tools/virn-render");
+    if (!tool.existsAsFile())
+        GTEST_SKIP() << "virn-render is not built at " << tool.getFullPathName();
+    const auto dir = juce::File::createTempFile("virn-render-memory");
+    ASSERT_TRUE(dir.createDirectory());
+    const auto out = dir.getChildFile("out.wav"), said = dir.getChildFile("said.txt");
+    // A gigabyte of address space: ten times what the tool takes for a short render.
+    const auto command = "ulimit -v 1000000; '" + tool.getFullPathName() + "' @guitar '" + out.getFullPathName()
+                         + "' --rate 384000 --tail 600 2> '" + said.getFullPathName() + "'";
+    const int raw = std::system(command.toRawUTF8());
+    ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
+    EXPECT_EQ(WEXITSTATUS(raw), 2);
+    EXPECT_TRUE(said.loadFileAsString().contains("not enough memory")) << said.loadFileAsString();
+    EXPECT_FALSE(out.exists());
     dir.deleteRecursively();
 }
 
