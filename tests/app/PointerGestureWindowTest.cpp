@@ -108,12 +108,12 @@ struct WindowedEditor
     }
 
     // A press at a point of a component and a drag of 30 px down and to the right, not released.
-    void pressAndDrag(juce::Component& c, juce::Point<float> local)
+    void pressAndDrag(juce::Component& c, juce::Point<float> local, bool drag = true)
     {
         const auto at = editor->getPeer()->getComponent().getLocalPoint(&c, local);
         send(at, false);
         send(at, true);
-        for (int step = 1; step <= 6; ++step)
+        for (int step = 1; step <= (drag ? 6 : 0); ++step)
             send(at + juce::Point<float>(3.0f * float(step), 5.0f * float(step)), true);
     }
 
@@ -164,6 +164,9 @@ TEST(PointerGestureWindow, ClosingTheWindowMidDragEndsEveryGestureTheDragOpened)
         ui::Page page;
         std::function<Grab(WindowedEditor&)> grab;
         std::set<juce::String> moved;
+        // A momentary control, held rather than dragged, whose parameter goes back to 0 when the
+        // hold ends.
+        const char* held = nullptr;
     };
     const auto centreOf = [](const char* pid) {
         return [pid](WindowedEditor& w) -> Grab {
@@ -200,6 +203,7 @@ TEST(PointerGestureWindow, ClosingTheWindowMidDragEndsEveryGestureTheDragOpened)
               return { page, page->voicePadPoint(0) };
           },
           { "v1Pan", "v1Step" } },
+        { "the REDSHIFT hold pad", ui::Page::preFx, centreOf("wmTrig"), { "wmTrig" }, "wmTrig" },
     };
     for (const auto& c : cases)
     {
@@ -211,13 +215,17 @@ TEST(PointerGestureWindow, ClosingTheWindowMidDragEndsEveryGestureTheDragOpened)
         ASSERT_NE(grab.component, nullptr);
         runLoopFor(100);
         GestureLog log(w.processor);
-        w.pressAndDrag(*grab.component, grab.at);
+        w.pressAndDrag(*grab.component, grab.at, c.held == nullptr);
         EXPECT_EQ(log.begun, c.moved) << "the drag moved what it grabbed";
         EXPECT_EQ(log.writtenOutside(), "");
         // The host closes the window before the release comes.
         w.editor.reset();
         runLoopFor(50);
         EXPECT_EQ(log.unpaired(), "") << "gestures left open";
+        if (c.held != nullptr)
+        {
+            EXPECT_EQ(w.processor.parameters.getParameter(c.held)->getValue(), 0.0f) << "still held";
+        }
     }
 }
 
