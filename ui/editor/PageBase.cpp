@@ -84,6 +84,28 @@ float getParamValue(const EditorModel& model, const juce::String& pid)
     return raw != nullptr ? raw->load() : 0.0f;
 }
 
+void releaseHeldSliders(juce::Component& root)
+{
+    for (auto& source : juce::Desktop::getInstance().getMouseSources())
+    {
+        if (!source.isDragging())
+            continue;
+        auto* under = source.getComponentUnderMouse();
+        auto* slider = dynamic_cast<juce::Slider*>(under);
+        if (slider == nullptr && under != nullptr)
+            slider = under->findParentComponentOfClass<juce::Slider>();
+        if (slider == nullptr || !root.isParentOf(slider))
+            continue;
+        const auto at = slider->getLocalPoint(nullptr, source.getScreenPosition());
+        const auto now = juce::Time::getCurrentTime();
+        slider->mouseUp(juce::MouseEvent(source, at, source.getCurrentModifiers(), source.getCurrentPressure(),
+                                         source.getCurrentOrientation(), source.getCurrentRotation(),
+                                         source.getCurrentTilt(true), source.getCurrentTilt(false), slider, slider, now,
+                                         at, source.getLastMouseDownTime(), source.getNumberOfMultipleClicks(),
+                                         source.hasMovedSignificantlySincePressed()));
+    }
+}
+
 PageBase::PageBase(EditorModel& p, EditorServices& s) : model(p), services(s) { setSize(designWidth, designHeight); }
 
 // Attachments go before the controls they hold, each list last made first.

@@ -148,6 +148,10 @@ private:
 // The plain value of a processor's parameter; 0 when the tree has no such ID.
 float getParamValue(const EditorModel& model, const juce::String& pid);
 
+// Hands the release to every slider inside root that a pointer still holds: a window closed
+// mid-drag never delivers it, and the slider's attachment would leave the host's gesture open.
+void releaseHeldSliders(juce::Component& root);
+
 // A control carrying this property keeps its "unlit" look from its page, not from the rule.
 inline const juce::Identifier ownUnlitProperty { "ownUnlit" };
 

@@ -178,6 +178,8 @@ VirnEditor::VirnEditor(VirnProcessor& p, PageFactory factory)
 
 VirnEditor::~VirnEditor()
 {
+    // A knob still held by the pointer ends its host gesture while its attachment is there.
+    ui::releaseHeldSliders(*this);
     openFileHandler() = nullptr;
     processorRef.editorModel().chain().setStatusLine(nullptr);
     root->removeMouseListener(&midiLearn);

@@ -86,7 +86,12 @@ CabPage::CabPage(EditorModel& p, EditorServices& s) : PageBase(p, s)
     refreshFromState();
 }
 
-CabPage::~CabPage() = default;
+CabPage::~CabPage()
+{
+    // A release the page never saw (the window closed mid-drag) must not leave the host's
+    // gestures open.
+    endDrag();
+}
 
 juce::Slider* CabPage::bar(const juce::String& pid, juce::Rectangle<int> bounds, double doubleClickValue)
 {

@@ -127,6 +127,9 @@ public:
     juce::Point<float> pinchStartPos1, pinchStartPos2;
     float pinchStartDistance = 0.0f, pinchStartQ = 0.0f;
     int hoverEqMic = -1, hoverEqHandle = -1;
+    // The parameters whose change gestures the current drag opened, and the cab it grabbed.
+    juce::StringArray dragGestureIds;
+    int dragCab = 0;
 
 private:
     // Construction (CabPage.cpp).
@@ -141,6 +144,10 @@ private:
     // Loading (CabPageIr.cpp).
     void loadInto(int cab, int mic, const juce::File& file, const juce::String& successText);
     void resetEqDrag();
+    // Mouse drags (CabPageMouse.cpp): a gesture opened for the drag, and the end of every one it
+    // opened, the drag then over.
+    void openDragGesture(const juce::String& paramId);
+    void endDrag();
 
     // Painting (CabPagePaint.cpp, CabPageDrawings.cpp, CabPageLeftViews.cpp).
     void paintMicStrip(juce::Graphics& g, int mic);

@@ -20,6 +20,11 @@ constexpr float pinchFloor = 8.0f;
 
 const char* const bandFrequencyField[5] = { "EqLc", "EqLowHz", "EqFreq", "EqHighHz", "EqHc" };
 const char* const bandGainField[5] = { nullptr, "EqLow", "EqMid", "EqHigh", nullptr };
+const char* const bandFields[5][3] = { { "EqLc", nullptr, nullptr },
+                                       { "EqLowHz", "EqLow", nullptr },
+                                       { "EqFreq", "EqMid", "EqQ" },
+                                       { "EqHighHz", "EqHigh", nullptr },
+                                       { "EqHc", nullptr, nullptr } };
 
 const cabgeo::SpriteAlpha& spriteAlpha()
 {
@@ -42,6 +47,28 @@ void gesture(juce::RangedAudioParameter* p, bool starting)
         p->endChangeGesture();
 }
 } // namespace
+
+void CabPage::openDragGesture(const juce::String& paramId)
+{
+    if (auto* p = model.parameters.getParameter(paramId))
+    {
+        p->beginChangeGesture();
+        dragGestureIds.add(paramId);
+    }
+}
+
+// The gestures end on the parameters they began on, whatever cab the page targets by now.
+void CabPage::endDrag()
+{
+    for (const auto& id : dragGestureIds)
+        gesture(model.parameters.getParameter(id), false);
+    dragGestureIds.clear();
+    const int mic = eqDragMic;
+    resetEqDrag();
+    dragMic = distDragMic = -1;
+    if (mic >= 0)
+        repaint(cabgeo::eqPanelArea(mic));
+}
 
 void CabPage::resetEqDrag()
 {
@@ -84,12 +111,16 @@ void CabPage::mouseDown(const juce::MouseEvent& e)
                 bandGainField[h.band] != nullptr ? paramValue(cabMicParamId(cab, h.mic, bandGainField[h.band])) : 0.0f;
             eqDragStartValue2 = h.band == 2 ? paramValue(cabMicParamId(cab, h.mic, "EqQ")) : 0.0f;
             eqDragHasValue2 = h.band == 2 && e.mods.isCtrlDown();
-            eqBandGesture(h.mic, h.band, true);
+            dragCab = cab;
+            for (const char* field : bandFields[h.band])
+                if (field != nullptr)
+                    openDragGesture(cabMicParamId(cab, h.mic, field));
             repaint(cabgeo::eqPanelArea(h.mic));
             return;
         }
     }
-    dragMic = distDragMic = -1;
+    // A press whose earlier release never came ends that drag first.
+    endDrag();
     const auto scene = micScene();
     const int m = cabgeo::hitMic(scene, p, 20.0f, 14.0f, &spriteAlpha());
     if (m >= 0)
@@ -98,8 +129,9 @@ void CabPage::mouseDown(const juce::MouseEvent& e)
         dragStartPos = p;
         dragStartMicPos = paramValue(cabMicParamId(cab, m, "Pos"));
         dragStartMicDist = paramValue(cabMicParamId(cab, m, "Dist"));
-        gesture(model.parameters.getParameter(cabMicParamId(cab, m, "Pos")), true);
-        gesture(model.parameters.getParameter(cabMicParamId(cab, m, "Dist")), true);
+        dragCab = cab;
+        openDragGesture(cabMicParamId(cab, m, "Pos"));
+        openDragGesture(cabMicParamId(cab, m, "Dist"));
         return;
     }
     if (paramValue("cabBOn") > 0.5f)
@@ -124,7 +156,8 @@ void CabPage::mouseDown(const juce::MouseEvent& e)
     if (s >= 0)
     {
         distDragMic = s;
-        gesture(model.parameters.getParameter(cabMicParamId(cab, s, "Dist")), true);
+        dragCab = cab;
+        openDragGesture(cabMicParamId(cab, s, "Dist"));
     }
 }
 
@@ -133,6 +166,13 @@ void CabPage::mouseDrag(const juce::MouseEvent& e)
     const auto p = mapEventToPage(e).position;
     const int source = e.source.getIndex();
     const int cab = targetCab();
+    // The cab the drag grabbed is no longer the one edited (a rig came in, Cab B went off): the
+    // drag is over rather than carried on to the other cab's mic.
+    if ((eqDragMic >= 0 || distDragMic >= 0 || dragMic >= 0) && cab != dragCab)
+    {
+        endDrag();
+        return;
+    }
     if (eqDragMic >= 0)
     {
         if (pinchSource >= 0)
@@ -217,20 +257,8 @@ void CabPage::mouseUp(const juce::MouseEvent& e)
         }
         if (source != eqDragSource)
             return;
-        const int mic = eqDragMic;
-        eqBandGesture(mic, eqDragHandle, false);
-        resetEqDrag();
-        repaint(cabgeo::eqPanelArea(mic));
-        return;
     }
-    if (dragMic >= 0)
-    {
-        gesture(model.parameters.getParameter(cabMicParamId(cab, dragMic, "Pos")), false);
-        gesture(model.parameters.getParameter(cabMicParamId(cab, dragMic, "Dist")), false);
-    }
-    if (distDragMic >= 0)
-        gesture(model.parameters.getParameter(cabMicParamId(cab, distDragMic, "Dist")), false);
-    dragMic = distDragMic = -1;
+    endDrag();
 }
 
 void CabPage::mouseMove(const juce::MouseEvent& e)
@@ -316,13 +344,8 @@ void CabPage::mouseDoubleClick(const juce::MouseEvent& e)
     const auto h = cabgeo::hitEqHandle(leftView, eqHandlePoints(), mapEventToPage(e).position, e.source.isTouch());
     if (h.mic < 0)
         return;
-    static const char* const fields[5][3] = { { "EqLc", nullptr, nullptr },
-                                              { "EqLowHz", "EqLow", nullptr },
-                                              { "EqFreq", "EqMid", "EqQ" },
-                                              { "EqHighHz", "EqHigh", nullptr },
-                                              { "EqHc", nullptr, nullptr } };
     eqBandGesture(h.mic, h.band, true);
-    for (const char* field : fields[h.band])
+    for (const char* field : bandFields[h.band])
         if (field != nullptr)
             if (auto* fp = model.parameters.getParameter(cabMicParamId(targetCab(), h.mic, field)))
                 fp->setValueNotifyingHost(fp->getDefaultValue());

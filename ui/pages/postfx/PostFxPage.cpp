@@ -71,7 +71,12 @@ PostPage::PostPage(EditorModel& p, EditorServices& s) : PageBase(p, s)
     refreshFromState();
 }
 
-PostPage::~PostPage() = default;
+PostPage::~PostPage()
+{
+    // A release the page never saw (the window closed mid-drag) must not leave the host's
+    // gestures open.
+    endVoiceDrag();
+}
 
 juce::Slider* PostPage::addArcKnob(const juce::String& pid, juce::Point<float> centre, float radius,
                                    juce::Colour accent, bool bipolar, float lift, float ringPad)

@@ -130,6 +130,8 @@ private:
     void buildClickAreas();
     void onFreezeStateChanged();
     void writeVoice(int voice, float step, float pan, float level);
+    // Ends the change gestures of the voice being dragged on the pad, if any.
+    void endVoiceDrag();
 
     void paintArtwork(juce::Graphics& g);
     void paintBinaryStrip(juce::Graphics& g);

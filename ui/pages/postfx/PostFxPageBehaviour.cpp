@@ -87,7 +87,8 @@ void PostPage::mouseMove(const juce::MouseEvent& e) { setTooltip(helpTextAt(mapE
 void PostPage::mouseDown(const juce::MouseEvent& e)
 {
     const auto at = mapEventToPage(e).position;
-    dragTarget = -1;
+    // A press whose earlier release never came ends that drag first.
+    endVoiceDrag();
     if (versionSelectorArea().toFloat().contains(at))
     {
         const int version = model.chain().getDoublerVersion();
@@ -133,7 +134,9 @@ void PostPage::mouseDrag(const juce::MouseEvent& e)
         p->setValueNotifyingHost(p->convertTo0to1(step));
 }
 
-void PostPage::mouseUp(const juce::MouseEvent&)
+void PostPage::mouseUp(const juce::MouseEvent&) { endVoiceDrag(); }
+
+void PostPage::endVoiceDrag()
 {
     if (dragTarget >= 0)
         for (const char* field : { "Pan", "Step" })

@@ -42,6 +42,9 @@ PreFxPage::PreFxPage(EditorModel& p, EditorServices& s) : PageBase(p, s)
 
 PreFxPage::~PreFxPage()
 {
+    // The hold pad still pressed when the window closes lets go, as its release would: the
+    // trigger must not stay held with nothing left to release it.
+    padStateChanged(false, false);
     // The knobs outlive this page's members (the page base owns them): they let go of the look
     // that is about to go.
     for (auto* knob : singKnobs)
