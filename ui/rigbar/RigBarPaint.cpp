@@ -131,7 +131,7 @@ void RigBar::paint(juce::Graphics& g)
 
     // The badge: the place in the setlist, else the kind.
     const auto& setlist = setlistForBadge();
-    const int inSet = findCurrentInSetlist(setlist);
+    const int inSet = placeInSetlist(setlist);
     const auto badge =
         inSet >= 0 ? "SET " + juce::String(inSet + 1) + "/" + juce::String(int(setlist.size())) : rigKindBadge(kind);
     const float bw = juce::jmin(juce::jmax(fw - 40, 0.0f), 56.0f);

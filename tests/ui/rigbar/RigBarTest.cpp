@@ -375,6 +375,61 @@ TEST(RigBar, StepsPastRigFilesThatCanNotBeReadAndANameShownTwice)
     ASSERT_TRUE(waitForRigFiles(f.processor));
 }
 
+// A setlist may name one rig twice (song one and song three on the same sound): the arrows go
+// on from the place they stepped to, the badge shows that place, and neither arrow gets stuck
+// on the rig's first place.
+TEST(RigBar, ARigListedTwiceIsSteppedOnFromThePlaceItWasSteppedTo)
+{
+    const int chugs = findFactoryRigIndex("CHUGS");
+    const SetlistEntry a { RigKind::user, -1, "A" }, b { RigKind::user, -1, "B" },
+        factory { RigKind::factory, chugs, "CHUGS" };
+    struct Case
+    {
+        const char* what;
+        std::vector<SetlistEntry> setlist;
+    };
+    const Case cases[] = { { "a user rig", { a, b, a } }, { "a factory rig", { factory, b, factory } } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        BarFixture f;
+        f.bar.setBounds(732, 0, 396, 64);
+        auto click = [&](float x) {
+            const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), { x, 8 }, {},
+                                     juce::MouseInputSource::defaultPressure,
+                                     juce::MouseInputSource::defaultOrientation,
+                                     juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                                     juce::MouseInputSource::defaultTiltY, &f.bar, &f.bar, juce::Time::getCurrentTime(),
+                                     { x, 8 }, juce::Time::getCurrentTime(), 1, false);
+            f.bar.mouseDown(e);
+            f.bar.mouseUp(e);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+        };
+        f.saveUserRigFile("A");
+        f.saveUserRigFile("B");
+        ASSERT_TRUE(storeSetlist(c.setlist));
+        const auto& first = c.setlist[0];
+        first.kind == RigKind::factory ? f.bar.loadFactory(first.index) : void(f.bar.loadUser(first.name));
+        ASSERT_EQ(f.bar.placeInSetlist(readSetlist()), 0);
+        auto expectAt = [&](int place, const char* how) {
+            const auto& entry = c.setlist[size_t(place)];
+            EXPECT_EQ(f.bar.name, entry.name) << how;
+            EXPECT_EQ(f.bar.placeInSetlist(readSetlist()), place) << how << ": the badge shows SET " << place + 1;
+        };
+        for (const int place : { 1, 2, 0, 1, 2 })
+        {
+            click(36 + 5); // next
+            expectAt(place, "next");
+        }
+        for (const int place : { 1, 0, 2, 1, 0, 2 })
+        {
+            click(8 + 5); // previous
+            expectAt(place, "previous");
+        }
+        ASSERT_TRUE(waitForRigFiles(f.processor));
+    }
+}
+
 TEST(RigBar, TheSetlistHoldsSixInOrderAndItsEditorMenuActs)
 {
     BarFixture f;
@@ -405,7 +460,7 @@ TEST(RigBar, TheSetlistHoldsSixInOrderAndItsEditorMenuActs)
     EXPECT_EQ(texts[0], "EDIT SETLIST  (up to 6 rigs)");
     EXPECT_EQ(texts[1], "1   " + entries[0].name.toUpperCase());
     f.bar.loadFactory(entries[1].index);
-    EXPECT_EQ(f.bar.findCurrentInSetlist(readSetlist()), 1);
+    EXPECT_EQ(f.bar.placeInSetlist(readSetlist()), 1);
 
     // Clearing on a disk that takes nothing: the setlist stays and the line says so.
     int clearId = 0;
