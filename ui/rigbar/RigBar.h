@@ -196,7 +196,7 @@ private:
     const std::vector<SetlistEntry>& setlistForBadge();
     std::vector<SetlistEntry> badgeSetlist;
     juce::String badgeSetlistText;
-    juce::Time badgeFolderTime;
+    juce::Time badgeFolderTime, badgeReadAt;
     bool badgeSetlistRead = false;
 };
 

@@ -26,8 +26,12 @@ const std::vector<SetlistEntry>& RigBar::setlistForBadge()
 {
     const auto text = readUiSetting("setlist").toString();
     const auto folderTime = rigsDir().getLastModificationTime();
-    if (!badgeSetlistRead || text != badgeSetlistText || folderTime != badgeFolderTime)
+    // The folder's time is kept in whole seconds: a rig deleted or renamed in the second the list
+    // was read leaves the time as it was. A list read then is not trusted, and read again.
+    const bool readAfterThatSecond = badgeReadAt >= folderTime + juce::RelativeTime::seconds(1.0);
+    if (!badgeSetlistRead || text != badgeSetlistText || folderTime != badgeFolderTime || !readAfterThatSecond)
     {
+        badgeReadAt = juce::Time::getCurrentTime();
         badgeSetlist = text.isEmpty() ? std::vector<SetlistEntry>() : readSetlist();
         badgeSetlistText = text;
         badgeFolderTime = folderTime;

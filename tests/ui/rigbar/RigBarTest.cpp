@@ -925,6 +925,55 @@ TEST(RigBar, ClicksActOnActiveAreasOnly)
     EXPECT_NE(f.bar.name, "Mine") << "the previous button stepped";
 }
 
+// The setlist badge ("SET 2/3") counts the rigs there are when it is painted, however soon after
+// the bar last read the list a rig of it is deleted: a bar opened afresh paints the same badge.
+TEST(RigBar, TheSetlistBadgeCountsARigDeletedRightAfterItsLastPaint)
+{
+    auto shot = [](ui::RigBar& bar) {
+        juce::Image image(juce::Image::ARGB, 396, 64, true);
+        juce::Graphics g(image);
+        bar.paint(g);
+        return image;
+    };
+    auto badgePixelsApart = [](const juce::Image& a, const juce::Image& b) {
+        int apart = 0;
+        for (int y = 25; y < 55; ++y)
+            for (int x = 20; x < 76; ++x)
+                apart += a.getPixelAt(x, y) != b.getPixelAt(x, y) ? 1 : 0;
+        return apart;
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void(BarFixture&)> remove;
+    };
+    const Case cases[] = {
+        { "deleted from the rig bar", [](BarFixture& f) { f.bar.finishDelete("C"); } },
+        { "deleted on disk", [](BarFixture&) { ASSERT_TRUE(rigsDir().getChildFile("C.virnrig").deleteFile()); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        BarFixture f;
+        f.bar.setBounds(0, 0, 396, 64);
+        for (const auto* rigName : { "A", "B", "C" })
+            f.saveUserRigFile(rigName);
+        ASSERT_TRUE(
+            storeSetlist({ { RigKind::user, -1, "A" }, { RigKind::user, -1, "B" }, { RigKind::user, -1, "C" } }));
+        f.bar.loadUser("B");
+        ASSERT_TRUE(waitForRigFiles(f.processor));
+        const auto before = shot(f.bar); // SET 2/3
+        c.remove(f);
+        ASSERT_EQ(readSetlist().size(), 2u);
+        ui::RigBar fresh(f.processor.editorModel(), f.r.editor);
+        fresh.stopTimer();
+        fresh.setBounds(0, 0, 396, 64);
+        const auto now = shot(fresh); // SET 2/2
+        EXPECT_GT(badgePixelsApart(before, now), 0) << "the two badges should differ";
+        EXPECT_EQ(badgePixelsApart(shot(f.bar), now), 0) << "the badge still counts the deleted rig";
+    }
+}
+
 TEST(RigBar, PaintsItsStateAtScaleOneAndTwo)
 {
     BarFixture f;
