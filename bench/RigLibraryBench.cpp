@@ -7,6 +7,9 @@
 //   stepNext       the rig bar's next arrow: the list read and the next rig's file loaded
 //   openEditor     the editor built and painted once, with a setlist stored: the rig bar's
 //                  setlist badge checks its entries against the folder's names
+//   readEditedSetlist  the setlist read (each arrow press and each change of it reads it) when
+//                  a settings file edited by hand holds 20000 lines naming rigs there are not,
+//                  half of them user rigs and half factory rigs, and two that are there
 //
 // The argument is N. The first action after the files were written (nothing of them read yet)
 // is the `first_ms` counter; the time column is the mean of the five that follow it.
@@ -138,12 +141,27 @@ void openEditor(benchmark::State& state)
     for (auto _ : state)
         state.SetIterationTime(openOnce());
 }
+
+void readEditedSetlist(benchmark::State& state)
+{
+    Library library(int(state.range(0)));
+    juce::String text;
+    for (int i = 0; i < 10000; ++i)
+        text << "2|Gone " << i << "\n1|NO RIG " << i << "\n";
+    text << "2|Rig 00001\n2|Rig 00002";
+    virn::writeUiSetting("setlist", text);
+    state.counters["first_ms"] = 1000.0 * secondsOf([] { benchmark::DoNotOptimize(virn::readSetlist()); });
+    for (auto _ : state)
+        state.SetIterationTime(secondsOf([] { benchmark::DoNotOptimize(virn::readSetlist()); }));
+    state.counters["entries"] = double(virn::readSetlist().size());
+}
 } // namespace
 
 BENCHMARK(listNames)->Arg(300)->Arg(3000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(openMenu)->Arg(300)->Arg(3000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(stepNext)->Arg(300)->Arg(3000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(openEditor)->Arg(0)->Arg(3000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(readEditedSetlist)->Arg(30)->Arg(300)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -3,6 +3,10 @@
 #include "rig/FactoryRig.h"
 #include "storage/UserDataStore.h"
 
+#include <map>
+#include <optional>
+#include <set>
+
 namespace virn
 {
 
@@ -17,7 +21,9 @@ std::vector<SetlistEntry> parseSetlist(const juce::String& text,
     std::vector<SetlistEntry> entries;
     if (text.isEmpty())
         return entries;
-    const auto& rigs = factoryRigs();
+    // A settings file edited by hand may hold thousands of lines naming no rig; each is looked up
+    // in a table made once rather than against every factory rig in turn.
+    std::optional<std::map<juce::String, int>> factoryIndexOf;
     for (const auto& line : juce::StringArray::fromLines(text))
     {
         if (int(entries.size()) >= kMaxSetlistEntries)
@@ -34,12 +40,15 @@ std::vector<SetlistEntry> parseSetlist(const juce::String& text,
         }
         else if (kind == RigKind::factory)
         {
-            for (size_t i = 0; i < rigs.size(); ++i)
-                if (name == juce::String(rigs[i].name))
-                {
-                    entries.push_back({ RigKind::factory, int(i), name });
-                    break;
-                }
+            if (!factoryIndexOf)
+            {
+                factoryIndexOf.emplace();
+                const auto& rigs = factoryRigs();
+                for (size_t i = 0; i < rigs.size(); ++i)
+                    factoryIndexOf->emplace(juce::String(rigs[i].name), int(i)); // the first of a name counts
+            }
+            if (const auto found = factoryIndexOf->find(name); found != factoryIndexOf->end())
+                entries.push_back({ RigKind::factory, found->second, name });
         }
     }
     return entries;
@@ -60,8 +69,19 @@ std::vector<SetlistEntry> readSetlist()
         return {};
     // Six names are looked up one by one rather than in the list of every rig: the rig bar's badge
     // reads the setlist when it first paints, and a library of thousands took most of a second
-    // to list then.
-    return parseSetlist(text, [](const juce::String& name) { return presetNameListed(rigsDir(), name, ".virnrig"); });
+    // to list then. A name that is not found that way costs a listing, though, and a settings
+    // file edited by hand may name thousands of rigs there are not: the folder is then listed
+    // once, and every later name looked up in that list.
+    std::optional<std::set<juce::String>> listed;
+    return parseSetlist(text, [&listed](const juce::String& name) {
+        if (listed)
+            return listed->count(name) > 0;
+        if (presetNameListed(rigsDir(), name, ".virnrig"))
+            return true;
+        const auto names = listPresetNames(rigsDir(), ".virnrig");
+        listed.emplace(names.begin(), names.end());
+        return false;
+    });
 }
 
 bool storeSetlist(const std::vector<SetlistEntry>& entries)

@@ -212,6 +212,14 @@ int RigBar::findCurrentInSetlist(const std::vector<SetlistEntry>& entries) const
     return -1;
 }
 
+int RigBar::placeInSetlist(const std::vector<SetlistEntry>& entries) const
+{
+    if (setlistPlace >= 0 && size_t(setlistPlace) < entries.size()
+        && findCurrentInSetlist({ entries[size_t(setlistPlace)] }) == 0)
+        return setlistPlace;
+    return findCurrentInSetlist(entries);
+}
+
 void RigBar::writeRigIdentity(juce::ValueTree& out) const
 {
     out = juce::ValueTree("RIG_ID");

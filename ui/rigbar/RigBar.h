@@ -84,6 +84,9 @@ public:
     void writeRigIdentity(juce::ValueTree& out) const;
     void readRigIdentity(const juce::ValueTree& rigId);
     int findCurrentInSetlist(const std::vector<SetlistEntry>& entries) const;
+    // The loaded rig's place in the setlist: where the bar last loaded it from while it is still
+    // there, as a rig listed twice has two places, else its first place. -1 when it is not in it.
+    int placeInSetlist(const std::vector<SetlistEntry>& entries) const;
     Zone hitTestZone(juce::Point<float> point) const;
     // A zone's rectangle for a bar of that width (left and top edges inside).
     static juce::Rectangle<float> zoneArea(Zone zone, int width);
@@ -161,6 +164,9 @@ public:
     // them than a refresh after a change made elsewhere.
     static constexpr int settleTicksAfterLoad = 2;
     Zone hoverZone = Zone::None;
+    // The setlist position the bar loaded last (-1 for none): a rig listed twice is stepped on
+    // from the place it was stepped to, or the steps would keep coming back to its first place.
+    int setlistPlace = -1;
     juce::ValueTree baselineRig;
 
     // Shows a folder in the system file manager; tests replace it.
@@ -190,7 +196,7 @@ private:
     const std::vector<SetlistEntry>& setlistForBadge();
     std::vector<SetlistEntry> badgeSetlist;
     juce::String badgeSetlistText;
-    juce::Time badgeFolderTime;
+    juce::Time badgeFolderTime, badgeReadAt;
     bool badgeSetlistRead = false;
 };
 

@@ -199,24 +199,27 @@ void RigBar::stepRig(int direction)
     // not be read is passed by, or the arrows could never get beyond it. The loaded entry
     // (`current`) is not come back to after the others, as loading it again would throw its
     // edits away; a list of that one entry alone loads it again, as a step always did.
+    // Gives the position loaded, -1 when none was.
     auto loadFrom = [&](const std::vector<SetlistEntry>& list, int first, int current) {
         const int n = int(list.size());
         for (int k = 0; k < n; ++k)
         {
             const int at = wrap(first + k * s, n);
             if (at == current && k > 0)
-                return;
+                return -1;
             if (load(list[size_t(at)]))
-                return;
+                return at;
         }
+        return -1;
     };
 
     const auto setlist = readSetlist();
     if (!setlist.empty())
     {
         const int n = int(setlist.size());
-        const int i = findCurrentInSetlist(setlist);
-        loadFrom(setlist, i >= 0 ? wrap(i + s, n) : (s > 0 ? 0 : n - 1), i);
+        const int i = placeInSetlist(setlist);
+        if (const int loaded = loadFrom(setlist, i >= 0 ? wrap(i + s, n) : (s > 0 ? 0 : n - 1), i); loaded >= 0)
+            setlistPlace = loaded;
         return;
     }
 
@@ -298,13 +301,14 @@ RigBar::Menu RigBar::buildSetlistEditor()
     {
         const auto entry = entries[size_t(i)];
         juce::PopupMenu sub;
-        m.add(sub, "Load", true, false, [safe, entry] {
+        m.add(sub, "Load", true, false, [safe, entry, i] {
             if (safe == nullptr)
                 return;
             if (entry.kind == RigKind::factory)
                 safe->loadFactory(entry.index);
-            else if (entry.kind == RigKind::user)
-                safe->loadUser(entry.name);
+            else if (entry.kind != RigKind::user || !safe->loadUser(entry.name))
+                return;
+            safe->setlistPlace = i;
         });
         m.add(sub, "Move up", i > 0, false, [safe, i, reopen] {
             if (safe != nullptr)

@@ -26,8 +26,12 @@ const std::vector<SetlistEntry>& RigBar::setlistForBadge()
 {
     const auto text = readUiSetting("setlist").toString();
     const auto folderTime = rigsDir().getLastModificationTime();
-    if (!badgeSetlistRead || text != badgeSetlistText || folderTime != badgeFolderTime)
+    // The folder's time is kept in whole seconds: a rig deleted or renamed in the second the list
+    // was read leaves the time as it was. A list read then is not trusted, and read again.
+    const bool readAfterThatSecond = badgeReadAt >= folderTime + juce::RelativeTime::seconds(1.0);
+    if (!badgeSetlistRead || text != badgeSetlistText || folderTime != badgeFolderTime || !readAfterThatSecond)
     {
+        badgeReadAt = juce::Time::getCurrentTime();
         badgeSetlist = text.isEmpty() ? std::vector<SetlistEntry>() : readSetlist();
         badgeSetlistText = text;
         badgeFolderTime = folderTime;
@@ -131,7 +135,7 @@ void RigBar::paint(juce::Graphics& g)
 
     // The badge: the place in the setlist, else the kind.
     const auto& setlist = setlistForBadge();
-    const int inSet = findCurrentInSetlist(setlist);
+    const int inSet = placeInSetlist(setlist);
     const auto badge =
         inSet >= 0 ? "SET " + juce::String(inSet + 1) + "/" + juce::String(int(setlist.size())) : rigKindBadge(kind);
     const float bw = juce::jmin(juce::jmax(fw - 40, 0.0f), 56.0f);

@@ -375,6 +375,61 @@ TEST(RigBar, StepsPastRigFilesThatCanNotBeReadAndANameShownTwice)
     ASSERT_TRUE(waitForRigFiles(f.processor));
 }
 
+// A setlist may name one rig twice (song one and song three on the same sound): the arrows go
+// on from the place they stepped to, the badge shows that place, and neither arrow gets stuck
+// on the rig's first place.
+TEST(RigBar, ARigListedTwiceIsSteppedOnFromThePlaceItWasSteppedTo)
+{
+    const int chugs = findFactoryRigIndex("CHUGS");
+    const SetlistEntry a { RigKind::user, -1, "A" }, b { RigKind::user, -1, "B" },
+        factory { RigKind::factory, chugs, "CHUGS" };
+    struct Case
+    {
+        const char* what;
+        std::vector<SetlistEntry> setlist;
+    };
+    const Case cases[] = { { "a user rig", { a, b, a } }, { "a factory rig", { factory, b, factory } } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        BarFixture f;
+        f.bar.setBounds(732, 0, 396, 64);
+        auto click = [&](float x) {
+            const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), { x, 8 }, {},
+                                     juce::MouseInputSource::defaultPressure,
+                                     juce::MouseInputSource::defaultOrientation,
+                                     juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                                     juce::MouseInputSource::defaultTiltY, &f.bar, &f.bar, juce::Time::getCurrentTime(),
+                                     { x, 8 }, juce::Time::getCurrentTime(), 1, false);
+            f.bar.mouseDown(e);
+            f.bar.mouseUp(e);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+        };
+        f.saveUserRigFile("A");
+        f.saveUserRigFile("B");
+        ASSERT_TRUE(storeSetlist(c.setlist));
+        const auto& first = c.setlist[0];
+        first.kind == RigKind::factory ? f.bar.loadFactory(first.index) : void(f.bar.loadUser(first.name));
+        ASSERT_EQ(f.bar.placeInSetlist(readSetlist()), 0);
+        auto expectAt = [&](int place, const char* how) {
+            const auto& entry = c.setlist[size_t(place)];
+            EXPECT_EQ(f.bar.name, entry.name) << how;
+            EXPECT_EQ(f.bar.placeInSetlist(readSetlist()), place) << how << ": the badge shows SET " << place + 1;
+        };
+        for (const int place : { 1, 2, 0, 1, 2 })
+        {
+            click(36 + 5); // next
+            expectAt(place, "next");
+        }
+        for (const int place : { 1, 0, 2, 1, 0, 2 })
+        {
+            click(8 + 5); // previous
+            expectAt(place, "previous");
+        }
+        ASSERT_TRUE(waitForRigFiles(f.processor));
+    }
+}
+
 TEST(RigBar, TheSetlistHoldsSixInOrderAndItsEditorMenuActs)
 {
     BarFixture f;
@@ -405,7 +460,7 @@ TEST(RigBar, TheSetlistHoldsSixInOrderAndItsEditorMenuActs)
     EXPECT_EQ(texts[0], "EDIT SETLIST  (up to 6 rigs)");
     EXPECT_EQ(texts[1], "1   " + entries[0].name.toUpperCase());
     f.bar.loadFactory(entries[1].index);
-    EXPECT_EQ(f.bar.findCurrentInSetlist(readSetlist()), 1);
+    EXPECT_EQ(f.bar.placeInSetlist(readSetlist()), 1);
 
     // Clearing on a disk that takes nothing: the setlist stays and the line says so.
     int clearId = 0;
@@ -868,6 +923,55 @@ TEST(RigBar, ClicksActOnActiveAreasOnly)
     f.dialog.cancel();
     click(20, 8);
     EXPECT_NE(f.bar.name, "Mine") << "the previous button stepped";
+}
+
+// The setlist badge ("SET 2/3") counts the rigs there are when it is painted, however soon after
+// the bar last read the list a rig of it is deleted: a bar opened afresh paints the same badge.
+TEST(RigBar, TheSetlistBadgeCountsARigDeletedRightAfterItsLastPaint)
+{
+    auto shot = [](ui::RigBar& bar) {
+        juce::Image image(juce::Image::ARGB, 396, 64, true);
+        juce::Graphics g(image);
+        bar.paint(g);
+        return image;
+    };
+    auto badgePixelsApart = [](const juce::Image& a, const juce::Image& b) {
+        int apart = 0;
+        for (int y = 25; y < 55; ++y)
+            for (int x = 20; x < 76; ++x)
+                apart += a.getPixelAt(x, y) != b.getPixelAt(x, y) ? 1 : 0;
+        return apart;
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void(BarFixture&)> remove;
+    };
+    const Case cases[] = {
+        { "deleted from the rig bar", [](BarFixture& f) { f.bar.finishDelete("C"); } },
+        { "deleted on disk", [](BarFixture&) { ASSERT_TRUE(rigsDir().getChildFile("C.virnrig").deleteFile()); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        BarFixture f;
+        f.bar.setBounds(0, 0, 396, 64);
+        for (const auto* rigName : { "A", "B", "C" })
+            f.saveUserRigFile(rigName);
+        ASSERT_TRUE(
+            storeSetlist({ { RigKind::user, -1, "A" }, { RigKind::user, -1, "B" }, { RigKind::user, -1, "C" } }));
+        f.bar.loadUser("B");
+        ASSERT_TRUE(waitForRigFiles(f.processor));
+        const auto before = shot(f.bar); // SET 2/3
+        c.remove(f);
+        ASSERT_EQ(readSetlist().size(), 2u);
+        ui::RigBar fresh(f.processor.editorModel(), f.r.editor);
+        fresh.stopTimer();
+        fresh.setBounds(0, 0, 396, 64);
+        const auto now = shot(fresh); // SET 2/2
+        EXPECT_GT(badgePixelsApart(before, now), 0) << "the two badges should differ";
+        EXPECT_EQ(badgePixelsApart(shot(f.bar), now), 0) << "the badge still counts the deleted rig";
+    }
 }
 
 TEST(RigBar, PaintsItsStateAtScaleOneAndTwo)
