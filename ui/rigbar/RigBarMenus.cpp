@@ -325,7 +325,9 @@ RigBar::Menu RigBar::buildSetlistEditor()
                 safe->removeSetlistEntry(i);
             reopen();
         });
-        m.menu.addSubMenu(juce::String(i + 1) + "   " + entry.name.toUpperCase(), sub, true, nullptr, i == current);
+        // Every place of the loaded rig is ticked: a rig listed twice is the loaded rig at both.
+        m.menu.addSubMenu(juce::String(i + 1) + "   " + entry.name.toUpperCase(), sub, true, nullptr,
+                          findCurrentInSetlist({ entry }) == 0);
     }
     if (n == 0)
         m.menu.addItem(-1, "No rigs in the setlist yet", false, false);

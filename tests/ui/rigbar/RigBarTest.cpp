@@ -426,6 +426,13 @@ TEST(RigBar, ARigListedTwiceIsSteppedOnFromThePlaceItWasSteppedTo)
             click(8 + 5); // previous
             expectAt(place, "previous");
         }
+        // The setlist editor ticks the loaded rig at each of its places.
+        std::vector<bool> ticked;
+        const auto editor = f.bar.buildSetlistEditor();
+        for (juce::PopupMenu::MenuItemIterator it(editor.menu); it.next();)
+            if (it.getItem().subMenu != nullptr)
+                ticked.push_back(it.getItem().isTicked);
+        EXPECT_EQ(ticked, (std::vector<bool> { true, false, true }));
         ASSERT_TRUE(waitForRigFiles(f.processor));
     }
 }
