@@ -57,6 +57,7 @@ TEST(StageComeback, AStageSwitchedOffWhileAChordRangComesBackQuiet)
         { "cab B off and on", { { "cabBOn", 1.0f } }, {}, "cabBOn" },
         { "graphic EQ off and on", { { "eq1", 12.0f }, { "eq2", 12.0f }, { "eqHpf", 3.0f } }, {}, "eqOn" },
         { "dual rig off and on", { { "dualOn", 1.0f } }, {}, "dualOn" },
+        { "BINARY doubler off and on", {}, {}, "dbOn" },
         { "KEYS mode off and on, through its rotary speaker", { { "rtOn", 1.0f } }, {}, "keysOn" },
         { "FX loop off and on, VIRIVU in it", { { "quOn", 1.0f } }, {}, "fxLoop" },
         { "FX loop off and on, CRESCENT in it", { { "ecOn", 1.0f } }, {}, "fxLoop" },
