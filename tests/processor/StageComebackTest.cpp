@@ -54,6 +54,7 @@ TEST(StageComeback, AStageSwitchedOffWhileAChordRangComesBackQuiet)
         { "cab off and on", {}, {}, "cabOn" },
         { "mic 1 off and on", {}, {}, "mic1On" },
         { "mic 2 off and on", {}, {}, "mic2On" },
+        { "cab stereo off and on", {}, {}, "cabStereo" },
         { "cab B off and on", { { "cabBOn", 1.0f } }, {}, "cabBOn" },
         { "graphic EQ off and on", { { "eq1", 12.0f }, { "eq2", 12.0f }, { "eqHpf", 3.0f } }, {}, "eqOn" },
         { "dual rig off and on", { { "dualOn", 1.0f } }, {}, "dualOn" },
