@@ -135,7 +135,7 @@ void ChainRenderer::prepare(double sampleRate, int maxSubBlock)
     keysInputGain.reset(rate, 0.03);
     keysPedalMix = 0.0f;
     keysResetPending = false;
-    keysRestLeft = 0;
+    keysRestLeft = keysRestLongest = 0;
     keysWasActive = false;
 
     input.prepare(rate, maxBlock, chainBSide ? 0.0f : rig.inputTrimDb.load());
@@ -377,20 +377,31 @@ void ChainRenderer::feedOrbitHistory(int n) noexcept
 
 // KEYS fully on: nobody hears the guitar chain, so its captures may change hands at once and
 // it resets before it is heard again; only the pedal board runs, on the KEYS signal, when
-// the KEYS path takes the pedals. The guitar chain first plays silence for a second, unheard:
-// its captures, shifters, pedals and chain B hold what rang when KEYS took over, and the reset
-// does not reach all of it, so the guitar would otherwise come back with a burst of that chord.
+// the KEYS path takes the pedals. The guitar chain first plays silence, unheard, until it has
+// been quiet for a second (ten seconds at most): its captures, shifters, pedals, synth and
+// chain B hold what rang when KEYS took over, and the reset does not reach all of it, so the
+// guitar would otherwise come back with a burst of that chord.
 void ChainRenderer::runKeysOnlyChain(ChainBlock& block) noexcept
 {
     const int n = block.numSamples;
     if (!keysResetPending)
+    {
         keysRestLeft = static_cast<int>(rate);
+        keysRestLongest = static_cast<int>(10.0 * rate);
+    }
     keysResetPending = true;
     chainHost->adoptPendingCaptures(ChainHost::HandOver::allSlots);
     if (keysRestLeft > 0)
     {
         restGuitarChain(block);
         keysRestLeft -= n;
+        keysRestLongest -= n;
+        // Still sounding (a synth's release, a capture pedal's tail): the quiet second starts over.
+        constexpr float quiet = 1.0e-6f; // -120 dBFS
+        for (int c = 0; c < block.numWork && keysRestLongest > 0; ++c)
+            if (juce::FloatVectorOperations::findMaximum(block.work[c], n) > quiet
+                || juce::FloatVectorOperations::findMinimum(block.work[c], n) < -quiet)
+                keysRestLeft = static_cast<int>(rate);
     }
     for (int c = 0; c < block.numWork; ++c)
         std::fill(block.work[c], block.work[c] + n, 0.0f);

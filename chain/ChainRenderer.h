@@ -183,6 +183,7 @@ private:
     float keysPedalMix = 0.0f;
     bool keysResetPending = false;
     int keysRestLeft = 0;       // samples of silence the guitar chain still plays, unheard, under KEYS
+    int keysRestLongest = 0;    // and at most, however long it goes on sounding
     bool keysWasActive = false; // the KEYS path ran in the last sub-block
 
     juce::AudioBuffer<float> monoChain, secondChain, stereoScratch, dryCopy, keysInput, keysPedalOut;

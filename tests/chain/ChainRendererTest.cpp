@@ -291,8 +291,9 @@ TEST(ChainRenderer, KeysFullyOnHandsCapturesOverAtOnceAndResetsOnTheWayBack)
     EXPECT_EQ(out.back(), in.back()) << "pass-through KEYS path and chain agree";
 }
 
-// A stage holding what it heard when KEYS took over plays silence for the first second, and
-// nothing of what it puts out then is heard; a stage without such memory stays still.
+// A stage holding what it heard when KEYS took over plays silence until it has been quiet for
+// a second, and nothing of what it puts out then is heard; a stage without such memory stays
+// still.
 TEST(ChainRenderer, KeysLetsTheGuitarChainPlayOutOnSilenceUnheard)
 {
     struct HoldingStage final : ChainStage
@@ -305,7 +306,8 @@ TEST(ChainRenderer, KeysLetsTheGuitarChainPlayOutOnSilenceUnheard)
             ++rests;
             for (int i = 0; i < b.numSamples; ++i)
                 loudestHeard = std::max(loudestHeard, std::abs(b.mono[i]));
-            std::fill(b.mono, b.mono + b.numSamples, 0.5f); // what it lets go of
+            if (rests <= 3)
+                std::fill(b.mono, b.mono + b.numSamples, 0.5f); // what it lets go of
         }
     };
     Chain chain(256);
@@ -322,7 +324,7 @@ TEST(ChainRenderer, KeysLetsTheGuitarChainPlayOutOnSilenceUnheard)
     const auto in = guitar(static_cast<int>(2.0 * rate));
     const auto out = chain.render(in, 256);
     const int oneSecond = (static_cast<int>(rate) + 255) / 256;
-    EXPECT_EQ(amp.rests, oneSecond) << "one second of silence, then nothing";
+    EXPECT_EQ(amp.rests, 3 + oneSecond) << "until it has been quiet for a second, then nothing";
     EXPECT_EQ(amp.loudestHeard, 0.0f) << "the guitar chain plays silence";
     EXPECT_EQ(cab.blocks, cabBlocks) << "a stage without memory stays still";
     for (size_t i = 0; i < out.size(); ++i)
