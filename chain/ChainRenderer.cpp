@@ -135,6 +135,7 @@ void ChainRenderer::prepare(double sampleRate, int maxSubBlock)
     keysInputGain.reset(rate, 0.03);
     keysPedalMix = 0.0f;
     keysResetPending = false;
+    keysRestLeft = keysRestLongest = 0;
     keysWasActive = false;
 
     input.prepare(rate, maxBlock, chainBSide ? 0.0f : rig.inputTrimDb.load());
@@ -208,7 +209,12 @@ void ChainRenderer::clearStage(ChainPlace place) noexcept
 void ChainRenderer::runPlace(ChainPlace place, ChainBlock& block) noexcept
 {
     if (auto* s = stage(place))
-        s->process(block);
+    {
+        if (block.resting)
+            s->rest(block);
+        else
+            s->process(block);
+    }
 }
 
 bool ChainRenderer::pedalsActive() const noexcept
@@ -371,14 +377,34 @@ void ChainRenderer::feedOrbitHistory(int n) noexcept
 
 // KEYS fully on: nobody hears the guitar chain, so its captures may change hands at once and
 // it resets before it is heard again; only the pedal board runs, on the KEYS signal, when
-// the KEYS path takes the pedals.
+// the KEYS path takes the pedals. The guitar chain first plays silence, unheard, until it has
+// been quiet for a second (ten seconds at most): its captures, shifters, pedals, synth and
+// chain B hold what rang when KEYS took over, and the reset does not reach all of it, so the
+// guitar would otherwise come back with a burst of that chord.
 void ChainRenderer::runKeysOnlyChain(ChainBlock& block) noexcept
 {
     const int n = block.numSamples;
-    for (int c = 0; c < block.numWork; ++c)
-        std::fill(block.work[c], block.work[c] + n, 0.0f);
+    if (!keysResetPending)
+    {
+        keysRestLeft = static_cast<int>(rate);
+        keysRestLongest = static_cast<int>(10.0 * rate);
+    }
     keysResetPending = true;
     chainHost->adoptPendingCaptures(ChainHost::HandOver::allSlots);
+    if (keysRestLeft > 0)
+    {
+        restGuitarChain(block);
+        keysRestLeft -= n;
+        keysRestLongest -= n;
+        // Still sounding (a synth's release, a capture pedal's tail): the quiet second starts over.
+        constexpr float quiet = 1.0e-6f; // -120 dBFS
+        for (int c = 0; c < block.numWork && keysRestLongest > 0; ++c)
+            if (juce::FloatVectorOperations::findMaximum(block.work[c], n) > quiet
+                || juce::FloatVectorOperations::findMinimum(block.work[c], n) < -quiet)
+                keysRestLeft = static_cast<int>(rate);
+    }
+    for (int c = 0; c < block.numWork; ++c)
+        std::fill(block.work[c], block.work[c] + n, 0.0f);
     if (!block.runKeysPedals)
         return;
     block.keysPedalPass = true;
@@ -386,6 +412,17 @@ void ChainRenderer::runKeysOnlyChain(ChainBlock& block) noexcept
     block.keysPedalPass = false;
     for (int c = 0; c < block.numWork; ++c)
         std::fill(block.work[c], block.work[c] + n, 0.0f);
+}
+
+// The normal pass on silence, on a copy of the block so that nothing it leaves (the bass
+// band, the synth's side signal) reaches the KEYS path's post stages. The board stays out
+// while the KEYS path plays through it.
+void ChainRenderer::restGuitarChain(const ChainBlock& block) noexcept
+{
+    ChainBlock rest = block;
+    rest.resting = true;
+    rest.swapAllowed = true;
+    processChainStage(rest);
 }
 
 void ChainRenderer::runGuitarChain(ChainBlock& block) noexcept
@@ -457,7 +494,9 @@ void ChainRenderer::processChainStage(ChainBlock& block) noexcept
     in.outputSilent = fade.gain() <= 0.0f && !fade.fadingOut();
 
     // The input section: mono input, level capture, trims and gain, clean copy and tuner, gate.
-    if (block.keysPedalPass)
+    if (block.resting)
+        input.rest(mono, n);
+    else if (block.keysPedalPass)
         input.processKeysPass(keysInput.getReadPointer(0), keysInput.getReadPointer(1), mono, n, in);
     else
         input.processNormal(block.host, block.startSample, block.numInputs, mono, n, in, stageFade[fadeInputGate],
@@ -475,10 +514,11 @@ void ChainRenderer::processChainStage(ChainBlock& block) noexcept
 
     // The DAVODO synth in front of the board, then the pedal board in its stored order.
     runPlace(ChainPlace::davodo, block);
-    runPlace(ChainPlace::pedalBoard, block);
+    if (!(block.resting && block.runKeysPedals))
+        runPlace(ChainPlace::pedalBoard, block);
 
     // Board output for the KEYS path.
-    if (block.runKeysPedals)
+    if (block.runKeysPedals && !block.resting)
         std::copy(mono, mono + n, keysPedalOut.getWritePointer(0));
 
     // The KEYS pass ends after the board; the amp slots may change hands at once.

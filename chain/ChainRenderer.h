@@ -142,6 +142,7 @@ private:
     void feedOrbitHistory(int n) noexcept;
     void runKeysOnlyChain(ChainBlock& block) noexcept;
     void runGuitarChain(ChainBlock& block) noexcept;
+    void restGuitarChain(const ChainBlock& block) noexcept;
     void processChainStage(ChainBlock& block) noexcept;
     void runPlace(ChainPlace place, ChainBlock& block) noexcept;
     void postStages(ChainBlock& block) noexcept;
@@ -181,6 +182,8 @@ private:
     juce::LinearSmoothedValue<float> keysInputGain { 1.0f };
     float keysPedalMix = 0.0f;
     bool keysResetPending = false;
+    int keysRestLeft = 0;       // samples of silence the guitar chain still plays, unheard, under KEYS
+    int keysRestLongest = 0;    // and at most, however long it goes on sounding
     bool keysWasActive = false; // the KEYS path ran in the last sub-block
 
     juce::AudioBuffer<float> monoChain, secondChain, stereoScratch, dryCopy, keysInput, keysPedalOut;

@@ -43,6 +43,7 @@ struct ChainBlock
     bool notInBassMode = true;
 
     bool keysPedalPass = false; // the board runs on the KEYS signal, nothing after it
+    bool resting = false;       // the guitar chain plays silence, unheard, under KEYS mode
     bool runKeysPedals = false; // leave the board output in keysPedalOut as well
     bool swapAllowed = false;   // capture hand-overs may happen in this sub-block
 };
@@ -113,6 +114,12 @@ public:
     // Audio thread: process the block in place. Mono places work on block.mono, the cab
     // may fill block.second and set block.stereo, the others on block.work.
     virtual void process(ChainBlock& block) = 0;
+
+    // Audio thread: KEYS mode has stopped the guitar chain. For a second the renderer plays it
+    // silence through rest(), unheard, so that a stage holding what rang then (a capture's
+    // memory, a shifter's or a delay line's) has let it go when the guitar comes back. A stage
+    // with such memory plays the silent block here as any other; the rest stay still.
+    virtual void rest(ChainBlock& block) {}
 
     // Audio thread: clear delay lines and filter memories. Called before a crossfaded post
     // stage fades in from silence, and by the safety resets.

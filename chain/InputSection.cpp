@@ -220,6 +220,12 @@ void InputSection::processNormal(const juce::AudioBuffer<float>& input, int star
     gateMeterGain = s.gateOn ? gate.currentGain(s.gateTrack) : 1.0f;
 }
 
+void InputSection::rest(float* work, int n) noexcept
+{
+    std::fill(work, work + n, 0.0f);
+    cleanInput.clear(0, 0, std::min(n, cleanInput.getNumSamples()));
+}
+
 void InputSection::processKeysPass(const float* keysLeft, const float* keysRight, float* work, int n,
                                    const InputSettings& s) noexcept
 {

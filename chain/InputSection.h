@@ -60,6 +60,10 @@ public:
     void processKeysPass(const float* keysLeft, const float* keysRight, float* work, int n,
                          const InputSettings& s) noexcept;
 
+    // A pass of the chain on silence that nobody hears: `work` and the clean copy fall silent,
+    // while the gate, the tuner feed and the level capture keep what they had.
+    void rest(float* work, int n) noexcept;
+
     // Chain reset: the gate's running state back to prepared, its learned floors kept.
     void resetChain(double sampleRate) noexcept { gate.resetChain(sampleRate); }
 

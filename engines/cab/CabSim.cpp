@@ -197,7 +197,14 @@ void CabSim::process(float* left, float* right, int numSamples, const CabBlockSe
     const float sum = a + b;
     blendWeight[0].setTargetValue(sum > 1e-6f ? b / sum : b);
     blendWeight[1].setTargetValue(sum > 1e-6f ? a / sum : a);
-    stereoAmount.setTargetValue(stereo && right != nullptr ? 1.0f : 0.0f);
+    const float stereoTarget = stereo && right != nullptr ? 1.0f : 0.0f;
+    // The stereo crossover stood still while the cab played mono, holding what rang when it
+    // stopped: that is long past, and comes back as silence.
+    if (stereoTarget > 0.0f && !stereoAmount.isSmoothing() && stereoAmount.getCurrentValue() <= 0.0f)
+        for (auto* bank : { lowLowPass, midHighPass, sideHighPass })
+            for (int j = 0; j < 4; ++j)
+                bank[j].s1 = bank[j].s2 = 0.0f;
+    stereoAmount.setTargetValue(stereoTarget);
 
     float* scratch = work.getWritePointer(0);
     const int chunk = 16;

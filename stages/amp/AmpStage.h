@@ -63,6 +63,7 @@ public:
 
     void prepare(double sampleRate, int maxSubBlock) override;
     void process(ChainBlock& block) override;
+    void rest(ChainBlock& block) override { process(block); } // it holds what it heard
     void resetChain() override;
 
     // CabStage::Context (audio thread, read in the same block after process()).

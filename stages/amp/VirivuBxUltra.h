@@ -33,6 +33,7 @@ public:
 
     void prepare(double sampleRate, int maxSubBlock) override;
     void process(ChainBlock& block) override;
+    void rest(ChainBlock& block) override { process(block); } // it holds what it heard
     void resetChain() override;
 
     // Audio thread, for tests: the current amounts 0..1.

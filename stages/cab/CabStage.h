@@ -44,6 +44,7 @@ public:
 
     void prepare(double sampleRate, int maxSubBlock) override;
     void process(ChainBlock& block) override;
+    void rest(ChainBlock& block) override { process(block); } // it holds what it heard
     void resetChain() override;
     void settle(Settle step) override;
 

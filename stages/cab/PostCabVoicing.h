@@ -31,6 +31,7 @@ public:
 
     void prepare(double sampleRate, int maxSubBlock) override;
     void process(ChainBlock& block) override;
+    void rest(ChainBlock& block) override { process(block); } // it holds what it heard
     void resetChain() override;
 
     // Message thread, before prepare (chain A): the down-transpose dynamic EQ whose gains this

@@ -30,7 +30,8 @@ public:
     DualRigMix(const ParamResolver& resolver, DualRigLink* link, ChainRenderer* chainBRenderer);
 
     void prepare(double sampleRate, int maxSubBlock) override;
-    void process(ChainBlock& block) override; // the A/B mix (dual-rig place)
+    void process(ChainBlock& block) override;                 // the A/B mix (dual-rig place)
+    void rest(ChainBlock& block) override { process(block); } // it holds what it heard
     void resetChain() override {}
 
     // The dual-feed place: copies the mono chain signal for chain B while the mix is wanted
@@ -68,6 +69,7 @@ private:
         DualRigMix& owner;
         explicit Feed(DualRigMix& o) : owner(o) {}
         void process(ChainBlock& block) override { owner.feed(block); }
+        void rest(ChainBlock& block) override { process(block); } // it holds what it heard
     } feedPlace { *this };
 
     void mix(ChainBlock& block, const float* bl, const float* br) noexcept;

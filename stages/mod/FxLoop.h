@@ -29,6 +29,7 @@ public:
 
     void prepare(double sampleRate, int maxSubBlock) override;
     void process(ChainBlock& block) override;
+    void rest(ChainBlock& block) override { process(block); } // it holds what it heard
 
     static constexpr int firstFade = 20; // octave, phaser, chorus, vibe: 20..23
 

@@ -39,6 +39,7 @@ public:
 
     void prepare(double sampleRate, int maxSubBlock) override;
     void process(ChainBlock& block) override;
+    void rest(ChainBlock& block) override { process(block); } // it holds what it heard
     void resetChain() override { flanger.reset(); }
 
     // Slot p (0..3) in bits 2p and 2p+1: 0 flanger, 1 tremolo, 2 rotary, 3 bit crusher.

@@ -54,6 +54,7 @@ public:
 
     void prepare(double sampleRate, int maxSubBlock) override;
     void process(ChainBlock& block) override;
+    void rest(ChainBlock& block) override { process(block); } // it holds what it heard
 
     // Audio thread, after process in the same sub-block.
     bool active() const noexcept { return isActive; }
@@ -69,6 +70,7 @@ public:
         explicit Recombination(BassModeSplit& owner, const ParamResolver& resolver);
         void prepare(double sampleRate, int maxSubBlock) override;
         void process(ChainBlock& block) override;
+        void rest(ChainBlock& block) override { process(block); } // it holds what it heard
         LatencyQuery ampLatency = nullptr;
         const void* ampContext = nullptr;
         const std::atomic<int>* pedalLatency = nullptr;

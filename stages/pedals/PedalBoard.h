@@ -55,6 +55,7 @@ public:
 
     void prepare(double sampleRate, int maxSubBlock) override;
     void process(ChainBlock& block) override;
+    void rest(ChainBlock& block) override { process(block); } // it holds what it heard
     void resetChain() override;
 
     std::atomic<std::uint64_t> requestedPedalOrder { pedalOrderWord::defaultWord };

@@ -25,6 +25,7 @@ public:
 
     void prepare(double sampleRate, int maxSubBlock) override;
     void process(ChainBlock& block) override;
+    void rest(ChainBlock& block) override { process(block); } // it holds what it heard
 
     // After prepare, before the first block: the latency that block will put in force (the
     // shifter starts at once for a transpose that is set).
@@ -44,6 +45,7 @@ public:
     public:
         explicit Analysis(TransposeStage& owner) : stage(owner) {}
         void process(ChainBlock& block) override;
+        void rest(ChainBlock& block) override { process(block); } // it holds what it heard
 
     private:
         TransposeStage& stage;

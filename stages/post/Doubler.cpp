@@ -28,6 +28,7 @@ void DoublerV1::reset() noexcept
 {
     for (auto& l : lines)
         l.clear();
+    tap1Low = tap2High = tap2Previous = sideLow = 0;
     normaliser.reset();
     inputRamp = 0;
 }
@@ -113,6 +114,7 @@ void DoublerV2::prepare(double sampleRate)
 void DoublerV2::reset() noexcept
 {
     line.clear();
+    tapLow[0] = tapLow[1] = 0;
     energyA = energyB = 0;
     balance = 1;
     inputRamp = 0;

@@ -31,6 +31,7 @@ public:
 
     void prepare(double sampleRate, int maxSubBlock) override;
     void process(ChainBlock& block) override;
+    void rest(ChainBlock& block) override { process(block); } // it holds what it heard
     void resetChain() override;
 
     // Chain A's transpose, which the synth follows (none: the synth plays the fingered notes).
@@ -46,6 +47,7 @@ public:
     public:
         explicit PostBlend(DavodoStage& owner) : stage(owner) {}
         void process(ChainBlock& block) override;
+        void rest(ChainBlock& block) override { process(block); } // it holds what it heard
         void resetChain() override;
         float dryGain = 1.0f, synthGain = 0.0f;
 

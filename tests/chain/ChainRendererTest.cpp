@@ -291,6 +291,46 @@ TEST(ChainRenderer, KeysFullyOnHandsCapturesOverAtOnceAndResetsOnTheWayBack)
     EXPECT_EQ(out.back(), in.back()) << "pass-through KEYS path and chain agree";
 }
 
+// A stage holding what it heard when KEYS took over plays silence until it has been quiet for
+// a second, and nothing of what it puts out then is heard; a stage without such memory stays
+// still.
+TEST(ChainRenderer, KeysLetsTheGuitarChainPlayOutOnSilenceUnheard)
+{
+    struct HoldingStage final : ChainStage
+    {
+        int rests = 0;
+        float loudestHeard = 0.0f;
+        void process(ChainBlock&) override {}
+        void rest(ChainBlock& b) override
+        {
+            ++rests;
+            for (int i = 0; i < b.numSamples; ++i)
+                loudestHeard = std::max(loudestHeard, std::abs(b.mono[i]));
+            if (rests <= 3)
+                std::fill(b.mono, b.mono + b.numSamples, 0.5f); // what it lets go of
+        }
+    };
+    Chain chain(256);
+    CountingHost host;
+    HoldingStage amp;
+    ProbeStage cab;
+    chain.renderer.setHost(&host);
+    chain.renderer.setStage(ChainPlace::amp, &amp);
+    chain.renderer.setStage(ChainPlace::cab, &cab);
+    chain.render(guitar(static_cast<int>(0.2 * rate)), 256);
+    chain.params.set("keysOn", 1.0f);
+    chain.render(guitar(static_cast<int>(0.1 * rate)), 256); // the 30 ms crossfade to KEYS
+    const int cabBlocks = cab.blocks;
+    const auto in = guitar(static_cast<int>(2.0 * rate));
+    const auto out = chain.render(in, 256);
+    const int oneSecond = (static_cast<int>(rate) + 255) / 256;
+    EXPECT_EQ(amp.rests, 3 + oneSecond) << "until it has been quiet for a second, then nothing";
+    EXPECT_EQ(amp.loudestHeard, 0.0f) << "the guitar chain plays silence";
+    EXPECT_EQ(cab.blocks, cabBlocks) << "a stage without memory stays still";
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_EQ(out[i], in[i]) << "the KEYS path alone is heard, at " << i;
+}
+
 TEST(ChainRenderer, LongCallsAreRenderedInPreparedPieces)
 {
     Chain chain(64);

@@ -34,7 +34,8 @@ struct Comeback
     const char* what;
     Settings start, startB; // chain A's and chain B's settings to play the chord with
     const char* id;         // the switch turned off and on again
-    float on = 1.0f;        // its value when on (off is 0)
+    float on = 1.0f;        // its value when on
+    float off = 0.0f;       // its value when off
 };
 
 // Peak (dBFS, both channels) of the output between two times.
@@ -53,9 +54,11 @@ TEST(StageComeback, AStageSwitchedOffWhileAChordRangComesBackQuiet)
         { "cab off and on", {}, {}, "cabOn" },
         { "mic 1 off and on", {}, {}, "mic1On" },
         { "mic 2 off and on", {}, {}, "mic2On" },
+        { "cab stereo off and on", {}, {}, "cabStereo" },
         { "cab B off and on", { { "cabBOn", 1.0f } }, {}, "cabBOn" },
         { "graphic EQ off and on", { { "eq1", 12.0f }, { "eq2", 12.0f }, { "eqHpf", 3.0f } }, {}, "eqOn" },
         { "dual rig off and on", { { "dualOn", 1.0f } }, {}, "dualOn" },
+        { "BINARY doubler off and on", {}, {}, "dbOn" },
         { "KEYS mode off and on, through its rotary speaker", { { "rtOn", 1.0f } }, {}, "keysOn" },
         { "FX loop off and on, VIRIVU in it", { { "quOn", 1.0f } }, {}, "fxLoop" },
         { "FX loop off and on, CRESCENT in it", { { "ecOn", 1.0f } }, {}, "fxLoop" },
@@ -64,6 +67,25 @@ TEST(StageComeback, AStageSwitchedOffWhileAChordRangComesBackQuiet)
         { "transpose -3 to 0 and back", {}, {}, "transpose", -3.0f },
         { "transpose -12 to 0 and back", {}, {}, "transpose", -12.0f },
         { "transpose +5 to 0 and back", {}, {}, "transpose", 5.0f },
+        // KEYS mode stops the guitar chain where it is: what it held comes back with the guitar.
+        { "GUITAR, KEYS, GUITAR", {}, {}, "keysOn", 0.0f, 1.0f },
+        { "BASS, KEYS, BASS", { { "bassOn", 1.0f } }, {}, "keysOn", 0.0f, 1.0f },
+        { "GUITAR, KEYS, GUITAR, dual rig", { { "dualOn", 1.0f } }, {}, "keysOn", 0.0f, 1.0f },
+        { "GUITAR, KEYS, GUITAR, transposed -3", { { "transpose", -3.0f } }, {}, "keysOn", 0.0f, 1.0f },
+        { "GUITAR, KEYS, GUITAR, PLASMA fuzz", { { "fzOn", 1.0f } }, {}, "keysOn", 0.0f, 1.0f },
+        { "GUITAR, KEYS, GUITAR, DAVODO before the amp",
+          { { "auOn", 1.0f }, { "auPre", 1.0f } },
+          {},
+          "keysOn",
+          0.0f,
+          1.0f },
+        { "GUITAR, KEYS, GUITAR, SPINAR GUITAR", { { "ampOn", 0.0f }, { "sgOn", 1.0f } }, {}, "keysOn", 0.0f, 1.0f },
+        { "GUITAR, KEYS, GUITAR, VIRIVU in the FX loop",
+          { { "quOn", 1.0f }, { "fxLoop", 1.0f } },
+          {},
+          "keysOn",
+          0.0f,
+          1.0f },
         // Chain B without amp and cab: what is left is the mix's own low-band split.
         { "dual rig off and on, chain B plain",
           { { "dualOn", 1.0f } },
@@ -100,7 +122,7 @@ TEST(StageComeback, AStageSwitchedOffWhileAChordRangComesBackQuiet)
                 return at <= size_t(seconds * rate) && size_t(seconds * rate) < at + size_t(block);
             };
             if (startsAt(1.0))
-                setPlain(*p, c.id, 0.0f);
+                setPlain(*p, c.id, c.off);
             if (startsAt(3.5))
                 setPlain(*p, c.id, c.on);
             for (int ch = 0; ch < 2; ++ch)

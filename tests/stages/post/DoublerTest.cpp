@@ -75,6 +75,25 @@ TEST(Doubler, SilenceStaysSilentAndWidthZeroIsMono)
         }
 }
 
+// Switched on again after it was left while a note rang, it starts from silence: the clear
+// reaches the taps' smoothing as well as the delay lines.
+TEST(Doubler, ClearedAfterANoteItPlaysNothingOfIt)
+{
+    for (const int version : { 1, 2 })
+        for (const bool legacy : { false, true })
+        {
+            auto d = prepared(version);
+            d->legacyEffectsChanged(legacy);
+            DoublerSettings s;
+            play(*d, s, 0.5, 330, 0.3f);
+            d->clear();
+            const auto after = play(*d, s, 0.2, 0, 0.0f);
+            for (size_t i = 0; i < after.l.size(); ++i)
+                ASSERT_TRUE(after.l[i] == 0.0f && after.r[i] == 0.0f)
+                    << "version " << version << ", legacy " << legacy << " at " << i;
+        }
+}
+
 TEST(Doubler, VersionTwoKeepsTheLowBandCentredWithItsTightLift)
 {
     auto d = prepared(2);
