@@ -134,15 +134,27 @@ TEST(ModulePresetMenuWindow, APresetPickedAfterBrowsingIsOneUndoStep)
         // The framework's menu ignores a release in its first quarter second.
         ASSERT_TRUE(pumpUntil([&] { return juce::Time::getMillisecondCounter() > shownAt + 300; }));
 
+        // Another instance's editor, open at the same time, hears the same desktop.
+        VirnProcessor other { false };
+        VirnEditor otherEditor { other };
+        auto& otherHistory = *ui::editorSession(other.editorModel()).undoHistory;
+        otherHistory.nowMs = history.nowMs;
+        otherHistory.anyMouseButtonDown = history.anyMouseButtonDown;
+
         HostGestures host;
         processor.addListener(&host);
         auto* row = menu->getChildComponent(1);
         click(*row, row->getLocalBounds().getCentre().toFloat());
         ASSERT_TRUE(pumpUntil([&] { return mix->getValue() == 0.8f; }, 5000)) << "the preset was applied";
         processor.removeListener(&host);
+        // The other instance's host automates it right after the pick: no step of its player's.
+        other.parameters.getParameter("tlMix")->setValueNotifyingHost(0.9f);
         clock += 400.0;
         EXPECT_TRUE(pumpUntil([&] { return history.undoableSteps() == 1; }, 3000))
             << history.undoableSteps() << " undo steps";
+        otherHistory.tick();
+        otherHistory.tick();
+        EXPECT_EQ(otherHistory.undoableSteps(), 0) << "a menu of this editor is no touch of another";
 
         // Exactly the module's parameters changed, each inside its own host gesture.
         const auto afterA = valuesOf(processor);
