@@ -185,6 +185,7 @@ VirnEditor::~VirnEditor()
     root->removeMouseListener(&midiLearn);
     root->removeMouseListener(&popCloser);
     root->removeMouseListener(&undoTouch);
+    forgetMenuTouches();
     root->removeMouseListener(&clickFocus);
     // The attachments go before the top bar's widgets they listen to, which are declared later.
     sliderAttachments.clear();

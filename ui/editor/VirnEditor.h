@@ -227,6 +227,19 @@ public:
         void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
         VirnEditor& editor;
     };
+    // The framework shows a pop-up menu in a window of its own, outside the root, so a pick
+    // from a menu this editor opened is a touch too: heard on the whole desktop, taken only for
+    // a menu window while this editor is the one last pressed.
+    class MenuTouch : public juce::MouseListener
+    {
+    public:
+        explicit MenuTouch(VirnEditor& e) : editor(e) {}
+        void mouseDown(const juce::MouseEvent&) override;
+        void mouseUp(const juce::MouseEvent&) override;
+        VirnEditor& editor;
+    };
+    // Stops hearing menu windows and forgets this editor as the one last pressed.
+    void forgetMenuTouches();
     class PopCloser : public juce::MouseListener
     {
     public:
@@ -332,6 +345,7 @@ public:
     std::unique_ptr<ui::WhatsNewCard> whatsNewCard;
     std::unique_ptr<ui::UpdatePill> updatePill;
     UndoTouch undoTouch { *this };
+    MenuTouch menuTouch { *this };
     PopCloser popCloser { *this };
     ClickFocus clickFocus { *this };
     juce::String lastCaptureIdentity;

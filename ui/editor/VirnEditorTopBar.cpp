@@ -312,6 +312,7 @@ void VirnEditor::buildTopBar()
     };
     session().undoHistory->attach();
     root->addMouseListener(&undoTouch, true);
+    juce::Desktop::getInstance().addGlobalMouseListener(&menuTouch);
     setWantsKeyboardFocus(true);
     root->addMouseListener(&clickFocus, true);
 
@@ -371,8 +372,26 @@ void VirnEditor::PopCloser::mouseDown(const juce::MouseEvent& e)
 
 ui::EditorSession& VirnEditor::session() { return ui::editorSession(processorRef.editorModel()); }
 
+namespace
+{
+// The editor of this process that a mouse button last went down on; a pop-up menu is opened
+// by a press on the editor it belongs to.
+const VirnEditor*& lastPressedEditor()
+{
+    static const VirnEditor* editor = nullptr;
+    return editor;
+}
+
+bool inMenuWindow(const juce::MouseEvent& e)
+{
+    auto* top = e.eventComponent != nullptr ? e.eventComponent->getTopLevelComponent() : nullptr;
+    return top != nullptr && top->getName() == "menu";
+}
+} // namespace
+
 void VirnEditor::UndoTouch::mouseDown(const juce::MouseEvent&)
 {
+    lastPressedEditor() = &editor;
     if (auto& history = editor.session().undoHistory)
         history->mouseDown();
 }
@@ -381,6 +400,29 @@ void VirnEditor::UndoTouch::mouseUp(const juce::MouseEvent&)
 {
     if (auto& history = editor.session().undoHistory)
         history->mouseUp();
+}
+
+void VirnEditor::MenuTouch::mouseDown(const juce::MouseEvent& e)
+{
+    if (lastPressedEditor() != &editor || !inMenuWindow(e))
+        return;
+    if (auto& history = editor.session().undoHistory)
+        history->mouseDown();
+}
+
+void VirnEditor::MenuTouch::mouseUp(const juce::MouseEvent& e)
+{
+    if (lastPressedEditor() != &editor || !inMenuWindow(e))
+        return;
+    if (auto& history = editor.session().undoHistory)
+        history->mouseUp();
+}
+
+void VirnEditor::forgetMenuTouches()
+{
+    juce::Desktop::getInstance().removeGlobalMouseListener(&menuTouch);
+    if (lastPressedEditor() == this)
+        lastPressedEditor() = nullptr;
 }
 
 void VirnEditor::UndoTouch::mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&)
