@@ -200,16 +200,6 @@ constexpr double historySeconds = 0.003;         // s: how far back the body ris
 constexpr double candidateHalfSeconds = 0.00025; // s: each half of a candidate's measurement
 } // namespace
 
-struct InputGate::Track::Piece
-{
-    // Powers.
-    float open, close, hard, rearmBody, onsetBody, count, rawOnset, rearmRaw, rawQuiet, rawLow, rawOpen;
-    // Spans in samples.
-    float hold, countLimit, lowLimit, longLimit, attackMinimum;
-    // Coefficients c(t) = e^(-1 / (t rate)).
-    float openSlow, openFast, fastEnv, rawSlow, slowRise, choke, rawEnv, bandEnv, slowFall, release, ringingRelease;
-};
-
 void InputGate::Track::prepare(double sampleRate) noexcept
 {
     rate = sampleRate;
@@ -250,6 +240,7 @@ void InputGate::Track::resetRunningState(double sampleRate) noexcept
     sinceOpen = sinceFull = 1e9f;
     highEnv = inputEnv50 = 0.0f;
     sampleCounter = 0;
+    pieceReady = false;
     release = smoothing(ringingReleaseSeconds, sampleRate);
 }
 
@@ -266,13 +257,22 @@ void InputGate::Track::process(float* samples, int n, float thr) noexcept
     }
 }
 
+// The levels are set where a piece of the grid starts, not where a call does: a floor learned at
+// a block end inside a piece that the host's block splits would otherwise move the gate's
+// opening by a sample, and a bounce would differ from the live render. A threshold that changes
+// between two calls takes effect at once.
 void InputGate::Track::processPiece(float* samples, int n, float thr) noexcept
 {
-    bodyTracker.threshold = rawTracker.threshold = thr - noiseBelowThresholdDb;
-    adoptFloorsAsReferences();
-    const Piece piece = pieceFor(thr);
+    if (!pieceReady || sampleCounter % pieceLength == 0 || thr != pieceThreshold)
+    {
+        bodyTracker.threshold = rawTracker.threshold = thr - noiseBelowThresholdDb;
+        adoptFloorsAsReferences();
+        currentPiece = pieceFor(thr);
+        pieceThreshold = thr;
+        pieceReady = true;
+    }
     for (int i = 0; i < n; ++i)
-        samples[i] = processSample(samples[i], piece);
+        samples[i] = processSample(samples[i], currentPiece);
 }
 
 // A gate closed for long hears nothing but the noise: its current floors are the references.

@@ -94,21 +94,27 @@ TEST(InputGate, TrackRejectsASingleSampleClickAndOpensOnAPick)
 
 TEST(InputGate, TrackFollowsTheSixtyFourSampleGridWhateverTheCallSizes)
 {
-    const auto input = noiseThenPluck(static_cast<int>(0.3 * rate), 0.001f, static_cast<int>(0.6 * rate), 0.3f);
-    InputGate whole, pieces;
-    whole.prepare(rate);
-    pieces.prepare(rate);
-    auto a = input, b = input;
-    whole.process(a.data(), static_cast<int>(a.size()), -70.0f, true);
-    size_t pos = 0;
-    for (int step = 0; pos < b.size(); ++step)
+    // Quiet lengths before the note: 0.3 s ends with a block of the floor trackers on the grid;
+    // 26,390 samples start the note 10 samples before the eleventh block end, 32 samples into a
+    // piece of the grid, so the floor moves inside a piece that the calls split.
+    for (const int quiet : { static_cast<int>(0.3 * rate), 26390 })
     {
-        const int len = std::min<int>(1 + (step * 37) % 101, static_cast<int>(b.size() - pos));
-        pieces.process(b.data() + pos, len, -70.0f, true);
-        pos += static_cast<size_t>(len);
+        const auto input = noiseThenPluck(quiet, 0.001f, static_cast<int>(0.6 * rate), 0.3f);
+        InputGate whole, pieces;
+        whole.prepare(rate);
+        pieces.prepare(rate);
+        auto a = input, b = input;
+        whole.process(a.data(), static_cast<int>(a.size()), -70.0f, true);
+        size_t pos = 0;
+        for (int step = 0; pos < b.size(); ++step)
+        {
+            const int len = std::min<int>(1 + (step * 37) % 101, static_cast<int>(b.size() - pos));
+            pieces.process(b.data() + pos, len, -70.0f, true);
+            pos += static_cast<size_t>(len);
+        }
+        EXPECT_EQ(a, b) << quiet << " quiet samples";
+        EXPECT_EQ(pieces.track.sampleCounter, static_cast<int64_t>(input.size()));
     }
-    EXPECT_EQ(a, b);
-    EXPECT_EQ(pieces.track.sampleCounter, static_cast<int64_t>(input.size()));
 }
 
 TEST(InputGate, ChainResetKeepsTrackFloorsAndReopensClassic)
