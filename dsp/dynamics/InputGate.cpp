@@ -127,6 +127,7 @@ constexpr float confirmedFloorDb = 3.0f;       // dB: a floor at most this far b
 constexpr float hissyFloorDb = 8.0f;           // dB: a high-band floor this close to the body floor means hiss
 constexpr float trackerQuietGain = 0.01f;      // linear (-40 dB): below it the gate counts as shut
 constexpr float hissShare = 0.158f;            // ratio (-8 dB): high band to input at which a sample is hiss
+constexpr float digitalSilence = 1e-6f;        // linear (-120 dB): an input sample this small teaches no floor
 
 // The body open level G and the raw open level h.
 constexpr float openAboveBodyFloorDb = 12.0f;      // dB: G = body floor + 12 ...
@@ -609,12 +610,17 @@ void InputGate::Track::moveGain(float target, const Piece& piece) noexcept
         sinceFull = 0.0f;
 }
 
-// The trackers learn while the gate is shut; the high band tells hiss from hum.
+// The trackers learn while the gate is shut; the high band tells hiss from hum. The exact zeros
+// a host plays between the regions of an edited track say nothing of the rig's noise: fed to the
+// trackers they would forget the floor, and the next quiet low note would be judged against the
+// levels of an unknown floor, up to 18 dB stricter than those of the rig's hiss, and cut.
 void InputGate::Track::feedTrackers(float x, float v, float body, const Piece& piece) noexcept
 {
     const float z = cascade(highCut, x);
     highEnv = piece.bandEnv * highEnv + (1.0f - piece.bandEnv) * z * z;
     inputEnv50 = piece.bandEnv * inputEnv50 + (1.0f - piece.bandEnv) * v;
+    if (std::abs(x) <= digitalSilence)
+        return;
     const bool quiet = gain < trackerQuietGain;
     const bool hiss = highEnv >= hissShare * inputEnv50;
     highTracker.update(z, quiet, hiss);

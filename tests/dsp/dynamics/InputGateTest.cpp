@@ -154,6 +154,60 @@ TEST(InputGate, TrackChokesFastOnAPalmMute)
 
 namespace
 {
+// A fingered low E with the tone rolled off: its harmonics fall 24 dB an octave, so little of it
+// reaches the body band above 150 Hz. Peaks at about -30 dBFS.
+std::vector<float> rolledOffLowE(int samples)
+{
+    std::vector<float> x(static_cast<size_t>(samples));
+    for (int i = 0; i < samples; ++i)
+    {
+        const double t = i / rate;
+        double v = 0.0;
+        for (int k = 1; k <= 12; ++k)
+            v += std::exp(-t * (1.0 + 0.3 * (k - 1)) / 1.5) * std::sin(2.0 * 3.14159265358979 * 41.2 * k * t + 0.3 * k)
+                 / std::pow(k, 4.0);
+        x[static_cast<size_t>(i)] = static_cast<float>(0.03 * std::min(1.0, t / 0.004) * v);
+    }
+    return x;
+}
+
+double rmsDb(const std::vector<float>& x, size_t from, size_t to)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < to; ++i)
+        sum += static_cast<double>(x[i]) * x[i];
+    return 10.0 * std::log10(sum / static_cast<double>(to - from) + 1e-30);
+}
+} // namespace
+
+// An edited DI track: the host plays exact zeros between its regions, where a live input always
+// carries the rig's hiss. A quiet low note after the gap must be gated as after the hiss.
+TEST(InputGate, TrackGatesANoteAfterExactZerosAsAfterTheRigsHiss)
+{
+    const int noteLength = static_cast<int>(1.0 * rate);
+    const auto hiss = noiseThenPluck(static_cast<int>(3.0 * rate), 5.5e-5f, 0, 0.0f); // about -90 dBFS
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    auto play = [&](int zeros) {
+        std::vector<float> x = hiss;
+        x.resize(x.size() + static_cast<size_t>(zeros), 0.0f);
+        const size_t onset = x.size();
+        for (float v : rolledOffLowE(noteLength))
+            x.push_back(v + 5.5e-5f * u(rng));
+        InputGate g;
+        g.prepare(rate);
+        g.process(x.data(), static_cast<int>(x.size()), -70.0f, true);
+        return rmsDb(x, onset + static_cast<size_t>(0.3 * rate), onset + static_cast<size_t>(0.8 * rate));
+    };
+    const double afterHiss = play(0);
+    ASSERT_GT(afterHiss, -60.0) << "the note rings through the gate after the hiss";
+    for (const int gapMs : { 100, 1000, 60000 })
+        EXPECT_NEAR(play(static_cast<int>(gapMs * rate / 1000)), afterHiss, 1.0)
+            << "the note after " << gapMs << " ms of exact zeros";
+}
+
+namespace
+{
 using Phase = InputGate::Track::Phase;
 
 const char* phaseName(Phase p)
