@@ -127,6 +127,7 @@ constexpr float confirmedFloorDb = 3.0f;       // dB: a floor at most this far b
 constexpr float hissyFloorDb = 8.0f;           // dB: a high-band floor this close to the body floor means hiss
 constexpr float trackerQuietGain = 0.01f;      // linear (-40 dB): below it the gate counts as shut
 constexpr float hissShare = 0.158f;            // ratio (-8 dB): high band to input at which a sample is hiss
+constexpr float digitalSilence = 1e-6f;        // linear (-120 dB): an input sample this small teaches no floor
 
 // The body open level G and the raw open level h.
 constexpr float openAboveBodyFloorDb = 12.0f;      // dB: G = body floor + 12 ...
@@ -200,16 +201,6 @@ constexpr double historySeconds = 0.003;         // s: how far back the body ris
 constexpr double candidateHalfSeconds = 0.00025; // s: each half of a candidate's measurement
 } // namespace
 
-struct InputGate::Track::Piece
-{
-    // Powers.
-    float open, close, hard, rearmBody, onsetBody, count, rawOnset, rearmRaw, rawQuiet, rawLow, rawOpen;
-    // Spans in samples.
-    float hold, countLimit, lowLimit, longLimit, attackMinimum;
-    // Coefficients c(t) = e^(-1 / (t rate)).
-    float openSlow, openFast, fastEnv, rawSlow, slowRise, choke, rawEnv, bandEnv, slowFall, release, ringingRelease;
-};
-
 void InputGate::Track::prepare(double sampleRate) noexcept
 {
     rate = sampleRate;
@@ -250,6 +241,7 @@ void InputGate::Track::resetRunningState(double sampleRate) noexcept
     sinceOpen = sinceFull = 1e9f;
     highEnv = inputEnv50 = 0.0f;
     sampleCounter = 0;
+    pieceReady = false;
     release = smoothing(ringingReleaseSeconds, sampleRate);
 }
 
@@ -266,13 +258,22 @@ void InputGate::Track::process(float* samples, int n, float thr) noexcept
     }
 }
 
+// The levels are set where a piece of the grid starts, not where a call does: a floor learned at
+// a block end inside a piece that the host's block splits would otherwise move the gate's
+// opening by a sample, and a bounce would differ from the live render. A threshold that changes
+// between two calls takes effect at once.
 void InputGate::Track::processPiece(float* samples, int n, float thr) noexcept
 {
-    bodyTracker.threshold = rawTracker.threshold = thr - noiseBelowThresholdDb;
-    adoptFloorsAsReferences();
-    const Piece piece = pieceFor(thr);
+    if (!pieceReady || sampleCounter % pieceLength == 0 || thr != pieceThreshold)
+    {
+        bodyTracker.threshold = rawTracker.threshold = thr - noiseBelowThresholdDb;
+        adoptFloorsAsReferences();
+        currentPiece = pieceFor(thr);
+        pieceThreshold = thr;
+        pieceReady = true;
+    }
     for (int i = 0; i < n; ++i)
-        samples[i] = processSample(samples[i], piece);
+        samples[i] = processSample(samples[i], currentPiece);
 }
 
 // A gate closed for long hears nothing but the noise: its current floors are the references.
@@ -609,12 +610,17 @@ void InputGate::Track::moveGain(float target, const Piece& piece) noexcept
         sinceFull = 0.0f;
 }
 
-// The trackers learn while the gate is shut; the high band tells hiss from hum.
+// The trackers learn while the gate is shut; the high band tells hiss from hum. The exact zeros
+// a host plays between the regions of an edited track say nothing of the rig's noise: fed to the
+// trackers they would forget the floor, and the next quiet low note would be judged against the
+// levels of an unknown floor, up to 18 dB stricter than those of the rig's hiss, and cut.
 void InputGate::Track::feedTrackers(float x, float v, float body, const Piece& piece) noexcept
 {
     const float z = cascade(highCut, x);
     highEnv = piece.bandEnv * highEnv + (1.0f - piece.bandEnv) * z * z;
     inputEnv50 = piece.bandEnv * inputEnv50 + (1.0f - piece.bandEnv) * v;
+    if (std::abs(x) <= digitalSilence)
+        return;
     const bool quiet = gain < trackerQuietGain;
     const bool hiss = highEnv >= hissShare * inputEnv50;
     highTracker.update(z, quiet, hiss);

@@ -123,9 +123,23 @@ struct InputGate
         Phase phase() const noexcept { return current; }
 
     private:
-        struct Piece; // the levels, spans and coefficients of one 64-sample piece
+        // The levels, spans and coefficients of one 64-sample piece.
+        struct Piece
+        {
+            // Powers.
+            float open, close, hard, rearmBody, onsetBody, count, rawOnset, rearmRaw, rawQuiet, rawLow, rawOpen;
+            // Spans in samples.
+            float hold, countLimit, lowLimit, longLimit, attackMinimum;
+            // Coefficients c(t) = e^(-1 / (t rate)).
+            float openSlow, openFast, fastEnv, rawSlow, slowRise, choke, rawEnv, bandEnv, slowFall, release,
+                ringingRelease;
+        };
 
         Phase current = Phase::closed;
+        // The piece in force: a piece that two calls share keeps the levels it started with.
+        Piece currentPiece {};
+        bool pieceReady = false;
+        float pieceThreshold = 0.0f;
 
         // Audio thread: one piece, then one sample, in the order processPiece calls them.
         void processPiece(float* samples, int n, float thresholdDb) noexcept;

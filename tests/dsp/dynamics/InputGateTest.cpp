@@ -94,21 +94,27 @@ TEST(InputGate, TrackRejectsASingleSampleClickAndOpensOnAPick)
 
 TEST(InputGate, TrackFollowsTheSixtyFourSampleGridWhateverTheCallSizes)
 {
-    const auto input = noiseThenPluck(static_cast<int>(0.3 * rate), 0.001f, static_cast<int>(0.6 * rate), 0.3f);
-    InputGate whole, pieces;
-    whole.prepare(rate);
-    pieces.prepare(rate);
-    auto a = input, b = input;
-    whole.process(a.data(), static_cast<int>(a.size()), -70.0f, true);
-    size_t pos = 0;
-    for (int step = 0; pos < b.size(); ++step)
+    // Quiet lengths before the note: 0.3 s ends with a block of the floor trackers on the grid;
+    // 26,390 samples start the note 10 samples before the eleventh block end, 32 samples into a
+    // piece of the grid, so the floor moves inside a piece that the calls split.
+    for (const int quiet : { static_cast<int>(0.3 * rate), 26390 })
     {
-        const int len = std::min<int>(1 + (step * 37) % 101, static_cast<int>(b.size() - pos));
-        pieces.process(b.data() + pos, len, -70.0f, true);
-        pos += static_cast<size_t>(len);
+        const auto input = noiseThenPluck(quiet, 0.001f, static_cast<int>(0.6 * rate), 0.3f);
+        InputGate whole, pieces;
+        whole.prepare(rate);
+        pieces.prepare(rate);
+        auto a = input, b = input;
+        whole.process(a.data(), static_cast<int>(a.size()), -70.0f, true);
+        size_t pos = 0;
+        for (int step = 0; pos < b.size(); ++step)
+        {
+            const int len = std::min<int>(1 + (step * 37) % 101, static_cast<int>(b.size() - pos));
+            pieces.process(b.data() + pos, len, -70.0f, true);
+            pos += static_cast<size_t>(len);
+        }
+        EXPECT_EQ(a, b) << quiet << " quiet samples";
+        EXPECT_EQ(pieces.track.sampleCounter, static_cast<int64_t>(input.size()));
     }
-    EXPECT_EQ(a, b);
-    EXPECT_EQ(pieces.track.sampleCounter, static_cast<int64_t>(input.size()));
 }
 
 TEST(InputGate, ChainResetKeepsTrackFloorsAndReopensClassic)
@@ -144,6 +150,60 @@ TEST(InputGate, TrackChokesFastOnAPalmMute)
     EXPECT_LT(g.track.gain, 0.02f) << "6 ms release, not the 200-300 ms of a ringing note";
     EXPECT_EQ(g.track.phase(), InputGate::Track::Phase::closing);
     EXPECT_EQ(g.track.closingTarget, 0.0f);
+}
+
+namespace
+{
+// A fingered low E with the tone rolled off: its harmonics fall 24 dB an octave, so little of it
+// reaches the body band above 150 Hz. Peaks at about -30 dBFS.
+std::vector<float> rolledOffLowE(int samples)
+{
+    std::vector<float> x(static_cast<size_t>(samples));
+    for (int i = 0; i < samples; ++i)
+    {
+        const double t = i / rate;
+        double v = 0.0;
+        for (int k = 1; k <= 12; ++k)
+            v += std::exp(-t * (1.0 + 0.3 * (k - 1)) / 1.5) * std::sin(2.0 * 3.14159265358979 * 41.2 * k * t + 0.3 * k)
+                 / std::pow(k, 4.0);
+        x[static_cast<size_t>(i)] = static_cast<float>(0.03 * std::min(1.0, t / 0.004) * v);
+    }
+    return x;
+}
+
+double rmsDb(const std::vector<float>& x, size_t from, size_t to)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < to; ++i)
+        sum += static_cast<double>(x[i]) * x[i];
+    return 10.0 * std::log10(sum / static_cast<double>(to - from) + 1e-30);
+}
+} // namespace
+
+// An edited DI track: the host plays exact zeros between its regions, where a live input always
+// carries the rig's hiss. A quiet low note after the gap must be gated as after the hiss.
+TEST(InputGate, TrackGatesANoteAfterExactZerosAsAfterTheRigsHiss)
+{
+    const int noteLength = static_cast<int>(1.0 * rate);
+    const auto hiss = noiseThenPluck(static_cast<int>(3.0 * rate), 5.5e-5f, 0, 0.0f); // about -90 dBFS
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    auto play = [&](int zeros) {
+        std::vector<float> x = hiss;
+        x.resize(x.size() + static_cast<size_t>(zeros), 0.0f);
+        const size_t onset = x.size();
+        for (float v : rolledOffLowE(noteLength))
+            x.push_back(v + 5.5e-5f * u(rng));
+        InputGate g;
+        g.prepare(rate);
+        g.process(x.data(), static_cast<int>(x.size()), -70.0f, true);
+        return rmsDb(x, onset + static_cast<size_t>(0.3 * rate), onset + static_cast<size_t>(0.8 * rate));
+    };
+    const double afterHiss = play(0);
+    ASSERT_GT(afterHiss, -60.0) << "the note rings through the gate after the hiss";
+    for (const int gapMs : { 100, 1000, 60000 })
+        EXPECT_NEAR(play(static_cast<int>(gapMs * rate / 1000)), afterHiss, 1.0)
+            << "the note after " << gapMs << " ms of exact zeros";
 }
 
 namespace
