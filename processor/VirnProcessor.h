@@ -359,6 +359,12 @@ private:
     void followPlayHead(int numSamples);
     void awaitModelsForOfflineRender();
     bool offlineModelWaitOver = false; // the render thread's: a load that outlived the wait
+    void awaitSettingsForOfflineRender();
+    bool offlineSettingsWaitOver = false; // the render thread's: a message thread that did not answer
+    // Parameter changes asked of the message thread, and how many of them its last update had
+    // seen when it ended: an offline render waits for them to meet.
+    std::atomic<juce::uint64> updatesRequested { 0 };
+    std::atomic<juce::uint64> updatesDone { 0 };
 
     // The steps of prepareToPlay, in the order it runs them.
     void startPreparation(double sampleRate, int hostBlockSize);

@@ -20,13 +20,17 @@ void VirnProcessor::parameterChanged(const juce::String&, float)
     if (headless || (thread == host.audioThread.load(std::memory_order_relaxed) && thread != host.constructionThread))
         postUpdateFromAudioThread();
     else
+    {
+        updatesRequested.fetch_add(1);
         triggerAsyncUpdate();
+    }
 }
 
 // audio thread: a compare-and-swap and the wake (an exchange and at most one futex wake),
 // nothing that locks, waits or allocates
 void VirnProcessor::postUpdateFromAudioThread() noexcept
 {
+    updatesRequested.fetch_add(1);
     bool expected = false;
     audioUpdatePending.compare_exchange_strong(expected, true);
     auto& host = chainA != nullptr ? *chainA : *this;
@@ -67,6 +71,7 @@ void VirnProcessor::deliverAudioThreadUpdates()
 
 void VirnProcessor::handleAsyncUpdate()
 {
+    const auto requested = updatesRequested.load();
     // Chain B never re-prepares itself: a non-finite burst there is left flagged for chain A,
     // which re-prepares both chains. Clearing it here would lose the reset.
     if (isChainB)
@@ -112,6 +117,7 @@ void VirnProcessor::handleAsyncUpdate()
         reportLatency(latency);
 
     applyParamsToDsp();
+    updatesDone.store(requested);
 }
 
 } // namespace virn

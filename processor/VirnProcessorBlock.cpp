@@ -96,7 +96,10 @@ void VirnProcessor::playBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     }
 
     if (!isChainB && isNonRealtime())
+    {
         awaitModelsForOfflineRender();
+        awaitSettingsForOfflineRender();
+    }
 
     // Nothing thrown may leave the audio thread: a failing block goes silent and the chain is
     // faded back in from a reset.
@@ -154,6 +157,47 @@ void VirnProcessor::awaitModelsForOfflineRender()
     if (an == nullptr || an->load(std::memory_order_relaxed) <= 0.5f)
         return;
     offlineModelWaitOver = !rovavuradLoaderService.waitForRovavuradModels(60000);
+}
+
+// Host automation reaches the cabinets through the message thread's parameter push and the tone
+// thread's bake. Played live, both land within a few blocks of the change; in a bounce the
+// blocks come as fast as they are made, and a mic move would land wherever the machine's speed
+// put it, at another place in every bounce and later than in playback. Offline the block waits
+// for both instead. Not on the message thread (it would wait for itself), not while a safety
+// reset is due (that suspends the processing under the host's callback lock), and bounded: a
+// message thread or a tone thread that does not answer within two seconds is not waited for
+// again.
+void VirnProcessor::awaitSettingsForOfflineRender()
+{
+    if (headless || offlineSettingsWaitOver || juce::MessageManager::existsAndIsCurrentThread())
+        return;
+    if (safetyResetPending.load() || (chainB != nullptr && chainB->safetyResetPending.load()))
+        return;
+    const auto ownTarget = updatesRequested.load();
+    const auto chainBTarget = chainB != nullptr ? chainB->updatesRequested.load() : 0;
+    auto pushed = [&] {
+        return updatesDone.load() >= ownTarget && (chainB == nullptr || chainB->updatesDone.load() >= chainBTarget);
+    };
+    auto baking = [this] {
+        for (auto* chain : { this, chainB.get() })
+            if (chain != nullptr)
+                for (auto* cab : { &chain->cabSimA, &chain->cabSimB })
+                    if (cab->hasToneWorkAtHand())
+                        return true;
+        return false;
+    };
+    if (pushed() && !baking())
+        return;
+    const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + 2000.0;
+    while (!pushed() || baking())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() >= giveUpAt)
+        {
+            offlineSettingsWaitOver = true;
+            return;
+        }
+        juce::Thread::sleep(1);
+    }
 }
 
 void VirnProcessor::playChain(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages, int numIns)
