@@ -71,9 +71,9 @@ void writeFullRigChoice(const juce::File& capture, bool fullRig)
         parsed = juce::var(new juce::DynamicObject());
     parsed.getDynamicObject()->setProperty(fullRigChoiceKey(capture), fullRig);
     file.getParentDirectory().createDirectory();
-    juce::TemporaryFile temp(file);
-    if (temp.getFile().replaceWithText(juce::JSON::toString(parsed)))
-        temp.overwriteTargetFileWithTemporary();
+    // Whole or not at all: a cut file put in place would be refused on the next read, and every
+    // answer held before lost with it.
+    replaceFileWithText(file, juce::JSON::toString(parsed));
 }
 
 } // namespace virn

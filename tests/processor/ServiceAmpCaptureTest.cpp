@@ -4,6 +4,7 @@
 #include "engines/capture/AmpCaptureBook.h"
 #include "processor/VirnProcessor.h"
 #include "storage/PlainFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/NamedPipe.h"
 
 #include <gtest/gtest.h>
@@ -174,6 +175,22 @@ TEST(ServiceAmpCapture, FullRigChoicesAreReadByCaptureKey)
     EXPECT_EQ(readFullRigChoice(capture), -1) << "not an object";
     writeFullRigChoice(capture, true);
     EXPECT_EQ(readFullRigChoice(capture), 1) << "rewritten as an object";
+
+    // A disk that fills while the answers are written keeps the answers it held: a cut file
+    // moved over them would be refused on the next read, and every answer lost with it.
+    {
+        const auto held = user.getChildFile("fullrig-choices.json");
+        const auto other = user.getChildFile(juce::String::repeatedString("Long Name ", 40) + ".nam");
+        other.replaceWithText("1");
+        const auto before = held.loadFileAsString();
+        {
+            virn::test::FileSizeLimit limit(rlim_t(held.getSize() + 64));
+            writeFullRigChoice(other, true);
+        }
+        EXPECT_EQ(held.loadFileAsString(), before);
+        EXPECT_EQ(readFullRigChoice(capture), 1) << "the answer held before the disk filled";
+        EXPECT_EQ(readFullRigChoice(other), -1);
+    }
 
     // A pipe in place of the choices: the backup of a file it cannot read would wait in the
     // pipe's open for a writer. The answer is not kept and the pipe stays.
