@@ -12,6 +12,8 @@
 #include "ui/editor/VirnEditor.h"
 #include "ui/pages/postfx/PostFxPage.h"
 
+#include "support/ComponentSearch.h"
+
 // Xlib's macros last: they would clash with the names above.
 #include "support/X11Screenshot.h"
 
@@ -20,16 +22,6 @@ namespace
 using namespace virn;
 using test::pumpUntil;
 using test::runLoopFor;
-
-// The framework's menu window that is showing, if any.
-juce::Component* shownMenu()
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* c = desktop.getComponent(i); c != nullptr && c->getName() == "menu" && c->isShowing())
-            return c;
-    return nullptr;
-}
 
 struct ScaledEditorWindow
 {
@@ -140,11 +132,11 @@ void expectMidiMenuAtEditorScale(ScaledEditorWindow& w, juce::Component& knob, c
 {
     w.click(knob, knob.getLocalBounds().toFloat().getCentre(),
             juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier));
-    ASSERT_TRUE(pumpUntil([] { return shownMenu() != nullptr; }, 5000)) << where;
+    ASSERT_TRUE(pumpUntil([] { return test::shownMenuWindow() != nullptr; }, 5000)) << where;
     const float editorScale = juce::Component::getApproximateScaleFactorForComponent(w.editor.root.get());
-    EXPECT_NEAR(shownMenu()->getDesktopScaleFactor(), editorScale, 0.01f) << where;
+    EXPECT_NEAR(test::shownMenuWindow()->getDesktopScaleFactor(), editorScale, 0.01f) << where;
     // One of its corners at the pointer (the framework opens it towards where it has room).
-    const auto menu = shownMenu()->getScreenBounds();
+    const auto menu = test::shownMenuWindow()->getScreenBounds();
     const auto pointer = juce::Desktop::getMousePosition();
     const juce::Point<int> corners[] = { menu.getTopLeft(), menu.getTopRight(), menu.getBottomLeft(),
                                          menu.getBottomRight() };
@@ -202,13 +194,13 @@ TEST(HostScaleMenuWindow, TheBinaryVersionMenuOpensAtThePagesScale)
         ASSERT_NE(page, nullptr);
         w.click(*page, page->versionSelectorArea().toFloat().getCentre(),
                 juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier));
-        ASSERT_TRUE(pumpUntil([] { return shownMenu() != nullptr; }, 5000)) << rowName(row);
+        ASSERT_TRUE(pumpUntil([] { return test::shownMenuWindow() != nullptr; }, 5000)) << rowName(row);
         const float drawn = juce::Component::getApproximateScaleFactorForComponent(page);
-        EXPECT_NEAR(shownMenu()->getDesktopScaleFactor(), drawn, 0.01f) << rowName(row);
+        EXPECT_NEAR(test::shownMenuWindow()->getDesktopScaleFactor(), drawn, 0.01f) << rowName(row);
         // Still under the selector, from its left edge.
         const auto selector = page->localAreaToGlobal(page->versionSelectorArea());
-        EXPECT_NEAR(shownMenu()->getScreenX(), selector.getX(), 1) << rowName(row);
-        EXPECT_NEAR(shownMenu()->getScreenY(), selector.getBottom(), 1) << rowName(row);
+        EXPECT_NEAR(test::shownMenuWindow()->getScreenX(), selector.getX(), 1) << rowName(row);
+        EXPECT_NEAR(test::shownMenuWindow()->getScreenY(), selector.getBottom(), 1) << rowName(row);
     }
 }
 

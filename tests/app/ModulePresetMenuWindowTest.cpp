@@ -15,6 +15,8 @@
 #include "ui/editor/VirnEditor.h"
 #include "ui/pages/postfx/PostFxPage.h"
 
+#include "support/ComponentSearch.h"
+
 // Xlib's macros last: they would clash with the names above.
 #include "support/X11Screenshot.h"
 
@@ -23,15 +25,6 @@ namespace
 using namespace virn;
 using test::pumpUntil;
 using test::runLoopFor;
-
-juce::Component* shownMenu()
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* c = desktop.getComponent(i); c != nullptr && c->getName() == "menu" && c->isShowing())
-            return c;
-    return nullptr;
-}
 
 // A press and release at a point of a component, through the peer of the window it lies in.
 void click(juce::Component& c, juce::Point<float> local)
@@ -123,8 +116,8 @@ TEST(ModulePresetMenuWindow, APresetPickedAfterBrowsingIsOneUndoStep)
         ASSERT_NE(page, nullptr);
 
         click(*page, page->rackCentred(718, 95, 436, 70).getCentre());
-        ASSERT_TRUE(pumpUntil([] { return shownMenu() != nullptr; }, 5000));
-        auto* menu = shownMenu();
+        ASSERT_TRUE(pumpUntil([] { return test::shownMenuWindow() != nullptr; }, 5000));
+        auto* menu = test::shownMenuWindow();
         const auto shownAt = juce::Time::getMillisecondCounter();
         // USER PRESETS, the preset, FACTORY PRESETS, the 11 factory presets, the save item, the
         // delete submenu (a trailing separator is not shown).

@@ -12,6 +12,8 @@
 #include "ui/pages/cab/CabPage.h"
 #include "ui/pages/postfx/PostFxPage.h"
 
+#include "support/ComponentSearch.h"
+
 // Xlib's macros last: they would clash with the names above.
 #include "support/X11Screenshot.h"
 
@@ -120,18 +122,7 @@ struct WindowedEditor
     // The first showing component the predicate accepts, searched depth first.
     juce::Component* find(const std::function<bool(juce::Component&)>& accept)
     {
-        std::function<juce::Component*(juce::Component&)> walk = [&](juce::Component& parent) -> juce::Component* {
-            for (auto* child : parent.getChildren())
-                if (child->isShowing())
-                {
-                    if (accept(*child))
-                        return child;
-                    if (auto* found = walk(*child))
-                        return found;
-                }
-            return nullptr;
-        };
-        return walk(*editor);
+        return test::findShowing(*editor, accept);
     }
     juce::Component* withPid(const juce::String& pid)
     {
