@@ -3,6 +3,7 @@
 // as it does after the hiss. Measured on the real output of a factory bass rig, which plays its
 // input through the gate that follows the picking.
 #include "processor/OfflineRenderer.h"
+#include "support/BassNotes.h"
 
 #include <gtest/gtest.h>
 
@@ -15,23 +16,6 @@ using namespace virn;
 namespace
 {
 constexpr double rate = 48000.0;
-
-// A fingered low E at about -30 dBFS with the tone rolled off: its harmonics fall 24 dB an
-// octave, so little of it lies above 150 Hz.
-std::vector<float> rolledOffLowE(int samples)
-{
-    std::vector<float> x(static_cast<size_t>(samples));
-    for (int i = 0; i < samples; ++i)
-    {
-        const double t = i / rate;
-        double v = 0.0;
-        for (int k = 1; k <= 12; ++k)
-            v += std::exp(-t * (1.0 + 0.3 * (k - 1)) / 1.5) * std::sin(2.0 * 3.14159265358979 * 41.2 * k * t + 0.3 * k)
-                 / std::pow(k, 4.0);
-        x[size_t(i)] = float(0.03 * std::min(1.0, t / 0.004) * v);
-    }
-    return x;
-}
 
 struct Render
 {
@@ -51,7 +35,7 @@ Render play(const char* rig, int gapSamples)
     x.resize(x.size() + size_t(gapSamples), 0.0f);
     Render r;
     r.onset = x.size();
-    for (const float v : rolledOffLowE(int(1.2 * rate)))
+    for (const float v : test::rolledOffLowE(int(1.2 * rate), rate))
         x.push_back(v + hiss(rng));
 
     juce::AudioBuffer<float> input(1, int(x.size()));

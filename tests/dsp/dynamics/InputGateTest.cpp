@@ -1,4 +1,5 @@
 #include "dsp/dynamics/InputGate.h"
+#include "support/BassNotes.h"
 
 #include <gtest/gtest.h>
 
@@ -154,23 +155,6 @@ TEST(InputGate, TrackChokesFastOnAPalmMute)
 
 namespace
 {
-// A fingered low E with the tone rolled off: its harmonics fall 24 dB an octave, so little of it
-// reaches the body band above 150 Hz. Peaks at about -30 dBFS.
-std::vector<float> rolledOffLowE(int samples)
-{
-    std::vector<float> x(static_cast<size_t>(samples));
-    for (int i = 0; i < samples; ++i)
-    {
-        const double t = i / rate;
-        double v = 0.0;
-        for (int k = 1; k <= 12; ++k)
-            v += std::exp(-t * (1.0 + 0.3 * (k - 1)) / 1.5) * std::sin(2.0 * 3.14159265358979 * 41.2 * k * t + 0.3 * k)
-                 / std::pow(k, 4.0);
-        x[static_cast<size_t>(i)] = static_cast<float>(0.03 * std::min(1.0, t / 0.004) * v);
-    }
-    return x;
-}
-
 double rmsDb(const std::vector<float>& x, size_t from, size_t to)
 {
     double sum = 0.0;
@@ -192,7 +176,7 @@ TEST(InputGate, TrackGatesANoteAfterExactZerosAsAfterTheRigsHiss)
         std::vector<float> x = hiss;
         x.resize(x.size() + static_cast<size_t>(zeros), 0.0f);
         const size_t onset = x.size();
-        for (float v : rolledOffLowE(noteLength))
+        for (float v : virn::test::rolledOffLowE(noteLength, rate))
             x.push_back(v + 5.5e-5f * u(rng));
         InputGate g;
         g.prepare(rate);
