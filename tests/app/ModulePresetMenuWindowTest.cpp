@@ -31,14 +31,18 @@ void click(juce::Component& c, juce::Point<float> local)
 {
     auto* peer = c.getPeer();
     ASSERT_NE(peer, nullptr);
-    auto& top = peer->getComponent();
-    const auto at = top.getLocalPoint(&c, local);
-    juce::Desktop::setMousePosition(top.localPointToGlobal(at).roundToInt());
+    // A release in a menu closes its window, and its peer with it.
+    juce::Component::SafePointer<juce::Component> top(&peer->getComponent());
+    const auto at = top->getLocalPoint(&c, local);
+    juce::Desktop::setMousePosition(top->localPointToGlobal(at).roundToInt());
     const auto send = [&](juce::ModifierKeys mods) {
         juce::ModifierKeys::currentModifiers = mods;
-        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, mods,
-                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                               juce::Time::currentTimeMillis());
+        auto* const window = top != nullptr ? top->getPeer() : nullptr;
+        if (window == nullptr)
+            return;
+        window->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                 juce::Time::currentTimeMillis());
         runLoopFor(20);
     };
     send({});
@@ -115,6 +119,15 @@ TEST(ModulePresetMenuWindow, APresetPickedAfterBrowsingIsOneUndoStep)
         auto* page = dynamic_cast<ui::PostPage*>(editor.pages[ui::pageIndex(ui::Page::postFx)]);
         ASSERT_NE(page, nullptr);
 
+        // Another instance's editor, open at the same time, hears the same desktop. It is built
+        // before the menu opens: in the sanitizer builds its building takes long enough for the
+        // framework to close a menu that lost the focus.
+        VirnProcessor other { false };
+        VirnEditor otherEditor { other };
+        auto& otherHistory = *ui::editorSession(other.editorModel()).undoHistory;
+        otherHistory.nowMs = history.nowMs;
+        otherHistory.anyMouseButtonDown = history.anyMouseButtonDown;
+
         click(*page, page->rackCentred(718, 95, 436, 70).getCentre());
         ASSERT_TRUE(pumpUntil([] { return test::shownMenuWindow() != nullptr; }, 5000));
         auto* menu = test::shownMenuWindow();
@@ -126,13 +139,6 @@ TEST(ModulePresetMenuWindow, APresetPickedAfterBrowsingIsOneUndoStep)
         ASSERT_TRUE(pumpUntil([&] { return !history.isGestureActive(); }, 5000)) << "the opening click is settled";
         // The framework's menu ignores a release in its first quarter second.
         ASSERT_TRUE(pumpUntil([&] { return juce::Time::getMillisecondCounter() > shownAt + 300; }));
-
-        // Another instance's editor, open at the same time, hears the same desktop.
-        VirnProcessor other { false };
-        VirnEditor otherEditor { other };
-        auto& otherHistory = *ui::editorSession(other.editorModel()).undoHistory;
-        otherHistory.nowMs = history.nowMs;
-        otherHistory.anyMouseButtonDown = history.anyMouseButtonDown;
 
         HostGestures host;
         processor.addListener(&host);
