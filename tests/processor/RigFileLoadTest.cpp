@@ -251,7 +251,7 @@ TEST(RigFileLoadThreads, ACaptureSwappedForAPipeAnswersAndTheNextPickLoads)
     EXPECT_TRUE(inTime) << "the loader waited on the pipe";
     if (!inTime)
     {
-        PipeReleaser release(listed);
+        PipeWatchdog release(listed, std::chrono::milliseconds(0));
         ASSERT_TRUE(pumpUntil([&] { return answered; }, 60000));
     }
     EXPECT_FALSE(outcome.loaded);

@@ -2,11 +2,11 @@
 
 #include <juce_core/juce_core.h>
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
 #include <functional>
-#include <future>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -21,57 +21,62 @@ inline bool swapInPipe(const juce::File& file)
     return ::mkfifo(file.getFullPathName().toRawUTF8(), 0600) == 0;
 }
 
-// Runs `call` on a thread of its own; true when it returned within `bound`. A call held in the
-// open of `pipe` is let go by a writer that opens and closes the pipe until the call ends, so a
-// failing test still ends.
-inline bool returnsBesidePipe(const juce::File& pipe, const std::function<void()>& call,
-                              std::chrono::milliseconds bound = std::chrono::seconds(10))
-{
-    std::promise<void> done;
-    auto finished = done.get_future();
-    std::thread worker([&] {
-        call();
-        done.set_value();
-    });
-    const bool answered = finished.wait_for(bound) == std::future_status::ready;
-    while (!answered && finished.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
-    {
-        const int fd = ::open(pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0)
-            ::close(fd);
-    }
-    worker.join();
-    return answered;
-}
-
-// While it lives, a writer opens and closes `pipe` over and over: a read held in its open is let
-// go (and reads an end), so that a test whose call waited on the pipe still ends.
-class PipeReleaser
+// Watches a named pipe while a call that must not open it runs. Once `after` has passed, a
+// writer opens and closes the pipe over and over until the watchdog finishes: a read held in
+// its open is let go (and reads an end), so that a test whose call waited on the pipe still
+// ends, and the watchdog remembers that a reader was there.
+class PipeWatchdog
 {
 public:
-    explicit PipeReleaser(const juce::File& pipe)
-        : releaser([this, path = pipe.getFullPathName().toStdString()] {
-              while (!stop.load())
+    PipeWatchdog(const juce::File& pipe, std::chrono::milliseconds after)
+        : writer([this, after, path = pipe.getFullPathName().toStdString()] {
+              std::unique_lock<std::mutex> lock(mutex);
+              if (finished.wait_for(lock, after, [this] { return stop; }))
+                  return;
+              while (!finished.wait_for(lock, std::chrono::milliseconds(20), [this] { return stop; }))
               {
                   const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
                   if (fd >= 0)
+                  {
+                      readerFound = true;
                       ::close(fd);
-                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                  }
               }
           })
     {
     }
-    ~PipeReleaser()
+    ~PipeWatchdog() { finish(); }
+    PipeWatchdog(const PipeWatchdog&) = delete;
+    PipeWatchdog& operator=(const PipeWatchdog&) = delete;
+
+    // Stops the writer; true when a reader was found held in the pipe's open.
+    bool finish()
     {
-        stop.store(true);
-        releaser.join();
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+        }
+        finished.notify_all();
+        if (writer.joinable())
+            writer.join();
+        return readerFound;
     }
-    PipeReleaser(const PipeReleaser&) = delete;
-    PipeReleaser& operator=(const PipeReleaser&) = delete;
 
 private:
-    std::atomic<bool> stop { false };
-    std::thread releaser;
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool stop = false;
+    bool readerFound = false;
+    std::thread writer;
 };
+
+// Runs `call`; true when it did not wait in the open of `pipe` (checked once `bound` has passed).
+inline bool returnsBesidePipe(const juce::File& pipe, const std::function<void()>& call,
+                              std::chrono::milliseconds bound = std::chrono::seconds(10))
+{
+    PipeWatchdog watchdog(pipe, bound);
+    call();
+    return !watchdog.finish();
+}
 
 } // namespace virn::test

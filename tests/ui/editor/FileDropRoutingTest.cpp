@@ -2,16 +2,11 @@
 // pages record what they are offered.
 #include <gtest/gtest.h>
 
+#include "support/NamedPipe.h"
 #include "support/TempUserFolder.h"
 #include "tests/ui/EditorTestSupport.h"
 #include "ui/editor/FileDropRouting.h"
 #include "ui/panels/CaptureGearType.h"
-
-#include <atomic>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
 
 namespace
 {
@@ -159,8 +154,8 @@ TEST(FileDropRouting, DualViewOffersEachHalfToItsChain)
 
 // A named pipe given the name of a preset, capture or rig file (a second start hands such a name
 // over from the desktop) is not read: opening one waits for a writer that never comes, and the
-// window would stop answering. Should the drop wait on one anyway, a watchdog writes nothing to
-// the pipe after a few seconds, so the test ends and says so.
+// window would stop answering. Should the drop wait on one anyway, a watchdog opens the pipe for
+// writing after a few seconds, so the test ends and says so.
 TEST(FileDropRouting, APipeNamedLikeAPlayerFileDoesNotHoldTheDrop)
 {
     const test::TempUserFolder user;
@@ -179,31 +174,13 @@ TEST(FileDropRouting, APipeNamedLikeAPlayerFileDoesNotHoldTheDrop)
     for (const auto& row : rows)
     {
         const auto pipe = drops.root.getChildFile(row.name);
-        ASSERT_EQ(::mkfifo(pipe.getFullPathName().toRawUTF8(), 0600), 0);
-        std::atomic<bool> done { false }, waited { false };
-        std::thread watchdog([&] {
-            const auto until = juce::Time::getMillisecondCounterHiRes() + 3000;
-            while (!done.load() && juce::Time::getMillisecondCounterHiRes() < until)
-                juce::Thread::sleep(10);
-            // A reader blocked in its open lets a non-blocking writer in; closing it ends the read.
-            while (!done.load())
-            {
-                const int fd = ::open(pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0)
-                {
-                    waited.store(true);
-                    ::close(fd);
-                }
-                juce::Thread::sleep(10);
-            }
-        });
+        ASSERT_TRUE(test::swapInPipe(pipe));
+        test::PipeWatchdog watchdog(pipe, std::chrono::seconds(3));
         VirnProcessor processor(false);
         RecordingEditor r(processor);
         r.editor.selectPage(5);
         r.editor.filesDropped(juce::StringArray(pipe.getFullPathName()), 0, 0);
-        done.store(true);
-        watchdog.join();
-        EXPECT_FALSE(waited.load()) << row.name << ": the drop waited on the pipe";
+        EXPECT_FALSE(watchdog.finish()) << row.name << ": the drop waited on the pipe";
         if (row.page < 0)
             EXPECT_EQ(r.editor.statusText, row.status) << row.name;
         else
