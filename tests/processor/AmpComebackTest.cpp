@@ -104,29 +104,9 @@ TEST(AmpComeback, AnAmpLeftWhileAChordRangComesBackQuiet)
             continue;
         auto p = preparedForComeback(c.needs);
         c.start(*p);
-        std::vector<float> out;
-        juce::AudioBuffer<float> buffer(2, block);
-        juce::MidiBuffer midi;
-        for (size_t at = 0; at + size_t(block) <= input.size(); at += size_t(block))
-        {
-            const auto startsAt = [at](double seconds) {
-                return at <= size_t(seconds * rate) && size_t(seconds * rate) < at + size_t(block);
-            };
-            if (startsAt(1.0))
-                c.leave(*p);
-            if (startsAt(2.5))
-                c.comeBack(*p);
-            for (int ch = 0; ch < 2; ++ch)
-                buffer.copyFrom(ch, 0, input.data() + at, block);
-            p->processBlock(buffer, midi);
-            out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + block);
-        }
-        const auto peakBetween = [&out](double from, double to) {
-            float peak = 0.0f;
-            for (size_t i = size_t(from * rate); i < size_t(to * rate) && i < out.size(); ++i)
-                peak = std::max(peak, std::abs(out[i]));
-            return 20.0f * std::log10(std::max(peak, 1e-12f));
-        };
+        const auto out = playWithSwitches(*p, input, rate, block,
+                                          { { 1.0, [&] { c.leave(*p); } }, { 2.5, [&] { c.comeBack(*p); } } });
+        const auto peakBetween = [&out](double from, double to) { return peakDbBetween(out, rate, from, to); };
         if (c.needs == Needs::rovavurad)
         {
             ASSERT_GE(p->ampStage->rovavuradInForce(), 0);

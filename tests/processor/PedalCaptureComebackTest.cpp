@@ -29,15 +29,6 @@ struct Comeback
     bool onChainB;
     std::function<void(VirnProcessor&)> leave, comeBack;
 };
-
-// Output peak in dBFS of the left channel between two times.
-float peakBetween(const std::vector<float>& out, double from, double to)
-{
-    float peak = 0.0f;
-    for (size_t i = size_t(from * rate); i < size_t(to * rate) && i < out.size(); ++i)
-        peak = std::max(peak, std::abs(out[i]));
-    return 20.0f * std::log10(std::max(peak, 1e-12f));
-}
 } // namespace
 
 TEST(PedalCaptureComeback, APedalLeftWhileAChordRangComesBackQuiet)
@@ -80,34 +71,20 @@ TEST(PedalCaptureComeback, APedalLeftWhileAChordRangComesBackQuiet)
         if (c.onChainB)
             setPlain(*p, "dualOn", 1.0f);
 
-        std::vector<float> out;
-        juce::AudioBuffer<float> buffer(2, block);
-        juce::MidiBuffer midi;
         long allocations = 0;
-        for (size_t at = 0; at + size_t(block) <= input.size(); at += size_t(block))
-        {
-            const auto startsAt = [at](double seconds) {
-                return at <= size_t(seconds * rate) && size_t(seconds * rate) < at + size_t(block);
-            };
-            if (startsAt(1.0))
-                c.leave(*p);
-            if (startsAt(2.5))
-                c.comeBack(*p);
-            for (int ch = 0; ch < 2; ++ch)
-                buffer.copyFrom(ch, 0, input.data() + at, block);
-            {
-                const long before = countedAllocations.load();
-                CountAllocations counting;
-                p->processBlock(buffer, midi);
-                allocations += countedAllocations.load() - before;
-            }
-            out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + block);
-        }
+        const auto out = playWithSwitches(*p, input, rate, block,
+                                          { { 1.0, [&] { c.leave(*p); } }, { 2.5, [&] { c.comeBack(*p); } } },
+                                          [&](const std::function<void()>& process) {
+                                              const long before = countedAllocations.load();
+                                              CountAllocations counting;
+                                              process();
+                                              allocations += countedAllocations.load() - before;
+                                          });
         // The pedal played the chord, the chain fell silent with the guitar, and stays silent
         // when the pedal comes back.
-        EXPECT_GT(peakBetween(out, 0.2, 1.0), -20.0f);
-        EXPECT_LT(peakBetween(out, 2.3, 2.5), -120.0f);
-        EXPECT_LT(peakBetween(out, 2.5, 4.0), -120.0f);
+        EXPECT_GT(peakDbBetween(out, rate, 0.2, 1.0), -20.0f);
+        EXPECT_LT(peakDbBetween(out, rate, 2.3, 2.5), -120.0f);
+        EXPECT_LT(peakDbBetween(out, rate, 2.5, 4.0), -120.0f);
         // Letting the captures come to rest takes nothing from the heap on the audio thread.
         EXPECT_EQ(allocations, 0);
     }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace virn::test
@@ -289,6 +290,47 @@ inline std::vector<float> strummedChord(double rate, double seconds, double scal
         }
     }
     return x;
+}
+
+// A switch made while a phrase plays: `act` runs before the block that holds `seconds`.
+struct SwitchAt
+{
+    double seconds;
+    std::function<void()> act;
+};
+
+// Plays `input` (at `rate`) on both inputs through `p` in host blocks of `block` (a last part block is not
+// played), making each switch before its block; `play` runs each block's processing (a test
+// may wrap it, to count allocations). Gives the louder channel's magnitude at every sample.
+inline std::vector<float> playWithSwitches(VirnProcessor& p, const std::vector<float>& input, double rate, int block,
+                                           const std::vector<SwitchAt>& switches,
+                                           const std::function<void(const std::function<void()>&)>& play = {})
+{
+    std::vector<float> out;
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    for (size_t at = 0; at + size_t(block) <= input.size(); at += size_t(block))
+    {
+        for (const auto& s : switches)
+            if (const auto when = size_t(s.seconds * rate); at <= when && when < at + size_t(block))
+                s.act();
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom(ch, 0, input.data() + at, block);
+        const auto process = [&] { p.processBlock(buffer, midi); };
+        play ? play(process) : process();
+        for (int i = 0; i < block; ++i)
+            out.push_back(std::max(std::abs(buffer.getSample(0, i)), std::abs(buffer.getSample(1, i))));
+    }
+    return out;
+}
+
+// The peak in dBFS of what playWithSwitches gave between two times.
+inline float peakDbBetween(const std::vector<float>& out, double rate, double from, double to)
+{
+    float peak = 0.0f;
+    for (size_t i = size_t(from * rate); i < size_t(to * rate) && i < out.size(); ++i)
+        peak = std::max(peak, out[i]);
+    return 20.0f * std::log10(std::max(peak, 1e-12f));
 }
 
 } // namespace virn::test

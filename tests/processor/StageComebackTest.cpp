@@ -38,14 +38,6 @@ struct Comeback
     float off = 0.0f;       // its value when off
 };
 
-// Peak (dBFS, both channels) of the output between two times.
-float peakBetween(const std::vector<float>& out, double from, double to)
-{
-    float peak = 0.0f;
-    for (size_t i = size_t(from * rate); i < size_t(to * rate) && i < out.size(); ++i)
-        peak = std::max(peak, out[i]);
-    return 20.0f * std::log10(std::max(peak, 1e-12f));
-}
 } // namespace
 
 TEST(StageComeback, AStageSwitchedOffWhileAChordRangComesBackQuiet)
@@ -113,28 +105,13 @@ TEST(StageComeback, AStageSwitchedOffWhileAChordRangComesBackQuiet)
         deliverAudioThreadWork(*p);
         playUntilOpen(*p, block);
 
-        std::vector<float> out;
-        juce::AudioBuffer<float> buffer(2, block);
-        juce::MidiBuffer midi;
-        for (size_t at = 0; at + size_t(block) <= input.size(); at += size_t(block))
-        {
-            const auto startsAt = [at](double seconds) {
-                return at <= size_t(seconds * rate) && size_t(seconds * rate) < at + size_t(block);
-            };
-            if (startsAt(1.0))
-                setPlain(*p, c.id, c.off);
-            if (startsAt(3.5))
-                setPlain(*p, c.id, c.on);
-            for (int ch = 0; ch < 2; ++ch)
-                buffer.copyFrom(ch, 0, input.data() + at, block);
-            p->processBlock(buffer, midi);
-            for (int i = 0; i < block; ++i)
-                out.push_back(std::max(std::abs(buffer.getSample(0, i)), std::abs(buffer.getSample(1, i))));
-        }
+        const auto out = playWithSwitches(
+            *p, input, rate, block,
+            { { 1.0, [&] { setPlain(*p, c.id, c.off); } }, { 3.5, [&] { setPlain(*p, c.id, c.on); } } });
         // The chord played, the chain fell silent with the guitar, and stays silent when the
         // stage comes back.
-        EXPECT_GT(peakBetween(out, 0.2, 1.0), -20.0f);
-        EXPECT_LT(peakBetween(out, 2.5, 3.4), -100.0f);
-        EXPECT_LT(peakBetween(out, 3.4, 5.0), -100.0f);
+        EXPECT_GT(peakDbBetween(out, rate, 0.2, 1.0), -20.0f);
+        EXPECT_LT(peakDbBetween(out, rate, 2.5, 3.4), -100.0f);
+        EXPECT_LT(peakDbBetween(out, rate, 3.4, 5.0), -100.0f);
     }
 }
