@@ -1,6 +1,7 @@
 // An amp the player leaves while a chord rings, and comes back to after the guitar has gone
 // quiet, must come back quiet: its captures may not play the chord they heard last once more.
 #include "ProcessorTestSupport.h"
+#include "support/AmpCaptureFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,6 @@ constexpr int block = 256;
 
 // The chord at DI level, peaks near -6 dBFS.
 std::vector<float> strummedChord(double seconds) { return test::strummedChord(rate, seconds, 0.12); }
-
-// The real test capture beside the repository; a missing file skips its case.
-juce::File realCapture()
-{
-    return juce::File(juce::String(VIRN_TESTDATA_DIR) + "/captures/pantheon-od1-bal-up-a1.nam");
-}
 
 enum class Needs
 {
@@ -44,8 +39,8 @@ std::unique_ptr<VirnProcessor> preparedForComeback(Needs needs)
     if (needs == Needs::capture)
     {
         juce::String error, result;
-        p->ampSlot.loadCapture(error, realCapture());
-        p->captures().onAmpCaptureLoaded(result, realCapture(), error, true);
+        p->ampSlot.loadCapture(error, realTestCapture());
+        p->captures().onAmpCaptureLoaded(result, realTestCapture(), error, true);
         EXPECT_TRUE(result.isEmpty()) << result;
     }
     if (needs == Needs::rovavurad)
@@ -100,7 +95,7 @@ TEST(AmpComeback, AnAmpLeftWhileAChordRangComesBackQuiet)
     {
         SCOPED_TRACE(c.what);
         if ((c.needs == Needs::rovavurad && !rovavuradEmbedded)
-            || (c.needs == Needs::capture && !realCapture().existsAsFile()))
+            || (c.needs == Needs::capture && !realTestCapture().existsAsFile()))
             continue;
         auto p = preparedForComeback(c.needs);
         c.start(*p);

@@ -2,6 +2,7 @@
 // plays in switched off) and brings back after the guitar has gone quiet must come back quiet:
 // neither its capture nor the dual mix may play the chord they heard last once more.
 #include "ProcessorTestSupport.h"
+#include "support/AmpCaptureFiles.h"
 #include "tests/support/CountingAllocator.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +21,6 @@ constexpr int block = 256;
 // The chord at DI level, peaks near -6 dBFS.
 std::vector<float> strummedChord(double seconds) { return test::strummedChord(rate, seconds, 0.12); }
 
-// The real pedal capture beside the repository; a missing file skips the test.
-juce::File realPedal() { return juce::File(juce::String(VIRN_TESTDATA_DIR) + "/captures/pantheon-od1-bal-up-a1.nam"); }
-
 struct Comeback
 {
     const char* what;
@@ -33,7 +31,7 @@ struct Comeback
 
 TEST(PedalCaptureComeback, APedalLeftWhileAChordRangComesBackQuiet)
 {
-    if (!realPedal().existsAsFile())
+    if (!realTestCapture().existsAsFile())
         GTEST_SKIP() << "no test capture";
     const auto plain = [](const char* id, float value) {
         return [id, value](VirnProcessor& p) { setPlain(p, id, value); };
@@ -57,7 +55,7 @@ TEST(PedalCaptureComeback, APedalLeftWhileAChordRangComesBackQuiet)
         SCOPED_TRACE(c.what);
         auto p = makePrepared(rate, block);
         auto& rig = c.onChainB ? *p->getChainB() : *p;
-        ASSERT_TRUE(rig.captures().loadPedalCapture(0, realPedal()).isEmpty());
+        ASSERT_TRUE(rig.captures().loadPedalCapture(0, realTestCapture()).isEmpty());
         // Nothing after the board that rings on by itself: what comes out of the silence is the pedal's.
         for (auto* chain : { p.get(), p->getChainB() })
         {

@@ -6,6 +6,7 @@
 #include "processor/VirnProcessor.h"
 #include "session/SessionCodec.h"
 #include "session/SessionFiles.h"
+#include "support/AmpCaptureFiles.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -198,7 +199,7 @@ TEST(SessionProcessor, MissingFilesAreRecoveredDistinctAndLoaded)
 
 TEST(SessionProcessor, CapturesComeBackFromTheSessionOnAnotherComputer)
 {
-    const juce::File real(juce::String(VIRN_TESTDATA_DIR) + "/captures/pantheon-od1-bal-up-a1.nam");
+    const auto real = test::realTestCapture();
     if (!real.existsAsFile())
         GTEST_SKIP() << "test capture missing: " << real.getFullPathName();
     ScratchHome scratch;

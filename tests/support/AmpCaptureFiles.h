@@ -7,6 +7,13 @@
 namespace virn::test
 {
 
+// The real-world capture the tests play (an overdrive pedal, WaveNet standard) in the shared
+// test data beside the repository; a test skips what needs it when the file is missing.
+inline juce::File realTestCapture()
+{
+    return juce::File(VIRN_TESTDATA_DIR).getChildFile("captures/pantheon-od1-bal-up-a1.nam");
+}
+
 // A small, valid Linear capture (.nam) written by the test: an FIR of the given taps at 48 kHz,
 // with optional metadata members (JSON text without braces, e.g. "\"loudness\": -18").
 inline juce::File writeLinearCapture(const juce::File& dir, const juce::String& name, const std::vector<float>& taps,

@@ -2,6 +2,7 @@
 // made while a thread is marked as "audio" is counted here. First the counter itself: each way
 // the audio path could reach the heap is seen, so that a zero below means something.
 #include "FakeCaptureModels.h"
+#include "support/AmpCaptureFiles.h"
 
 #include "engines/capture/NamSlot.h"
 #include "model/wavenet/frame_matrix.h"
@@ -139,7 +140,7 @@ TEST(AudioThreadAllocation, SwapsOversamplingChangesAndBothPathsAllocateNothing)
             .getChildFile("capture-alloc-" + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()));
     const auto at48 = fakes::writeScaleCapture(dir, "forty-eight.nam", "{\"gain\": 1.5}", "\"sample_rate\": 48000");
     const auto at44 = fakes::writeScaleCapture(dir, "forty-four.nam", "{\"gain\": 0.5}", "\"sample_rate\": 44100");
-    const auto real = juce::File(VIRN_TESTDATA_DIR).getChildFile("captures/pantheon-od1-bal-up-a1.nam");
+    const auto real = virn::test::realTestCapture();
 
     virn::NamSlot slot;
     slot.noiseGuardsEnabled = true;

@@ -366,7 +366,7 @@ TEST_F(SlotAudio, ModelsRestOnSilenceAndPlayTheSameSamples)
     std::vector<juce::File> files { juce::File(captures + "Green Mini Overdrive 5-5-5 (VIRN original, CC0).nam"),
                                     juce::File(captures + "Twin Style Breakup Gain 6 (VIRN original, CC0).nam"),
                                     juce::File(captures + "British 15W Top Boost Crunch (VIRN original, CC0).nam") };
-    const juce::File real(juce::String(VIRN_TESTDATA_DIR) + "/captures/pantheon-od1-bal-up-a1.nam");
+    const auto real = virn::test::realTestCapture();
     if (real.existsAsFile())
         files.push_back(real);
     else
