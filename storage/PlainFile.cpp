@@ -1,17 +1,12 @@
 #include "storage/PlainFile.h"
 
-#include <sys/stat.h>
+#include "dsp/analysis/AudioFileCheck.h"
 
 namespace virn
 {
 
-bool isPlainFile(const juce::File& file)
-{
-    struct stat info
-    {
-    };
-    return stat(file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode);
-}
+// The audio-file checks below this layer hold the one test.
+bool isPlainFile(const juce::File& file) { return isRegularFile(file); }
 
 bool liesWithin(const juce::File& file, const juce::File& folder)
 {
