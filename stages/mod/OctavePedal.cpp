@@ -64,6 +64,8 @@ void OctavePedal::process(float* samples, int n) noexcept
     trim.apply(&samples, 1, n, trimTarget(), rate);
 }
 
+void OctavePedal::comingOn() noexcept { board.prepare(rate); }
+
 void OctavePedal::clearLoop() noexcept
 {
     for (auto& engine : loop)

@@ -25,6 +25,9 @@ public:
     bool switchedOn() const noexcept override { return p.quOn.on(); }
     void beginBlock(const ChainBlock& block, bool fadedOut) noexcept override;
     void process(float* samples, int numSamples) noexcept override;
+    // The board engine back to silence: it is not run while off, and its granular ring still
+    // holds the chord it heard last.
+    void comingOn() noexcept override;
     // The FX-loop stage on up to two channels.
     void renderLoop(float* const* channels, int numChannels, int n) noexcept;
     // The FX-loop instance back to silence before it fades in again. Audio thread.

@@ -24,6 +24,10 @@ public:
     // process().
     virtual void reached(const float* samples, int numSamples) noexcept {}
 
+    // Right before the board runs the pedal again after it was fully off (its fade at 0), at
+    // its position or in front of the BASS MODE crossover.
+    virtual void comingOn() noexcept {}
+
     // In place on the mono board signal.
     virtual void process(float* samples, int numSamples) noexcept = 0;
 };

@@ -371,6 +371,8 @@ void PedalBoard::runExternal(int code, float* x, int n, bool allowed) noexcept
     }
     pedal->reached(x, n);
     const bool on = allowed && pedal->switchedOn();
+    if (on && fade <= 0.0f)
+        pedal->comingOn();
     crossfaded(x, n, on, fadeIndex, [&] { pedal->process(x, n); });
 }
 

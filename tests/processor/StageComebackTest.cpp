@@ -56,6 +56,10 @@ TEST(StageComeback, AStageSwitchedOffWhileAChordRangComesBackQuiet)
         { "FX loop off and on, CRESCENT in it", { { "ecOn", 1.0f } }, {}, "fxLoop" },
         { "FX loop off and on, ORBIT in it", { { "orOn", 1.0f } }, {}, "fxLoop" },
         { "FX loop off and on, CEPHEID in it", { { "cpOn", 1.0f } }, {}, "fxLoop" },
+        // The loop takes VIRIVU off the board, and gives it back after the guitar fell quiet.
+        { "FX loop on and off, VIRIVU back on the board", { { "quOn", 1.0f } }, {}, "fxLoop", 0.0f, 1.0f },
+        { "VIRIVU off and on", {}, {}, "quOn" },
+        { "VIRIVU off and on in BASS MODE", { { "bassOn", 1.0f } }, {}, "quOn" },
         { "transpose -3 to 0 and back", {}, {}, "transpose", -3.0f },
         { "transpose -12 to 0 and back", {}, {}, "transpose", -12.0f },
         { "transpose +5 to 0 and back", {}, {}, "transpose", 5.0f },
