@@ -26,7 +26,9 @@ juce::Array<juce::File> presetFiles(const juce::File& folder, const juce::String
 {
     if (!folder.isDirectory())
         return {};
-    return folderEntries(folder, juce::File::findFiles, "*" + withDot(extension));
+    auto files = folderEntries(folder, juce::File::findFiles, "*" + withDot(extension));
+    files.removeIf([](const juce::File& file) { return isWholeFileTemporary(file); });
+    return files;
 }
 
 // What tells that a file still holds what was read from it: its identity, size and times. A

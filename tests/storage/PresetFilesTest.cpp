@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace virn::test
 {
 namespace
@@ -166,6 +169,41 @@ TEST(PresetFiles, RenameAndDeleteTouchOnlyTheirOwnFile)
     EXPECT_EQ(deletePresetFile(folder, "Nope", ".virnrig"), "\"Nope\" not found");
     EXPECT_EQ(deletePresetFile(folder, "Crunch Two", ".virnrig"), "");
     EXPECT_EQ(listPresetNames(folder, ".virnrig"), juce::StringArray({ "Clean", "lead" }));
+}
+
+// The standalone program saves a rig again and again while a plug-in in a host lists the same
+// folder: the list shows that rig once each time, never the file still being written beside it.
+TEST(PresetFiles, AListWhileAnotherProcessSavesShowsTheRigOnce)
+{
+    TempUserFolder f;
+    const auto folder = f.dir.getChildFile("Rigs");
+    // Large enough that each write takes a while.
+    const auto rig = preset(juce::String::repeatedString("0123456789", 20000));
+    ASSERT_EQ(savePresetTree(folder, "Shared Lead", ".virnrig", rig, false), "");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        bool all = true;
+        for (int i = 0; i < 300; ++i)
+            all = savePresetTree(folder, "Shared Lead", ".virnrig", rig, true).isEmpty() && all;
+        _exit(all ? 0 : 1);
+    }
+    int lists = 0, wrong = 0;
+    juce::StringArray firstWrong;
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0)
+    {
+        const auto names = listPresetNames(folder, ".virnrig");
+        ++lists;
+        if (names != juce::StringArray({ "Shared Lead" }) && wrong++ == 0)
+            firstWrong = names;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(wrong, 0) << "of " << lists << " lists, first: " << firstWrong.joinIntoString(" / ");
+    // A save cut off by a crash leaves its temporary file behind: that is no rig either.
+    f.writeText("Rigs/.Shared Lead_temp1f2e3d4c.virnrig", "<?xml version=\"1.0\"?><VIRN_PRESET name=\"Shar");
+    EXPECT_EQ(listPresetNames(folder, ".virnrig"), juce::StringArray({ "Shared Lead" }));
 }
 
 } // namespace
