@@ -10,32 +10,31 @@ namespace virn
 {
 
 #if JUCE_WINDOWS
-FolderFileLock::FolderFileLock(const juce::File& file, const juce::String& windowsLockPrefix, int timeoutMs)
-    : interProcess(windowsLockPrefix + juce::String::toHexString(file.getFullPathName().hashCode64()))
+FolderLock::FolderLock(const juce::File& folder, const juce::String& windowsLockPrefix, int timeoutMs)
+    : interProcess(windowsLockPrefix + juce::String::toHexString(folder.getFullPathName().hashCode64()))
 {
     held = interProcess.enter(timeoutMs);
+    timed = !held;
 }
 
-FolderFileLock::~FolderFileLock()
+FolderLock::~FolderLock()
 {
     if (held)
         interProcess.exit();
 }
 #else
-FolderFileLock::FolderFileLock(const juce::File& file, const juce::String&, int timeoutMs)
+FolderLock::FolderLock(const juce::File& folder, const juce::String&, int timeoutMs)
 {
-    const auto folder = file.getParentDirectory();
-    if (!folder.createDirectory().wasOk())
-        return;
     descriptor = open(folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0)
         return;
     const auto until = juce::Time::getMillisecondCounter() + juce::uint32(timeoutMs);
     while (!(held = flock(descriptor, LOCK_EX | LOCK_NB) == 0) && juce::Time::getMillisecondCounter() < until)
         juce::Thread::sleep(2);
+    timed = !held;
 }
 
-FolderFileLock::~FolderFileLock()
+FolderLock::~FolderLock()
 {
     if (descriptor >= 0)
         close(descriptor); // releases the lock with it

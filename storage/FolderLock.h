@@ -5,23 +5,25 @@
 namespace virn
 {
 
-// Held by one read-modify-write of a small file in the user data folder that the standalone
-// program and the plug-ins in hosts share: while it is held no other process of the player that
-// takes it for the same file reads or writes it. On Linux and macOS the file's folder itself is
+// Held by one read-modify-write of files in a folder that the standalone program and the
+// plug-ins in hosts share (the user data folder, the rigs): while it is held no other process of
+// the player that takes it for the same folder goes on. On Linux and macOS the folder itself is
 // locked, so no lock file joins the player's files (the framework's inter-process lock keeps its
 // file in the shared /var/tmp, where another user could hold it); on Windows the framework's lock
-// is named after the file. The folder is created when missing. Threads of one process still need
-// a lock of their own around it. Not the audio thread.
-class FolderFileLock
+// is named after the folder. The folder must exist. Each holder is an open of its own: a thread
+// that holds it and takes it again waits for itself until the time runs out. Not the audio thread.
+class FolderLock
 {
 public:
-    FolderFileLock(const juce::File& file, const juce::String& windowsLockPrefix, int timeoutMs);
-    ~FolderFileLock();
-    FolderFileLock(const FolderFileLock&) = delete;
-    FolderFileLock& operator=(const FolderFileLock&) = delete;
+    FolderLock(const juce::File& folder, const juce::String& windowsLockPrefix, int timeoutMs);
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
 
-    // False when the lock could not be had within the time given.
+    // False when the lock could not be had within the time given, or the folder not opened.
     bool isHeld() const noexcept { return held; }
+    // True when another holder kept it for all the time given.
+    bool timedOut() const noexcept { return timed; }
 
 private:
 #if JUCE_WINDOWS
@@ -29,7 +31,7 @@ private:
 #else
     int descriptor = -1;
 #endif
-    bool held = false;
+    bool held = false, timed = false;
 };
 
 } // namespace virn

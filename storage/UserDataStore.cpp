@@ -49,9 +49,15 @@ struct SettingsLock
         static juce::CriticalSection lock;
         return lock;
     }
+    static juce::File createdFolder()
+    {
+        const auto folder = settingsFile().getParentDirectory();
+        folder.createDirectory();
+        return folder;
+    }
     // Taken in this order and let go in the other.
     const juce::ScopedLock inProcess { processLock() };
-    const FolderFileLock inFolder { settingsFile(), "VIRN-settings-", settingsLockTimeoutMs };
+    const FolderLock inFolder { createdFolder(), "VIRN-settings-", settingsLockTimeoutMs };
 };
 
 template <typename Change> bool rewriteSettings(Change&& change)

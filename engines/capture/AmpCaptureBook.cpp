@@ -68,7 +68,8 @@ void writeFullRigChoice(const juce::File& capture, bool fullRig)
     const auto file = fullRigChoicesFile();
     // The standalone program and plug-ins in hosts answer into the same file: without the lock
     // an answer another process wrote between this read and this write would be lost.
-    const FolderFileLock otherProcesses(file, "VIRN-fullrig-choices-", choicesLockTimeoutMs);
+    file.getParentDirectory().createDirectory();
+    const FolderLock otherProcesses(file.getParentDirectory(), "VIRN-fullrig-choices-", choicesLockTimeoutMs);
     if (!otherProcesses.isHeld())
         return;
     juce::var parsed;
@@ -78,7 +79,6 @@ void writeFullRigChoice(const juce::File& capture, bool fullRig)
     if (parsed.getDynamicObject() == nullptr)
         parsed = juce::var(new juce::DynamicObject());
     parsed.getDynamicObject()->setProperty(fullRigChoiceKey(capture), fullRig);
-    file.getParentDirectory().createDirectory();
     // Whole or not at all: a cut file put in place would be refused on the next read, and every
     // answer held before lost with it.
     replaceFileWithText(file, juce::JSON::toString(parsed));
