@@ -2,6 +2,7 @@
 
 #include "processor/IrStateLine.h"
 #include "processor/UpdateVersion.h"
+#include "storage/FolderLock.h"
 #include "storage/UserFolders.h"
 
 namespace virn
@@ -170,6 +171,15 @@ void VirnProcessor::CabLogger::tick()
 
     const auto file = logFile();
     file.getParentDirectory().createDirectory();
+    // The standalone program and plug-ins in hosts log into the same file. The stream writes
+    // where the end was when it opened, so a line another process appended meanwhile would be
+    // written over, and two rotations at once would delete the log one of them just kept. The
+    // folder's lock makes each tick's rotation and append one step; a tick that cannot have it
+    // soon drops its lines, as when the file does not open; a folder that cannot be opened to be
+    // locked is written as before, without it.
+    const FolderLock otherProcesses(file.getParentDirectory(), "VIRN-cab-log-", 250);
+    if (otherProcesses.timedOut())
+        return;
     if (file.existsAsFile() && file.getSize() > rotateAboveBytes)
     {
         oldLogFile().deleteFile();

@@ -17,7 +17,9 @@ juce::Array<juce::File> presetFilesIn(const juce::File& folder)
 {
     if (!folder.isDirectory())
         return {};
-    return folderEntries(folder, juce::File::findFiles, juce::String("*") + modulePresetExtension);
+    auto files = folderEntries(folder, juce::File::findFiles, juce::String("*") + modulePresetExtension);
+    files.removeIf([](const juce::File& file) { return isWholeFileTemporary(file); });
+    return files;
 }
 
 // A preset file's root, or null for a missing, oversized, over-nested or non-XML file.

@@ -1,6 +1,7 @@
 #include "storage/PresetFiles.h"
 
 #include "storage/BoundedXml.h"
+#include "storage/FolderLock.h"
 #include "storage/FolderWalk.h"
 #include "storage/WholeFile.h"
 
@@ -26,7 +27,9 @@ juce::Array<juce::File> presetFiles(const juce::File& folder, const juce::String
 {
     if (!folder.isDirectory())
         return {};
-    return folderEntries(folder, juce::File::findFiles, "*" + withDot(extension));
+    auto files = folderEntries(folder, juce::File::findFiles, "*" + withDot(extension));
+    files.removeIf([](const juce::File& file) { return isWholeFileTemporary(file); });
+    return files;
 }
 
 // What tells that a file still holds what was read from it: its identity, size and times. A
@@ -112,6 +115,40 @@ juce::String storedName(const juce::File& file, bool& present, bool& readable)
 juce::File legalFile(const juce::File& folder, const juce::String& name, const juce::String& extension)
 {
     return folder.getChildFile(legalPresetName(name) + withDot(extension));
+}
+
+// The standalone program and plug-ins in hosts save into the same folders. A rename reads the
+// rig, writes it under the new name and deletes the old file: a save of the old name by another
+// process in between would be deleted with it, so saves and renames hold the folder's lock. A
+// folder that cannot be opened to be locked is written as before, without it.
+constexpr int folderLockTimeoutMs = 2000;
+
+FolderLock lockFolder(const juce::File& folder) { return { folder, "VIRN-presets-", folderLockTimeoutMs }; }
+
+// The write of a save whose name is not empty and whose folder exists, under the folder's lock.
+juce::String saveLocked(const juce::File& folder, const juce::String& trimmed, const juce::String& extension,
+                        const juce::ValueTree& tree, bool replace)
+{
+    const auto target = legalFile(folder, trimmed, extension);
+    if (!replace && target.existsAsFile())
+        return presetTakenMessage(trimmed);
+    if (!tree.isValid())
+        return "Couldn't serialise";
+    try
+    {
+        auto copy = tree.createCopy();
+        copy.setProperty("name", trimmed, nullptr);
+        const auto xml = copy.createXml();
+        if (xml == nullptr)
+            return "Couldn't serialise";
+        if (!replaceFileWithText(target, xml->toString()))
+            return "Couldn't write " + target.getFullPathName();
+    }
+    catch (const std::bad_alloc&)
+    {
+        return "Couldn't write " + target.getFullPathName();
+    }
+    return {};
 }
 } // namespace
 
@@ -264,26 +301,10 @@ juce::String savePresetTree(const juce::File& folder, const juce::String& name, 
         return "Please enter a name";
     if (!folder.createDirectory().wasOk())
         return "Can't create " + folder.getFullPathName();
-    const auto target = legalFile(folder, trimmed, extension);
-    if (!replace && target.existsAsFile())
-        return presetTakenMessage(trimmed);
-    if (!tree.isValid())
-        return "Couldn't serialise";
-    try
-    {
-        auto copy = tree.createCopy();
-        copy.setProperty("name", trimmed, nullptr);
-        const auto xml = copy.createXml();
-        if (xml == nullptr)
-            return "Couldn't serialise";
-        if (!replaceFileWithText(target, xml->toString()))
-            return "Couldn't write " + target.getFullPathName();
-    }
-    catch (const std::bad_alloc&)
-    {
-        return "Couldn't write " + target.getFullPathName();
-    }
-    return {};
+    const auto lock = lockFolder(folder);
+    if (lock.timedOut())
+        return "Couldn't write " + legalFile(folder, trimmed, extension).getFullPathName();
+    return saveLocked(folder, trimmed, extension, tree, replace);
 }
 
 juce::ValueTree loadPresetTree(const juce::File& folder, const juce::String& name, const juce::String& extension)
@@ -297,6 +318,9 @@ juce::String renamePresetFile(const juce::File& folder, const juce::String& oldN
 {
     if (newName.trim().isEmpty())
         return "Please enter a name";
+    const auto lock = lockFolder(folder);
+    if (lock.timedOut())
+        return "Couldn't write " + legalFile(folder, newName, extension).getFullPathName();
     const auto source = findPresetFile(folder, oldName, extension);
     const auto tree = source == juce::File() ? juce::ValueTree() : readBoundedValueTree(source);
     if (!tree.isValid())
@@ -304,7 +328,7 @@ juce::String renamePresetFile(const juce::File& folder, const juce::String& oldN
     const auto target = legalFile(folder, newName, extension);
     if (target != source && target.existsAsFile())
         return presetTakenMessage(newName);
-    if (const auto error = savePresetTree(folder, newName, extension, tree, true); error.isNotEmpty())
+    if (const auto error = saveLocked(folder, newName.trim(), extension, tree, true); error.isNotEmpty())
         return error;
     // Only the file the tree came from goes, and never the one just written.
     if (source != target)

@@ -1,14 +1,9 @@
 #include "storage/UserDataStore.h"
 
 #include "storage/BoundedJson.h"
+#include "storage/FolderLock.h"
 #include "storage/UserFolders.h"
 #include "storage/WholeFile.h"
-
-#if !JUCE_WINDOWS
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-#endif
 
 namespace virn
 {
@@ -46,57 +41,29 @@ SettingsRead readSettings(const juce::File& file, juce::var& object)
 }
 
 // Threads of this process share one critical section; other processes (the standalone program
-// and plug-ins in hosts) meet at a lock on the settings file's folder. The framework's own
-// inter-process lock keeps its file in the shared /var/tmp, where another user could hold it.
+// and plug-ins in hosts) meet at the lock on the settings file's folder.
 struct SettingsLock
 {
-    SettingsLock()
-    {
-        processLock().enter();
-#if JUCE_WINDOWS
-        held = interProcess.enter(settingsLockTimeoutMs);
-#else
-        // The folder itself is locked: no lock file joins the player's files.
-        const auto folder = settingsFile().getParentDirectory();
-        if (!folder.createDirectory().wasOk())
-            return;
-        descriptor = open(folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (descriptor < 0)
-            return;
-        const auto until = juce::Time::getMillisecondCounter() + juce::uint32(settingsLockTimeoutMs);
-        while (!(held = flock(descriptor, LOCK_EX | LOCK_NB) == 0) && juce::Time::getMillisecondCounter() < until)
-            juce::Thread::sleep(2);
-#endif
-    }
-    ~SettingsLock()
-    {
-#if JUCE_WINDOWS
-        if (held)
-            interProcess.exit();
-#else
-        if (descriptor >= 0)
-            close(descriptor); // releases the lock with it
-#endif
-        processLock().exit();
-    }
     static juce::CriticalSection& processLock()
     {
         static juce::CriticalSection lock;
         return lock;
     }
-#if JUCE_WINDOWS
-    juce::InterProcessLock interProcess { "VIRN-settings-"
-                                          + juce::String::toHexString(settingsFile().getFullPathName().hashCode64()) };
-#else
-    int descriptor = -1;
-#endif
-    bool held = false;
+    static juce::File createdFolder()
+    {
+        const auto folder = settingsFile().getParentDirectory();
+        folder.createDirectory();
+        return folder;
+    }
+    // Taken in this order and let go in the other.
+    const juce::ScopedLock inProcess { processLock() };
+    const FolderLock inFolder { createdFolder(), "VIRN-settings-", settingsLockTimeoutMs };
 };
 
 template <typename Change> bool rewriteSettings(Change&& change)
 {
     SettingsLock lock;
-    if (!lock.held)
+    if (!lock.inFolder.isHeld())
         return false;
     const auto folder = userDataDir();
     const auto file = settingsFile();

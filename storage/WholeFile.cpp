@@ -48,4 +48,16 @@ bool copyFileWhole(const juce::File& source, const juce::File& target)
     return replaceThrough(target, [&](juce::OutputStream& out) { return out.writeFromInputStream(in, -1) == size; });
 }
 
+bool isWholeFileTemporary(const juce::File& file)
+{
+    // The framework's form: a full stop, the target's name, "_temp" and hex digits, the target's
+    // extension. The player's own names never start with a full stop.
+    const auto name = file.getFileNameWithoutExtension();
+    const int mark = name.lastIndexOf("_temp");
+    if (!name.startsWithChar('.') || mark < 1)
+        return false;
+    const auto digits = name.substring(mark + 5);
+    return digits.isNotEmpty() && digits.containsOnly("0123456789abcdefABCDEF");
+}
+
 } // namespace virn

@@ -21,4 +21,10 @@ bool replaceFileWithText(const juce::File& target, const juce::String& text);
 // written, when the source is no plain file.
 bool copyFileWhole(const juce::File& source, const juce::File& target);
 
+// Whether the file is one of the temporary files the writes above go through: still being
+// written, by this process or by another instance of the player that shares the folder, or left
+// by a write that a crash cut off. Beside the target and with its extension, it would pass for
+// one more rig or preset in a listing of the folder, so listings pass it by.
+bool isWholeFileTemporary(const juce::File& file);
+
 } // namespace virn

@@ -3,6 +3,7 @@
 #include "engines/capture/AmpCaptureBook.h"
 
 #include "storage/BoundedJson.h"
+#include "storage/FolderLock.h"
 #include "storage/UserDataStore.h"
 #include "storage/WholeFile.h"
 
@@ -23,6 +24,8 @@ juce::File fullRigChoicesFile() { return userDataDir().getChildFile("fullrig-cho
 
 // One short key per capture the player answered for: a megabyte is thousands of answers.
 constexpr juce::int64 maxChoicesBytes = juce::int64(1) << 20;
+// Another instance holds the lock only for one read-modify-write of a small file.
+constexpr int choicesLockTimeoutMs = 2000;
 
 } // namespace
 
@@ -63,6 +66,12 @@ void writeFullRigChoice(const juce::File& capture, bool fullRig)
 {
     const std::lock_guard<std::mutex> lock(fullRigChoicesLock());
     const auto file = fullRigChoicesFile();
+    // The standalone program and plug-ins in hosts answer into the same file: without the lock
+    // an answer another process wrote between this read and this write would be lost.
+    file.getParentDirectory().createDirectory();
+    const FolderLock otherProcesses(file.getParentDirectory(), "VIRN-fullrig-choices-", choicesLockTimeoutMs);
+    if (!otherProcesses.isHeld())
+        return;
     juce::var parsed;
     if (file.existsAsFile() && readBoundedJsonFile(file, maxChoicesBytes, parsed).failed()
         && !copyFileWhole(file, file.withFileExtension("json.bak")))
@@ -70,7 +79,6 @@ void writeFullRigChoice(const juce::File& capture, bool fullRig)
     if (parsed.getDynamicObject() == nullptr)
         parsed = juce::var(new juce::DynamicObject());
     parsed.getDynamicObject()->setProperty(fullRigChoiceKey(capture), fullRig);
-    file.getParentDirectory().createDirectory();
     // Whole or not at all: a cut file put in place would be refused on the next read, and every
     // answer held before lost with it.
     replaceFileWithText(file, juce::JSON::toString(parsed));

@@ -8,6 +8,9 @@
 
 #include <cmath>
 #include <regex>
+#include <set>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace virn;
 using namespace virn::test;
@@ -130,6 +133,57 @@ TEST(CabLogger, RotatesOnlyAbove8MiB)
     EXPECT_EQ(old.getSize(), before);
     EXPECT_TRUE(file.loadFileAsString().contains("EVENT past it"));
     EXPECT_LT(file.getSize(), 1000);
+}
+
+// The standalone program and plug-ins in hosts log into the one file: a line one process
+// appends while another appends or rotates is still there after.
+TEST(CabLogger, SeveralProcessesAppendingLoseNoLine)
+{
+    ScratchUser user;
+    NoOwnLogger quiet;
+    VirnProcessor p(false);
+    constexpr int processes = 4, ticks = 150;
+    std::vector<decltype(probe(p).makeCabLogger(1))> loggers;
+    for (int c = 0; c < processes; ++c)
+        loggers.push_back(probe(p).makeCabLogger(c + 1));
+    const auto run = [&](int c) {
+        for (int i = 0; i < ticks; ++i)
+        {
+            p.logEvent("line " + juce::String(c) + " " + juce::String(i));
+            loggers[size_t(c)]->tick();
+        }
+    };
+    std::vector<pid_t> children;
+    for (int c = 1; c < processes; ++c)
+    {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            run(c);
+            _exit(0);
+        }
+        children.push_back(child);
+    }
+    run(0);
+    for (const auto child : children)
+    {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    // Each line whole, as its time stamp and then the instance's tag begin it.
+    juce::StringArray lines;
+    lines.addLines(stateFolder().getChildFile("Logs/VIRN-cab.log").loadFileAsString());
+    std::set<juce::String> entries;
+    for (const auto& line : lines)
+        entries.insert(line.fromFirstOccurrenceOf(" #", true, false));
+    int found = 0;
+    for (int c = 0; c < processes; ++c)
+        for (int i = 0; i < ticks; ++i)
+            found += int(
+                entries.count(" #" + juce::String(c + 1) + " EVENT line " + juce::String(c) + " " + juce::String(i)));
+    EXPECT_EQ(found, processes * ticks);
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace virn
 {
@@ -198,6 +200,39 @@ TEST_F(ModulePresetFiles, SaveAndDeleteReportWhatWentWrong)
     EXPECT_EQ(deleteModulePreset("VoiceLab", "Keep"), "");
     EXPECT_TRUE(listModulePresets("VoiceLab").isEmpty());
     EXPECT_EQ(deleteModulePreset("VoiceLab", "Keep"), "\"Keep\" not found");
+}
+
+// The standalone program saves a module preset again and again while a plug-in in a host lists
+// the module's presets: the list shows that preset once each time, never the file still being
+// written beside it, nor one that a save cut off by a crash left.
+TEST_F(ModulePresetFiles, AListWhileAnotherProcessSavesShowsThePresetOnce)
+{
+    ASSERT_EQ(saveModulePreset(processor, "TimeLab", "Shared Echo", false), "");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        bool all = true;
+        for (int i = 0; i < 400; ++i)
+            all = saveModulePreset(processor, "TimeLab", "Shared Echo", true).isEmpty() && all;
+        _exit(all ? 0 : 1);
+    }
+    int lists = 0, wrong = 0;
+    juce::StringArray firstWrong;
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0)
+    {
+        const auto names = listModulePresets("TimeLab");
+        ++lists;
+        if (names != juce::StringArray({ "Shared Echo" }) && wrong++ == 0)
+            firstWrong = names;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(wrong, 0) << "of " << lists << " lists, first: " << firstWrong.joinIntoString(" / ");
+    modulePresetFolder("TimeLab")
+        .getChildFile(".Shared Echo_temp5e6f7a8b.virnpreset")
+        .replaceWithText("<?xml version=\"1.0\"?><VIRN_PRESET name=\"Shar");
+    EXPECT_EQ(listModulePresets("TimeLab"), juce::StringArray({ "Shared Echo" }));
 }
 
 // Names in scripts of several bytes a character run out of file-name bytes before characters.

@@ -6,10 +6,13 @@
 #include "storage/PlainFile.h"
 #include "support/FileSizeLimit.h"
 #include "support/NamedPipe.h"
+#include "support/TempUserFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace virn;
 
@@ -205,4 +208,46 @@ TEST(ServiceAmpCapture, FullRigChoicesAreReadByCaptureKey)
     EXPECT_FALSE(choices.withFileExtension("json.bak").exists());
     unsetenv("VIRN_USER_DIR");
     user.deleteRecursively();
+}
+
+// The standalone program and plug-ins in a host answer for their captures into the one file:
+// an answer written by one process while another rewrote the file must still be there after.
+TEST(ServiceAmpCapture, FullRigChoicesWrittenInSeveralProcessesAreAllKept)
+{
+    virn::test::TempUserFolder f;
+    constexpr int processes = 4, answers = 25;
+    const auto capture = [&](int process, int answer) {
+        return f.dir.getChildFile("Rig " + juce::String(process) + " Cab " + juce::String(answer) + ".nam");
+    };
+    std::vector<pid_t> children;
+    for (int c = 1; c < processes; ++c)
+    {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            // A forked child draws the same temporary file names as its parent, which no two
+            // processes started apart do: each moves on past the names the others draw.
+            for (int skip = 0; skip < 100 * c; ++skip)
+                juce::TemporaryFile advance(f.dir.getChildFile("fullrig-choices.json"));
+            for (int i = 0; i < answers; ++i)
+                writeFullRigChoice(capture(c, i), i % 2 == 0);
+            _exit(0);
+        }
+        children.push_back(child);
+    }
+    for (int i = 0; i < answers; ++i)
+        writeFullRigChoice(capture(0, i), i % 2 == 0);
+    for (const auto child : children)
+    {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    int kept = 0;
+    for (int c = 0; c < processes; ++c)
+        for (int i = 0; i < answers; ++i)
+            kept += readFullRigChoice(capture(c, i)) == (i % 2 == 0 ? 1 : 0) ? 1 : 0;
+    EXPECT_EQ(kept, processes * answers);
+    EXPECT_EQ(f.dir.findChildFiles(juce::File::findFiles, false).size(), 1) << "only fullrig-choices.json";
 }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace virn::test
 {
 namespace
@@ -166,6 +169,89 @@ TEST(PresetFiles, RenameAndDeleteTouchOnlyTheirOwnFile)
     EXPECT_EQ(deletePresetFile(folder, "Nope", ".virnrig"), "\"Nope\" not found");
     EXPECT_EQ(deletePresetFile(folder, "Crunch Two", ".virnrig"), "");
     EXPECT_EQ(listPresetNames(folder, ".virnrig"), juce::StringArray({ "Clean", "lead" }));
+}
+
+// The standalone program saves a rig again and again while a plug-in in a host lists the same
+// folder: the list shows that rig once each time, never the file still being written beside it.
+TEST(PresetFiles, AListWhileAnotherProcessSavesShowsTheRigOnce)
+{
+    TempUserFolder f;
+    const auto folder = f.dir.getChildFile("Rigs");
+    // Large enough that each write takes a while.
+    const auto rig = preset(juce::String::repeatedString("0123456789", 20000));
+    ASSERT_EQ(savePresetTree(folder, "Shared Lead", ".virnrig", rig, false), "");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        bool all = true;
+        for (int i = 0; i < 300; ++i)
+            all = savePresetTree(folder, "Shared Lead", ".virnrig", rig, true).isEmpty() && all;
+        _exit(all ? 0 : 1);
+    }
+    int lists = 0, wrong = 0;
+    juce::StringArray firstWrong;
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0)
+    {
+        const auto names = listPresetNames(folder, ".virnrig");
+        ++lists;
+        if (names != juce::StringArray({ "Shared Lead" }) && wrong++ == 0)
+            firstWrong = names;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(wrong, 0) << "of " << lists << " lists, first: " << firstWrong.joinIntoString(" / ");
+    // A save cut off by a crash leaves its temporary file behind: that is no rig either.
+    f.writeText("Rigs/.Shared Lead_temp1f2e3d4c.virnrig", "<?xml version=\"1.0\"?><VIRN_PRESET name=\"Shar");
+    EXPECT_EQ(listPresetNames(folder, ".virnrig"), juce::StringArray({ "Shared Lead" }));
+}
+
+// A plug-in in a host renames a rig while the standalone program saves it anew under its old
+// name: whichever comes first, the save is kept (under the old name, or under the new one when
+// the rename read it). A rename that read the rig before the save must not delete the new file.
+TEST(PresetFiles, ARenameWhileAnotherProcessSavesKeepsTheSave)
+{
+    TempUserFolder f;
+    const auto folder = f.dir.getChildFile("Rigs");
+    // Large enough that a rename takes a while.
+    const auto filler = juce::String::repeatedString("0123456789", 20000);
+    const auto version = [&](const juce::String& name) {
+        return loadPresetTree(folder, name, ".virnrig").getProperty("value").toString().substring(0, 3);
+    };
+    int lost = 0;
+    constexpr int trials = 120;
+    for (int t = 0; t < trials; ++t)
+    {
+        folder.deleteRecursively();
+        ASSERT_EQ(savePresetTree(folder, "Lead", ".virnrig", preset("old" + filler), false), "");
+        int started[2];
+        ASSERT_EQ(pipe(started), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            const char ready = 1;
+            const bool told = write(started[1], &ready, 1) == 1;
+            _exit(told && renamePresetFile(folder, "Lead", "Lead Old", ".virnrig").isEmpty() ? 0 : 1);
+        }
+        char ready = 0;
+        ASSERT_EQ(read(started[0], &ready, 1), 1);
+        close(started[0]);
+        close(started[1]);
+        // The save lands at another moment of the rename in each trial, up to 3 ms after its start.
+        const auto at =
+            juce::Time::getHighResolutionTicks() + juce::Time::secondsToHighResolutionTicks((t % 30) * 100.0e-6);
+        while (juce::Time::getHighResolutionTicks() < at)
+        {
+        }
+        EXPECT_EQ(savePresetTree(folder, "Lead", ".virnrig", preset("new" + filler), true), "");
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        if (version("Lead") != "new" && version("Lead Old") != "new")
+            ++lost;
+    }
+    EXPECT_EQ(lost, 0) << "of " << trials << " saves";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ui/pages/eq/TenPresetFiles.h"
 
 #include "storage/BoundedXml.h"
+#include "storage/FolderLock.h"
 #include "storage/FolderWalk.h"
 #include "storage/UserDataStore.h"
 #include "storage/WholeFile.h"
@@ -28,6 +29,15 @@ juce::File findPreset(const juce::File& folder, const juce::String& name)
             return file;
     return {};
 }
+
+// Other instances of the player (the standalone program, plug-ins in hosts) save into the same
+// folder. A rename reads the preset, writes it under the new name and deletes the old file: a
+// save of the old name by another process in between would be deleted with it, so saves and
+// renames hold the folder's lock. A folder that cannot be opened to be locked is written as
+// before, without it.
+constexpr int folderLockTimeoutMs = 2000;
+
+FolderLock lockFolder(const juce::File& folder) { return { folder, "VIRN-presets-", folderLockTimeoutMs }; }
 
 juce::String writeTree(const juce::File& file, const juce::ValueTree& tree)
 {
@@ -77,6 +87,9 @@ juce::String save(const juce::File& folder, const juce::String& name, const juce
     if (!folder.createDirectory().wasOk())
         return "Can't create " + folder.getFullPathName();
     const auto file = fileFor(folder, name);
+    const auto lock = lockFolder(folder);
+    if (lock.timedOut())
+        return "Couldn't write " + file.getFullPathName();
     if (!replace && file.existsAsFile())
         return "A preset called \"" + name + "\" already exists";
     return writeTree(file, tree);
@@ -87,6 +100,9 @@ juce::String rename(const juce::File& folder, const juce::String& oldName, const
     const auto trimmed = newName.trim();
     if (fileStemFor(trimmed).isEmpty())
         return "Please enter a name";
+    const auto lock = lockFolder(folder);
+    if (lock.timedOut())
+        return "Couldn't write " + fileFor(folder, trimmed).getFullPathName();
     const auto old = findPreset(folder, oldName);
     if (old == juce::File())
         return "\"" + oldName + "\" not found";
