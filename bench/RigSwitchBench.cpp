@@ -1,9 +1,10 @@
 // What a rig switch costs the audio thread, as a player steps through the factory rigs on stage:
 // the processor plays a 110 Hz sine on a thread of its own, paced like a sound card (48 kHz,
-// block 128, a block's time apart), while the message thread loads each of the 87 factory rigs
+// block 128 or 64, a block's time apart), while the message thread loads each of the 87 factory rigs
 // in turn and waits for its files and a third of a second of the new rig. Each block's cost is
 // the audio thread's own CPU time for it (so that the loaders' share of the machine does not
-// count), in microseconds. A block's budget is its duration, 2667 us.
+// count), in microseconds. A block's budget is its duration, 2667 us (1333 us at block 64, the
+// second case: a player on a small buffer).
 //
 // Counters:
 //   steady_median_us  a block of the first rig before any switch
@@ -28,7 +29,6 @@
 
 namespace
 {
-constexpr int kBlock = 128;
 constexpr double kRate = 48000.0;
 
 double quantile(std::vector<double> v, double q)
@@ -49,6 +49,7 @@ void pumpUntil(const std::function<bool()>& done, int timeoutMs)
 void stepThroughFactoryRigs(benchmark::State& state)
 {
     const auto& rigs = virn::factoryRigs();
+    const int kBlock = int(state.range(0));
     for (auto _ : state)
     {
         virn::VirnProcessor processor(false);
@@ -147,7 +148,13 @@ void stepThroughFactoryRigs(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(stepThroughFactoryRigs)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(stepThroughFactoryRigs)
+    ->Arg(128)
+    ->Arg(64)
+    ->ArgName("block")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)
 {
