@@ -10,6 +10,8 @@
 //   steady_median_us  a block of the first rig before any switch
 //   median_us, p99_us, p999_us, max_us  the blocks while rigs switch
 //   max_of_block      max_us over the block's duration
+//   switch_worst_median_us  each switch's costliest block, the median over the switches: what a
+//                     switch brings each time, apart from blocks the machine slowed for its own reasons
 //   open_median_ms, open_p90_ms, open_max_ms  from a switch's request to the end of its fade,
 //                     the chain open again on the new rig (audio time)
 // The label names the rig whose switch held the costliest block. The wall time is the walk's.
@@ -110,6 +112,7 @@ void stepThroughFactoryRigs(benchmark::State& state)
         std::vector<double> steady, switched;
         double worst = 0.0;
         int worstRig = 0;
+        std::vector<double> worstOfSwitch(rigs.size(), 0.0);
         for (std::size_t n = 0; n < played.load(); ++n)
         {
             // The first second holds the first rig's own fade in: the steady figure is its end.
@@ -120,6 +123,7 @@ void stepThroughFactoryRigs(benchmark::State& state)
                 continue;
             }
             switched.push_back(cost[n]);
+            worstOfSwitch[std::size_t(during[n])] = std::max(worstOfSwitch[std::size_t(during[n])], cost[n]);
             if (cost[n] > worst)
                 worst = cost[n], worstRig = during[n];
         }
@@ -143,6 +147,7 @@ void stepThroughFactoryRigs(benchmark::State& state)
         state.counters["p999_us"] = quantile(switched, 0.999);
         state.counters["max_us"] = worst;
         state.counters["max_of_block"] = worst / budget;
+        state.counters["switch_worst_median_us"] = quantile(worstOfSwitch, 0.5);
         state.SetLabel(std::string("costliest block while loading ") + rigs[std::size_t(worstRig)].name);
     }
 }
