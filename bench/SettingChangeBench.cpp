@@ -1,11 +1,12 @@
-// The worst block after a setting changes, while the guitar plays at block 64: the processor plays
-// a 110 Hz sine on a thread of its own, paced like a sound card (48 kHz, block 64, a block's time
-// apart), while the message thread changes one setting at a time, as a player's hand on a knob,
-// a switch or the tap tempo would, and lets 80 ms of audio play after each change. Every
-// parameter of chain A is moved in turn (a float a third of its travel in eight steps 2 ms apart,
-// a switch to its other value, a choice to each of its other values) and moved back, three times; then the tempo goes
-// from 120 to 90 bpm and back. Each block's cost is the audio thread's own CPU time for it, in microseconds; a block's
-// budget is its duration, 1333 us. (Rig switches at block 64 are RigSwitchBench's second case.)
+// The worst block after a setting changes, while the guitar plays at a small buffer: the processor
+// plays a 110 Hz sine on a thread of its own, paced like a sound card (48 kHz, block 64 or 32, a
+// block's time apart), while the message thread changes one setting at a time, as a player's hand
+// on a knob, a switch or the tap tempo would, and lets 80 ms of audio play after each change.
+// Every parameter of chain A is moved in turn (a float a third of its travel in eight steps 2 ms
+// apart, a switch to its other value, a choice to each of its other values) and moved back, three
+// times; then the tempo goes from 120 to 90 bpm and back. Each block's cost is the audio thread's
+// own CPU time for it, in microseconds; a block's budget is its duration, 1333 us at block 64 and
+// 667 us at block 32. (Rig switches at block 64 are RigSwitchBench's second case.)
 //
 // Arguments: stages 0 plays the rig as it comes (the default rig: amp, cab); stages 1 loads the
 // built-in ROVAVURAD models and switches every stage on first (every parameter whose name ends in
@@ -40,7 +41,6 @@
 
 namespace
 {
-constexpr int kBlock = 64;
 constexpr double kRate = 48000.0;
 constexpr int kRepeats = 3;
 constexpr double kWindowSeconds = 0.08;
@@ -77,6 +77,7 @@ bool skipped(const juce::String& id)
 void moveEverySetting(benchmark::State& state)
 {
     const bool allStages = state.range(0) != 0;
+    const int kBlock = int(state.range(1));
     for (auto _ : state)
     {
         virn::VirnProcessor processor(false);
@@ -268,9 +269,8 @@ void moveEverySetting(benchmark::State& state)
 } // namespace
 
 BENCHMARK(moveEverySetting)
-    ->Arg(0)
-    ->Arg(1)
-    ->ArgName("stages")
+    ->ArgsProduct({ { 0, 1 }, { 64, 32 } })
+    ->ArgNames({ "stages", "block" })
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
