@@ -1,14 +1,17 @@
 // What a rig switch costs the audio thread, as a player steps through the factory rigs on stage:
 // the processor plays a 110 Hz sine on a thread of its own, paced like a sound card (48 kHz,
-// block 128, a block's time apart), while the message thread loads each of the 87 factory rigs
+// block 128 or 64, a block's time apart), while the message thread loads each of the 87 factory rigs
 // in turn and waits for its files and a third of a second of the new rig. Each block's cost is
 // the audio thread's own CPU time for it (so that the loaders' share of the machine does not
-// count), in microseconds. A block's budget is its duration, 2667 us.
+// count), in microseconds. A block's budget is its duration, 2667 us (1333 us at block 64, the
+// second case: a player on a small buffer).
 //
 // Counters:
 //   steady_median_us  a block of the first rig before any switch
 //   median_us, p99_us, p999_us, max_us  the blocks while rigs switch
 //   max_of_block      max_us over the block's duration
+//   switch_worst_median_us  each switch's costliest block, the median over the switches: what a
+//                     switch brings each time, apart from blocks the machine slowed for its own reasons
 //   open_median_ms, open_p90_ms, open_max_ms  from a switch's request to the end of its fade,
 //                     the chain open again on the new rig (audio time)
 // The label names the rig whose switch held the costliest block. The wall time is the walk's.
@@ -28,7 +31,6 @@
 
 namespace
 {
-constexpr int kBlock = 128;
 constexpr double kRate = 48000.0;
 
 double quantile(std::vector<double> v, double q)
@@ -49,6 +51,7 @@ void pumpUntil(const std::function<bool()>& done, int timeoutMs)
 void stepThroughFactoryRigs(benchmark::State& state)
 {
     const auto& rigs = virn::factoryRigs();
+    const int kBlock = int(state.range(0));
     for (auto _ : state)
     {
         virn::VirnProcessor processor(false);
@@ -109,6 +112,7 @@ void stepThroughFactoryRigs(benchmark::State& state)
         std::vector<double> steady, switched;
         double worst = 0.0;
         int worstRig = 0;
+        std::vector<double> worstOfSwitch(rigs.size(), 0.0);
         for (std::size_t n = 0; n < played.load(); ++n)
         {
             // The first second holds the first rig's own fade in: the steady figure is its end.
@@ -119,6 +123,7 @@ void stepThroughFactoryRigs(benchmark::State& state)
                 continue;
             }
             switched.push_back(cost[n]);
+            worstOfSwitch[std::size_t(during[n])] = std::max(worstOfSwitch[std::size_t(during[n])], cost[n]);
             if (cost[n] > worst)
                 worst = cost[n], worstRig = during[n];
         }
@@ -142,12 +147,19 @@ void stepThroughFactoryRigs(benchmark::State& state)
         state.counters["p999_us"] = quantile(switched, 0.999);
         state.counters["max_us"] = worst;
         state.counters["max_of_block"] = worst / budget;
+        state.counters["switch_worst_median_us"] = quantile(worstOfSwitch, 0.5);
         state.SetLabel(std::string("costliest block while loading ") + rigs[std::size_t(worstRig)].name);
     }
 }
 } // namespace
 
-BENCHMARK(stepThroughFactoryRigs)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(stepThroughFactoryRigs)
+    ->Arg(128)
+    ->Arg(64)
+    ->ArgName("block")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)
 {
