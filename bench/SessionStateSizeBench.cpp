@@ -13,6 +13,7 @@
 //   grownBytes    how much the state grew over three rounds of restore and save elsewhere
 //   filesFirst, filesLast  the files embedded in the first state and in the last
 #include "../tests/processor/ProcessorProbe.h"
+#include "BlockBenchSupport.h"
 #include "processor/VirnProcessor.h"
 #include "session/SessionCodec.h"
 
@@ -29,7 +30,7 @@ namespace
 juce::File scratch()
 {
     static const auto folder = [] {
-        auto f = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("virn-state-size-bench");
+        auto f = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("files");
         f.createDirectory();
         return f;
     }();
@@ -126,7 +127,6 @@ void measureSaves(benchmark::State& s, virn::VirnProcessor& p)
 
 void BM_FactoryRigState(benchmark::State& s)
 {
-    const juce::ScopedJuceInitialiser_GUI gui;
     virn::VirnProcessor p;
     if (!p.rigs().loadFactoryRig(int(s.range(0))).isEmpty())
         return s.SkipWithError("the factory rig did not load");
@@ -135,7 +135,6 @@ void BM_FactoryRigState(benchmark::State& s)
 
 void BM_UserCaptureAndTwoIrs(benchmark::State& s)
 {
-    const juce::ScopedJuceInitialiser_GUI gui;
     virn::VirnProcessor p;
     setCapture(p, 0, capture("user-10MB.nam", 10 << 20, 1));
     loadIrs(p, impulse("close.wav", 4800, 1), impulse("room.wav", 24000, 2));
@@ -144,7 +143,6 @@ void BM_UserCaptureAndTwoIrs(benchmark::State& s)
 
 void BM_DualRigOnTwoCaptures(benchmark::State& s)
 {
-    const juce::ScopedJuceInitialiser_GUI gui;
     virn::VirnProcessor p;
     setCapture(p, 0, capture("user-10MB.nam", 10 << 20, 1));
     setCapture(*p.getChainB(), 0, capture("user-10MB-b.nam", 10 << 20, 2));
@@ -155,7 +153,6 @@ void BM_DualRigOnTwoCaptures(benchmark::State& s)
 // its own copy, chain B's inside the nested text.
 void BM_OneFileUnderSeveralKeys(benchmark::State& s)
 {
-    const juce::ScopedJuceInitialiser_GUI gui;
     virn::VirnProcessor p;
     const auto shared = capture("user-10MB.nam", 10 << 20, 1);
     setCapture(p, 0, shared);
@@ -171,7 +168,6 @@ void BM_OneFileUnderSeveralKeys(benchmark::State& s)
 // save to the next; ten tracks' thirty are more than are kept, and every save encodes them all.
 void BM_InstancesInARow(benchmark::State& s)
 {
-    const juce::ScopedJuceInitialiser_GUI gui;
     std::vector<std::unique_ptr<virn::VirnProcessor>> tracks;
     const int bytes = int(s.range(0));
     for (int i = 0; i < int(s.range(1)); ++i)
@@ -205,7 +201,6 @@ void BM_InstancesInARow(benchmark::State& s)
 // "Recovered Files"), saved, and that state restored on yet another one, three times.
 void BM_RoundTripsWhereTheFilesAreGone(benchmark::State& s)
 {
-    const juce::ScopedJuceInitialiser_GUI gui;
     juce::MemoryBlock first;
     {
         virn::VirnProcessor p;
@@ -266,4 +261,5 @@ BENCHMARK(BM_InstancesInARow)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RoundTripsWhereTheFilesAreGone)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+// The files (some 130 MB) lie in the scratch home, removed with it.
+int main(int argc, char** argv) { return virn::bench::runBenchmarksOnScratchHome(argc, argv, "virn-state-size-bench"); }
