@@ -59,14 +59,20 @@ TEST(LooperTakeCopy, CopiesOnlyWholeTakesWhileUndoSwapsThem)
     ASSERT_TRUE(d.looper.undoReady.load());
     ASSERT_EQ(d.looper.state.load(), Looper::playing);
 
+    // The swaps come between runs of plain blocks of varying length, as a player's UNDO presses
+    // come between blocks: a copy can then fall inside a swap or between two, whatever the speed
+    // of the machine (an instrumented build copies far slower than it swaps).
     std::atomic<bool> stop { false };
     std::thread audio([&] {
-        while (!stop.load())
+        for (int quiet = 0; !stop.load(); quiet = (quiet * 7 + 3) % 61)
+        {
             d.run(1, 0.0f, Looper::undo);
+            d.run(quiet, 0.0f);
+        }
     });
     std::vector<float> l(loopLength), r(loopLength);
     int copies = 0, mixed = 0, twos = 0;
-    for (int attempt = 0; attempt < 2000; ++attempt)
+    for (int attempt = 0; attempt < 200000 && copies < 200; ++attempt)
     {
         int n = 0;
         if (!d.looper.copyFinishedTake(l.data(), r.data(), loopLength, n))
