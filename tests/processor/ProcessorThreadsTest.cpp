@@ -164,8 +164,9 @@ TEST(ProcessorThreads, AHostThreadSavesAndRestoresWhileTheMessageThreadRunsItsUp
 // 96 kHz in blocks of 1024 on its audio thread while a host thread builds another three times
 // and prepares it at 44.1 kHz in blocks of 128. The new instance's timers and updates had run
 // on the message thread while its constructor was still writing the chain (the ThreadSanitizer
-// build reported the cab set-up written from both threads at once). Each instance sounds as it
-// does when built alone on the message thread, to the sample.
+// build reported the cab set-up written from both threads at once), and the guard timer read
+// the rate the host was writing. Each instance sounds as it does when built alone on the
+// message thread, to the sample.
 TEST(ProcessorThreads, AnInstanceBuiltOnAHostThreadBesideOneThatPlaysSoundsAsOneBuiltAlone)
 {
     struct Setting
@@ -228,7 +229,10 @@ TEST(ProcessorThreads, AnInstanceBuiltOnAHostThreadBesideOneThatPlaysSoundsAsOne
         std::atomic<bool> ready { false };
         std::thread host([&] {
             instance = std::make_unique<VirnProcessor>(false);
+            // The host announces the rate (its set-up call) a while before it activates the
+            // instance: the guard timer ticks in between.
             instance->setPlayConfigDetails(2, 2, built.rate, built.block);
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
             instance->prepareToPlay(built.rate, built.block);
             ready.store(true);
         });
