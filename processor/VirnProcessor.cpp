@@ -69,6 +69,7 @@ VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> 
     : juce::AudioProcessor(BusesProperties()
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+      constructionHold(makeChainB || isHeadless ? nullptr : std::make_unique<MessageLoopHold>()),
       parameterBuildHold(isHeadless ? holdMessageLoop(buildJob) : nullptr),
       parameters(*this, nullptr, "VIRN", createParameterLayout()),
       parameterTimerStopped(stopParameterTimerWhenHeadless(parameters, isHeadless, parameterBuildHold)),
@@ -170,6 +171,7 @@ VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> 
             cabLogger->startTimer(1000);
         }
     }
+    constructionHold.reset();
 }
 
 VirnProcessor::~VirnProcessor()

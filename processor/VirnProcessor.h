@@ -21,6 +21,7 @@
 #include "processor/BypassPath.h"
 #include "processor/CaptureState.h"
 #include "processor/ControlEvent.h"
+#include "processor/MessageLoopHold.h"
 #include "processor/MessageThreadWake.h"
 #include "processor/PageViews.h"
 #include "processor/PlayHeadFollower.h"
@@ -261,6 +262,13 @@ public:
     juce::String takePendingStatusNotice();
 
 private:
+    // A Linux VST3 host builds the plug-in on a thread of its own while the framework's plug-in
+    // message thread already runs (it only tears the plug-in down under the message loop's
+    // lock): the tree's timer, the guard timer started below and the updates they deliver would
+    // act on a chain whose constructor is still writing it. Chain A holds the loop off for its
+    // whole construction; on the message thread itself nothing is held.
+    std::unique_ptr<MessageLoopHold> constructionHold;
+
     // A headless processor lives on a worker thread, but the parameter tree starts a timer at
     // the top of its constructor whose ticks flush values into the tree on the message thread,
     // while the worker is still adding parameters to it and, afterwards, writes it. A worker

@@ -37,7 +37,9 @@ void CabinetService::refreshMicIrs(bool force)
     CabMatchHash h;
     auto num = [&](const char* id) { h.number(raw(chain, id)); };
     h.number(raw(chain, "cabBOn") > 0.5f ? 1.0 : 0.0);
-    h.number(chain.getSampleRate());
+    // The chain's own record of its rate: the framework's is a plain field that a host writes
+    // from its own thread when it announces a rate, while this runs on the message thread.
+    h.number(chain.preparation.sampleRate.load());
     for (auto* id : { "cabType", "cabBType", "cabBVoice", "cabBIrOn", "cabBInv", "micBlend" })
         num(id);
     juce::String pathsA[2], pathsB[2];

@@ -7,10 +7,13 @@
 #include "params/ParameterChoices.h"
 #include "tests/support/AmpCaptureFiles.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <thread>
+#include <vector>
 
 using namespace virn;
 
@@ -154,4 +157,95 @@ TEST(ProcessorThreads, AHostThreadSavesAndRestoresWhileTheMessageThreadRunsItsUp
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 256; ++i)
             ASSERT_TRUE(std::isfinite(buffer.getSample(ch, i)));
+}
+
+// A Linux VST3 host builds and prepares each plug-in instance on a thread of its own while the
+// framework's plug-in message thread already serves the others: here one instance plays at
+// 96 kHz in blocks of 1024 on its audio thread while a host thread builds another three times
+// and prepares it at 44.1 kHz in blocks of 128. The new instance's timers and updates had run
+// on the message thread while its constructor was still writing the chain (the ThreadSanitizer
+// build reported the cab set-up written from both threads at once), and the guard timer read
+// the rate the host was writing. Each instance sounds as it does when built alone on the
+// message thread, to the sample.
+TEST(ProcessorThreads, AnInstanceBuiltOnAHostThreadBesideOneThatPlaysSoundsAsOneBuiltAlone)
+{
+    struct Setting
+    {
+        double rate;
+        int block;
+    };
+    constexpr Setting built { 44100.0, 128 }, playing { 96000.0, 1024 };
+    // Both chains open, then play the notes; pace > 0 plays them at about real time.
+    auto play = [](VirnProcessor& p, const Setting& s, double pace) {
+        test::playUntilOpen(p, s.block);
+        const auto input = test::harmonicNotePhrase(s.rate, 0.4, 1.2);
+        juce::AudioBuffer<float> buffer(2, s.block);
+        juce::MidiBuffer midi;
+        std::vector<float> out;
+        for (size_t at = 0; at + size_t(s.block) <= input.size(); at += size_t(s.block))
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom(ch, 0, input.data() + at, s.block);
+            p.processBlock(buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                out.insert(out.end(), buffer.getReadPointer(ch), buffer.getReadPointer(ch) + s.block);
+            if (pace > 0.0)
+                std::this_thread::sleep_for(std::chrono::microseconds(int(pace * 1.0e6 * s.block / s.rate)));
+        }
+        return out;
+    };
+    auto largestDifference = [](const std::vector<float>& a, const std::vector<float>& b) {
+        if (a.size() != b.size())
+            return std::numeric_limits<float>::infinity();
+        float largest = 0.0f;
+        for (size_t i = 0; i < a.size(); ++i)
+            largest = std::max(largest, std::abs(a[i] - b[i]));
+        return largest;
+    };
+    std::vector<float> alone[2];
+    {
+        auto p = test::makePrepared(built.rate, built.block);
+        test::pumpMessages(100);
+        alone[0] = play(*p, built, 0.0);
+    }
+    {
+        auto p = test::makePrepared(playing.rate, playing.block);
+        test::pumpMessages(100);
+        alone[1] = play(*p, playing, 0.0);
+    }
+
+    auto player = test::makePrepared(playing.rate, playing.block);
+    test::pumpMessages(100);
+    std::vector<float> played;
+    std::atomic<bool> playerDone { false };
+    std::thread audio([&] {
+        played = play(*player, playing, 1.0);
+        playerDone.store(true);
+    });
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::unique_ptr<VirnProcessor> instance;
+        std::atomic<bool> ready { false };
+        std::thread host([&] {
+            instance = std::make_unique<VirnProcessor>(false);
+            // The host announces the rate (its set-up call) a while before it activates the
+            // instance: the guard timer ticks in between.
+            instance->setPlayConfigDetails(2, 2, built.rate, built.block);
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            instance->prepareToPlay(built.rate, built.block);
+            ready.store(true);
+        });
+        const bool hostDone = test::pumpUntil([&] { return ready.load(); }, 120000);
+        host.join();
+        ASSERT_TRUE(hostDone);
+        test::pumpMessages(100);
+        EXPECT_EQ(largestDifference(play(*instance, built, 0.0), alone[0]), 0.0f)
+            << "the instance built on the host thread";
+        // The framework's wrapper deletes an instance under the message loop's lock.
+        instance.reset();
+    }
+    EXPECT_TRUE(test::pumpUntil([&] { return playerDone.load(); }, 120000));
+    audio.join();
+    EXPECT_EQ(largestDifference(played, alone[1]), 0.0f) << "the instance that played meanwhile";
 }
