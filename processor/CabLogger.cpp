@@ -144,6 +144,7 @@ void VirnProcessor::CabLogger::tick()
 {
     const juce::String tag = " #" + juce::String(instance) + " ";
     juce::StringArray lines;
+    lines.swapWith(unwritten);
     if (!headerWritten)
     {
         headerWritten = true;
@@ -175,11 +176,16 @@ void VirnProcessor::CabLogger::tick()
     // where the end was when it opened, so a line another process appended meanwhile would be
     // written over, and two rotations at once would delete the log one of them just kept. The
     // folder's lock makes each tick's rotation and append one step; a tick that cannot have it
-    // soon drops its lines, as when the file does not open; a folder that cannot be opened to be
-    // locked is written as before, without it.
+    // soon keeps its lines for the next (the newest of them, should the log stay held for long);
+    // a folder that cannot be opened to be locked is written as before, without it.
     const FolderLock otherProcesses(file.getParentDirectory(), "VIRN-cab-log-", 250);
     if (otherProcesses.timedOut())
+    {
+        constexpr int keptLines = 1000;
+        lines.removeRange(0, lines.size() - keptLines);
+        unwritten.swapWith(lines);
         return;
+    }
     if (file.existsAsFile() && file.getSize() > rotateAboveBytes)
     {
         oldLogFile().deleteFile();

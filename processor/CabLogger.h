@@ -40,6 +40,9 @@ public:
     void timerCallback() override { tick(); }
     // One tick, as the timer runs it (the tests call it directly).
     void tick();
+    // Lines a tick could not write because another process held the log for too long: the next
+    // tick writes them first.
+    bool holdsUnwrittenLines() const noexcept { return !unwritten.isEmpty(); }
 
     static juce::File logFile();
     static juce::File oldLogFile();
@@ -55,6 +58,7 @@ public:
 
 private:
     bool headerWritten = false;
+    juce::StringArray unwritten;
     juce::String lastState;
     CabSums lastSums;
 };

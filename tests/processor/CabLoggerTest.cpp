@@ -152,6 +152,9 @@ TEST(CabLogger, SeveralProcessesAppendingLoseNoLine)
             p.logEvent("line " + juce::String(c) + " " + juce::String(i));
             loggers[size_t(c)]->tick();
         }
+        // A tick that found the log held by the others for long keeps its lines for the next.
+        while (loggers[size_t(c)]->holdsUnwrittenLines())
+            loggers[size_t(c)]->tick();
     };
     std::vector<pid_t> children;
     for (int c = 1; c < processes; ++c)
