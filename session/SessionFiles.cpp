@@ -47,20 +47,23 @@ bool isReservedDeviceName(const juce::String& stem)
 }
 
 // A host saves its session, and some save their undo points, with every instance's files in
-// it: compressing a capture again at each save took most of the state's 50 ms. The last files
-// encoded are kept with their bytes, which a save compares in full, so a file changed on disk
-// (whatever its time stamp says) is encoded again, and the text is what encoding gives.
+// it: compressing a capture again at each save took most of the state's 50 ms, and a session of
+// ten tracks holds some thirty files. The files encoded last are kept with their bytes, which a
+// save compares in full, so a file changed on disk (whatever its time stamp says) is encoded
+// again, and the text is what encoding gives. What is kept is bounded by its bytes, not by a
+// count of files, so a session's captures and IRs all stay, and one large capture too.
 juce::String compressedBase64(const juce::MemoryBlock& content)
 {
     struct Encoded
     {
         juce::MemoryBlock content;
         juce::String text;
+        size_t bytes() const noexcept { return content.getSize() + text.getNumBytesAsUTF8(); }
     };
-    static constexpr size_t keptFiles = 8;
-    static constexpr size_t largestKept = size_t(2) << 20; // a capture, or an IR of some seconds
+    static constexpr size_t keptBytes = size_t(32) << 20; // the files and their texts
     static std::mutex lock;
     static std::deque<Encoded> kept;
+    static size_t keptTotal = 0;
     {
         const std::lock_guard<std::mutex> hold(lock);
         for (auto it = kept.begin(); it != kept.end(); ++it)
@@ -72,12 +75,16 @@ juce::String compressedBase64(const juce::MemoryBlock& content)
             }
     }
     const auto text = session::deflateZlib(content.getData(), content.getSize()).toBase64Encoding();
-    if (content.getSize() <= largestKept)
+    if (const auto bytes = content.getSize() + text.getNumBytesAsUTF8(); bytes <= keptBytes / 2)
     {
         const std::lock_guard<std::mutex> hold(lock);
         kept.push_front({ content, text });
-        if (kept.size() > keptFiles)
+        keptTotal += bytes;
+        while (keptTotal > keptBytes)
+        {
+            keptTotal -= kept.back().bytes();
             kept.pop_back();
+        }
     }
     return text;
 }
