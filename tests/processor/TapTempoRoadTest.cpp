@@ -1,0 +1,125 @@
+// Tap tempo as a player uses it, pressed by the pointer in the real editor over a real processor:
+// the tempo tapped on the practice page heard on both rigs of a dual rig in the standalone program,
+// where no host gives a tempo.
+#include <gtest/gtest.h>
+
+#include "ProcessorTestSupport.h"
+#include "RigRoadSupport.h"
+
+#include "processor/VirnProcessor.h"
+#include "ui/editor/VirnEditor.h"
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace virn;
+using namespace virn::test;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int block = 256;
+
+juce::MouseEvent pointerAt(juce::Component& c, bool down)
+{
+    const auto at = c.getLocalBounds().toFloat().getCentre();
+    const auto mods = down ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                            &c, &c, now, at, now, 1, false);
+}
+
+// A press and a release of the pointer on a button, through its own mouse handlers.
+void click(juce::Component& button)
+{
+    button.mouseDown(pointerAt(button, true));
+    button.mouseUp(pointerAt(button, false));
+}
+
+// The first button below root that the predicate accepts, searched depth first.
+juce::Button* findButton(juce::Component& root, const std::function<bool(juce::Button&)>& accept)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::Button*>(child); button != nullptr && accept(*button))
+            return button;
+        if (auto* found = findButton(*child, accept))
+            return found;
+    }
+    return nullptr;
+}
+
+// The rate at which the level of a steady tone rises and falls, from the upward crossings of its
+// mean by the 5 ms RMS envelope, over the last three quarters of the signal.
+double pulseHz(const std::vector<float>& y)
+{
+    const size_t hop = size_t(rate * 0.005);
+    std::vector<double> env;
+    for (size_t i = 0; i + hop <= y.size(); i += hop)
+    {
+        double s = 0.0;
+        for (size_t k = 0; k < hop; ++k)
+            s += double(y[i + k]) * y[i + k];
+        env.push_back(std::sqrt(s / double(hop)));
+    }
+    const size_t from = env.size() / 4;
+    double mean = 0.0;
+    for (size_t i = from; i < env.size(); ++i)
+        mean += env[i];
+    mean /= double(env.size() - from);
+    int crossings = 0;
+    size_t first = 0, last = 0;
+    for (size_t i = from + 1; i < env.size(); ++i)
+        if (env[i - 1] < mean && env[i] >= mean)
+        {
+            first = crossings++ == 0 ? i : first;
+            last = i;
+        }
+    return crossings > 1 ? double(crossings - 1) / (double(last - first) * 0.005) : 0.0;
+}
+} // namespace
+
+TEST(TapTempoRoad, ChainBsLockedTremoloFollowsTheTempoTappedOnThePracticePage)
+{
+    ScratchUser user;
+    auto p = makeDryPrepared(rate, block);
+    auto* b = p->getChainB();
+    ASSERT_NE(b, nullptr);
+    // Only chain B is heard, through its MIRA tremolo locked to quarter notes at full depth.
+    setPlain(*p, "dualOn", 1.0f);
+    setPlain(*p, "aLevel", -60.0f);
+    for (const auto& [id, value] : { std::pair { "ampOn", 0.0f },
+                                     { "cabOn", 0.0f },
+                                     { "gateOn", 0.0f },
+                                     { "miOn", 1.0f },
+                                     { "miSync", 1.0f },
+                                     { "miDiv", 3.0f },
+                                     { "miDepth", 1.0f } })
+        setPlain(*b, id, value);
+
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> shell(p->createEditor());
+        auto* editor = dynamic_cast<VirnEditor*>(shell.get());
+        ASSERT_NE(editor, nullptr);
+        editor->selectPage(ui::Page::practice);
+        auto* page = editor->pages[ui::pageIndex(ui::Page::practice)];
+        auto* tap = findButton(*page, [](juce::Button& b) { return b.getButtonText() == "TAP"; });
+        ASSERT_NE(tap, nullptr);
+        // Quick taps, the fastest tempo the page sets (or a little slower on a busy machine): more
+        // than two when two came within one tick of the clock.
+        for (int presses = 0; presses < 50 && p->practice().getTempoBpm() == 120.0; ++presses)
+            click(*tap);
+    }
+    const double tempo = p->practice().getTempoBpm();
+    ASSERT_GT(tempo, 200.0) << "the taps set no tempo";
+    deliverAudioThreadWork(*p);
+
+    std::vector<float> tone(size_t(rate * 4.0));
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.2f * float(std::sin(2.0 * juce::MathConstants<double>::pi * 440.0 * double(i) / rate));
+    const auto out = playMonoInput(*p, tone, block);
+    // A quarter-note pulse: one rise and fall per beat.
+    EXPECT_NEAR(pulseHz(out[0]), tempo / 60.0, 0.05) << "tapped " << tempo << " BPM";
+}
