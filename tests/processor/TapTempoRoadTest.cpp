@@ -1,6 +1,6 @@
 // Tap tempo as a player uses it, pressed by the pointer in the real editor over a real processor:
 // the tempo tapped on the practice page heard on both rigs of a dual rig in the standalone program,
-// where no host gives a tempo.
+// where no host gives a tempo; and the delay time tapped on the POST FX page as a host sees it.
 #include <gtest/gtest.h>
 
 #include "ProcessorTestSupport.h"
@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -122,4 +123,72 @@ TEST(TapTempoRoad, ChainBsLockedTremoloFollowsTheTempoTappedOnThePracticePage)
     const auto out = playMonoInput(*p, tone, block);
     // A quarter-note pulse: one rise and fall per beat.
     EXPECT_NEAR(pulseHz(out[0]), tempo / 60.0, 0.05) << "tapped " << tempo << " BPM";
+}
+
+namespace
+{
+// What a host's listener receives of chain A's parameters: which were written while no change
+// gesture of theirs was open, and which had gestures begun.
+struct HostListener final : juce::AudioProcessorListener
+{
+    explicit HostListener(VirnProcessor& p) : processor(p) { p.addListener(this); }
+    ~HostListener() override { processor.removeListener(this); }
+
+    juce::String idOf(int index) const
+    {
+        auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(processor.getParameters()[index]);
+        return withId != nullptr ? withId->getParameterID() : juce::String(index);
+    }
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float) override
+    {
+        if (open[index] <= 0)
+            outside.addIfNotAlreadyThere(idOf(index));
+    }
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index) override
+    {
+        ++open[index];
+        begun.addIfNotAlreadyThere(idOf(index));
+    }
+    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int index) override { --open[index]; }
+
+    VirnProcessor& processor;
+    std::map<int, int> open;
+    juce::StringArray outside, begun;
+};
+} // namespace
+
+TEST(TapTempoRoad, TheDelayTimeTappedOnThePostFxPageReachesTheHostInsideGestures)
+{
+    ScratchUser user;
+    struct Case
+    {
+        const char* what;
+        std::function<bool(juce::Button&)> accept;
+    };
+    const Case cases[] {
+        { "the rack's Tap button", [](juce::Button& b) { return b.getTooltip() == "Tap tempo"; } },
+        { "the plain column's TAP", [](juce::Button& b) { return b.getButtonText() == "TAP"; } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        VirnProcessor p(false);
+        setPlain(p, "tlSync", 1.0f);
+        std::unique_ptr<juce::AudioProcessorEditor> shell(p.createEditor());
+        auto* editor = dynamic_cast<VirnEditor*>(shell.get());
+        ASSERT_NE(editor, nullptr);
+        editor->selectPage(ui::Page::postFx);
+        auto* tap = findButton(*editor->pages[ui::pageIndex(ui::Page::postFx)], c.accept);
+        ASSERT_NE(tap, nullptr);
+        HostListener host(p);
+        for (int presses = 0; presses < 50 && plain(p, "tlSync") > 0.5f; ++presses)
+            click(*tap);
+        ASSERT_EQ(plain(p, "tlSync"), 0.0f) << "the taps set no delay time";
+        EXPECT_EQ(host.outside.joinIntoString(", ").toStdString(), "") << "written outside a gesture";
+        host.begun.sort(false);
+        EXPECT_EQ(host.begun.joinIntoString(", ").toStdString(), "tlSync, tlTime");
+        for (const auto& [index, n] : host.open)
+            EXPECT_EQ(n, 0) << host.idOf(index) << ": gestures left open";
+    }
 }
