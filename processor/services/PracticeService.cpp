@@ -132,9 +132,12 @@ void PracticeService::tapTempoAt(double now)
         p->setValueNotifyingHost(normalised);
         p->endChangeGesture();
     };
-    setAsGesture(chain.parameters.getParameter("tlSync"), 0.0f);
+    // The time first: the audio thread may play a block between the two writes, and while the
+    // delay is still locked the new time is not heard, where sync switched off first would play
+    // the old free time for a moment.
     if (auto* time = chain.parameters.getParameter("tlTime"))
         setAsGesture(time, time->convertTo0to1(float(juce::jlimit(20.0, 2000.0, interval))));
+    setAsGesture(chain.parameters.getParameter("tlSync"), 0.0f);
 }
 
 } // namespace virn

@@ -1,6 +1,7 @@
 // Tap tempo as a player uses it, pressed by the pointer in the real editor over a real processor:
 // the tempo tapped on the practice page heard on both rigs of a dual rig in the standalone program,
-// where no host gives a tempo; and the delay time tapped on the POST FX page as a host sees it.
+// where no host gives a tempo; and the delay time tapped on the POST FX page as a host sees it and
+// as it is heard while the audio runs on between the tap's writes.
 #include <gtest/gtest.h>
 
 #include "ProcessorTestSupport.h"
@@ -9,6 +10,7 @@
 #include "processor/VirnProcessor.h"
 #include "ui/editor/VirnEditor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -191,4 +193,99 @@ TEST(TapTempoRoad, TheDelayTimeTappedOnThePostFxPageReachesTheHostInsideGestures
         for (const auto& [index, n] : host.open)
             EXPECT_EQ(n, 0) << host.idOf(index) << ": gestures left open";
     }
+}
+
+namespace
+{
+// A host whose answer to the first change of the tap's parameters takes long enough for the
+// audio thread to play a block before the editor's next write: the block is played from the
+// listener.
+struct BlockAfterFirstWrite final : juce::AudioProcessorListener
+{
+    BlockAfterFirstWrite(VirnProcessor& p, std::function<void()> f) : processor(p), play(std::move(f))
+    {
+        for (const char* id : { "tlSync", "tlTime" })
+            watched.push_back(p.parameters.getParameter(id)->getParameterIndex());
+        p.addListener(this);
+    }
+    ~BlockAfterFirstWrite() override { processor.removeListener(this); }
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int changed, float) override
+    {
+        if (!played && std::find(watched.begin(), watched.end(), changed) != watched.end())
+        {
+            played = true;
+            play();
+        }
+    }
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    VirnProcessor& processor;
+    std::vector<int> watched;
+    std::function<void()> play;
+    bool played = false;
+};
+} // namespace
+
+TEST(TapTempoRoad, TappingASyncedDelayNeverPlaysTheOldFreeTime)
+{
+    ScratchUser user;
+    // Clicks every 100 ms into a delay locked to 1/8D at 120 BPM (375 ms) whose free time was
+    // left at 960 ms; the tap then asks for a free time a few milliseconds long.
+    auto p = makeDryPrepared(rate, block);
+    for (const auto& [id, value] : { std::pair { "rtOn", 0.0f },
+                                     { "slOn", 0.0f },
+                                     { "dbOn", 0.0f },
+                                     { "tlOn", 1.0f },
+                                     { "tlFb", 0.0f },
+                                     { "tlMix", 1.0f },
+                                     { "tlMod", 0.0f },
+                                     { "tlPingPong", 0.0f },
+                                     { "tlTime", 960.0f },
+                                     { "tlSync", 1.0f },
+                                     { "tlNote", 6.0f } })
+        setPlain(*p, id, value);
+    deliverAudioThreadWork(*p);
+    playUntilOpen(*p, block);
+
+    const size_t period = size_t(0.1 * rate);
+    std::vector<float> clicks(size_t(rate * 2.5), 0.0f);
+    for (size_t i = 0; i < clicks.size(); i += period)
+        clicks[i] = 0.5f;
+    std::vector<float> heard;
+    size_t at = 0;
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    const auto playBlock = [&] {
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom(c, 0, clicks.data() + at, block);
+        p->processBlock(buffer, midi);
+        heard.insert(heard.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + block);
+        at += size_t(block);
+    };
+    while (at < size_t(rate))
+        playBlock();
+
+    std::unique_ptr<juce::AudioProcessorEditor> shell(p->createEditor());
+    auto* editor = dynamic_cast<VirnEditor*>(shell.get());
+    ASSERT_NE(editor, nullptr);
+    editor->selectPage(ui::Page::postFx);
+    auto* tap = findButton(*editor->pages[ui::pageIndex(ui::Page::postFx)],
+                           [](juce::Button& b) { return b.getTooltip() == "Tap tempo"; });
+    ASSERT_NE(tap, nullptr);
+    {
+        BlockAfterFirstWrite host(*p, playBlock);
+        for (int presses = 0; presses < 50 && plain(*p, "tlSync") > 0.5f; ++presses)
+            click(*tap);
+    }
+    ASSERT_EQ(plain(*p, "tlSync"), 0.0f) << "the taps set no delay time";
+    while (at + size_t(block) <= clicks.size())
+        playBlock();
+
+    // An echo 960 ms after a click lands 60 ms after the next grid click, where neither the
+    // synced echo (75 ms) nor the tapped one (under 60 ms at the taps' pace: 20 ms) falls.
+    float stale = 0.0f;
+    for (size_t i = size_t(rate); i < heard.size(); ++i)
+        if (const auto phase = i % period; phase + 48 >= size_t(0.06 * rate) && phase <= size_t(0.06 * rate) + 48)
+            stale = std::max(stale, std::abs(heard[i]));
+    EXPECT_LT(stale, 0.01f) << "an echo at the old free time";
 }
