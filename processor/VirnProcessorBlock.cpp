@@ -215,6 +215,10 @@ void VirnProcessor::playChain(juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     const int numOuts = juce::jmin(buffer.getNumChannels(), getTotalNumOutputChannels());
 
     followPlayHead(n);
+    // Both rigs of a dual rig play to one tempo: the one the player taps or steps, a rig brings or
+    // the host gives, which all land on chain A. Without a host nothing else would reach chain B.
+    if (chainB != nullptr)
+        chainB->transport.tempoBpm.store(transport.tempoBpm.load(std::memory_order_relaxed), std::memory_order_relaxed);
 
     if (!isChainB)
         radioVoice.level.store(numIns > 0 ? radioVoiceSynth.render(radioVoice.gate.load(std::memory_order_relaxed),

@@ -124,10 +124,20 @@ void PracticeService::tapTempoAt(double now)
     if (tapTimes.size() < 2)
         return;
     const double interval = (tapTimes.back() - tapTimes.front()) / double(tapTimes.size() - 1);
-    if (auto* sync = chain.parameters.getParameter("tlSync"))
-        sync->setValueNotifyingHost(0.0f);
+    // Each write is a gesture of its own, as a host records a player's edit.
+    const auto setAsGesture = [](juce::RangedAudioParameter* p, float normalised) {
+        if (p == nullptr)
+            return;
+        p->beginChangeGesture();
+        p->setValueNotifyingHost(normalised);
+        p->endChangeGesture();
+    };
+    // The time first: the audio thread may play a block between the two writes, and while the
+    // delay is still locked the new time is not heard, where sync switched off first would play
+    // the old free time for a moment.
     if (auto* time = chain.parameters.getParameter("tlTime"))
-        time->setValueNotifyingHost(time->convertTo0to1(float(juce::jlimit(20.0, 2000.0, interval))));
+        setAsGesture(time, time->convertTo0to1(float(juce::jlimit(20.0, 2000.0, interval))));
+    setAsGesture(chain.parameters.getParameter("tlSync"), 0.0f);
 }
 
 } // namespace virn
