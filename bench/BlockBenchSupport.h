@@ -11,8 +11,13 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <thread>
+#include <vector>
 
 namespace virn::bench
 {
@@ -64,6 +69,55 @@ private:
     juce::MidiBuffer midi;
     const double step;
     double phase = 0.0;
+};
+
+// Plays a prepared processor on a thread of its own, paced as a sound card paces it, with the
+// sine of SineBlocks: each block's cost on that thread's own CPU clock (microseconds) and the mark
+// the message thread had set while it played (-1 for none), for the benchmarks that change
+// something while the guitar plays. Room for an hour of blocks is made first, so the audio
+// thread never grows its records; afterBlock(n) may record more of block n.
+class PacedSinePlayer
+{
+public:
+    PacedSinePlayer(juce::AudioProcessor& processorToPlay, int blockSize, double rate,
+                    std::function<void(std::size_t)> afterBlock = {})
+        : capacity(std::size_t(3600.0 * rate / blockSize)), cost(capacity), during(capacity),
+          audio([this, &processorToPlay, blockSize, rate, afterBlock] {
+              SineBlocks blocks(processorToPlay, blockSize, rate);
+              auto next = std::chrono::steady_clock::now();
+              for (std::size_t n = 0; n < capacity && !stopped.load(); ++n)
+              {
+                  const double before = threadCpuSeconds();
+                  blocks.play();
+                  cost[n] = 1e6 * (threadCpuSeconds() - before);
+                  during[n] = mark.load();
+                  if (afterBlock)
+                      afterBlock(n);
+                  played.store(n + 1);
+                  next += std::chrono::microseconds(int(1e6 * blockSize / rate));
+                  std::this_thread::sleep_until(next);
+              }
+          })
+    {
+    }
+    ~PacedSinePlayer() { stop(); }
+
+    void stop()
+    {
+        stopped.store(true);
+        if (audio.joinable())
+            audio.join();
+    }
+
+    const std::size_t capacity;
+    std::vector<double> cost;
+    std::vector<int> during;
+    std::atomic<std::size_t> played { 0 };
+    std::atomic<int> mark { -1 };
+
+private:
+    std::atomic<bool> stopped { false };
+    std::thread audio; // last: it starts once the records above exist
 };
 
 // Plays a prepared processor one host block per iteration (SineBlocks). The first warmUpBlocks

@@ -57,40 +57,16 @@ void stepThroughFactoryRigs(benchmark::State& state)
         virn::VirnProcessor processor(false);
         processor.setPlayConfigDetails(2, 2, kRate, kBlock);
         processor.prepareToPlay(kRate, kBlock);
-        // Room for an hour of blocks, so the audio thread never grows them.
-        const std::size_t capacity = std::size_t(3600.0 * kRate / kBlock);
-        std::vector<double> cost(capacity);
-        std::vector<int> during(capacity);
-        std::vector<char> open(capacity);
         auto fade = virn::test::probe(processor);
-        std::atomic<std::size_t> played { 0 };
-        std::atomic<int> switching { -1 };
-        std::atomic<bool> stop { false };
+        std::vector<char> open(std::size_t(3600.0 * kRate / kBlock));
         const auto started = std::chrono::steady_clock::now();
-        std::thread audio([&] {
-            juce::AudioBuffer<float> buffer(2, kBlock);
-            juce::MidiBuffer midi;
-            const double step = 2.0 * 3.14159265358979 * 110.0 / kRate;
-            double phase = 0.0;
-            auto next = std::chrono::steady_clock::now();
-            for (std::size_t n = 0; n < capacity && !stop.load(); ++n)
-            {
-                for (int i = 0; i < kBlock; ++i, phase += step)
-                {
-                    const float x = 0.3f * float(std::sin(phase));
-                    buffer.setSample(0, i, x);
-                    buffer.setSample(1, i, x);
-                }
-                const double before = virn::bench::threadCpuSeconds();
-                processor.processBlock(buffer, midi);
-                cost[n] = 1e6 * (virn::bench::threadCpuSeconds() - before);
-                during[n] = switching.load();
-                open[n] = fade.chainFadeGain() >= 1.0f && !fade.chainFadeHold();
-                played.store(n + 1);
-                next += std::chrono::microseconds(int(1e6 * kBlock / kRate));
-                std::this_thread::sleep_until(next);
-            }
+        virn::bench::PacedSinePlayer player(processor, kBlock, kRate, [&](std::size_t n) {
+            open[n] = fade.chainFadeGain() >= 1.0f && !fade.chainFadeHold();
         });
+        const auto& cost = player.cost;
+        const auto& during = player.during;
+        const auto& played = player.played;
+        auto& switching = player.mark;
         const auto playFor = [&](double seconds) {
             const std::size_t until = played.load() + std::size_t(seconds * kRate / kBlock);
             pumpUntil([&] { return played.load() >= until; }, int(seconds * 1000) + 10000);
@@ -105,8 +81,7 @@ void stepThroughFactoryRigs(benchmark::State& state)
             pumpUntil([&] { return !processor.rigs().rigFilesPending(); }, 60000);
             playFor(0.33);
         }
-        stop.store(true);
-        audio.join();
+        player.stop();
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 
         std::vector<double> steady, switched;

@@ -137,36 +137,12 @@ void moveEverySetting(benchmark::State& state)
             changes.push_back({ "tempo", [&processor](float v) { processor.practice().setTempoBpm(v); },
                                 float(processor.practice().getTempoBpm()), 90.0f, 1 });
 
-        const std::size_t capacity = std::size_t(3600.0 * kRate / kBlock);
-        std::vector<double> cost(capacity);
-        std::vector<int> during(capacity);
-        std::atomic<std::size_t> played { 0 };
-        std::atomic<int> changing { -1 };
-        std::atomic<bool> stop { false };
         const auto started = std::chrono::steady_clock::now();
-        std::thread audio([&] {
-            juce::AudioBuffer<float> buffer(2, kBlock);
-            juce::MidiBuffer midi;
-            const double step = 2.0 * 3.14159265358979 * 110.0 / kRate;
-            double phase = 0.0;
-            auto next = std::chrono::steady_clock::now();
-            for (std::size_t n = 0; n < capacity && !stop.load(); ++n)
-            {
-                for (int i = 0; i < kBlock; ++i, phase += step)
-                {
-                    const float x = 0.3f * float(std::sin(phase));
-                    buffer.setSample(0, i, x);
-                    buffer.setSample(1, i, x);
-                }
-                const double before = virn::bench::threadCpuSeconds();
-                processor.processBlock(buffer, midi);
-                cost[n] = 1e6 * (virn::bench::threadCpuSeconds() - before);
-                during[n] = changing.load();
-                played.store(n + 1);
-                next += std::chrono::microseconds(int(1e6 * kBlock / kRate));
-                std::this_thread::sleep_until(next);
-            }
-        });
+        virn::bench::PacedSinePlayer player(processor, kBlock, kRate);
+        const auto& cost = player.cost;
+        const auto& during = player.during;
+        const auto& played = player.played;
+        auto& changing = player.mark;
         pumpFor(2.0);
         for (int k = 0; k < int(changes.size()); ++k)
         {
@@ -183,8 +159,7 @@ void moveEverySetting(benchmark::State& state)
                     pumpFor(kWindowSeconds);
                 }
         }
-        stop.store(true);
-        audio.join();
+        player.stop();
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 
         // Each change is made kRepeats times each way. A parameter's figure follows the blocks
