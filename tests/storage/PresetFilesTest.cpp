@@ -1,5 +1,6 @@
 // Named rig and preset files: legal file names, lookups by stored name, save, rename, delete.
 #include "storage/PresetFiles.h"
+#include "support/RenameRace.h"
 #include "support/TempUserFolder.h"
 
 #include <gtest/gtest.h>
@@ -218,39 +219,16 @@ TEST(PresetFiles, ARenameWhileAnotherProcessSavesKeepsTheSave)
     const auto version = [&](const juce::String& name) {
         return loadPresetTree(folder, name, ".virnrig").getProperty("value").toString().substring(0, 3);
     };
-    int lost = 0;
     constexpr int trials = 120;
-    for (int t = 0; t < trials; ++t)
-    {
-        folder.deleteRecursively();
-        ASSERT_EQ(savePresetTree(folder, "Lead", ".virnrig", preset("old" + filler), false), "");
-        int started[2];
-        ASSERT_EQ(pipe(started), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0)
-        {
-            const char ready = 1;
-            const bool told = write(started[1], &ready, 1) == 1;
-            _exit(told && renamePresetFile(folder, "Lead", "Lead Old", ".virnrig").isEmpty() ? 0 : 1);
-        }
-        char ready = 0;
-        ASSERT_EQ(read(started[0], &ready, 1), 1);
-        close(started[0]);
-        close(started[1]);
-        // The save lands at another moment of the rename in each trial, up to 3 ms after its start.
-        const auto at =
-            juce::Time::getHighResolutionTicks() + juce::Time::secondsToHighResolutionTicks((t % 30) * 100.0e-6);
-        while (juce::Time::getHighResolutionTicks() < at)
-        {
-        }
-        EXPECT_EQ(savePresetTree(folder, "Lead", ".virnrig", preset("new" + filler), true), "");
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-        if (version("Lead") != "new" && version("Lead Old") != "new")
-            ++lost;
-    }
+    const int lost = savesLostToARename(
+        { [&] {
+             folder.deleteRecursively();
+             ASSERT_EQ(savePresetTree(folder, "Lead", ".virnrig", preset("old" + filler), false), "");
+         },
+          [&] { return renamePresetFile(folder, "Lead", "Lead Old", ".virnrig").isEmpty(); },
+          [&] { EXPECT_EQ(savePresetTree(folder, "Lead", ".virnrig", preset("new" + filler), true), ""); },
+          [&] { return version("Lead") == "new" || version("Lead Old") == "new"; } },
+        trials);
     EXPECT_EQ(lost, 0) << "of " << trials << " saves";
 }
 

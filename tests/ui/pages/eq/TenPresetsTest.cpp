@@ -3,10 +3,8 @@
 // its scrolling.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/RenameRace.h"
 #include "tests/ui/EqPageTestSupport.h"
 #include "ui/pages/eq/TenPresetBar.h"
 #include "ui/pages/eq/TenPresetFiles.h"
@@ -320,39 +318,16 @@ TEST_F(TenPresets, ARenameWhileAnotherProcessSavesKeepsTheSave)
     const auto version = [&](const juce::String& name) {
         return ui::tenfiles::read(folder, name).getProperty("value").toString().substring(0, 3);
     };
-    int lost = 0;
     constexpr int trials = 120;
-    for (int t = 0; t < trials; ++t)
-    {
-        folder.deleteRecursively();
-        ASSERT_EQ(ui::tenfiles::save(folder, "Lead", preset("old"), false), "");
-        int started[2];
-        ASSERT_EQ(pipe(started), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0)
-        {
-            const char ready = 1;
-            const bool told = write(started[1], &ready, 1) == 1;
-            _exit(told && ui::tenfiles::rename(folder, "Lead", "Lead Old").isEmpty() ? 0 : 1);
-        }
-        char ready = 0;
-        ASSERT_EQ(read(started[0], &ready, 1), 1);
-        close(started[0]);
-        close(started[1]);
-        // The save lands at another moment of the rename in each trial, up to 3 ms after its start.
-        const auto at =
-            juce::Time::getHighResolutionTicks() + juce::Time::secondsToHighResolutionTicks((t % 30) * 100.0e-6);
-        while (juce::Time::getHighResolutionTicks() < at)
-        {
-        }
-        EXPECT_EQ(ui::tenfiles::save(folder, "Lead", preset("new"), true), "");
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-        if (version("Lead") != "new" && version("Lead Old") != "new")
-            ++lost;
-    }
+    const int lost =
+        test::savesLostToARename({ [&] {
+                                      folder.deleteRecursively();
+                                      ASSERT_EQ(ui::tenfiles::save(folder, "Lead", preset("old"), false), "");
+                                  },
+                                   [&] { return ui::tenfiles::rename(folder, "Lead", "Lead Old").isEmpty(); },
+                                   [&] { EXPECT_EQ(ui::tenfiles::save(folder, "Lead", preset("new"), true), ""); },
+                                   [&] { return version("Lead") == "new" || version("Lead Old") == "new"; } },
+                                 trials);
     EXPECT_EQ(lost, 0) << "of " << trials << " saves";
 }
 
