@@ -62,6 +62,19 @@ public:
         return count;
     }
 
+    // message thread: as consumeAll, but stops at the first event for which ready() is false;
+    // that event and the ones behind it stay queued, in order, for a later call
+    template <typename Ready, typename Fn> int consumeWhile(Ready&& ready, Fn&& fn)
+    {
+        const int write = writeIndex.load(std::memory_order_acquire);
+        int read = readIndex.load(std::memory_order_relaxed);
+        int count = 0;
+        for (; read != write && ready(); read = (read + 1) % capacity, ++count)
+            fn(events[read]);
+        readIndex.store(read, std::memory_order_release);
+        return count;
+    }
+
     int size() const noexcept
     {
         const int n = writeIndex.load(std::memory_order_acquire) - readIndex.load(std::memory_order_acquire);

@@ -57,7 +57,11 @@ void MidiService::readMidi(juce::MidiBuffer& midi)
 
 void MidiService::handleQueuedControlEvents()
 {
-    controlEvents.consumeAll([this](const ControlEvent& event) { handleControlEvent(event); });
+    // A rig whose files still load sets its last parameters (chain B's among them) when the
+    // files arrive: an event behind its program change waits for that, or the rig would undo
+    // it. The load's end asks for the next update.
+    controlEvents.consumeWhile([this] { return !chain.rigs().rigFilesPending(); },
+                               [this](const ControlEvent& event) { handleControlEvent(event); });
     if (const int cc = learnNotQueued.exchange(-1); cc >= 0)
         handleControlEvent(ControlEvent::learnt(cc));
 }

@@ -32,6 +32,8 @@ public:
     // Hands every event readMidi queued so far to handleControlEvent, in queue order.
     void handleQueuedControlEvents();
     void handleControlEvent(const ControlEvent& event);
+    // Events queued and not yet handled (some may wait for a rig's files).
+    bool controlEventsWaiting() const noexcept { return controlEvents.size() > 0; }
 
     // The parameter of an ID on a side of the pair, as a MIDI binding names it, and back: the
     // one lookup the MIDI map, MIDI learn and the map's text form use. Answered from either

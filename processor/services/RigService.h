@@ -113,6 +113,8 @@ private:
     friend struct test::ProcessorProbe;
 
     void cancelRigFileLoad();
+    // The rig's files are in or given up: what waited for them may go on.
+    void rigFilesSettled();
 
     // The rig road's steps: the settings, what the prepare is asked for, the install.
     bool applyFactoryRigSettings(int index, juce::String& unknown);

@@ -29,7 +29,7 @@ void RigService::prepareAndInstall(RigFileRequest request, std::function<juce::S
             files->chainB.ampSlotTaken = chain.chainB != nullptr && !chain.chainB->captures().holdsAmpSlot(claimB);
             const auto problems = install(*files);
             raiseBothFades();
-            chain.rigFilesPreparing.store(false);
+            rigFilesSettled();
             if (answer)
                 answer(problems);
         });
@@ -38,6 +38,8 @@ void RigService::prepareAndInstall(RigFileRequest request, std::function<juce::S
 
 void RigService::dropPendingRigFiles()
 {
+    if (chain.rigFilesPreparing.load())
+        rigFilesSettled();
     cancelRigFileLoad();
     chain.captures().claimAmpSlot();
     chain.captures().noteRigArrival();
@@ -54,6 +56,14 @@ void RigService::cancelRigFileLoad()
         fileLoader->cancel();
     chain.rigFilesPreparing.store(false);
     chain.rigCapturesBuilding = false;
+}
+
+void RigService::rigFilesSettled()
+{
+    chain.rigFilesPreparing.store(false);
+    // MIDI events that came behind the rig's program change waited for its files.
+    if (chain.midi().controlEventsWaiting())
+        chain.triggerAsyncUpdate();
 }
 
 bool RigService::rigFilesPending() const noexcept { return chain.rigFilesPreparing.load(); }

@@ -317,6 +317,38 @@ TEST_F(ProgramChangeFixture, ProgramChangeWithoutAnEditorStillLoads)
     EXPECT_EQ(p->parameters.state["rigKind"].toString(), "user");
 }
 
+// A foot controller switches rigs and the expression pedal moves at once: the pedal's value
+// arrives right behind the program change, in the same block, while the rig's files still load.
+// It must land on the new rig, not be undone when the rig's files arrive.
+TEST_F(ProgramChangeFixture, AControllerRightAfterAProgramChangeLandsOnTheNewRig)
+{
+    struct Case
+    {
+        const char* what;
+        int program;
+        const char* id;
+        ChainSide side;
+    };
+    const int factory = int(factoryRigs().size());
+    const Case cases[] = {
+        { "factory rig, chain B control", 0, "ampGain", ChainSide::b },
+        { "player rig, chain B control", factory, "ampGain", ChainSide::b },
+        { "factory rig, chain A control", 0, "ampGain", ChainSide::a },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        p->midiControllerMap()[11].store(p->midi().findParameterTarget(c.id, c.side));
+        ASSERT_TRUE(p->midiControllerMap()[11].load().isValid());
+        auto& owner = c.side == ChainSide::b ? *p->getChainB() : *p;
+        sendMidi(*p, { juce::MidiMessage::programChange(1, c.program), cc(11, 127) });
+        test::deliverAudioThreadWork(*p);
+        ASSERT_TRUE(test::waitForRigFiles(*p));
+        test::deliverAudioThreadWork(*p);
+        EXPECT_FLOAT_EQ(owner.parameters.getParameter(c.id)->getValue(), 1.0f);
+    }
+}
+
 TEST(MidiControlChainB, ChainBIgnoresMidi)
 {
     auto a = test::makePrepared(48000.0, 64);
