@@ -39,7 +39,8 @@ public:
                                                        .getChildFile("VIRN Rig Player.settings"));
 #endif
         keepSettingsFileOnlyIfReadable(options);
-        settings = std::make_unique<SettingsFile>(options.getDefaultFile(), !options.doNotSave);
+        settingsMayBeWritten = !options.doNotSave;
+        settings = std::make_unique<SettingsFile>(options.getDefaultFile(), settingsMayBeWritten);
     }
 
     ~StandaloneFilterApp() override
@@ -113,7 +114,16 @@ public:
         quitSignals = nullptr;
         pluginHolder = nullptr;
         mainWindow = nullptr;
-        settings->saveIfNeeded();
+        // A folder that cannot be written (a file in its place, a full or read-only disk) would
+        // bring the next start up as a first run again, with nothing to say why.
+        if (!settings->saveIfNeeded() && settingsMayBeWritten)
+        {
+            std::fprintf(stderr,
+                         "VIRN Rig Player: the settings could not be written to %s; the next start will not "
+                         "know this start's audio set-up, input mute and window position.\n",
+                         settings->getFile().getFullPathName().toRawUTF8());
+            std::fflush(stderr);
+        }
     }
 
     void anotherInstanceStarted(const juce::String& commandLine) override { openFiles(commandLine); }
@@ -243,6 +253,8 @@ private:
 
     // Outlives the window and the holder, which keep a pointer to it.
     std::unique_ptr<SettingsFile> settings;
+    // False when an unreadable settings file could not be moved aside: that start saves none.
+    bool settingsMayBeWritten = true;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
     RigFileHandover handover;

@@ -22,7 +22,12 @@ constexpr float guitarTarget = -13.37f, bassTarget = -15.5f;
 constexpr float peakCeiling = -1.5f, guitarRaisedPeakMargin = 5.2f;
 constexpr float maxGainDb = 12.0f;
 
-float roundToHundredths(float v) { return float(std::round(double(v) * 100.0) / 100.0); }
+// A gain a hair under zero rounds to minus zero, which the status line would print as "+-0.0 dB".
+float roundToHundredths(float v)
+{
+    const auto rounded = float(std::round(double(v) * 100.0) / 100.0);
+    return rounded == 0.0f ? 0.0f : rounded;
+}
 
 } // namespace
 

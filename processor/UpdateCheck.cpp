@@ -56,6 +56,8 @@ State& state()
     return s;
 }
 
+juce::String unreachableText() { return juce::String("Couldn't reach ") + defaultFeedHost + " (will try again later)"; }
+
 // The caller holds the update lock.
 State& loadedState()
 {
@@ -81,6 +83,10 @@ State& loadedState()
             s.whatsNew.add(line.length() > maxNoteColumns ? line.substring(0, maxNoteColumns).trimEnd() : line);
     }
     s.lastCheck = readUiSetting("updLastCheck").toString().getLargeIntValue();
+    // Every check stores its time, only one that answered stores a version: a time without one
+    // is a check that failed, and it is told as a failure after a restart too, not as up to date.
+    if (s.lastCheck > 0 && s.latest.isEmpty())
+        s.lastError = unreachableText();
     return s;
 }
 
@@ -439,7 +445,7 @@ void storeCheckResult(const CheckResult& result)
             s.whatsNew = result.whatsNew;
         }
         else
-            s.lastError = juce::String("Couldn't reach ") + defaultFeedHost + " (will try again later)";
+            s.lastError = unreachableText();
     }
     // One rewrite: a version must never reach the file without its own address and notes.
     juce::NamedValueSet values;

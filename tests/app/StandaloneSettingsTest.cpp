@@ -1,9 +1,11 @@
-// The standalone program started over a settings file that would hang the framework's reader: it
-// starts with its default settings, says so, and keeps the file as it was beside the new one.
+// The standalone program over a settings file it cannot use: one that would hang the framework's
+// reader is kept aside and the program starts with its defaults; a folder it cannot write is said.
 #include <gtest/gtest.h>
 
 #include "storage/UserFolders.h"
 #include "support/SpawnedProcess.h"
+
+#include <csignal>
 
 namespace
 {
@@ -35,6 +37,32 @@ TEST(StandaloneSettings, AHostileSettingsFileIsKeptAsideAndTheProgramStarts)
     // The earlier file is copied once to the config folder, where the program reads it.
     const auto kept = virn::configFolder().getChildFile("VIRN Rig Player.settings.refused");
     EXPECT_EQ(kept.loadFileAsString(), hostile) << "the file is kept as it was";
+}
+
+// A settings folder the program cannot write (here a file stands in its place): the program
+// plays, quits cleanly, and says that the next start will not know its settings, instead of
+// coming up as a first run again without a word.
+TEST(StandaloneSettings, ASettingsFolderThatCannotBeWrittenIsSaidAtQuit)
+{
+    const auto folder = virn::configFolder();
+    ASSERT_TRUE(folder.deleteRecursively());
+    ASSERT_TRUE(folder.replaceWithText("not a folder", false, false, nullptr));
+
+    const auto log = testHome().getChildFile("settings-unwritable.log");
+    SpawnedProcess player({ VIRN_STANDALONE }, log);
+    ASSERT_TRUE(player.started());
+    EXPECT_TRUE(waitUntil([&] {
+        const auto text = log.loadFileAsString();
+        return text.containsIgnoreCase("audio device") || !player.isRunning();
+    })) << log.loadFileAsString();
+    ASSERT_TRUE(player.isRunning()) << log.loadFileAsString();
+    ASSERT_EQ(kill(player.pid, SIGTERM), 0);
+    ASSERT_TRUE(player.waitForExit(10000));
+    EXPECT_EQ(player.exitCode, 0) << log.loadFileAsString();
+    const auto text = log.loadFileAsString();
+    EXPECT_TRUE(text.contains("the settings could not be written to " + folder.getFullPathName())) << text;
+
+    EXPECT_TRUE(folder.deleteFile());
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace virn;
 using namespace virn::test;
 
@@ -35,6 +37,22 @@ TEST(RigLevel, GainRuleKeepsTheTargetAndTheHeadroom)
     };
     for (const auto& c : cases)
         EXPECT_NEAR(rigLevelGain(c.loudness, c.peak, c.bass), c.gain, 1.0e-4f) << c.what;
+}
+
+// A rig a few thousandths of a dB over the target (TWIN CLEAN saved as a user rig is one) gets
+// a plain zero gain: the status line puts a "+" before a gain of zero, and a minus zero printed
+// after it read "+-0.0 dB".
+TEST(RigLevel, AGainThatRoundsToZeroIsAPlainZero)
+{
+    for (const double over : { 0.001, 0.004, 0.0049 })
+        for (const bool bass : { false, true })
+        {
+            const double target = bass ? -15.5 : -13.37;
+            const float gain = rigLevelGain(target + over, -20.0f, bass);
+            EXPECT_EQ(gain, 0.0f) << over;
+            EXPECT_FALSE(std::signbit(gain)) << over << (bass ? " bass" : " guitar");
+            EXPECT_EQ((gain >= 0.0f ? "+" : "") + juce::String(gain, 1), juce::String("+0.0")) << over;
+        }
 }
 
 TEST(RigLevel, BluesCrunchMeasuresTheSameTwice)

@@ -166,6 +166,29 @@ TEST(UpdateCheck, AStoredAnswerReachesTheSettingsWholeOrNotAtAll)
     EXPECT_TRUE(old || all) << file.loadFileAsString();
 }
 
+// A first start on a machine that cannot reach the feed stores the time of its failed check
+// (the daily gate needs it) and nothing else. The next start read that time back as a check that
+// had answered, and the About panel told the player "Up to date" although no check ever had.
+TEST(UpdateCheck, AFailedCheckIsStillAFailureAfterARestart)
+{
+    FreshUserData data;
+    storeCheckResult({});
+    ASSERT_TRUE(getUpdateStatus().lastError.startsWith("Couldn't reach "));
+    reloadUpdateState();
+    EXPECT_GT(getUpdateStatus().lastCheckMs, 0);
+    EXPECT_EQ(getUpdateStatus().lastError, juce::String("Couldn't reach www.virnrigplayer.com (will try again later)"));
+
+    // Once a check has answered, a restart shows no failure.
+    CheckResult answered;
+    answered.ok = true;
+    answered.latest = currentVersion();
+    answered.url = "https://example.com/VIRN.zip";
+    storeCheckResult(answered);
+    reloadUpdateState();
+    EXPECT_TRUE(getUpdateStatus().lastError.isEmpty()) << getUpdateStatus().lastError;
+    EXPECT_GT(getUpdateStatus().lastCheckMs, 0);
+}
+
 // Notes read back from a settings file that was edited by hand, or written by anyone, keep the
 // bounds of a stored answer: megabytes of lines would make a card of twenty thousand rows, its
 // GOT IT far below the editor, and a tooltip of a megabyte.
