@@ -46,6 +46,7 @@ TEST(StandaloneSettings, ASettingsFolderThatCannotBeWrittenIsSaidAtQuit)
 {
     const auto folder = virn::configFolder();
     ASSERT_TRUE(folder.deleteRecursively());
+    ASSERT_TRUE(folder.getParentDirectory().createDirectory().wasOk());
     ASSERT_TRUE(folder.replaceWithText("not a folder", false, false, nullptr));
 
     const auto log = testHome().getChildFile("settings-unwritable.log");
