@@ -13,6 +13,15 @@ using namespace virn::test;
 
 juce::File testHome() { return juce::File::getSpecialLocation(juce::File::userHomeDirectory); }
 
+// Waits until the program tells of its audio device or ends: false when neither came in time.
+bool reachesItsAudioDevice(SpawnedProcess& player, const juce::File& log)
+{
+    return waitUntil([&] {
+        const auto text = log.loadFileAsString();
+        return text.containsIgnoreCase("audio device") || !player.isRunning();
+    });
+}
+
 TEST(StandaloneSettings, AHostileSettingsFileIsKeptAsideAndTheProgramStarts)
 {
     const auto settings = virn::configFolder().getChildFile("VIRN Rig Player.settings");
@@ -24,10 +33,7 @@ TEST(StandaloneSettings, AHostileSettingsFileIsKeptAsideAndTheProgramStarts)
     const auto log = testHome().getChildFile("settings-start.log");
     SpawnedProcess player({ VIRN_STANDALONE }, log);
     ASSERT_TRUE(player.started());
-    EXPECT_TRUE(waitUntil([&] {
-        const auto text = log.loadFileAsString();
-        return text.containsIgnoreCase("audio device") || !player.isRunning();
-    })) << log.loadFileAsString();
+    EXPECT_TRUE(reachesItsAudioDevice(player, log)) << log.loadFileAsString();
     EXPECT_TRUE(player.isRunning()) << log.loadFileAsString();
     const auto text = log.loadFileAsString();
     EXPECT_TRUE(text.contains("processing instruction")) << text;
@@ -52,10 +58,7 @@ TEST(StandaloneSettings, ASettingsFolderThatCannotBeWrittenIsSaidAtQuit)
     const auto log = testHome().getChildFile("settings-unwritable.log");
     SpawnedProcess player({ VIRN_STANDALONE }, log);
     ASSERT_TRUE(player.started());
-    EXPECT_TRUE(waitUntil([&] {
-        const auto text = log.loadFileAsString();
-        return text.containsIgnoreCase("audio device") || !player.isRunning();
-    })) << log.loadFileAsString();
+    EXPECT_TRUE(reachesItsAudioDevice(player, log)) << log.loadFileAsString();
     ASSERT_TRUE(player.isRunning()) << log.loadFileAsString();
     ASSERT_EQ(kill(player.pid, SIGTERM), 0);
     ASSERT_TRUE(player.waitForExit(10000));
