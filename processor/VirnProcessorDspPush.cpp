@@ -53,10 +53,13 @@ float plainOf(juce::AudioProcessorValueTreeState& params, const char* id, float 
     return raw != nullptr ? raw->load() : fallback;
 }
 
-void setFactor(NamSlot& slot, int factor)
+// True when a capture that plays now has to change its oversampling.
+bool setFactor(NamSlot& slot, int factor)
 {
-    if (slot.modelOversampling.exchange(factor) != factor)
-        slot.modelOversamplingChanged.store(true);
+    if (slot.modelOversampling.exchange(factor) == factor)
+        return false;
+    slot.modelOversamplingChanged.store(true);
+    return slot.modelLoaded.load();
 }
 
 } // namespace
@@ -217,15 +220,20 @@ void VirnProcessor::setUpCaptureOversampling()
     int factor = choice > 0 ? 4 : 2;
     if (forceLite.load() || juce::SystemStats::getEnvironmentVariable("VIRN_NAM_OS", "1") == "0")
         factor = 0;
-    setFactor(ampSlot, factor);
-    setFactor(builtinAmpSlots[0], 0); // DOVUDO never oversamples
+    bool playingChanged = setFactor(ampSlot, factor);
+    playingChanged |= setFactor(builtinAmpSlots[0], 0); // DOVUDO never oversamples
     for (int i = 1; i < 4; ++i)
-        setFactor(builtinAmpSlots[i], factor);
+        playingChanged |= setFactor(builtinAmpSlots[i], factor);
     for (auto& channel : rovavuradModels.slots)
         for (auto& slot : channel)
-            setFactor(slot, std::min(factor, 2));
+            playingChanged |= setFactor(slot, std::min(factor, 2));
     for (auto& slot : pedalSlots)
-        setFactor(slot, factor);
+        playingChanged |= setFactor(slot, factor);
+    // A capture changes its oversampling only in a block where chain A is silent: without a
+    // fade it would go on at the old choice until the next rig load, while the choice shows
+    // the new one.
+    if (playingChanged)
+        (isChainB && chainA != nullptr ? *chainA : *this).raiseChainFade();
 }
 
 } // namespace virn
