@@ -10,7 +10,7 @@ namespace virn
 // the player that takes it for the same folder goes on. On Linux and macOS the folder itself is
 // locked, so no lock file joins the player's files (the framework's inter-process lock keeps its
 // file in the shared /var/tmp, where another user could hold it); on Windows the framework's lock
-// is named after the folder. The folder must exist. Each holder is an open of its own: a thread
+// is named after the folder. A missing folder is made. Each holder is an open of its own: a thread
 // that holds it and takes it again waits for itself until the time runs out. Not the audio thread.
 class FolderLock
 {
