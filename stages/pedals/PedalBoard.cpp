@@ -304,8 +304,10 @@ void PedalBoard::fuzzResets() noexcept
 
 void PedalBoard::runFuzz(float* x, int n) noexcept
 {
-    const bool plasmaOn = p.fzOn.on();
-    const bool on = plasmaOn || p.syOn.on();
+    const bool on = p.fzOn.on() || p.syOn.on();
+    if (on)
+        plasmaPlaying = p.fzOn.on();
+    const bool plasmaOn = plasmaPlaying;
     const PlasmaFuzz::Knobs k { p.fzFuzz.get(), p.fzTone.get(), p.fzLevel.get(), p.fzStarve.get(), p.fzBass.on() };
     const SingularityFuzz::Knobs s {
         p.syCircuit.index(), p.syFuzz.get(), p.syTone.get(), p.syLevel.get(), p.syBias.exists ? p.syBias.get() : 0.38f,

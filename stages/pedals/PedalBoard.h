@@ -30,11 +30,11 @@ class ChainRenderer;
 // 20 ms of silence and a 40 ms fade-in of the whole board, so moving pedals never clicks.
 //
 // Built here: HORIZON (with SUSTAIN), PULSAR, PLASMA and SINGULARITY (sharing the fuzz position: PLASMA when
-// `fzOn`, else SINGULARITY), NEUTRON (with its output trim and its detectors following the playing while off) and
-// the four CAPTURE pedals. The other positions play the BoardPedal plugged in for their code (setPedal) and pass the
-// signal through while none is; the fixed PALM TIGHT / hiss / DAVODO step is the board's DavodoPlace unless
-// setInsert plugs in another. The board also owns the pre-board BASS MODE split and its recombination, which
-// the processor plugs in at their own places of the chain.
+// `fzOn`, else SINGULARITY; the one that played last plays its own fade-out), NEUTRON (with its output trim and its
+// detectors following the playing while off) and the four CAPTURE pedals. The other positions play the BoardPedal
+// plugged in for their code (setPedal) and pass the signal through while none is; the fixed PALM TIGHT / hiss / DAVODO
+// step is the board's DavodoPlace unless setInsert plugs in another. The board also owns the pre-board BASS MODE split
+// and its recombination, which the processor plugs in at their own places of the chain.
 //
 // Threads: construction, setPedal, setInsert and prepare on the message thread (never while
 // rendering); process and resetChain on the audio thread; requestedPedalOrder and puComp are
@@ -132,6 +132,7 @@ private:
     PlasmaFuzz plasma;
     SingularityFuzz singularity;
     bool legacyFuzzSeen = false;
+    bool plasmaPlaying = false; // the fuzz the slot played while last on; it plays its own fade-out
     struct RigValues
     {
         bool puComp = false, legacyFuzz = false;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -408,4 +409,46 @@ TEST(PedalBoard, FixedStepRunsTheDavodoDriver)
     keys.keysPedalPass = true;
     rig.board->process(keys);
     EXPECT_EQ(log, (std::vector<int> { 3, 4 }));
+}
+
+// Either fuzz switched off fades its own sound out: over the 15 ms fade the board plays the dry
+// signal blended with what that fuzz goes on producing, as it does for every other pedal. PLASMA
+// used to hand its fade-out to SINGULARITY, whose output cut in at once and clicked.
+TEST(PedalBoard, FuzzSwitchedOffFadesOutItsOwnSound)
+{
+    struct Case
+    {
+        const char* on;
+        float starve;
+    };
+    const Case cases[] = { { "fzOn", 0.0f }, { "fzOn", 1.0f }, { "syOn", 0.0f } };
+    for (const auto& c : cases)
+    {
+        BoardRig switched, held;
+        for (auto* rig : { &switched, &held })
+        {
+            rig->params.set(c.on, 1.0f);
+            rig->params.set("fzStarve", c.starve);
+            auto warm = rig->sine(24064, 110.0, 0.03f);
+            rig->run(warm);
+        }
+        switched.params.set(c.on, 0.0f);
+        const auto dry = switched.sine(1024, 110.0, 0.03f);
+        held.sine(1024, 110.0, 0.03f);
+        auto out = dry, wet = dry;
+        switched.run(out);
+        held.run(wet);
+
+        // The fade position falls by one step a sample along the same smoothstep as every pedal.
+        const float step = switched.renderer.stageFadeStep;
+        float f = 1.0f, worst = 0.0f;
+        for (size_t i = 0; i < dry.size(); ++i)
+        {
+            f = std::clamp(f - step, 0.0f, 1.0f);
+            const float w = (3.0f - 2.0f * f) * f * f;
+            worst = std::max(worst, std::abs(out[i] - (dry[i] + (wet[i] - dry[i]) * w)));
+        }
+        EXPECT_LT(worst, 1e-6f) << c.on << " starve " << c.starve;
+        EXPECT_EQ(switched.renderer.stageFade[28], 0.0f) << c.on;
+    }
 }
