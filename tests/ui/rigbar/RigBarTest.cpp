@@ -281,6 +281,36 @@ TEST(RigBar, AMeasurementUnderWayOutlivesTheClosedWindow)
     EXPECT_NEAR(matchDb(), measured, 0.05f);
 }
 
+// A player's own rig may carry a factory rig's name. Loaded with a gain from an older
+// measurement, it is measured again; the factory rig of that name picked while the measurement
+// runs plays its own gain, not the one measured for the player's louder copy.
+TEST(RigBar, AReMeasureAnswersOnlyTheUserRigItMeasured)
+{
+    BarFixture f;
+    const char* const rigName = "CLEAN SPARKLE";
+    const int index = findFactoryRigIndex(rigName);
+    ASSERT_GE(index, 0);
+    f.bar.loadFactory(index);
+    ASSERT_TRUE(waitForRigFiles(f.processor));
+    auto matchDb = [&] { return float(double(f.processor.parameters.state.getProperty("matchDb", 0.0))); };
+    const float factoryDb = matchDb();
+    setPlain(f.processor, "outGain", 9.0f); // the copy plays far louder: its measured gain is a cut
+    auto copy = f.processor.rigs().makeRigTree(rigName);
+    copy.setProperty("matchDb", 6.0, nullptr);
+    copy.setProperty("matchV", 1, nullptr);
+    ASSERT_EQ(savePresetTree(rigsDir(), rigName, ".virnrig", copy, false), "");
+
+    auto& pool = ProcessorProbe { f.processor }.matchPool();
+    ASSERT_TRUE(f.bar.loadUser(rigName));
+    ASSERT_TRUE(pumpUntil([&] { return pool != nullptr && pool->getNumJobs() > 0; }));
+    f.bar.loadFactory(index); // before the measurement can answer: it answers on this thread
+    ASSERT_EQ(f.bar.kind, RigKind::factory);
+    ASSERT_TRUE(waitForRigFiles(f.processor));
+    ASSERT_TRUE(pumpUntil([&] { return pool->getNumJobs() == 0; }));
+    pumpUntil([] { return false; }, 200); // the answer, posted to the message loop
+    EXPECT_EQ(matchDb(), factoryDb) << "the factory rig took the gain measured for the user's rig";
+}
+
 TEST(RigBar, StepsThroughTheSetlistOrEveryRigAndWraps)
 {
     BarFixture f;
