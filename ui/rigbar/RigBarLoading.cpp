@@ -182,7 +182,11 @@ void RigBar::saveAs()
 
 void RigBar::doSave(const juce::String& rigName, bool replace)
 {
-    const auto tree = model.rigs().makeSettledRigTree(rigName);
+    auto tree = model.rigs().makeSettledRigTree(rigName);
+    // The gain the rig writer puts in belongs to the sound played before; it counts as measured
+    // only once the measurement below has written its own. A file whose measurement never ran
+    // (the window closed first, the render failed) is then measured again when it is loaded.
+    tree.removeProperty("matchV", nullptr);
     if (const auto error = savePresetTree(rigsDir(), rigName, ".virnrig", tree, replace); error.isNotEmpty())
     {
         host.showToast(error);
