@@ -21,6 +21,10 @@ constexpr double measureHeadroomDb = 12.0;
 constexpr float guitarTarget = -13.37f, bassTarget = -15.5f;
 constexpr float peakCeiling = -1.5f, guitarRaisedPeakMargin = 5.2f;
 constexpr float maxGainDb = 12.0f;
+// A ROVAVURAD model load that has not finished by then is given up: a stand-in amp measured in
+// its place would give the rig another amp's gain. As long as an offline render waits; the job
+// that measures stops waiting as soon as it is told to stop.
+constexpr double rovavuradWaitMs = 15.0 * 60000.0;
 
 // A gain a hair under zero rounds to minus zero, which the status line would print as "+-0.0 dB".
 float roundToHundredths(float v)
@@ -76,6 +80,24 @@ RigLevel measureRigLevelChecked(const juce::ValueTree& rig, const std::function<
     const double trim = rigNumber(state.getProperty("rigTrimDb", 0.0));
     state.setProperty("rigTrimDb", (std::isfinite(trim) ? trim : 0.0) - measureHeadroomDb, nullptr);
     processor->applyParamsToDsp();
+
+    // The ROVAVURAD amp plays the built-in amp under it until its models have loaded on their own
+    // thread, which this processor begins only when asked: the rig is measured as a player hears
+    // it once they are in.
+    if (auto* an = processor->parameters.getRawParameterValue("anOn"); an != nullptr && an->load() > 0.5f)
+    {
+        const double giveUpAt = juce::Time::getMillisecondCounterHiRes() + rovavuradWaitMs;
+        while (!processor->rovavurad().waitForRovavuradModels(50))
+        {
+            if (stopping())
+                return stopped();
+            if (juce::Time::getMillisecondCounterHiRes() >= giveUpAt)
+            {
+                level.failure = "the ROVAVURAD models did not load";
+                return level;
+            }
+        }
+    }
 
     auto* bassOn = processor->parameters.getRawParameterValue("bassOn");
     auto* amp = processor->parameters.getRawParameterValue("ampModel");

@@ -1,11 +1,15 @@
 // The loudness match: the gain rule, a measurement of a real rig through the headless render,
 // and the re-measure of a stale gain after a session restore, which answers on the message loop.
 #include "RigRoadSupport.h"
+#include "dsp/sources/TestPhrase.h"
+#include "processor/OfflineRenderer.h"
 #include "processor/RigLevelMeasure.h"
+#include "rig/FactoryRigLookup.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using namespace virn;
 using namespace virn::test;
@@ -15,6 +19,64 @@ namespace
 
 // How long a test waits for a loudness measurement job.
 constexpr int measureWait = 500000;
+
+// One second-order section in direct form I, in double precision.
+std::vector<double> section(const std::vector<double>& x, const double (&b)[3], const double (&a)[2])
+{
+    std::vector<double> y(x.size());
+    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+    for (size_t n = 0; n < x.size(); ++n)
+    {
+        y[n] = b[0] * x[n] + b[1] * x1 + b[2] * x2 - a[0] * y1 - a[1] * y2;
+        x2 = x1;
+        x1 = x[n];
+        y2 = y1;
+        y1 = y[n];
+    }
+    return y;
+}
+
+// The integrated loudness of a 48 kHz render in LUFS, worked out here apart from the program's
+// own meter: the K-weighting's shelf and high-pass at their published 48 kHz coefficients,
+// 400 ms blocks every 100 ms, the absolute gate at -70 LUFS and the relative one 10 LU below.
+double loudnessOf(const juce::AudioBuffer<float>& audio)
+{
+    std::vector<double> power(size_t(audio.getNumSamples()), 0.0);
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+    {
+        const float* in = audio.getReadPointer(c);
+        std::vector<double> x(in, in + audio.getNumSamples());
+        x = section(x, { 1.53512485958697, -2.69169618940638, 1.19839281085285 },
+                    { -1.69065929318241, 0.73248077421585 });
+        x = section(x, { 1.0, -2.0, 1.0 }, { -1.99004745483398, 0.99007225036621 });
+        for (size_t n = 0; n < x.size(); ++n)
+            power[n] += x[n] * x[n];
+    }
+    std::vector<double> blocks;
+    for (size_t start = 0; start + 19200 <= power.size(); start += 4800)
+    {
+        double sum = 0.0;
+        for (size_t n = start; n < start + 19200; ++n)
+            sum += power[n];
+        blocks.push_back(sum / 19200.0);
+    }
+    const auto gatedMean = [&](double gate) {
+        double sum = 0.0;
+        int count = 0;
+        for (const double b : blocks)
+            if (-0.691 + 10.0 * std::log10(b + 1e-20) > gate)
+            {
+                sum += b;
+                ++count;
+            }
+        return count > 0 ? sum / count : 0.0;
+    };
+    const double absolute = gatedMean(-70.0);
+    if (!(absolute > 0.0))
+        return -88.0;
+    const double relative = gatedMean(std::max(-70.0, -0.691 + 10.0 * std::log10(absolute) - 10.0));
+    return relative > 0.0 ? -0.691 + 10.0 * std::log10(relative) : -88.0;
+}
 
 TEST(RigLevel, GainRuleKeepsTheTargetAndTheHeadroom)
 {
@@ -238,6 +300,45 @@ TEST(RigLevel, RigsLoadedInARowLeaveOnlyTheNewestReMeasureQueued)
     ASSERT_TRUE(pumpUntil([&] { return probe(p).matchPool()->getNumJobs() == 0; }, measureWait));
     pumpMessages(50);
     EXPECT_LE(measured, 2);
+}
+
+// A rig saved with the ROVAVURAD amp is measured through the amp's models, as it plays: a
+// measurement that rendered while they were still unloaded (or never asked for them) heard the
+// built-in amp under them, and its gain left the rig several dB off the common loudness.
+TEST(RigLevel, ARovavuradRigIsMeasuredAsItPlays)
+{
+    int channel = -1;
+    for (int c = 0; c < 5 && channel < 0; ++c)
+        if (rovavuradModelsEmbedded(c))
+            channel = c;
+    if (channel < 0)
+        GTEST_SKIP() << "this build embeds no complete ROVAVURAD channel";
+    ScratchUser user;
+    const auto choice = rovavuradChoiceFor(channel);
+    const char* const rigName = "BLUES CRUNCH";
+    VirnProcessor p(false);
+    p.rigs().loadFactoryRig(findFactoryRigIndex(rigName));
+    setPlain(p, "anOn", 1.0f);
+    setPlain(p, "anChannel", float(choice.anChannel));
+    setPlain(p, "anVoicing", float(choice.anVoicing));
+    const auto level = measureRigLevelChecked(p.rigs().makeRigTree("mine"));
+    ASSERT_TRUE(level.measured) << level.failure;
+
+    const auto phrase = dsp::TestPhrase::guitar();
+    juce::AudioBuffer<float> input(1, int(phrase.size()));
+    input.copyFrom(0, 0, phrase.data(), int(phrase.size()));
+    OfflineRenderer::Settings settings;
+    settings.blockSize = 128;
+    settings.factoryRig = rigName;
+    settings.parameterValues = { { "anOn", 1.0f },
+                                 { "anChannel", float(choice.anChannel) },
+                                 { "anVoicing", float(choice.anVoicing) } };
+    settings.rigProperties = { { "matchOn", false } };
+    juce::AudioBuffer<float> played;
+    ASSERT_EQ(OfflineRenderer::render(input, dsp::TestPhrase::sampleRate, settings, played), "");
+    const double heard = loudnessOf(played);
+    EXPECT_NEAR(level.loudness, heard, 0.3) << "ROVAVURAD channel " << channel;
+    EXPECT_NEAR(level.gainDb, rigLevelGain(heard, level.peak, false), 0.3);
 }
 
 } // namespace

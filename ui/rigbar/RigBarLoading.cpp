@@ -112,14 +112,17 @@ void RigBar::callAfter(int milliseconds, std::function<void()> call)
 void RigBar::remeasureStale(const juce::String& rigName, const juce::ValueTree& tree)
 {
     juce::Component::SafePointer<RigBar> safe(this);
+    // A factory rig may carry the name of a player's own rig: the bar shows this rig only while
+    // it shows a user rig of that name.
     callAfter(measureDelayMs, [safe, rigName, tree] {
-        if (safe == nullptr || safe->name != rigName)
+        if (safe == nullptr || safe->kind != RigKind::user || safe->name != rigName)
             return;
         const auto stored = float(rigNumber(tree.getProperty("matchDb", 0.0)));
         auto& model = safe->model;
         model.rigs().remeasureLoadedRigAsync(tree, [safe, &model, rigName, stored](const RigLevel& level) {
             // Only a real measurement may lower the gain, and only of the rig still shown.
-            const bool shown = safe != nullptr ? safe->name == rigName : playsUserRig(model, rigName);
+            const bool shown =
+                safe != nullptr ? safe->kind == RigKind::user && safe->name == rigName : playsUserRig(model, rigName);
             if (!shown || !level.measured)
                 return;
             if (stored > level.gainDb)
@@ -179,7 +182,11 @@ void RigBar::saveAs()
 
 void RigBar::doSave(const juce::String& rigName, bool replace)
 {
-    const auto tree = model.rigs().makeSettledRigTree(rigName);
+    auto tree = model.rigs().makeSettledRigTree(rigName);
+    // The gain the rig writer puts in belongs to the sound played before; it counts as measured
+    // only once the measurement below has written its own. A file whose measurement never ran
+    // (the window closed first, the render failed) is then measured again when it is loaded.
+    tree.removeProperty("matchV", nullptr);
     if (const auto error = savePresetTree(rigsDir(), rigName, ".virnrig", tree, replace); error.isNotEmpty())
     {
         host.showToast(error);

@@ -281,6 +281,67 @@ TEST(RigBar, AMeasurementUnderWayOutlivesTheClosedWindow)
     EXPECT_NEAR(matchDb(), measured, 0.05f);
 }
 
+// A save whose measurement never ran (the window closed at once) leaves the file with the gain
+// the processor played before, which belongs to another sound: it must not read as measured, or
+// the rig plays with that gain at every load from then on.
+TEST(RigBar, ARigSavedButNeverMeasuredIsMeasuredWhenLoaded)
+{
+    TempUserFolder folder;
+    VirnProcessor processor { false };
+    auto matchDb = [&] { return float(double(processor.parameters.state.getProperty("matchDb", 0.0))); };
+    // The gain of the rig played before, measured by the current method.
+    const float previousDb = 6.0f;
+    processor.rigs().setMatchDb(previousDb);
+    processor.parameters.state.setProperty("matchV", 2, nullptr);
+    {
+        auto window = std::make_unique<RecordingEditor>(processor);
+        window->editor.rigBar->stopTimer();
+        window->editor.rigBar->doSave("Lead", false);
+    }
+    pumpUntil([] { return false; }, 300); // past the measurement's delay: nothing is measured
+    const auto saved = loadPresetTree(rigsDir(), "Lead", ".virnrig");
+    ASSERT_TRUE(saved.isValid());
+    ASSERT_EQ(float(double(saved.getProperty("matchDb"))), previousDb) << "the measurement ran after all";
+    EXPECT_LE(int(saved.getProperty("matchV", 1)), 1) << "the file claims a measurement it never had";
+
+    // Loaded again, the rig is measured and takes its own, lower gain.
+    auto window = std::make_unique<RecordingEditor>(processor);
+    window->editor.rigBar->stopTimer();
+    ASSERT_TRUE(window->editor.rigBar->loadUser("Lead"));
+    ASSERT_TRUE(waitForRigFiles(processor));
+    EXPECT_TRUE(pumpUntil([&] { return matchDb() < previousDb; }, 120000)) << "the rig plays " << matchDb() << " dB";
+}
+
+// A player's own rig may carry a factory rig's name. Loaded with a gain from an older
+// measurement, it is measured again; the factory rig of that name picked while the measurement
+// runs plays its own gain, not the one measured for the player's louder copy.
+TEST(RigBar, AReMeasureAnswersOnlyTheUserRigItMeasured)
+{
+    BarFixture f;
+    const char* const rigName = "CLEAN SPARKLE";
+    const int index = findFactoryRigIndex(rigName);
+    ASSERT_GE(index, 0);
+    f.bar.loadFactory(index);
+    ASSERT_TRUE(waitForRigFiles(f.processor));
+    auto matchDb = [&] { return float(double(f.processor.parameters.state.getProperty("matchDb", 0.0))); };
+    const float factoryDb = matchDb();
+    setPlain(f.processor, "outGain", 9.0f); // the copy plays far louder: its measured gain is a cut
+    auto copy = f.processor.rigs().makeRigTree(rigName);
+    copy.setProperty("matchDb", 6.0, nullptr);
+    copy.setProperty("matchV", 1, nullptr);
+    ASSERT_EQ(savePresetTree(rigsDir(), rigName, ".virnrig", copy, false), "");
+
+    auto& pool = ProcessorProbe { f.processor }.matchPool();
+    ASSERT_TRUE(f.bar.loadUser(rigName));
+    ASSERT_TRUE(pumpUntil([&] { return pool != nullptr && pool->getNumJobs() > 0; }));
+    f.bar.loadFactory(index); // before the measurement can answer: it answers on this thread
+    ASSERT_EQ(f.bar.kind, RigKind::factory);
+    ASSERT_TRUE(waitForRigFiles(f.processor));
+    ASSERT_TRUE(pumpUntil([&] { return pool->getNumJobs() == 0; }));
+    pumpUntil([] { return false; }, 200); // the answer, posted to the message loop
+    EXPECT_EQ(matchDb(), factoryDb) << "the factory rig took the gain measured for the user's rig";
+}
+
 TEST(RigBar, StepsThroughTheSetlistOrEveryRigAndWraps)
 {
     BarFixture f;
