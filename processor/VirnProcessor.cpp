@@ -247,9 +247,9 @@ void VirnProcessor::fillParamSlots()
 void VirnProcessor::registerParameterListeners()
 {
     // slShimOn: the push builds the reverb's shimmer sections when the shimmer is switched on.
-    juce::StringArray ids {
-        "cabType", "capQuality", "oversample", "dualOn", "bassOn", "keysOn", "ampModel", "slShimOn"
-    };
+    // cabAutoAlign: the push re-aligns cab A's mic 2 when the switch moves; nothing else does.
+    juce::StringArray ids { "cabType", "capQuality", "oversample", "dualOn",      "bassOn",
+                            "keysOn",  "ampModel",   "slShimOn",   "cabAutoAlign" };
     for (int mic = 0; mic < 2; ++mic)
         for (const char* field : { "Dist", "EqOn", "EqLc", "EqLow", "EqMid", "EqFreq", "EqHigh", "EqHc", "Voice",
                                    "Angle", "EqLowHz", "EqHighHz", "EqQ" })

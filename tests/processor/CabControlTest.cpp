@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ProcessorTestSupport.h"
+#include "tests/support/TempUserFolder.h"
+#include "tests/support/WavFiles.h"
 
 #include <cmath>
 
@@ -103,6 +105,74 @@ TEST(CabControl, PushSetsCabTypesAndRigFlags)
     EXPECT_EQ(test::probe(*p).postCabVoicing().rigVoicingWanted.load(), 20);
     EXPECT_TRUE(test::probe(*p).postCabVoicing().cabVoiceWanted.load());
     EXPECT_TRUE(test::probe(*p).cabStage().cabCleanLows.load());
+}
+
+namespace
+{
+// A cabinet-like IR: the direct sound at `at` and a short decaying tail; with a lead-in, a
+// weaker first arrival `lead` samples before it that the IR's conditioning keeps.
+juce::AudioBuffer<float> irWithDirectSoundAt(int at, int lead)
+{
+    juce::AudioBuffer<float> ir(1, 2400);
+    ir.clear();
+    for (int i = 0; at + i < ir.getNumSamples(); ++i)
+        ir.setSample(0, at + i, std::exp(-0.02f * float(i)) * (i % 3 == 0 ? 1.0f : -0.4f));
+    if (lead > 0)
+        ir.setSample(0, at - lead, 0.5f);
+    return ir;
+}
+
+// Where cab A's mic 2 alone puts an impulse, once the hand-overs have ended: the cabinet as
+// the processor has set it up, played the way its stage plays it.
+int mic2ImpulseAt(CabSim& cab)
+{
+    CabBlockSettings s;
+    s.micOn[0] = s.micOn[1] = true;
+    s.useUserIr[0] = s.useUserIr[1] = true;
+    s.position[0] = s.position[1] = 0.15f;
+    s.blend = 1.0f;
+    std::vector<float> block(256);
+    for (int k = 0; k < 400 && (k < 40 || cab.isSwapping()); ++k)
+    {
+        std::fill(block.begin(), block.end(), 0.0f);
+        cab.process(block.data(), nullptr, 256, s);
+    }
+    std::fill(block.begin(), block.end(), 0.0f);
+    block[0] = 1.0f;
+    cab.process(block.data(), nullptr, 256, s);
+    return int(std::max_element(block.begin(), block.end(), [](float a, float b) { return std::abs(a) < std::abs(b); })
+               - block.begin());
+}
+} // namespace
+
+// The AUTO ALIGN switch of cab A, as the page or the host sets it: mic 2's IR moves in time as
+// the switch goes off and on, not at some later, unrelated change.
+TEST(CabControl, CabAAutoAlignTakesEffectWhenSwitched)
+{
+    test::TempUserFolder folder;
+    const auto mic1 = folder.dir.getChildFile("mic 1.wav"), mic2 = folder.dir.getChildFile("mic 2.wav");
+    test::writeWav(mic1, irWithDirectSoundAt(40, 8));
+    test::writeWav(mic2, irWithDirectSoundAt(40, 0));
+    auto p = test::makePrepared(48000.0, 256);
+    juce::String error;
+    p->cabinets().loadCabIr(error, 0, mic1);
+    ASSERT_TRUE(error.isEmpty()) << error;
+    p->cabinets().loadCabIr(error, 1, mic2);
+    ASSERT_TRUE(error.isEmpty()) << error;
+
+    // Mic 1's direct sound comes 8 samples after its lead-in: mic 2 is delayed to meet it.
+    const float aligned = 8.0f * 1000.0f / 48000.0f;
+    ASSERT_NEAR(p->cabSimA.alignMs.load(), aligned, 1e-4f);
+    const int alignedAt = mic2ImpulseAt(p->cabSimA);
+
+    setPlain(*p, "cabAutoAlign", 0.0f);
+    EXPECT_TRUE(test::pumpUntil([&] { return p->cabSimA.alignMs.load() == 0.0f; }, 2000))
+        << "switched off, the alignment stays at " << p->cabSimA.alignMs.load() << " ms";
+    EXPECT_EQ(mic2ImpulseAt(p->cabSimA), alignedAt - 8) << "mic 2 plays unshifted";
+
+    setPlain(*p, "cabAutoAlign", 1.0f);
+    EXPECT_TRUE(test::pumpUntil([&] { return std::abs(p->cabSimA.alignMs.load() - aligned) < 1e-4f; }, 2000));
+    EXPECT_EQ(mic2ImpulseAt(p->cabSimA), alignedAt);
 }
 
 } // namespace virn
