@@ -248,8 +248,10 @@ void VirnProcessor::registerParameterListeners()
 {
     // slShimOn: the push builds the reverb's shimmer sections when the shimmer is switched on.
     // cabAutoAlign: the push re-aligns cab A's mic 2 when the switch moves; nothing else does.
-    juce::StringArray ids { "cabType", "capQuality", "oversample", "dualOn",      "bassOn",
-                            "keysOn",  "ampModel",   "slShimOn",   "cabAutoAlign" };
+    // cabAuto: behind the smart bypass, a capture that holds its cabinet bakes no amp load into
+    // cab A's tone; the push bakes it in when the bypass is switched off.
+    juce::StringArray ids { "cabType", "capQuality", "oversample", "dualOn",       "bassOn",
+                            "keysOn",  "ampModel",   "slShimOn",   "cabAutoAlign", "cabAuto" };
     for (int mic = 0; mic < 2; ++mic)
         for (const char* field : { "Dist", "EqOn", "EqLc", "EqLow", "EqMid", "EqFreq", "EqHigh", "EqHc", "Voice",
                                    "Angle", "EqLowHz", "EqHighHz", "EqQ" })

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ProcessorTestSupport.h"
+#include "tests/support/AmpCaptureFiles.h"
 #include "tests/support/TempUserFolder.h"
 #include "tests/support/WavFiles.h"
 
@@ -173,6 +174,97 @@ TEST(CabControl, CabAAutoAlignTakesEffectWhenSwitched)
     setPlain(*p, "cabAutoAlign", 1.0f);
     EXPECT_TRUE(test::pumpUntil([&] { return std::abs(p->cabSimA.alignMs.load() - aligned) < 1e-4f; }, 2000));
     EXPECT_EQ(mic2ImpulseAt(p->cabSimA), alignedAt);
+}
+
+} // namespace virn
+
+namespace virn
+{
+namespace
+{
+// Cab A's mic 1 alone, as the processor has set it up, once its hand-overs have ended: the
+// first 1024 samples of its answer to an impulse.
+std::vector<float> mic1Response(CabSim& cab)
+{
+    CabBlockSettings s;
+    s.micOn[0] = true;
+    s.position[0] = 0.3f;
+    s.blend = 0.0f;
+    std::vector<float> block(256), response;
+    for (int k = 0; k < 400 && (k < 40 || cab.isSwapping()); ++k)
+    {
+        std::fill(block.begin(), block.end(), 0.0f);
+        cab.process(block.data(), nullptr, 256, s);
+    }
+    for (int k = 0; k < 4; ++k)
+    {
+        std::fill(block.begin(), block.end(), 0.0f);
+        block[0] = k == 0 ? 1.0f : 0.0f;
+        cab.process(block.data(), nullptr, 256, s);
+        response.insert(response.end(), block.begin(), block.end());
+    }
+    return response;
+}
+
+// The tone thread has baked at least `rebuilds` tones and has nothing more to do, with the
+// cabinet played meanwhile so that its hand-overs run. A cabinet whose tone is the plain one at
+// its preparation bakes none.
+bool toneSettled(CabSim& cab, int rebuilds)
+{
+    CabBlockSettings s;
+    s.micOn[0] = true;
+    std::vector<float> block(256);
+    return test::pumpUntil(
+        [&] {
+            std::fill(block.begin(), block.end(), 0.0f);
+            cab.process(block.data(), nullptr, 256, s);
+            return cab.toneRebuilds.load() >= rebuilds && !cab.hasToneWorkAtHand() && !cab.isSwapping();
+        },
+        3000);
+}
+
+std::unique_ptr<VirnProcessor> withFullRigCapture(const juce::File& capture, float cabAuto)
+{
+    auto p = test::makePrepared(48000.0, 256);
+    setPlain(*p, "cabOn", 1.0f);
+    setPlain(*p, "cabAuto", cabAuto);
+    setPlain(*p, "ampTap", 0.0f);  // a 4 ohm tap
+    setPlain(*p, "cabOhms", 2.0f); // into a 16 ohm cabinet
+    juce::String error, result;
+    p->ampSlot.loadCapture(error, capture);
+    p->captures().onAmpCaptureLoaded(result, capture, error, true);
+    setPlain(*p, "ampModel", 3.0f);
+    // The parameter push these changes asked for has run: what follows is only the switch's own.
+    EXPECT_TRUE(test::pumpUntil([&] { return !p->isUpdatePending(); }));
+    return p;
+}
+} // namespace
+
+// The smart cab bypass of a capture that holds its own cabinet: switched off, the cabinet comes
+// in with the amp's tap and the cab's impedance in its tone, at once rather than at the next
+// unrelated change.
+TEST(CabControl, SmartBypassSwitchedOffBringsInTheLoadedTone)
+{
+    test::CaptureFolder folder;
+    const auto capture = test::writeLinearCapture(folder.dir, "rig.nam", { 0.5f }, "\"gear_type\": \"amp_cab\"");
+    auto switched = withFullRigCapture(capture, 1.0f);
+    ASSERT_TRUE(switched->ampSlot.hasCapture.load());
+    ASSERT_TRUE(toneSettled(switched->cabSimA, 0));
+    const int rebuilds = switched->cabSimA.toneRebuilds.load();
+    setPlain(*switched, "cabAuto", 0.0f);
+    EXPECT_TRUE(toneSettled(switched->cabSimA, rebuilds + 1)) << "the cabinet keeps the tone it had behind the bypass";
+
+    auto fresh = withFullRigCapture(capture, 0.0f);
+    ASSERT_TRUE(toneSettled(fresh->cabSimA, 1));
+    const auto heard = mic1Response(switched->cabSimA), wanted = mic1Response(fresh->cabSimA);
+    double error = 0.0, energy = 0.0;
+    for (size_t i = 0; i < wanted.size(); ++i)
+    {
+        error += (heard[i] - wanted[i]) * (heard[i] - wanted[i]);
+        energy += wanted[i] * wanted[i];
+    }
+    ASSERT_GT(energy, 0.0);
+    EXPECT_LT(error / energy, 1e-6) << "the switched cabinet differs from one set up with the bypass off";
 }
 
 } // namespace virn
