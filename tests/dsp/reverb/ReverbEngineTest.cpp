@@ -352,6 +352,44 @@ TEST(ReverbEngine, FreezeHoldsTheTail)
     EXPECT_GT(20.0 * std::log10(late / early), -6.0);
 }
 
+// A held freeze stays smooth when the pad's reading comes round its ring a first time: the
+// priming frames must leave nothing behind in the part of the ring read last. A step there is
+// heard as a click about 0.2 s after the pad has come in. Measured on the second difference of
+// the output, which a held chord keeps far below the size of a step.
+TEST(ReverbEngine, AHeldFreezeStaysSmoothWhenThePadComesRoundItsRing)
+{
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE(testing::Message() << rate << " Hz");
+        auto engine = prepared(rate, 512);
+        auto s = settings(0, 10, false, 1.0f);
+        Stereo chord(size_t(1.0 * rate));
+        for (size_t i = 0; i < size_t(0.8 * rate); ++i)
+        {
+            const double t = double(i) / rate;
+            chord.l[i] = float(
+                0.3 * (std::sin(2.0 * virn::test::pi * 220.0 * t) + 0.5 * std::sin(2.0 * virn::test::pi * 330.0 * t)));
+            chord.r[i] = 0.9f * chord.l[i];
+        }
+        renderBlocks(*engine, chord, 512, s);
+        s.freeze = true;
+        const auto y = renderBlocks(*engine, Stereo(size_t(1.0 * rate)), 512, s);
+        ASSERT_TRUE(engine->freezePadSounding());
+        const double rmsHeld = virn::test::rms(y.l, size_t(0.5 * rate), size_t(0.5 * rate));
+        ASSERT_GT(rmsHeld, 0.1);
+        for (const auto* channel : { &y.l, &y.r })
+        {
+            double largest = 0.0;
+            size_t at = 0;
+            for (size_t i = 2; i < channel->size(); ++i)
+                if (const double d = std::abs(double((*channel)[i]) - 2.0 * (*channel)[i - 1] + (*channel)[i - 2]);
+                    d > largest)
+                    largest = d, at = i;
+            EXPECT_LT(largest, 0.02) << "at " << double(at) / rate << " s after freeze";
+        }
+    }
+}
+
 TEST(ReverbEngine, IrModePlaysAGeneratedStereoResponseAndIsDryWithoutOne)
 {
     constexpr double rate = 48000.0;
