@@ -475,6 +475,15 @@ void ReverbEngine::copyStateFrom(const ReverbEngine& other) noexcept
         airB = other.airB;
     if ((used & secPad) != 0)
         downsampledStage = other.downsampledStage;
+    // A freeze pad still sounding (held, or dying away after a release) is part of the sound:
+    // without it the copy would drop the pad through a hand-over's crossfade and bring it back
+    // at once when the hand-over ends. Otherwise the pad's analysis stays this engine's own.
+    if (freeze.padActive || other.freeze.padActive)
+    {
+        for (size_t c = 0; c < spectralFreeze.channels.size(); ++c)
+            spectralFreeze.channels[c] = other.spectralFreeze.channels[c];
+        freeze = other.freeze;
+    }
     st = other.st;
     inputTrim = other.inputTrim;
     balanceWidth = other.balanceWidth;

@@ -255,7 +255,7 @@ private:
         std::uint32_t usedSections = 0; // sections run or configured since they were last cleared
     };
 
-    // The freeze pad's control state (not part of a state copy).
+    // The freeze pad's control state (part of a state copy only while either pad sounds).
     struct FreezeControl
     {
         std::int32_t analysisIndex = 0, analysisHop = 0, synthesisHop = 0, captureCountdown = -1;

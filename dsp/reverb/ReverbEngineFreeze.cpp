@@ -116,6 +116,12 @@ void ReverbEngine::freezePad(float wetL, float wetR, bool freezeOn, float& padL,
             f.synthesisHop = 0;
             for (int i = 0; i < 4; ++i)
                 sf.renderFrame();
+            // The priming frames also land in the slots before the read start. Reading clears
+            // only what it reads, so those partial sums would still be there when the reading
+            // comes round the ring and would stop at once at the read start: a step in the held
+            // pad. The frames written from now on fill those slots in full.
+            for (auto& ch : sf.channels)
+                std::fill(ch.freezeRing.begin(), ch.freezeRing.begin() + ch.readIndex, 0.0f);
         }
     }
     else

@@ -278,6 +278,60 @@ TEST(ReverbEngine, ANewPhraseAfterTheGateClosedIsTakenOverWithoutAClick)
     EXPECT_LT(step, 0.03f);
 }
 
+// A new phrase after a released freeze, while the pad still dies away: the hand-over keeps the
+// pad as it is. The output is held to that of the same engine left without the phrase (the
+// quiet phrase adds its own reverb 20 dB or more below the pad) and to the pad's smoothness.
+TEST(ReverbEngine, ANewPhraseWhileAReleasedFreezeStillSoundsKeepsThePad)
+{
+    constexpr double rate = 48000.0;
+    for (const int style : { 0, 9 })
+    {
+        SCOPED_TRACE(testing::Message() << "style " << style);
+        auto s = settings(0, style, style == 9, 1.0f);
+        s.decay = 20.0f; // the released pad fades with an 8 s 60 dB time
+        const auto releasedFreeze = [&](ReverbEngine& engine) {
+            auto held = s;
+            Stereo chord(size_t(1.0 * rate));
+            for (size_t i = 0; i < size_t(0.8 * rate); ++i)
+                chord.l[i] = chord.r[i] = float(0.3 * std::sin(2.0 * virn::test::pi * 220.0 * double(i) / rate));
+            renderBlocks(engine, chord, 128, held);
+            held.freeze = true;
+            renderBlocks(engine, Stereo(size_t(1.0 * rate)), 128, held);
+            return renderBlocks(engine, Stereo(size_t(0.8 * rate)), 128, s);
+        };
+        auto engine = prepared(rate, 128);
+        auto control = prepared(rate, 128);
+        const auto released = releasedFreeze(*engine);
+        releasedFreeze(*control);
+        ASSERT_FALSE(engine->isArmed()); // the next phrase goes through a hand-over
+        ASSERT_TRUE(engine->freezePadSounding());
+
+        Stereo phrase(size_t(0.4 * rate));
+        for (size_t i = 0; i < phrase.l.size(); ++i)
+            phrase.l[i] = phrase.r[i] = float(0.005 * std::sin(2.0 * virn::test::pi * 330.0 * double(i) / rate));
+        const Stereo dry = phrase;
+        const auto y = renderBlocks(*engine, phrase, 128, s);
+        const auto padOnly = renderBlocks(*control, Stereo(phrase.l.size()), 128, s);
+        ASSERT_TRUE(engine->isArmed());
+        std::vector<float> wet(y.l.size()), added(y.l.size());
+        for (size_t i = 0; i < wet.size(); ++i)
+        {
+            wet[i] = y.l[i] - 0.5f * dry.l[i];
+            added[i] = wet[i] - padOnly.l[i];
+        }
+        const size_t from = size_t(0.1 * rate), count = size_t(0.1 * rate);
+        EXPECT_LT(virn::test::rms(added, from, count), 0.1 * virn::test::rms(padOnly.l, from, count));
+        const auto secondDifference = [](const std::vector<float>& v, size_t begin, size_t end) {
+            double largest = 0.0;
+            for (size_t i = std::max<size_t>(begin, 2); i < end; ++i)
+                largest = std::max(largest, std::abs(double(v[i]) - 2.0 * v[i - 1] + v[i - 2]));
+            return largest;
+        };
+        const double before = secondDifference(released.l, released.l.size() - size_t(0.3 * rate), released.l.size());
+        EXPECT_LT(secondDifference(wet, 0, size_t(0.3 * rate)), 3.0 * before + 0.002);
+    }
+}
+
 TEST(ReverbEngine, StylesZeroAndNineWithTheShimmerOffPlayTheCoreUnscaled)
 {
     constexpr double rate = 48000.0;
@@ -350,6 +404,44 @@ TEST(ReverbEngine, FreezeHoldsTheTail)
     ASSERT_GT(early, 1e-4);
     EXPECT_NEAR(20.0 * std::log10(late / held), 0.0, 1.5);
     EXPECT_GT(20.0 * std::log10(late / early), -6.0);
+}
+
+// A held freeze stays smooth when the pad's reading comes round its ring a first time: the
+// priming frames must leave nothing behind in the part of the ring read last. A step there is
+// heard as a click about 0.2 s after the pad has come in. Measured on the second difference of
+// the output, which a held chord keeps far below the size of a step.
+TEST(ReverbEngine, AHeldFreezeStaysSmoothWhenThePadComesRoundItsRing)
+{
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE(testing::Message() << rate << " Hz");
+        auto engine = prepared(rate, 512);
+        auto s = settings(0, 10, false, 1.0f);
+        Stereo chord(size_t(1.0 * rate));
+        for (size_t i = 0; i < size_t(0.8 * rate); ++i)
+        {
+            const double t = double(i) / rate;
+            chord.l[i] = float(
+                0.3 * (std::sin(2.0 * virn::test::pi * 220.0 * t) + 0.5 * std::sin(2.0 * virn::test::pi * 330.0 * t)));
+            chord.r[i] = 0.9f * chord.l[i];
+        }
+        renderBlocks(*engine, chord, 512, s);
+        s.freeze = true;
+        const auto y = renderBlocks(*engine, Stereo(size_t(1.0 * rate)), 512, s);
+        ASSERT_TRUE(engine->freezePadSounding());
+        const double rmsHeld = virn::test::rms(y.l, size_t(0.5 * rate), size_t(0.5 * rate));
+        ASSERT_GT(rmsHeld, 0.1);
+        for (const auto* channel : { &y.l, &y.r })
+        {
+            double largest = 0.0;
+            size_t at = 0;
+            for (size_t i = 2; i < channel->size(); ++i)
+                if (const double d = std::abs(double((*channel)[i]) - 2.0 * (*channel)[i - 1] + (*channel)[i - 2]);
+                    d > largest)
+                    largest = d, at = i;
+            EXPECT_LT(largest, 0.02) << "at " << double(at) / rate << " s after freeze";
+        }
+    }
 }
 
 TEST(ReverbEngine, IrModePlaysAGeneratedStereoResponseAndIsDryWithoutOne)
