@@ -312,7 +312,7 @@ public:
     std::array<int, 2> shownAmpModels { -1, -1 };
     int64_t lastBlockCount = -1;
     // What the header's meters and the strip's load figures last showed: CPU load in thousandths
-    // (-1: no audio), the lit LEDs of the level meters, the latency in samples, the gate's gain in
+    // (-1: no audio), the lit LEDs of the level meters (none: no audio), the latency in samples, the gate's gain in
     // thousandths (-1: the gate is off).
     struct MeterReadings
     {

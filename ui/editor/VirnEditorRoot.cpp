@@ -211,8 +211,9 @@ void VirnEditor::Root::paint(juce::Graphics& g)
     drawHeaderLabel(g, "OUTPUT", 1134, 56);
 
     ui::drawNineSlice(g, ui::getAssetImage("well"), { 1206, 5, 50, 47 }, 22, 7.0f);
-    drawLedMeter(g, { 1214, 8, 12, 41 }, blocks.inputPeak.load());
-    drawLedMeter(g, { 1236, 8, 12, 41 }, blocks.outputPeak.load());
+    // The peaks decay with the blocks; when none come they would stand at the last levels.
+    drawLedMeter(g, { 1214, 8, 12, 41 }, e.noAudio ? 0.0f : blocks.inputPeak.load());
+    drawLedMeter(g, { 1236, 8, 12, 41 }, e.noAudio ? 0.0f : blocks.outputPeak.load());
     g.setColour(Palette::warmGrey);
     g.setFont(juce::Font(9.0f, juce::Font::bold));
     g.drawText("IN", 1210, 52, 20, 10, juce::Justification::centred);

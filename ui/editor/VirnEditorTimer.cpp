@@ -201,7 +201,7 @@ void VirnEditor::timerCallback()
     // and the rest of the header only when one of its parts asks.
     const MeterReadings readings {
         noAudio ? -1 : juce::roundToInt(juce::jlimit(0.0f, 1.0f, stats.cpuLoad.load()) * 1000),
-        ui::litLedCount(stats.inputPeak.load()), ui::litLedCount(stats.outputPeak.load()),
+        noAudio ? 0 : ui::litLedCount(stats.inputPeak.load()), noAudio ? 0 : ui::litLedCount(stats.outputPeak.load()),
         processorRef.getLatencySamples(),
         rawParam("gateOn") > 0.5f ? juce::roundToInt(juce::jlimit(0.0f, 1.0f, stats.gateGain.load()) * 1000) : -1
     };

@@ -196,6 +196,57 @@ TEST(EditorRender, LevelMetersRepaintWhenALedChanges)
         }
 }
 
+// The IN and OUT meters go dark when the audio stops (the interface unplugged, the host no
+// longer playing): they stood lit at the last block's levels, beside the CPU well's NO AUDIO.
+TEST(EditorRender, LevelMetersGoDarkWhenTheAudioStops)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 480;
+    VirnProcessor processor(false);
+    processor.setPlayConfigDetails(2, 2, rate, block);
+    processor.prepareToPlay(rate, block);
+    test::RecordingEditor recording(processor);
+    auto& editor = recording.editor;
+    editor.setSize(1280, 840);
+    const juce::Rectangle<int> meters(1206, 5, 50, 47);
+    auto meterImage = [&] { return snapshot(editor).getClippedImage(meters).createCopy(); };
+    auto differing = [&](const juce::Image& a, const juce::Image& b) {
+        int n = 0;
+        for (int y = 0; y < meters.getHeight(); ++y)
+            for (int x = 0; x < meters.getWidth(); ++x)
+                n += near(a.getPixelAt(x, y), b.getPixelAt(x, y), 8) ? 0 : 1;
+        return n;
+    };
+    const auto dark = meterImage();
+
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    long played = 0;
+    auto playFor = [&](int ms) {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
+        while (juce::Time::getMillisecondCounterHiRes() < end)
+        {
+            for (int i = 0; i < block; ++i, ++played)
+            {
+                const float x = float(0.5 * std::sin(6.283185307179586 * 1000.0 * double(played) / rate));
+                buffer.setSample(0, i, x);
+                buffer.setSample(1, i, x);
+            }
+            processor.processBlock(buffer, midi);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        }
+    };
+    playFor(300);
+    ASSERT_FALSE(editor.noAudio);
+    EXPECT_GT(differing(meterImage(), dark), 100) << "the meters light while the audio runs";
+
+    ASSERT_TRUE(test::pumpUntil([&] { return editor.noAudio; }, 3000));
+    EXPECT_EQ(differing(meterImage(), dark), 0) << "no audio: the meters are dark";
+
+    playFor(300);
+    EXPECT_GT(differing(meterImage(), dark), 100) << "and light again when it comes back";
+}
+
 // The strip's latency keeps its unit whatever its digits (three from 96 kHz up or with the
 // transposer on): the last letters of "smp", with the p's tail below the line, stand as tall as at
 // two digits, where a cut text would end in the low dots of an ellipsis.
