@@ -363,7 +363,9 @@ private:
     void connectPracticeStages();
     // A block from the host, played or bypassed; the chain's own part of it.
     void playBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages, bool bypassed);
-    void playChain(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages, int numIns);
+    // `metered`: the block's levels are the chain's own (false while the host bypasses the rig:
+    // its meters then show the host's input and what the host gets).
+    void playChain(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages, int numIns, bool metered = true);
     void followPlayHead(int numSamples);
     void awaitModelsForOfflineRender();
     bool offlineModelWaitOver = false; // the render thread's: a load that outlived the wait

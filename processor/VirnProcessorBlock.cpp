@@ -105,6 +105,7 @@ void VirnProcessor::playBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     // faded back in from a reset.
     try
     {
+        bool meteredByHost = false;
         const int numIns = juce::jmin(buffer.getNumChannels(), getTotalNumInputChannels());
         const int replaced = sanitiseInput(buffer, numIns, n);
         if (replaced > 0)
@@ -122,18 +123,30 @@ void VirnProcessor::playBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer
             }
             playChain(buffer, midiMessages, numIns);
         }
-        else if (bypassPath.chainSettles())
+        else
         {
-            // Unheard: the captures and cabinets play out what they held of the playing on
-            // silence, and the rig comes back from rest rather than with a burst of the chord
-            // that rang when the host bypassed it.
-            bypassPath.holdInput(buffer);
-            juce::MidiBuffer none;
-            playChain(buffer, none, numIns);
-            bypassPath.giveInputBack(buffer);
+            // The host hears its own input while it bypasses the rig, and the meters show that
+            // input and what the host gets, as for any block played.
+            meteredByHost = true;
+            decayPeak(blockStats.inputPeak, blockPeak(buffer, numIns, n));
+            if (bypassPath.chainSettles())
+            {
+                // Unheard: the captures and cabinets play out what they held of the playing on
+                // silence, and the rig comes back from rest rather than with a burst of the chord
+                // that rang when the host bypassed it.
+                bypassPath.holdInput(buffer);
+                juce::MidiBuffer none;
+                playChain(buffer, none, numIns, false);
+                bypassPath.giveInputBack(buffer);
+            }
+            else
+                blockStats.processedBlocks.fetch_add(1, std::memory_order_relaxed);
         }
         if (!isChainB)
             bypassPath.finish(buffer);
+        if (meteredByHost)
+            decayPeak(blockStats.outputPeak,
+                      blockPeak(buffer, juce::jmin(buffer.getNumChannels(), getTotalNumOutputChannels()), n));
     }
     catch (...)
     {
@@ -200,7 +213,8 @@ void VirnProcessor::awaitSettingsForOfflineRender()
     }
 }
 
-void VirnProcessor::playChain(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages, int numIns)
+void VirnProcessor::playChain(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages, int numIns,
+                              bool metered)
 {
     const int n = buffer.getNumSamples();
     if (!isChainB && !midiMessages.isEmpty())
@@ -227,7 +241,8 @@ void VirnProcessor::playChain(juce::AudioBuffer<float>& buffer, juce::MidiBuffer
                                                                    buffer.getArrayOfWritePointers(), numIns, n)
                                           : 0.0f,
                                std::memory_order_relaxed);
-    decayPeak(blockStats.inputPeak, blockPeak(buffer, numIns, n));
+    if (metered)
+        decayPeak(blockStats.inputPeak, blockPeak(buffer, numIns, n));
 
     const bool runProtocol = !isChainB || chainA != nullptr;
     if (runProtocol)
@@ -239,7 +254,8 @@ void VirnProcessor::playChain(juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     if (runProtocol)
         endBlockParameters();
 
-    decayPeak(blockStats.outputPeak, blockPeak(buffer, numOuts, n));
+    if (metered)
+        decayPeak(blockStats.outputPeak, blockPeak(buffer, numOuts, n));
     blockStats.gateGain.store(renderer.input.gateMeterGain, std::memory_order_relaxed);
     if (!isChainB)
         wakeForFlaggedUpdates();

@@ -181,4 +181,37 @@ TEST(HostBypass, TheRigComesBackWithoutTheChordItHeldBeforeTheBypass)
     }
 }
 
+// While the host bypasses the rig its meters show what goes in and what the host hears (the dry
+// tone), and the blocks count as played, so the editor reads the levels and no NO AUDIO: they
+// stood still, dark, from the first half second of the bypass on. Then the rig comes back and
+// they show its sound again.
+TEST(HostBypass, TheMetersShowTheInputAndTheDryToneWhileTheHostBypasses)
+{
+    for (const int block : { 64, 256, 1024 })
+    {
+        SCOPED_TRACE(block);
+        auto p = test::makePrepared(48000.0, block);
+        const int second = 48000 / block;
+        const auto& stats = p->blockStats;
+        float rigOut = 0.0f;
+        const auto out = play(*p, 4 * second, block, [&](int b) {
+            if (b == second)
+                rigOut = stats.outputPeak.load();
+            return b >= second && b < 3 * second;
+        });
+        EXPECT_NEAR(stats.inputPeak.load(), 0.25f, 0.01f);
+        EXPECT_EQ(stats.processedBlocks.load(), 4 * second);
+        EXPECT_NEAR(stats.outputPeak.load(), rigOut, 0.25f * rigOut) << "the rig's own level once it is back";
+
+        const auto bypassed = play(*p, second, block, [](int) { return true; });
+        EXPECT_NEAR(stats.inputPeak.load(), 0.25f, 0.01f);
+        EXPECT_NEAR(stats.outputPeak.load(), 0.25f, 0.01f) << "the dry tone the host hears";
+        float heard = 0.0f;
+        for (size_t i = bypassed.left.size() - size_t(block); i < bypassed.left.size(); ++i)
+            heard = std::max(heard, std::abs(bypassed.left[i]));
+        EXPECT_NEAR(heard, 0.25f, 0.01f);
+        EXPECT_EQ(stats.processedBlocks.load(), 5 * second);
+    }
+}
+
 } // namespace virn

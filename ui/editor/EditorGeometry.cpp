@@ -36,4 +36,17 @@ int statusStripLeftRoom(float rightTextWidth)
     return std::max(0, statusStripTextWidth - right - 12);
 }
 
+int litLedCount(float level)
+{
+    float db = -60.0f;
+    if (level > 0.0f && std::isfinite(level))
+        db = std::max(-60.0f, 20.0f * std::log10(level));
+    static const float thresholds[] = { -48, -36, -24, -18, -12, -9, -6, -3, -0.5f };
+    int lit = 0;
+    for (const float threshold : thresholds)
+        if (db >= threshold)
+            ++lit;
+    return lit;
+}
+
 } // namespace virn::ui

@@ -29,6 +29,10 @@ juce::Point<int> editorToCanvas(juce::Point<int> editorPoint, int width, int hei
 inline constexpr int statusStripTextWidth = 1066;
 int statusStripLeftRoom(float rightTextWidth);
 
+// The header's nine-LED level ladders: how many LEDs, from the foot up, a linear level lights
+// (-48, -36, -24, -18, -12, -9, -6, -3 and -0.5 dB; nothing for no level or a non-number).
+int litLedCount(float level);
+
 // The side-by-side dual view: each chain's page at half size under a 22-pixel label band.
 inline juce::AffineTransform dualHalfTransform(bool chainB)
 {

@@ -311,9 +311,9 @@ public:
     bool dualShown = false;
     std::array<int, 2> shownAmpModels { -1, -1 };
     int64_t lastBlockCount = -1;
-    // What the header's meters and the strip's load figures last showed: CPU load (-1: no audio)
-    // and peaks in thousandths, the latency in samples, the gate's gain in thousandths (-1: the
-    // gate is off).
+    // What the header's meters and the strip's load figures last showed: CPU load in thousandths
+    // (-1: no audio), the lit LEDs of the level meters (none: no audio), the latency in samples, the gate's gain in
+    // thousandths (-1: the gate is off).
     struct MeterReadings
     {
         int load = -2, inputPeak = -1, outputPeak = -1, latency = -1, gate = -2;

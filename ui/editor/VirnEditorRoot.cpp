@@ -61,16 +61,13 @@ void drawWell(juce::Graphics& g, juce::Rectangle<float> r)
 
 void drawLedMeter(juce::Graphics& g, juce::Rectangle<float> area, float level)
 {
-    float db = -60.0f;
-    if (level > 0.0f && std::isfinite(level))
-        db = juce::jmax(-60.0f, 20.0f * std::log10(level));
+    const int litCount = ui::litLedCount(level);
     const float step = area.getHeight() / 9.0f;
     const float s = juce::jmin(step / 2.0f, area.getWidth() / 2.0f) * 0.95f * 128.0f / 62.0f;
-    static const float thresholds[] = { -48, -36, -24, -18, -12, -9, -6, -3, -0.5f };
     g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
     for (int i = 0; i < 9; ++i)
     {
-        const bool lit = db >= thresholds[i];
+        const bool lit = i < litCount;
         const char* name = i < 5   ? (lit ? "led_on" : "led_off")
                            : i < 8 ? (lit ? "led_on_amber" : "led_off_amber")
                                    : (lit ? "led_on_red" : "led_off");
@@ -214,8 +211,9 @@ void VirnEditor::Root::paint(juce::Graphics& g)
     drawHeaderLabel(g, "OUTPUT", 1134, 56);
 
     ui::drawNineSlice(g, ui::getAssetImage("well"), { 1206, 5, 50, 47 }, 22, 7.0f);
-    drawLedMeter(g, { 1214, 8, 12, 41 }, blocks.inputPeak.load());
-    drawLedMeter(g, { 1236, 8, 12, 41 }, blocks.outputPeak.load());
+    // The peaks decay with the blocks; when none come they would stand at the last levels.
+    drawLedMeter(g, { 1214, 8, 12, 41 }, e.noAudio ? 0.0f : blocks.inputPeak.load());
+    drawLedMeter(g, { 1236, 8, 12, 41 }, e.noAudio ? 0.0f : blocks.outputPeak.load());
     g.setColour(Palette::warmGrey);
     g.setFont(juce::Font(9.0f, juce::Font::bold));
     g.drawText("IN", 1210, 52, 20, 10, juce::Justification::centred);

@@ -2,6 +2,7 @@
 #include "storage/SettingsFile.h"
 #include "ui/editor/DualMixer.h"
 #include "ui/editor/DualViewText.h"
+#include "ui/editor/EditorGeometry.h"
 #include "ui/editor/StandaloneHolder.h"
 #include "ui/editor/VirnEditor.h"
 #include "ui/panels/TunerPanel.h"
@@ -200,7 +201,7 @@ void VirnEditor::timerCallback()
     // and the rest of the header only when one of its parts asks.
     const MeterReadings readings {
         noAudio ? -1 : juce::roundToInt(juce::jlimit(0.0f, 1.0f, stats.cpuLoad.load()) * 1000),
-        juce::roundToInt(stats.inputPeak.load() * 1000), juce::roundToInt(stats.outputPeak.load() * 1000),
+        noAudio ? 0 : ui::litLedCount(stats.inputPeak.load()), noAudio ? 0 : ui::litLedCount(stats.outputPeak.load()),
         processorRef.getLatencySamples(),
         rawParam("gateOn") > 0.5f ? juce::roundToInt(juce::jlimit(0.0f, 1.0f, stats.gateGain.load()) * 1000) : -1
     };

@@ -128,6 +128,125 @@ TEST(EditorRender, GateMeterShowsHowFarTheGateIsClosing)
     }
 }
 
+// What the header asks to be repainted, as a cached image of the root hears it.
+struct RepaintRecorder : juce::CachedComponentImage
+{
+    std::vector<juce::Rectangle<int>> areas;
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        areas.push_back({ 0, 0, 1280, 840 });
+        return true;
+    }
+    bool invalidate(const juce::Rectangle<int>& area) override
+    {
+        areas.push_back(area);
+        return true;
+    }
+    void releaseResources() override {}
+};
+
+// The IN meter follows a steady input from one level to another: when the new level lights or
+// darkens an LED, the meter is repainted, also when the two levels lie within a thousandth of
+// full scale of each other (a steady hum just below and just above the lowest LED, a peak just
+// below and just above the red one). The rig is muted by the tuner so that only the input moves.
+TEST(EditorRender, LevelMetersRepaintWhenALedChanges)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 480;
+    VirnProcessor processor(false);
+    processor.setPlayConfigDetails(2, 2, rate, block);
+    processor.prepareToPlay(rate, block);
+    test::RecordingEditor recording(processor);
+    auto& editor = recording.editor;
+    editor.setSize(1280, 840);
+    setPlain(processor, "tunerOn", 1.0f);
+    setPlain(processor, "tunerMute", 1.0f);
+    auto* recorder = new RepaintRecorder;
+    editor.root->setCachedComponentImage(recorder);
+    const juce::Rectangle<int> inLeds(1214, 8, 12, 41);
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    auto playSteady = [&](float level) {
+        for (int n = 0; n < 40; ++n)
+        {
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::fill(buffer.getWritePointer(c), level, block);
+            processor.processBlock(buffer, midi);
+        }
+    };
+    auto repainted = [&] {
+        return std::any_of(recorder->areas.begin(), recorder->areas.end(),
+                           [&](const auto& area) { return area.intersects(inLeds); });
+    };
+    // Pairs of steady levels on both sides of an LED's threshold (-18 dB far off; -48, -36, -24
+    // and -0.5 dB close by).
+    const std::pair<float, float> crossings[] = {
+        { 0.1f, 0.2f }, { 0.0037f, 0.0043f }, { 0.01551f, 0.0162f }, { 0.0626f, 0.0634f }, { 0.9437f, 0.9444f }
+    };
+    for (const auto& [below, above] : crossings)
+        for (const bool rising : { true, false })
+        {
+            SCOPED_TRACE(juce::String(below, 5) + (rising ? " up to " : " down from ") + juce::String(above, 5));
+            playSteady(rising ? below : above);
+            test::runLoopFor(120);
+            recorder->areas.clear();
+            playSteady(rising ? above : below);
+            EXPECT_TRUE(test::pumpUntil(repainted, 400));
+        }
+}
+
+// The IN and OUT meters go dark when the audio stops (the interface unplugged, the host no
+// longer playing): they stood lit at the last block's levels, beside the CPU well's NO AUDIO.
+TEST(EditorRender, LevelMetersGoDarkWhenTheAudioStops)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 480;
+    VirnProcessor processor(false);
+    processor.setPlayConfigDetails(2, 2, rate, block);
+    processor.prepareToPlay(rate, block);
+    test::RecordingEditor recording(processor);
+    auto& editor = recording.editor;
+    editor.setSize(1280, 840);
+    const juce::Rectangle<int> meters(1206, 5, 50, 47);
+    auto meterImage = [&] { return snapshot(editor).getClippedImage(meters).createCopy(); };
+    auto differing = [&](const juce::Image& a, const juce::Image& b) {
+        int n = 0;
+        for (int y = 0; y < meters.getHeight(); ++y)
+            for (int x = 0; x < meters.getWidth(); ++x)
+                n += near(a.getPixelAt(x, y), b.getPixelAt(x, y), 8) ? 0 : 1;
+        return n;
+    };
+    const auto dark = meterImage();
+
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    long played = 0;
+    auto playFor = [&](int ms) {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
+        while (juce::Time::getMillisecondCounterHiRes() < end)
+        {
+            for (int i = 0; i < block; ++i, ++played)
+            {
+                const float x = float(0.5 * std::sin(6.283185307179586 * 1000.0 * double(played) / rate));
+                buffer.setSample(0, i, x);
+                buffer.setSample(1, i, x);
+            }
+            processor.processBlock(buffer, midi);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        }
+    };
+    playFor(300);
+    ASSERT_FALSE(editor.noAudio);
+    EXPECT_GT(differing(meterImage(), dark), 100) << "the meters light while the audio runs";
+
+    ASSERT_TRUE(test::pumpUntil([&] { return editor.noAudio; }, 3000));
+    EXPECT_EQ(differing(meterImage(), dark), 0) << "no audio: the meters are dark";
+
+    playFor(300);
+    EXPECT_GT(differing(meterImage(), dark), 100) << "and light again when it comes back";
+}
+
 // The strip's latency keeps its unit whatever its digits (three from 96 kHz up or with the
 // transposer on): the last letters of "smp", with the p's tail below the line, stand as tall as at
 // two digits, where a cut text would end in the low dots of an ellipsis.
