@@ -27,8 +27,8 @@ void RotorEngine::prepare(double newSampleRate)
         sizeOrClearLine(*line, needed);
     hornPhase = 0.0;
     drumPhase = 0.25;
-    hornSpeed = 0.8f;
-    drumSpeed = 0.67f;
+    hornSpeed = 0.8;
+    drumSpeed = 0.67;
     hornState[0] = hornState[1] = 0.0f;
 }
 
@@ -41,7 +41,7 @@ void RotorEngine::process(float* left, float* right, int numSamples, bool fast, 
     const auto coefficient = [fs](float tau) { return std::exp(-1.0f / (fs * tau)); };
     const float cHorn = coefficient(fast ? 0.7f : 1.0f), cDrum = coefficient(fast ? 3.5f : 4.5f);
     const float cParam = coefficient(0.02f);
-    const float hornTarget = fast ? 6.8f : 0.8f, drumTarget = fast ? 5.9f : 0.67f;
+    const double hornTarget = fast ? 6.8 : 0.8, drumTarget = fast ? 5.9 : 0.67;
     const float B = static_cast<float>(0.001 * sampleRate);
     const float Dh = static_cast<float>(0.00034 * sampleRate);
     const float Dd = static_cast<float>(0.00012 * sampleRate);
@@ -51,8 +51,8 @@ void RotorEngine::process(float* left, float* right, int numSamples, bool fast, 
 
     for (int i = 0; i < numSamples; ++i)
     {
-        hornSpeed += (hornTarget - hornSpeed) * (1.0f - cHorn);
-        drumSpeed += (drumTarget - drumSpeed) * (1.0f - cDrum);
+        hornSpeed += (hornTarget - hornSpeed) * (1.0 - double(cHorn));
+        drumSpeed += (drumTarget - drumSpeed) * (1.0 - double(cDrum));
         drive += (driveTarget - drive) * (1.0f - cParam);
         balance += (balanceTarget - balance) * (1.0f - cParam);
         hornPhase += hornSpeed / sampleRate;

@@ -25,7 +25,9 @@ public:
     Biquad lowPass[2], highPass[2];
     PowerOfTwoLine hornLeft, hornRight, drumLeft, drumRight;
     double hornPhase = 0.0, drumPhase = 0.25;
-    float hornSpeed = 0.8f, drumSpeed = 0.67f;
+    // Double: a float speed cannot take the glide's last steps (at 96 kHz the drum would stop
+    // near 5.82 Hz short of FAST's 5.9 Hz), so the rotors would settle at rate-dependent speeds.
+    double hornSpeed = 0.8, drumSpeed = 0.67;
     float drive = 0.0f, balance = 0.0f;
     float hornState[2] {};
 };

@@ -50,7 +50,8 @@ void Vibe::reset() noexcept
 {
     phase = 0.0;
     lamp = light = 0.0f;
-    speed = deep = -1.0f;
+    speed = -1.0;
+    deep = -1.0f;
     for (int k = 0; k < 4; ++k)
         cell[k] = stageState[k] = c0[k] = c1[k] = c2[k] = 0.0f;
     dcIn = dcOut = 0.0f;
@@ -80,7 +81,7 @@ void Vibe::process(float* samples, int n, const Settings& s) noexcept
 
     // Per call.
     const float xIn = s.expressionOn ? s.expression : s.speed;
-    if (speed < 0.0f)
+    if (speed < 0.0)
         speed = xIn;
     const float kSpeed = follow(s.expressionOn ? 0.7f : 0.05f);
     const float deepT = std::clamp(deepTarget, 0.0f, 1.0f);
@@ -130,7 +131,7 @@ void Vibe::process(float* samples, int n, const Settings& s) noexcept
 
     for (int i = 0; i < n; ++i)
     {
-        speed += (xIn - speed) * kSpeed;
+        speed += (xIn - speed) * double(kSpeed);
         deep += (deepT - deep) * k15;
 
         phase += 0.6 * std::exp2(4.0 * speed) / sampleRate;

@@ -24,7 +24,10 @@ struct Vibe
 
     double sampleRate = 48000.0;
     double phase = 0.0;
-    float speed = -1.0f, lamp = 0.0f, light = 0.0f;
+    // Double: a float speed cannot take the expression glide's last steps, and the LFO would
+    // settle up to half a percent (at 96 kHz) short of the pedal's rate.
+    double speed = -1.0;
+    float lamp = 0.0f, light = 0.0f;
     float cell[4] {}, stageState[4] {}, c0[4] {}, c1[4] {}, c2[4] {};
     float dcIn = 0.0f, dcOut = 0.0f;
     float mode = -1.0f, volume = -1.0f, gain = -1.0f, throbAverage = -1.0f;

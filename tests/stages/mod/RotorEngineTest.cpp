@@ -78,6 +78,56 @@ TEST(RotorEngine, RotorInertiaSeparatesTheSpeeds)
     EXPECT_NEAR(r.drumSpeed, 0.67 + 5.23 * (1.0 - std::exp(-0.2)), 0.01);
 }
 
+// Turns per second of a rotor heard on a tone it carries: the upward crossings of the tone's
+// envelope (one value per tone period) through its mean, from the first to the last, over the
+// samples from `from` on.
+double turnsPerSecond(const std::vector<float>& y, double rate, double toneHz, int from)
+{
+    const int window = int(std::lround(rate / toneHz));
+    const auto e = virn::test::envelope(y, window, from);
+    double mean = 0.0;
+    for (float v : e)
+        mean += v;
+    mean /= double(e.size());
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+    for (size_t i = 1; i < e.size(); ++i)
+        if (e[i - 1] < mean && e[i] >= mean)
+        {
+            const double at = double(i - 1) + (mean - e[i - 1]) / (e[i] - e[i - 1]);
+            first = first < 0.0 ? at : first;
+            last = at;
+            ++crossings;
+        }
+    return crossings < 2 ? 0.0 : (crossings - 1) / ((last - first) * window / rate);
+}
+
+// Long after a speed change both rotors turn at the speeds of the switch, FAST 6.8 Hz (horn) and
+// 5.9 Hz (drum), SLOW 0.8 and 0.67 Hz, at every rate: the glide does not stop short of them.
+TEST(RotorEngine, TheRotorsReachTheirSpeedsAtEveryRate)
+{
+    struct Band
+    {
+        double toneHz, fastHz, slowHz;
+    };
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+        for (const auto band : { Band { 4000.0, 6.8, 0.8 }, Band { 100.0, 5.9, 0.67 } })
+        {
+            RotorEngine r;
+            r.prepare(rate);
+            const int settle = int(30 * rate), measure = int(12 * rate);
+            for (const bool fast : { true, false })
+            {
+                auto l = virn::test::sine(band.toneHz, rate, settle + measure);
+                auto rr = l;
+                r.process(l.data(), rr.data(), settle + measure, fast, 0.0f, 0.5f);
+                const double expected = fast ? band.fastHz : band.slowHz;
+                EXPECT_NEAR(turnsPerSecond(l, rate, band.toneHz, settle), expected, 0.004 * expected)
+                    << rate << " Hz, tone " << band.toneHz << (fast ? ", FAST" : ", SLOW");
+            }
+        }
+}
+
 // The horn's facing modulates a treble tone at the horn's speed: slow 0.8 Hz, and the two sides
 // half a turn apart (one loud while the other is quiet).
 TEST(RotorEngine, TheHornTurnsAtItsSpeedAndTheSidesAreHalfATurnApart)
