@@ -229,4 +229,45 @@ TEST_F(EqEditing, CardClickOpensTheValueEditorWithTheValue)
     EXPECT_TRUE(host.balanced());
 }
 
+TEST_F(EqEditing, LeavingTheValueEditorUntouchedKeepsTheFrequencyPlaying)
+{
+    // The editor shows a frequency rounded to its card text; closing it without typing, by
+    // Return or by moving the focus away, must not turn the playing value into that text.
+    parametric();
+    struct Case
+    {
+        float hz;
+        const char* shown;
+    };
+    const Case cases[] = { { 1049.0f, "1k Hz" }, { 1234.0f, "1.2k Hz" }, { 10600.0f, "11k Hz" }, { 80.4f, "80 Hz" } };
+    const float x = ui::eqgeo::columnCentre(2);
+    for (const auto& c : cases)
+        for (const bool byReturn : { true, false })
+        {
+            setPlain(chain, "teqF3", c.hz);
+            const float before = rawValue(chain, "teqF3");
+            page->pointerDown(at(x, 500));
+            page->pointerUp(at(x, 500));
+            const int begins = host.begins;
+            ASSERT_TRUE(page->valueEditor->isVisible()) << c.shown;
+            EXPECT_EQ(page->valueEditor->getText(), c.shown);
+            if (byReturn)
+                page->valueEditor->onReturnKey();
+            else
+                page->valueEditor->onFocusLost();
+            EXPECT_FALSE(page->valueEditor->isVisible());
+            EXPECT_EQ(rawValue(chain, "teqF3"), before) << c.shown << (byReturn ? " by Return" : " by focus loss");
+            EXPECT_EQ(host.begins, begins) << "nothing is written";
+            EXPECT_EQ(page->tenSelectedBand, 2);
+        }
+
+    // A typed text is still applied, also one that differs from the shown text only by its unit.
+    page->pointerDown(at(x, 500));
+    page->pointerUp(at(x, 500));
+    page->valueEditor->setText("80", juce::dontSendNotification);
+    page->valueEditor->onFocusLost();
+    EXPECT_NEAR(rawValue(chain, "teqF3"), 80.0f, 0.01f);
+    EXPECT_TRUE(host.balanced());
+}
+
 } // namespace
