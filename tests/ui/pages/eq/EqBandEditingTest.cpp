@@ -270,4 +270,39 @@ TEST_F(EqEditing, LeavingTheValueEditorUntouchedKeepsTheFrequencyPlaying)
     EXPECT_TRUE(host.balanced());
 }
 
+TEST_F(EqEditing, ADoubleClickResetOnACardStaysWhenTheEditorItsClicksOpenedCloses)
+{
+    // The framework's order for a double-click: down, up, down, up, double-click. Each release
+    // without movement opens the value editor over the row; the double-click then resets the
+    // band behind it, and closing that editor untouched must not bring the old value back.
+    parametric();
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    auto event = [&](juce::Point<float> pos, int clicks) {
+        return juce::MouseEvent(source, pos, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, page.get(), page.get(),
+                                juce::Time::getCurrentTime(), pos, juce::Time::getCurrentTime(), clicks, false);
+    };
+    const float x = ui::eqgeo::columnCentre(2);
+    for (const bool byReturn : { true, false })
+    {
+        setPlain(chain, "teqG3", 3.0f);
+        setPlain(chain, "teqF3", 1200.0f);
+        const juce::Point<float> row(x, 500); // the frequency row: a double-click resets gain and frequency
+        page->mouseDown(event(row, 1));
+        page->mouseUp(event(row, 1));
+        page->mouseDown(event(row, 2));
+        page->mouseUp(event(row, 2));
+        page->mouseDoubleClick(event(row, 2));
+        EXPECT_NEAR(rawValue(chain, "teqG3"), 0.0f, 1e-4f);
+        EXPECT_NEAR(rawValue(chain, "teqF3"), 250.0f, 0.01f);
+        ASSERT_TRUE(page->valueEditor->isVisible());
+        if (byReturn)
+            page->valueEditor->onReturnKey();
+        else
+            page->valueEditor->onFocusLost();
+        EXPECT_NEAR(rawValue(chain, "teqF3"), 250.0f, 0.01f) << (byReturn ? "Return" : "focus loss");
+        EXPECT_NEAR(rawValue(chain, "teqG3"), 0.0f, 1e-4f);
+    }
+    EXPECT_TRUE(host.balanced());
+}
+
 } // namespace
