@@ -52,6 +52,17 @@ double prototype(int type, double x, double A, double q) noexcept
     }
 }
 
+// Memory that adds less than this to the output is dropped without an audible step.
+constexpr float quietState = 1e-5f;
+
+bool quiet(const float (&state)[2][2]) noexcept
+{
+    for (const auto& c : state)
+        if (!(std::fabs(c[0]) < quietState && std::fabs(c[1]) < quietState))
+            return false;
+    return true;
+}
+
 float clampFinite(float v, float lo, float hi) noexcept { return std::isfinite(v) ? std::clamp(v, lo, hi) : lo; }
 } // namespace
 
@@ -244,7 +255,10 @@ void TenEq::updateChunk(float* const* channels, int numChannels, int start, int 
         smoothedFrequency[i] = std::exp(std::log(smoothedFrequency[i]) * c + std::log(targetFrequency) * (1.0f - c));
         smoothedQ[i] = smoothedQ[i] * c + targetQ * (1.0f - c);
 
-        bandActive[i] = std::fabs(smoothedGain[i]) > 0.01f;
+        // A band whose gain has just reached 0 dB still rings from what it was: it keeps
+        // running until that has died away, as skipping it would cut the ringing off in a step
+        // (and bring its memory back as another step when the gain leaves 0 dB again).
+        bandActive[i] = std::fabs(smoothedGain[i]) > 0.01f || !quiet(bandState[i]);
         if (!bandActive[i])
             continue;
         if (freeMode)

@@ -364,5 +364,52 @@ TEST(TenEqResponse, FlatIsExactAndDynamicBandsFollowTheirLevel)
     }
 }
 
+TEST(TenEqResponse, ABandDraggedThroughZeroDbDoesNotClick)
+{
+    // A narrow band swept from boost to cut: when its gain passes 0 dB it still rings from the
+    // boost. Dropping that ringing, or taking it back later from the band's old memory, is a
+    // step in the output; with the ringing kept the output stays a smooth 220 Hz tone, whose
+    // second difference is bounded by w^2 times its peak.
+    struct Case
+    {
+        double rate;
+        float q;
+    };
+    for (const Case c :
+         { Case { 44100, 12 }, Case { 48000, 12 }, Case { 48000, 4 }, Case { 96000, 12 }, Case { 96000, 4 } })
+    {
+        TenEq eq;
+        const int block = 64;
+        eq.prepare(c.rate, block);
+        eq.freeMode = true;
+        eq.band[4].frequency = 200;
+        eq.band[4].q = c.q;
+        std::vector<float> l(block), r(block);
+        double y1 = 0, y2 = 0, worst = 0, peak = 0;
+        for (int start = 0; start < int(2 * c.rate); start += block)
+        {
+            const double t = start / c.rate;
+            eq.band[4].gain = t < 1 ? 15.0f : float(15 * std::cos(2 * kPi * 7 * (t - 1)));
+            for (int i = 0; i < block; ++i)
+                l[i] = r[i] = float(0.1 * std::sin(2 * kPi * 220 * (start + i) / c.rate));
+            float* ch[] = { l.data(), r.data() };
+            eq.processSamples(ch, 2, block);
+            for (int i = 0; i < block; ++i)
+            {
+                const double y = l[i];
+                if (t >= 1)
+                {
+                    worst = std::max(worst, std::fabs(y - 2 * y1 + y2));
+                    peak = std::max(peak, std::fabs(y));
+                }
+                y2 = y1;
+                y1 = y;
+            }
+        }
+        const double w = 2 * kPi * 220 / c.rate;
+        EXPECT_LT(worst, 2 * w * w * peak) << c.rate << " Hz, Q " << c.q << ": a step of about " << worst;
+    }
+}
+
 } // namespace
 } // namespace virn

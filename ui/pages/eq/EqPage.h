@@ -128,6 +128,9 @@ public:
     juce::Component* tenPresetMenu = nullptr;
     juce::TextEditor* valueEditor = nullptr;
     int valueEditKind = 0, valueEditBand = -1;
+    // The text the editor was opened with: a card rounds the frequency it shows, so that text
+    // left as it was is no value the player typed.
+    juce::String valueEditorShownText;
 
     int tenPresetKind = 0; // 0 none, 1 factory, 2 user
     int tenFactoryIndex = -1;

@@ -27,8 +27,8 @@ void EqPage::openValueEditor(int kind, int band)
     else if (kind == tenValueFrequency)
         field = "F", box = { x, 494, 108, 16 };
     valueEditor->setBounds(box);
-    valueEditor->setText(tenEditorText(kind, paramValue(teqParamId(field.toRawUTF8(), band))),
-                         juce::dontSendNotification);
+    valueEditorShownText = tenEditorText(kind, paramValue(teqParamId(field.toRawUTF8(), band)));
+    valueEditor->setText(valueEditorShownText, juce::dontSendNotification);
     valueEditor->setVisible(true);
     valueEditor->toFront(true);
     valueEditor->grabKeyboardFocus();
@@ -53,6 +53,13 @@ void EqPage::commitValueEditor()
     valueEditBand = -1;
     if (!armed || text.trim().isEmpty())
         return;
+    // Closed as it was opened: the band keeps its exact value, not the rounded one shown.
+    if (text == valueEditorShownText)
+    {
+        tenSelectedBand = band;
+        repaint();
+        return;
+    }
 
     // A text with no finite number in it leaves the band as it was.
     const auto value = parseTenValue(kind, text);

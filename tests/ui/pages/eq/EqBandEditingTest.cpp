@@ -229,4 +229,80 @@ TEST_F(EqEditing, CardClickOpensTheValueEditorWithTheValue)
     EXPECT_TRUE(host.balanced());
 }
 
+TEST_F(EqEditing, LeavingTheValueEditorUntouchedKeepsTheFrequencyPlaying)
+{
+    // The editor shows a frequency rounded to its card text; closing it without typing, by
+    // Return or by moving the focus away, must not turn the playing value into that text.
+    parametric();
+    struct Case
+    {
+        float hz;
+        const char* shown;
+    };
+    const Case cases[] = { { 1049.0f, "1k Hz" }, { 1234.0f, "1.2k Hz" }, { 10600.0f, "11k Hz" }, { 80.4f, "80 Hz" } };
+    const float x = ui::eqgeo::columnCentre(2);
+    for (const auto& c : cases)
+        for (const bool byReturn : { true, false })
+        {
+            setPlain(chain, "teqF3", c.hz);
+            const float before = rawValue(chain, "teqF3");
+            page->pointerDown(at(x, 500));
+            page->pointerUp(at(x, 500));
+            const int begins = host.begins;
+            ASSERT_TRUE(page->valueEditor->isVisible()) << c.shown;
+            EXPECT_EQ(page->valueEditor->getText(), c.shown);
+            if (byReturn)
+                page->valueEditor->onReturnKey();
+            else
+                page->valueEditor->onFocusLost();
+            EXPECT_FALSE(page->valueEditor->isVisible());
+            EXPECT_EQ(rawValue(chain, "teqF3"), before) << c.shown << (byReturn ? " by Return" : " by focus loss");
+            EXPECT_EQ(host.begins, begins) << "nothing is written";
+            EXPECT_EQ(page->tenSelectedBand, 2);
+        }
+
+    // A typed text is still applied, also one that differs from the shown text only by its unit.
+    page->pointerDown(at(x, 500));
+    page->pointerUp(at(x, 500));
+    page->valueEditor->setText("80", juce::dontSendNotification);
+    page->valueEditor->onFocusLost();
+    EXPECT_NEAR(rawValue(chain, "teqF3"), 80.0f, 0.01f);
+    EXPECT_TRUE(host.balanced());
+}
+
+TEST_F(EqEditing, ADoubleClickResetOnACardStaysWhenTheEditorItsClicksOpenedCloses)
+{
+    // The framework's order for a double-click: down, up, down, up, double-click. Each release
+    // without movement opens the value editor over the row; the double-click then resets the
+    // band behind it, and closing that editor untouched must not bring the old value back.
+    parametric();
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    auto event = [&](juce::Point<float> pos, int clicks) {
+        return juce::MouseEvent(source, pos, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, page.get(), page.get(),
+                                juce::Time::getCurrentTime(), pos, juce::Time::getCurrentTime(), clicks, false);
+    };
+    const float x = ui::eqgeo::columnCentre(2);
+    for (const bool byReturn : { true, false })
+    {
+        setPlain(chain, "teqG3", 3.0f);
+        setPlain(chain, "teqF3", 1200.0f);
+        const juce::Point<float> row(x, 500); // the frequency row: a double-click resets gain and frequency
+        page->mouseDown(event(row, 1));
+        page->mouseUp(event(row, 1));
+        page->mouseDown(event(row, 2));
+        page->mouseUp(event(row, 2));
+        page->mouseDoubleClick(event(row, 2));
+        EXPECT_NEAR(rawValue(chain, "teqG3"), 0.0f, 1e-4f);
+        EXPECT_NEAR(rawValue(chain, "teqF3"), 250.0f, 0.01f);
+        ASSERT_TRUE(page->valueEditor->isVisible());
+        if (byReturn)
+            page->valueEditor->onReturnKey();
+        else
+            page->valueEditor->onFocusLost();
+        EXPECT_NEAR(rawValue(chain, "teqF3"), 250.0f, 0.01f) << (byReturn ? "Return" : "focus loss");
+        EXPECT_NEAR(rawValue(chain, "teqG3"), 0.0f, 1e-4f);
+    }
+    EXPECT_TRUE(host.balanced());
+}
+
 } // namespace
