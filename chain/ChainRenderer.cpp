@@ -172,6 +172,14 @@ void ChainRenderer::resetChain() noexcept
             s->resetChain();
 }
 
+void ChainRenderer::transportReset() noexcept
+{
+    input.resetChain(rate);
+    for (auto* s : stages)
+        if (s != nullptr)
+            s->transportReset();
+}
+
 void ChainRenderer::emergencyReset() noexcept
 {
     resetChain();

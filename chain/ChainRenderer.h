@@ -71,6 +71,8 @@ public:
     // Audio thread: level-dependent running state back to prepared (gates, flanger, amp
     // filter memories), designs and learned noise floors kept.
     void resetChain() noexcept;
+    // The chain reset as the host's transport asks for it (ChainStage::transportReset).
+    void transportReset() noexcept;
 
     // Audio thread: processBlock's emergency reset (bad input): reset, long fade, request.
     void emergencyReset() noexcept;

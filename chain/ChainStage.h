@@ -129,6 +129,11 @@ public:
     // amp filter memories) back to prepared, keeping designs and learned noise floors.
     virtual void resetChain() {}
 
+    // Audio thread: the host has started playing or jumped. The chain reset clears what
+    // belongs to the old position; a stage that also follows what the player is playing right
+    // now keeps that.
+    virtual void transportReset() { resetChain(); }
+
     // Audio thread: the output fade has reached silence after a requested cycle
     // (`fadedOut`), or is about to fade back in (`fadingIn`): restart loudness
     // measurements and level followers as the stage needs.

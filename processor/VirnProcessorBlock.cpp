@@ -277,7 +277,7 @@ void VirnProcessor::followPlayHead(int n)
     if (playHeadFollower.follow(*position, n, currentSampleRate, isChainB,
                                 { transport.tempoBpm, transport.ppq, transport.playing }))
     {
-        resetChain();
+        renderer.transportReset();
         if (starting)
         {
             // Nothing of the new timeline has sounded yet: the old position's running state and
@@ -287,7 +287,7 @@ void VirnProcessor::followPlayHead(int n)
             clearTailsNow(renderer);
             if (chainB != nullptr)
             {
-                chainB->resetChain();
+                chainB->renderer.transportReset();
                 clearTailsNow(chainB->renderer);
             }
         }

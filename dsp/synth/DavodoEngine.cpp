@@ -324,14 +324,30 @@ void DavodoEngine::loadPatch(int index) noexcept
     const int clamped = std::clamp(index, 0, int(table.size()) - 1);
     if (clamped == patchIndex)
         return;
+    const bool wasViolin = playsViolin();
     patchIndex = clamped;
     patch = table[(size_t)clamped];
     setupVoices();
+    // The branch that does not play stands still where it was left. Coming back to it, what it
+    // held then must not sound again: it starts as from a fresh start and takes up whatever the
+    // guitar plays now, which the tracker has followed all along.
+    if (playsViolin() != wasViolin)
+        clearPlayingState();
+}
+
+bool DavodoEngine::playsViolin() const noexcept
+{
+    return patch.name != nullptr && std::strcmp(patch.name, "SOLO VIOLIN") == 0;
 }
 
 void DavodoEngine::reset() noexcept
 {
     tracker.reset();
+    clearPlayingState();
+}
+
+void DavodoEngine::clearPlayingState() noexcept
+{
     seedGenerators();
     setupVoices();
     clearRenderState();

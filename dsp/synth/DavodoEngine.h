@@ -289,6 +289,9 @@ private:
     void seedGenerators() noexcept;
     void loadViolinBank();
     void clearViolinPlayer() noexcept;
+    // Everything reset clears but the note tracker.
+    void clearPlayingState() noexcept;
+    bool playsViolin() const noexcept;
 
     const void* violinImage = nullptr;
     size_t violinImageSize = 0;

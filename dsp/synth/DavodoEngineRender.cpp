@@ -143,7 +143,7 @@ void DavodoEngine::process(const float* input, float* outLeft, float* outRight, 
 {
     if (numSamples < 1)
         return;
-    const bool violin = patch.name != nullptr && std::strcmp(patch.name, "SOLO VIOLIN") == 0;
+    const bool violin = playsViolin();
     const bool layered = patch.layersOn > 0;
     const float tempoStep = float(tempoBpm / (hostRate * 60.0));
     const float pulseDecay = std::max(patch.pulseDecay, 0.02f), pulse2Decay = std::max(patch.pulse2Decay, 0.02f);

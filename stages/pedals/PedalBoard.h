@@ -57,6 +57,8 @@ public:
     void process(ChainBlock& block) override;
     void rest(ChainBlock& block) override { process(block); } // it holds what it heard
     void resetChain() override;
+    // The synth plays the notes the guitar holds now, which no host position owns.
+    void transportReset() override { horizonNoiseGate.prepare(rate); }
 
     std::atomic<std::uint64_t> requestedPedalOrder { pedalOrderWord::defaultWord };
     std::atomic<bool> puComp { false };

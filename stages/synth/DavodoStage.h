@@ -49,6 +49,7 @@ public:
         void process(ChainBlock& block) override;
         void rest(ChainBlock& block) override { process(block); } // it holds what it heard
         void resetChain() override;
+        void transportReset() override {} // the blend of a note held now stays
         float dryGain = 1.0f, synthGain = 0.0f;
 
     private:
