@@ -19,7 +19,8 @@ juce::String VirnProcessor::describeAmp() const
 {
     static const char* const channelNames[] = { "CLEAN 1", "CLEAN 2", "CRUNCH", "BLAST 1", "BLAST 2" };
     const juce::String dot = juce::String::fromUTF8(" \xc2\xb7 ");
-    if (rawValue(parameters, "anOn", 0.0f) > 0.5f)
+    // Chain B never plays a ROVAVURAD channel: its amp is the one ampModel names.
+    if (rawValue(parameters, "anOn", 0.0f) > 0.5f && !isChainB)
     {
         const int channel = juce::roundToInt(rawValue(parameters, "anChannel", 2.0f));
         const int voicing = juce::roundToInt(rawValue(parameters, "anVoicing", 0.0f));

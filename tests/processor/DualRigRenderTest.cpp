@@ -58,6 +58,31 @@ TEST(DualRigRender, ChainBKeepsItsOwnSwitches)
     EXPECT_FALSE(test::probe(b).renderer().dualSubordinate);
 }
 
+// Chain B has no ROVAVURAD channels: with the ROVAVURAD switch on it plays the amp `ampModel`
+// names, and the status strip's description of chain B names that amp too.
+TEST(DualRigRender, ChainBWithTheRovavuradSwitchOnPlaysAndNamesItsOwnAmp)
+{
+    const auto chord = test::strummedChord(rate, 1.0, 0.12);
+    std::vector<float> heard[2];
+    for (int on = 0; on < 2; ++on)
+    {
+        auto a = test::makePrepared(rate, block);
+        auto& b = *a->getChainB();
+        test::setPlain(*a, "dualOn", 1.0f);
+        test::setPlain(b, "ampModel", 2.0f);
+        test::setPlain(b, "anOn", float(on));
+        test::setPlain(b, "anChannel", 2.0f);
+        heard[on] = test::playWithSwitches(*a, chord, rate, block, {});
+        EXPECT_EQ(b.describeAmp(), "ZOZEROZOVO") << "ROVAVURAD switch " << on;
+    }
+    ASSERT_EQ(heard[0].size(), heard[1].size());
+    float peak = 0.0f;
+    for (size_t i = 0; i < heard[0].size(); ++i)
+        peak = std::max(peak, heard[0][i]);
+    EXPECT_GT(peak, 0.01f);
+    EXPECT_TRUE(heard[0] == heard[1]) << "chain B plays ZOZEROZOVO whatever its ROVAVURAD switch says";
+}
+
 TEST(DualRigRender, ZeroAndOneChannelBuffersAreSafe)
 {
     auto a = test::makePrepared(rate, block);

@@ -66,7 +66,8 @@ void dim(juce::Component* c, bool keys)
 
 int AmpPage::ampFaceIndex() const
 {
-    if (paramValue("anOn") > 0.5f)
+    // Chain B has no ROVAVURAD channels to play: its switch there changes nothing that sounds.
+    if (paramValue("anOn") > 0.5f && !model.chain().isChainB())
         return rovavuradFace;
     if (int(paramValue("ampModel")) != captureAmp || !model.captures().ampCaptureView().loaded)
         return 0;
@@ -201,6 +202,7 @@ void AmpPage::refreshFromState()
         setLit(ampSelectButtons[size_t(i)], face != rovavuradFace && i == amp);
     for (int r = 0; r < 4; ++r)
         setLit(familyButtons[size_t(r)], face == rovavuradFace && r == 3);
+    show(familyButtons[3], !model.chain().isChainB());
     if (face == rovavuradFace && familyButtons[3] == nullptr)
         setLit(ampSelectButtons[size_t(amp)], true);
 

@@ -377,6 +377,48 @@ TEST_F(CaptureLoads, AChainBPageSwitchesItsOwnAmpAndKeepsItsCaptureButtons)
     EXPECT_EQ(value(processor, "ampModel"), 3.0f) << "chain A keeps the CAPTURE amp";
 }
 
+// Chain B never plays a ROVAVURAD channel (its amp stage has no ROVAVURAD models): with `anOn`
+// set on chain B it plays the amp `ampModel` names, so its page shows that amp's face and
+// controls, and offers no ROVAVURAD button that would only switch the face.
+TEST_F(AmpPageFixture, AChainBPageShowsTheAmpChainBPlaysWhateverTheRovavuradSwitchSays)
+{
+    set("dualOn", 1.0f);
+    auto* chainB = processor.getChainB();
+    ASSERT_NE(chainB, nullptr);
+    ui::AmpPage pageB(chainB->editorModel(), services);
+    ASSERT_NE(pageB.familyButtons[3], nullptr);
+    struct Case
+    {
+        const char* what;
+        float ampModel;
+        int amp;
+    };
+    for (const Case& c : { Case { "ZOZEROZOVO", 2.0f, 2 }, Case { "DAZU", 1.0f, 1 }, Case { "VIRIVU BX", 4.0f, 4 } })
+    {
+        test::setPlain(*chainB, "ampModel", c.ampModel);
+        test::setPlain(*chainB, "anOn", 1.0f);
+        pageB.refreshFromState();
+        EXPECT_EQ(pageB.ampFaceIndex(), 0) << c.what;
+        EXPECT_EQ(pageB.ampIndex(), c.amp) << c.what;
+        const bool guitar = c.amp != 4;
+        for (auto* k : pageB.ampKnobs)
+            EXPECT_EQ(k->isVisible(), guitar) << c.what << " " << k->getProperties()["pid"].toString();
+        EXPECT_EQ(pageB.brightToggle->isVisible(), guitar) << c.what;
+        for (auto* k : pageB.bxKnobs)
+            EXPECT_EQ(k->isVisible(), !guitar) << c.what;
+        EXPECT_TRUE(pageB.ampSelectButtons[size_t(c.amp)]->getToggleState()) << c.what;
+        EXPECT_FALSE(pageB.familyButtons[3]->getToggleState()) << c.what;
+        EXPECT_FALSE(pageB.familyButtons[3]->isVisible()) << c.what;
+    }
+
+    // Chain A's page still takes the switch.
+    set("ampModel", 2.0f);
+    set("anOn", 1.0f);
+    page->refreshFromState();
+    EXPECT_EQ(page->ampFaceIndex(), 4);
+    EXPECT_TRUE(page->familyButtons[3]->isVisible());
+}
+
 // A rig that arrives while the open panel auditions a capture: the panel stops naming the
 // capture it was playing, and closing it leaves the arrived rig's capture where it is.
 // Leaving the CAPTURE amp while an audition runs hides the panel; the auditioned capture must
