@@ -23,6 +23,7 @@ void DelayEngine::prepare(double rate)
         hiCut[k].reset();
         loCut[k].reset();
     }
+    clearCutHistory();
     delay = -1.0;
     designedHiCut = designedLoCut = hiCutSmoothed = loCutSmoothed = -1.0f;
     lfoPhase = 0.0;
@@ -38,11 +39,25 @@ void DelayEngine::reset() noexcept
         hiCut[k].reset();
         loCut[k].reset();
     }
+    clearCutHistory();
     delay = -1.0;
     hiCutSmoothed = loCutSmoothed = -1.0f;
     inputRamp = 0.0f;
     crossfade = 1.0f;
     firstBlock = true;
+}
+
+void DelayEngine::clearCutHistory() noexcept
+{
+    for (int k = 0; k < 2; ++k)
+        hiCutHistory[k] = loCutHistory[k] = CutHistory {};
+}
+
+// The memories the section would hold now had it always run with its present design.
+void DelayEngine::restate(dsp::Biquad& s, const CutHistory& h) noexcept
+{
+    s.s2 = s.b2 * h.x1 - s.a2 * h.y1;
+    s.s1 = s.b1 * h.x1 - s.a1 * h.y1 + (s.b2 * h.x2 - s.a2 * h.y2);
 }
 
 // Catmull-Rom read `d` samples before the next write slot (d = 1 is the newest sample).
@@ -98,14 +113,20 @@ void DelayEngine::process(float* const* channels, int numChannels, int numSample
     loCutSmoothed += (loCutHz - loCutSmoothed) * k;
     if (std::fabs(hiCutSmoothed - designedHiCut) > 0.5f)
     {
-        for (auto& s : hiCut)
-            dsp::designLowPass(s, rate, hiCutSmoothed, 0.6);
+        for (int s = 0; s < 2; ++s)
+        {
+            dsp::designLowPass(hiCut[s], rate, hiCutSmoothed, 0.6);
+            restate(hiCut[s], hiCutHistory[s]);
+        }
         designedHiCut = hiCutSmoothed;
     }
     if (std::fabs(loCutSmoothed - designedLoCut) > 0.05f)
     {
-        for (auto& s : loCut)
-            dsp::designHighPass(s, rate, loCutSmoothed, 0.6);
+        for (int s = 0; s < 2; ++s)
+        {
+            dsp::designHighPass(loCut[s], rate, loCutSmoothed, 0.6);
+            restate(loCut[s], loCutHistory[s]);
+        }
         designedLoCut = loCutSmoothed;
     }
 
@@ -186,7 +207,12 @@ void DelayEngine::process(float* const* channels, int numChannels, int numSample
             if (fading)
                 v = v * fadeIn + read(lines[s], std::max(2.0, previousDelay + offset)) * fadeOut;
             y[s] = static_cast<float>(v);
-            const float filtered = loCut[s].processFloat(hiCut[s].processFloat(y[s]));
+            const double high = hiCut[s].process(static_cast<double>(y[s]));
+            const float cut = static_cast<float>(high);
+            const double low = loCut[s].process(static_cast<double>(cut));
+            const float filtered = static_cast<float>(low);
+            hiCutHistory[s].push(y[s], high);
+            loCutHistory[s].push(cut, low);
             fb[s] = 1.25f * dsp::fastTanh(0.8f * feedback * filtered);
         }
 

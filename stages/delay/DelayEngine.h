@@ -41,6 +41,24 @@ struct DelayEngine
     bool firstBlock = true;
 
 private:
+    // The last two inputs and outputs of a cut section. A moved cut takes its new design with
+    // memories rebuilt from them, so the repeats ringing through it carry on as the new filter
+    // would have shaped them instead of ringing out the old design's memories.
+    struct CutHistory
+    {
+        double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+        void push(double x, double y) noexcept
+        {
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+        }
+    };
+    CutHistory hiCutHistory[2], loCutHistory[2];
+
+    static void restate(dsp::Biquad& section, const CutHistory& h) noexcept;
+    void clearCutHistory() noexcept;
     float read(const PowerOfTwoLine& line, double delaySamples) const noexcept;
 };
 

@@ -1,5 +1,6 @@
 // ZADA ZAZ measured on its output: repeat times from an impulse, the feedback decay from tone
-// bursts, tempo sync, time changes, ping-pong routing and runaway feedback.
+// bursts, tempo sync, time changes, ping-pong routing, runaway feedback and cuts moved while
+// the repeats ring.
 #include "stages/delay/DelayEngine.h"
 #include "stages/delay/DelayStage.h"
 
@@ -164,6 +165,53 @@ TEST(DelayEngine, PingPongAlternatesSides)
     EXPECT_GT(std::fabs(r[at + 2 * D - 1]) + std::fabs(r[at + 2 * D]) + std::fabs(r[at + 2 * D + 1]), 0.05f)
         << "second repeat right";
     EXPECT_LT(std::fabs(l[at + 2 * D]), 1e-3f);
+}
+
+// A tone rings through the repeats while a cut knob jumps. The smoothed cut re-designs its
+// sections as it moves; the repeats must follow the new shape without the old design's memories
+// breaking out as a click (they reached -14 dB of the tone's peak on this measure, heard one
+// repeat after the move). The fourth difference of the output takes the 220 Hz tone down by
+// about 120 dB, the steady output sits near -114 dB on it, so what it shows is the click.
+TEST(DelayEngine, ACutMovedWhileRepeatsRingDoesNotClick)
+{
+    struct Case
+    {
+        const char* what;
+        float hiFrom, hiTo, loFrom, loTo;
+    };
+    const Case cases[] = { { "hi-cut closing", 20000, 1000, 20, 20 },
+                           { "hi-cut opening", 1000, 20000, 20, 20 },
+                           { "low-cut rising", 20000, 20000, 20, 1000 } };
+    for (const int block : { 32, 128 })
+        for (const Case& c : cases)
+        {
+            auto e = freshEngine();
+            const int before = int(rate), after = int(0.3 * rate);
+            std::vector<float> l(size_t(before + after)), r;
+            for (size_t i = 0; i < l.size(); ++i)
+                l[i] = 0.01f * float(std::sin(2 * M_PI * 220.0 * double(i) / rate));
+            r = l;
+            for (int start = 0; start < int(l.size()); start += block)
+            {
+                const bool moved = start >= before;
+                float* ch[] = { l.data() + start, r.data() + start };
+                e.process(ch, 2, std::min(block, int(l.size()) - start), 50, 0.6f, 1, 0, moved ? c.hiTo : c.hiFrom,
+                          moved ? c.loTo : c.loFrom, false, 1);
+            }
+            const auto click = [&](int from, int to) {
+                double worst = 0, peak = 0;
+                for (int i = from + 4; i < to; ++i)
+                {
+                    const double d4 = double(l[size_t(i)]) - 4.0 * l[size_t(i - 1)] + 6.0 * l[size_t(i - 2)]
+                                      - 4.0 * l[size_t(i - 3)] + l[size_t(i - 4)];
+                    worst = std::max(worst, std::fabs(d4));
+                    peak = std::max(peak, double(std::fabs(l[size_t(i)])));
+                }
+                return 20.0 * std::log10(worst / peak + 1e-12);
+            };
+            const double steady = click(before / 2, before), moved = click(before, before + after);
+            EXPECT_LT(moved, -33.0) << c.what << ", blocks of " << block << " (steady " << steady << " dB)";
+        }
 }
 
 } // namespace
