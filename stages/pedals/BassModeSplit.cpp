@@ -124,6 +124,7 @@ void BassModeSplit::Recombination::prepare(double sampleRate, int)
     lastAmount = -1.0f;
     lastHz = 120.0f;
     delayNow = -1;
+    drainLeft = 0;
     delayFadeLeft = 0;
     delayFadeLength = std::max(1, static_cast<int>(std::floor(0.02 * sampleRate)));
 }
@@ -132,47 +133,58 @@ void BassModeSplit::Recombination::process(ChainBlock& block)
 {
     const int n = std::min(block.numSamples, split.split.getNumSamples());
     const bool active = split.isActive;
-    if (active && n > 0 && !ring.empty())
+    // Once BASS MODE is off, what the ring still owes the output (the end of the fade-out, late by
+    // the wait) plays out before the ring stops; a new start then begins from silence, not from
+    // whatever the last session left behind the write position.
+    const bool draining = !active && delayNow >= 0 && drainLeft > 0;
+    if ((active || draining) && n > 0 && !ring.empty())
     {
         // The bands skipped the captures and the amp: they wait as long as the highs took.
         int latency = ampLatency != nullptr ? ampLatency(ampContext) : 0;
         if (pedalLatency != nullptr)
             latency += pedalLatency->load(std::memory_order_relaxed);
-        const int d = std::clamp(latency, 0, ringLength - 1);
+        const int d = draining ? delayNow : std::clamp(latency, 0, ringLength - 1);
         // A new latency (a channel or capture that converts its rate, or stops doing so) moves
         // the wait; jumping there would cut the ringing low band, so the two positions fade
         // across, and a further change waits for the fade to end.
         if (delayNow < 0)
+        {
+            std::fill(ring.begin(), ring.end(), 0.0f);
             delayNow = d;
+        }
         else if (d != delayNow && delayFadeLeft == 0)
         {
             delayFrom = delayNow;
             delayNow = d;
             delayFadeLeft = delayFadeLength;
         }
-        const auto gainOf = [](float knob) {
-            return knob > 0.005f ? std::pow(10.0f, (knob * 36.0f - 30.0f) / 20.0f) : 0.0f;
-        };
-        const float lowKnob = std::clamp(bxLow.get(), 0.0f, 1.0f);
-        float low = gainOf(lowKnob);
-        float di = gainOf(std::clamp(bxDi.get(), 0.0f, 1.0f));
-        // With the bass amp's link on, the low band follows the amp's voice (+5.5 dB at the
-        // knob's centre) and both bands take the amp's output level.
-        if (float link = 1.0f; bassLink != nullptr && bassLink(ampContext, link))
+        if (!draining)
         {
-            low = lowKnob > 0.005f ? std::pow(10.0f, ((lowKnob - 0.5f) * 24.0f + 5.5f) / 20.0f) * link : 0.0f;
-            di *= link;
+            const auto gainOf = [](float knob) {
+                return knob > 0.005f ? std::pow(10.0f, (knob * 36.0f - 30.0f) / 20.0f) : 0.0f;
+            };
+            const float lowKnob = std::clamp(bxLow.get(), 0.0f, 1.0f);
+            float low = gainOf(lowKnob);
+            float di = gainOf(std::clamp(bxDi.get(), 0.0f, 1.0f));
+            // With the bass amp's link on, the low band follows the amp's voice (+5.5 dB at the
+            // knob's centre) and both bands take the amp's output level.
+            if (float link = 1.0f; bassLink != nullptr && bassLink(ampContext, link))
+            {
+                low = lowKnob > 0.005f ? std::pow(10.0f, ((lowKnob - 0.5f) * 24.0f + 5.5f) / 20.0f) * link : 0.0f;
+                di *= link;
+            }
+            if (!juce::approximatelyEqual(lowGain.getTargetValue(), low))
+                lowGain.setTargetValue(low);
+            if (!juce::approximatelyEqual(diGain.getTargetValue(), di))
+                diGain.setTargetValue(di);
         }
-        if (!juce::approximatelyEqual(lowGain.getTargetValue(), low))
-            lowGain.setTargetValue(low);
-        if (!juce::approximatelyEqual(diGain.getTargetValue(), di))
-            diGain.setTargetValue(di);
         const float* L = split.lowBand();
         const float* D = split.fullBand();
         const bool stereo = block.stereo && block.second != nullptr;
         for (int i = 0; i < n; ++i)
         {
-            ring[static_cast<size_t>(write)] = L[i] * lowGain.getNextValue() + D[i] * diGain.getNextValue();
+            ring[static_cast<size_t>(write)] =
+                draining ? 0.0f : L[i] * lowGain.getNextValue() + D[i] * diGain.getNextValue();
             float r = ring[static_cast<size_t>((write + ringLength - delayNow) % ringLength)];
             if (delayFadeLeft > 0)
             {
@@ -185,10 +197,11 @@ void BassModeSplit::Recombination::process(ChainBlock& block)
             if (stereo)
                 block.second[i] += r;
         }
+        drainLeft = draining ? drainLeft - n : std::max(delayNow, delayFadeLeft > 0 ? delayFrom : 0);
     }
 
-    if (!active)
-        delayNow = -1; // the ring stood still: the next start takes its wait at once
+    if (!active && drainLeft <= 0)
+        delayNow = -1; // the ring stands still: the next start takes its wait at once
 
     // The bass amount pair of the time effects, which keep the low band out of their repeats.
     const float current = active ? split.amount() : 0.0f;

@@ -85,6 +85,8 @@ public:
         // The wait in force, the one it leaves while a change of latency fades across, and the
         // samples left of that fade; -1 takes the next wait at once.
         int delayNow = -1, delayFrom = 0, delayFadeLeft = 0, delayFadeLength = 1;
+        // Samples of the ring still to be heard after BASS MODE went off.
+        int drainLeft = 0;
         juce::LinearSmoothedValue<float> lowGain, diGain;
         float lastAmount = -1.0f;
         float lastHz = 120.0f;

@@ -71,3 +71,62 @@ TEST(BassModeRender, ChannelSwitchWithTheLowBandRingingDoesNotClick)
     for (const double at : switches)
         EXPECT_LT(largestStep(out, rate, at - 0.01, at + 0.4), 1.5 * steady) << "switch at " << at << " s";
 }
+
+// BASS MODE switched off while a low note rings, the note stopped, and BASS MODE switched on again
+// in the silence that follows. The low band comes back late by the chain's latency; the part of
+// its fade-out still on its way when the mode went off must neither be cut (a step on the
+// ringing note) nor wait in the delay line and sound at the next switch-on (a tick in silence).
+TEST(BassModeRender, SwitchingBackOnInSilencePlaysNothingOfTheLastNote)
+{
+    constexpr double rate = 44100.0;
+    constexpr int block = 32;
+    virn::VirnProcessor processor(false);
+    for (const auto& [id, value] : { std::pair { "gateOn", 0.0f },
+                                     { "tlOn", 0.0f },
+                                     { "slOn", 0.0f },
+                                     { "eqOn", 0.0f },
+                                     { "cabOn", 0.0f },
+                                     { "ampModel", 4.0f },
+                                     { "qbChannel", 1.0f },
+                                     { "bassOn", 1.0f },
+                                     { "bxLow", 1.0f },
+                                     { "bxDi", 1.0f } })
+        setPlain(processor, id, value);
+    processor.setPlayConfigDetails(2, 2, rate, block);
+    processor.prepareToPlay(rate, block);
+
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    std::vector<float> out;
+    constexpr double offAt = 1.0, noteEnds = 1.3, onAt = 2.0;
+    for (int b = 0; b < int(2.5 * rate) / block; ++b)
+    {
+        const double t0 = double(b * block) / rate;
+        if (t0 <= offAt && offAt < t0 + block / rate)
+            setPlain(processor, "bassOn", 0.0f);
+        if (t0 <= onAt && onAt < t0 + block / rate)
+            setPlain(processor, "bassOn", 1.0f);
+        for (int i = 0; i < block; ++i)
+        {
+            const double t = double(b * block + i) / rate;
+            const float v = t < noteEnds ? 0.5f * float(std::sin(2.0 * M_PI * 41.2 * t)) : 0.0f;
+            buffer.setSample(0, i, v);
+            buffer.setSample(1, i, v);
+        }
+        processor.processBlock(buffer, midi);
+        out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + block);
+    }
+
+    const auto peak = [&](double from, double to) {
+        double m = 0.0;
+        for (size_t i = size_t(from * rate); i < std::min(out.size(), size_t(to * rate)); ++i)
+            m = std::max(m, double(std::abs(out[i])));
+        return m;
+    };
+    ASSERT_GT(peak(0.5, 0.9), 0.05) << "the note plays";
+    const double quiet = peak(onAt - 0.3, onAt - 0.01);
+    EXPECT_LT(peak(onAt - 0.01, onAt + 0.2), quiet + 1e-4) << "quiet before the switch: " << quiet;
+    // The fade-out ends on its ramp, not on a step; the note itself gets brighter through the amp.
+    const double ringing = std::max(largestStep(out, rate, 0.5, 0.95), largestStep(out, rate, offAt + 0.1, noteEnds));
+    EXPECT_LT(largestStep(out, rate, offAt + 0.02, offAt + 0.1), 1.5 * ringing);
+}
