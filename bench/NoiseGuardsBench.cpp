@@ -2,8 +2,9 @@
 // blocks run only its notches, but the block that holds a hop boundary while the player is
 // silent also takes the window's transform and, every eighth time, the peak search. Measured:
 //
-//   whistleAnalysisBlock  CPU time of such a block (one per iteration), and budget_share: that
-//                         time over the block's duration (above 1.0 that block cannot be on time)
+//   whistleAnalysisBlock  CPU time of the costliest block from a hop boundary to half a hop on
+//                         (one hop per iteration), and budget_share: that time over the block's
+//                         duration (above 1.0 that block cannot be on time)
 //   whistleNotchBlocks    every block in turn with the notch bank full (32 notches): rt_load
 //   hissLimiterBlocks     the eighth-order low-pass on every block: rt_load
 #include "engines/capture/HissLimiter.h"
@@ -61,15 +62,20 @@ void whistleAnalysisBlock(benchmark::State& state)
     double worst = 0.0, total = 0.0;
     for (auto _ : state)
     {
-        // Untimed blocks up to the next one that crosses a hop boundary.
+        // Untimed blocks up to the next one that crosses a hop boundary, then the costliest of
+        // the blocks from there to half a hop on, which the analysis of that hop may share.
         while ((out.n % hop) + block < hop)
             feed(tracker, out, x);
-        const double start = virn::bench::threadCpuSeconds();
-        feed(tracker, out, x);
-        const double spent = virn::bench::threadCpuSeconds() - start;
-        state.SetIterationTime(spent);
-        total += spent;
-        worst = std::max(worst, spent);
+        double costliest = 0.0;
+        for (long played = 0; played <= hop / 2; played += block)
+        {
+            const double start = virn::bench::threadCpuSeconds();
+            feed(tracker, out, x);
+            costliest = std::max(costliest, virn::bench::threadCpuSeconds() - start);
+        }
+        state.SetIterationTime(costliest);
+        total += costliest;
+        worst = std::max(worst, costliest);
         benchmark::DoNotOptimize(x.data());
     }
     const double duration = block / rate;

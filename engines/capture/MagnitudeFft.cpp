@@ -1,6 +1,8 @@
 #include "engines/capture/MagnitudeFft.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <mutex>
 
@@ -40,11 +42,14 @@ std::shared_ptr<const MagnitudeFft::Tables> tablesFor(int order)
 }
 } // namespace
 
-void MagnitudeFft::setOrder(int order)
+void MagnitudeFft::setOrder(int newOrder)
 {
+    order = newOrder;
     n = 1 << order;
     buffer.assign(static_cast<size_t>(n), {});
     tables = tablesFor(order);
+    copied = n; // nothing started
+    passLength = n + 1;
 }
 
 // audio thread
@@ -52,25 +57,69 @@ void MagnitudeFft::magnitudes(const float* in, float* out) noexcept
 {
     if (n == 0)
         return;
+    start(in);
+    advance(std::numeric_limits<long long>::max());
+    readMagnitudes(out, 0, n / 2);
+}
+
+// audio thread
+void MagnitudeFft::start(const float* in) noexcept
+{
+    source = in;
+    copied = 0;
+    passLength = 2;
+    group = position = 0;
+}
+
+// audio thread
+bool MagnitudeFft::advance(long long budget) noexcept
+{
     auto* a = buffer.data();
-    const int* reverse = tables->bitReverse.data();
-    const auto* twiddles = tables->twiddles.data();
-    for (int i = 0; i < n; ++i)
-        a[reverse[i]] = { in[i], 0.0f };
-    for (int len = 2; len <= n; len <<= 1)
+    if (copied < n)
     {
-        const int half = len / 2;
-        const int stride = n / len;
-        for (int i = 0; i < n; i += len)
-            for (int k = 0; k < half; ++k)
-            {
-                const auto v = a[i + k + half] * twiddles[k * stride];
-                const auto u = a[i + k];
-                a[i + k] = u + v;
-                a[i + k + half] = u - v;
-            }
+        // The samples go to their bit-reversed places first, a step of the budget each.
+        const int* reverse = tables->bitReverse.data();
+        const int end = static_cast<int>(std::min<long long>(n, copied + budget));
+        for (int i = copied; i < end; ++i)
+            a[reverse[i]] = { source[i], 0.0f };
+        budget -= end - copied;
+        copied = end;
+        if (copied < n)
+            return false;
     }
-    for (int k = 0; k <= n / 2; ++k)
+    const auto* twiddles = n > 0 ? tables->twiddles.data() : nullptr;
+    for (; passLength <= n; passLength <<= 1, group = 0)
+    {
+        const int half = passLength / 2;
+        const int stride = n / passLength;
+        for (; group < n; group += passLength, position = 0)
+        {
+            if (budget <= 0)
+                return false;
+            const int end = static_cast<int>(std::min<long long>(half, position + budget));
+            for (int k = position; k < end; ++k)
+            {
+                const auto v = a[group + k + half] * twiddles[k * stride];
+                const auto u = a[group + k];
+                a[group + k] = u + v;
+                a[group + k + half] = u - v;
+            }
+            budget -= end - position;
+            if (end < half)
+            {
+                position = end;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// audio thread
+void MagnitudeFft::readMagnitudes(float* out, int from, int to) const noexcept
+{
+    const auto* a = buffer.data();
+    for (int k = std::max(from, 0); k <= std::min(to, n / 2); ++k)
         out[k] = std::abs(a[k]);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace virn
 {
@@ -85,6 +86,8 @@ void WhistleTracker::setUp(double sampleRate)
     inputEnergy = 0.0;
     hopEnergy[0] = hopEnergy[1] = 0.0;
     fastFloor = slowFloor = 0.0f;
+    analysisPending = false;
+    nextBin = -1;
     for (auto& n : notches)
         n.reset();
 }
@@ -113,6 +116,8 @@ void WhistleTracker::process(float* x, int n, bool limiterEngaged) noexcept
 {
     if (fftSize == 0 || !whistleSwitch())
         return;
+    if (analysisPending)
+        advanceAnalysis(n);
     if (!limiterEngaged)
     {
         bool any = false;
@@ -195,6 +200,10 @@ void WhistleTracker::process(float* x, int n, bool limiterEngaged) noexcept
 void WhistleTracker::hopStep(bool limiterEngaged) noexcept
 {
     hopCounter = 0;
+    // The hop before this one is analysed before this one counts (only a block longer than
+    // the spread can leave it unfinished).
+    if (analysisPending)
+        finishAnalysis();
     hopEnergy[hopCount % 2] = inputEnergy;
     inputEnergy = 0.0;
     ++hopCount;
@@ -238,18 +247,65 @@ void WhistleTracker::hopStep(bool limiterEngaged) noexcept
             }
         }
 
-    for (int i = 0; i < fftSize; ++i)
-        work[static_cast<size_t>(i)] =
-            ring[static_cast<size_t>((writeIndex + i) % fftSize)] * window[static_cast<size_t>(i)];
-    fft.magnitudes(work.data(), magnitude.data());
+    // The window takes the ring as it stands at the hop's end, oldest sample first.
+    const int older = fftSize - writeIndex;
+    for (int i = 0; i < older; ++i)
+        work[static_cast<size_t>(i)] = ring[static_cast<size_t>(writeIndex + i)] * window[static_cast<size_t>(i)];
+    for (int i = older; i < fftSize; ++i)
+        work[static_cast<size_t>(i)] = ring[static_cast<size_t>(i - older)] * window[static_cast<size_t>(i)];
+    fft.start(work.data());
+    analysisPending = true;
+    nextBin = -1;
+    finish();
+}
 
-    const double binHz = rate / fftSize;
-    int lo = static_cast<int>(lowHz / binHz);
+// audio thread: the analysis's share for a block of n samples. The transform takes the quarter
+// hop after the hop's end (43 ms at 48 kHz), the spectrum's bins the quarter hop after that,
+// whatever the block size; the peak search then runs in one go.
+void WhistleTracker::advanceAnalysis(int n) noexcept
+{
+    const long long spread = std::max(1, hop / 4);
+    if (nextBin < 0)
+    {
+        if (fft.advance((fft.steps() * n + spread - 1) / spread))
+            nextBin = analysisLoBin();
+        return;
+    }
+    const long long bins = analysisHiBin() - analysisLoBin() + 1;
+    const int last =
+        static_cast<int>(std::min<long long>(analysisHiBin(), nextBin + (bins * n + spread - 1) / spread - 1));
+    updateSpectrum(nextBin, last);
+    nextBin = last + 1;
+    if (nextBin > analysisHiBin())
+        concludeAnalysis();
+}
+
+// audio thread: what is left of the analysis, at once
+void WhistleTracker::finishAnalysis() noexcept
+{
+    fft.advance(std::numeric_limits<long long>::max());
+    updateSpectrum(nextBin < 0 ? analysisLoBin() : nextBin, analysisHiBin());
+    concludeAnalysis();
+}
+
+int WhistleTracker::analysisLoBin() const noexcept
+{
+    int lo = static_cast<int>(lowHz / (rate / fftSize));
     if (lo < 36)
         lo = 35;
-    const int loBin = lo - 32;
-    const int hiBin = std::min(static_cast<int>(std::min(highHz / binHz, 1.0e9)) + 32, fftSize / 2 - 3);
-    for (int k = loBin; k <= hiBin; ++k)
+    return lo - 32;
+}
+
+int WhistleTracker::analysisHiBin() const noexcept
+{
+    return std::min(static_cast<int>(std::min(highHz / (rate / fftSize), 1.0e9)) + 32, fftSize / 2 - 3);
+}
+
+// audio thread
+void WhistleTracker::updateSpectrum(int from, int to) noexcept
+{
+    fft.readMagnitudes(magnitude.data(), from, to);
+    for (int k = from; k <= to; ++k)
     {
         const float v = static_cast<float>(20.0 * std::log10(magnitude[static_cast<size_t>(k)] + 1e-12));
         auto& s = spectrum[static_cast<size_t>(k)];
@@ -258,14 +314,19 @@ void WhistleTracker::hopStep(bool limiterEngaged) noexcept
         else
             s += (v - s) / static_cast<float>(std::min(framesAnalysed, 15) + 1);
     }
-    ++framesAnalysed;
+}
 
+// audio thread
+void WhistleTracker::concludeAnalysis() noexcept
+{
+    analysisPending = false;
+    nextBin = -1;
+    ++framesAnalysed;
     if (++searchCounter > 7)
     {
         searchCounter = 0;
-        peakSearch(loBin, hiBin, binHz);
+        peakSearch(analysisLoBin(), analysisHiBin(), rate / fftSize);
     }
-    finish();
 }
 
 // audio thread

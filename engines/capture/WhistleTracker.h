@@ -70,6 +70,12 @@ public:
 
 private:
     void hopStep(bool limiterEngaged) noexcept;
+    void advanceAnalysis(int numSamples) noexcept;
+    void finishAnalysis() noexcept;
+    void updateSpectrum(int fromBin, int toBin) noexcept;
+    void concludeAnalysis() noexcept;
+    int analysisLoBin() const noexcept;
+    int analysisHiBin() const noexcept;
     void peakSearch(int loBin, int hiBin, double binHz) noexcept;
 
     double rate = 48000.0;
@@ -96,6 +102,11 @@ private:
     double history[kHistorySize] {};
     int historyCount = 0;
     MagnitudeFft fft;
+    // A quiet hop's spectrum is analysed over the blocks that follow it, a share with each
+    // block, rather than all in the block where the hop ends: a transform of 2^15 points takes
+    // longer than a block of 32 samples lasts at 96 kHz.
+    bool analysisPending = false;
+    int nextBin = -1; // the spectrum's next bin to update, -1 while the transform runs
     std::vector<float> ring, work, window, spectrum, magnitude;
     std::vector<PeakCandidate> candidates;
     WhistleNotch notches[kMaxNotches];
