@@ -90,11 +90,14 @@ struct Render
     double decay40 = 0.0;    // seconds for the left wet signal to fall 40 dB once the tones stop
 };
 
-Render play(const juce::AudioBuffer<float>& recording, double hostRate, double fileRate)
+// Plays the response at hostRate. With loadedAt, the response goes in while the engine runs at
+// that rate, and the host then prepares it again at hostRate, as on a change of device rate.
+Render play(const juce::AudioBuffer<float>& recording, double hostRate, double fileRate, double loadedAt = 0.0)
 {
     constexpr int block = 256;
     auto engine = std::make_unique<ReverbEngine>();
-    engine->prepare(hostRate, block);
+    double rate = loadedAt > 0.0 ? loadedAt : hostRate;
+    engine->prepare(rate, block);
     ReverbSettings s;
     s.algorithm = 4;
     s.mix = 1.0f;
@@ -107,7 +110,7 @@ Render play(const juce::AudioBuffer<float>& recording, double hostRate, double f
     long played = 0;
     std::vector<double> wetL, wetR;
     const auto run = [&](double seconds, bool tones, bool keep) {
-        const long n = long(seconds * hostRate);
+        const long n = long(seconds * rate);
         for (long done = 0; done < n; done += block)
         {
             for (int i = 0; i < block; ++i)
@@ -115,7 +118,7 @@ Render play(const juce::AudioBuffer<float>& recording, double hostRate, double f
                 double x = 0.0;
                 if (tones)
                     for (double hz : toneHz)
-                        x += 0.1 * std::sin(2.0 * pi * hz * double(played + i) / hostRate);
+                        x += 0.1 * std::sin(2.0 * pi * hz * double(played + i) / rate);
                 l[size_t(i)] = r[size_t(i)] = float(x);
             }
             const std::vector<float> dry = l;
@@ -131,23 +134,34 @@ Render play(const juce::AudioBuffer<float>& recording, double hostRate, double f
         }
     };
     // The convolution takes its response on its own loader thread: play until the wet path sounds.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    double heard = 0.0;
-    while (heard < 1e-4 && std::chrono::steady_clock::now() < deadline)
-    {
-        run(0.05, true, false);
-        wetL.clear();
-        wetR.clear();
-        // 20 ms into silence only the response's tail sounds: not the dry signal, nor the unit
-        // response the convolution plays until the new one is in.
-        run(0.025, false, true);
-        const size_t from = size_t(0.02 * hostRate);
-        heard = virn::test::rms(std::vector<float>(wetL.begin() + long(from), wetL.end()), 0, wetL.size() - from);
-        std::this_thread::yield();
-    }
+    const auto waitForTheResponse = [&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        double heard = 0.0;
+        while (heard < 1e-4 && std::chrono::steady_clock::now() < deadline)
+        {
+            run(0.05, true, false);
+            wetL.clear();
+            wetR.clear();
+            // 20 ms into silence only the response's tail sounds: not the dry signal, nor the
+            // unit response the convolution plays until the new one is in.
+            run(0.025, false, true);
+            const size_t from = size_t(0.02 * rate);
+            heard = virn::test::rms(std::vector<float>(wetL.begin() + long(from), wetL.end()), 0, wetL.size() - from);
+            std::this_thread::yield();
+        }
+        return heard >= 1e-4;
+    };
     Render out;
-    if (heard < 1e-4)
+    if (!waitForTheResponse())
         return out;
+    if (loadedAt > 0.0)
+    {
+        rate = hostRate;
+        played = 0;
+        engine->prepare(rate, block);
+        if (!waitForTheResponse())
+            return out;
+    }
     run(8.0 * tau + 0.1, true, false); // the tones settle through the whole response
     wetL.clear();
     wetR.clear();
@@ -233,4 +247,26 @@ TEST(ReverbIrRates, TheSameResponsePlaysAtTheSameLevelAndLengthAtEveryHostAndFil
                     EXPECT_NEAR(got.decay40, atHost48, 0.03 * fall + 0.011);
             }
         }
+}
+
+// The host changes the device rate with the response in: the convolution takes the response it
+// keeps to the new rate, and it plays on at the level it had.
+TEST(ReverbIrRates, ARateChangeAfterTheResponseIsInKeepsItsLevel)
+{
+    const auto ir = recorded(48000.0, 0.03, 2, false);
+    const auto at48 = play(ir, 48000.0, 48000.0);
+    ASSERT_GT(at48.level[0][1], 0.0);
+    for (const auto& change :
+         { std::pair { 48000.0, 96000.0 }, std::pair { 96000.0, 44100.0 }, std::pair { 44100.0, 192000.0 } })
+    {
+        SCOPED_TRACE(::testing::Message() << change.first << " Hz to " << change.second << " Hz");
+        const auto got = play(ir, change.second, 48000.0, change.first);
+        for (int c = 0; c < 2; ++c)
+            for (int t = 0; t < 3; ++t)
+            {
+                ASSERT_GT(got.level[c][t], 0.0);
+                EXPECT_NEAR(20.0 * std::log10(got.level[c][t] / at48.level[c][t]), 0.0, 0.25)
+                    << "channel " << c << ", tone " << toneHz[t] << " Hz";
+            }
+    }
 }
