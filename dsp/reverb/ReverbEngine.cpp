@@ -495,8 +495,72 @@ void ReverbEngine::copyStateFrom(const ReverbEngine& other) noexcept
     silentSamples = other.silentSamples;
 }
 
+namespace
+{
+// Readies a response for the convolution at the file's own rate. Both ends are cut where every
+// channel played is below -80 dB of full scale, measured on the file's samples, as the
+// framework's trim does. The response is then scaled to the level the framework's own
+// normalisation gives it at 48 kHz, with its energy weighed per second of sound rather than per
+// sample. The framework scales after taking the response to the host's rate, where the same
+// response has more samples the higher the rate: the IR mode played 10 log10(rate / 48 kHz) dB
+// louder (3 dB at 96 kHz, 6 dB at 192 kHz). Scaled here, the framework's resampling, which
+// scales by the ratio of the rates when it does not normalise, keeps the level.
+void conditionAtFileRate(juce::AudioBuffer<float>& ir, double irSampleRate, bool stereo)
+{
+    const int channels = std::min(ir.getNumChannels(), stereo ? 2 : 1);
+    const int n = ir.getNumSamples();
+    if (channels < 1 || n < 1)
+    {
+        // The framework plays a unit impulse for an empty response; its normalisation made it 0.125.
+        ir.setSize(1, 1);
+        ir.setSample(0, 0, 0.125f);
+        return;
+    }
+    constexpr float threshold = 1.0e-4f;
+    int begin = n, endCut = n;
+    for (int c = 0; c < channels; ++c)
+    {
+        const float* x = ir.getReadPointer(c);
+        int first = 0;
+        while (first < n && std::abs(x[first]) < threshold)
+            ++first;
+        int last = 0;
+        while (last < n && std::abs(x[n - 1 - last]) < threshold)
+            ++last;
+        begin = std::min(begin, first);
+        endCut = std::min(endCut, last);
+    }
+    if (begin == n)
+    {
+        ir.setSize(channels, 1);
+        ir.clear();
+        return;
+    }
+    const int length = std::max(1, n - begin - endCut);
+    juce::AudioBuffer<float> kept(channels, length);
+    for (int c = 0; c < channels; ++c)
+        kept.copyFrom(c, 0, ir, c, begin, length);
+
+    double largest = 0.0;
+    for (int c = 0; c < channels; ++c)
+    {
+        const float* x = kept.getReadPointer(c);
+        double sum = 0.0;
+        for (int i = 0; i < length; ++i)
+            sum += double(x[i]) * double(x[i]);
+        largest = std::max(largest, sum);
+    }
+    const double rate = irSampleRate > 0.0 && std::isfinite(irSampleRate) ? irSampleRate : 48000.0;
+    const double weighed = largest * rate / 48000.0;
+    if (weighed >= 1e-8 && std::isfinite(weighed))
+        kept.applyGain(static_cast<float>(0.125 / std::sqrt(weighed)));
+    ir = std::move(kept);
+}
+} // namespace
+
 void ReverbEngine::postImpulseResponse(juce::AudioBuffer<float>&& ir, double irSampleRate, bool stereo)
 {
+    conditionAtFileRate(ir, irSampleRate, stereo);
     // Take back a response the audio thread has not yet taken; wait while it is taking one.
     for (;;)
     {
@@ -519,9 +583,9 @@ void ReverbEngine::takePendingImpulseResponse() noexcept
         return;
     using C = juce::dsp::Convolution;
     // A move into the loader's command: the loader thread builds the engine and frees the buffer.
+    // The response was trimmed and normalised when it was posted.
     irConvolution.loadImpulseResponse(std::move(pendingIr), pendingIrRate,
-                                      pendingIrStereo ? C::Stereo::yes : C::Stereo::no, C::Trim::yes,
-                                      C::Normalise::yes);
+                                      pendingIrStereo ? C::Stereo::yes : C::Stereo::no, C::Trim::no, C::Normalise::no);
     pendingIrFlag.store(0, std::memory_order_release);
 }
 
