@@ -86,8 +86,7 @@ void WhistleTracker::setUp(double sampleRate)
     inputEnergy = 0.0;
     hopEnergy[0] = hopEnergy[1] = 0.0;
     fastFloor = slowFloor = 0.0f;
-    analysisPending = false;
-    nextBin = -1;
+    stage = AnalysisStage::none;
     for (auto& n : notches)
         n.reset();
 }
@@ -116,7 +115,7 @@ void WhistleTracker::process(float* x, int n, bool limiterEngaged) noexcept
 {
     if (fftSize == 0 || !whistleSwitch())
         return;
-    if (analysisPending)
+    if (stage != AnalysisStage::none)
         advanceAnalysis(n);
     if (!limiterEngaged)
     {
@@ -202,7 +201,7 @@ void WhistleTracker::hopStep(bool limiterEngaged) noexcept
     hopCounter = 0;
     // The hop before this one is analysed before this one counts (only a block longer than
     // the spread can leave it unfinished).
-    if (analysisPending)
+    if (stage != AnalysisStage::none)
         finishAnalysis();
     hopEnergy[hopCount % 2] = inputEnergy;
     inputEnergy = 0.0;
@@ -254,38 +253,70 @@ void WhistleTracker::hopStep(bool limiterEngaged) noexcept
     for (int i = older; i < fftSize; ++i)
         work[static_cast<size_t>(i)] = ring[static_cast<size_t>(i - older)] * window[static_cast<size_t>(i)];
     fft.start(work.data());
-    analysisPending = true;
-    nextBin = -1;
+    stage = AnalysisStage::transform;
     finish();
 }
 
 // audio thread: the analysis's share for a block of n samples. The transform takes the quarter
-// hop after the hop's end (43 ms at 48 kHz), the spectrum's bins the quarter hop after that,
-// whatever the block size; the peak search then runs in one go.
+// hop after the hop's end (43 ms at 48 kHz), the spectrum's bins the quarter hop after that and,
+// when this analysis searches, the search's bins another quarter, whatever the block size.
 void WhistleTracker::advanceAnalysis(int n) noexcept
 {
     const long long spread = std::max(1, hop / 4);
-    if (nextBin < 0)
+    const auto share = [&](long long work) { return (work * n + spread - 1) / spread; };
+    switch (stage)
     {
-        if (fft.advance((fft.steps() * n + spread - 1) / spread))
+    case AnalysisStage::transform:
+        if (fft.advance(share(fft.steps())))
+        {
+            stage = AnalysisStage::spectrum;
             nextBin = analysisLoBin();
-        return;
+        }
+        break;
+    case AnalysisStage::spectrum:
+    {
+        const int last = static_cast<int>(
+            std::min<long long>(analysisHiBin(), nextBin + share(analysisHiBin() - analysisLoBin() + 1) - 1));
+        updateSpectrum(nextBin, last);
+        nextBin = last + 1;
+        if (nextBin > analysisHiBin())
+            concludeSpectrum();
+        break;
     }
-    const long long bins = analysisHiBin() - analysisLoBin() + 1;
-    const int last =
-        static_cast<int>(std::min<long long>(analysisHiBin(), nextBin + (bins * n + spread - 1) / spread - 1));
-    updateSpectrum(nextBin, last);
-    nextBin = last + 1;
-    if (nextBin > analysisHiBin())
-        concludeAnalysis();
+    case AnalysisStage::search:
+    {
+        const int last = static_cast<int>(
+            std::min<long long>(searchLastBin(), nextBin + share(searchLastBin() - searchFirstBin() + 1) - 1));
+        scanPeaks(nextBin, last);
+        nextBin = last + 1;
+        if (nextBin > searchLastBin())
+            matchPeaks();
+        break;
+    }
+    case AnalysisStage::none:
+        break;
+    }
 }
 
 // audio thread: what is left of the analysis, at once
 void WhistleTracker::finishAnalysis() noexcept
 {
-    fft.advance(std::numeric_limits<long long>::max());
-    updateSpectrum(nextBin < 0 ? analysisLoBin() : nextBin, analysisHiBin());
-    concludeAnalysis();
+    if (stage == AnalysisStage::transform)
+    {
+        fft.advance(std::numeric_limits<long long>::max());
+        stage = AnalysisStage::spectrum;
+        nextBin = analysisLoBin();
+    }
+    if (stage == AnalysisStage::spectrum)
+    {
+        updateSpectrum(nextBin, analysisHiBin());
+        concludeSpectrum();
+    }
+    if (stage == AnalysisStage::search)
+    {
+        scanPeaks(nextBin, searchLastBin());
+        matchPeaks();
+    }
 }
 
 int WhistleTracker::analysisLoBin() const noexcept
@@ -317,26 +348,35 @@ void WhistleTracker::updateSpectrum(int from, int to) noexcept
 }
 
 // audio thread
-void WhistleTracker::concludeAnalysis() noexcept
+void WhistleTracker::concludeSpectrum() noexcept
 {
-    analysisPending = false;
-    nextBin = -1;
+    stage = AnalysisStage::none;
     ++framesAnalysed;
     if (++searchCounter > 7)
     {
         searchCounter = 0;
-        peakSearch(analysisLoBin(), analysisHiBin(), rate / fftSize);
+        candidates.clear();
+        stage = AnalysisStage::search;
+        nextBin = searchFirstBin();
     }
 }
 
-// audio thread
-void WhistleTracker::peakSearch(int loBin, int hiBin, double binHz) noexcept
+int WhistleTracker::searchFirstBin() const noexcept
 {
-    candidates.clear();
-    const int first = std::max(loBin + 30, static_cast<int>(lowHz / binHz));
-    const int last = std::min(hiBin - 30, static_cast<int>(std::min(highHz / binHz, 1.0e9)));
+    return std::max(analysisLoBin() + 30, static_cast<int>(lowHz / (rate / fftSize)));
+}
+
+int WhistleTracker::searchLastBin() const noexcept
+{
+    return std::min(analysisHiBin() - 30, static_cast<int>(std::min(highHz / (rate / fftSize), 1.0e9)));
+}
+
+// audio thread: the peaks of the smoothed spectrum among bins from..to join the candidates
+void WhistleTracker::scanPeaks(int from, int to) noexcept
+{
+    const double binHz = rate / fftSize;
     const float* s = spectrum.data();
-    for (int k = first; k <= last; ++k)
+    for (int k = from; k <= to; ++k)
     {
         const float v = s[k];
         if (!(v >= s[k - 1] && v > s[k + 1] && v >= s[k - 2] && v > s[k + 2]))
@@ -352,6 +392,12 @@ void WhistleTracker::peakSearch(int loBin, int hiBin, double binHz) noexcept
         if (candidates.size() < candidates.capacity())
             candidates.push_back({ (k + offset) * binHz, v });
     }
+}
+
+// audio thread: the search's candidates become, keep or lose notches
+void WhistleTracker::matchPeaks() noexcept
+{
+    stage = AnalysisStage::none;
     std::sort(candidates.begin(), candidates.end(),
               [](const PeakCandidate& l, const PeakCandidate& r) { return l.levelDb > r.levelDb; });
     if (static_cast<int>(candidates.size()) > notchLimit)

@@ -73,10 +73,13 @@ private:
     void advanceAnalysis(int numSamples) noexcept;
     void finishAnalysis() noexcept;
     void updateSpectrum(int fromBin, int toBin) noexcept;
-    void concludeAnalysis() noexcept;
+    void concludeSpectrum() noexcept;
+    void scanPeaks(int fromBin, int toBin) noexcept;
+    void matchPeaks() noexcept;
     int analysisLoBin() const noexcept;
     int analysisHiBin() const noexcept;
-    void peakSearch(int loBin, int hiBin, double binHz) noexcept;
+    int searchFirstBin() const noexcept;
+    int searchLastBin() const noexcept;
 
     double rate = 48000.0;
     double bandwidth = 4.0;
@@ -102,11 +105,18 @@ private:
     double history[kHistorySize] {};
     int historyCount = 0;
     MagnitudeFft fft;
-    // A quiet hop's spectrum is analysed over the blocks that follow it, a share with each
-    // block, rather than all in the block where the hop ends: a transform of 2^15 points takes
+    // A quiet hop is analysed over the blocks that follow it, a share with each block, rather
+    // than all in the block where the hop ends: a transform of 2^15 points takes
     // longer than a block of 32 samples lasts at 96 kHz.
-    bool analysisPending = false;
-    int nextBin = -1; // the spectrum's next bin to update, -1 while the transform runs
+    enum class AnalysisStage
+    {
+        none,
+        transform,
+        spectrum,
+        search
+    };
+    AnalysisStage stage = AnalysisStage::none;
+    int nextBin = 0; // the next bin the spectrum's update or the search takes
     std::vector<float> ring, work, window, spectrum, magnitude;
     std::vector<PeakCandidate> candidates;
     WhistleNotch notches[kMaxNotches];

@@ -84,13 +84,11 @@ TEST(WhistleTracker, NotchesAFaintSteadyToneAndLetsItGoWhenItStops)
     Rig rig(48000.0);
     const int hop = rig.blocksPerHop();
     const double amp = 1e-3;
-    // Hop 1 stores energy, analyses start at hop 2; searches run at analyses 8 and 16. Each
-    // analysis takes the half hop after its hop ends.
+    // Hop 1 stores energy, analyses start at hop 2; searches run at analyses 8 and 16. An
+    // analysis with a search is spread over the three quarters of a hop after its hop ends.
     rig.run(hop * 17, 3000.0, amp);
     EXPECT_EQ(rig.tracker.activeNotchCount(), 0);
-    rig.run(hop / 2 - 1, 3000.0, amp);
-    EXPECT_EQ(rig.tracker.activeNotchCount(), 0);
-    rig.run(1, 3000.0, amp);
+    rig.run(hop * 3 / 4 + 1, 3000.0, amp);
     ASSERT_EQ(rig.tracker.activeNotchCount(), 1);
     EXPECT_NEAR(rig.tracker.notch(0).frequencyHz, 3000.0, 1.5);
 
@@ -191,7 +189,7 @@ TEST(WhistleTracker, MalformedSettingsKeepTheirDefaults)
         unsetenv(name);
     // With those defaults restored the tracker still finds its tone.
     Rig rig(48000.0);
-    rig.run(rig.blocksPerHop() * 17 + rig.blocksPerHop() / 2, 3000.0, 1e-3);
+    rig.run(rig.blocksPerHop() * 17 + rig.blocksPerHop() * 3 / 4 + 1, 3000.0, 1e-3);
     EXPECT_EQ(rig.tracker.activeNotchCount(), 1);
 }
 
