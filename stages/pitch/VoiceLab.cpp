@@ -101,7 +101,12 @@ void VoiceLab::Voice::correlations(int d0, int first, int step, int count, int s
 void VoiceLab::Voice::splice(double r) noexcept
 {
     double target = r < 0.0 ? delay + double(jump) : delay - double(jump);
-    target = std::min(std::max(target, minDelay + double(search)), maxDelay);
+    // Going up, the new head shortens by -r each sample of its fade-in. From a target any
+    // closer to the shortest delay than that (two octaves up shortens it by a whole jump) it
+    // would reach the end of the line mid-fade and stop there, playing the note unshifted;
+    // each splice then starts from that stop and the voice sinks to the played pitch.
+    const double lowest = minDelay + double(search) + (r < 0.0 ? -r * double(xfadeLen) : 0.0);
+    target = std::min(std::max(target, lowest), maxDelay);
     const int d0 = int(delay), t0 = int(target);
 
     const int count = std::min(search + 1, int(corr.size()));

@@ -107,6 +107,56 @@ TEST(VoiceLab, LowStringsAreHeardAtEveryDeviceRate)
         }
 }
 
+// The widest intervals up, held for two seconds: two octaves (step 14 of a seven-note scale)
+// and an octave and a seventh (step 13) sound there; they must not fade to a whisper while the
+// shifter sinks back to the played note (which the voice's high-pass then takes out). The expected
+// intervals are counted on the scales by hand; the harmony is the right channel less the left.
+TEST(VoiceLab, WidestIntervalsUpKeepTheirPitch)
+{
+    struct Case
+    {
+        int note, key, scale, step, semitones;
+    };
+    const Case cases[] = {
+        { 50, 0, major, 14, 24 }, // D3 in C major, two octaves up: D5
+        { 52, 4, minor, 14, 24 }, // E3 in E minor: E5
+        { 48, 0, major, 13, 23 }, // C3 up an octave and a seventh: B4
+        { 40, 0, major, 13, 22 }, // low E2 up an octave and a minor seventh: D4
+    };
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(::testing::Message() << rate << " Hz, note " << c.note << " step " << c.step);
+            const double f = 440.0 * std::pow(2.0, (c.note - 69) / 12.0);
+            std::vector<float> x(size_t(2.0 * rate));
+            for (size_t i = 0; i < x.size(); ++i)
+            {
+                double v = 0.0;
+                for (int k = 1; k <= 4; ++k)
+                    v += std::sin(2.0 * kPi * f * k * double(i) / rate) / (k * k);
+                x[i] = float(0.25 * v);
+            }
+            auto v = std::make_unique<VoiceLab>();
+            v->prepare(rate);
+            std::vector<float> l = x, r = x;
+            float* ch[] = { l.data(), r.data() };
+            VoiceLab::VoiceSettings voices[4] = { { true, c.step, 1.0f, 1.0f } }; // right only
+            v->process(ch, 2, int(x.size()), x.data(), c.key, c.scale, voices, 1.0f);
+            std::vector<float> harmony(x.size());
+            for (size_t i = 0; i < x.size(); ++i)
+                harmony[i] = r[i] - l[i];
+            const size_t start = size_t(1.5 * rate), length = size_t(0.5 * rate);
+            const double expected = f * std::pow(2.0, c.semitones / 12.0);
+            const double heard =
+                test::strongestFrequency(harmony, start, length, expected * 0.97, expected * 1.03, rate);
+            EXPECT_NEAR(test::cents(heard, expected), 0.0, 5.0) << heard;
+            // Against the played fundamental: the shifted one stays the stronger by far.
+            const double input = test::windowedDftMagnitude(x, start, length, f, rate);
+            EXPECT_GT(test::windowedDftMagnitude(harmony, start, length, heard, rate), 0.6 * input);
+            EXPECT_LT(test::windowedDftMagnitude(harmony, start, length, f, rate), 0.35 * input);
+        }
+}
+
 // Step 0: the ratio stays exactly 1, no splice ever happens, and the voice is the dry signal
 // delayed by its starting delay.
 TEST(VoiceLab, UnisonNeverSplices)
