@@ -106,6 +106,9 @@ void TenEq::clear()
     }
     for (int c = 0; c < 2; ++c)
         highPassState[c][0] = highPassState[c][1] = lowPassState[c][0] = lowPassState[c][1] = 0.0f;
+    for (auto& outer : shelfState)
+        for (auto& c : outer)
+            c[0] = c[1] = 0.0f;
 }
 
 void TenEq::readParameters() noexcept
@@ -258,19 +261,33 @@ void TenEq::updateChunk(float* const* channels, int numChannels, int start, int 
         // A band whose gain has just reached 0 dB still rings from what it was: it keeps
         // running until that has died away, as skipping it would cut the ringing off in a step
         // (and bring its memory back as another step when the gain leaves 0 dB again).
-        bandActive[i] = std::fabs(smoothedGain[i]) > 0.01f || !quiet(bandState[i]);
+        const int outer = i == 0 ? 0 : i == numBands - 1 ? 1 : -1;
+        bandActive[i] =
+            std::fabs(smoothedGain[i]) > 0.01f || !quiet(bandState[i]) || (outer >= 0 && !quiet(shelfState[outer]));
+        if (outer >= 0)
+        {
+            // A switch between the designs fades over 10 ms; an idle band takes it at once.
+            const float target = freeMode && b.shelf ? 1.0f : 0.0f;
+            const float step = static_cast<float>(n) / (0.01f * sampleRate);
+            shelfMixFrom[outer] = shelfMix[outer];
+            if (snap || !bandActive[i])
+                shelfMixFrom[outer] = shelfMix[outer] = target;
+            else
+                shelfMix[outer] = target > shelfMix[outer] ? std::min(target, shelfMix[outer] + step)
+                                                           : std::max(target, shelfMix[outer] - step);
+        }
         if (!bandActive[i])
             continue;
         if (freeMode)
-        {
-            const int type = (i == 0 && b.shelf) ? lowShelf : (i == numBands - 1 && b.shelf) ? highShelf : peaking;
-            designBand(type, smoothedFrequency[i], smoothedGain[i], smoothedQ[i], bandCoeffs[i]);
-        }
+            designBand(peaking, smoothedFrequency[i], smoothedGain[i], smoothedQ[i], bandCoeffs[i]);
         else
         {
             const float q = 1.0f + 2.0f * std::min(std::fabs(smoothedGain[i]) / 15.0f, 1.0f);
             designBand(peaking, smoothedFrequency[i], smoothedGain[i], q, bandCoeffs[i]);
         }
+        if (outer >= 0)
+            designBand(outer == 0 ? lowShelf : highShelf, smoothedFrequency[i], smoothedGain[i], smoothedQ[i],
+                       shelfCoeffs[outer]);
     }
     if (highPassOn)
         designBand(highPass, clampFinite(highPassFrequency, 20.0f, 1000.0f), 0.0f, 0.7071f, highPassCoeffs);
@@ -297,7 +314,19 @@ void TenEq::processSamples(float* const* channels, int numChannels, int numSampl
                     x = run(highPassCoeffs, highPassState[c], x);
                 for (int i = 0; i < numBands; ++i)
                     if (bandActive[i])
-                        x = run(bandCoeffs[i], bandState[i][c], x);
+                    {
+                        const int outer = i == 0 ? 0 : i == numBands - 1 ? 1 : -1;
+                        const float peak = run(bandCoeffs[i], bandState[i][c], x);
+                        if (outer < 0)
+                        {
+                            x = peak;
+                            continue;
+                        }
+                        const float shelf = run(shelfCoeffs[outer], shelfState[outer][c], x);
+                        const float from = shelfMixFrom[outer], to = shelfMix[outer];
+                        const float w = from == to ? to : from + (to - from) * static_cast<float>(s - start + 1) / n;
+                        x = w <= 0.0f ? peak : w >= 1.0f ? shelf : peak + w * (shelf - peak);
+                    }
                 if (lowPassOn)
                     x = run(lowPassCoeffs, lowPassState[c], x);
                 channels[c][s] = g * x;
@@ -315,6 +344,8 @@ void TenEq::processSamples(float* const* channels, int numChannels, int numSampl
             tidy(b[c]);
         tidy(highPassState[c]);
         tidy(lowPassState[c]);
+        for (auto& outer : shelfState)
+            tidy(outer[c]);
     }
 }
 

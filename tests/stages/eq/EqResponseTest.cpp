@@ -413,3 +413,81 @@ TEST(TenEqResponse, ABandDraggedThroughZeroDbDoesNotClick)
 
 } // namespace
 } // namespace virn
+
+namespace virn
+{
+namespace
+{
+// Host automation switching band 1 or band 10 between shelf and peaking, or the whole EQ
+// between its two modes, at a steady pace, with the sub-blocks split at every switch as hosts
+// do for sample-accurate automation. A narrow low band whose memory is handed from one design
+// to the other gains energy on every switch near its ringing rate and runs away; played right,
+// the output stays within what either design gives held steady.
+TEST(TenEqResponse, ShelfAndModeSwitchesUnderAutomationStayInLevel)
+{
+    struct Case
+    {
+        double rate;
+        int block;
+        int band;
+        bool modeSwitch;
+        float frequency, gainDb, q;
+        double periodMs;
+    };
+    const Case cases[] = {
+        { 96000, 64, 0, false, 20, 15, 12, 16 },     { 48000, 512, 0, false, 20, 15, 12, 16 },
+        { 44100, 2048, 0, false, 20, -15, 12, 10 },  { 48000, 32, 0, false, 40, 15, 12, 8 },
+        { 96000, 128, 0, false, 20, -15, 12, 10 },   { 44100, 256, 9, false, 10000, 15, 12, 5 },
+        { 96000, 64, 9, false, 10000, 15, 12, 20 },  { 48000, 64, 0, true, 80, 15, 12, 8 },
+        { 44100, 1024, 0, false, 20, 15, 12, 1000 },
+    };
+    const auto play = [](const Case& c, int mode) {
+        // mode 0: switch; 1: held as peaking; 2: held as shelf (or in the free mode)
+        TenEq eq;
+        eq.prepare(c.rate, c.block);
+        eq.freeMode = true;
+        auto& b = eq.band[c.band];
+        b.frequency = c.frequency;
+        b.gain = c.gainDb;
+        b.q = c.q;
+        const int period = int(c.periodMs * 1e-3 * c.rate);
+        std::vector<float> l(size_t(c.block)), r(size_t(c.block));
+        double peak = 0;
+        const int total = int(3 * c.rate);
+        for (int start = 0; start < total;)
+        {
+            const int n = std::min({ c.block, period - start % period, total - start });
+            const bool second = mode == 0 ? (start / period) % 2 == 1 : mode == 2;
+            if (c.modeSwitch)
+            {
+                b.shelf = true;
+                eq.freeMode = second;
+            }
+            else
+                b.shelf = second;
+            for (int i = 0; i < n; ++i)
+            {
+                const double t = (start + i) / c.rate;
+                l[size_t(i)] = r[size_t(i)] =
+                    float(0.1 * std::sin(2 * kPi * 110 * t) + 0.05 * std::sin(2 * kPi * 23 * t)
+                          + 0.03 * std::sin(2 * kPi * 9000 * t));
+            }
+            float* ch[] = { l.data(), r.data() };
+            eq.processSamples(ch, 2, n);
+            for (int i = 0; i < n; ++i)
+                peak = std::max(peak, double(std::fabs(l[size_t(i)])));
+            start += n;
+        }
+        return peak;
+    };
+    for (const Case& c : cases)
+    {
+        const double held = std::max(play(c, 1), play(c, 2));
+        EXPECT_LT(play(c, 0), 1.25 * held)
+            << c.rate << " Hz, blocks of " << c.block << ", band " << c.band + 1
+            << (c.modeSwitch ? ", mode" : ", shelf") << " switched every " << c.periodMs << " ms";
+    }
+}
+
+} // namespace
+} // namespace virn
