@@ -64,6 +64,27 @@ bool quiet(const float (&state)[2][2]) noexcept
 }
 
 float clampFinite(float v, float lo, float hi) noexcept { return std::isfinite(v) ? std::clamp(v, lo, hi) : lo; }
+
+// A section's memory is what it still puts out with no further input: a decaying sinusoid
+// when its poles are complex. When the poles move, the memory is carried over as the same
+// sinusoid (amplitude and phase) under the new poles. Kept word for word instead, a fast sweep
+// of a narrow low section pumps energy into it at every refresh, until the output runs away.
+void carryMemory(const TenEq::Coefficients& from, const TenEq::Coefficients& to, float (&s)[2]) noexcept
+{
+    if (from.a1 == to.a1 && from.a2 == to.a2)
+        return;
+    const double a1 = from.a1, a2 = from.a2, b1 = to.a1, b2 = to.a2;
+    if (!(a2 > 0.0 && a1 * a1 < 4.0 * a2 && b2 > 0.0 && b1 * b1 < 4.0 * b2))
+        return;
+    const double r = std::sqrt(a2), cosT = -a1 / (2.0 * r), sinT = std::sqrt(std::max(0.0, 1.0 - cosT * cosT));
+    const double r2 = std::sqrt(b2), cosT2 = -b1 / (2.0 * r2), sinT2 = std::sqrt(std::max(0.0, 1.0 - cosT2 * cosT2));
+    if (!(sinT > 0.0))
+        return;
+    const double y0 = s[0], y1 = static_cast<double>(s[1]) - a1 * y0;
+    const double im = (r * cosT * y0 - y1) / (r * sinT);
+    const double next = y0 * r2 * cosT2 - im * r2 * sinT2;
+    s[1] = static_cast<float>(next + b1 * y0);
+}
 } // namespace
 
 TenEq::TenEq(const ParamResolver& resolver)
@@ -278,6 +299,7 @@ void TenEq::updateChunk(float* const* channels, int numChannels, int start, int 
         }
         if (!bandActive[i])
             continue;
+        const Coefficients before = bandCoeffs[i];
         if (freeMode)
             designBand(peaking, smoothedFrequency[i], smoothedGain[i], smoothedQ[i], bandCoeffs[i]);
         else
@@ -285,9 +307,16 @@ void TenEq::updateChunk(float* const* channels, int numChannels, int start, int 
             const float q = 1.0f + 2.0f * std::min(std::fabs(smoothedGain[i]) / 15.0f, 1.0f);
             designBand(peaking, smoothedFrequency[i], smoothedGain[i], q, bandCoeffs[i]);
         }
+        for (auto& c : bandState[i])
+            carryMemory(before, bandCoeffs[i], c);
         if (outer >= 0)
+        {
+            const Coefficients shelfBefore = shelfCoeffs[outer];
             designBand(outer == 0 ? lowShelf : highShelf, smoothedFrequency[i], smoothedGain[i], smoothedQ[i],
                        shelfCoeffs[outer]);
+            for (auto& c : shelfState[outer])
+                carryMemory(shelfBefore, shelfCoeffs[outer], c);
+        }
     }
     if (highPassOn)
         designBand(highPass, clampFinite(highPassFrequency, 20.0f, 1000.0f), 0.0f, 0.7071f, highPassCoeffs);

@@ -489,5 +489,68 @@ TEST(TenEqResponse, ShelfAndModeSwitchesUnderAutomationStayInLevel)
     }
 }
 
+// Fast host automation of a band's frequency: a square or sine LFO, or the mode switch that
+// moves every band between its fixed centre and its own frequency. A narrow low shelf whose
+// memory is kept word for word while its poles move gains energy at every refresh near its
+// ringing rate and runs away; carried over as the same ringing, it stays within a few times
+// the largest steady gain (+15 dB) of the input's peak.
+TEST(TenEqResponse, FastFrequencySweepsUnderAutomationStayInLevel)
+{
+    enum Sweep
+    {
+        square,
+        sine,
+        mode
+    };
+    struct Case
+    {
+        double rate;
+        int block;
+        Sweep sweep;
+        float gainDb, q;
+        double halfPeriodMs;
+    };
+    const Case cases[] = {
+        { 44100, 64, square, 15, 12, 10 }, { 48000, 32, square, 15, 12, 10 },  { 96000, 64, square, 15, 12, 10 },
+        { 44100, 64, sine, 15, 12, 10 },   { 96000, 32, sine, 15, 12, 10 },    { 48000, 64, mode, 15, 12, 10 },
+        { 96000, 64, mode, 15, 12, 10 },   { 48000, 64, square, -15, 12, 12 }, { 48000, 64, sine, 15, 4, 16 },
+    };
+    const double inputPeak = 0.18, steadyGain = std::pow(10.0, 15.0 / 20.0);
+    for (const Case& c : cases)
+    {
+        TenEq eq;
+        eq.prepare(c.rate, c.block);
+        eq.freeMode = true;
+        auto& b = eq.band[0];
+        b = { 20.0f, c.gainDb, c.q, true, false, -24.0f };
+        const double half = c.halfPeriodMs * 1e-3 * c.rate;
+        std::vector<float> l(size_t(c.block)), r(size_t(c.block));
+        double peak = 0;
+        for (int start = 0; start < int(3 * c.rate); start += c.block)
+        {
+            const bool up = int(start / half) % 2 == 1;
+            if (c.sweep == square)
+                b.frequency = up ? 80.0f : 20.0f;
+            else if (c.sweep == sine)
+                b.frequency = float(20.0 * std::pow(4.0, 0.5 + 0.5 * std::sin(kPi * start / half)));
+            else
+                eq.freeMode = !up;
+            for (int i = 0; i < c.block; ++i)
+            {
+                const double t = (start + i) / c.rate;
+                l[size_t(i)] = r[size_t(i)] =
+                    float(0.1 * std::sin(2 * kPi * 110 * t) + 0.05 * std::sin(2 * kPi * 23 * t)
+                          + 0.03 * std::sin(2 * kPi * 3000 * t));
+            }
+            float* ch[] = { l.data(), r.data() };
+            eq.processSamples(ch, 2, c.block);
+            for (int i = 0; i < c.block; ++i)
+                peak = std::max(peak, double(std::fabs(l[size_t(i)])));
+        }
+        EXPECT_LT(peak, 3 * steadyGain * inputPeak) << c.rate << " Hz, blocks of " << c.block << ", sweep "
+                                                    << int(c.sweep) << ", " << c.gainDb << " dB, Q " << c.q;
+    }
+}
+
 } // namespace
 } // namespace virn
