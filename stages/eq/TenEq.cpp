@@ -130,6 +130,7 @@ void TenEq::clear()
     for (auto& outer : shelfState)
         for (auto& c : outer)
             c[0] = c[1] = 0.0f;
+    highPassRan = lowPassRan = false;
 }
 
 void TenEq::readParameters() noexcept
@@ -335,10 +336,19 @@ void TenEq::processSamples(float* const* channels, int numChannels, int numSampl
     {
         const int n = std::min(chunk, numSamples - start);
         updateChunk(channels, C, start, n);
+        // Switched on, the high-pass starts from rest, so its output begins at its input; the
+        // low-pass starts as if its first input had been held, for the same reason.
+        const bool freshHighPass = highPassOn && !highPassRan, freshLowPass = lowPassOn && !lowPassRan;
+        highPassRan = highPassOn;
+        lowPassRan = lowPassOn;
+        const auto& lp = lowPassCoeffs;
+        const float lowPassDc = (lp.b0 + lp.b1 + lp.b2) / (1.0f + lp.a1 + lp.a2);
         for (int c = 0; c < C; ++c)
             for (int s = start; s < start + n; ++s)
             {
                 float x = channels[c][s];
+                if (freshHighPass && s == start)
+                    highPassState[c][0] = highPassState[c][1] = 0.0f;
                 if (highPassOn)
                     x = run(highPassCoeffs, highPassState[c], x);
                 for (int i = 0; i < numBands; ++i)
@@ -356,6 +366,12 @@ void TenEq::processSamples(float* const* channels, int numChannels, int numSampl
                         const float w = from == to ? to : from + (to - from) * static_cast<float>(s - start + 1) / n;
                         x = w <= 0.0f ? peak : w >= 1.0f ? shelf : peak + w * (shelf - peak);
                     }
+                if (freshLowPass && s == start)
+                {
+                    const float held = std::isfinite(lowPassDc) ? lowPassDc * x : 0.0f;
+                    lowPassState[c][0] = held - lp.b0 * x;
+                    lowPassState[c][1] = lp.b2 * x - lp.a2 * held;
+                }
                 if (lowPassOn)
                     x = run(lowPassCoeffs, lowPassState[c], x);
                 channels[c][s] = g * x;

@@ -89,6 +89,10 @@ public:
     float shelfMix[2] {};     // 0 plays the peaking design, 1 the shelf, at the end of the chunk
     float shelfMixFrom[2] {}; // the same at the chunk's start
 
+    // Whether the high-pass and the low-pass ran in the last chunk. A framing filter switched
+    // on starts from its idle memory, not from what it held when it was last switched off.
+    bool highPassRan = false, lowPassRan = false;
+
 private:
     void updateChunk(float* const* channels, int numChannels, int start, int n) noexcept;
     void readParameters() noexcept;

@@ -552,5 +552,60 @@ TEST(TenEqResponse, FastFrequencySweepsUnderAutomationStayInLevel)
     }
 }
 
+// A player loud with the high-pass or low-pass on, the filter switched off, then back on by
+// automation while playing softly: the filter must start from where it stands now. Started
+// from what it held when it was switched off, it adds a step the size of the old, loud signal.
+// Switched on, the output may not move by more than the soft signal moves from one sample to
+// the next (a little above it, for the filter's first sample).
+TEST(TenEqResponse, FramingFiltersSwitchedOnStartWithoutAStep)
+{
+    struct Case
+    {
+        double rate;
+        bool lowPass;
+        float frequency;
+        int block;
+    };
+    for (const Case c :
+         { Case { 48000, false, 1000, 64 }, Case { 44100, false, 200, 512 }, Case { 96000, false, 20, 32 },
+           Case { 48000, true, 1000, 64 }, Case { 44100, true, 3000, 2048 }, Case { 96000, true, 20000, 128 } })
+    {
+        TenEq eq;
+        eq.prepare(c.rate, c.block);
+        eq.highPassFrequency = eq.lowPassFrequency = c.frequency;
+        const int offAt = int(1.0 * c.rate), onAt = int(2.0 * c.rate) + 17, total = onAt + int(0.1 * c.rate);
+        std::vector<float> l(size_t(c.block)), r(size_t(c.block));
+        double previous = 0, previousInput = 0, step = 0, ownStep = 0;
+        for (int start = 0; start < total;)
+        {
+            const int edge = start < offAt ? offAt : start < onAt ? onAt : total;
+            const int n = std::min(c.block, edge - start);
+            const bool on = start < offAt || start >= onAt;
+            (c.lowPass ? eq.lowPassOn : eq.highPassOn) = on;
+            for (int i = 0; i < n; ++i)
+            {
+                const double t = (start + i) / c.rate, level = start < offAt ? 1.0 : 0.1;
+                l[size_t(i)] = r[size_t(i)] =
+                    float(level * (0.2 * std::sin(2 * kPi * 110 * t) + 0.05 * std::sin(2 * kPi * 3000 * t)));
+            }
+            const std::vector<float> input(l.begin(), l.begin() + n);
+            float* ch[] = { l.data(), r.data() };
+            eq.processSamples(ch, 2, n);
+            for (int i = 0; i < n; ++i)
+            {
+                if (start + i == onAt)
+                    step = std::fabs(l[size_t(i)] - previous);
+                if (start + i > offAt + 1)
+                    ownStep = std::max(ownStep, std::fabs(input[size_t(i)] - previousInput));
+                previous = l[size_t(i)];
+                previousInput = input[size_t(i)];
+            }
+            start += n;
+        }
+        EXPECT_LT(step, 2 * ownStep) << (c.lowPass ? "low-pass at " : "high-pass at ") << c.frequency << " Hz, "
+                                     << c.rate << " Hz";
+    }
+}
+
 } // namespace
 } // namespace virn
