@@ -341,6 +341,15 @@ void TenEq::processSamples(float* const* channels, int numChannels, int numSampl
         const bool freshHighPass = highPassOn && !highPassRan, freshLowPass = lowPassOn && !lowPassRan;
         highPassRan = highPassOn;
         lowPassRan = lowPassOn;
+        // Bands 1 and 10: the peaking and the shelf design, cross-faded while a switch fades.
+        const auto outerBand = [&](int outer, int c, int s, float x) noexcept {
+            const int i = outer == 0 ? 0 : numBands - 1;
+            const float peak = run(bandCoeffs[i], bandState[i][c], x);
+            const float shelf = run(shelfCoeffs[outer], shelfState[outer][c], x);
+            const float from = shelfMixFrom[outer], to = shelfMix[outer];
+            const float w = from == to ? to : from + (to - from) * static_cast<float>(s - start + 1) / n;
+            return w <= 0.0f ? peak : w >= 1.0f ? shelf : peak + w * (shelf - peak);
+        };
         const auto& lp = lowPassCoeffs;
         const float lowPassDc = (lp.b0 + lp.b1 + lp.b2) / (1.0f + lp.a1 + lp.a2);
         for (int c = 0; c < C; ++c)
@@ -351,21 +360,13 @@ void TenEq::processSamples(float* const* channels, int numChannels, int numSampl
                     highPassState[c][0] = highPassState[c][1] = 0.0f;
                 if (highPassOn)
                     x = run(highPassCoeffs, highPassState[c], x);
-                for (int i = 0; i < numBands; ++i)
+                if (bandActive[0])
+                    x = outerBand(0, c, s, x);
+                for (int i = 1; i < numBands - 1; ++i)
                     if (bandActive[i])
-                    {
-                        const int outer = i == 0 ? 0 : i == numBands - 1 ? 1 : -1;
-                        const float peak = run(bandCoeffs[i], bandState[i][c], x);
-                        if (outer < 0)
-                        {
-                            x = peak;
-                            continue;
-                        }
-                        const float shelf = run(shelfCoeffs[outer], shelfState[outer][c], x);
-                        const float from = shelfMixFrom[outer], to = shelfMix[outer];
-                        const float w = from == to ? to : from + (to - from) * static_cast<float>(s - start + 1) / n;
-                        x = w <= 0.0f ? peak : w >= 1.0f ? shelf : peak + w * (shelf - peak);
-                    }
+                        x = run(bandCoeffs[i], bandState[i][c], x);
+                if (bandActive[numBands - 1])
+                    x = outerBand(1, c, s, x);
                 if (freshLowPass && s == start)
                 {
                     const float held = std::isfinite(lowPassDc) ? lowPassDc * x : 0.0f;
