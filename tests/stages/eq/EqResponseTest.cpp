@@ -493,14 +493,16 @@ TEST(TenEqResponse, ShelfAndModeSwitchesUnderAutomationStayInLevel)
 // moves every band between its fixed centre and its own frequency. A narrow low shelf whose
 // memory is kept word for word while its poles move gains energy at every refresh near its
 // ringing rate and runs away; carried over as the same ringing, it stays within a few times
-// the largest steady gain (+15 dB) of the input's peak.
+// the largest steady gain (+15 dB) of the input's peak. A high shelf swept up to the top of
+// the band, where that picture no longer holds, must stay as calm as it always was.
 TEST(TenEqResponse, FastFrequencySweepsUnderAutomationStayInLevel)
 {
     enum Sweep
     {
         square,
         sine,
-        mode
+        mode,
+        topSine // band 10 as a high shelf, swept between 1 kHz and the top of the band
     };
     struct Case
     {
@@ -511,9 +513,10 @@ TEST(TenEqResponse, FastFrequencySweepsUnderAutomationStayInLevel)
         double halfPeriodMs;
     };
     const Case cases[] = {
-        { 44100, 64, square, 15, 12, 10 }, { 48000, 32, square, 15, 12, 10 },  { 96000, 64, square, 15, 12, 10 },
-        { 44100, 64, sine, 15, 12, 10 },   { 96000, 32, sine, 15, 12, 10 },    { 48000, 64, mode, 15, 12, 10 },
-        { 96000, 64, mode, 15, 12, 10 },   { 48000, 64, square, -15, 12, 12 }, { 48000, 64, sine, 15, 4, 16 },
+        { 44100, 64, square, 15, 12, 10 },  { 48000, 32, square, 15, 12, 10 },  { 96000, 64, square, 15, 12, 10 },
+        { 44100, 64, sine, 15, 12, 10 },    { 96000, 32, sine, 15, 12, 10 },    { 48000, 64, mode, 15, 12, 10 },
+        { 96000, 64, mode, 15, 12, 10 },    { 48000, 64, square, -15, 12, 12 }, { 48000, 64, sine, 15, 4, 16 },
+        { 44100, 64, topSine, 15, 12, 50 },
     };
     const double inputPeak = 0.18, steadyGain = std::pow(10.0, 15.0 / 20.0);
     for (const Case& c : cases)
@@ -521,7 +524,7 @@ TEST(TenEqResponse, FastFrequencySweepsUnderAutomationStayInLevel)
         TenEq eq;
         eq.prepare(c.rate, c.block);
         eq.freeMode = true;
-        auto& b = eq.band[0];
+        auto& b = eq.band[c.sweep == topSine ? 9 : 0];
         b = { 20.0f, c.gainDb, c.q, true, false, -24.0f };
         const double half = c.halfPeriodMs * 1e-3 * c.rate;
         std::vector<float> l(size_t(c.block)), r(size_t(c.block));
@@ -533,6 +536,8 @@ TEST(TenEqResponse, FastFrequencySweepsUnderAutomationStayInLevel)
                 b.frequency = up ? 80.0f : 20.0f;
             else if (c.sweep == sine)
                 b.frequency = float(20.0 * std::pow(4.0, 0.5 + 0.5 * std::sin(kPi * start / half)));
+            else if (c.sweep == topSine)
+                b.frequency = float(1000.0 * std::pow(20.0, 0.5 + 0.5 * std::sin(kPi * start / half)));
             else
                 eq.freeMode = !up;
             for (int i = 0; i < c.block; ++i)
