@@ -78,9 +78,14 @@ void carryMemory(const TenEq::Coefficients& from, const TenEq::Coefficients& to,
         return;
     const double r = std::sqrt(a2), cosT = -a1 / (2.0 * r), sinT = std::sqrt(std::max(0.0, 1.0 - cosT * cosT));
     const double r2 = std::sqrt(b2), cosT2 = -b1 / (2.0 * r2), sinT2 = std::sqrt(std::max(0.0, 1.0 - cosT2 * cosT2));
-    // Near the top of the band the same picture is ill-conditioned (and impulse-invariant
-    // poles fold back there); the words are kept as they were, which was never the trouble.
-    if (!(sinT > 0.0) || cosT <= 0.0 || cosT2 <= 0.0)
+    // The picture holds for clearly ringing poles (a pole Q of about 2 and more) in the lower
+    // half of the band. For damped poles, and near the top of the band (where impulse-invariant
+    // poles fold back), it is ill-conditioned; there the words are kept as they were, which was
+    // never the trouble.
+    const auto ringing = [](double cosine, double sine, double radius) {
+        return cosine > 0.0 && sine > 0.0 && std::atan2(sine, cosine) > -4.0 * std::log(radius);
+    };
+    if (!ringing(cosT, sinT, r) || !ringing(cosT2, sinT2, r2))
         return;
     const double y0 = s[0], y1 = static_cast<double>(s[1]) - a1 * y0;
     const double im = (r * cosT * y0 - y1) / (r * sinT);

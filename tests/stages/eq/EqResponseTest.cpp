@@ -422,7 +422,8 @@ namespace
 // between its two modes, at a steady pace, with the sub-blocks split at every switch as hosts
 // do for sample-accurate automation. A narrow low band whose memory is handed from one design
 // to the other gains energy on every switch near its ringing rate and runs away; played right,
-// the output stays within what either design gives held steady.
+// the output stays within what either design gives held steady. The mode switch also moves a
+// wide boosted band's Q in a step (Q 0.31 to the fixed mode's 2.5), which must not ring up.
 TEST(TenEqResponse, ShelfAndModeSwitchesUnderAutomationStayInLevel)
 {
     struct Case
@@ -439,7 +440,7 @@ TEST(TenEqResponse, ShelfAndModeSwitchesUnderAutomationStayInLevel)
         { 44100, 2048, 0, false, 20, -15, 12, 10 },  { 48000, 32, 0, false, 40, 15, 12, 8 },
         { 96000, 128, 0, false, 20, -15, 12, 10 },   { 44100, 256, 9, false, 10000, 15, 12, 5 },
         { 96000, 64, 9, false, 10000, 15, 12, 20 },  { 48000, 64, 0, true, 80, 15, 12, 8 },
-        { 44100, 1024, 0, false, 20, 15, 12, 1000 },
+        { 44100, 1024, 0, false, 20, 15, 12, 1000 }, { 48000, 64, 5, true, 1000, 11, 0.31f, 50 },
     };
     const auto play = [](const Case& c, int mode) {
         // mode 0: switch; 1: held as peaking; 2: held as shelf (or in the free mode)
