@@ -64,6 +64,34 @@ bool quiet(const float (&state)[2][2]) noexcept
 }
 
 float clampFinite(float v, float lo, float hi) noexcept { return std::isfinite(v) ? std::clamp(v, lo, hi) : lo; }
+
+// A section's memory is what it still puts out with no further input: a decaying sinusoid
+// when its poles are complex. When the poles move, the memory is carried over as the same
+// sinusoid (amplitude and phase) under the new poles. Kept word for word instead, a fast sweep
+// of a narrow low section pumps energy into it at every refresh, until the output runs away.
+void carryMemory(const TenEq::Coefficients& from, const TenEq::Coefficients& to, float (&s)[2]) noexcept
+{
+    if (from.a1 == to.a1 && from.a2 == to.a2)
+        return;
+    const double a1 = from.a1, a2 = from.a2, b1 = to.a1, b2 = to.a2;
+    if (!(a2 > 0.0 && a1 * a1 < 4.0 * a2 && b2 > 0.0 && b1 * b1 < 4.0 * b2))
+        return;
+    const double r = std::sqrt(a2), cosT = -a1 / (2.0 * r), sinT = std::sqrt(std::max(0.0, 1.0 - cosT * cosT));
+    const double r2 = std::sqrt(b2), cosT2 = -b1 / (2.0 * r2), sinT2 = std::sqrt(std::max(0.0, 1.0 - cosT2 * cosT2));
+    // The picture holds for clearly ringing poles (a pole Q of about 2 and more) in the lower
+    // half of the band. For damped poles, and near the top of the band (where impulse-invariant
+    // poles fold back), it is ill-conditioned; there the words are kept as they were, which was
+    // never the trouble.
+    const auto ringing = [](double cosine, double sine, double radius) {
+        return cosine > 0.0 && sine > 0.0 && std::atan2(sine, cosine) > -4.0 * std::log(radius);
+    };
+    if (!ringing(cosT, sinT, r) || !ringing(cosT2, sinT2, r2))
+        return;
+    const double y0 = s[0], y1 = static_cast<double>(s[1]) - a1 * y0;
+    const double im = (r * cosT * y0 - y1) / (r * sinT);
+    const double next = y0 * r2 * cosT2 - im * r2 * sinT2;
+    s[1] = static_cast<float>(next + b1 * y0);
+}
 } // namespace
 
 TenEq::TenEq(const ParamResolver& resolver)
@@ -106,6 +134,10 @@ void TenEq::clear()
     }
     for (int c = 0; c < 2; ++c)
         highPassState[c][0] = highPassState[c][1] = lowPassState[c][0] = lowPassState[c][1] = 0.0f;
+    for (auto& outer : shelfState)
+        for (auto& c : outer)
+            c[0] = c[1] = 0.0f;
+    highPassRan = lowPassRan = false;
 }
 
 void TenEq::readParameters() noexcept
@@ -258,18 +290,40 @@ void TenEq::updateChunk(float* const* channels, int numChannels, int start, int 
         // A band whose gain has just reached 0 dB still rings from what it was: it keeps
         // running until that has died away, as skipping it would cut the ringing off in a step
         // (and bring its memory back as another step when the gain leaves 0 dB again).
-        bandActive[i] = std::fabs(smoothedGain[i]) > 0.01f || !quiet(bandState[i]);
+        const int outer = i == 0 ? 0 : i == numBands - 1 ? 1 : -1;
+        bandActive[i] =
+            std::fabs(smoothedGain[i]) > 0.01f || !quiet(bandState[i]) || (outer >= 0 && !quiet(shelfState[outer]));
+        if (outer >= 0)
+        {
+            // A switch between the designs fades over 10 ms; an idle band takes it at once.
+            const float target = freeMode && b.shelf ? 1.0f : 0.0f;
+            const float step = static_cast<float>(n) / (0.01f * sampleRate);
+            shelfMixFrom[outer] = shelfMix[outer];
+            if (snap || !bandActive[i])
+                shelfMixFrom[outer] = shelfMix[outer] = target;
+            else
+                shelfMix[outer] = target > shelfMix[outer] ? std::min(target, shelfMix[outer] + step)
+                                                           : std::max(target, shelfMix[outer] - step);
+        }
         if (!bandActive[i])
             continue;
+        const Coefficients before = bandCoeffs[i];
         if (freeMode)
-        {
-            const int type = (i == 0 && b.shelf) ? lowShelf : (i == numBands - 1 && b.shelf) ? highShelf : peaking;
-            designBand(type, smoothedFrequency[i], smoothedGain[i], smoothedQ[i], bandCoeffs[i]);
-        }
+            designBand(peaking, smoothedFrequency[i], smoothedGain[i], smoothedQ[i], bandCoeffs[i]);
         else
         {
             const float q = 1.0f + 2.0f * std::min(std::fabs(smoothedGain[i]) / 15.0f, 1.0f);
             designBand(peaking, smoothedFrequency[i], smoothedGain[i], q, bandCoeffs[i]);
+        }
+        for (auto& c : bandState[i])
+            carryMemory(before, bandCoeffs[i], c);
+        if (outer >= 0)
+        {
+            const Coefficients shelfBefore = shelfCoeffs[outer];
+            designBand(outer == 0 ? lowShelf : highShelf, smoothedFrequency[i], smoothedGain[i], smoothedQ[i],
+                       shelfCoeffs[outer]);
+            for (auto& c : shelfState[outer])
+                carryMemory(shelfBefore, shelfCoeffs[outer], c);
         }
     }
     if (highPassOn)
@@ -289,15 +343,43 @@ void TenEq::processSamples(float* const* channels, int numChannels, int numSampl
     {
         const int n = std::min(chunk, numSamples - start);
         updateChunk(channels, C, start, n);
+        // Switched on, the high-pass starts from rest, so its output begins at its input; the
+        // low-pass starts as if its first input had been held, for the same reason.
+        const bool freshHighPass = highPassOn && !highPassRan, freshLowPass = lowPassOn && !lowPassRan;
+        highPassRan = highPassOn;
+        lowPassRan = lowPassOn;
+        // Bands 1 and 10: the peaking and the shelf design, cross-faded while a switch fades.
+        const auto outerBand = [&](int outer, int c, int s, float x) noexcept {
+            const int i = outer == 0 ? 0 : numBands - 1;
+            const float peak = run(bandCoeffs[i], bandState[i][c], x);
+            const float shelf = run(shelfCoeffs[outer], shelfState[outer][c], x);
+            const float from = shelfMixFrom[outer], to = shelfMix[outer];
+            const float w = from == to ? to : from + (to - from) * static_cast<float>(s - start + 1) / n;
+            return w <= 0.0f ? peak : w >= 1.0f ? shelf : peak + w * (shelf - peak);
+        };
+        const auto& lp = lowPassCoeffs;
+        const float lowPassDc = (lp.b0 + lp.b1 + lp.b2) / (1.0f + lp.a1 + lp.a2);
         for (int c = 0; c < C; ++c)
             for (int s = start; s < start + n; ++s)
             {
                 float x = channels[c][s];
+                if (freshHighPass && s == start)
+                    highPassState[c][0] = highPassState[c][1] = 0.0f;
                 if (highPassOn)
                     x = run(highPassCoeffs, highPassState[c], x);
-                for (int i = 0; i < numBands; ++i)
+                if (bandActive[0])
+                    x = outerBand(0, c, s, x);
+                for (int i = 1; i < numBands - 1; ++i)
                     if (bandActive[i])
                         x = run(bandCoeffs[i], bandState[i][c], x);
+                if (bandActive[numBands - 1])
+                    x = outerBand(1, c, s, x);
+                if (freshLowPass && s == start)
+                {
+                    const float held = std::isfinite(lowPassDc) ? lowPassDc * x : 0.0f;
+                    lowPassState[c][0] = held - lp.b0 * x;
+                    lowPassState[c][1] = lp.b2 * x - lp.a2 * held;
+                }
                 if (lowPassOn)
                     x = run(lowPassCoeffs, lowPassState[c], x);
                 channels[c][s] = g * x;
@@ -315,6 +397,8 @@ void TenEq::processSamples(float* const* channels, int numChannels, int numSampl
             tidy(b[c]);
         tidy(highPassState[c]);
         tidy(lowPassState[c]);
+        for (auto& outer : shelfState)
+            tidy(outer[c]);
     }
 }
 

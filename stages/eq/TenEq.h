@@ -79,6 +79,20 @@ public:
     float smoothedFrequency[numBands] = { 80, 120, 250, 400, 800, 1600, 2500, 3600, 6000, 10000 };
     float smoothedQ[numBands] = { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 };
 
+    // Bands 1 and 10 switch between a peaking and a shelf design. Handing one section's memory
+    // from one design to the other makes a narrow low band gain energy when the switch is
+    // repeated near its ringing rate, until the output runs away; so these two bands run both
+    // designs side by side on the same input (the peaking one in bandState and bandCoeffs, the
+    // shelf in the fields below) and cross-fade between them. Index 0 is band 1, index 1 band 10.
+    float shelfState[2][2][2] {};
+    Coefficients shelfCoeffs[2];
+    float shelfMix[2] {};     // 0 plays the peaking design, 1 the shelf, at the end of the chunk
+    float shelfMixFrom[2] {}; // the same at the chunk's start
+
+    // Whether the high-pass and the low-pass ran in the last chunk. A framing filter switched
+    // on starts from its idle memory, not from what it held when it was last switched off.
+    bool highPassRan = false, lowPassRan = false;
+
 private:
     void updateChunk(float* const* channels, int numChannels, int start, int n) noexcept;
     void readParameters() noexcept;

@@ -413,3 +413,205 @@ TEST(TenEqResponse, ABandDraggedThroughZeroDbDoesNotClick)
 
 } // namespace
 } // namespace virn
+
+namespace virn
+{
+namespace
+{
+// Host automation switching band 1 or band 10 between shelf and peaking, or the whole EQ
+// between its two modes, at a steady pace, with the sub-blocks split at every switch as hosts
+// do for sample-accurate automation. A narrow low band whose memory is handed from one design
+// to the other gains energy on every switch near its ringing rate and runs away; played right,
+// the output stays within what either design gives held steady. The mode switch also moves a
+// wide boosted band's Q in a step (Q 0.31 to the fixed mode's 2.5), which must not ring up.
+TEST(TenEqResponse, ShelfAndModeSwitchesUnderAutomationStayInLevel)
+{
+    struct Case
+    {
+        double rate;
+        int block;
+        int band;
+        bool modeSwitch;
+        float frequency, gainDb, q;
+        double periodMs;
+    };
+    const Case cases[] = {
+        { 96000, 64, 0, false, 20, 15, 12, 16 },     { 48000, 512, 0, false, 20, 15, 12, 16 },
+        { 44100, 2048, 0, false, 20, -15, 12, 10 },  { 48000, 32, 0, false, 40, 15, 12, 8 },
+        { 96000, 128, 0, false, 20, -15, 12, 10 },   { 44100, 256, 9, false, 10000, 15, 12, 5 },
+        { 96000, 64, 9, false, 10000, 15, 12, 20 },  { 48000, 64, 0, true, 80, 15, 12, 8 },
+        { 44100, 1024, 0, false, 20, 15, 12, 1000 }, { 48000, 64, 5, true, 1000, 11, 0.31f, 50 },
+    };
+    const auto play = [](const Case& c, int mode) {
+        // mode 0: switch; 1: held as peaking; 2: held as shelf (or in the free mode)
+        TenEq eq;
+        eq.prepare(c.rate, c.block);
+        eq.freeMode = true;
+        auto& b = eq.band[c.band];
+        b.frequency = c.frequency;
+        b.gain = c.gainDb;
+        b.q = c.q;
+        const int period = int(c.periodMs * 1e-3 * c.rate);
+        std::vector<float> l(size_t(c.block)), r(size_t(c.block));
+        double peak = 0;
+        const int total = int(3 * c.rate);
+        for (int start = 0; start < total;)
+        {
+            const int n = std::min({ c.block, period - start % period, total - start });
+            const bool second = mode == 0 ? (start / period) % 2 == 1 : mode == 2;
+            if (c.modeSwitch)
+            {
+                b.shelf = true;
+                eq.freeMode = second;
+            }
+            else
+                b.shelf = second;
+            for (int i = 0; i < n; ++i)
+            {
+                const double t = (start + i) / c.rate;
+                l[size_t(i)] = r[size_t(i)] =
+                    float(0.1 * std::sin(2 * kPi * 110 * t) + 0.05 * std::sin(2 * kPi * 23 * t)
+                          + 0.03 * std::sin(2 * kPi * 9000 * t));
+            }
+            float* ch[] = { l.data(), r.data() };
+            eq.processSamples(ch, 2, n);
+            for (int i = 0; i < n; ++i)
+                peak = std::max(peak, double(std::fabs(l[size_t(i)])));
+            start += n;
+        }
+        return peak;
+    };
+    for (const Case& c : cases)
+    {
+        const double held = std::max(play(c, 1), play(c, 2));
+        EXPECT_LT(play(c, 0), 1.25 * held)
+            << c.rate << " Hz, blocks of " << c.block << ", band " << c.band + 1
+            << (c.modeSwitch ? ", mode" : ", shelf") << " switched every " << c.periodMs << " ms";
+    }
+}
+
+// Fast host automation of a band's frequency: a square or sine LFO, or the mode switch that
+// moves every band between its fixed centre and its own frequency. A narrow low shelf whose
+// memory is kept word for word while its poles move gains energy at every refresh near its
+// ringing rate and runs away; carried over as the same ringing, it stays within a few times
+// the largest steady gain (+15 dB) of the input's peak. A high shelf swept up to the top of
+// the band, where that picture no longer holds, must stay as calm as it always was.
+TEST(TenEqResponse, FastFrequencySweepsUnderAutomationStayInLevel)
+{
+    enum Sweep
+    {
+        square,
+        sine,
+        mode,
+        topSine // band 10 as a high shelf, swept between 1 kHz and the top of the band
+    };
+    struct Case
+    {
+        double rate;
+        int block;
+        Sweep sweep;
+        float gainDb, q;
+        double halfPeriodMs;
+    };
+    const Case cases[] = {
+        { 44100, 64, square, 15, 12, 10 },  { 48000, 32, square, 15, 12, 10 },  { 96000, 64, square, 15, 12, 10 },
+        { 44100, 64, sine, 15, 12, 10 },    { 96000, 32, sine, 15, 12, 10 },    { 48000, 64, mode, 15, 12, 10 },
+        { 96000, 64, mode, 15, 12, 10 },    { 48000, 64, square, -15, 12, 12 }, { 48000, 64, sine, 15, 4, 16 },
+        { 44100, 64, topSine, 15, 12, 50 },
+    };
+    const double inputPeak = 0.18, steadyGain = std::pow(10.0, 15.0 / 20.0);
+    for (const Case& c : cases)
+    {
+        TenEq eq;
+        eq.prepare(c.rate, c.block);
+        eq.freeMode = true;
+        auto& b = eq.band[c.sweep == topSine ? 9 : 0];
+        b = { 20.0f, c.gainDb, c.q, true, false, -24.0f };
+        const double half = c.halfPeriodMs * 1e-3 * c.rate;
+        std::vector<float> l(size_t(c.block)), r(size_t(c.block));
+        double peak = 0;
+        for (int start = 0; start < int(3 * c.rate); start += c.block)
+        {
+            const bool up = int(start / half) % 2 == 1;
+            if (c.sweep == square)
+                b.frequency = up ? 80.0f : 20.0f;
+            else if (c.sweep == sine)
+                b.frequency = float(20.0 * std::pow(4.0, 0.5 + 0.5 * std::sin(kPi * start / half)));
+            else if (c.sweep == topSine)
+                b.frequency = float(1000.0 * std::pow(20.0, 0.5 + 0.5 * std::sin(kPi * start / half)));
+            else
+                eq.freeMode = !up;
+            for (int i = 0; i < c.block; ++i)
+            {
+                const double t = (start + i) / c.rate;
+                l[size_t(i)] = r[size_t(i)] =
+                    float(0.1 * std::sin(2 * kPi * 110 * t) + 0.05 * std::sin(2 * kPi * 23 * t)
+                          + 0.03 * std::sin(2 * kPi * 3000 * t));
+            }
+            float* ch[] = { l.data(), r.data() };
+            eq.processSamples(ch, 2, c.block);
+            for (int i = 0; i < c.block; ++i)
+                peak = std::max(peak, double(std::fabs(l[size_t(i)])));
+        }
+        EXPECT_LT(peak, 3 * steadyGain * inputPeak) << c.rate << " Hz, blocks of " << c.block << ", sweep "
+                                                    << int(c.sweep) << ", " << c.gainDb << " dB, Q " << c.q;
+    }
+}
+
+// A player loud with the high-pass or low-pass on, the filter switched off, then back on by
+// automation while playing softly: the filter must start from where it stands now. Started
+// from what it held when it was switched off, it adds a step the size of the old, loud signal.
+// Switched on, the output may not move by more than the soft signal moves from one sample to
+// the next (a little above it, for the filter's first sample).
+TEST(TenEqResponse, FramingFiltersSwitchedOnStartWithoutAStep)
+{
+    struct Case
+    {
+        double rate;
+        bool lowPass;
+        float frequency;
+        int block;
+    };
+    for (const Case c :
+         { Case { 48000, false, 1000, 64 }, Case { 44100, false, 200, 512 }, Case { 96000, false, 20, 32 },
+           Case { 48000, true, 1000, 64 }, Case { 44100, true, 3000, 2048 }, Case { 96000, true, 20000, 128 } })
+    {
+        TenEq eq;
+        eq.prepare(c.rate, c.block);
+        eq.highPassFrequency = eq.lowPassFrequency = c.frequency;
+        const int offAt = int(1.0 * c.rate), onAt = int(2.0 * c.rate) + 17, total = onAt + int(0.1 * c.rate);
+        std::vector<float> l(size_t(c.block)), r(size_t(c.block));
+        double previous = 0, previousInput = 0, step = 0, ownStep = 0;
+        for (int start = 0; start < total;)
+        {
+            const int edge = start < offAt ? offAt : start < onAt ? onAt : total;
+            const int n = std::min(c.block, edge - start);
+            const bool on = start < offAt || start >= onAt;
+            (c.lowPass ? eq.lowPassOn : eq.highPassOn) = on;
+            for (int i = 0; i < n; ++i)
+            {
+                const double t = (start + i) / c.rate, level = start < offAt ? 1.0 : 0.1;
+                l[size_t(i)] = r[size_t(i)] =
+                    float(level * (0.2 * std::sin(2 * kPi * 110 * t) + 0.05 * std::sin(2 * kPi * 3000 * t)));
+            }
+            const std::vector<float> input(l.begin(), l.begin() + n);
+            float* ch[] = { l.data(), r.data() };
+            eq.processSamples(ch, 2, n);
+            for (int i = 0; i < n; ++i)
+            {
+                if (start + i == onAt)
+                    step = std::fabs(l[size_t(i)] - previous);
+                if (start + i > offAt + 1)
+                    ownStep = std::max(ownStep, std::fabs(input[size_t(i)] - previousInput));
+                previous = l[size_t(i)];
+                previousInput = input[size_t(i)];
+            }
+            start += n;
+        }
+        EXPECT_LT(step, 2 * ownStep) << (c.lowPass ? "low-pass at " : "high-pass at ") << c.frequency << " Hz, "
+                                     << c.rate << " Hz";
+    }
+}
+
+} // namespace
+} // namespace virn
