@@ -46,6 +46,7 @@ constexpr double classicCountSeconds = 0.002;      // s: above G this long opens
 constexpr float classicHalfGain = 0.5f;            // linear: above, the gate counts as open
 constexpr float classicSilentGain = 1e-6f;         // linear: below, the gain is exactly 0
 constexpr float classicQuietGain = 0.01f;          // linear (-40 dB): below, the tracker learns
+constexpr int classicPieceLength = 64;             // samples: levels are set once per piece of the grid
 } // namespace
 
 void InputGate::Classic::reset(double sampleRate) noexcept
@@ -56,6 +57,8 @@ void InputGate::Classic::reset(double sampleRate) noexcept
     hold = 0.0f;
     aboveCount = 0.0f;
     tracker.reset(sampleRate);
+    sampleCounter = 0;
+    levelsReady = false;
 }
 
 float InputGate::Classic::openLevelDb(float thr) const noexcept
@@ -70,29 +73,60 @@ float InputGate::Classic::openLevelDb(float thr) const noexcept
     return std::clamp(floorDb + classicOpenAboveFloorDb, thr, thr + span);
 }
 
-void InputGate::Classic::process(float* samples, int n, float thr) noexcept
+InputGate::Classic::Levels InputGate::Classic::levelsFor(float thr) const noexcept
 {
     const float g = openLevelDb(thr);
-    const float openP = power(g), closeP = power(g - classicCloseBelowOpenDb),
-                instantP = power(g + classicInstantAboveOpenDb);
-    const float cEnv = smoothing(classicEnvSeconds, rate), cAttack = smoothing(classicAttackSeconds, rate),
-                cRelease = smoothing(classicReleaseSeconds, rate);
-    const float holdLength = static_cast<float>(classicHoldSeconds * rate);
-    const float countLimit = static_cast<float>(classicCountSeconds * rate);
+    Levels l;
+    l.open = power(g);
+    l.close = power(g - classicCloseBelowOpenDb);
+    l.instant = power(g + classicInstantAboveOpenDb);
+    l.env = smoothing(classicEnvSeconds, rate);
+    l.attack = smoothing(classicAttackSeconds, rate);
+    l.release = smoothing(classicReleaseSeconds, rate);
+    l.hold = static_cast<float>(classicHoldSeconds * rate);
+    l.countLimit = static_cast<float>(classicCountSeconds * rate);
+    return l;
+}
 
+void InputGate::Classic::process(float* samples, int n, float thr) noexcept
+{
+    int done = 0;
+    while (done < n)
+    {
+        const int toGrid = classicPieceLength - static_cast<int>(sampleCounter % classicPieceLength);
+        const int piece = std::min(toGrid, n - done);
+        processPiece(samples + done, piece, thr);
+        sampleCounter += piece;
+        done += piece;
+    }
+}
+
+// The levels follow the learned floor on a 64-sample grid of the gate's own samples, not at the
+// host's block starts: a floor learned inside a large block would otherwise move the open and
+// close levels up to a whole block later, and a bounce would close on the hiss at another time
+// than the live render. A threshold that changes between two calls takes effect at once.
+void InputGate::Classic::processPiece(float* samples, int n, float thr) noexcept
+{
+    if (!levelsReady || sampleCounter % classicPieceLength == 0 || thr != levelsThreshold)
+    {
+        levels = levelsFor(thr);
+        levelsThreshold = thr;
+        levelsReady = true;
+    }
+    const Levels& l = levels;
     for (int i = 0; i < n; ++i)
     {
         const float x = samples[i];
-        env = cEnv * env + (1.0f - cEnv) * x * x;
-        aboveCount = env > openP ? aboveCount + 1.0f : 0.0f;
+        env = l.env * env + (1.0f - l.env) * x * x;
+        aboveCount = env > l.open ? aboveCount + 1.0f : 0.0f;
 
         float target;
-        if (env > instantP || aboveCount >= countLimit)
+        if (env > l.instant || aboveCount >= l.countLimit)
         {
-            hold = holdLength;
+            hold = l.hold;
             target = 1.0f;
         }
-        else if (env < closeP && hold <= 0.0f)
+        else if (env < l.close && hold <= 0.0f)
         {
             target = 0.0f;
         }
@@ -102,7 +136,7 @@ void InputGate::Classic::process(float* samples, int n, float thr) noexcept
             target = gain > classicHalfGain ? 1.0f : 0.0f;
         }
 
-        const float coef = target > gain ? cAttack : cRelease;
+        const float coef = target > gain ? l.attack : l.release;
         gain = gain * coef + target * (1.0f - coef);
         if (gain < classicSilentGain)
             gain = 0.0f;

@@ -23,11 +23,25 @@ struct InputGate
         float hold = 0.0f;
         float aboveCount = 0.0f;
         NoiseFloorTracker tracker;
+        std::int64_t sampleCounter = 0; // samples processed, for the 64-sample grid
 
         void reset(double sampleRate) noexcept;
         // Open level in dB for the given threshold and the tracker's current learning.
         float openLevelDb(float thresholdDb) const noexcept;
         void process(float* samples, int n, float thresholdDb) noexcept;
+
+    private:
+        // The powers, spans and coefficients in force, set where a piece of the grid starts.
+        struct Levels
+        {
+            float open, close, instant, env, attack, release, hold, countLimit;
+        };
+        Levels levels {};
+        bool levelsReady = false;
+        float levelsThreshold = 0.0f;
+
+        Levels levelsFor(float thresholdDb) const noexcept;
+        void processPiece(float* samples, int n, float thresholdDb) noexcept;
     };
 
     // TRACK: the gate is in one of four phases; beside them runs the attack detector, which

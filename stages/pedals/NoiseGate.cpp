@@ -20,6 +20,7 @@ void NoiseGate::prepare(double sampleRate) noexcept
     open = false;
     tracker.reset(rate);
     sampleCounter = 0;
+    levelsReady = false;
     sustainFade = 0.0f;
     sustain.prepare(rate);
 }
@@ -49,40 +50,63 @@ void NoiseGate::process(float* x, int n, float thresh, float release, float squa
     sustainFadeStep(x, n, squash, release, legacy);
 }
 
-void NoiseGate::gatePiece(float* x, int n, float t, float releaseSeconds, float sq) noexcept
+NoiseGate::PieceLevels NoiseGate::levelsFor(float t, float releaseSeconds, float sq) const noexcept
 {
-    tracker.threshold = t - 10.0f;
-    const float openLevel = std::pow(10.0f, t / 20.0f);
-    float closeLevel = std::pow(10.0f, (t - 6.0f) / 20.0f);
+    PieceLevels l;
+    l.open = std::pow(10.0f, t / 20.0f);
+    l.close = std::pow(10.0f, (t - 6.0f) / 20.0f);
     const float floorDb = tracker.floor;
     if (dsp::NoiseFloorTracker::known(floorDb))
     {
         if (sq > 0.0f)
-            closeLevel = std::pow(10.0f, std::min(floorDb + 13.0f - 5.0f * sq, t - 6.0f - 12.0f * sq) / 20.0f);
+            l.close = std::pow(10.0f, std::min(floorDb + 13.0f - 5.0f * sq, t - 6.0f - 12.0f * sq) / 20.0f);
         else
-            closeLevel = std::min(closeLevel, std::pow(10.0f, (floorDb + 13.0f) / 20.0f));
+            l.close = std::min(l.close, std::pow(10.0f, (floorDb + 13.0f) / 20.0f));
     }
     auto c = [this](double s) { return static_cast<float>(std::exp(-1.0 / (s * rate))); };
-    const float envAttack = c(0.0005), envRelease = c(0.025);
-    const float gainAttack = c(0.001), gainRelease = c(releaseSeconds), powerCoef = c(0.030);
-    const float holdLength = static_cast<float>(0.03 * rate);
+    l.envAttack = c(0.0005);
+    l.envRelease = c(0.025);
+    l.gainAttack = c(0.001);
+    l.gainRelease = c(releaseSeconds);
+    l.power = c(0.030);
+    l.hold = static_cast<float>(0.03 * rate);
+    return l;
+}
+
+// The levels are set where a piece of the grid starts, not where a call does: a floor learned
+// inside a piece that the host's block splits would otherwise move the close level a few
+// samples early, and a render at another block size would close the gate at another sample.
+// Knobs that move between two calls take effect at once.
+void NoiseGate::gatePiece(float* x, int n, float t, float releaseSeconds, float sq) noexcept
+{
+    tracker.threshold = t - 10.0f;
+    if (!levelsReady || sampleCounter % pieceLength == 0 || t != levelsThreshold || releaseSeconds != levelsRelease
+        || sq != levelsSquash)
+    {
+        levels = levelsFor(t, releaseSeconds, sq);
+        levelsThreshold = t;
+        levelsRelease = releaseSeconds;
+        levelsSquash = sq;
+        levelsReady = true;
+    }
+    const PieceLevels& l = levels;
 
     for (int i = 0; i < n; ++i)
     {
         const float a = std::abs(x[i]);
-        const float ec = a > env ? envAttack : envRelease;
+        const float ec = a > env ? l.envAttack : l.envRelease;
         env = ec * env + (1.0f - ec) * a;
-        power30 = powerCoef * power30 + (1.0f - powerCoef) * a * a;
+        power30 = l.power * power30 + (1.0f - l.power) * a * a;
         if (a > 1e-6f)
             tracker.update(x[i], gain < 0.01f, true);
         float target;
-        if (env > openLevel)
+        if (env > l.open)
         {
-            hold = holdLength;
+            hold = l.hold;
             open = true;
             target = 1.0f;
         }
-        else if (env < closeLevel && hold <= 0.0f)
+        else if (env < l.close && hold <= 0.0f)
         {
             open = false;
             target = 0.0f;
@@ -92,7 +116,7 @@ void NoiseGate::gatePiece(float* x, int n, float t, float releaseSeconds, float 
             hold -= 1.0f;
             target = gain > 0.5f ? 1.0f : 0.0f;
         }
-        const float gc = target > gain ? gainAttack : gainRelease;
+        const float gc = target > gain ? l.gainAttack : l.gainRelease;
         gain = gc * gain + (1.0f - gc) * target;
         x[i] *= gain;
     }

@@ -37,6 +37,16 @@ struct NoiseGate
     float lastSquash = 0.0f;
 
 private:
+    // The levels and coefficients in force, set where a piece of the 64-sample grid starts.
+    struct PieceLevels
+    {
+        float open, close, envAttack, envRelease, gainAttack, gainRelease, power, hold;
+    };
+    PieceLevels levels {};
+    bool levelsReady = false;
+    float levelsThreshold = 0.0f, levelsRelease = 0.0f, levelsSquash = 0.0f;
+
+    PieceLevels levelsFor(float thresholdDb, float releaseSeconds, float sq) const noexcept;
     void gatePiece(float* x, int n, float thresholdDb, float releaseSeconds, float sq) noexcept;
     void sustainFadeStep(float* x, int n, float squash, float release, bool legacy) noexcept;
 };

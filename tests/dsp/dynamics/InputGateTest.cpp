@@ -78,6 +78,32 @@ TEST(InputGate, ClassicPassesANoteAndClosesOnTheNoiseAfterIt)
     EXPECT_NEAR(x[1000], 0.3 * std::sin(2.0 * 3.14159265358979 * 220.0 * 1000 / rate), 0.01) << "note passes";
 }
 
+// The classic gate learns the hiss (steady for a second, about -65 dB) and then closes on it;
+// its levels follow the floor on its own 64-sample grid, so whether the host hands it the
+// audio in one call or in calls of 1 to 101 samples, it closes at the same sample and plays
+// the same note after.
+TEST(InputGate, ClassicFollowsTheSixtyFourSampleGridWhateverTheCallSizes)
+{
+    const auto input = noiseThenPluck(static_cast<int>(2.2 * rate), 0.001f, static_cast<int>(0.6 * rate), 0.3f);
+    InputGate whole, pieces;
+    whole.prepare(rate);
+    pieces.prepare(rate);
+    auto a = input, b = input;
+    whole.process(a.data(), static_cast<int>(a.size()), -70.0f, false);
+    size_t pos = 0;
+    for (int step = 0; pos < b.size(); ++step)
+    {
+        const int len = std::min<int>(1 + (step * 37) % 101, static_cast<int>(b.size() - pos));
+        pieces.process(b.data() + pos, len, -70.0f, false);
+        pos += static_cast<size_t>(len);
+    }
+    // The hiss is learned and shut out before the note in both.
+    const auto shut = static_cast<size_t>(2.15 * rate);
+    EXPECT_EQ(a[shut], 0.0f);
+    EXPECT_EQ(b[shut], 0.0f);
+    EXPECT_EQ(a, b);
+}
+
 TEST(InputGate, TrackRejectsASingleSampleClickAndOpensOnAPick)
 {
     InputGate g;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 using namespace virn;
@@ -51,6 +52,40 @@ TEST(NoiseGate, OpensHoldsAndReleasesOnTime)
         EXPECT_GT(gainAt(start - 0.002), 0.99f) << release;
         EXPECT_NEAR(gainAt(start + releaseSeconds), std::exp(-1.0f), 0.02f) << release;
         EXPECT_LT(gainAt(start + 7.0 * releaseSeconds), 1e-3f) << release;
+    }
+}
+
+// A note dying away into a quiet rig's hiss: the gate learns the hiss, and while the note fades
+// the learned floor creeps up and moves the close level. Whether the host hands the gate the
+// audio in one call or in calls of 1 to 101 samples, it closes at the same sample.
+TEST(NoiseGate, FollowsTheSixtyFourSampleGridWhateverTheCallSizes)
+{
+    for (const float hiss : { 0.0002f, 0.0003f, 0.0005f })
+    {
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+        std::vector<float> input;
+        for (int i = 0; i < int(2.0 * rate); ++i)
+            input.push_back(hiss * u(rng));
+        for (int i = 0; i < int(4.0 * rate); ++i)
+            input.push_back(float(0.3 * std::exp(-i / (0.4 * rate)) * std::sin(2.0 * M_PI * 220.0 * i / rate))
+                            + hiss * u(rng));
+        NoiseGate whole, pieces;
+        whole.prepare(rate);
+        pieces.prepare(rate);
+        auto a = input, b = input;
+        whole.process(a.data(), int(a.size()), 0.5f, 0.45f, 0.0f, false);
+        size_t pos = 0;
+        for (int step = 0; pos < b.size(); ++step)
+        {
+            const int len = std::min<int>(1 + (step * 37) % 101, int(b.size() - pos));
+            pieces.process(b.data() + pos, len, 0.5f, 0.45f, 0.0f, false);
+            pos += size_t(len);
+        }
+        EXPECT_TRUE(dsp::NoiseFloorTracker::known(whole.tracker.floor)) << hiss;
+        EXPECT_LT(std::abs(a.back()), 1e-9f) << hiss << ": the gate has closed after the note";
+        EXPECT_EQ(a, b) << hiss;
+        EXPECT_EQ(pieces.sampleCounter, int64_t(input.size()));
     }
 }
 
