@@ -175,6 +175,30 @@ void WhistleTracker::process(float* x, int n, bool limiterEngaged) noexcept
                 else
                     raise(notch.gate, d);
             }
+            else if (guardOn)
+            {
+                // Nothing learnt of the whistle alone yet (the pauses between phrases are often
+                // too short for that), so nothing tells a note from the whistle but the input:
+                // while the player plays across the notch it stays open, and it closes again
+                // once the input is back below the ceiling.
+                if (notch.gateOpen)
+                {
+                    if (!inputAboveCeiling)
+                    {
+                        notch.gateOpen = false;
+                        raise(notch.gate, d);
+                    }
+                    else
+                        lower(notch.gate, c);
+                }
+                else if (inputAboveCeiling && notch.removedSmoothed > 0.0)
+                {
+                    notch.gateOpen = true;
+                    lower(notch.gate, c);
+                }
+                else
+                    raise(notch.gate, d);
+            }
             y = y + (g - y) * notch.gate * notch.depth;
             if (notch.target == 0.0 && notch.depth <= 0.0)
                 notch.reset();
