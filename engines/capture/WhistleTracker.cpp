@@ -178,12 +178,13 @@ void WhistleTracker::process(float* x, int n, bool limiterEngaged) noexcept
             else if (guardOn)
             {
                 // Nothing learnt of the whistle alone yet (the pauses between phrases are often
-                // too short for that), so nothing tells a note from the whistle but the input:
-                // while the player plays across the notch it stays open, and it closes again
-                // once the input is back below the ceiling.
+                // too short for that): what the notch removed until the player started stands in.
+                if (!notch.gateOpen && !inputAboveCeiling)
+                    notch.quietRemoved = notch.removedSmoothed;
+                const double quiet = std::max(notch.quietRemoved, 1e-30);
                 if (notch.gateOpen)
                 {
-                    if (!inputAboveCeiling)
+                    if (quiet * gateOffRatio > notch.removedSmoothed)
                     {
                         notch.gateOpen = false;
                         raise(notch.gate, d);
@@ -191,7 +192,7 @@ void WhistleTracker::process(float* x, int n, bool limiterEngaged) noexcept
                     else
                         lower(notch.gate, c);
                 }
-                else if (inputAboveCeiling && notch.removedSmoothed > 0.0)
+                else if (inputAboveCeiling && notch.removedSmoothed > quiet * gateOnRatio)
                 {
                     notch.gateOpen = true;
                     lower(notch.gate, c);

@@ -170,10 +170,16 @@ TEST(WhistleTracker, NoteCrossingANotchNotYetLearntComesThroughAndTheNotchReturn
         EXPECT_NEAR(level, 0.0, 1.0) << "after " << seconds << " s more of the note";
     }
 
-    // The player stops: the notch closes again over 300 ms and takes the whistle out.
+    // The pick's input falls below the ceiling while the amp still rings the note out.
     rig.inputMeanSquare = 1e-8;
-    rig.run(static_cast<int>(0.8 * 48000 / 256), 3000.0, whistle);
+    const double tail = 20.0 * std::log10(rig.run(static_cast<int>(0.3 * 48000 / 256), 3000.0, note) / note);
+    EXPECT_NEAR(tail, 0.0, 1.0);
+
+    // Then only the whistle is left: once the notch has rung out its guard closes, and the
+    // notch comes back over 300 ms and takes the whistle out.
+    rig.run(static_cast<int>(0.6 * 48000 / 256), 3000.0, whistle);
     EXPECT_FALSE(rig.tracker.notch(0).gateOpen);
+    rig.run(static_cast<int>(0.35 * 48000 / 256), 3000.0, whistle);
     EXPECT_EQ(rig.tracker.notch(0).gate, 1.0);
     EXPECT_LT(20.0 * std::log10(rig.run(1, 3000.0, whistle) / whistle), -30.0);
 }
