@@ -175,6 +175,31 @@ void WhistleTracker::process(float* x, int n, bool limiterEngaged) noexcept
                 else
                     raise(notch.gate, d);
             }
+            else if (guardOn)
+            {
+                // Nothing learnt of the whistle alone yet (the pauses between phrases are often
+                // too short for that): what the notch removed until the player started stands in.
+                if (!notch.gateOpen && !inputAboveCeiling)
+                    notch.quietRemoved = notch.removedSmoothed;
+                const double quiet = std::max(notch.quietRemoved, 1e-30);
+                if (notch.gateOpen)
+                {
+                    if (quiet * gateOffRatio > notch.removedSmoothed)
+                    {
+                        notch.gateOpen = false;
+                        raise(notch.gate, d);
+                    }
+                    else
+                        lower(notch.gate, c);
+                }
+                else if (inputAboveCeiling && notch.removedSmoothed > quiet * gateOnRatio)
+                {
+                    notch.gateOpen = true;
+                    lower(notch.gate, c);
+                }
+                else
+                    raise(notch.gate, d);
+            }
             y = y + (g - y) * notch.gate * notch.depth;
             if (notch.target == 0.0 && notch.depth <= 0.0)
                 notch.reset();

@@ -21,6 +21,8 @@ struct WhistleNotch
     double removedEnergy = 0.0;
     double removedSmoothed = 0.0;
     double reference = 0.0; // learned per-sample energy of the whistle alone
+    // what the notch removed before the player started, standing in while reference is 0
+    double quietRemoved = 0.0;
     bool gateOpen = false;
     int learnCount = 0;
 

@@ -150,6 +150,40 @@ TEST(WhistleTracker, PlayedNoteOpensTheGuardAndTheNotchReturnsAfterIt)
     EXPECT_EQ(rig.tracker.notch(0).gate, 1.0);
 }
 
+// A notch learns what the whistle alone removes only at its second quiet analysis after it
+// is born; a phrase often starts before that. A note played across it then must still pass.
+TEST(WhistleTracker, NoteCrossingANotchNotYetLearntComesThroughAndTheNotchReturnsAfterIt)
+{
+    Rig rig(48000.0);
+    const int hop = rig.blocksPerHop();
+    const double whistle = 1e-3, note = 0.1;
+    rig.run(hop * 17 + hop * 3 / 4 + 1, 3000.0, whistle);
+    ASSERT_EQ(rig.tracker.activeNotchCount(), 1);
+    rig.run(static_cast<int>(0.2 * 48000 / 256), 3000.0, whistle); // fading in
+    ASSERT_EQ(rig.tracker.notch(0).reference, 0.0);
+    EXPECT_LT(20.0 * std::log10(rig.run(1, 3000.0, whistle) / whistle), -6.0);
+
+    rig.inputMeanSquare = 1e-2;
+    for (const double seconds : { 0.05, 0.3, 0.6 })
+    {
+        const double level = 20.0 * std::log10(rig.run(static_cast<int>(seconds * 48000 / 256), 3000.0, note) / note);
+        EXPECT_NEAR(level, 0.0, 1.0) << "after " << seconds << " s more of the note";
+    }
+
+    // The pick's input falls below the ceiling while the amp still rings the note out.
+    rig.inputMeanSquare = 1e-8;
+    const double tail = 20.0 * std::log10(rig.run(static_cast<int>(0.3 * 48000 / 256), 3000.0, note) / note);
+    EXPECT_NEAR(tail, 0.0, 1.0);
+
+    // Then only the whistle is left: once the notch has rung out its guard closes, and the
+    // notch comes back over 300 ms and takes the whistle out.
+    rig.run(static_cast<int>(0.6 * 48000 / 256), 3000.0, whistle);
+    EXPECT_FALSE(rig.tracker.notch(0).gateOpen);
+    rig.run(static_cast<int>(0.35 * 48000 / 256), 3000.0, whistle);
+    EXPECT_EQ(rig.tracker.notch(0).gate, 1.0);
+    EXPECT_LT(20.0 * std::log10(rig.run(1, 3000.0, whistle) / whistle), -30.0);
+}
+
 TEST(WhistleTracker, NotchFadesOutOnceTheLimiterDisengages)
 {
     Rig rig(48000.0);
