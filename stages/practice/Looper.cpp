@@ -17,6 +17,11 @@ namespace
 // Audio blocks come at least every few ms while a device runs; a gap this long means none
 // is running, so nobody would take a command.
 constexpr uint32_t audioStoppedMs = 101;
+// The linear crossfade of a change under the position: long enough that even a low note
+// changes without a click.
+constexpr double changeFadeSeconds = 0.005;
+// Below this the stop's fade has ended: nothing is heard.
+constexpr float silentGain = 1e-4f;
 } // namespace
 
 bool Looper::prepare(double rate)
@@ -56,6 +61,8 @@ bool Looper::allocateHeld()
     {
         for (auto& b : buffers)
             std::vector<float>().swap(b);
+        for (auto& b : tailBuffers)
+            std::vector<float>().swap(b);
         take[0] = take[1] = spare[0] = spare[1] = nullptr;
         return false;
     }
@@ -75,6 +82,10 @@ void Looper::makeBuffers(double rate)
     const int samples = int(60.0 * rate);
     for (auto& b : buffers)
         b.assign(size_t(samples), 0.0f);
+    tailLength = std::max(1, int(rate * changeFadeSeconds));
+    for (auto& b : tailBuffers)
+        b.assign(size_t(tailLength), 0.0f);
+    tailPosition = tailCount = fadeIn = 0;
     take[0] = buffers[0].data();
     take[1] = buffers[1].data();
     spare[0] = buffers[2].data();
@@ -132,11 +143,49 @@ void Looper::startOverdub() noexcept
     undoReady.store(false, std::memory_order_relaxed);
 }
 
+bool Looper::keepTail() noexcept
+{
+    const int s = state.load(std::memory_order_relaxed);
+    if (s == empty || s == recording || length <= 0 || playGain <= silentGain)
+        return false;
+    for (int c = 0; c < 2; ++c)
+    {
+        float* t = tailBuffers[c].data();
+        int p = position;
+        for (int i = 0; i < tailLength; ++i)
+        {
+            // The tail still sounding moves to the front (its index never falls behind i).
+            const float before = i < tailCount ? t[tailPosition + i] : 0.0f;
+            t[i] = before + take[c][p] * playGain * float(tailLength - i) / float(tailLength);
+            if (++p >= length)
+                p = 0;
+        }
+    }
+    tailPosition = 0;
+    tailCount = tailLength;
+    return true;
+}
+
+void Looper::addTail(float* left, float* right, int n, float gain) noexcept
+{
+    const int count = std::min(n, tailCount);
+    for (int i = 0; i < count; ++i)
+    {
+        left[i] += tailBuffers[0][size_t(tailPosition + i)] * gain;
+        if (right != nullptr)
+            right[i] += tailBuffers[1][size_t(tailPosition + i)] * gain;
+    }
+    tailPosition += count;
+    tailCount -= count;
+}
+
 void Looper::takeCommand(int c) noexcept
 {
     const int s = state.load(std::memory_order_relaxed);
     if (c == clear)
     {
+        keepTail();
+        fadeIn = 0;
         beginTakeEdit();
         state.store(empty, std::memory_order_release);
         length = position = 0;
@@ -171,12 +220,17 @@ void Looper::takeCommand(int c) noexcept
             state.store(stopped, std::memory_order_relaxed);
         else if (s == stopped)
         {
+            // The stop may still be fading out where it stopped: that goes on in the tail.
+            if (keepTail())
+                fadeIn = tailLength;
             position = 0;
             state.store(playing, std::memory_order_relaxed);
         }
     }
     else if (c == undo && (s == playing || s == stopped) && undoReady.load(std::memory_order_relaxed))
     {
+        if (keepTail())
+            fadeIn = tailLength;
         beginTakeEdit();
         std::swap(take[0], spare[0]);
         std::swap(take[1], spare[1]);
@@ -214,11 +268,15 @@ void Looper::process(float* const* work, int numChannels, int n, float levelDb, 
         }
     }
 
+    const float gain = std::pow(10.0f, levelDb / 20.0f);
     const int recorded = state.load(std::memory_order_relaxed);
-    if (recorded == empty)
-        return;
     float* left = work[0];
     float* right = numChannels >= 2 ? work[1] : work[0];
+    if (recorded == empty)
+    {
+        addTail(left, numChannels >= 2 ? right : nullptr, n, gain);
+        return;
+    }
     int from = 0;
     if (recorded == recording)
     {
@@ -242,7 +300,6 @@ void Looper::process(float* const* work, int numChannels, int n, float levelDb, 
     if (s != recording)
     {
         const float k = float(1.0 - std::exp(-1.0 / (0.005 * sampleRate)));
-        const float gain = std::pow(10.0f, levelDb / 20.0f);
         const bool running = s == playing || s == overdubbing;
         for (int i = from; i < n; ++i)
         {
@@ -270,13 +327,18 @@ void Looper::process(float* const* work, int numChannels, int n, float levelDb, 
                 take[0][position] = left[i] + a;
                 take[1][position] = (numChannels >= 2 ? right[i] : left[i]) + b;
             }
-            left[i] += a * playGain * gain;
+            float heard = playGain * gain;
+            if (fadeIn > 0)
+                heard *= float(tailLength - fadeIn--) / float(tailLength);
+            left[i] += a * heard;
             if (numChannels >= 2)
-                right[i] += b * playGain * gain;
-            if ((running || playGain > 1e-4f) && ++position >= length)
+                right[i] += b * heard;
+            if ((running || playGain > silentGain) && ++position >= length)
                 position = 0;
         }
     }
+    // After the take has been written: the tail is never recorded.
+    addTail(left, numChannels >= 2 ? right : nullptr, n, gain);
     if (recorded == recording)
         publishLength();
     positionOut.store(length < 1 ? 0.0f : float(position) / float(length), std::memory_order_relaxed);

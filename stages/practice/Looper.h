@@ -101,6 +101,16 @@ public:
     float* take[2] = { nullptr, nullptr };
     float* spare[2] = { nullptr, nullptr };
 
+    // What was playing when the loop under the position changed at once (a CLEAR, an UNDO swap,
+    // a restart from the top while the stop still faded), faded out over a few ms so the change
+    // does not click. It lives apart from the takes, so a CLEAR still leaves them to the page
+    // at once. `fadeIn` counts the samples the new sound still has to come in over.
+    std::vector<float> tailBuffers[2];
+    int tailLength = 0;
+    int tailPosition = 0;
+    int tailCount = 0;
+    int fadeIn = 0;
+
 private:
     void makeBuffers(double rate);
     bool allocateHeld(); // allocate with `sizing` held
@@ -114,6 +124,10 @@ private:
     std::atomic<int> currentTake { 0 };            // which pair of buffers is the take (the other is the spare)
     std::atomic<int> lengthPublished { 0 };
     void startOverdub() noexcept;
+    // audio thread: keeps the next tailLength samples of what is heard, fading out, in the tail
+    // (on top of a tail still sounding); true when anything was heard.
+    bool keepTail() noexcept;
+    void addTail(float* left, float* right, int n, float gain) noexcept;
 
     mutable std::mutex sizing;               // prepare, allocate, importTake and copies, never the audio thread
     std::atomic<double> plannedRate { 0.0 }; // written under `sizing`, read by views too

@@ -182,6 +182,134 @@ TEST(Looper, UndoAfterAStoppedOverdubRestoresTheLoopBeforeIt)
     }
 }
 
+// Drives a looper with tones, in blocks of any size, keeping everything it put out.
+struct ToneRig
+{
+    Looper looper;
+    int block;
+    long long clock = 0;
+    std::vector<float> heardLeft, heardRight;
+
+    explicit ToneRig(int blockSize) : block(blockSize)
+    {
+        looper.prepare(kRate);
+        looper.allocate();
+    }
+
+    // `samples` of a sine at `hz` (0: silence), a command with the first block.
+    void play(long long samples, int command, double hz, float amplitude = 0.5f)
+    {
+        if (command != Looper::none)
+            looper.command.store(command);
+        std::vector<float> l(static_cast<size_t>(block)), r(static_cast<size_t>(block));
+        for (long long done = 0; done < samples; done += block)
+        {
+            const int n = int(std::min<long long>(block, samples - done));
+            for (int i = 0; i < n; ++i)
+                l[size_t(i)] = r[size_t(i)] =
+                    hz > 0.0 ? float(amplitude * std::sin(2.0 * M_PI * hz * double(clock + i) / kRate)) : 0.0f;
+            float* work[] = { l.data(), r.data() };
+            looper.process(work, 2, n, 0.0f, uint32_t(clock / 48));
+            heardLeft.insert(heardLeft.end(), l.begin(), l.begin() + n);
+            heardRight.insert(heardRight.end(), r.begin(), r.begin() + n);
+            clock += n;
+        }
+    }
+    // Plays silence until the loop's position reaches `at`.
+    void playUntil(int at)
+    {
+        while (looper.position != at)
+        {
+            const int ahead = (at - looper.position + looper.length) % looper.length;
+            play(std::min(ahead, block), Looper::none, 0.0);
+        }
+    }
+    float largestStep(size_t from) const
+    {
+        float m = 0.0f;
+        for (size_t i = std::max<size_t>(from, 1); i < heardLeft.size(); ++i)
+            m = std::max({ m, std::abs(heardLeft[i] - heardLeft[i - 1]), std::abs(heardRight[i] - heardRight[i - 1]) });
+        return m;
+    }
+};
+
+// What the loop plays changes under the position at once on a CLEAR, on an UNDO (the loop
+// without the overdub swapped in) and on a PLAY from the top while a stop still fades out.
+// Heard alone (silent input), a 100 Hz loop at 0.5 moves at most 0.0065 a sample; a cut there
+// would jump by up to the loop's level. Each change is crossfaded over 5 ms, at any block size.
+TEST(Looper, ChangesUnderThePositionDoNotClick)
+{
+    enum Change
+    {
+        clearing,
+        undoing,
+        restarting
+    };
+    const struct
+    {
+        const char* name;
+        Change change;
+    } cases[] = { { "CLEAR while playing", clearing },
+                  { "UNDO while playing", undoing },
+                  { "PLAY from the top while the stop fades", restarting } };
+    const float toneStep = float(2.0 * M_PI * 100.0 * 0.5 / kRate);
+    const float overdubStep = float(2.0 * M_PI * 150.0 * 0.5 / kRate);
+    for (const int block : { 64, 97, 512 })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + ", block " + std::to_string(block));
+            ToneRig r(block);
+            r.play(block, Looper::rec, 100.0);
+            r.play(48000 - block, Looper::none, 100.0);
+            r.play(block, Looper::rec, 0.0); // a 1 s loop of 100 Hz plays
+            float bound = toneStep;
+            if (c.change == undoing)
+            {
+                r.play(block, Looper::rec, 150.0); // an overdub of a whole pass and more
+                r.play(48000 + 1000, Looper::none, 150.0);
+                r.play(block, Looper::rec, 0.0);
+                r.play(48000, Looper::none, 0.0);
+                ASSERT_TRUE(r.looper.undoReady.load());
+                bound = toneStep + overdubStep;
+            }
+            // The change comes where the loop is loud: 100 Hz peaks every 480 samples.
+            r.playUntil(24000 + 120 - (c.change == restarting ? block : 0));
+            const size_t from = r.heardLeft.size();
+            if (c.change == restarting)
+                r.play(block, Looper::playStop, 0.0);
+            r.play(block,
+                   c.change == clearing  ? Looper::clear
+                   : c.change == undoing ? Looper::undo
+                                         : Looper::playStop,
+                   0.0);
+            if (c.change == clearing)
+            {
+                EXPECT_EQ(r.looper.state.load(), Looper::empty) << "the page gets the takes at once";
+            }
+            r.play(2000, Looper::none, 0.0);
+            EXPECT_LT(r.largestStep(from), 1.5f * bound);
+        }
+}
+
+// A CLEAR's fading tail is heard, never recorded: a take begun at once holds only its input.
+TEST(Looper, ATakeRightAfterAClearHoldsNoneOfTheClearedLoop)
+{
+    ToneRig r(64);
+    r.play(64, Looper::rec, 100.0);
+    r.play(4800, Looper::none, 100.0);
+    r.play(64, Looper::rec, 0.0);
+    r.playUntil(2400 + 120);
+    r.play(64, Looper::clear, 0.0);
+    r.play(64, Looper::rec, 0.0);
+    r.play(960, Looper::none, 0.0);
+    r.play(64, Looper::rec, 0.0);
+    ASSERT_EQ(r.looper.length, 1024);
+    float loudest = 0.0f;
+    for (int i = 0; i < r.looper.length; ++i)
+        loudest = std::max({ loudest, std::abs(r.looper.take[0][i]), std::abs(r.looper.take[1][i]) });
+    EXPECT_EQ(loudest, 0.0f);
+}
+
 // A host without outputs: one work channel is recorded into both take channels; playback adds
 // only the left take channel.
 TEST(Looper, OneWorkChannel)
