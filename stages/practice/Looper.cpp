@@ -22,6 +22,8 @@ constexpr uint32_t audioStoppedMs = 101;
 constexpr double changeFadeSeconds = 0.005;
 // Below this the stop's fade has ended: nothing is heard.
 constexpr float silentGain = 1e-4f;
+// The linear glide of the playback level.
+constexpr double levelGlideSeconds = 0.01;
 } // namespace
 
 bool Looper::prepare(double rate)
@@ -156,7 +158,9 @@ bool Looper::keepTail() noexcept
         {
             // The tail still sounding moves to the front (its index never falls behind i).
             const float before = i < tailCount ? t[tailPosition + i] : 0.0f;
-            t[i] = before + take[c][p] * playGain * float(tailLength - i) / float(tailLength);
+            // What was itself still coming in (a change a moment ago) leaves from where it was.
+            const float coming = std::min(1.0f, float(tailLength - fadeIn + i) / float(tailLength));
+            t[i] = before + take[c][p] * playGain * coming * float(tailLength - i) / float(tailLength);
             if (++p >= length)
                 p = 0;
         }
@@ -268,13 +272,23 @@ void Looper::process(float* const* work, int numChannels, int n, float levelDb, 
         }
     }
 
-    const float gain = std::pow(10.0f, levelDb / 20.0f);
+    const float target = std::pow(10.0f, levelDb / 20.0f);
+    if (levelGain < 0.0f)
+        levelGain = levelTarget = target;
+    if (target != levelTarget)
+    {
+        levelTarget = target;
+        levelSteps = std::max(1, int(levelGlideSeconds * sampleRate));
+        levelStep = (target - levelGain) / float(levelSteps);
+    }
     const int recorded = state.load(std::memory_order_relaxed);
     float* left = work[0];
     float* right = numChannels >= 2 ? work[1] : work[0];
     if (recorded == empty)
     {
-        addTail(left, numChannels >= 2 ? right : nullptr, n, gain);
+        addTail(left, numChannels >= 2 ? right : nullptr, n, levelGain);
+        levelGain = levelTarget; // nothing plays at the level
+        levelSteps = 0;
         return;
     }
     int from = 0;
@@ -304,6 +318,8 @@ void Looper::process(float* const* work, int numChannels, int n, float levelDb, 
         for (int i = from; i < n; ++i)
         {
             playGain += ((running ? 1.0f : 0.0f) - playGain) * k;
+            if (levelSteps > 0)
+                levelGain = --levelSteps > 0 ? levelGain + levelStep : levelTarget;
             if (length <= 0)
                 continue;
             if (copyPending && copyCount < length)
@@ -327,7 +343,7 @@ void Looper::process(float* const* work, int numChannels, int n, float levelDb, 
                 take[0][position] = left[i] + a;
                 take[1][position] = (numChannels >= 2 ? right[i] : left[i]) + b;
             }
-            float heard = playGain * gain;
+            float heard = playGain * levelGain;
             if (fadeIn > 0)
                 heard *= float(tailLength - fadeIn--) / float(tailLength);
             left[i] += a * heard;
@@ -337,8 +353,13 @@ void Looper::process(float* const* work, int numChannels, int n, float levelDb, 
                 position = 0;
         }
     }
+    if (s == recording)
+    {
+        levelGain = levelTarget; // nothing plays at the level
+        levelSteps = 0;
+    }
     // After the take has been written: the tail is never recorded.
-    addTail(left, numChannels >= 2 ? right : nullptr, n, gain);
+    addTail(left, numChannels >= 2 ? right : nullptr, n, levelGain);
     if (recorded == recording)
         publishLength();
     positionOut.store(length < 1 ? 0.0f : float(position) / float(length), std::memory_order_relaxed);

@@ -111,6 +111,13 @@ public:
     int tailCount = 0;
     int fadeIn = 0;
 
+    // The playback level glides to lpLevel, so a level turned or automated while the loop plays
+    // changes without a step at the block's edge. Below 0: not set yet (the first level holds).
+    float levelGain = -1.0f;
+    float levelTarget = 0.0f;
+    float levelStep = 0.0f;
+    int levelSteps = 0; // samples left of the glide
+
 private:
     void makeBuffers(double rate);
     bool allocateHeld(); // allocate with `sizing` held

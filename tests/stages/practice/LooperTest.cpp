@@ -188,6 +188,7 @@ struct ToneRig
     Looper looper;
     int block;
     long long clock = 0;
+    float levelDb = 0.0f; // lpLevel
     std::vector<float> heardLeft, heardRight;
 
     explicit ToneRig(int blockSize) : block(blockSize)
@@ -209,7 +210,7 @@ struct ToneRig
                 l[size_t(i)] = r[size_t(i)] =
                     hz > 0.0 ? float(amplitude * std::sin(2.0 * M_PI * hz * double(clock + i) / kRate)) : 0.0f;
             float* work[] = { l.data(), r.data() };
-            looper.process(work, 2, n, 0.0f, uint32_t(clock / 48));
+            looper.process(work, 2, n, levelDb, uint32_t(clock / 48));
             heardLeft.insert(heardLeft.end(), l.begin(), l.begin() + n);
             heardRight.insert(heardRight.end(), r.begin(), r.begin() + n);
             clock += n;
@@ -239,19 +240,18 @@ struct ToneRig
 // would jump by up to the loop's level. Each change is crossfaded over 5 ms, at any block size.
 TEST(Looper, ChangesUnderThePositionDoNotClick)
 {
-    enum Change
-    {
-        clearing,
-        undoing,
-        restarting
-    };
     const struct
     {
         const char* name;
-        Change change;
-    } cases[] = { { "CLEAR while playing", clearing },
-                  { "UNDO while playing", undoing },
-                  { "PLAY from the top while the stop fades", restarting } };
+        bool overdubFirst;         // a whole pass of 150 Hz on top, so that UNDO has work
+        std::vector<int> commands; // one a block, from a block before a peak of the loop
+    } cases[] = {
+        { "CLEAR while playing", false, { Looper::none, Looper::clear } },
+        { "UNDO while playing", true, { Looper::none, Looper::undo } },
+        { "PLAY from the top while the stop fades", false, { Looper::playStop, Looper::playStop } },
+        { "UNDO while a PLAY from the top comes in", true, { Looper::playStop, Looper::playStop, Looper::undo } },
+        { "CLEAR just after an UNDO", true, { Looper::undo, Looper::clear } },
+    };
     const float toneStep = float(2.0 * M_PI * 100.0 * 0.5 / kRate);
     const float overdubStep = float(2.0 * M_PI * 150.0 * 0.5 / kRate);
     for (const int block : { 64, 97, 512 })
@@ -263,31 +263,55 @@ TEST(Looper, ChangesUnderThePositionDoNotClick)
             r.play(48000 - block, Looper::none, 100.0);
             r.play(block, Looper::rec, 0.0); // a 1 s loop of 100 Hz plays
             float bound = toneStep;
-            if (c.change == undoing)
+            if (c.overdubFirst)
             {
-                r.play(block, Looper::rec, 150.0); // an overdub of a whole pass and more
+                // Punched in and out far from where the changes are heard (the top of the loop
+                // and its middle): an overdub's own edges are steps in the loop.
+                r.playUntil(36000);
+                r.play(block, Looper::rec, 150.0);
                 r.play(48000 + 1000, Looper::none, 150.0);
                 r.play(block, Looper::rec, 0.0);
                 r.play(48000, Looper::none, 0.0);
                 ASSERT_TRUE(r.looper.undoReady.load());
                 bound = toneStep + overdubStep;
             }
-            // The change comes where the loop is loud: 100 Hz peaks every 480 samples.
-            r.playUntil(24000 + 120 - (c.change == restarting ? block : 0));
+            // The changes come where the loop is loud: 100 Hz peaks every 480 samples.
+            r.playUntil(24000 + 120 - block);
             const size_t from = r.heardLeft.size();
-            if (c.change == restarting)
-                r.play(block, Looper::playStop, 0.0);
-            r.play(block,
-                   c.change == clearing  ? Looper::clear
-                   : c.change == undoing ? Looper::undo
-                                         : Looper::playStop,
-                   0.0);
-            if (c.change == clearing)
+            for (const int command : c.commands)
+                r.play(block, command, 0.0);
+            if (c.commands.back() == Looper::clear)
             {
                 EXPECT_EQ(r.looper.state.load(), Looper::empty) << "the page gets the takes at once";
             }
             r.play(2000, Looper::none, 0.0);
             EXPECT_LT(r.largestStep(from), 1.5f * bound);
+        }
+}
+
+// The playback level turned from 0 to -24 dB and back between two blocks, at a peak of the
+// loop, glides instead of stepping by most of the loop's level, at any block size; once there
+// the loop plays at exactly 10^(lpLevel / 20).
+TEST(Looper, ALevelChangeGlides)
+{
+    const float toneStep = float(2.0 * M_PI * 100.0 * 0.5 / kRate);
+    for (const int block : { 64, 2048 })
+        for (const float to : { -24.0f, 6.0f })
+        {
+            SCOPED_TRACE(std::to_string(to) + " dB, block " + std::to_string(block));
+            ToneRig r(block);
+            r.play(block, Looper::rec, 100.0);
+            r.play(48000 - block, Looper::none, 100.0);
+            r.play(block, Looper::rec, 0.0);
+            r.playUntil(24000 + 120);
+            const size_t from = r.heardLeft.size();
+            r.levelDb = to;
+            r.play(9600, Looper::none, 0.0);
+            EXPECT_LT(r.largestStep(from), 1.5f * toneStep * std::max(1.0f, std::pow(10.0f, to / 20.0f)));
+            const float gain = std::pow(10.0f, to / 20.0f);
+            const int p = r.looper.position;
+            r.play(1, Looper::none, 0.0);
+            EXPECT_FLOAT_EQ(r.heardLeft.back(), r.looper.take[0][p] * gain);
         }
 }
 
