@@ -388,6 +388,8 @@ bool Looper::importTake(const float* left, const float* right, int numSamples, i
         {
             command.store(none);
             takeCommand(clear);
+            // What played when the audio stopped is long gone: nothing fades out when it resumes.
+            tailCount = 0;
             break;
         }
         if (now - start > uint32_t(std::max(0, timeoutMs)))

@@ -315,6 +315,27 @@ TEST(Looper, ALevelChangeGlides)
         }
 }
 
+// A loop loaded while no audio runs empties the looper without the clear's fade: when the audio
+// comes back, the old loop is not heard for a moment over the new one, which waits stopped.
+TEST(Looper, ALoopLoadedWhileNoAudioRunsBringsBackNoneOfTheOldOne)
+{
+    ToneRig r(64);
+    r.play(64, Looper::rec, 100.0);
+    r.play(4800, Looper::none, 100.0);
+    r.play(64, Looper::rec, 0.0);
+    r.playUntil(2400 + 120); // loud
+    const std::vector<float> silence(4800, 0.0f);
+    // The rig's clock stands still, far behind the real one: to the load no audio runs.
+    ASSERT_TRUE(r.looper.importTake(silence.data(), nullptr, int(silence.size())));
+    const size_t from = r.heardLeft.size();
+    r.play(640, Looper::none, 0.0);
+    EXPECT_EQ(r.looper.state.load(), Looper::stopped);
+    float loudest = 0.0f;
+    for (size_t i = from; i < r.heardLeft.size(); ++i)
+        loudest = std::max(loudest, std::abs(r.heardLeft[i]));
+    EXPECT_EQ(loudest, 0.0f);
+}
+
 // A CLEAR's fading tail is heard, never recorded: a take begun at once holds only its input.
 TEST(Looper, ATakeRightAfterAClearHoldsNoneOfTheClearedLoop)
 {
