@@ -227,8 +227,12 @@ void DualRigMix::mix(ChainBlock& block, const float* bl, const float* br) noexce
     float* w0 = block.work[0];
     float* w1 = C > 1 ? block.work[1] : block.work[0];
     const bool hardSplit = (aPan.exists ? aPan.get() : -1.0f) <= -0.99f && (bPan.exists ? bPan.get() : 1.0f) >= 0.99f;
-    // Bass mode keeps its own low band; the split would fight it.
-    const bool splitAllowed = C == 2 && block.lowBandAmount <= 0.0f && block.lowBandAmountPrevious <= 0.0f;
+    // Bass mode keeps its own low band; the split would fight it, so it steps aside while bass
+    // mode plays. It glides out and back in at its own pace rather than being cut, and its
+    // filters keep running meanwhile: a cut, or filters coming back with what they held when
+    // bass mode started, would click.
+    const bool bassMode = block.lowBandAmount > 0.0f || block.lowBandAmountPrevious > 0.0f;
+    const bool splitAllowed = C == 2;
 
     for (int i = 0; i < n; ++i)
     {
@@ -267,7 +271,8 @@ void DualRigMix::mix(ChainBlock& block, const float* bl, const float* br) noexce
 
         if (splitAllowed)
         {
-            const float tW = hardSplit && std::fabs(gA) > 0.01f && std::fabs(gB * ph) > 0.01f ? 1.0f : 0.0f;
+            const float tW =
+                !bassMode && hardSplit && std::fabs(gA) > 0.01f && std::fabs(gB * ph) > 0.01f ? 1.0f : 0.0f;
             const float tS = std::fabs(gA) >= std::fabs(gB * ph) ? 1.0f : 0.0f;
             splitWeight += (tW - splitWeight) * 0.0005f;
             splitSelect += (tS - splitSelect) * 0.0005f;
