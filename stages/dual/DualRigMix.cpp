@@ -63,10 +63,13 @@ void DualRigMix::prepare(double sampleRate, int maxSubBlock)
     rate = sampleRate;
     chainBInput.setSize(2, std::max(1, maxSubBlock));
     chainBInput.clear();
+    // Chain A waits in its ring for chain B's latency, which a few captures made at rates far
+    // below the host's take past a thousand samples: its ring is as long as chain B's.
+    const int ringLength = static_cast<int>(0.025 * sampleRate) + 516;
     for (auto& ring : aRing)
-        ring.prepare(1024);
+        ring.prepare(std::max(1024, ringLength));
     for (auto& ring : bRing)
-        ring.prepare(static_cast<int>(0.025 * sampleRate) + 516);
+        ring.prepare(ringLength);
 
     const auto snap = [&](auto& ramp, double seconds, auto value) {
         ramp.reset(sampleRate, seconds);
