@@ -63,10 +63,13 @@ void DualRigMix::prepare(double sampleRate, int maxSubBlock)
     rate = sampleRate;
     chainBInput.setSize(2, std::max(1, maxSubBlock));
     chainBInput.clear();
+    // Chain A waits in its ring for chain B's latency, which a few captures made at rates far
+    // below the host's take past a thousand samples: its ring is as long as chain B's.
+    const int ringLength = static_cast<int>(0.025 * sampleRate) + 516;
     for (auto& ring : aRing)
-        ring.prepare(1024);
+        ring.prepare(std::max(1024, ringLength));
     for (auto& ring : bRing)
-        ring.prepare(static_cast<int>(0.025 * sampleRate) + 516);
+        ring.prepare(ringLength);
 
     const auto snap = [&](auto& ramp, double seconds, auto value) {
         ramp.reset(sampleRate, seconds);
@@ -227,8 +230,12 @@ void DualRigMix::mix(ChainBlock& block, const float* bl, const float* br) noexce
     float* w0 = block.work[0];
     float* w1 = C > 1 ? block.work[1] : block.work[0];
     const bool hardSplit = (aPan.exists ? aPan.get() : -1.0f) <= -0.99f && (bPan.exists ? bPan.get() : 1.0f) >= 0.99f;
-    // Bass mode keeps its own low band; the split would fight it.
-    const bool splitAllowed = C == 2 && block.lowBandAmount <= 0.0f && block.lowBandAmountPrevious <= 0.0f;
+    // Bass mode keeps its own low band; the split would fight it, so it steps aside while bass
+    // mode plays. It glides out and back in at its own pace rather than being cut, and its
+    // filters keep running meanwhile: a cut, or filters coming back with what they held when
+    // bass mode started, would click.
+    const bool bassMode = block.lowBandAmount > 0.0f || block.lowBandAmountPrevious > 0.0f;
+    const bool splitAllowed = C == 2;
 
     for (int i = 0; i < n; ++i)
     {
@@ -267,7 +274,8 @@ void DualRigMix::mix(ChainBlock& block, const float* bl, const float* br) noexce
 
         if (splitAllowed)
         {
-            const float tW = hardSplit && std::fabs(gA) > 0.01f && std::fabs(gB * ph) > 0.01f ? 1.0f : 0.0f;
+            const float tW =
+                !bassMode && hardSplit && std::fabs(gA) > 0.01f && std::fabs(gB * ph) > 0.01f ? 1.0f : 0.0f;
             const float tS = std::fabs(gA) >= std::fabs(gB * ph) ? 1.0f : 0.0f;
             splitWeight += (tW - splitWeight) * 0.0005f;
             splitSelect += (tS - splitSelect) * 0.0005f;

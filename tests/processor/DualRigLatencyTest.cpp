@@ -187,3 +187,68 @@ TEST(DualRigLatency, SwitchingTheDualRigOnAndOffDoesNotClick)
     }
 }
 } // namespace virn
+
+namespace virn
+{
+namespace
+{
+// A one-tap Linear capture at the given model rate: at another host rate it only adds the
+// resampling's delay.
+juce::File passCaptureAt(const juce::File& dir, double modelRate)
+{
+    auto file = dir.getChildFile("pass-" + juce::String(int(modelRate)) + ".nam");
+    file.replaceWithText("{\"version\": \"0.5.4\", \"architecture\": \"Linear\", \"config\": {\"receptive_field\": 1, "
+                         "\"bias\": false}, \"weights\": [1.0], \"sample_rate\": "
+                         + juce::String(int(modelRate)) + ", \"metadata\": {}}");
+    return file;
+}
+} // namespace
+
+// Captures made at a rate far below the host's delay chain B by more than a thousand samples:
+// here its amp and four capture pedals, all at 16 kHz, at a 96 kHz host. Chain A (its amp off)
+// still comes out where the host expects it, in step with chain B.
+TEST(DualRigLatency, ChainAWaitsForAChainBManyCapturesLate)
+{
+    constexpr double rate = 96000.0;
+    test::CaptureFolder folder;
+    const auto capture = passCaptureAt(folder.dir, 16000.0);
+    auto a = std::make_unique<VirnProcessor>(false);
+    auto& b = *a->getChainB();
+    for (auto* p : { a.get(), &b })
+    {
+        for (const auto& [id, value] : { std::pair<const char*, float> { "gateOn", 0.0f },
+                                         { "cabOn", 0.0f },
+                                         { "oversample", 0.0f },
+                                         { "puOn", 0.0f },
+                                         { "ampOn", 0.0f } })
+            p->parameters.getRawParameterValue(id)->store(value);
+        test::neutraliseRigTrims(*p);
+    }
+    for (auto* id : { "eqOn", "teqOn", "tlOn", "slOn", "vlOn", "dbOn" })
+        a->parameters.getRawParameterValue(id)->store(0.0f);
+    b.parameters.getRawParameterValue("ampOn")->store(1.0f);
+    b.parameters.getRawParameterValue("ampModel")->store(float(choiceIndex(AmpModel::capture)));
+    juce::String error;
+    b.ampSlot.loadCapture(error, capture);
+    ASSERT_TRUE(error.isEmpty()) << error;
+    for (int k = 0; k < 4; ++k)
+    {
+        b.parameters.getRawParameterValue(("pcap" + juce::String(k + 1) + "On").toRawUTF8())->store(1.0f);
+        ASSERT_TRUE(b.captures().loadPedalCapture(k, capture).isEmpty());
+    }
+    for (const auto& [id, value] :
+         { std::pair<const char*, float> { "dualOn", 1.0f }, { "aPan", 0.0f }, { "bPan", 0.0f }, { "bLevel", -60.0f } })
+        a->parameters.getRawParameterValue(id)->store(value);
+    a->setPlayConfigDetails(2, 2, rate, block);
+    a->prepareToPlay(rate, block);
+    test::playUntilOpen(*a, block);
+    play(*a, std::vector<float>(size_t(rate), 0.0f)); // past the glide of the alignment delay
+    std::vector<float> impulse(size_t(0.05 * rate), 0.0f);
+    impulse[0] = 0.05f;
+    const auto response = play(*a, impulse);
+    test::deliverAudioThreadWork(*a);
+    const int reported = a->getLatencySamples();
+    ASSERT_GT(reported, 1024) << "chain B's five captures";
+    EXPECT_EQ(arrival(response), reported);
+}
+} // namespace virn

@@ -247,3 +247,71 @@ TEST(DualRigRender, TheCpuGuardTakesChainBDownWhileTheRigsPlay)
     EXPECT_FALSE(dazu.modelOversamplingActive.load()) << "still oversampled after a second of playing";
 }
 } // namespace virn
+
+namespace virn
+{
+// BASS MODE on chain A while the rigs are panned hard apart: the low-end split steps aside for
+// it and comes back after it, gliding, so that switching it on or off while a note rings adds
+// no click of its own. Measured as the largest second difference of each output channel around
+// each switch, against the same switches made on chain A alone, on dry chains (amps and cabs
+// off) with chain B inverted, so that its bass differs from chain A's. The split gliding back
+// in bends the waveform's slope by a few times what chain A's own switch does; a cut split, or
+// one that comes back with filters holding what rang when BASS MODE came on, clicks at tens to
+// thousands of times that.
+TEST(DualRigRender, BassModeSwitchedUnderTheHardSplitDoesNotClick)
+{
+    constexpr int switchBlock = 128;
+    const auto roughness = [](bool dual) {
+        auto a = std::make_unique<VirnProcessor>(false);
+        auto& b = *a->getChainB();
+        for (auto* p : { a.get(), &b })
+        {
+            for (const auto& [id, value] : { std::pair<const char*, float> { "gateOn", 0.0f },
+                                             { "cabOn", 0.0f },
+                                             { "ampOn", 0.0f },
+                                             { "puOn", 0.0f } })
+                p->parameters.getRawParameterValue(id)->store(value);
+            test::neutraliseRigTrims(*p);
+        }
+        for (auto* id : { "eqOn", "teqOn", "tlOn", "slOn", "vlOn", "dbOn" })
+            a->parameters.getRawParameterValue(id)->store(0.0f);
+        for (const auto& [id, value] : { std::pair<const char*, float> { "dualOn", dual ? 1.0f : 0.0f },
+                                         { "bPhase", 1.0f },
+                                         { "bLevel", -1.0f } })
+            a->parameters.getRawParameterValue(id)->store(value);
+        a->setPlayConfigDetails(2, 2, rate, switchBlock);
+        a->prepareToPlay(rate, switchBlock);
+        test::playUntilOpen(*a, switchBlock);
+
+        long t = 0;
+        const auto note = [&](double seconds) {
+            std::vector<float> x(size_t(seconds * rate) / switchBlock * switchBlock);
+            for (auto& v : x)
+                v = 0.2f * float(std::sin(2.0 * M_PI * 55.0 * double(t++) / rate));
+            return test::playMonoInput(*a, x, switchBlock);
+        };
+        const auto most = [](const std::vector<std::vector<float>>& y) {
+            double m = 0.0;
+            for (const auto& c : y)
+                for (size_t i = 2; i < c.size(); ++i)
+                    m = std::max(m, double(std::abs(c[i] - 2.0f * c[i - 1] + c[i - 2])));
+            return m;
+        };
+        note(1.0);
+        std::vector<double> aroundSwitches;
+        for (const float on : { 1.0f, 0.0f })
+        {
+            a->parameters.getRawParameterValue("bassOn")->store(on);
+            aroundSwitches.push_back(most(note(0.3)));
+            note(0.7);
+        }
+        return aroundSwitches;
+    };
+    const auto alone = roughness(false), apart = roughness(true);
+    for (size_t k = 0; k < 2; ++k)
+    {
+        ASSERT_GT(alone[k], 0.0);
+        EXPECT_LT(apart[k], 10.0 * alone[k]) << "BASS MODE " << (k == 0 ? "on" : "off");
+    }
+}
+} // namespace virn
