@@ -45,9 +45,9 @@ struct InputSettings
 class InputSection
 {
 public:
-    // The tuner reads up to twice its 8192-sample window (above 96 kHz), and a read needs room
-    // beside it for the blocks written while it copies.
-    static constexpr int tunerRingSize = 32768;
+    // The tuner reads up to four times its 8192-sample window (above 192 kHz), and a read needs
+    // room beside it for the blocks written while it copies.
+    static constexpr int tunerRingSize = 65536;
 
     void prepare(double sampleRate, int maxSubBlock, float inputTrimDb);
 

@@ -66,7 +66,8 @@ void RackButton::paintButton(juce::Graphics& g, bool highlighted, bool down)
 }
 
 TunerPanel::TunerPanel(EditorModel& chainA)
-    : model(chainA), parameters(chainA.parameters), analysisBuffer(size_t(2 * PitchDetector::analysisLength))
+    : model(chainA), parameters(chainA.parameters),
+      analysisBuffer(size_t(maxReadFactor * PitchDetector::analysisLength))
 {
     muteButton.setClickingTogglesState(true);
     muteButton.setTooltip("Mute the rig while tuning (silent tuning on stage)");
@@ -162,15 +163,21 @@ void TunerPanel::timerCallback()
 void TunerPanel::analyseTick()
 {
     // Above 96 kHz the newest analysis window holds less than two periods of a bass's low E: the
-    // panel reads twice as many samples and hands the detector their pairwise means at half the
-    // rate, where it finds every string as it does at 48 kHz.
+    // panel reads two (up to 192 kHz) or four times as many samples and hands the detector the
+    // means of each run of that many, at a rate of 96 kHz or below, where it finds every string
+    // as it does at 48 kHz.
     const double rate = model.chain().preparedSampleRate();
-    const int step = rate > 96000.0 ? 2 : 1;
+    const int step = rate > 192000.0 ? maxReadFactor : rate > 96000.0 ? 2 : 1;
     float* samples = analysisBuffer.data();
     model.inputPanels().copyTunerSamples(samples, step * PitchDetector::analysisLength);
-    if (step == 2)
+    if (step > 1)
         for (int i = 0; i < PitchDetector::analysisLength; ++i)
-            samples[i] = 0.5f * (samples[2 * i] + samples[2 * i + 1]);
+        {
+            float sum = 0.0f;
+            for (int k = 0; k < step; ++k)
+                sum += samples[step * i + k];
+            samples[i] = sum / float(step);
+        }
     const double f = detector.detect(samples, rate / step);
     tracker.update(f, double(reference()));
     repaint();

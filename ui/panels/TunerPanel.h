@@ -33,6 +33,9 @@ class TunerPanel : public juce::Component, private juce::Timer
 public:
     explicit TunerPanel(EditorModel& chainA);
 
+    // At the highest device rates the panel reads this many analysis windows and averages them down.
+    static constexpr int maxReadFactor = 4;
+
     // Lights the mode's switch and stores "tunerMode" ("chromatic" or "strobe") when it differs.
     void setMode(bool chromatic);
     // The reference pitch one hertz down or up, kept within 430 .. 450 Hz.

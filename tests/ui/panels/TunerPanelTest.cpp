@@ -174,7 +174,8 @@ TEST(TunerPanel, FollowsAToneThroughTheProcessorAndPaintsIt)
 }
 
 // A bassist tunes the low strings at every rate a host runs: above 96 kHz the newest 8192 samples
-// hold less than two periods of a low E, so the panel reads twice as many and halves the rate.
+// hold less than two periods of a low E, so the panel reads two or four times as many and divides
+// the rate by as much.
 TEST(TunerPanel, FindsTheBassLowStringsAtEveryRate)
 {
     juce::ScopedJuceInitialiser_GUI gui;
@@ -184,7 +185,8 @@ TEST(TunerPanel, FindsTheBassLowStringsAtEveryRate)
         int note;
     };
     for (const auto& c : { Case { 48000.0, 41.2, 28 }, Case { 192000.0, 41.2, 28 }, Case { 176400.0, 30.87, 23 },
-                           Case { 192000.0, 329.63, 64 } })
+                           Case { 192000.0, 329.63, 64 }, Case { 352800.0, 41.2, 28 }, Case { 384000.0, 30.87, 23 },
+                           Case { 384000.0, 1318.5, 88 } })
     {
         VirnProcessor processor(false);
         playThroughTheTuner(processor, c.rate, tone(c.hz, c.rate, true, int(c.rate / 2)));
