@@ -87,6 +87,7 @@ void PracticePlayer::prepare(double hostRate)
     for (auto& v : vocoders)
         v.prepare();
     activeVocoder = 0;
+    vocoderCold = true;
     tailCount = tailLength = 0;
     // Audio is stopped here: a track made for another rate is brought to this one.
     if (track != nullptr && std::abs(track->sampleRate - sampleRate) > 1e-6)
@@ -137,6 +138,7 @@ void PracticePlayer::setTrack(std::shared_ptr<PlayerTrack> newTrack)
     for (auto& v : vocoders)
         v.clearRings();
     activeVocoder = 0;
+    vocoderCold = true;
     playing.store(false);
     loopA.store(-1.0f);
     loopB.store(-1.0f);
@@ -147,7 +149,7 @@ void PracticePlayer::setTrack(std::shared_ptr<PlayerTrack> newTrack)
     previousTrack.reset(); // the old track dies here, on this thread, outside the lock
 }
 
-void PracticePlayer::takeCommand(int c) noexcept
+void PracticePlayer::takeCommand(int c, double speed, bool nearUnity) noexcept
 {
     const double rate = track->sampleRate;
     if (c == playPause)
@@ -155,8 +157,18 @@ void PracticePlayer::takeCommand(int c) noexcept
     else if (c == backToStart)
     {
         const float a = loopA.load(std::memory_order_relaxed);
-        readPos = vocoderPos = a >= 0.0f ? double(a) * rate : 0.0;
-        vocoders[activeVocoder].clearRings();
+        const double to = a >= 0.0f ? double(a) * rate : 0.0;
+        // While the song is heard, the jump back is cross-faded as a loop's is: a cut from
+        // the middle of the song to its start would click.
+        if (playing.load(std::memory_order_relaxed) || playGain >= 1e-4f)
+            jumpToLoopStart(to, speed, nearUnity, readPos);
+        else
+        {
+            readPos = vocoderPos = to;
+            tailCount = tailLength = 0;
+            vocoders[activeVocoder].clearRings();
+            vocoderCold = true;
+        }
     }
     else if (c == abLoop)
     {
@@ -196,21 +208,27 @@ void PracticePlayer::jumpToLoopStart(double a, double speed, bool nearUnity, dou
     if (nearUnity)
     {
         vocoderPos = a;
+        vocoderCold = true; // what is left of it, fading out, plays from the loop's start too
         return;
     }
     tailVocoderPos = vocoderPos;
     activeVocoder = 1 - activeVocoder;
-    auto& v = vocoders[activeVocoder];
+    prime(vocoders[activeVocoder], a, speed);
+    vocoderPos = a;
+}
+
+void PracticePlayer::prime(PhaseVocoder& v, double at, double speed) noexcept
+{
     v.clearRings();
     for (int k = 3; k >= 1; --k)
     {
-        v.analyseFrame(*track, a - double(k * PhaseVocoder::hop) * speed, speed);
+        v.analyseFrame(*track, at - double(k * PhaseVocoder::hop) * speed, speed);
         float l, r;
         for (int i = 0; i < PhaseVocoder::hop && v.next(l, r); ++i)
         {
         }
     }
-    vocoderPos = a;
+    vocoderCold = false;
 }
 
 void PracticePlayer::process(float* const* work, int numChannels, int n, float speedPercent, float volumeDb) noexcept
@@ -223,16 +241,16 @@ void PracticePlayer::process(float* const* work, int numChannels, int n, float s
         unlock();
         return;
     }
+    const double speed = std::clamp(double(speedPercent), 50.0, 125.0) * 0.01;
+    const bool nearUnity = std::abs(speed - 1.0) < 0.005;
     if (const int c = command.exchange(none, std::memory_order_acq_rel); c != none)
-        takeCommand(c);
+        takeCommand(c, speed, nearUnity);
 
     const double rate = track->sampleRate;
     const float e = float(std::exp(-1.0 / (0.008 * rate)));
     const double a = double(loopA.load(std::memory_order_relaxed)) * rate;
     const double b = double(loopB.load(std::memory_order_relaxed)) * rate;
     const bool loopActive = a >= 0.0 && b > a;
-    const double speed = std::clamp(double(speedPercent), 50.0, 125.0) * 0.01;
-    const bool nearUnity = std::abs(speed - 1.0) < 0.005;
     const float vocoderTarget = nearUnity ? 0.0f : 1.0f;
     const float g = std::pow(10.0f, volumeDb / 20.0f);
     const int channels = track->audio.getNumChannels();
@@ -256,13 +274,23 @@ void PracticePlayer::process(float* const* work, int numChannels, int n, float s
         }
         if (vocoderMix > 0.001f)
         {
+            // A vocoder coming back into use would start with what it held when it went idle,
+            // or fade in over its first three hops: either is a gap under the cross-fade.
+            if (vocoderCold)
+            {
+                prime(vocoders[activeVocoder], readPos, speed);
+                vocoderPos = readPos;
+            }
             float vl, vr;
             nextFrom(vocoders[activeVocoder], vocoderPos, speed, vl, vr);
             sl += (vl - sl) * vocoderMix;
             sr += (vr - sr) * vocoderMix;
         }
         else
+        {
             vocoderPos = readPos;
+            vocoderCold = true;
+        }
 
         const double readFrom = readPos;
         const double step = (vocoderMix < 0.5f && nearUnity) ? 1.0 : speed;
@@ -281,6 +309,7 @@ void PracticePlayer::process(float* const* work, int numChannels, int n, float s
             playGain = 0.0f;
             playing.store(false, std::memory_order_relaxed);
             vocoders[activeVocoder].clearRings();
+            vocoderCold = true;
         }
 
         if (!jumped && tailCount < tailLength)

@@ -67,6 +67,9 @@ public:
     int tailLength = 0;
     int tailCount = 0;
     bool tailFromVocoder = false;
+    // The active vocoder's rings hold nothing that belongs at the read position (it has been
+    // cleared, or left idle while the track was read directly): it is primed before it is heard.
+    bool vocoderCold = true;
 
     const PlayerTrack* currentTrack() const noexcept { return track.get(); }
 
@@ -74,9 +77,12 @@ private:
     bool lockForAudio() noexcept;
     void lockForMessage() noexcept;
     void unlock() noexcept { lock.store(0, std::memory_order_release); }
-    void takeCommand(int c) noexcept;
+    void takeCommand(int c, double speed, bool nearUnity) noexcept;
     // `continuation`: where the tail read from the track goes on, the sample after the last one played.
     void jumpToLoopStart(double a, double speed, bool nearUnity, double continuation) noexcept;
+    // Clears `v` and runs it over the three hops before `at`, so that its next sample is at full
+    // level and belongs at `at`.
+    void prime(PhaseVocoder& v, double at, double speed) noexcept;
     bool nextFrom(PhaseVocoder& v, double& pos, double speed, float& l, float& r) noexcept;
 
     std::atomic<int> lock { 0 };

@@ -203,6 +203,77 @@ TEST(PracticePlayer, SpeedChangesKeepThePitch)
     }
 }
 
+// Turning SPEED off 100 % again brings the vocoder back into use: it plays the song from where
+// it is, not what it held when it went idle. Here the song has gone on from 441 Hz to 882 Hz
+// meanwhile; before, the first 30 ms after the turn replayed the 441 Hz of 0.4 s.
+TEST(PracticePlayer, LeavingFullSpeedAgainPlaysTheSongFromWhereItIs)
+{
+    auto t = std::make_shared<PlayerTrack>();
+    t->sampleRate = kHost;
+    t->audio.setSize(2, int(4.0 * kHost));
+    for (int i = 0; i < t->audio.getNumSamples(); ++i)
+    {
+        const double f = i < int(kHost) ? 441.0 : 882.0;
+        const float v = float(0.5 * std::sin(2.0 * kPi * f * double(i) / kHost));
+        t->audio.setSample(0, i, v);
+        t->audio.setSample(1, i, -v);
+    }
+    Player pl;
+    pl.p->setTrack(t);
+    pl.command(PracticePlayer::playPause);
+    pl.play(0.5, 80.0f);  // the song's first 0.4 s through the vocoder
+    pl.play(1.0, 100.0f); // on to 1.4 s, read sample by sample
+    const auto out = pl.play(0.03, 80.0f);
+    const double earlier = test::windowedDftMagnitude(out, 0, out.size(), 441.0, kHost);
+    const double now = test::windowedDftMagnitude(out, 0, out.size(), 882.0, kHost);
+    EXPECT_LT(earlier, 0.05 * now) << earlier << " against " << now;
+}
+
+// RESTART while the song plays is cross-faded as a loop's jump is: no cut in the middle of the
+// tone (a click at 100 %), no vocoder starting from silence (a gap off 100 %).
+TEST(PracticePlayer, RestartWhilePlayingNeitherClicksNorGaps)
+{
+    struct Case
+    {
+        float speed;
+        bool toA;
+    };
+    // A sine's second difference is at most its amplitude times (2 pi f / rate) squared.
+    const double smooth = 0.5 * std::pow(2.0 * kPi * 441.0 / kHost, 2.0);
+    for (const auto c : { Case { 100.0f, false }, Case { 100.0f, true }, Case { 80.0f, false }, Case { 125.0f, true } })
+    {
+        Player pl;
+        pl.p->setTrack(sineTrack(kHost, 4.0));
+        pl.command(PracticePlayer::playPause);
+        if (c.toA)
+        {
+            pl.play(0.5, c.speed);
+            pl.command(PracticePlayer::abLoop);
+        }
+        auto out = pl.play(0.543, c.speed);
+        out.erase(out.begin(), out.end() - 2);
+        pl.command(PracticePlayer::backToStart);
+        const auto after = pl.play(0.05, c.speed);
+        out.insert(out.end(), after.begin(), after.end());
+
+        double worst = 0.0;
+        for (size_t i = 1; i + 1 < out.size(); ++i)
+            worst = std::max(worst, std::abs(double(out[i + 1]) - 2.0 * double(out[i]) + double(out[i - 1])));
+        EXPECT_LT(worst, 3.0 * smooth) << c.speed << " % " << (c.toA ? "to A" : "to 0");
+
+        const size_t ms = size_t(kHost / 1000.0);
+        double quietest = 1.0;
+        for (size_t at = 2; at + ms <= out.size(); at += ms)
+        {
+            double sum = 0.0;
+            for (size_t i = at; i < at + ms; ++i)
+                sum += double(out[i]) * double(out[i]);
+            quietest = std::min(quietest, std::sqrt(sum / double(ms)));
+        }
+        EXPECT_GT(quietest, 0.25 * 0.5 / std::sqrt(2.0)) << c.speed << " % " << (c.toA ? "to A" : "to 0");
+    }
+}
+
 TEST(PracticePlayer, ABLoopRules)
 {
     Player pl;
