@@ -260,6 +260,11 @@ void PracticePlayer::process(float* const* work, int numChannels, int n, float s
     for (int i = 0; i < n; ++i)
     {
         const bool isPlaying = playing.load(std::memory_order_relaxed);
+        // A volume step under a playing song would click; one made while it is silent is taken at once.
+        if (playGain < 1e-4f)
+            volumeGain = g;
+        else
+            volumeGain += (g - volumeGain) * (1.0f - e);
         playGain += ((isPlaying ? 1.0f : 0.0f) - playGain) * (1.0f - e);
         vocoderMix += (vocoderTarget - vocoderMix) * (1.0f - e);
         if (playGain < 1e-4f && !isPlaying)
@@ -332,7 +337,7 @@ void PracticePlayer::process(float* const* work, int numChannels, int n, float s
             ++tailCount;
         }
 
-        const float vl = sl * playGain * g, vr = sr * playGain * g;
+        const float vl = sl * playGain * volumeGain, vr = sr * playGain * volumeGain;
         if (numChannels >= 2)
         {
             work[0][i] += vl;

@@ -64,6 +64,7 @@ public:
     double tailVocoderPos = 0.0;
     float playGain = 0.0f;
     float vocoderMix = 0.0f;
+    float volumeGain = 1.0f; // the song volume, following the knob over the same 8 ms
     int tailLength = 0;
     int tailCount = 0;
     bool tailFromVocoder = false;

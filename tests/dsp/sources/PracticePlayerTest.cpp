@@ -39,6 +39,7 @@ std::shared_ptr<PlayerTrack> sineTrack(double rate, double seconds, double f = 4
 struct Player
 {
     std::unique_ptr<PracticePlayer> p = std::make_unique<PracticePlayer>();
+    float volumeDb = 0.0f;
     Player() { p->prepare(kHost); }
 
     // Plays `seconds` at `speed` percent and returns the left output.
@@ -51,7 +52,7 @@ struct Player
             std::fill(l, l + kBlock, 0.0f);
             std::fill(r, r + kBlock, 0.0f);
             float* work[] = { l, r };
-            p->process(work, 2, kBlock, speed, 0.0f);
+            p->process(work, 2, kBlock, speed, volumeDb);
             out.insert(out.end(), l, l + kBlock);
             if (right != nullptr)
                 right->insert(right->end(), r, r + kBlock);
@@ -272,6 +273,28 @@ TEST(PracticePlayer, RestartWhilePlayingNeitherClicksNorGaps)
         }
         EXPECT_GT(quietest, 0.25 * 0.5 / std::sqrt(2.0)) << c.speed << " % " << (c.toA ? "to A" : "to 0");
     }
+}
+
+// The song volume turned from -40 to +6 dB in one step under a playing tone follows over a few
+// milliseconds instead of jumping (a click).
+TEST(PracticePlayer, VolumeStepUnderAPlayingSongDoesNotClick)
+{
+    Player pl;
+    pl.p->setTrack(sineTrack(kHost, 4.0));
+    pl.volumeDb = -40.0f;
+    pl.command(PracticePlayer::playPause);
+    auto out = pl.play(0.5);
+    pl.volumeDb = 6.0f;
+    const auto louder = pl.play(0.5);
+    out.insert(out.end(), louder.begin(), louder.end());
+    const double top = 0.5 * std::pow(10.0, 6.0 / 20.0);
+    const double smooth = top * std::pow(2.0 * kPi * 441.0 / kHost, 2.0);
+    double worst = 0.0;
+    for (size_t i = 1; i + 1 < out.size(); ++i)
+        worst = std::max(worst, std::abs(double(out[i + 1]) - 2.0 * double(out[i]) + double(out[i - 1])));
+    EXPECT_LT(worst, 1.5 * smooth);
+    const float reached = *std::max_element(out.end() - 4800, out.end());
+    EXPECT_NEAR(reached, top, 0.01 * top);
 }
 
 TEST(PracticePlayer, ABLoopRules)
