@@ -200,12 +200,15 @@ bool PracticePlayer::nextFrom(PhaseVocoder& v, double& pos, double speed, float&
 
 void PracticePlayer::jumpToLoopStart(double a, double speed, bool nearUnity, double continuation) noexcept
 {
-    tailFromVocoder = vocoderMix > 0.5f;
+    tailMix = vocoderMix < 0.001f ? 0.0f : vocoderMix > 0.999f ? 1.0f : vocoderMix;
+    tailFromVocoder = tailMix > 0.0f;
     tailPos = continuation;
     tailLength = int(0.015 * track->sampleRate);
     tailCount = 0;
     readPos = a;
-    if (nearUnity)
+    // Back at 100 % the track is heard, unless SPEED came back only a moment ago and the vocoder
+    // is still heard too: then that vocoder renders its part of the tail as it does off 100 %.
+    if (nearUnity && !tailFromVocoder)
     {
         vocoderPos = a;
         vocoderCold = true; // what is left of it, fading out, plays from the loop's start too
@@ -320,15 +323,20 @@ void PracticePlayer::process(float* const* work, int numChannels, int n, float s
         if (!jumped && tailCount < tailLength)
         {
             float tl = 0.0f, tr = 0.0f;
-            if (tailFromVocoder)
-                nextFrom(vocoders[1 - activeVocoder], tailVocoderPos, speed, tl, tr);
-            else
+            if (tailMix < 1.0f)
             {
                 const int64_t t0 = int64_t(std::floor(tailPos));
                 const float frac = float(tailPos - double(t0));
                 const auto sample = [&](const float* ch, int64_t k) { return k >= 0 && k < length ? ch[k] : 0.0f; };
                 tl = sample(first, t0) + (sample(first, t0 + 1) - sample(first, t0)) * frac;
                 tr = sample(last, t0) + (sample(last, t0 + 1) - sample(last, t0)) * frac;
+            }
+            if (tailFromVocoder)
+            {
+                float vl, vr;
+                nextFrom(vocoders[1 - activeVocoder], tailVocoderPos, speed, vl, vr);
+                tl += (vl - tl) * tailMix;
+                tr += (vr - tr) * tailMix;
             }
             const float w = float(0.5 - 0.5 * std::cos(juce::MathConstants<double>::pi * tailCount / tailLength));
             sl = sl * w + tl * (1.0f - w);

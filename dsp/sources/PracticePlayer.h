@@ -68,6 +68,9 @@ public:
     int tailLength = 0;
     int tailCount = 0;
     bool tailFromVocoder = false;
+    // The vocoder's share of the tail, as it was heard at the jump: a jump while the track and the
+    // vocoder are being cross-faded goes on with both in that blend.
+    float tailMix = 0.0f;
     // The active vocoder's rings hold nothing that belongs at the read position (it has been
     // cleared, or left idle while the track was read directly): it is primed before it is heard.
     bool vocoderCold = true;

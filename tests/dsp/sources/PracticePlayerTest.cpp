@@ -59,6 +59,8 @@ struct Player
         }
         return out;
     }
+    // Plays n blocks at `speed` percent and returns the left output.
+    std::vector<float> blocks(int n, float speed) { return play(double(n) * kBlock / kHost - 0.5 / kHost, speed); }
     void command(int c) { p->command.store(c); }
 };
 
@@ -295,6 +297,34 @@ TEST(PracticePlayer, VolumeStepUnderAPlayingSongDoesNotClick)
     EXPECT_LT(worst, 1.5 * smooth);
     const float reached = *std::max_element(out.end() - 4800, out.end());
     EXPECT_NEAR(reached, top, 0.01 * top);
+}
+
+// SPEED back at 100 % a moment before the loop's jump: the track and the vocoder are still being
+// cross-faded, and the tail goes on with both in the blend heard at the jump. Before, it took the
+// vocoder alone (or, within about 5 ms, the idle vocoder), cutting off the rest: a click.
+TEST(PracticePlayer, LoopJumpWhileSpeedReturnsToFullDoesNotClick)
+{
+    const double smooth = 0.5 * std::pow(2.0 * kPi * 441.0 / kHost, 2.0);
+    // At 80 % from these loop points the jumps fall in blocks 313, 437 and 562.
+    for (const int before : { 1, 2, 3 })
+    {
+        Player pl;
+        pl.p->setTrack(sineTrack(kHost, 6.0));
+        pl.command(PracticePlayer::playPause);
+        pl.blocks(188, 80.0f);
+        pl.command(PracticePlayer::abLoop);
+        pl.blocks(125, 80.0f);
+        pl.command(PracticePlayer::abLoop);
+        auto out = pl.blocks(437 - 313 - before, 80.0f);
+        out.erase(out.begin(), out.end() - 2);
+        const auto after = pl.blocks(before + 40, 100.0f);
+        out.insert(out.end(), after.begin(), after.end());
+        ASSERT_LT(pl.p->positionOut.load(), pl.p->loopA.load() + 0.2f) << "the loop jumped";
+        double worst = 0.0;
+        for (size_t i = 1; i + 1 < out.size(); ++i)
+            worst = std::max(worst, std::abs(double(out[i + 1]) - 2.0 * double(out[i]) + double(out[i - 1])));
+        EXPECT_LT(worst, 3.0 * smooth) << before << " blocks before the jump";
+    }
 }
 
 TEST(PracticePlayer, ABLoopRules)
