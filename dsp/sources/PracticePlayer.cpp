@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -123,12 +124,23 @@ void PracticePlayer::lockForMessage() noexcept
         std::this_thread::yield();
 }
 
-void PracticePlayer::setTrack(std::shared_ptr<PlayerTrack> newTrack)
+bool PracticePlayer::setTrack(std::shared_ptr<PlayerTrack> newTrack)
 {
     // A track made for another rate is resampled here, before the hand-over, never on the
     // audio thread.
     if (newTrack != nullptr && std::abs(newTrack->sampleRate - sampleRate) > 1e-6)
-        newTrack = resampleTrack(newTrack->audio, newTrack->sampleRate, sampleRate, newTrack->name);
+    {
+        try
+        {
+            newTrack = resampleTrack(newTrack->audio, newTrack->sampleRate, sampleRate, newTrack->name);
+        }
+        catch (const std::bad_alloc&)
+        {
+            newTrack = nullptr;
+        }
+        if (newTrack == nullptr)
+            return false;
+    }
     lockForMessage();
     previousTrack = std::move(track);
     track = std::move(newTrack);
@@ -147,6 +159,7 @@ void PracticePlayer::setTrack(std::shared_ptr<PlayerTrack> newTrack)
     lengthSeconds.store(float(seconds));
     positionOut.store(0.0f);
     previousTrack.reset(); // the old track dies here, on this thread, outside the lock
+    return true;
 }
 
 void PracticePlayer::takeCommand(int c, double speed, bool nearUnity) noexcept

@@ -41,7 +41,9 @@ public:
     };
 
     void prepare(double hostRate);
-    void setTrack(std::shared_ptr<PlayerTrack> newTrack);
+    // False when a track made at another rate could not be brought to this one (out of memory, or
+    // too long): the player keeps what it had.
+    bool setTrack(std::shared_ptr<PlayerTrack> newTrack);
 
     // audio thread: adds the player to n samples of C work channels
     void process(float* const* work, int numChannels, int n, float speedPercent, float volumeDb) noexcept;

@@ -6,9 +6,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace virn::dsp
 {
@@ -366,6 +371,55 @@ TEST(PracticePlayer, ABLoopRules)
     pl.command(PracticePlayer::backToStart);
     pl.play(kBlock / kHost);
     EXPECT_NEAR(pl.p->positionOut.load(), float(kBlock / kHost), 0.001f);
+}
+
+// A track made at another rate that there is no memory to convert (a long 8 kHz track for a
+// 192 kHz device, under a tight address-space limit): the hand-over says so and the player keeps
+// its track, where the converter's std::bad_alloc used to leave the call.
+TEST(PracticePlayer, NoMemoryToConvertATrackKeepsThePreviousOne)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve address space of their own; no limit here";
+#else
+    auto previous = sineTrack(192000.0, 0.5);
+    auto longTrack = std::make_shared<PlayerTrack>();
+    longTrack->sampleRate = 8000.0;
+    longTrack->audio.setSize(1, 8000 * 1700); // 1.3 GB once at 192 kHz
+    longTrack->audio.clear();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        PracticePlayer player;
+        player.prepare(192000.0);
+        if (!player.setTrack(previous))
+            _exit(3);
+        rlimit limit {};
+        getrlimit(RLIMIT_AS, &limit);
+        long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r"))
+        {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        limit.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
+        setrlimit(RLIMIT_AS, &limit);
+        bool installed = true;
+        try
+        {
+            installed = player.setTrack(longTrack);
+        }
+        catch (...)
+        {
+            _exit(2); // the failure left the call
+        }
+        _exit(!installed && player.currentTrack() == previous.get() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+#endif
 }
 
 TEST(PracticePlayer, MonoTrackPlaysTheSameOnBothSides)
