@@ -267,6 +267,10 @@ void PracticePlayer::process(float* const* work, int numChannels, int n, float s
     const double a = double(loopA.load(std::memory_order_relaxed)) * rate;
     const double b = double(loopB.load(std::memory_order_relaxed)) * rate;
     const bool loopActive = a >= 0.0 && b > a;
+    // Faster than 100 % the vocoder sounds the song some hundred samples behind the read position:
+    // it plays on until every frame it still overlaps starts past the end, so that the song's own
+    // last samples are heard and its end is not cut off with a click.
+    const double vocoderEnd = double(length) + (speed > 1.0 ? double(PhaseVocoder::frameSize) * speed : 0.0);
     const float vocoderTarget = nearUnity ? 0.0f : 1.0f;
     const float g = std::pow(10.0f, volumeDb / 20.0f);
     const int channels = track->audio.getNumChannels();
@@ -323,7 +327,7 @@ void PracticePlayer::process(float* const* work, int numChannels, int n, float s
         const bool jumped = loopActive && readPos >= b;
         if (jumped)
             jumpToLoopStart(a, speed, nearUnity, std::floor(readFrom) + step);
-        if (readPos >= double(length))
+        if (readPos >= (vocoderMix > 0.001f ? vocoderEnd : double(length)))
         {
             // The song's end is where it stops: a fade-out from here would play its opening.
             readPos = vocoderPos = 0.0;
@@ -367,7 +371,7 @@ void PracticePlayer::process(float* const* work, int numChannels, int n, float s
         else
             work[0][i] += 0.5f * (vl + vr);
     }
-    positionOut.store(float(readPos / rate), std::memory_order_relaxed);
+    positionOut.store(float(std::min(readPos, double(length)) / rate), std::memory_order_relaxed);
     unlock();
 }
 

@@ -422,6 +422,30 @@ TEST(PracticePlayer, NoMemoryToConvertATrackKeepsThePreviousOne)
 #endif
 }
 
+// A song whose last 2 ms fade out, as a loop's do, played to its end at 125 %: the vocoder sounds
+// it some hundred samples behind the read position, and the end is where its faded samples have
+// been heard, not a cut through the tone a little before them (a click).
+TEST(PracticePlayer, AFasterSongPlaysItsFadedEndOut)
+{
+    auto t = sineTrack(kHost, 1.0);
+    const int n = t->audio.getNumSamples(), fade = int(0.002 * kHost);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < fade; ++i)
+            t->audio.setSample(c, n - 1 - i, t->audio.getSample(c, n - 1 - i) * float(i) / float(fade));
+    Player pl;
+    pl.p->setTrack(t);
+    pl.command(PracticePlayer::playPause);
+    const auto out = pl.play(1.0, 125.0f);
+    EXPECT_FALSE(pl.p->playing.load());
+    EXPECT_LE(pl.p->positionOut.load(), pl.p->lengthSeconds.load());
+    // The tone's steepest step between two samples, and how far the output ever steps.
+    const double steepest = 0.5 * 2.0 * kPi * 441.0 / kHost;
+    double worst = 0.0;
+    for (size_t i = 1; i < out.size(); ++i)
+        worst = std::max(worst, std::abs(double(out[i]) - double(out[i - 1])));
+    EXPECT_LT(worst, 1.5 * steepest);
+}
+
 TEST(PracticePlayer, MonoTrackPlaysTheSameOnBothSides)
 {
     Player pl;
