@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -87,6 +88,7 @@ void PracticePlayer::prepare(double hostRate)
     for (auto& v : vocoders)
         v.prepare();
     activeVocoder = 0;
+    vocoderCold = true;
     tailCount = tailLength = 0;
     // Audio is stopped here: a track made for another rate is brought to this one.
     if (track != nullptr && std::abs(track->sampleRate - sampleRate) > 1e-6)
@@ -122,12 +124,23 @@ void PracticePlayer::lockForMessage() noexcept
         std::this_thread::yield();
 }
 
-void PracticePlayer::setTrack(std::shared_ptr<PlayerTrack> newTrack)
+bool PracticePlayer::setTrack(std::shared_ptr<PlayerTrack> newTrack)
 {
     // A track made for another rate is resampled here, before the hand-over, never on the
     // audio thread.
     if (newTrack != nullptr && std::abs(newTrack->sampleRate - sampleRate) > 1e-6)
-        newTrack = resampleTrack(newTrack->audio, newTrack->sampleRate, sampleRate, newTrack->name);
+    {
+        try
+        {
+            newTrack = resampleTrack(newTrack->audio, newTrack->sampleRate, sampleRate, newTrack->name);
+        }
+        catch (const std::bad_alloc&)
+        {
+            newTrack = nullptr;
+        }
+        if (newTrack == nullptr)
+            return false;
+    }
     lockForMessage();
     previousTrack = std::move(track);
     track = std::move(newTrack);
@@ -137,6 +150,7 @@ void PracticePlayer::setTrack(std::shared_ptr<PlayerTrack> newTrack)
     for (auto& v : vocoders)
         v.clearRings();
     activeVocoder = 0;
+    vocoderCold = true;
     playing.store(false);
     loopA.store(-1.0f);
     loopB.store(-1.0f);
@@ -145,9 +159,10 @@ void PracticePlayer::setTrack(std::shared_ptr<PlayerTrack> newTrack)
     lengthSeconds.store(float(seconds));
     positionOut.store(0.0f);
     previousTrack.reset(); // the old track dies here, on this thread, outside the lock
+    return true;
 }
 
-void PracticePlayer::takeCommand(int c) noexcept
+void PracticePlayer::takeCommand(int c, double speed, bool nearUnity) noexcept
 {
     const double rate = track->sampleRate;
     if (c == playPause)
@@ -155,8 +170,18 @@ void PracticePlayer::takeCommand(int c) noexcept
     else if (c == backToStart)
     {
         const float a = loopA.load(std::memory_order_relaxed);
-        readPos = vocoderPos = a >= 0.0f ? double(a) * rate : 0.0;
-        vocoders[activeVocoder].clearRings();
+        const double to = a >= 0.0f ? double(a) * rate : 0.0;
+        // While the song is heard, the jump back is cross-faded as a loop's is: a cut from
+        // the middle of the song to its start would click.
+        if (playing.load(std::memory_order_relaxed) || playGain >= 1e-4f)
+            jumpToLoopStart(to, speed, nearUnity, readPos);
+        else
+        {
+            readPos = vocoderPos = to;
+            tailCount = tailLength = 0;
+            vocoders[activeVocoder].clearRings();
+            vocoderCold = true;
+        }
     }
     else if (c == abLoop)
     {
@@ -188,29 +213,38 @@ bool PracticePlayer::nextFrom(PhaseVocoder& v, double& pos, double speed, float&
 
 void PracticePlayer::jumpToLoopStart(double a, double speed, bool nearUnity, double continuation) noexcept
 {
-    tailFromVocoder = vocoderMix > 0.5f;
+    tailMix = vocoderMix < 0.001f ? 0.0f : vocoderMix > 0.999f ? 1.0f : vocoderMix;
+    tailFromVocoder = tailMix > 0.0f;
     tailPos = continuation;
     tailLength = int(0.015 * track->sampleRate);
     tailCount = 0;
     readPos = a;
-    if (nearUnity)
+    // Back at 100 % the track is heard, unless SPEED came back only a moment ago and the vocoder
+    // is still heard too: then that vocoder renders its part of the tail as it does off 100 %.
+    if (nearUnity && !tailFromVocoder)
     {
         vocoderPos = a;
+        vocoderCold = true; // what is left of it, fading out, plays from the loop's start too
         return;
     }
     tailVocoderPos = vocoderPos;
     activeVocoder = 1 - activeVocoder;
-    auto& v = vocoders[activeVocoder];
+    prime(vocoders[activeVocoder], a, speed);
+    vocoderPos = a;
+}
+
+void PracticePlayer::prime(PhaseVocoder& v, double at, double speed) noexcept
+{
     v.clearRings();
     for (int k = 3; k >= 1; --k)
     {
-        v.analyseFrame(*track, a - double(k * PhaseVocoder::hop) * speed, speed);
+        v.analyseFrame(*track, at - double(k * PhaseVocoder::hop) * speed, speed);
         float l, r;
         for (int i = 0; i < PhaseVocoder::hop && v.next(l, r); ++i)
         {
         }
     }
-    vocoderPos = a;
+    vocoderCold = false;
 }
 
 void PracticePlayer::process(float* const* work, int numChannels, int n, float speedPercent, float volumeDb) noexcept
@@ -223,16 +257,20 @@ void PracticePlayer::process(float* const* work, int numChannels, int n, float s
         unlock();
         return;
     }
+    const double speed = std::clamp(double(speedPercent), 50.0, 125.0) * 0.01;
+    const bool nearUnity = std::abs(speed - 1.0) < 0.005;
     if (const int c = command.exchange(none, std::memory_order_acq_rel); c != none)
-        takeCommand(c);
+        takeCommand(c, speed, nearUnity);
 
     const double rate = track->sampleRate;
     const float e = float(std::exp(-1.0 / (0.008 * rate)));
     const double a = double(loopA.load(std::memory_order_relaxed)) * rate;
     const double b = double(loopB.load(std::memory_order_relaxed)) * rate;
     const bool loopActive = a >= 0.0 && b > a;
-    const double speed = std::clamp(double(speedPercent), 50.0, 125.0) * 0.01;
-    const bool nearUnity = std::abs(speed - 1.0) < 0.005;
+    // Faster than 100 % the vocoder sounds the song some hundred samples behind the read position:
+    // it plays on until every frame it still overlaps starts past the end, so that the song's own
+    // last samples are heard and its end is not cut off with a click.
+    const double vocoderEnd = double(length) + (speed > 1.0 ? double(PhaseVocoder::frameSize) * speed : 0.0);
     const float vocoderTarget = nearUnity ? 0.0f : 1.0f;
     const float g = std::pow(10.0f, volumeDb / 20.0f);
     const int channels = track->audio.getNumChannels();
@@ -242,6 +280,11 @@ void PracticePlayer::process(float* const* work, int numChannels, int n, float s
     for (int i = 0; i < n; ++i)
     {
         const bool isPlaying = playing.load(std::memory_order_relaxed);
+        // A volume step under a playing song would click; one made while it is silent is taken at once.
+        if (playGain < 1e-4f)
+            volumeGain = g;
+        else
+            volumeGain += (g - volumeGain) * (1.0f - e);
         playGain += ((isPlaying ? 1.0f : 0.0f) - playGain) * (1.0f - e);
         vocoderMix += (vocoderTarget - vocoderMix) * (1.0f - e);
         if (playGain < 1e-4f && !isPlaying)
@@ -256,13 +299,23 @@ void PracticePlayer::process(float* const* work, int numChannels, int n, float s
         }
         if (vocoderMix > 0.001f)
         {
+            // A vocoder coming back into use would start with what it held when it went idle,
+            // or fade in over its first three hops: either is a gap under the cross-fade.
+            if (vocoderCold)
+            {
+                prime(vocoders[activeVocoder], readPos, speed);
+                vocoderPos = readPos;
+            }
             float vl, vr;
             nextFrom(vocoders[activeVocoder], vocoderPos, speed, vl, vr);
             sl += (vl - sl) * vocoderMix;
             sr += (vr - sr) * vocoderMix;
         }
         else
+        {
             vocoderPos = readPos;
+            vocoderCold = true;
+        }
 
         const double readFrom = readPos;
         const double step = (vocoderMix < 0.5f && nearUnity) ? 1.0 : speed;
@@ -274,27 +327,33 @@ void PracticePlayer::process(float* const* work, int numChannels, int n, float s
         const bool jumped = loopActive && readPos >= b;
         if (jumped)
             jumpToLoopStart(a, speed, nearUnity, std::floor(readFrom) + step);
-        if (readPos >= double(length))
+        if (readPos >= (vocoderMix > 0.001f ? vocoderEnd : double(length)))
         {
             // The song's end is where it stops: a fade-out from here would play its opening.
             readPos = vocoderPos = 0.0;
             playGain = 0.0f;
             playing.store(false, std::memory_order_relaxed);
             vocoders[activeVocoder].clearRings();
+            vocoderCold = true;
         }
 
         if (!jumped && tailCount < tailLength)
         {
             float tl = 0.0f, tr = 0.0f;
-            if (tailFromVocoder)
-                nextFrom(vocoders[1 - activeVocoder], tailVocoderPos, speed, tl, tr);
-            else
+            if (tailMix < 1.0f)
             {
                 const int64_t t0 = int64_t(std::floor(tailPos));
                 const float frac = float(tailPos - double(t0));
                 const auto sample = [&](const float* ch, int64_t k) { return k >= 0 && k < length ? ch[k] : 0.0f; };
                 tl = sample(first, t0) + (sample(first, t0 + 1) - sample(first, t0)) * frac;
                 tr = sample(last, t0) + (sample(last, t0 + 1) - sample(last, t0)) * frac;
+            }
+            if (tailFromVocoder)
+            {
+                float vl, vr;
+                nextFrom(vocoders[1 - activeVocoder], tailVocoderPos, speed, vl, vr);
+                tl += (vl - tl) * tailMix;
+                tr += (vr - tr) * tailMix;
             }
             const float w = float(0.5 - 0.5 * std::cos(juce::MathConstants<double>::pi * tailCount / tailLength));
             sl = sl * w + tl * (1.0f - w);
@@ -303,7 +362,7 @@ void PracticePlayer::process(float* const* work, int numChannels, int n, float s
             ++tailCount;
         }
 
-        const float vl = sl * playGain * g, vr = sr * playGain * g;
+        const float vl = sl * playGain * volumeGain, vr = sr * playGain * volumeGain;
         if (numChannels >= 2)
         {
             work[0][i] += vl;
@@ -312,7 +371,7 @@ void PracticePlayer::process(float* const* work, int numChannels, int n, float s
         else
             work[0][i] += 0.5f * (vl + vr);
     }
-    positionOut.store(float(readPos / rate), std::memory_order_relaxed);
+    positionOut.store(float(std::min(readPos, double(length)) / rate), std::memory_order_relaxed);
     unlock();
 }
 

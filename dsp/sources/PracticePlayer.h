@@ -41,7 +41,9 @@ public:
     };
 
     void prepare(double hostRate);
-    void setTrack(std::shared_ptr<PlayerTrack> newTrack);
+    // False when a track made at another rate could not be brought to this one (out of memory, or
+    // too long): the player keeps what it had.
+    bool setTrack(std::shared_ptr<PlayerTrack> newTrack);
 
     // audio thread: adds the player to n samples of C work channels
     void process(float* const* work, int numChannels, int n, float speedPercent, float volumeDb) noexcept;
@@ -64,9 +66,16 @@ public:
     double tailVocoderPos = 0.0;
     float playGain = 0.0f;
     float vocoderMix = 0.0f;
+    float volumeGain = 1.0f; // the song volume, following the knob over the same 8 ms
     int tailLength = 0;
     int tailCount = 0;
     bool tailFromVocoder = false;
+    // The vocoder's share of the tail, as it was heard at the jump: a jump while the track and the
+    // vocoder are being cross-faded goes on with both in that blend.
+    float tailMix = 0.0f;
+    // The active vocoder's rings hold nothing that belongs at the read position (it has been
+    // cleared, or left idle while the track was read directly): it is primed before it is heard.
+    bool vocoderCold = true;
 
     const PlayerTrack* currentTrack() const noexcept { return track.get(); }
 
@@ -74,9 +83,12 @@ private:
     bool lockForAudio() noexcept;
     void lockForMessage() noexcept;
     void unlock() noexcept { lock.store(0, std::memory_order_release); }
-    void takeCommand(int c) noexcept;
+    void takeCommand(int c, double speed, bool nearUnity) noexcept;
     // `continuation`: where the tail read from the track goes on, the sample after the last one played.
     void jumpToLoopStart(double a, double speed, bool nearUnity, double continuation) noexcept;
+    // Clears `v` and runs it over the three hops before `at`, so that its next sample is at full
+    // level and belongs at `at`.
+    void prime(PhaseVocoder& v, double at, double speed) noexcept;
     bool nextFrom(PhaseVocoder& v, double& pos, double speed, float& l, float& r) noexcept;
 
     std::atomic<int> lock { 0 };

@@ -51,8 +51,9 @@ public:
     virtual PlayerView getPlayerView() const = 0;
     virtual void postPlayerCommand(int command) = 0;
     virtual void stopPracticePlayer() = 0; // silences the song at once; the track stays
-    // The player takes the track (null: none), from its start, with no A-B loop.
-    virtual void installPracticeTrack(std::shared_ptr<dsp::PlayerTrack> track) = 0;
+    // The player takes the track (null: none), from its start, with no A-B loop. False when it
+    // could not (no memory to bring it to the device's rate): the player keeps its track.
+    virtual bool installPracticeTrack(std::shared_ptr<dsp::PlayerTrack> track) = 0;
     // The rate a track is decoded at for the player, read before a decode starts.
     virtual double getPracticeRate() const noexcept = 0;
     virtual int getMetronomeBeat() const noexcept = 0;

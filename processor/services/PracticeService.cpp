@@ -24,7 +24,11 @@ juce::String PracticeService::loadPracticeTrack(const juce::File& file)
         chain.logEvent("practice track " + file.getFileName() + " ERROR " + error);
         return error;
     }
-    chain.practicePlayer.setTrack(std::move(track));
+    if (!chain.practicePlayer.setTrack(std::move(track)))
+    {
+        chain.logEvent("practice track " + file.getFileName() + " ERROR no memory to convert it to the device rate");
+        return "Not enough memory for the track";
+    }
     return {};
 }
 
@@ -96,12 +100,14 @@ std::shared_ptr<dsp::PlayerTrack> decodePracticeTrack(const juce::File& file, do
     return PracticeTrackLoader::load(file, juce::jmax(8000.0, rate), error);
 }
 
-void PracticeService::installPracticeTrack(std::shared_ptr<dsp::PlayerTrack> track)
+bool PracticeService::installPracticeTrack(std::shared_ptr<dsp::PlayerTrack> track)
 {
     auto& player = chain.practicePlayer;
-    player.setTrack(std::move(track));
+    if (!player.setTrack(std::move(track)))
+        return false;
     if (player.currentTrack() == nullptr)
         player.positionOut.store(0.0f);
+    return true;
 }
 
 double PracticeService::getPracticeRate() const noexcept { return chain.currentSampleRate; }

@@ -39,7 +39,7 @@ public:
     void postPlayerCommand(int command) override;
     void stopPracticePlayer() override; // silences the song at once; the track stays
     // The player takes the track (null: none), from its start, with no A-B loop.
-    void installPracticeTrack(std::shared_ptr<dsp::PlayerTrack> track) override;
+    bool installPracticeTrack(std::shared_ptr<dsp::PlayerTrack> track) override;
     double getPracticeRate() const noexcept override;
     int getMetronomeBeat() const noexcept override;
 

@@ -221,9 +221,10 @@ struct FakeChain
         PlayerView getPlayerView() const override { return player; }
         void postPlayerCommand(int command) override { log.add("postPlayerCommand " + juce::String(command)); }
         void stopPracticePlayer() override { log.add("stopPracticePlayer"); }
-        void installPracticeTrack(std::shared_ptr<dsp::PlayerTrack> track) override
+        bool installPracticeTrack(std::shared_ptr<dsp::PlayerTrack> track) override
         {
             log.add(track != nullptr ? "installPracticeTrack" : "installPracticeTrack none");
+            return true;
         }
         double getPracticeRate() const noexcept override { return 48000.0; }
         int getMetronomeBeat() const noexcept override { return 0; }

@@ -6,9 +6,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace virn::dsp
 {
@@ -39,6 +44,7 @@ std::shared_ptr<PlayerTrack> sineTrack(double rate, double seconds, double f = 4
 struct Player
 {
     std::unique_ptr<PracticePlayer> p = std::make_unique<PracticePlayer>();
+    float volumeDb = 0.0f;
     Player() { p->prepare(kHost); }
 
     // Plays `seconds` at `speed` percent and returns the left output.
@@ -51,13 +57,15 @@ struct Player
             std::fill(l, l + kBlock, 0.0f);
             std::fill(r, r + kBlock, 0.0f);
             float* work[] = { l, r };
-            p->process(work, 2, kBlock, speed, 0.0f);
+            p->process(work, 2, kBlock, speed, volumeDb);
             out.insert(out.end(), l, l + kBlock);
             if (right != nullptr)
                 right->insert(right->end(), r, r + kBlock);
         }
         return out;
     }
+    // Plays n blocks at `speed` percent and returns the left output.
+    std::vector<float> blocks(int n, float speed) { return play(double(n) * kBlock / kHost - 0.5 / kHost, speed); }
     void command(int c) { p->command.store(c); }
 };
 
@@ -203,6 +211,127 @@ TEST(PracticePlayer, SpeedChangesKeepThePitch)
     }
 }
 
+// Turning SPEED off 100 % again brings the vocoder back into use: it plays the song from where
+// it is, not what it held when it went idle. Here the song has gone on from 441 Hz to 882 Hz
+// meanwhile; before, the first 30 ms after the turn replayed the 441 Hz of 0.4 s.
+TEST(PracticePlayer, LeavingFullSpeedAgainPlaysTheSongFromWhereItIs)
+{
+    auto t = std::make_shared<PlayerTrack>();
+    t->sampleRate = kHost;
+    t->audio.setSize(2, int(4.0 * kHost));
+    for (int i = 0; i < t->audio.getNumSamples(); ++i)
+    {
+        const double f = i < int(kHost) ? 441.0 : 882.0;
+        const float v = float(0.5 * std::sin(2.0 * kPi * f * double(i) / kHost));
+        t->audio.setSample(0, i, v);
+        t->audio.setSample(1, i, -v);
+    }
+    Player pl;
+    pl.p->setTrack(t);
+    pl.command(PracticePlayer::playPause);
+    pl.play(0.5, 80.0f);  // the song's first 0.4 s through the vocoder
+    pl.play(1.0, 100.0f); // on to 1.4 s, read sample by sample
+    const auto out = pl.play(0.03, 80.0f);
+    const double earlier = test::windowedDftMagnitude(out, 0, out.size(), 441.0, kHost);
+    const double now = test::windowedDftMagnitude(out, 0, out.size(), 882.0, kHost);
+    EXPECT_LT(earlier, 0.05 * now) << earlier << " against " << now;
+}
+
+// RESTART while the song plays is cross-faded as a loop's jump is: no cut in the middle of the
+// tone (a click at 100 %), no vocoder starting from silence (a gap off 100 %).
+TEST(PracticePlayer, RestartWhilePlayingNeitherClicksNorGaps)
+{
+    struct Case
+    {
+        float speed;
+        bool toA;
+    };
+    // A sine's second difference is at most its amplitude times (2 pi f / rate) squared.
+    const double smooth = 0.5 * std::pow(2.0 * kPi * 441.0 / kHost, 2.0);
+    for (const auto c : { Case { 100.0f, false }, Case { 100.0f, true }, Case { 80.0f, false }, Case { 125.0f, true } })
+    {
+        Player pl;
+        pl.p->setTrack(sineTrack(kHost, 4.0));
+        pl.command(PracticePlayer::playPause);
+        if (c.toA)
+        {
+            pl.play(0.5, c.speed);
+            pl.command(PracticePlayer::abLoop);
+        }
+        auto out = pl.play(0.543, c.speed);
+        out.erase(out.begin(), out.end() - 2);
+        pl.command(PracticePlayer::backToStart);
+        const auto after = pl.play(0.05, c.speed);
+        out.insert(out.end(), after.begin(), after.end());
+
+        double worst = 0.0;
+        for (size_t i = 1; i + 1 < out.size(); ++i)
+            worst = std::max(worst, std::abs(double(out[i + 1]) - 2.0 * double(out[i]) + double(out[i - 1])));
+        EXPECT_LT(worst, 3.0 * smooth) << c.speed << " % " << (c.toA ? "to A" : "to 0");
+
+        const size_t ms = size_t(kHost / 1000.0);
+        double quietest = 1.0;
+        for (size_t at = 2; at + ms <= out.size(); at += ms)
+        {
+            double sum = 0.0;
+            for (size_t i = at; i < at + ms; ++i)
+                sum += double(out[i]) * double(out[i]);
+            quietest = std::min(quietest, std::sqrt(sum / double(ms)));
+        }
+        EXPECT_GT(quietest, 0.25 * 0.5 / std::sqrt(2.0)) << c.speed << " % " << (c.toA ? "to A" : "to 0");
+    }
+}
+
+// The song volume turned from -40 to +6 dB in one step under a playing tone follows over a few
+// milliseconds instead of jumping (a click).
+TEST(PracticePlayer, VolumeStepUnderAPlayingSongDoesNotClick)
+{
+    Player pl;
+    pl.p->setTrack(sineTrack(kHost, 4.0));
+    pl.volumeDb = -40.0f;
+    pl.command(PracticePlayer::playPause);
+    auto out = pl.play(0.5);
+    pl.volumeDb = 6.0f;
+    const auto louder = pl.play(0.5);
+    out.insert(out.end(), louder.begin(), louder.end());
+    const double top = 0.5 * std::pow(10.0, 6.0 / 20.0);
+    const double smooth = top * std::pow(2.0 * kPi * 441.0 / kHost, 2.0);
+    double worst = 0.0;
+    for (size_t i = 1; i + 1 < out.size(); ++i)
+        worst = std::max(worst, std::abs(double(out[i + 1]) - 2.0 * double(out[i]) + double(out[i - 1])));
+    EXPECT_LT(worst, 1.5 * smooth);
+    const float reached = *std::max_element(out.end() - 4800, out.end());
+    EXPECT_NEAR(reached, top, 0.01 * top);
+}
+
+// SPEED back at 100 % a moment before the loop's jump: the track and the vocoder are still being
+// cross-faded, and the tail goes on with both in the blend heard at the jump. Before, it took the
+// vocoder alone (or, within about 5 ms, the idle vocoder), cutting off the rest: a click.
+TEST(PracticePlayer, LoopJumpWhileSpeedReturnsToFullDoesNotClick)
+{
+    const double smooth = 0.5 * std::pow(2.0 * kPi * 441.0 / kHost, 2.0);
+    // At 80 % from these loop points the jumps fall in blocks 313, 437 and 562.
+    for (const int before : { 1, 2, 3 })
+    {
+        Player pl;
+        pl.p->setTrack(sineTrack(kHost, 6.0));
+        pl.command(PracticePlayer::playPause);
+        pl.blocks(188, 80.0f);
+        pl.command(PracticePlayer::abLoop);
+        pl.blocks(125, 80.0f);
+        pl.command(PracticePlayer::abLoop);
+        auto out = pl.blocks(437 - 313 - before, 80.0f);
+        out.erase(out.begin(), out.end() - 2);
+        const auto after = pl.blocks(before + 40, 100.0f);
+        out.insert(out.end(), after.begin(), after.end());
+        ASSERT_LT(pl.p->positionOut.load(), pl.p->loopA.load() + 0.2f) << "the loop jumped";
+        double worst = 0.0;
+        for (size_t i = 1; i + 1 < out.size(); ++i)
+            worst = std::max(worst, std::abs(double(out[i + 1]) - 2.0 * double(out[i]) + double(out[i - 1])));
+        EXPECT_LT(worst, 3.0 * smooth) << before << " blocks before the jump";
+    }
+}
+
 TEST(PracticePlayer, ABLoopRules)
 {
     Player pl;
@@ -242,6 +371,79 @@ TEST(PracticePlayer, ABLoopRules)
     pl.command(PracticePlayer::backToStart);
     pl.play(kBlock / kHost);
     EXPECT_NEAR(pl.p->positionOut.load(), float(kBlock / kHost), 0.001f);
+}
+
+// A track made at another rate that there is no memory to convert (a long 8 kHz track for a
+// 192 kHz device, under a tight address-space limit): the hand-over says so and the player keeps
+// its track, where the converter's std::bad_alloc used to leave the call.
+TEST(PracticePlayer, NoMemoryToConvertATrackKeepsThePreviousOne)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve address space of their own; no limit here";
+#else
+    auto previous = sineTrack(192000.0, 0.5);
+    auto longTrack = std::make_shared<PlayerTrack>();
+    longTrack->sampleRate = 8000.0;
+    longTrack->audio.setSize(1, 8000 * 1700); // 1.3 GB once at 192 kHz
+    longTrack->audio.clear();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        PracticePlayer player;
+        player.prepare(192000.0);
+        if (!player.setTrack(previous))
+            _exit(3);
+        rlimit limit {};
+        getrlimit(RLIMIT_AS, &limit);
+        long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r"))
+        {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        limit.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
+        setrlimit(RLIMIT_AS, &limit);
+        bool installed = true;
+        try
+        {
+            installed = player.setTrack(longTrack);
+        }
+        catch (...)
+        {
+            _exit(2); // the failure left the call
+        }
+        _exit(!installed && player.currentTrack() == previous.get() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+#endif
+}
+
+// A song whose last 2 ms fade out, as a loop's do, played to its end at 125 %: the vocoder sounds
+// it some hundred samples behind the read position, and the end is where its faded samples have
+// been heard, not a cut through the tone a little before them (a click).
+TEST(PracticePlayer, AFasterSongPlaysItsFadedEndOut)
+{
+    auto t = sineTrack(kHost, 1.0);
+    const int n = t->audio.getNumSamples(), fade = int(0.002 * kHost);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < fade; ++i)
+            t->audio.setSample(c, n - 1 - i, t->audio.getSample(c, n - 1 - i) * float(i) / float(fade));
+    Player pl;
+    pl.p->setTrack(t);
+    pl.command(PracticePlayer::playPause);
+    const auto out = pl.play(1.0, 125.0f);
+    EXPECT_FALSE(pl.p->playing.load());
+    EXPECT_LE(pl.p->positionOut.load(), pl.p->lengthSeconds.load());
+    // The tone's steepest step between two samples, and how far the output ever steps.
+    const double steepest = 0.5 * 2.0 * kPi * 441.0 / kHost;
+    double worst = 0.0;
+    for (size_t i = 1; i < out.size(); ++i)
+        worst = std::max(worst, std::abs(double(out[i]) - double(out[i - 1])));
+    EXPECT_LT(worst, 1.5 * steepest);
 }
 
 TEST(PracticePlayer, MonoTrackPlaysTheSameOnBothSides)

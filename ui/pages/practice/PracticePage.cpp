@@ -139,7 +139,11 @@ void PracticePage::loadSong(const juce::File& file)
                     error.isNotEmpty() ? error : "Can't read " + file.getFileName() + " (WAV, AIFF, FLAC, MP3, OGG)");
                 return;
             }
-            model.practice().installPracticeTrack(track);
+            if (!model.practice().installPracticeTrack(track))
+            {
+                services.showStatus("Not enough memory for the track");
+                return;
+            }
             songName = file.getFileNameWithoutExtension();
             services.showStatus("PLAYER: " + songName + "  (" + formatMinSec(model.practice().getPlayerView().length)
                                 + ")");

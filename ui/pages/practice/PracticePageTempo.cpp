@@ -64,7 +64,11 @@ void PracticePage::sendLoopToParallax()
     track->audio = std::move(loop);
     track->name = "ECLIPSE LOOP";
     track->sampleRate = view.sampleRate;
-    model.practice().installPracticeTrack(std::move(track));
+    if (!model.practice().installPracticeTrack(std::move(track)))
+    {
+        services.showStatus("Not enough memory for the loop");
+        return;
+    }
     songName = "ECLIPSE LOOP";
     services.showStatus("The loop is in PARALLAX: turn SPEED down to practise it slower (pitch kept)");
     refreshFromState();
