@@ -28,6 +28,9 @@ void PitchShifter::prepare(double sampleRate) noexcept
     maxDelay = 0.004 * rate;
     searchBase = static_cast<int>(0.004 * rate);
     correlationLength = static_cast<int>(0.006 * rate);
+    // Near 12 kHz at any device rate, the detector's lag range (70 Hz to 1 kHz) takes in the low
+    // strings at 96 and 192 kHz as at 48 kHz.
+    decimation = std::max(4, static_cast<int>(std::lround(rate / 12000.0)));
     reset();
 }
 
@@ -39,6 +42,8 @@ void PitchShifter::reset() noexcept
     windowLength = maxDelay - minDelay;
     searchLength = searchBase;
     engineActive = false;
+    grainHistoryLive = false;
+    handover = 0.0f;
     std::fill(std::begin(decimated), std::end(decimated), 0.0f);
     decimatedCount = decimatorPhase = 0;
     decimatorSum = 0.0f;
@@ -147,19 +152,11 @@ void PitchShifter::detectPeriod() noexcept
         previous = dn;
     }
     if (lag > 0 && smallest < 0.4)
-        period = 4.0 * lag;
+        period = double(decimation) * lag;
 }
 
 float PitchShifter::grainSample(float x, double r, bool onset) noexcept
 {
-    if (!engineActive)
-    {
-        std::fill(std::begin(grainBuffer), std::end(grainBuffer), 0.0f);
-        for (auto& g : grains)
-            g = Grain {};
-        currentGrain = -1;
-        engineActive = true;
-    }
     grainBuffer[grainWrite] = x;
     const double R = grainRate;
     const double gap = std::max(0.0006 * R, 14.0);
@@ -240,22 +237,38 @@ float PitchShifter::grainSample(float x, double r, bool onset) noexcept
         if (g.target == 0.0f && g.gain <= 0.0f)
             g.active = false;
     }
+    writeGrainHistory(x);
+    return w;
+}
+
+void PitchShifter::writeGrainHistory(float x) noexcept
+{
+    grainBuffer[grainWrite] = x;
     // Grain positions follow the write index, which wraps: keep both in one frame.
     grainWrite = (grainWrite + 1) & grainMask;
     if (grainWrite == 0)
         for (auto& g : grains)
             g.position -= grainSize;
-    return w;
+}
+
+void PitchShifter::startGrainEngine() noexcept
+{
+    // A history kept while the two heads played lets the grains pick up the ringing note at once.
+    if (!grainHistoryLive)
+        std::fill(std::begin(grainBuffer), std::end(grainBuffer), 0.0f);
+    for (auto& g : grains)
+        g = Grain {};
+    currentGrain = -1;
+}
+
+void PitchShifter::startTwoHeadEngine(double r) noexcept
+{
+    heads[0] = { r < 1.0 ? minDelay : maxDelay, 0.0 };
+    heads[1] = { 0.5 * (minDelay + maxDelay), 0.5 };
 }
 
 float PitchShifter::twoHeadSample(double r, bool onset) noexcept
 {
-    if (!engineActive)
-    {
-        heads[0] = { r < 1.0 ? minDelay : maxDelay, 0.0 };
-        heads[1] = { 0.5 * (minDelay + maxDelay), 0.5 };
-        engineActive = true;
-    }
     const double step = 1.0 - r;
     const double increment = std::abs(step) / windowLength;
     float sum = 0.0f, weights = 0.0f;
@@ -342,9 +355,9 @@ void PitchShifter::process(float* samples, int n, int interval, float treadleArg
         ringWrite = (ringWrite + 1) & ringMask;
 
         decimatorSum += x;
-        if (++decimatorPhase == 4)
+        if (++decimatorPhase == decimation)
         {
-            decimated[decimatedCount & 1023] = 0.25f * decimatorSum;
+            decimated[decimatedCount & 1023] = decimatorSum / static_cast<float>(decimation);
             ++decimatedCount;
             decimatorSum = 0.0f;
             decimatorPhase = 0;
@@ -369,10 +382,45 @@ void PitchShifter::process(float* samples, int n, int interval, float treadleArg
         const bool shifting = std::abs(r - 1.0) > 0.0001;
         float w = x;
         if (shifting || wetFade > 0.0f)
+        {
+            if (engineActive && grainEngine != grainEngineRunning)
+            {
+                // A new interval on the other engine while the note rings: start that engine on
+                // the live history and let the one being left play out under a crossfade.
+                handover = 1.0f;
+                handoverRatio = lastRatio;
+                engineActive = false;
+            }
+            if (!engineActive)
+            {
+                if (grainEngine)
+                    startGrainEngine();
+                else
+                    startTwoHeadEngine(r);
+                grainEngineRunning = grainEngine;
+                engineActive = true;
+            }
             w = grainEngine ? grainSample(x, r, onset) : twoHeadSample(r, onset);
+            if (handover > 0.0f)
+            {
+                const double q = handoverRatio;
+                const float leaving = grainEngine ? twoHeadSample(q, onset) : grainSample(x, q, onset);
+                const float share = 0.5f - 0.5f * std::cos(3.14159265359f * handover);
+                w += (leaving - w) * share;
+                handover = std::max(0.0f, handover - fadeStep);
+            }
+            else if (!grainEngine)
+                writeGrainHistory(x);
+            grainHistoryLive = true;
+        }
+        lastRatio = r;
         wetFade = std::clamp(wetFade + (shifting ? fadeStep : -fadeStep), 0.0f, 1.0f);
         if (wetFade <= 0.0f)
+        {
             engineActive = false;
+            grainHistoryLive = false;
+            handover = 0.0f;
+        }
         float out = x + (w - x) * wetFade;
         if (harmonyOn || harmony > 0.0f)
             out = (wetFade * harmony * x + out) / (1.0f + 0.5f * harmony * wetFade);

@@ -44,10 +44,16 @@ struct PitchShifter
     double period = 0.0;
     double windowLength = 0.0, searchLength = 0.0;
     float decimated[1024] {};
+    int decimation = 4; // input samples per detector value: the detector works near 12 kHz
     int decimatedCount = 0, decimatorPhase = 0;
     float decimatorSum = 0.0f;
     Head heads[2];
-    bool engineActive = false;
+    bool engineActive = false;       // the selected engine is initialised
+    bool grainEngineRunning = false; // which engine engineActive speaks for
+    bool grainHistoryLive = false;   // grainBuffer holds every sample since the engines started
+    float handover = 0.0f;           // 1..0: share of the engine being left after an interval change
+    double handoverRatio = 1.0;      // the pitch the engine being left keeps while it fades
+    double lastRatio = 1.0;
     double rate = 48000.0;
     double minDelay = 48.0, maxDelay = 192.0;
     int searchBase = 192, correlationLength = 288;
@@ -73,6 +79,9 @@ struct PitchShifter
 
 private:
     void detectPeriod() noexcept;
+    void startGrainEngine() noexcept;
+    void startTwoHeadEngine(double r) noexcept;
+    void writeGrainHistory(float x) noexcept;
     float grainSample(float x, double r, bool onset) noexcept;
     float twoHeadSample(double r, bool onset) noexcept;
     float ringCubic(double delay) const noexcept;

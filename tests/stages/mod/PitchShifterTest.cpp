@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -92,6 +93,84 @@ TEST(PitchShifter, TwoHeadIntervalsAreInTune)
         EXPECT_LT(std::abs(virn::test::cents(got, want)), 3.5)
             << "interval " << c.interval << " from " << c.inputHz << " Hz: " << got << " Hz";
     }
+}
+
+// The low strings at high device rates: the pitch detector finds their period (it looked for
+// periods of at most 684 samples, 7 ms at 96 kHz), so the two heads get windows long enough to
+// shift them (+1 OCT of 82.4 Hz at 96 kHz kept the played note at 0.28 and the octave at 0.06).
+TEST(PitchShifter, LowStringsShiftAtEveryRate)
+{
+    struct Case
+    {
+        double rate, hz;
+        int interval;
+        double semitones;
+    };
+    const Case cases[] = {
+        { 96000.0, 82.4, 0, 12.0 },    { 96000.0, 110.0, 4, 7.0 }, { 192000.0, 196.0, 0, 12.0 },
+        { 192000.0, 110.0, 2, -12.0 }, { 88200.0, 82.4, 1, 24.0 }, { 44100.0, 82.4, 0, 12.0 },
+    };
+    for (const auto& c : cases)
+    {
+        auto p = std::make_unique<PitchShifter>();
+        p->prepare(c.rate);
+        const int n = int(c.rate);
+        auto x = virn::test::sine(c.hz, c.rate, 2 * n, 0.4f);
+        run(*p, x, c.interval, 1.0f, false);
+        const double want = c.hz * std::exp2(c.semitones / 12.0);
+        const double got = virn::test::strongestFrequency(x, size_t(n), size_t(n), 0.97 * want, 1.03 * want, c.rate);
+        const double shifted = virn::test::windowedDftMagnitude(x, size_t(n), size_t(n), got, c.rate) / (0.25 * n);
+        const double played = virn::test::windowedDftMagnitude(x, size_t(n), size_t(n), c.hz, c.rate) / (0.25 * n);
+        const auto where = ::testing::Message() << c.rate << " Hz rate, " << c.hz << " Hz, interval " << c.interval;
+        EXPECT_GT(shifted, 0.3) << where;
+        EXPECT_LT(std::abs(virn::test::cents(got, want)), 20.0) << where << ": " << got << " Hz";
+        EXPECT_LT(played, 0.05) << where;
+    }
+}
+
+// A new interval at the toe while the note rings, across the two engines: the new interval plays
+// smoothly (after the grains, the two heads restarted in step and jumped every 5 ms) and only
+// the note that rings now (the grains replayed a note held in their history from before).
+TEST(PitchShifter, ChangingEnginesWhileANoteRings)
+{
+    struct Case
+    {
+        int from, to;
+        double hz, semitones;
+    };
+    const Case cases[] = {
+        { 2, 0, 300.0, 12.0 },  // -1 OCT (grains) to +1 OCT (two heads)
+        { 6, 4, 200.0, 7.0 },   // -5TH to +5TH
+        { 3, 1, 110.0, 24.0 },  // DIVE to +2 OCT
+        { 0, 2, 300.0, -12.0 }, // +1 OCT to -1 OCT
+        { 4, 3, 200.0, -24.0 }, // +5TH to DIVE
+    };
+    const double rate = 48000.0;
+    for (const auto& c : cases)
+    {
+        auto p = shifter();
+        auto a = virn::test::sine(c.hz, rate, 48000, 0.4f);
+        run(*p, a, c.from, 1.0f, false);
+        auto b = virn::test::sine(c.hz, rate, 48000, 0.4f);
+        run(*p, b, c.to, 1.0f, false);
+        // Past the 20 ms handover no step between samples is much steeper than the shifted sine's.
+        const double sineStep = 0.4 * 2.0 * 3.14159265358979 * c.hz * std::exp2(c.semitones / 12.0) / rate;
+        float steepest = 0.0f;
+        for (size_t i = 1200; i < b.size(); ++i)
+            steepest = std::max(steepest, std::abs(b[i] - b[i - 1]));
+        EXPECT_LT(steepest, 2.0 * sineStep) << c.from << " -> " << c.to;
+    }
+    // -1 OCT of a 1000 Hz note, +1 OCT of 200 Hz for a second, then -1 OCT again: the 500 Hz of
+    // the first note must not come back (it came back at a quarter of the level of the new note).
+    auto p = shifter();
+    auto first = virn::test::sine(1000.0, rate, 48000, 0.4f);
+    run(*p, first, 2, 1.0f, false);
+    auto up = virn::test::sine(200.0, rate, 48000, 0.4f);
+    run(*p, up, 0, 1.0f, false);
+    auto down = virn::test::sine(200.0, rate, 960, 0.4f);
+    run(*p, down, 2, 1.0f, false);
+    const double stale = virn::test::windowedDftMagnitude(down, 0, 960, 500.0, rate) / (0.25 * 960);
+    EXPECT_LT(stale, 0.04) << "the earlier note replays at " << stale;
 }
 
 TEST(PitchShifter, DetuneAndIntervalTable)
