@@ -38,7 +38,7 @@ void PitchShifter::reset() noexcept
 {
     std::fill(std::begin(ring), std::end(ring), 0.0f);
     ringWrite = 0;
-    period = 0.0;
+    period = grainPeriod = 0.0;
     windowLength = maxDelay - minDelay;
     searchLength = searchBase;
     engineActive = false;
@@ -122,10 +122,12 @@ void PitchShifter::detectPeriod() noexcept
         energy += double(at(k)) * at(k);
     if (energy < 1e-7)
         return;
+    constexpr int maxLag = 172;
+    double normalised[maxLag + 1] {};
     double running = 0.0, smallest = 1e30;
     int lag = -1;
     double previous = 1.0;
-    for (int tau = 1; tau <= 172; ++tau)
+    for (int tau = 1; tau <= maxLag; ++tau)
     {
         double d = 0.0;
         for (int k = 0; k < 256; ++k)
@@ -135,6 +137,7 @@ void PitchShifter::detectPeriod() noexcept
         }
         running += d;
         const double dn = tau * d / std::max(running, 1e-12);
+        normalised[tau] = dn;
         if (tau >= 12)
         {
             if (dn < smallest)
@@ -142,7 +145,7 @@ void PitchShifter::detectPeriod() noexcept
                 smallest = dn;
                 lag = tau;
             }
-            if (dn < 0.15 && tau != 12 && tau != 172 && dn > previous)
+            if (dn < 0.15 && tau != 12 && tau != maxLag && dn > previous)
             {
                 lag = tau - 1;
                 smallest = previous;
@@ -151,8 +154,21 @@ void PitchShifter::detectPeriod() noexcept
         }
         previous = dn;
     }
-    if (lag > 0 && smallest < 0.4)
-        period = double(decimation) * lag;
+    if (lag <= 0 || smallest >= 0.4)
+        return;
+    period = double(decimation) * lag;
+    // For the grains the dip is placed between two detector samples: a whole number of them is
+    // up to half a step off the true period, which splices a whole number of periods long turn
+    // into a flat note (-1 OCT of the open high E sat 20 cents flat, DIVE 60).
+    double refined = lag;
+    if (lag > 12 && lag < maxLag)
+    {
+        const double a = normalised[lag - 1], b = normalised[lag], c = normalised[lag + 1];
+        const double curve = a - 2.0 * b + c;
+        if (curve > 1e-12)
+            refined += std::clamp(0.5 * (a - c) / curve, -0.5, 0.5);
+    }
+    grainPeriod = double(decimation) * refined;
 }
 
 float PitchShifter::grainSample(float x, double r, bool onset) noexcept
@@ -160,7 +176,7 @@ float PitchShifter::grainSample(float x, double r, bool onset) noexcept
     grainBuffer[grainWrite] = x;
     const double R = grainRate;
     const double gap = std::max(0.0006 * R, 14.0);
-    const double P = period >= 8.0 ? std::ceil(0.006 * R / period) * period : 0.006 * R;
+    const double P = grainPeriod >= 8.0 ? std::ceil(0.006 * R / grainPeriod) * grainPeriod : 0.006 * R;
     const double a = std::max(std::abs(1.0 - r), 0.0001);
     const double fade = 0.0015 * R;
     const bool onsetDown = onset && r < 1.0;
@@ -203,7 +219,7 @@ float PitchShifter::grainSample(float x, double r, bool onset) noexcept
         const double dist = grainWrite - cur.position;
         if (r > 1.0 && dist <= 0.75 * P + gap)
         {
-            const double j = findSpliceLag(cur.position, P, period, -1);
+            const double j = findSpliceLag(cur.position, P, grainPeriod, -1);
             const double L = std::max(std::min(0.75 * j, dist - gap) / a, 1.0);
             cur.target = 0.0f;
             cur.step = static_cast<float>(1.0 / L);
@@ -211,10 +227,13 @@ float PitchShifter::grainSample(float x, double r, bool onset) noexcept
         }
         else if (r < 1.0)
         {
-            const double threshold = onsetSplice ? std::max(0.012 * R, P + gap) : P + gap;
+            // A few samples past the whole number of periods, so that the splice search can
+            // reach the true period multiple instead of stopping just short of it at its bound
+            // (each splice a sample short leaves the note a few cents flat).
+            const double threshold = (onsetSplice ? std::max(0.012 * R, P + gap) : P + gap) + 3.0;
             if (dist >= threshold)
             {
-                const double j = findSpliceLag(cur.position, dist - gap, period, 1);
+                const double j = findSpliceLag(cur.position, dist - gap, grainPeriod, 1);
                 const double L = std::max(0.75 * j / a, 0.0015 * R);
                 cur.target = 0.0f;
                 cur.step = static_cast<float>(1.0 / L);

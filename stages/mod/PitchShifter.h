@@ -42,6 +42,7 @@ struct PitchShifter
     float treadleRamp = 0.0f;
     bool pressed = false, latched = false;
     double period = 0.0;
+    double grainPeriod = 0.0; // the same period between detector samples, for the grain splices
     double windowLength = 0.0, searchLength = 0.0;
     float decimated[1024] {};
     int decimation = 4; // input samples per detector value: the detector works near 12 kHz

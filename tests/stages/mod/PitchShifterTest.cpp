@@ -95,6 +95,36 @@ TEST(PitchShifter, TwoHeadIntervalsAreInTune)
     }
 }
 
+// The grain engine in tune: its splices jump by the true period multiple, not by one rounded to
+// the detector's step nor cut short at the search bound (DIVE of the open high E sat 59 cents
+// flat at 48 kHz, DIVE of 311 Hz 66 cents at 44.1 kHz).
+TEST(PitchShifter, GrainIntervalsAreInTune)
+{
+    struct Case
+    {
+        double rate, hz;
+        int interval;
+        double semitones;
+    };
+    const Case cases[] = {
+        { 48000.0, 329.63, 3, -24.0 }, { 48000.0, 233.08, 3, -24.0 }, { 48000.0, 329.63, 2, -12.0 },
+        { 48000.0, 277.18, 6, -7.0 },  { 44100.0, 311.13, 3, -24.0 }, { 96000.0, 110.0, 3, -24.0 },
+    };
+    for (const auto& c : cases)
+    {
+        auto p = std::make_unique<PitchShifter>();
+        p->prepare(c.rate);
+        const int n = int(c.rate);
+        auto x = virn::test::sine(c.hz, c.rate, n, 0.4f);
+        run(*p, x, c.interval, 1.0f, false);
+        const double want = c.hz * std::exp2(c.semitones / 12.0);
+        const double got =
+            virn::test::strongestFrequency(x, size_t(n / 2), size_t(n / 2), 0.95 * want, 1.05 * want, c.rate);
+        EXPECT_LT(std::abs(virn::test::cents(got, want)), 4.0)
+            << c.rate << " Hz rate, " << c.hz << " Hz, interval " << c.interval << ": " << got << " Hz";
+    }
+}
+
 // The low strings at high device rates: the pitch detector finds their period (it looked for
 // periods of at most 684 samples, 7 ms at 96 kHz), so the two heads get windows long enough to
 // shift them (+1 OCT of 82.4 Hz at 96 kHz kept the played note at 0.28 and the octave at 0.06).
