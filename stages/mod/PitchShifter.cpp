@@ -31,6 +31,13 @@ void PitchShifter::prepare(double sampleRate) noexcept
     // Near 12 kHz at any device rate, the detector's lag range (70 Hz to 1 kHz) takes in the low
     // strings at 96 and 192 kHz as at 48 kHz.
     decimation = std::max(4, static_cast<int>(std::lround(rate / 12000.0)));
+    // The attack detector's filters keep their 48 kHz times (4 ms leak, 0.4 ms and 14 ms
+    // followers) at every rate: per-sample constants made the followers so quick at 96 and
+    // 192 kHz that a held low note read as a new attack every time the hold ran out.
+    const double per48k = 48000.0 / rate;
+    transientLeak = static_cast<float>(std::pow(0.995, per48k));
+    transientFast = static_cast<float>(1.0 - std::pow(0.95, per48k));
+    transientSlow = static_cast<float>(1.0 - std::pow(0.9985, per48k));
     reset();
 }
 
@@ -385,10 +392,10 @@ void PitchShifter::process(float* samples, int n, int interval, float treadleArg
         }
 
         auto& t = transient;
-        t.highPass = 0.995f * t.highPass + (x - t.previousInput);
+        t.highPass = transientLeak * t.highPass + (x - t.previousInput);
         t.previousInput = x;
-        t.fast += (std::abs(t.highPass) - t.fast) * 0.05f;
-        t.slow += (std::abs(t.highPass) - t.slow) * 0.0015f;
+        t.fast += (std::abs(t.highPass) - t.fast) * transientFast;
+        t.slow += (std::abs(t.highPass) - t.slow) * transientSlow;
         bool onset = false;
         if (t.hold <= 0 && t.fast > 0.001f && t.fast > 3.0f * t.slow)
         {

@@ -62,6 +62,7 @@ struct PitchShifter
     int ringWrite = 0;
     float treadle = -1.0f, harmony = -1.0f;
     float wetFade = 0.0f;
+    float transientLeak = 0.995f, transientFast = 0.05f, transientSlow = 0.0015f; // set by prepare
     struct Transient
     {
         float previousInput = 0.0f, highPass = 0.0f, fast = 0.0f, slow = 0.0f;

@@ -158,6 +158,41 @@ TEST(PitchShifter, LowStringsShiftAtEveryRate)
     }
 }
 
+// A held low E shifted down at high device rates repeats itself period after period: the attack
+// detector keeps its times, so the note is not taken for a new attack whenever the hold runs out
+// (at 96 and 192 kHz a new grain cut in every 61 ms; the output's residue against itself one
+// period later was +1 dB, it is near -100 dB at 48 kHz).
+TEST(PitchShifter, AHeldLowNoteIsNotTakenForAttacksAtHighRates)
+{
+    for (const double rate : { 96000.0, 192000.0 })
+        for (const int interval : { 2, 3 })
+        {
+            auto p = std::make_unique<PitchShifter>();
+            p->prepare(rate);
+            const double hz = 82.4;
+            const int n = int(2 * rate);
+            std::vector<float> x(size_t(n), 0.0f);
+            for (int h = 1; h <= 8; ++h)
+            {
+                const auto partial = virn::test::sine(hz * h, rate, n, 0.25f / float(h));
+                for (int i = 0; i < n; ++i)
+                    x[size_t(i)] += partial[size_t(i)];
+            }
+            run(*p, x, interval, 1.0f, false);
+            const double period = rate / hz * (interval == 2 ? 2.0 : 4.0);
+            double residue = 0.0, energy = 0.0;
+            for (int i = int(0.5 * rate); i < int(1.8 * rate); ++i)
+            {
+                const double q = i + period;
+                const int k = int(q);
+                const double later = x[size_t(k)] + (q - k) * (x[size_t(k + 1)] - x[size_t(k)]);
+                residue += (x[size_t(i)] - later) * (x[size_t(i)] - later);
+                energy += double(x[size_t(i)]) * x[size_t(i)];
+            }
+            EXPECT_LT(10.0 * std::log10(residue / energy), -40.0) << rate << " Hz rate, interval " << interval;
+        }
+}
+
 // A new interval at the toe while the note rings, across the two engines: the new interval plays
 // smoothly (after the grains, the two heads restarted in step and jumped every 5 ms) and only
 // the note that rings now (the grains replayed a note held in their history from before).
