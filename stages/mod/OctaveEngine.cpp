@@ -73,13 +73,21 @@ void OctaveEngine::updateTrackingFilter() noexcept
     const double f2 = std::clamp(0.75 * trackHz, 40.0, 500.0);
     for (auto& b : subLowPass)
         lowPassAt(b, fs, f2, 0.65);
-    subComp =
-        granularAllowed > 0.0f && oc2Mode && trackHz > 90.0f ? std::pow(90.0f / trackHz, 1.5f * granularAllowed) : 1.0f;
+    subComp = subCompensation();
     highComp = trackHz > 350.0f ? std::sqrt(350.0f / trackHz) : 1.0f;
+}
+
+float OctaveEngine::subCompensation() const noexcept
+{
+    return granularAllowed > 0.0f && oc2Mode && trackHz > 90.0f ? std::pow(90.0f / trackHz, 1.5f * granularAllowed)
+                                                                : 1.0f;
 }
 
 void OctaveEngine::runBlock(float* samples, int n, float sub, float up, float dry) noexcept
 {
+    // The mode inputs may have changed since the last tracking move: a held note switched
+    // between the flip-flop and the grains keeps the sub level of the engine now heard.
+    subComp = subCompensation();
     int done = 0;
     while (done < n)
     {

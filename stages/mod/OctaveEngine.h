@@ -70,6 +70,7 @@ public:
 
 private:
     float colourSub(float y) noexcept;
+    float subCompensation() const noexcept;
     float aAtt = 0, aRel = 0, bAtt = 0, bRel = 0, aGate = 0, aMix = 0;
 };
 

@@ -28,6 +28,16 @@ void PitchShifter::prepare(double sampleRate) noexcept
     maxDelay = 0.004 * rate;
     searchBase = static_cast<int>(0.004 * rate);
     correlationLength = static_cast<int>(0.006 * rate);
+    // Near 12 kHz at any device rate, the detector's lag range (70 Hz to 1 kHz) takes in the low
+    // strings at 96 and 192 kHz as at 48 kHz.
+    decimation = std::max(4, static_cast<int>(std::lround(rate / 12000.0)));
+    // The attack detector's filters keep their 48 kHz times (4 ms leak, 0.4 ms and 14 ms
+    // followers) at every rate: per-sample constants made the followers so quick at 96 and
+    // 192 kHz that a held low note read as a new attack every time the hold ran out.
+    const double per48k = 48000.0 / rate;
+    transientLeak = static_cast<float>(std::pow(0.995, per48k));
+    transientFast = static_cast<float>(1.0 - std::pow(0.95, per48k));
+    transientSlow = static_cast<float>(1.0 - std::pow(0.9985, per48k));
     reset();
 }
 
@@ -35,10 +45,12 @@ void PitchShifter::reset() noexcept
 {
     std::fill(std::begin(ring), std::end(ring), 0.0f);
     ringWrite = 0;
-    period = 0.0;
+    period = grainPeriod = 0.0;
     windowLength = maxDelay - minDelay;
     searchLength = searchBase;
     engineActive = false;
+    grainHistoryLive = false;
+    handover = 0.0f;
     std::fill(std::begin(decimated), std::end(decimated), 0.0f);
     decimatedCount = decimatorPhase = 0;
     decimatorSum = 0.0f;
@@ -117,10 +129,12 @@ void PitchShifter::detectPeriod() noexcept
         energy += double(at(k)) * at(k);
     if (energy < 1e-7)
         return;
+    constexpr int maxLag = 172;
+    double normalised[maxLag + 1] {};
     double running = 0.0, smallest = 1e30;
     int lag = -1;
     double previous = 1.0;
-    for (int tau = 1; tau <= 172; ++tau)
+    for (int tau = 1; tau <= maxLag; ++tau)
     {
         double d = 0.0;
         for (int k = 0; k < 256; ++k)
@@ -130,6 +144,7 @@ void PitchShifter::detectPeriod() noexcept
         }
         running += d;
         const double dn = tau * d / std::max(running, 1e-12);
+        normalised[tau] = dn;
         if (tau >= 12)
         {
             if (dn < smallest)
@@ -137,7 +152,7 @@ void PitchShifter::detectPeriod() noexcept
                 smallest = dn;
                 lag = tau;
             }
-            if (dn < 0.15 && tau != 12 && tau != 172 && dn > previous)
+            if (dn < 0.15 && tau != 12 && tau != maxLag && dn > previous)
             {
                 lag = tau - 1;
                 smallest = previous;
@@ -146,24 +161,29 @@ void PitchShifter::detectPeriod() noexcept
         }
         previous = dn;
     }
-    if (lag > 0 && smallest < 0.4)
-        period = 4.0 * lag;
+    if (lag <= 0 || smallest >= 0.4)
+        return;
+    period = double(decimation) * lag;
+    // For the grains the dip is placed between two detector samples: a whole number of them is
+    // up to half a step off the true period, which splices a whole number of periods long turn
+    // into a flat note (-1 OCT of the open high E sat 20 cents flat, DIVE 60).
+    double refined = lag;
+    if (lag > 12 && lag < maxLag)
+    {
+        const double a = normalised[lag - 1], b = normalised[lag], c = normalised[lag + 1];
+        const double curve = a - 2.0 * b + c;
+        if (curve > 1e-12)
+            refined += std::clamp(0.5 * (a - c) / curve, -0.5, 0.5);
+    }
+    grainPeriod = double(decimation) * refined;
 }
 
 float PitchShifter::grainSample(float x, double r, bool onset) noexcept
 {
-    if (!engineActive)
-    {
-        std::fill(std::begin(grainBuffer), std::end(grainBuffer), 0.0f);
-        for (auto& g : grains)
-            g = Grain {};
-        currentGrain = -1;
-        engineActive = true;
-    }
     grainBuffer[grainWrite] = x;
     const double R = grainRate;
     const double gap = std::max(0.0006 * R, 14.0);
-    const double P = period >= 8.0 ? std::ceil(0.006 * R / period) * period : 0.006 * R;
+    const double P = grainPeriod >= 8.0 ? std::ceil(0.006 * R / grainPeriod) * grainPeriod : 0.006 * R;
     const double a = std::max(std::abs(1.0 - r), 0.0001);
     const double fade = 0.0015 * R;
     const bool onsetDown = onset && r < 1.0;
@@ -206,7 +226,7 @@ float PitchShifter::grainSample(float x, double r, bool onset) noexcept
         const double dist = grainWrite - cur.position;
         if (r > 1.0 && dist <= 0.75 * P + gap)
         {
-            const double j = findSpliceLag(cur.position, P, period, -1);
+            const double j = findSpliceLag(cur.position, P, grainPeriod, -1);
             const double L = std::max(std::min(0.75 * j, dist - gap) / a, 1.0);
             cur.target = 0.0f;
             cur.step = static_cast<float>(1.0 / L);
@@ -214,10 +234,13 @@ float PitchShifter::grainSample(float x, double r, bool onset) noexcept
         }
         else if (r < 1.0)
         {
-            const double threshold = onsetSplice ? std::max(0.012 * R, P + gap) : P + gap;
+            // A few samples past the whole number of periods, so that the splice search can
+            // reach the true period multiple instead of stopping just short of it at its bound
+            // (each splice a sample short leaves the note a few cents flat).
+            const double threshold = (onsetSplice ? std::max(0.012 * R, P + gap) : P + gap) + 3.0;
             if (dist >= threshold)
             {
-                const double j = findSpliceLag(cur.position, dist - gap, period, 1);
+                const double j = findSpliceLag(cur.position, dist - gap, grainPeriod, 1);
                 const double L = std::max(0.75 * j / a, 0.0015 * R);
                 cur.target = 0.0f;
                 cur.step = static_cast<float>(1.0 / L);
@@ -240,22 +263,38 @@ float PitchShifter::grainSample(float x, double r, bool onset) noexcept
         if (g.target == 0.0f && g.gain <= 0.0f)
             g.active = false;
     }
+    writeGrainHistory(x);
+    return w;
+}
+
+void PitchShifter::writeGrainHistory(float x) noexcept
+{
+    grainBuffer[grainWrite] = x;
     // Grain positions follow the write index, which wraps: keep both in one frame.
     grainWrite = (grainWrite + 1) & grainMask;
     if (grainWrite == 0)
         for (auto& g : grains)
             g.position -= grainSize;
-    return w;
+}
+
+void PitchShifter::startGrainEngine() noexcept
+{
+    // A history kept while the two heads played lets the grains pick up the ringing note at once.
+    if (!grainHistoryLive)
+        std::fill(std::begin(grainBuffer), std::end(grainBuffer), 0.0f);
+    for (auto& g : grains)
+        g = Grain {};
+    currentGrain = -1;
+}
+
+void PitchShifter::startTwoHeadEngine(double r) noexcept
+{
+    heads[0] = { r < 1.0 ? minDelay : maxDelay, 0.0 };
+    heads[1] = { 0.5 * (minDelay + maxDelay), 0.5 };
 }
 
 float PitchShifter::twoHeadSample(double r, bool onset) noexcept
 {
-    if (!engineActive)
-    {
-        heads[0] = { r < 1.0 ? minDelay : maxDelay, 0.0 };
-        heads[1] = { 0.5 * (minDelay + maxDelay), 0.5 };
-        engineActive = true;
-    }
     const double step = 1.0 - r;
     const double increment = std::abs(step) / windowLength;
     float sum = 0.0f, weights = 0.0f;
@@ -342,9 +381,9 @@ void PitchShifter::process(float* samples, int n, int interval, float treadleArg
         ringWrite = (ringWrite + 1) & ringMask;
 
         decimatorSum += x;
-        if (++decimatorPhase == 4)
+        if (++decimatorPhase == decimation)
         {
-            decimated[decimatedCount & 1023] = 0.25f * decimatorSum;
+            decimated[decimatedCount & 1023] = decimatorSum / static_cast<float>(decimation);
             ++decimatedCount;
             decimatorSum = 0.0f;
             decimatorPhase = 0;
@@ -353,10 +392,10 @@ void PitchShifter::process(float* samples, int n, int interval, float treadleArg
         }
 
         auto& t = transient;
-        t.highPass = 0.995f * t.highPass + (x - t.previousInput);
+        t.highPass = transientLeak * t.highPass + (x - t.previousInput);
         t.previousInput = x;
-        t.fast += (std::abs(t.highPass) - t.fast) * 0.05f;
-        t.slow += (std::abs(t.highPass) - t.slow) * 0.0015f;
+        t.fast += (std::abs(t.highPass) - t.fast) * transientFast;
+        t.slow += (std::abs(t.highPass) - t.slow) * transientSlow;
         bool onset = false;
         if (t.hold <= 0 && t.fast > 0.001f && t.fast > 3.0f * t.slow)
         {
@@ -369,10 +408,45 @@ void PitchShifter::process(float* samples, int n, int interval, float treadleArg
         const bool shifting = std::abs(r - 1.0) > 0.0001;
         float w = x;
         if (shifting || wetFade > 0.0f)
+        {
+            if (engineActive && grainEngine != grainEngineRunning)
+            {
+                // A new interval on the other engine while the note rings: start that engine on
+                // the live history and let the one being left play out under a crossfade.
+                handover = 1.0f;
+                handoverRatio = lastRatio;
+                engineActive = false;
+            }
+            if (!engineActive)
+            {
+                if (grainEngine)
+                    startGrainEngine();
+                else
+                    startTwoHeadEngine(r);
+                grainEngineRunning = grainEngine;
+                engineActive = true;
+            }
             w = grainEngine ? grainSample(x, r, onset) : twoHeadSample(r, onset);
+            if (handover > 0.0f)
+            {
+                const double q = handoverRatio;
+                const float leaving = grainEngine ? twoHeadSample(q, onset) : grainSample(x, q, onset);
+                const float share = 0.5f - 0.5f * std::cos(3.14159265359f * handover);
+                w += (leaving - w) * share;
+                handover = std::max(0.0f, handover - fadeStep);
+            }
+            else if (!grainEngine)
+                writeGrainHistory(x);
+            grainHistoryLive = true;
+        }
+        lastRatio = r;
         wetFade = std::clamp(wetFade + (shifting ? fadeStep : -fadeStep), 0.0f, 1.0f);
         if (wetFade <= 0.0f)
+        {
             engineActive = false;
+            grainHistoryLive = false;
+            handover = 0.0f;
+        }
         float out = x + (w - x) * wetFade;
         if (harmonyOn || harmony > 0.0f)
             out = (wetFade * harmony * x + out) / (1.0f + 0.5f * harmony * wetFade);

@@ -42,12 +42,19 @@ struct PitchShifter
     float treadleRamp = 0.0f;
     bool pressed = false, latched = false;
     double period = 0.0;
+    double grainPeriod = 0.0; // the same period between detector samples, for the grain splices
     double windowLength = 0.0, searchLength = 0.0;
     float decimated[1024] {};
+    int decimation = 4; // input samples per detector value: the detector works near 12 kHz
     int decimatedCount = 0, decimatorPhase = 0;
     float decimatorSum = 0.0f;
     Head heads[2];
-    bool engineActive = false;
+    bool engineActive = false;       // the selected engine is initialised
+    bool grainEngineRunning = false; // which engine engineActive speaks for
+    bool grainHistoryLive = false;   // grainBuffer holds every sample since the engines started
+    float handover = 0.0f;           // 1..0: share of the engine being left after an interval change
+    double handoverRatio = 1.0;      // the pitch the engine being left keeps while it fades
+    double lastRatio = 1.0;
     double rate = 48000.0;
     double minDelay = 48.0, maxDelay = 192.0;
     int searchBase = 192, correlationLength = 288;
@@ -55,6 +62,7 @@ struct PitchShifter
     int ringWrite = 0;
     float treadle = -1.0f, harmony = -1.0f;
     float wetFade = 0.0f;
+    float transientLeak = 0.995f, transientFast = 0.05f, transientSlow = 0.0015f; // set by prepare
     struct Transient
     {
         float previousInput = 0.0f, highPass = 0.0f, fast = 0.0f, slow = 0.0f;
@@ -73,6 +81,9 @@ struct PitchShifter
 
 private:
     void detectPeriod() noexcept;
+    void startGrainEngine() noexcept;
+    void startTwoHeadEngine(double r) noexcept;
+    void writeGrainHistory(float x) noexcept;
     float grainSample(float x, double r, bool onset) noexcept;
     float twoHeadSample(double r, bool onset) noexcept;
     float ringCubic(double delay) const noexcept;

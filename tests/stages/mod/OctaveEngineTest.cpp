@@ -140,6 +140,38 @@ TEST(OctaveEngine, APluckedPhraseIsFollowedOneOctaveDown)
     }
 }
 
+// OC2 switched on or off while a note is held: the sub plays at the level of an engine that was
+// in that mode from the start (OC2 off after OC2 left the grains' sub 10 dB low, at 0.12
+// instead of 0.39, until the note moved).
+TEST(OctaveEngine, SwitchingOc2WhileANoteIsHeldKeepsTheSubLevel)
+{
+    const double rate = 48000.0;
+    const auto subLevel = [](const std::vector<float>& x) {
+        double sum = 0.0;
+        for (size_t i = x.size() - 24000; i < x.size(); ++i)
+            sum += double(x[i]) * x[i];
+        return std::sqrt(sum / 24000.0);
+    };
+    for (const bool toOc2 : { false, true })
+    {
+        auto switched = engineAt(rate);
+        switched->oc2Mode = !toOc2;
+        auto a = virn::test::sine(200.0, rate, 48000, 0.3f);
+        run(*switched, a, 1.0f, 0.0f, 0.0f);
+        switched->oc2Mode = toOc2;
+        auto b = virn::test::sine(200.0, rate, 48000, 0.3f);
+        run(*switched, b, 1.0f, 0.0f, 0.0f);
+
+        auto steady = engineAt(rate);
+        steady->oc2Mode = toOc2;
+        auto c = virn::test::sine(200.0, rate, 96000, 0.3f);
+        run(*steady, c, 1.0f, 0.0f, 0.0f);
+        const double want = subLevel(c), got = subLevel(b);
+        EXPECT_NEAR(20.0 * std::log10(got / want), 0.0, 1.0)
+            << (toOc2 ? "to OC2: " : "from OC2: ") << got << " vs " << want;
+    }
+}
+
 TEST(OctaveEngine, DryOnlyIsTheInputAndSilenceIsSilence)
 {
     auto e = engineAt(48000.0);
