@@ -55,6 +55,8 @@ public:
         if (auto* b = processor.getChainB())
             b->rigs().applyRigTempo(rig.getChildWithName("CHAIN_B").getChild(0));
     }
+    bool rigFilesPending() override { return processor.rigs().rigFilesPending(); }
+    void settleRigFiles() override { processor.rigs().finishPendingRigFiles(RigService::pendingLoadWaitMs); }
     VirnProcessor& processor;
 };
 } // namespace
@@ -188,7 +190,10 @@ UndoHistory::Snapshot UndoHistory::capture()
 
 void UndoHistory::tick()
 {
-    if (restoring)
+    // A rig whose files are still on their way is half loaded: a step taken now would hold its
+    // settings over the previous rig's captures, and the files' arrival would make a second step
+    // (or, later, be adopted without one, so that a redo brought the half rig back).
+    if (restoring || target->rigFilesPending())
         return;
     const double now = nowMs();
     if (gestureActive)
@@ -223,6 +228,7 @@ void UndoHistory::tick()
 
 void UndoHistory::commitPending()
 {
+    target->settleRigFiles();
     auto snap = capture();
     if (gestureActive && !snap.sameStateAs(current))
         pushStep(current, snap);
