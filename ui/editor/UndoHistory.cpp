@@ -144,7 +144,13 @@ void UndoHistory::attach()
 void UndoHistory::detach()
 {
     stopTimer();
-    commitPending();
+    // A rig whose files are still on their way is no state to keep; the next attachment takes the
+    // rig as it then plays. Its files are not waited for here: their answer talks to the editor
+    // that is closing.
+    if (target->rigFilesPending())
+        gestureActive = false;
+    else
+        commitPending();
     writeRigIdentity = nullptr;
     readRigIdentity = nullptr;
     onChanged = nullptr;
@@ -228,7 +234,6 @@ void UndoHistory::tick()
 
 void UndoHistory::commitPending()
 {
-    target->settleRigFiles();
     auto snap = capture();
     if (gestureActive && !snap.sameStateAs(current))
         pushStep(current, snap);
@@ -266,12 +271,15 @@ void UndoHistory::restore(const Snapshot& s)
 
 bool UndoHistory::undo()
 {
+    // An undo pressed while a rig's files are on their way takes back the whole rig load.
+    target->settleRigFiles();
     commitPending();
     return undoManager.undo();
 }
 
 bool UndoHistory::redo()
 {
+    target->settleRigFiles();
     commitPending();
     return undoManager.redo();
 }

@@ -625,3 +625,41 @@ TEST(TopBar, ARigLoadWhoseFilesComeLateIsOneStep)
         EXPECT_TRUE(rigText() == loaded) << "the redone rig plays its own files";
     }
 }
+
+// The window closed while a rig's files are still on their way keeps no half-loaded rig in the
+// history: whatever the reopened window can undo and redo, the redo plays the rig with its files.
+TEST(TopBar, AWindowClosedDuringARigLoadKeepsNoHalfRig)
+{
+    test::TempUserFolder folder;
+    VirnProcessor processor(false);
+    const auto rigText = [&] { return processor.rigs().makeRigTree({}).toXmlString(); };
+    const int rig = 12;
+    juce::String loaded;
+    {
+        VirnEditor editor(processor);
+        auto& bar = *editor.rigBar;
+        bar.stopTimer();
+        bar.loadFactory(rig);
+        ASSERT_TRUE(test::waitForRigFiles(processor));
+        loaded = rigText();
+        bar.loadFactory(0);
+        ASSERT_TRUE(test::waitForRigFiles(processor));
+        auto& history = *ui::editorSession(processor.editorModel()).undoHistory;
+        HistoryClock clock(history);
+        clock.ticksFor(2000);
+        history.commitPending();
+        history.mouseDown();
+        history.mouseUp();
+        bar.loadFactory(rig);
+    }
+    ASSERT_TRUE(test::waitForRigFiles(processor));
+    ASSERT_TRUE(rigText() == loaded);
+    VirnEditor editor(processor);
+    editor.rigBar->stopTimer();
+    if (editor.undo())
+    {
+        ASSERT_TRUE(editor.redo());
+        ASSERT_TRUE(test::waitForRigFiles(processor));
+        EXPECT_TRUE(rigText() == loaded) << "the redone rig plays its own files";
+    }
+}
