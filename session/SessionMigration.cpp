@@ -186,10 +186,11 @@ void parseMidiMap(const juce::String& text, ParameterTarget (&entries)[128],
         if (!hasEq)
             continue;
 
-        // A decimal number with optional leading spaces and sign; reading stops at the
-        // first other character (the "=" at the latest) and no digits give 0.
+        // A decimal number with optional leading white space (the C library's: blank, tab, line
+        // ends, vertical tab, form feed) and sign; reading stops at the first other character
+        // (the "=" at the latest) and no digits give 0.
         auto p = start;
-        while (*p == ' ' || *p == '\t')
+        while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
             ++p;
         bool negative = false;
         if (*p == '-' || *p == '+')

@@ -152,6 +152,7 @@ TEST(PageServices, MidiMapTextAndItsReading)
         { "80=hzOn=x;", -1, "", false },
         { ";;;=;80;81=B:;82=puOn;;", 82, "puOn", false },
         { "+83=puOn;", 83, "puOn", false },
+        { "\r\n\t84=puOn;", 84, "puOn", false },
     };
     for (const auto& c : cases)
     {
