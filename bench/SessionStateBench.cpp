@@ -95,6 +95,22 @@ void BM_RestoreSessionState(benchmark::State& s)
     s.counters["msPerRestore"] = (juce::Time::getMillisecondCounterHiRes() - start) / double(s.iterations());
 }
 
+// A host's state whose MIDI map is 4 MB of pieces that name no parameter ("=;"): each is read,
+// none may cost a walk through the parameter list.
+void BM_RestoreSessionStateWithAHostileMidiMap(benchmark::State& s)
+{
+    auto& r = rig();
+    auto xml = juce::AudioProcessor::getXmlFromBinary(r.state.getData(), int(r.state.getSize()));
+    xml->setAttribute("midiMap", juce::String::repeatedString("=;", 2 * 1024 * 1024));
+    juce::MemoryBlock hostile;
+    juce::AudioProcessor::copyXmlToBinary(*xml, hostile);
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    for (auto _ : s)
+        r.processor.setStateInformation(hostile.getData(), int(hostile.getSize()));
+    s.counters["stateBytes"] = double(hostile.getSize());
+    s.counters["msPerRestore"] = (juce::Time::getMillisecondCounterHiRes() - start) / double(s.iterations());
+}
+
 void BM_DecodeEmbeddedCapture(benchmark::State& s)
 {
     juce::ValueTree files("VIRN_FILES");
@@ -115,5 +131,6 @@ void BM_DecodeEmbeddedCapture(benchmark::State& s)
 BENCHMARK(BM_WriteSessionState)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteSessionStateOfAChangedCapture)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RestoreSessionState)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RestoreSessionStateWithAHostileMidiMap)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_DecodeEmbeddedCapture)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

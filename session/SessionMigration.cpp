@@ -163,16 +163,34 @@ void parseMidiMap(const juce::String& text, ParameterTarget (&entries)[128],
 {
     for (auto& e : entries)
         e = {};
-    for (const auto& token : juce::StringArray::fromTokens(text, ";", ""))
+    // One pass over the text, without a string per piece: a stored map may hold millions of
+    // pieces, and only those that name a controller cost a look-up.
+    auto next = text.getCharPointer();
+    while (!next.isEmpty())
     {
-        const int eq = token.indexOfChar('=');
-        if (eq < 0)
+        const auto start = next;
+        auto eq = next;
+        bool hasEq = false;
+        while (!next.isEmpty() && *next != ';')
+        {
+            if (!hasEq && *next == '=')
+            {
+                eq = next;
+                hasEq = true;
+            }
+            ++next;
+        }
+        const auto end = next;
+        if (!next.isEmpty())
+            ++next;
+        if (!hasEq)
             continue;
 
-        // A decimal number with optional leading spaces and sign; reading stops at the
-        // first other character and no digits give 0.
-        auto p = token.getCharPointer();
-        while (*p == ' ' || *p == '\t')
+        // A decimal number with optional leading white space (the C library's: blank, tab, line
+        // ends, vertical tab, form feed) and sign; reading stops at the first other character
+        // (the "=" at the latest) and no digits give 0.
+        auto p = start;
+        while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
             ++p;
         bool negative = false;
         if (*p == '-' || *p == '+')
@@ -182,10 +200,12 @@ void parseMidiMap(const juce::String& text, ParameterTarget (&entries)[128],
             number = number * 10 + (*p++ - '0');
         if (negative)
             number = -number;
+        if (number < 0 || number > 127)
+            continue;
 
-        const auto id = token.substring(eq + 1);
+        const juce::String id(eq + 1, end);
         const auto target = id.startsWith("B:") ? find(id.substring(2), ChainSide::b) : find(id, ChainSide::a);
-        if (number >= 0 && number <= 127 && target.isValid())
+        if (target.isValid())
             entries[number] = target;
     }
 }

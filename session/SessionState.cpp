@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <new>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -168,14 +169,26 @@ void restoreMidiMap(SessionChain& chain)
         chain.resetMidiMap();
         return;
     }
-    ParameterTarget entries[128];
-    auto* chainB = chain.sessionChainB();
-    session::parseMidiMap(text, entries, [&](const juce::String& id, ChainSide side) -> ParameterTarget {
-        auto* owner = side == ChainSide::a ? &chain : chainB;
+    // A host's state may hold a map of millions of entries: each ID is looked up in a table made
+    // once per chain, not by a walk through every parameter, or such a state held the host's
+    // message thread for minutes.
+    auto positions = [](SessionChain* owner) {
+        std::unordered_map<juce::String, int> byId;
         if (owner == nullptr)
-            return {};
-        const auto index = parameterIndex(owner->sessionParameters().processor, id);
-        return index ? ParameterTarget { *index, side } : ParameterTarget {};
+            return byId;
+        const auto& list = owner->sessionParameters().processor.getParameters();
+        for (int i = 0; i < list.size(); ++i)
+            if (auto* p = dynamic_cast<const juce::AudioProcessorParameterWithID*>(list[i]))
+                byId.emplace(p->paramID, i); // the first parameter of an ID keeps it
+        return byId;
+    };
+    const auto positionsA = positions(&chain);
+    const auto positionsB = positions(chain.sessionChainB());
+    ParameterTarget entries[128];
+    session::parseMidiMap(text, entries, [&](const juce::String& id, ChainSide side) -> ParameterTarget {
+        const auto& byId = side == ChainSide::a ? positionsA : positionsB;
+        const auto found = byId.find(id);
+        return found != byId.end() ? ParameterTarget { found->second, side } : ParameterTarget {};
     });
     for (int cc = 0; cc < 128; ++cc)
         map[cc].store(entries[cc]);

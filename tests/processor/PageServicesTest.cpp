@@ -147,6 +147,12 @@ TEST(PageServices, MidiMapTextAndItsReading)
         { "80=B:hzOn;", 80, "hzOn", true },
         { "99999999999999999999=hzOn;", -1, "", false },
         { "5=noSuchId;", -1, "", false },
+        { "=hzOn;", 0, "hzOn", false },
+        { "80=hzOn", 80, "hzOn", false },
+        { "80=hzOn=x;", -1, "", false },
+        { ";;;=;80;81=B:;82=puOn;;", 82, "puOn", false },
+        { "+83=puOn;", 83, "puOn", false },
+        { "\r\n\t84=puOn;", 84, "puOn", false },
     };
     for (const auto& c : cases)
     {

@@ -55,6 +55,8 @@ public:
         if (auto* b = processor.getChainB())
             b->rigs().applyRigTempo(rig.getChildWithName("CHAIN_B").getChild(0));
     }
+    bool rigFilesPending() override { return processor.rigs().rigFilesPending(); }
+    void settleRigFiles() override { processor.rigs().finishPendingRigFiles(RigService::pendingLoadWaitMs); }
     VirnProcessor& processor;
 };
 } // namespace
@@ -142,7 +144,13 @@ void UndoHistory::attach()
 void UndoHistory::detach()
 {
     stopTimer();
-    commitPending();
+    // A rig whose files are still on their way is no state to keep; the next attachment takes the
+    // rig as it then plays. Its files are not waited for here: their answer talks to the editor
+    // that is closing.
+    if (target->rigFilesPending())
+        gestureActive = false;
+    else
+        commitPending();
     writeRigIdentity = nullptr;
     readRigIdentity = nullptr;
     onChanged = nullptr;
@@ -188,7 +196,10 @@ UndoHistory::Snapshot UndoHistory::capture()
 
 void UndoHistory::tick()
 {
-    if (restoring)
+    // A rig whose files are still on their way is half loaded: a step taken now would hold its
+    // settings over the previous rig's captures, and the files' arrival would make a second step
+    // (or, later, be adopted without one, so that a redo brought the half rig back).
+    if (restoring || target->rigFilesPending())
         return;
     const double now = nowMs();
     if (gestureActive)
@@ -260,12 +271,15 @@ void UndoHistory::restore(const Snapshot& s)
 
 bool UndoHistory::undo()
 {
+    // An undo pressed while a rig's files are on their way takes back the whole rig load.
+    target->settleRigFiles();
     commitPending();
     return undoManager.undo();
 }
 
 bool UndoHistory::redo()
 {
+    target->settleRigFiles();
     commitPending();
     return undoManager.redo();
 }

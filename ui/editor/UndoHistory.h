@@ -27,6 +27,10 @@ public:
     virtual void applyRigTree(const juce::ValueTree& rig) = 0;
     // Only the tempo of a rig tree ("bpm" of chain A and of chain B), without touching anything else.
     virtual void applyTempo(const juce::ValueTree& rig) { juce::ignoreUnused(rig); }
+    // A rig load plays its settings at once and its captures and IRs only when the loader has
+    // prepared them: whether such files are still to come, and bringing them in now.
+    virtual bool rigFilesPending() { return false; }
+    virtual void settleRigFiles() {}
 };
 
 // The undo and redo history of both chains. Chain A's processor keeps it so that it outlives

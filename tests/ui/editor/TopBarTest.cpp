@@ -567,3 +567,99 @@ TEST(TopBar, ADroppedIrIsOneUndoStep)
     ASSERT_TRUE(editor.redo());
     EXPECT_EQ(irPath(), ir.getFullPathName());
 }
+
+// A rig chosen from the bar plays its settings at once and its captures and IRs once the
+// loader has prepared them. On a slow disk or with large captures that takes longer than the
+// commit delay after the click: the rig load must still be one step whose undo gives the old rig
+// back and whose redo gives the whole new rig, files and all, not its settings over the old
+// rig's captures. An undo pressed while the files are still on their way takes the whole load back.
+TEST(TopBar, ARigLoadWhoseFilesComeLateIsOneStep)
+{
+    struct Case
+    {
+        const char* what;
+        double filesAfterMs; // history time from the click to the files' arrival
+        bool undoBeforeFiles;
+    };
+    for (const auto& c : { Case { "within the touch's reach", 700.0, false }, Case { "after it", 2500.0, false },
+                           Case { "undone before they come", 700.0, true } })
+    {
+        SCOPED_TRACE(c.what);
+        test::TempUserFolder folder;
+        VirnProcessor processor(false);
+        VirnEditor editor(processor);
+        auto& bar = *editor.rigBar;
+        bar.stopTimer();
+        auto& history = *ui::editorSession(processor.editorModel()).undoHistory;
+        HistoryClock clock(history);
+        const auto rigText = [&] { return processor.rigs().makeRigTree({}).toXmlString(); };
+        const int rig = 12;
+        bar.loadFactory(rig);
+        ASSERT_TRUE(test::waitForRigFiles(processor));
+        const auto loaded = rigText();
+        bar.loadFactory(0);
+        ASSERT_TRUE(test::waitForRigFiles(processor));
+        clock.ticksFor(2000);
+        history.commitPending();
+        const auto before = rigText();
+        ASSERT_TRUE(loaded != before);
+
+        history.mouseDown();
+        history.mouseUp();
+        bar.loadFactory(rig);
+        // The history's clock runs on while the message loop stands still: the loader's files
+        // are installed only when the loop runs again.
+        clock.ticksFor(c.filesAfterMs);
+        if (!c.undoBeforeFiles)
+        {
+            ASSERT_TRUE(test::waitForRigFiles(processor));
+            clock.ticksFor(3000);
+            ASSERT_TRUE(rigText() == loaded);
+        }
+
+        ASSERT_TRUE(editor.undo());
+        EXPECT_FALSE(history.canUndo()) << "the rig load is one step";
+        EXPECT_TRUE(rigText() == before) << "the undone rig is the one before";
+        ASSERT_TRUE(editor.redo());
+        ASSERT_TRUE(test::waitForRigFiles(processor));
+        EXPECT_TRUE(rigText() == loaded) << "the redone rig plays its own files";
+    }
+}
+
+// The window closed while a rig's files are still on their way keeps no half-loaded rig in the
+// history: whatever the reopened window can undo and redo, the redo plays the rig with its files.
+TEST(TopBar, AWindowClosedDuringARigLoadKeepsNoHalfRig)
+{
+    test::TempUserFolder folder;
+    VirnProcessor processor(false);
+    const auto rigText = [&] { return processor.rigs().makeRigTree({}).toXmlString(); };
+    const int rig = 12;
+    juce::String loaded;
+    {
+        VirnEditor editor(processor);
+        auto& bar = *editor.rigBar;
+        bar.stopTimer();
+        bar.loadFactory(rig);
+        ASSERT_TRUE(test::waitForRigFiles(processor));
+        loaded = rigText();
+        bar.loadFactory(0);
+        ASSERT_TRUE(test::waitForRigFiles(processor));
+        auto& history = *ui::editorSession(processor.editorModel()).undoHistory;
+        HistoryClock clock(history);
+        clock.ticksFor(2000);
+        history.commitPending();
+        history.mouseDown();
+        history.mouseUp();
+        bar.loadFactory(rig);
+    }
+    ASSERT_TRUE(test::waitForRigFiles(processor));
+    ASSERT_TRUE(rigText() == loaded);
+    VirnEditor editor(processor);
+    editor.rigBar->stopTimer();
+    if (editor.undo())
+    {
+        ASSERT_TRUE(editor.redo());
+        ASSERT_TRUE(test::waitForRigFiles(processor));
+        EXPECT_TRUE(rigText() == loaded) << "the redone rig plays its own files";
+    }
+}
