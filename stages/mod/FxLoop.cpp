@@ -9,6 +9,7 @@
 #include "stages/pedals/PedalBoard.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace virn
 {
@@ -25,10 +26,51 @@ FxLoop::FxLoop(ChainRenderer& r, const PedalBoard& b, OctavePedal& o, PhaserPeda
     p.bassOn = resolveParam(resolver, "bassOn");
 }
 
-void FxLoop::prepare(double, int maxSubBlock)
+void FxLoop::prepare(double sampleRate, int maxSubBlock)
 {
     for (auto& d : dry)
         d.assign(static_cast<size_t>(std::max(1, maxSubBlock)), 0.0f);
+    orderFadeStep = static_cast<float>(1.0 / std::max(1.0, 0.01 * sampleRate));
+    orderHoldLength = static_cast<int>(0.015 * sampleRate);
+    orderFade = 1.0f;
+    orderHold = 0;
+    playedOrderValid = false;
+}
+
+bool FxLoop::slotOn(int slot) const noexcept
+{
+    if (!p.fxLoop.on())
+        return false;
+    switch (slot)
+    {
+    case 0:
+        return p.quOn.on() && !p.bassOn.on();
+    case 1:
+        return p.ecOn.on();
+    case 2:
+        return p.orOn.on();
+    default:
+        return p.cpOn.on();
+    }
+}
+
+bool FxLoop::slotSounds(int slot) const noexcept
+{
+    return slotOn(slot) || renderer.stageFade[static_cast<size_t>(firstFade + slot)] > 0.0f;
+}
+
+// The loop codes of `order` whose slots sound, in order, one nibble each.
+std::uint64_t FxLoop::soundingSequence(std::uint64_t order) const noexcept
+{
+    std::uint64_t sequence = 0;
+    for (int pos = 0; pos < pedalOrderWord::positions; ++pos)
+    {
+        const int code = pedalOrderWord::codeAt(order, pos);
+        if (code >= pedalOrderWord::virivu && code <= pedalOrderWord::cepheid
+            && slotSounds(code - pedalOrderWord::virivu))
+            sequence = (sequence << 4) | static_cast<std::uint64_t>(code);
+    }
+    return sequence;
 }
 
 void FxLoop::process(ChainBlock& block)
@@ -40,8 +82,29 @@ void FxLoop::process(ChainBlock& block)
     bool fading = false;
     for (int k = 0; k < 4; ++k)
         fading = fading || renderer.stageFade[static_cast<size_t>(firstFade + k)] > 0.0f;
+    const std::uint64_t wanted = board.activeOrder();
     if (!loopOn && !fading)
+    {
+        playedOrder = wanted;
+        playedOrderValid = true;
+        orderFade = 1.0f;
+        orderHold = 0;
         return;
+    }
+    if (!playedOrderValid)
+    {
+        playedOrder = wanted;
+        playedOrderValid = true;
+    }
+    // A new order that keeps the sounding pedals' sequence is taken at once.
+    const bool waiting = wanted != playedOrder && soundingSequence(wanted) != soundingSequence(playedOrder);
+    if (wanted != playedOrder && (!waiting || orderFade <= 0.0f))
+    {
+        playedOrder = wanted;
+        if (waiting)
+            orderHold = orderHoldLength;
+    }
+    const bool dipping = wanted != playedOrder;
 
     const int C = block.stereo && block.second != nullptr ? 2 : 1;
     float* ch[] = { block.mono, block.second };
@@ -49,43 +112,38 @@ void FxLoop::process(ChainBlock& block)
         for (int i = 0; i < n; ++i)
             ch[c][i] *= 0.25f;
 
-    const std::uint64_t order = board.activeOrder();
     for (int pos = 0; pos < pedalOrderWord::positions; ++pos)
     {
-        const int code = pedalOrderWord::codeAt(order, pos);
+        const int code = pedalOrderWord::codeAt(playedOrder, pos);
         if (code >= pedalOrderWord::virivu && code <= pedalOrderWord::cepheid)
             runSlot(block, code, ch, C, n);
     }
 
-    for (int c = 0; c < C; ++c)
-        for (int i = 0; i < n; ++i)
-            ch[c][i] *= 4.0f;
+    if (!dipping && orderHold <= 0 && orderFade >= 1.0f)
+    {
+        for (int c = 0; c < C; ++c)
+            for (int i = 0; i < n; ++i)
+                ch[c][i] *= 4.0f;
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        if (dipping)
+            orderFade = std::max(0.0f, orderFade - orderFadeStep);
+        else if (orderHold > 0)
+            --orderHold;
+        else
+            orderFade = std::min(1.0f, orderFade + orderFadeStep);
+        const float g = 4.0f * (0.5f - 0.5f * std::cos(juce::MathConstants<float>::pi * orderFade));
+        for (int c = 0; c < C; ++c)
+            ch[c][i] *= g;
+    }
 }
 
 void FxLoop::runSlot(ChainBlock& block, int code, float* const* ch, int C, int n) noexcept
 {
-    const bool loopOn = p.fxLoop.on();
-    bool on = false;
-    int slot = 0;
-    switch (code)
-    {
-    case pedalOrderWord::virivu:
-        on = loopOn && p.quOn.on() && !p.bassOn.on();
-        slot = 0;
-        break;
-    case pedalOrderWord::crescent:
-        on = loopOn && p.ecOn.on();
-        slot = 1;
-        break;
-    case pedalOrderWord::orbit:
-        on = loopOn && p.orOn.on();
-        slot = 2;
-        break;
-    default:
-        on = loopOn && p.cpOn.on();
-        slot = 3;
-        break;
-    }
+    const int slot = code - pedalOrderWord::virivu;
+    const bool on = slotOn(slot);
     auto& fade = renderer.stageFade[static_cast<size_t>(firstFade + slot)];
     // Not run while out of the loop: it comes back from silence, not with what it played last.
     if (on && fade <= 0.0f)

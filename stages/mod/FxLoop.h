@@ -34,6 +34,9 @@ public:
     static constexpr int firstFade = 20; // octave, phaser, chorus, vibe: 20..23
 
 private:
+    bool slotOn(int slot) const noexcept;
+    bool slotSounds(int slot) const noexcept;
+    std::uint64_t soundingSequence(std::uint64_t order) const noexcept;
     void runSlot(ChainBlock& block, int code, float* const* ch, int C, int n) noexcept;
 
     struct Params
@@ -47,6 +50,16 @@ private:
     ChorusPedal& chorus;
     VibePedal& vibe;
     std::vector<float> dry[2];
+    // The board silences only its own output while it takes a new order; what the amp, the cab
+    // and the loop's effects still ring would step when two sounding loop pedals swap places, so
+    // the loop dips to silence for the swap: 10 ms down, then held silent while the step the swap
+    // made at the pedals' inputs passes the chorus lines (15 ms), then 10 ms up, back before the
+    // board is far into its own fade-in.
+    std::uint64_t playedOrder = 0;
+    bool playedOrderValid = false;
+    float orderFade = 1.0f;
+    float orderFadeStep = 1.0f / 480.0f;
+    int orderHold = 0, orderHoldLength = 720;
 };
 
 } // namespace virn

@@ -78,6 +78,78 @@ TEST(FxLoop, PlaysItsPedalsInTheBoardOrder)
     }
 }
 
+// Moving loop pedals on the board while a chord rings through the loop: the board fades only its
+// own output for the move, while the loop still carries the amp's and the effects' ringing.
+// CRESCENT moved past ORBIT (both sounding) is taken at a silence of the loop's own, without a
+// step, and the loop plays again afterwards; CEPHEID, off, moved among them changes nothing that
+// sounds, so the loop keeps playing straight through.
+TEST(FxLoop, ReorderingItsPedalsWhileTheyRingMakesNoStep)
+{
+    const struct
+    {
+        const char* name;
+        std::array<int, word::positions> codes;
+        bool dips;
+    } moves[] = {
+        { "ORBIT before CRESCENT", { 11, 12, 0, 1, 2, 3, 5, 4, 6, 7, 8, 9, 10 }, true },
+        { "CEPHEID (off) first", { 11, 12, 0, 1, 2, 6, 3, 4, 5, 7, 8, 9, 10 }, false },
+    };
+    constexpr int rate = 48000;
+    for (const auto& move : moves)
+        for (int block : { 32, 64, 97, 128, 512 })
+        {
+            const auto context = juce::String(move.name) + ", block " + juce::String(block);
+            test::ModRig rig(48000.0, 512);
+            rig.params.set("fxLoop", 1.0f);
+            rig.params.set("ecOn", 1.0f);
+            rig.params.set("orOn", 1.0f);
+            rig.renderer.stageFade[21] = rig.renderer.stageFade[22] = 1.0f;
+            auto y = test::sine(220.0, 48000.0, rate, 0.4f);
+            for (size_t i = 0; i < y.size(); ++i)
+                y[i] += 0.3f * float(std::sin(2.0 * juce::MathConstants<double>::pi * 329.63 * double(i) / 48000.0));
+            std::vector<float> first(y.begin(), y.begin() + rate / 2), second(y.begin() + rate / 2, y.end());
+            rig.loop(first, nullptr, block);
+
+            rig.board->requestedPedalOrder.store(word::pack(move.codes));
+            std::vector<float> silent(size_t(block), 0.0f);
+            ChainBlock b { rig.renderer, rig.host };
+            b.numSamples = block;
+            b.mono = silent.data();
+            for (int k = 0; k < 1000 && rig.board->activeOrder() != word::pack(move.codes); ++k)
+                rig.board->process(b);
+            ASSERT_EQ(rig.board->activeOrder(), word::pack(move.codes)) << context;
+            rig.loop(second, nullptr, block);
+
+            // A step shows in the second difference, which the two tones keep far below it.
+            const auto bend = [](const std::vector<float>& x, size_t i) {
+                return std::abs(x[i + 1] - 2.0f * x[i] + x[i - 1]);
+            };
+            float steady = 0.0f, around = 0.0f, quietest = 1.0f, peakAfter = 0.0f;
+            for (size_t i = size_t(rate / 10); i + 1 < first.size(); ++i)
+                steady = std::max(steady, bend(first, i));
+            std::vector<float> joined(first.end() - 2, first.end());
+            joined.insert(joined.end(), second.begin(), second.begin() + rate / 10);
+            for (size_t i = 1; i + 1 < joined.size(); ++i)
+                around = std::max(around, bend(joined, i));
+            // The loudest sample of each 5 ms over the first 100 ms after the move.
+            for (size_t at = 0; at < size_t(rate / 10); at += size_t(rate / 200))
+            {
+                float peak = 0.0f;
+                for (size_t i = at; i < at + size_t(rate / 200); ++i)
+                    peak = std::max(peak, std::abs(second[i]));
+                quietest = std::min(quietest, peak);
+            }
+            for (size_t i = size_t(rate / 10); i < second.size(); ++i)
+                peakAfter = std::max(peakAfter, std::abs(second[i]));
+            EXPECT_LE(around, 1.5f * steady) << context;
+            EXPECT_GT(peakAfter, 0.5f) << context << ": the loop plays again after the move";
+            if (move.dips)
+                EXPECT_LT(quietest, 0.01f) << context;
+            else
+                EXPECT_GT(quietest, 0.1f) << context;
+        }
+}
+
 // Leaving the loop fades its chorus out over 15 ms, or 50 ms once the chain's fades settled.
 TEST(FxLoop, SwitchedOffItsSlotsFadeOut)
 {
