@@ -63,6 +63,7 @@ void CaptureModel::applyOversampling(int requested) noexcept
     }
     oversamplingFactor = factor;
     oversamplingActive = factor != 0;
+    latency = latencyFor(factor);
 }
 
 // audio thread

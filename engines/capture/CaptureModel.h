@@ -37,6 +37,9 @@ public:
     // when it changes; allocates nothing.
     void applyOversampling(int requested) noexcept;
 
+    // The delay of the path at a factor (0, 2 or 4), from latencyByFactor.
+    int latencyFor(int factor) const noexcept { return latencyByFactor[factor == 4 ? 2 : (factor != 0 ? 1 : 0)]; }
+
     // Off the audio thread, after the models were prepared: how much silence settles them
     // (the slowest copy's bound, -1 when a copy has none), and the silence counted so far cleared.
     void measureSilenceSettling() noexcept;
@@ -71,7 +74,10 @@ public:
     int fifoRead = 0;
     int fifoWrite = 0;
     int fifoFill = 0;
-    int latency = 0;
+    int latency = 0; // what the path adds around the model at the factor in force, host samples
+    // The same for each factor (off, 2x, 4x), measured off the audio thread at preparation so
+    // that a change of factor on it reports its own delay.
+    int latencyByFactor[3] {};
     std::unique_ptr<float[]> output;
     int outputCapacity = 0;
     float dcCoeff = 0.99935f;

@@ -432,10 +432,7 @@ void NamSlot::prepareModelAt(CaptureModel& m, double hostRate, int hostBlock, bo
         m.fifoRead = 0;
         m.fifoWrite = 4;
         m.fifoFill = 4;
-        m.latency = measureResampleLatency(r, m.modelRate);
     }
-    else
-        m.latency = 0;
 
     if (m.dsp != nullptr)
     {
@@ -472,6 +469,13 @@ void NamSlot::prepareModelAt(CaptureModel& m, double hostRate, int hostBlock, bo
     }
     m.oversamplingFactor = factor;
     m.oversamplingActive = factor != 0;
+    // A host compensates what the path adds around the model: the rate conversion, and the
+    // oversampler's filters at whichever factor plays.
+    const double modelRunRate = m.resampling ? m.modelRate : r;
+    m.latencyByFactor[0] = measureCaptureLatency(r, modelRunRate, 0);
+    m.latencyByFactor[1] = n >= 1 ? measureCaptureLatency(r, modelRunRate, 2) : m.latencyByFactor[0];
+    m.latencyByFactor[2] = n >= 3 ? measureCaptureLatency(r, modelRunRate, 4) : m.latencyByFactor[1];
+    m.latency = m.latencyFor(factor);
     m.measureSilenceSettling();
     m.fittedLite = toLite;
     m.untouchedSinceFit = true;

@@ -164,7 +164,10 @@ void NamSlot::process(float* x, int n, bool swapAllowed) noexcept
     }
 
     if (swapAllowed && modelOversamplingChanged.exchange(false))
+    {
         m->applyOversampling(modelOversampling.load());
+        latencySamples.exchange(m->latency);
+    }
     modelOversamplingActive.exchange(m->oversamplingActive);
 
     if (preLowPassOn)

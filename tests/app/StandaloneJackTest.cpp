@@ -260,9 +260,10 @@ TEST(StandaloneJack, PlaysAPhraseThroughTheRigWithItsReportedLatency)
         EXPECT_GT(trip->energy, 1.0) << "the rig played the phrase back\n" << trip->log;
         ASSERT_GE(trip->arrival, 0) << trip->log;
     }
-    // At the chain's own rate the program reports no latency, and the phrase comes back within
-    // the graph's periods and the first samples of the rig's own attack.
-    EXPECT_EQ(native.reported, 0) << "no resampling at the chain's own rate";
+    // At the chain's own rate the program reports no resampling, only the few samples of the
+    // capture oversampler's filters, and the phrase comes back within the graph's periods and the
+    // first samples of the rig's own attack.
+    EXPECT_LE(native.reported, 5) << "no resampling at the chain's own rate";
     // The small-buffer defaults were tried once (JACK offers only its own period), and the
     // device was logged.
     EXPECT_TRUE(native.settings.contains("name=\"bufferDefaulted\" val=\"1\"")) << native.settings;

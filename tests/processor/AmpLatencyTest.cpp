@@ -240,3 +240,45 @@ TEST(AmpLatency, CapturePedalsCountFromPrepare)
         EXPECT_EQ(before - p.getLatencySamples(), pedalLatency);
     }
 }
+
+// An identity capture as the CAPTURE amp plays no sound of its own: the host, compensating the
+// latency it reads, finds the impulse's peak there, with the capture run directly, at 2x and
+// at 4x, at the capture's rate and converted, also after the oversampling changes while it plays.
+TEST(AmpLatency, AnIdentityCaptureAmpPeaksWhereTheHostCompensates)
+{
+    test::CaptureFolder folder;
+    const auto identity = test::writeLinearCapture(folder.dir, "identity.nam", { 1.0f });
+    for (const double rate : { 48000.0, 44100.0, 96000.0 })
+    {
+        auto p = std::make_unique<VirnProcessor>(false);
+        juce::String error, result;
+        p->ampSlot.loadCapture(error, identity);
+        p->captures().onAmpCaptureLoaded(result, identity, error, true);
+        ASSERT_TRUE(result.isEmpty()) << result;
+        for (const auto& [id, value] : { std::pair<const char*, float> { "ampModel", 3.0f },
+                                         { "oversample", 0.0f },
+                                         { "gateOn", 0.0f },
+                                         { "cabOn", 0.0f } })
+            p->parameters.getRawParameterValue(id)->store(value);
+        test::neutraliseRigTrims(*p);
+        p->setPlayConfigDetails(2, 2, rate, block);
+        p->prepareToPlay(rate, block);
+        test::playUntilOpen(*p, block);
+        ASSERT_EQ(p->ampStage->ampModelInForce(), 3);
+        // The choice steps Off, 2x, 4x; with it off the capture still runs at 2x.
+        for (const float choice : { 0.0f, 1.0f, 2.0f, 0.0f })
+        {
+            SCOPED_TRACE(testing::Message() << "oversample " << choice << " at " << rate);
+            p->parameters.getParameter("oversample")->setValueNotifyingHost(choice / 2.0f);
+            p->applyParamsToDsp();
+            // The chain fades out to take the change and opens again.
+            play(*p, std::vector<float>((size_t)(0.2 * rate), 0.0f));
+            test::playUntilOpen(*p, block);
+            ASSERT_EQ(p->ampSlot.active->oversamplingFactor, choice > 0.0f ? 4 : 2);
+            const auto [peak, arrival, reported] = playAnImpulse(*p, rate);
+            EXPECT_EQ(reported, p->ampSlot.latencySamples.load());
+            // The resampler places the impulse between its taps, which moves the peak by a sample.
+            EXPECT_NEAR(peak, reported, rate == 48000.0 ? 0 : 1);
+        }
+    }
+}

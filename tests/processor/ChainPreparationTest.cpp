@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ProcessorTestSupport.h"
+#include "engines/capture/ResampleLatency.h"
 
 #include <cstdlib>
 
@@ -89,11 +90,19 @@ TEST(ChainPreparation, TheCabMatchStartsOverAtEveryPreparation)
     }
 }
 
-TEST(ChainPreparation, LatencyAtTheNativeRateIsZero)
+// At the captures' own rate nothing is converted: the start rig's amp capture reports only its
+// oversampler's filters, a few samples.
+TEST(ChainPreparation, LatencyAtTheNativeRateHoldsNoConversion)
 {
     auto p = test::makePrepared(48000.0, 256);
-    EXPECT_EQ(test::probe(*p).processorLatency().load(), 0);
-    EXPECT_EQ(p->getLatencySamples(), 0);
+    const int model = (int)p->parameters.getRawParameterValue("ampModel")->load();
+    ASSERT_TRUE(model >= 0 && model <= 2) << model;
+    const auto& slot = p->builtinAmpSlots[model];
+    ASSERT_TRUE(slot.modelLoaded.load());
+    const int expected = measureCaptureLatency(48000.0, 48000.0, slot.active->oversamplingFactor);
+    EXPECT_LE(expected, 5);
+    EXPECT_EQ(test::probe(*p).processorLatency().load(), expected);
+    EXPECT_EQ(p->getLatencySamples(), expected);
     EXPECT_EQ(test::probe(*p).latencyRate(), 48000.0);
 }
 

@@ -1,5 +1,6 @@
 // The dual rig through virn-render: two different amps on chains A and B, and the A/B mix at
 // each end against the single chain.
+#include "engines/capture/ResampleLatency.h"
 #include "tests/support/AmpCaptureFiles.h"
 #include "tests/support/TestWalk.h"
 #include "tests/support/WavFiles.h"
@@ -65,13 +66,28 @@ double rms(const juce::AudioBuffer<float>& y)
     return std::sqrt(e / (y.getNumChannels() * (y.getNumSamples() / 2)));
 }
 
-// Level in dB of the difference of two renders against the first, over their second halves.
-double differenceDb(const juce::AudioBuffer<float>& x, const juce::AudioBuffer<float>& y)
+// Level in dB of the difference of two renders against the first, over their second halves,
+// the first delayed by `lag` samples.
+double differenceDb(const juce::AudioBuffer<float>& x, const juce::AudioBuffer<float>& y, int lag = 0)
 {
-    juce::AudioBuffer<float> d(x);
+    juce::AudioBuffer<float> d(x.getNumChannels(), x.getNumSamples());
+    d.clear();
     for (int c = 0; c < d.getNumChannels(); ++c)
+    {
+        d.copyFrom(c, lag, x, c, 0, d.getNumSamples() - lag);
         d.addFrom(c, 0, y, c, 0, d.getNumSamples(), -1.0f);
+    }
     return 20.0 * std::log10(rms(d) / rms(x) + 1e-12);
+}
+
+// The delay of `y` against `x` that leaves the least difference, up to `most` samples.
+int bestLag(const juce::AudioBuffer<float>& x, const juce::AudioBuffer<float>& y, int most)
+{
+    int best = 0;
+    for (int lag = 1; lag <= most; ++lag)
+        if (differenceDb(x, y, lag) < differenceDb(x, y, best))
+            best = lag;
+    return best;
 }
 } // namespace
 
@@ -114,18 +130,24 @@ TEST(DualRigEndsRender, EachEndOfTheMixIsTheSingleChain)
     // What remains of the silenced rig is its own level less 60 dB, measured against the other:
     // the amps play at levels of their own, so the louder one leaves the larger remainder.
     const double aOverB = 20.0 * std::log10(rms(singleA) / rms(singleB));
+    // The mix lines the chains up: DOVUDO runs its capture directly and DAZU through the 4x
+    // oversampler, so chain A waits for chain B's filters and chain B plays undelayed.
+    const int filters = virn::measureCaptureLatency(rate, rate, 4);
     struct End
     {
         const char *aLevel, *bLevel;
         const juce::AudioBuffer<float>* single; // the chain that plays on its own
         double overTheOtherDb;
+        int delay; // what the mix delays it by
     };
-    const End ends[] = { { "aLevel=0", "bLevel=-60", &singleA, aOverB },
-                         { "aLevel=-60", "bLevel=0", &singleB, -aOverB } };
+    const End ends[] = { { "aLevel=0", "bLevel=-60", &singleA, aOverB, filters },
+                         { "aLevel=-60", "bLevel=0", &singleB, -aOverB, 0 } };
     // Both ends are one road, mirrored: a family walk plays chain A's.
     for (const auto& end : virn::test::walk(ends, [](const End&) { return juce::String("an end of the mix"); }))
     {
         const auto only = tool.render(withLevels(end.aLevel, end.bLevel));
-        EXPECT_LT(differenceDb(*end.single, only), -60.0 - end.overTheOtherDb + 6.0) << end.aLevel << " " << end.bLevel;
+        EXPECT_EQ(bestLag(*end.single, only, 16), end.delay) << end.aLevel << " " << end.bLevel;
+        EXPECT_LT(differenceDb(*end.single, only, end.delay), -60.0 - end.overTheOtherDb + 6.0)
+            << end.aLevel << " " << end.bLevel;
     }
 }

@@ -233,6 +233,8 @@ TEST(SafetyReset, LatencyIsReportedOnlyWhenItChanges)
     } listener;
 
     auto p = test::makePrepared(48000.0, 256);
+    const int own = p->getLatencySamples(); // the built-in amp's oversampler: no conversion here
+    EXPECT_NE(own, 37);
     p->addListener(&listener);
     p->triggerAsyncUpdate();
     test::pumpMessages();
@@ -245,9 +247,9 @@ TEST(SafetyReset, LatencyIsReportedOnlyWhenItChanges)
     EXPECT_EQ(listener.latencyChanges, 1);
 
     // A re-prepare reports at once the latency the chain will play with (the built-in amp's
-    // at its own rate: none), and its blocks find it so: nothing more is reported.
+    // at its own rate), and its blocks find it so: nothing more is reported.
     p->prepareToPlay(48000.0, 256);
-    EXPECT_EQ(p->getLatencySamples(), 0);
+    EXPECT_EQ(p->getLatencySamples(), own);
     EXPECT_EQ(listener.latencyChanges, 2);
     juce::AudioBuffer<float> buffer(2, 256);
     juce::MidiBuffer midi;
@@ -258,7 +260,7 @@ TEST(SafetyReset, LatencyIsReportedOnlyWhenItChanges)
     }
     p->triggerAsyncUpdate();
     test::pumpMessages();
-    EXPECT_EQ(p->getLatencySamples(), 0);
+    EXPECT_EQ(p->getLatencySamples(), own);
     EXPECT_EQ(listener.latencyChanges, 2);
     p->removeListener(&listener);
 }

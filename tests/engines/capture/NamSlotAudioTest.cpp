@@ -73,11 +73,12 @@ TEST_F(SlotAudio, ResampledRunBlockBuffersAndLatency)
             EXPECT_EQ(m.resampledOut.size(), static_cast<size_t>(c.piece + 32));
             EXPECT_EQ(m.fifo.size(), static_cast<size_t>(4 * c.piece + 256));
             EXPECT_EQ(m.fifoFill, 4);
-            EXPECT_EQ(slot.latencySamples.load(), virn::measureResampleLatency(c.host, c.model));
+            EXPECT_EQ(slot.latencySamples.load(),
+                      virn::measureCaptureLatency(c.host, c.model, slot.active->oversamplingFactor));
             EXPECT_GT(slot.latencySamples.load(), 60);
         }
-        else
-            EXPECT_EQ(slot.latencySamples.load(), 0);
+        else // the oversampler's filters alone
+            EXPECT_EQ(slot.latencySamples.load(), virn::measureCaptureLatency(c.host, c.host, 4));
     }
 }
 
@@ -137,6 +138,66 @@ TEST_F(SlotAudio, TonesThroughTheResampledPathKeepFrequencyLevelAndReportedDelay
         // fraction of a sample that the latency rounds away.
         EXPECT_LT(bestError / signal, 2e-2);
     }
+}
+
+// Where an impulse's peak leaves the slot, counted from where it went in.
+static int impulsePeak(NamSlot& slot, int block, int lead)
+{
+    std::vector<float> all(static_cast<size_t>(lead + 4096), 0.0f);
+    all[static_cast<size_t>(lead)] = 0.5f;
+    for (size_t start = 0; start < all.size(); start += static_cast<size_t>(block))
+        slot.process(all.data() + start, static_cast<int>(std::min<size_t>(block, all.size() - start)), false);
+    size_t peak = static_cast<size_t>(lead);
+    for (size_t i = peak; i < all.size(); ++i)
+        if (std::abs(all[i]) > std::abs(all[peak]))
+            peak = i;
+    return static_cast<int>(peak) - lead;
+}
+
+// An identity capture plays no sound of its own: whatever delays its impulse is the path around
+// it, and a host compensating the reported latency must find the impulse there, with the model
+// run directly, at 2x and at 4x, at the capture's rate and converted, in any block size, and
+// after the oversampling changes while it plays.
+TEST_F(SlotAudio, AnIdentityCapturesImpulsePeaksAtTheReportedLatency)
+{
+    struct Case
+    {
+        int extra, request, factor;
+    };
+    const Case cases[] = { { 0, 4, 0 }, { 1, 2, 2 }, { 3, 4, 4 }, { 3, 1, 0 } };
+    for (const double host : { 48000.0, 44100.0, 88200.0, 96000.0, 192000.0 })
+        for (const Case c : cases)
+            for (const int block : { 64, 97 })
+            {
+                SCOPED_TRACE(testing::Message() << host << " Hz, factor " << c.factor << ", block " << block);
+                NamSlot slot;
+                slot.maxExtraInstances = c.extra;
+                slot.modelOversampling = c.request;
+                slot.prepare(host, block);
+                load(slot, capture("identity.nam", "{}", 48000.0));
+                ASSERT_EQ(slot.active->oversamplingFactor, c.factor);
+                // Past the take-over's mute; the resampler places the impulse between its
+                // taps, which moves the peak by up to a sample.
+                const int lead = 8 * 384 + 1000;
+                const int tolerance = host == 48000.0 ? 0 : 1;
+                EXPECT_NEAR(impulsePeak(slot, block, lead), slot.latencySamples.load(), tolerance);
+                if (c.factor != 0)
+                {
+                    // The oversampler's filters hold an impulse between 3.5 and 5.5 samples at
+                    // the capture's rate, whatever the host's.
+                    const double extra =
+                        (slot.latencySamples.load() - virn::measureResampleLatency(host, 48000.0)) * 48000.0 / host;
+                    EXPECT_GE(extra, 3.5 - tolerance);
+                    EXPECT_LE(extra, 5.5 + tolerance);
+                }
+
+                // Another oversampling, taken in a swap block while the capture plays.
+                slot.modelOversampling = c.factor == 0 ? 4 : 1;
+                slot.modelOversamplingChanged = true;
+                std::vector<float> x(static_cast<size_t>(block), 0.0f);
+                slot.process(x.data(), block, true);
+                EXPECT_NEAR(impulsePeak(slot, block, 2000), slot.latencySamples.load(), tolerance);
+            }
 }
 
 TEST_F(SlotAudio, DirectPathMutesTheFirst384SamplesAfterASwap)

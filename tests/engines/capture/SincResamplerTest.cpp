@@ -158,4 +158,23 @@ TEST(ResampleLatency, RoundTripDelayIsMeasuredOncePerRatePair)
     EXPECT_NEAR(virn::measureResampleLatency(96000.0, 48000.0), expected(96000, 48000), 1.5);
 }
 
+// The oversampler's minimum-phase split and combine filters put an impulse's peak 4 samples
+// late at 2x and 5 at 4x, at the rate the model runs at (figures of the filter pair designed
+// apart from the program); a converted path adds them, at the host's rate, to the conversion's.
+TEST(ResampleLatency, TheOversamplerFiltersAddTheirDelayToTheConversions)
+{
+    EXPECT_EQ(virn::measureCaptureLatency(48000.0, 48000.0, 0), 0);
+    EXPECT_EQ(virn::measureCaptureLatency(48000.0, 48000.0, 2), 4);
+    EXPECT_EQ(virn::measureCaptureLatency(48000.0, 48000.0, 4), 5);
+    EXPECT_EQ(virn::measureCaptureLatency(48000.0, 48000.4, 4), 5);
+    for (const double host : { 44100.0, 96000.0, 192000.0 })
+    {
+        const int converted = virn::measureResampleLatency(host, 48000.0);
+        EXPECT_EQ(virn::measureCaptureLatency(host, 48000.0, 0), converted) << host;
+        for (const auto& [factor, delay] : { std::pair { 2, 4.0 }, std::pair { 4, 5.0 } })
+            EXPECT_NEAR(virn::measureCaptureLatency(host, 48000.0, factor) - converted, delay * host / 48000.0, 1.5)
+                << host << " at " << factor << "x";
+    }
+}
+
 } // namespace
