@@ -1,4 +1,5 @@
 #include "engines/capture/NamSlot.h"
+#include "engines/capture/ResampleLatency.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,10 @@ TEST(RealCapture, LoadsProbesAndPlaysAtNativeAndForeignRates)
         ASSERT_NE(slot.active, nullptr);
         EXPECT_EQ(slot.active->extraInstances.size(), 3u);
         EXPECT_EQ(slot.active->resampling, host != 48000.0);
-        EXPECT_EQ(slot.latencySamples.load() > 0, host != 48000.0);
+        // What the conversions and the oversampler's filters add around the model, at the
+        // factor the capture runs with.
+        EXPECT_EQ(slot.latencySamples.load(),
+                  virn::measureCaptureLatency(host, 48000.0, slot.active->oversamplingFactor));
         EXPECT_TRUE(slot.hasSaturation);
         EXPECT_EQ(slot.makeupDb[3].load(), 0.0f);
         // An overdrive compresses: more drive needs less make-up.
