@@ -149,6 +149,16 @@ void loadCase(VirnProcessor& p, const RigCase& c, const juce::File& dir)
         p.cabinets().loadCabIr(error, 0, writeUserCabIr(dir));
         ASSERT_TRUE(error.isEmpty()) << error;
     }
+    else if (juce::String(c.extra) == "rovavurad")
+    {
+        const auto choice = rovavuradChoiceFor(rovavuradChannelToPlay());
+        setPlain(p, "anOn", 1.0f);
+        setPlain(p, "anChannel", float(choice.anChannel));
+        setPlain(p, "anVoicing", float(choice.anVoicing));
+        p.rovavurad().startRovavuradLoad();
+        ASSERT_TRUE(pumpUntil([&p] { return probe(p).rovavuradLoadState().load() == RovavuradLoader::LoadState::done; },
+                              rovavuradLoadTimeoutMs()));
+    }
     else if (juce::String(c.extra) == "pedal")
     {
         const auto capture = juce::File("/work/shared/testdata/captures/pantheon-od1-bal-up-a1.nam");
@@ -191,6 +201,19 @@ TEST(RateChangeReprepare, RigSoundsAsANewInstanceAtEveryRateAndBlock)
                                         { 48000.0, 512, { 4096, 0, 97, 1, 2048 } },
                                         { 48000.0, 1, { 1, 0, 1, 1, 5 } } };
     CaptureFolder dir;
+    // The ROVAVURAD channel played: the build's own models, or small captures of the test's
+    // own where the build leaves the channel empty.
+    const int channel = rovavuradChannelToPlay();
+    CaptureFolder rovavuradDir;
+    struct Unset
+    {
+        ~Unset() { unsetenv("VIRN_ROVAVURAD_MODELS"); }
+    } const unset;
+    if (!rovavuradModelsEmbedded(channel))
+    {
+        writeLinearRovavuradChannel(rovavuradDir.dir, channel, { 0.0f, 0.6f, 0.1f });
+        setenv("VIRN_ROVAVURAD_MODELS", rovavuradDir.dir.getFullPathName().toRawUTF8(), 1);
+    }
     for (const auto& rig : rigs)
     {
         SCOPED_TRACE(rig.name);
@@ -218,6 +241,11 @@ TEST(RateChangeReprepare, RigSoundsAsANewInstanceAtEveryRateAndBlock)
                 playInBlocks(*played, input, s.played.empty() ? std::vector<int> { s.block } : s.played, &allocations);
             EXPECT_EQ(allocations, 0) << "the audio thread allocates after the re-prepare";
             const auto b = playMonoInput(*fresh, input, s.block);
+            if (juce::String(rig.extra) == "rovavurad")
+            {
+                EXPECT_EQ(played->ampStage->rovavuradInForce(), channel);
+                EXPECT_EQ(fresh->ampStage->rovavuradInForce(), channel);
+            }
             const size_t silenceEnd = size_t(0.5 * s.rate);
             const size_t notesEnd = size_t(2.3 * s.rate);
             for (int ch = 0; ch < 2; ++ch)
@@ -252,4 +280,54 @@ TEST(RateChangeReprepare, RigSoundsAsANewInstanceAtEveryRateAndBlock)
             }
         }
     }
+}
+
+// Whatever rang when the host re-prepared (echoes, a reverb wash, a synth or harmony voice, a
+// pitch effect) is gone afterwards: on silence the rig is as quiet as a new instance.
+TEST(RateChangeReprepare, NothingThatRangBeforeIsHeardAfter)
+{
+    const std::vector<std::vector<std::pair<const char*, float>>> effects = {
+        { { "tlOn", 1.0f }, { "tlFb", 0.8f }, { "tlMix", 0.6f } },
+        { { "slOn", 1.0f }, { "slMix", 0.6f } },
+        { { "auOn", 1.0f } },
+        { { "vlOn", 1.0f } },
+        { { "wmOn", 1.0f } },
+        { { "quOn", 1.0f } },
+        { { "orOn", 1.0f } },
+        { { "ecOn", 1.0f } },
+        { { "mgOn", 1.0f } },
+        { { "dbOn", 1.0f } },
+        { { "bassOn", 1.0f } },
+    };
+    const Setting settings[] = { { 96000.0, 256 }, { 48000.0, 1024 } };
+    for (const auto& effect : effects)
+        for (const auto& s : settings)
+        {
+            SCOPED_TRACE(juce::String(effect.front().first) + " then " + juce::String(s.rate) + " Hz, block "
+                         + juce::String(s.block));
+            auto played = makePrepared(44100.0, 512);
+            auto fresh = std::make_unique<VirnProcessor>(false);
+            for (auto* p : { played.get(), fresh.get() })
+            {
+                setPlain(*p, "gateOn", 0.0f);
+                for (const auto& [id, value] : effect)
+                    setPlain(*p, id, value);
+                pumpMessages(20);
+            }
+            playUntilOpen(*played, 512);
+            const auto before = playMonoInput(*played, harmonicNotePhrase(44100.0, 0.35, 1.1), 512)[0];
+            ASSERT_GT(db(rmsOf(before, before.size() - 2048, before.size())), -60.0) << "it rings at the re-prepare";
+            reprepare(*played, s);
+            fresh->setPlayConfigDetails(2, 2, s.rate, s.block);
+            fresh->prepareToPlay(s.rate, s.block);
+            const std::vector<float> silence(size_t(s.rate * 0.8), 0.0f);
+            const auto a = playMonoInput(*played, silence, s.block);
+            const auto b = playMonoInput(*fresh, silence, s.block);
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const double heard = db(rmsOf(a[size_t(ch)], 0, silence.size()));
+                const double quiet = db(rmsOf(b[size_t(ch)], 0, silence.size()));
+                EXPECT_LT(heard, std::max(-90.0, quiet + 1.0)) << "channel " << ch;
+            }
+        }
 }
