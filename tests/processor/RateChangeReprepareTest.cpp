@@ -133,7 +133,9 @@ juce::File writeUserCabIr(const juce::File& dir)
 struct RigCase
 {
     const char* name;
-    const char* extra; // "" or "ir" (a user cab IR on mic 1) or "pedal" (the shared capture as pedal 2)
+    // "" or "ir" (a user cab IR on mic 1), "pedal" (the shared capture as pedal 2) or "rovavurad"
+    // (the amp family's models, as the loader finds them); " dry" after it takes the reverb out.
+    const char* extra;
     // The reverb's line modulation runs on through a preparation, so a rig with reverb only
     // matches a new instance in level, spectrum and timing, not sample for sample.
     bool sameSamples;
@@ -143,13 +145,16 @@ void loadCase(VirnProcessor& p, const RigCase& c, const juce::File& dir)
 {
     ASSERT_EQ(p.rigs().loadFactoryRig(findFactoryRigIndex(c.name)), "") << c.name;
     ASSERT_TRUE(waitForRigFiles(p));
-    if (juce::String(c.extra) == "ir")
+    const juce::String extra(c.extra);
+    if (extra.endsWith(" dry"))
+        setPlain(p, "slOn", 0.0f);
+    if (extra.startsWith("ir"))
     {
         juce::String error;
         p.cabinets().loadCabIr(error, 0, writeUserCabIr(dir));
         ASSERT_TRUE(error.isEmpty()) << error;
     }
-    else if (juce::String(c.extra) == "rovavurad")
+    else if (extra == "rovavurad")
     {
         const auto choice = rovavuradChoiceFor(rovavuradChannelToPlay());
         setPlain(p, "anOn", 1.0f);
@@ -159,7 +164,7 @@ void loadCase(VirnProcessor& p, const RigCase& c, const juce::File& dir)
         ASSERT_TRUE(pumpUntil([&p] { return probe(p).rovavuradLoadState().load() == RovavuradLoader::LoadState::done; },
                               rovavuradLoadTimeoutMs()));
     }
-    else if (juce::String(c.extra) == "pedal")
+    else if (extra.startsWith("pedal"))
     {
         const auto capture = juce::File("/work/shared/testdata/captures/pantheon-od1-bal-up-a1.nam");
         ASSERT_TRUE(p.captures().loadPedalCapture(1, capture).isEmpty());
