@@ -183,11 +183,15 @@ std::vector<float> session(double rate)
     return x;
 }
 
-void reprepare(VirnProcessor& p, const Setting& s)
+// A VST3 host's set-up prepares the plug-in and its activation prepares it again; the
+// standalone prepares once.
+void reprepare(VirnProcessor& p, const Setting& s, bool twice)
 {
     p.releaseResources();
     p.setPlayConfigDetails(2, 2, s.rate, s.block);
     p.prepareToPlay(s.rate, s.block);
+    if (twice)
+        p.prepareToPlay(s.rate, s.block);
 }
 } // namespace
 
@@ -234,7 +238,7 @@ TEST(RateChangeReprepare, RigSoundsAsANewInstanceAtEveryRateAndBlock)
             SCOPED_TRACE(juce::String(s.rate) + " Hz, block " + juce::String(s.block));
             // The notes still ring when the host re-prepares.
             playMonoInput(*played, harmonicNotePhrase(walk[step - 1].rate, 0.2, 0.6), walk[step - 1].block);
-            reprepare(*played, s);
+            reprepare(*played, s, step % 2 == 0);
 
             auto fresh = std::make_unique<VirnProcessor>(false);
             fresh->setPlayConfigDetails(2, 2, s.rate, s.block);
@@ -324,7 +328,7 @@ TEST(RateChangeReprepare, NothingThatRangBeforeIsHeardAfter)
             playUntilOpen(*played, 512);
             const auto before = playMonoInput(*played, harmonicNotePhrase(44100.0, 0.35, 1.1), 512)[0];
             ASSERT_GT(db(rmsOf(before, before.size() - 2048, before.size())), -60.0) << "it rings at the re-prepare";
-            reprepare(*played, s);
+            reprepare(*played, s, false);
             fresh->setPlayConfigDetails(2, 2, s.rate, s.block);
             fresh->prepareToPlay(s.rate, s.block);
             const std::vector<float> silence(size_t(s.rate * 0.8), 0.0f);
