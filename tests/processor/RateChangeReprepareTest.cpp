@@ -342,3 +342,65 @@ TEST(RateChangeReprepare, NothingThatRangBeforeIsHeardAfter)
             }
         }
 }
+
+// Each stage on its own, played at 48 kHz and then re-prepared at 96 kHz: a design kept from the
+// old rate, or a state kept from the old playing, shows against a new instance.
+TEST(RateChangeReprepare, EveryStageIsDesignedAgainForTheNewRate)
+{
+    struct Stage
+    {
+        const char* id;
+        // The doubler's drift draws on, and the harmoniser starts from the last note it heard,
+        // across a preparation, and the metronome's first click after it is not as soft as a
+        // new instance's: they match a new instance in level and spectrum only.
+        bool sameSamples = true;
+    };
+    const Stage stages[] = { { "ampOn" },    { "eqOn" },        { "pkOn" },        { "miOn" },     { "sdOn" },
+                             { "fzOn" },     { "syOn" },        { "ptOn" },        { "teqOn" },    { "teqHpfOn" },
+                             { "teqLpfOn" }, { "rtOn" },        { "sgOn" },        { "wmOn" },     { "ecOn" },
+                             { "mgOn" },     { "vlOn", false }, { "dbOn", false }, { "quOn" },     { "orOn" },
+                             { "ncOn" },     { "puOn" },        { "hzOn" },        { "cpOn" },     { "auOn" },
+                             { "keysOn" },   { "bassOn" },      { "qbEqOn" },      { "orShimOn" }, { "slShimOn" },
+                             { "cabBOn" },   { "mtOn", false } };
+    const Setting s { 96000.0, 256 };
+    for (const auto& stage : stages)
+    {
+        SCOPED_TRACE(stage.id);
+        auto played = makePrepared(48000.0, 512);
+        auto fresh = std::make_unique<VirnProcessor>(false);
+        for (auto* p : { played.get(), fresh.get() })
+        {
+            for (const auto& [id, value] : { std::pair<const char*, float> { "slOn", 0.0f },
+                                             { "tlOn", 0.0f },
+                                             { "gateOn", 0.0f },
+                                             { stage.id, 1.0f } })
+                setPlain(*p, id, value);
+            pumpMessages(20);
+        }
+        playUntilOpen(*played, 512);
+        playMonoInput(*played, session(48000.0), 512);
+        reprepare(*played, s, false);
+        fresh->setPlayConfigDetails(2, 2, s.rate, s.block);
+        fresh->prepareToPlay(s.rate, s.block);
+        const auto input = session(s.rate);
+        const auto a = playMonoInput(*played, input, s.block);
+        const auto b = playMonoInput(*fresh, input, s.block);
+        const size_t from = size_t(0.5 * s.rate), to = size_t(2.3 * s.rate);
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            const double level = db(rmsOf(b[ch], from, to));
+            ASSERT_GT(level, -50.0);
+            EXPECT_NEAR(db(rmsOf(a[ch], from, to)), level, 0.2) << "channel " << ch;
+            const auto bandsA = bandLevels(a[ch], from, to, s.rate), bandsB = bandLevels(b[ch], from, to, s.rate);
+            for (size_t band = 0; band < 3; ++band)
+                EXPECT_NEAR(bandsA[band], bandsB[band], 0.5) << "channel " << ch << ", band " << band;
+            if (stage.sameSamples)
+            {
+                std::vector<float> difference(a[ch].size());
+                for (size_t i = 0; i < difference.size(); ++i)
+                    difference[i] = a[ch][i] - b[ch][i];
+                EXPECT_LT(db(rmsOf(difference, 0, difference.size())), level - 60.0) << "channel " << ch;
+            }
+        }
+    }
+}
