@@ -4,6 +4,7 @@
 #include "ProcessorTestSupport.h"
 #include "rig/FactoryRigLookup.h"
 #include "tests/support/CountingAllocator.h"
+#include "tests/support/TestWalk.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -225,7 +226,7 @@ TEST(RateChangeReprepare, RigSoundsAsANewInstanceAtEveryRateAndBlock)
         writeLinearRovavuradChannel(rovavuradDir.dir, channel, { 0.0f, 0.6f, 0.1f });
         setenv("VIRN_ROVAVURAD_MODELS", rovavuradDir.dir.getFullPathName().toRawUTF8(), 1);
     }
-    for (const auto& rig : rigs)
+    for (const auto& rig : test::walk(rigs, [](const RigCase& c) { return juce::String(c.extra); }))
     {
         SCOPED_TRACE(rig.name);
         auto played = makePrepared(walk[0].rate, walk[0].block);
@@ -363,7 +364,7 @@ TEST(RateChangeReprepare, EveryStageIsDesignedAgainForTheNewRate)
                              { "keysOn" },   { "bassOn" },      { "qbEqOn" },      { "orShimOn" }, { "slShimOn" },
                              { "cabBOn" },   { "mtOn", false } };
     const Setting s { 96000.0, 256 };
-    for (const auto& stage : stages)
+    for (const auto& stage : test::walk(stages, [](const Stage& st) { return st.sameSamples; }))
     {
         SCOPED_TRACE(stage.id);
         auto played = makePrepared(48000.0, 512);
