@@ -19,6 +19,10 @@ void BassModeSplit::prepare(double sampleRate, int maxSubBlock)
     mix.setCurrentAndTargetValue(0.0f);
     split.setSize(2, std::max(1, maxSubBlock), false, true, false);
     compressor.prepare(sampleRate);
+    // The crossover starts from rest at the new rate: what it held of the playing before the
+    // host re-prepared would ring out into the first notes after it.
+    for (auto* s : { &low1, &low2, &high1, &high2 })
+        s->reset();
     designed = -1.0f;
     isActive = false;
 }
