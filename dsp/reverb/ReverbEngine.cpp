@@ -1,6 +1,8 @@
 // The engine's lifecycle, block entry, sleep and gated re-entry through the replacement engine.
 #include "dsp/reverb/ReverbEngine.h"
 
+#include "dsp/convolution/IrResampler.h"
+
 #include "dsp/reverb/ReverbTunings.h"
 #include "dsp/reverb/SectionDefaults.h"
 
@@ -248,6 +250,25 @@ void ReverbEngine::prepare(double rate, int maximumBlockSize)
     blockSize = std::max(maximumBlockSize, 32);
     workBuffer.setSize(2, blockSize, false, true, true);
     workSilent = false;
+    {
+        // The response in is taken to the new rate before the convolution is prepared, which
+        // installs it there and then: a load after it would only be heard once the loader thread
+        // has built it, the reverb tail starting again from silence under the cross-fade. A
+        // cleared response (irReady off) stays silent.
+        const std::lock_guard<std::mutex> lock(irSourceLock);
+        if (irSource.getNumSamples() > 0 && irTargetRate != rate && irReady.load())
+        {
+            double irRate = irSourceRate;
+            auto ir = atEngineRate(irSource, irSourceRate, rate, irRate);
+            int waiting = 1;
+            if (pendingIrFlag.compare_exchange_strong(waiting, 0))
+                pendingIr = {};
+            using C = juce::dsp::Convolution;
+            irConvolution.loadImpulseResponse(std::move(ir), irRate, irSourceStereo ? C::Stereo::yes : C::Stereo::no,
+                                              C::Trim::no, C::Normalise::no);
+        }
+        irTargetRate = rate;
+    }
     irConvolution.prepare({ rate, static_cast<juce::uint32>(blockSize), 2 });
     irConvolution.reset();
     st.irToneState = {};
@@ -561,6 +582,43 @@ void conditionAtFileRate(juce::AudioBuffer<float>& ir, double irSampleRate, bool
 void ReverbEngine::postImpulseResponse(juce::AudioBuffer<float>&& ir, double irSampleRate, bool stereo)
 {
     conditionAtFileRate(ir, irSampleRate, stereo);
+    const std::lock_guard<std::mutex> lock(irSourceLock);
+    postAtEngineRate(ir, irSampleRate, stereo, irTargetRate);
+    irSource = std::move(ir);
+    irSourceRate = irSampleRate;
+    irSourceStereo = stereo;
+    irReady.store(true);
+}
+
+// The framework's convolution takes a response of another rate to its own by linear
+// interpolation under a gentle low-pass: the IR mode lost 1-4 dB between 9 and 16.5 kHz with a
+// 44.1 kHz IR at 48 kHz, or a 48 kHz IR at 44.1 or 96 kHz. It is given the response at its rate.
+juce::AudioBuffer<float> ReverbEngine::atEngineRate(const juce::AudioBuffer<float>& source, double irSampleRate,
+                                                    double engineRate, double& rateOut)
+{
+    rateOut = irSampleRate;
+    if (irSampleRate > 0.0 && engineRate > 0.0 && irSampleRate != engineRate && source.getNumSamples() > 0)
+    {
+        std::vector<std::vector<float>> channels;
+        for (int c = 0; c < source.getNumChannels(); ++c)
+            channels.push_back(resampleIr(source.getReadPointer(c), source.getNumSamples(), irSampleRate, engineRate));
+        if (!channels.empty() && !channels[0].empty())
+        {
+            juce::AudioBuffer<float> ir(source.getNumChannels(), static_cast<int>(channels[0].size()));
+            for (int c = 0; c < source.getNumChannels(); ++c)
+                ir.copyFrom(c, 0, channels[static_cast<size_t>(c)].data(), ir.getNumSamples());
+            rateOut = engineRate;
+            return ir;
+        }
+    }
+    return source;
+}
+
+void ReverbEngine::postAtEngineRate(const juce::AudioBuffer<float>& source, double irSampleRate, bool stereo,
+                                    double engineRate)
+{
+    double rate = irSampleRate;
+    auto ir = atEngineRate(source, irSampleRate, engineRate, rate);
     // Take back a response the audio thread has not yet taken; wait while it is taking one.
     for (;;)
     {
@@ -570,10 +628,9 @@ void ReverbEngine::postImpulseResponse(juce::AudioBuffer<float>&& ir, double irS
         std::this_thread::yield();
     }
     pendingIr = std::move(ir);
-    pendingIrRate = irSampleRate;
+    pendingIrRate = rate;
     pendingIrStereo = stereo;
     pendingIrFlag.store(1, std::memory_order_release);
-    irReady.store(true);
 }
 
 void ReverbEngine::takePendingImpulseResponse() noexcept

@@ -341,6 +341,17 @@ private:
     SpectralFreeze spectralFreeze;
     FreezeControl freeze;
 
+    // The last response posted, conditioned, at its file's rate; taken to the engine's rate
+    // here, band-limited, whenever that rate changes (off the audio thread, under irSourceLock).
+    std::mutex irSourceLock;
+    juce::AudioBuffer<float> irSource;
+    double irSourceRate = 0.0;
+    bool irSourceStereo = false;
+    double irTargetRate = 48000.0;
+    void postAtEngineRate(const juce::AudioBuffer<float>& ir, double irSampleRate, bool stereo, double engineRate);
+    static juce::AudioBuffer<float> atEngineRate(const juce::AudioBuffer<float>& ir, double irSampleRate,
+                                                 double engineRate, double& rateOut);
+
     // The impulse response on its way to the convolution: 0 empty, 1 waiting, 2 being taken.
     juce::AudioBuffer<float> pendingIr;
     double pendingIrRate = 48000.0;

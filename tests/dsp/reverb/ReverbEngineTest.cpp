@@ -502,6 +502,95 @@ TEST(ReverbEngine, IrModePlaysAGeneratedStereoResponseAndIsDryWithoutOne)
     EXPECT_TRUE(finite);
 }
 
+// A room response given as a function of time, sampled at `rate`: decaying partials spread over
+// the audio band behind a smooth onset, so that the same response can be written at any rate.
+juce::AudioBuffer<float> roomResponse(double rate)
+{
+    static constexpr double partials[] = { 700.0, 2300.0, 5100.0, 9000.0, 13000.0, 16500.0 };
+    const int n = int(0.3 * rate);
+    juce::AudioBuffer<float> ir(1, n);
+    for (int i = 0; i < n; ++i)
+    {
+        const double t = double(i) / rate - 0.001;
+        const double onset = t <= 0.0 ? 0.0 : (t >= 0.001 ? 1.0 : 0.5 - 0.5 * std::cos(virn::test::pi * t / 0.001));
+        double v = 0.0;
+        for (double f : partials)
+            v += std::sin(2.0 * virn::test::pi * f * t);
+        ir.setSample(0, i, float(0.2 * onset * std::exp(-t / 0.05) * v));
+    }
+    return ir;
+}
+
+// The wet response of the IR mode at `hostRate` to a unit pulse, once the response posted is heard.
+// With `loadedAt`, the response is posted while the engine runs at that rate, and the host then
+// changes to its own.
+std::vector<float> irModePulseResponse(double hostRate, juce::AudioBuffer<float> ir, double irRate,
+                                       double loadedAt = 0.0)
+{
+    auto engine = prepared(loadedAt > 0.0 ? loadedAt : hostRate, 256);
+    engine->postImpulseResponse(std::move(ir), irRate, false);
+    if (loadedAt > 0.0)
+        engine->prepare(hostRate, 256);
+    auto s = settings(4, 0, false, 1.0f);
+    s.damp = 0.0f;
+    s.freeze = true; // keeps the engine awake through the silences
+    Stereo pulse(256);
+    pulse.l[0] = pulse.r[0] = 1.0f;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline
+           && virn::test::rms(renderBlocks(*engine, pulse, 256, s).l, 1, 256) < 1e-6)
+        std::this_thread::yield();
+    // The convolution cross-fades to a new response in the background; give it time, then
+    // let the earlier pulses die away.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    renderBlocks(*engine, Stereo(size_t(2.0 * hostRate)), 256, s);
+    Stereo single(size_t(1) << 16);
+    single.l[0] = single.r[0] = 1.0f;
+    auto y = renderBlocks(*engine, single, 256, s).l;
+    y[0] -= 0.5f; // the dry half of the pulse
+    return y;
+}
+
+// Level in dB of y's spectrum within a third of an octave around f.
+double bandLevel(const std::vector<float>& y, double rate, double f)
+{
+    const int order = 16;
+    juce::dsp::FFT fft(order);
+    std::vector<float> data(size_t(2) << order, 0.0f);
+    std::copy(y.begin(), y.begin() + std::min<std::ptrdiff_t>(std::ptrdiff_t(y.size()), 1 << order), data.begin());
+    fft.performFrequencyOnlyForwardTransform(data.data());
+    double sum = 0.0;
+    for (int k = 1; k < (1 << order) / 2; ++k)
+    {
+        const double fk = k * rate / (1 << order);
+        if (fk >= f / std::pow(2.0, 1.0 / 6.0) && fk < f * std::pow(2.0, 1.0 / 6.0))
+            sum += double(data[size_t(k)]) * data[size_t(k)];
+    }
+    return 10.0 * std::log10(sum + 1e-30);
+}
+
+// An IR recorded at another rate than the host's plays the same room: its treble is neither
+// dulled nor lifted by the conversion. Compared with the same response written at the host's
+// rate, band by band up to 16.5 kHz, also when the host's rate changes after the IR was loaded.
+TEST(ReverbEngine, IrModePlaysAResponseOfAnyRateAsRecorded)
+{
+    struct Case
+    {
+        double hostRate, fileRate, loadedAt;
+    };
+    for (const auto& c :
+         { Case { 96000.0, 48000.0, 0.0 }, Case { 44100.0, 48000.0, 0.0 }, Case { 48000.0, 44100.0, 0.0 },
+           Case { 96000.0, 48000.0, 48000.0 }, Case { 48000.0, 44100.0, 96000.0 } })
+    {
+        const auto asRecorded = irModePulseResponse(c.hostRate, roomResponse(c.hostRate), c.hostRate);
+        const auto converted = irModePulseResponse(c.hostRate, roomResponse(c.fileRate), c.fileRate, c.loadedAt);
+        for (double f : { 700.0, 2300.0, 5100.0, 9000.0, 13000.0, 16500.0 })
+            EXPECT_NEAR(bandLevel(converted, c.hostRate, f), bandLevel(asRecorded, c.hostRate, f), 0.5)
+                << f << " Hz, a " << c.fileRate << " Hz IR at a " << c.hostRate << " Hz host (loaded at " << c.loadedAt
+                << " Hz)";
+    }
+}
+
 TEST(ReverbEngine, PrepareSizesTheCountsAndBuildsTheReplacementOffTheAudioThread)
 {
     auto engine = prepared(48000.0, 16);
