@@ -444,6 +444,9 @@ void ChainRenderer::runGuitarChain(ChainBlock& block) noexcept
     {
         keysResetPending = false;
         resetChain();
+        // The amp rings for tens of milliseconds after a step into it, louder than the KEYS
+        // crossfade hides; the guitar rises instead, well inside the crossfade.
+        input.fadeInFromSilence(0.01);
     }
     processChainStage(block);
 }

@@ -187,3 +187,73 @@ TEST(KeysModeRender, EverySwitchOnIsAsSmoothAsTheFirst)
                 << ")";
     }
 }
+
+// Leaving KEYS mode brings the guitar chain back from its reset while the note plays on. Stepping
+// into the amp mid-note makes it ring for tens of milliseconds, louder than the 30 ms crossfade
+// hides; coming back is as smooth as going to KEYS, whose crossfade bends the same way.
+TEST(KeysModeRender, LeavingKeysModeBringsTheGuitarBackWithoutAClick)
+{
+    struct Case
+    {
+        double rate;
+        int block;
+        bool dual;
+    };
+    const Case cases[] = { { 48000.0, 256, false },
+                           { 48000.0, 256, true },
+                           { 44100.0, 97, false },
+                           { 96000.0, 2048, false },
+                           { 48000.0, 32, false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, blocks of " << c.block << (c.dual ? ", dual rig" : ""));
+        auto p = virn::test::makePrepared(c.rate, c.block);
+        // The start rig's amp and cab, with nothing that rings on by itself.
+        for (auto* chain : { p.get(), p->getChainB() })
+            for (const char* id : { "gateOn", "tlOn", "slOn" })
+                setPlain(*chain, id, 0.0f);
+        setPlain(*p, "dualOn", c.dual ? 1.0f : 0.0f);
+        virn::test::deliverAudioThreadWork(*p);
+        virn::test::playUntilOpen(*p, c.block);
+
+        // A 110 Hz note at -20 dBFS; KEYS on at 1.41 s, off at 3.41 s (away from zero crossings).
+        const size_t onAt = size_t(1.41 * c.rate), offAt = size_t(3.41 * c.rate), total = size_t(4.4 * c.rate);
+        juce::AudioBuffer<float> buffer(2, c.block);
+        juce::MidiBuffer midi;
+        std::vector<std::vector<float>> out(2);
+        size_t heardOn = 0, heardOff = 0;
+        for (size_t at = 0; at + size_t(c.block) <= total; at += size_t(c.block))
+        {
+            if (at <= onAt && onAt < at + size_t(c.block))
+            {
+                setPlain(*p, "keysOn", 1.0f);
+                heardOn = at;
+            }
+            if (at <= offAt && offAt < at + size_t(c.block))
+            {
+                setPlain(*p, "keysOn", 0.0f);
+                heardOff = at;
+            }
+            for (int i = 0; i < c.block; ++i)
+            {
+                const float v = 0.1f * float(std::sin(2.0 * M_PI * 110.0 * double(at + size_t(i)) / c.rate));
+                buffer.setSample(0, i, v);
+                buffer.setSample(1, i, v);
+            }
+            p->processBlock(buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                out[size_t(ch)].insert(out[size_t(ch)].end(), buffer.getReadPointer(ch),
+                                       buffer.getReadPointer(ch) + c.block);
+        }
+        // A second of each before the switch block that leads to the next.
+        const size_t second = size_t(c.rate);
+        const float guitar = peakCurvature(out, size_t(0.3 * c.rate), second);
+        const float keys = peakCurvature(out, size_t(2.3 * c.rate), second);
+        const float there = peakCurvature(out, heardOn, size_t(0.1 * c.rate));
+        const float back = peakCurvature(out, heardOff, size_t(0.1 * c.rate));
+        ASSERT_GT(std::min(guitar, keys), 0.0f);
+        EXPECT_LE(back, 3.0f * std::max({ there, guitar, keys }))
+            << "the guitar's return (" << back << ") against the way to KEYS (" << there << "), the steady guitar ("
+            << guitar << ") and keyboard (" << keys << ")";
+    }
+}
