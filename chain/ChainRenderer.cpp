@@ -264,9 +264,14 @@ void ChainRenderer::renderPiece(juce::AudioBuffer<float>& buffer, int start, int
     swapAllowed = chainBSide ? swapAllowedForB : fade.silentForSwaps();
     const bool keysActive = followKeysTarget();
     // The KEYS rotor is not run while KEYS is left: it comes back from silence, not with what
-    // it played last.
+    // it played last. Its empty lines answer a millisecond late, with a step of whatever the
+    // keyboard plays then, so it fades in from the dry keyboard again as it does after a
+    // preparation.
     if (keysActive && !keysWasActive)
+    {
         clearStage(ChainPlace::keysRotor);
+        stageFade[fadeKeysRotor] = 0.0f;
+    }
     keysWasActive = keysActive;
     copyKeysInput(buffer, start, n, numInputs, keysActive);
 
@@ -439,6 +444,9 @@ void ChainRenderer::runGuitarChain(ChainBlock& block) noexcept
     {
         keysResetPending = false;
         resetChain();
+        // The amp rings for tens of milliseconds after a step into it, louder than the KEYS
+        // crossfade hides; the guitar rises instead, well inside the crossfade.
+        input.fadeInFromSilence(0.01);
     }
     processChainStage(block);
 }

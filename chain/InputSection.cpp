@@ -27,6 +27,8 @@ void InputSection::prepare(double sampleRate, int maxSubBlock, float inputTrimDb
     inputTrim.setCurrentAndTargetValue(std::pow(10.0f, inputTrimDb / 20.0f));
     inputPeakHold[0] = inputPeakHold[1] = 0.0f;
     inputMixWeight = 1.0f;
+    returnGain = 1.0f;
+    returnStep = 0.0f;
     mode = 0;
     const int window = static_cast<int>(0.02 * sampleRate);
     levelCapture.windowLength = window < 2 ? 1 : window;
@@ -183,6 +185,13 @@ void InputSection::processNormal(const juce::AudioBuffer<float>& input, int star
 {
     chooseInput(input, startSample, numInputs, work, n);
     captureLevels(work, n);
+    // The rise is a smoothstep, (3 - 2f) f^2, so that it neither starts nor ends on a kink.
+    if (returnGain < 1.0f)
+        for (int i = 0; i < n; ++i)
+        {
+            returnGain = std::min(1.0f, returnGain + returnStep);
+            work[i] *= (3.0f - 2.0f * returnGain) * returnGain * returnGain;
+        }
 
     // Input trim: multiplicative, straight in dB over 80 ms.
     const float trimTarget = s.inputTrimDb == 0.0f ? 1.0f : std::pow(10.0f, s.inputTrimDb / 20.0f);
@@ -218,6 +227,12 @@ void InputSection::processNormal(const juce::AudioBuffer<float>& input, int star
     runCrossfaded(channels, 1, n, s.gateOn, gateFade, fadeStep, dryChannels,
                   [&] { gate.process(work, n, s.gateThreshDb, s.gateTrack); });
     gateMeterGain = s.gateOn ? gate.currentGain(s.gateTrack) : 1.0f;
+}
+
+void InputSection::fadeInFromSilence(double seconds) noexcept
+{
+    returnGain = 0.0f;
+    returnStep = static_cast<float>(1.0 / std::max(1.0, seconds * rate));
 }
 
 void InputSection::rest(float* work, int n) noexcept

@@ -67,6 +67,10 @@ public:
     // Chain reset: the gate's running state back to prepared, its learned floors kept.
     void resetChain(double sampleRate) noexcept { gate.resetChain(sampleRate); }
 
+    // Audio thread: the chain comes back from silence while the input plays on; the input
+    // rises from nothing over `seconds` instead of stepping into the amp mid-note.
+    void fadeInFromSilence(double seconds) noexcept;
+
     const float* cleanInputData() const noexcept { return cleanInput.getReadPointer(0); }
     int inputMode() const noexcept { return mode; }
     float mixWeight() const noexcept { return inputMixWeight; }
@@ -92,6 +96,8 @@ private:
     int mode = 0;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> inputTrim { 1.0f };
     juce::LinearSmoothedValue<float> inputGain { 1.0f };
+    float returnGain = 1.0f; // the rise after fadeInFromSilence, 1 when none runs
+    float returnStep = 0.0f;
     juce::AudioBuffer<float> cleanInput;
 
     // The tuner feed, written by the audio thread only. A reader on another thread copies while
