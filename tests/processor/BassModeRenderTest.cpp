@@ -20,6 +20,24 @@ double largestStep(const std::vector<float>& y, double rate, double from, double
         m = std::max(m, double(std::abs(y[i] - y[i - 1])));
     return m;
 }
+
+// VIRIVU BX on its DRIVE channel with BASS MODE on, nothing else in the way (no gate, cab or EQ).
+void prepareBassRig(virn::VirnProcessor& processor, double rate, int block, float bxLow, float bxDi)
+{
+    for (const auto& [id, value] : { std::pair { "gateOn", 0.0f },
+                                     { "tlOn", 0.0f },
+                                     { "slOn", 0.0f },
+                                     { "eqOn", 0.0f },
+                                     { "cabOn", 0.0f },
+                                     { "ampModel", 4.0f },
+                                     { "qbChannel", 1.0f },
+                                     { "bassOn", 1.0f },
+                                     { "bxLow", bxLow },
+                                     { "bxDi", bxDi } })
+        setPlain(processor, id, value);
+    processor.setPlayConfigDetails(2, 2, rate, block);
+    processor.prepareToPlay(rate, block);
+}
 } // namespace
 
 // At a host rate that is not the captures' own, the VIRIVU BX DRIVE channel plays its capture
@@ -32,19 +50,7 @@ TEST(BassModeRender, ChannelSwitchWithTheLowBandRingingDoesNotClick)
     constexpr double rate = 44100.0;
     constexpr int block = 256;
     virn::VirnProcessor processor(false);
-    for (const auto& [id, value] : { std::pair { "gateOn", 0.0f },
-                                     { "tlOn", 0.0f },
-                                     { "slOn", 0.0f },
-                                     { "eqOn", 0.0f },
-                                     { "cabOn", 0.0f },
-                                     { "ampModel", 4.0f },
-                                     { "qbChannel", 1.0f },
-                                     { "bassOn", 1.0f },
-                                     { "bxLow", 0.8333f },
-                                     { "bxDi", 0.0f } })
-        setPlain(processor, id, value);
-    processor.setPlayConfigDetails(2, 2, rate, block);
-    processor.prepareToPlay(rate, block);
+    prepareBassRig(processor, rate, block, 0.8333f, 0.0f);
 
     juce::AudioBuffer<float> buffer(2, block);
     juce::MidiBuffer midi;
@@ -81,19 +87,7 @@ TEST(BassModeRender, SwitchingBackOnInSilencePlaysNothingOfTheLastNote)
     constexpr double rate = 44100.0;
     constexpr int block = 32;
     virn::VirnProcessor processor(false);
-    for (const auto& [id, value] : { std::pair { "gateOn", 0.0f },
-                                     { "tlOn", 0.0f },
-                                     { "slOn", 0.0f },
-                                     { "eqOn", 0.0f },
-                                     { "cabOn", 0.0f },
-                                     { "ampModel", 4.0f },
-                                     { "qbChannel", 1.0f },
-                                     { "bassOn", 1.0f },
-                                     { "bxLow", 1.0f },
-                                     { "bxDi", 1.0f } })
-        setPlain(processor, id, value);
-    processor.setPlayConfigDetails(2, 2, rate, block);
-    processor.prepareToPlay(rate, block);
+    prepareBassRig(processor, rate, block, 1.0f, 1.0f);
 
     juce::AudioBuffer<float> buffer(2, block);
     juce::MidiBuffer midi;

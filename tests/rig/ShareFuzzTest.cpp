@@ -5,6 +5,7 @@
 #include "rig/RigEmbed.h"
 #include "rig/ShareTree.h"
 #include "storage/BoundedXml.h"
+#include "support/AddressSpaceLimit.h"
 #include "support/TempUserFolder.h"
 
 #include <gtest/gtest.h>
@@ -170,18 +171,7 @@ TEST(ShareFuzz, DeflateBombsAndHostileSizesStayWithinTheCapsUnderAnAddressSpaceL
     ASSERT_GE(child, 0);
     if (child == 0)
     {
-        rlimit limit {};
-        getrlimit(RLIMIT_AS, &limit);
-        long pages = 0;
-        if (FILE* statm = std::fopen("/proc/self/statm", "r"))
-        {
-            if (std::fscanf(statm, "%ld", &pages) != 1)
-                pages = 0;
-            std::fclose(statm);
-        }
-        const auto now = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
-        limit.rlim_cur = now + (rlim_t(1) << 30);
-        setrlimit(RLIMIT_AS, &limit);
+        virn::test::limitAddressSpaceAboveNow(rlim_t(1) << 30);
         _exit(check() ? 0 : 1);
     }
     int status = 0;

@@ -6,6 +6,7 @@
 #include "session/SessionCodec.h"
 #include "session/SessionMigration.h"
 #include "storage/UserFolders.h"
+#include "support/AddressSpaceLimit.h"
 
 #include "storage/BoundedXml.h"
 
@@ -358,17 +359,7 @@ TEST(SessionState, RunningOutOfMemoryWhileRestoringKeepsTheCurrentState)
     {
         SessionTestChain chain(false);
         setPlain(chain, "ampGain", 8.0f);
-        rlimit limit {};
-        getrlimit(RLIMIT_AS, &limit);
-        long pages = 0;
-        if (FILE* statm = std::fopen("/proc/self/statm", "r"))
-        {
-            if (std::fscanf(statm, "%ld", &pages) != 1)
-                pages = 0;
-            std::fclose(statm);
-        }
-        limit.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(128) << 20);
-        setrlimit(RLIMIT_AS, &limit);
+        virn::test::limitAddressSpaceAboveNow(rlim_t(128) << 20);
         try
         {
             chain.setStateInformation(blob.getData(), int(blob.getSize()));

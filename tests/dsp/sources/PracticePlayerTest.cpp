@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dsp/sources/PracticePlayer.h"
+#include "tests/support/AddressSpaceLimit.h"
 #include "tests/support/PitchMeasure.h"
 
 #include <algorithm>
@@ -394,17 +395,7 @@ TEST(PracticePlayer, NoMemoryToConvertATrackKeepsThePreviousOne)
         player.prepare(192000.0);
         if (!player.setTrack(previous))
             _exit(3);
-        rlimit limit {};
-        getrlimit(RLIMIT_AS, &limit);
-        long pages = 0;
-        if (FILE* statm = std::fopen("/proc/self/statm", "r"))
-        {
-            if (std::fscanf(statm, "%ld", &pages) != 1)
-                pages = 0;
-            std::fclose(statm);
-        }
-        limit.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
-        setrlimit(RLIMIT_AS, &limit);
+        virn::test::limitAddressSpaceAboveNow(rlim_t(256) << 20);
         bool installed = true;
         try
         {
