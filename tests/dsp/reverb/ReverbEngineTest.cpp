@@ -521,6 +521,20 @@ juce::AudioBuffer<float> roomResponse(double rate)
     return ir;
 }
 
+// Whether two pulse responses agree to a millionth of their peak.
+bool sameResponse(const std::vector<float>& a, const std::vector<float>& b)
+{
+    if (a.size() != b.size() || a.empty())
+        return false;
+    float peak = 0.0f, apart = 0.0f;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        peak = std::max(peak, std::abs(a[i]));
+        apart = std::max(apart, std::abs(a[i] - b[i]));
+    }
+    return apart <= 1e-6f * peak;
+}
+
 // The wet response of the IR mode at `hostRate` to a unit pulse, once the response posted is heard.
 // With `loadedAt`, the response is posted while the engine runs at that rate, and the host then
 // changes to its own.
@@ -540,13 +554,17 @@ std::vector<float> irModePulseResponse(double hostRate, juce::AudioBuffer<float>
     while (std::chrono::steady_clock::now() < deadline
            && virn::test::rms(renderBlocks(*engine, pulse, 256, s).l, 1, 256) < 1e-6)
         std::this_thread::yield();
-    // The convolution cross-fades to a new response in the background; give it time, then
-    // let the earlier pulses die away.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    renderBlocks(*engine, Stereo(size_t(2.0 * hostRate)), 256, s);
+    // The convolution may still be cross-fading to the response in the background: a pulse,
+    // once the earlier pulses have died away, until two in a row answer alike.
     Stereo single(size_t(1) << 16);
     single.l[0] = single.r[0] = 1.0f;
-    auto y = renderBlocks(*engine, single, 256, s).l;
+    std::vector<float> y, previous;
+    do
+    {
+        previous = std::move(y);
+        renderBlocks(*engine, Stereo(size_t(2.0 * hostRate)), 256, s);
+        y = renderBlocks(*engine, single, 256, s).l;
+    } while (std::chrono::steady_clock::now() < deadline && !sameResponse(y, previous));
     y[0] -= 0.5f; // the dry half of the pulse
     return y;
 }
