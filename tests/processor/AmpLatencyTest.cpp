@@ -19,9 +19,18 @@ namespace
 {
 constexpr int block = 128;
 
-std::unique_ptr<VirnProcessor> preparedWithAmp(double rate, float model, float oversample)
+// With `capture`, that file is loaded as the CAPTURE amp's capture before the chain is prepared.
+std::unique_ptr<VirnProcessor> preparedWithAmp(double rate, float model, float oversample,
+                                               const juce::File& capture = {})
 {
     auto p = std::make_unique<VirnProcessor>(false);
+    if (capture != juce::File())
+    {
+        juce::String error, result;
+        p->ampSlot.loadCapture(error, capture);
+        p->captures().onAmpCaptureLoaded(result, capture, error, true);
+        EXPECT_TRUE(result.isEmpty()) << result;
+    }
     for (const auto& [id, value] : { std::pair<const char*, float> { "ampModel", model },
                                      { "oversample", oversample },
                                      { "ampGain", 1.0f },
@@ -250,20 +259,7 @@ TEST(AmpLatency, AnIdentityCaptureAmpPeaksWhereTheHostCompensates)
     const auto identity = test::writeLinearCapture(folder.dir, "identity.nam", { 1.0f });
     for (const double rate : { 48000.0, 44100.0, 96000.0 })
     {
-        auto p = std::make_unique<VirnProcessor>(false);
-        juce::String error, result;
-        p->ampSlot.loadCapture(error, identity);
-        p->captures().onAmpCaptureLoaded(result, identity, error, true);
-        ASSERT_TRUE(result.isEmpty()) << result;
-        for (const auto& [id, value] : { std::pair<const char*, float> { "ampModel", 3.0f },
-                                         { "oversample", 0.0f },
-                                         { "gateOn", 0.0f },
-                                         { "cabOn", 0.0f } })
-            p->parameters.getRawParameterValue(id)->store(value);
-        test::neutraliseRigTrims(*p);
-        p->setPlayConfigDetails(2, 2, rate, block);
-        p->prepareToPlay(rate, block);
-        test::playUntilOpen(*p, block);
+        auto p = preparedWithAmp(rate, 3.0f, 0.0f, identity);
         ASSERT_EQ(p->ampStage->ampModelInForce(), 3);
         // The choice steps Off, 2x, 4x; with it off the capture still runs at 2x.
         for (const float choice : { 0.0f, 1.0f, 2.0f, 0.0f })

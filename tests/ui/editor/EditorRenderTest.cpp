@@ -146,20 +146,34 @@ struct RepaintRecorder : juce::CachedComponentImage
     void releaseResources() override {}
 };
 
+// A processor prepared at 48 kHz in blocks of 10 ms, under a full-size editor whose meters the
+// tests read.
+struct MeteredEditor
+{
+    static constexpr double rate = 48000.0;
+    static constexpr int block = 480;
+    static VirnProcessor& prepared(VirnProcessor& p)
+    {
+        p.setPlayConfigDetails(2, 2, rate, block);
+        p.prepareToPlay(rate, block);
+        return p;
+    }
+    MeteredEditor() { recording.editor.setSize(1280, 840); }
+
+    VirnProcessor processor { false };
+    test::RecordingEditor recording { prepared(processor) };
+};
+
 // The IN meter follows a steady input from one level to another: when the new level lights or
 // darkens an LED, the meter is repainted, also when the two levels lie within a thousandth of
 // full scale of each other (a steady hum just below and just above the lowest LED, a peak just
 // below and just above the red one). The rig is muted by the tuner so that only the input moves.
 TEST(EditorRender, LevelMetersRepaintWhenALedChanges)
 {
-    constexpr double rate = 48000.0;
-    constexpr int block = 480;
-    VirnProcessor processor(false);
-    processor.setPlayConfigDetails(2, 2, rate, block);
-    processor.prepareToPlay(rate, block);
-    test::RecordingEditor recording(processor);
-    auto& editor = recording.editor;
-    editor.setSize(1280, 840);
+    MeteredEditor f;
+    constexpr int block = MeteredEditor::block;
+    auto& processor = f.processor;
+    auto& editor = f.recording.editor;
     setPlain(processor, "tunerOn", 1.0f);
     setPlain(processor, "tunerMute", 1.0f);
     auto* recorder = new RepaintRecorder;
@@ -200,14 +214,11 @@ TEST(EditorRender, LevelMetersRepaintWhenALedChanges)
 // longer playing): they stood lit at the last block's levels, beside the CPU well's NO AUDIO.
 TEST(EditorRender, LevelMetersGoDarkWhenTheAudioStops)
 {
-    constexpr double rate = 48000.0;
-    constexpr int block = 480;
-    VirnProcessor processor(false);
-    processor.setPlayConfigDetails(2, 2, rate, block);
-    processor.prepareToPlay(rate, block);
-    test::RecordingEditor recording(processor);
-    auto& editor = recording.editor;
-    editor.setSize(1280, 840);
+    MeteredEditor f;
+    constexpr double rate = MeteredEditor::rate;
+    constexpr int block = MeteredEditor::block;
+    auto& processor = f.processor;
+    auto& editor = f.recording.editor;
     const juce::Rectangle<int> meters(1206, 5, 50, 47);
     auto meterImage = [&] { return snapshot(editor).getClippedImage(meters).createCopy(); };
     auto differing = [&](const juce::Image& a, const juce::Image& b) {
@@ -222,9 +233,10 @@ TEST(EditorRender, LevelMetersGoDarkWhenTheAudioStops)
     juce::AudioBuffer<float> buffer(2, block);
     juce::MidiBuffer midi;
     long played = 0;
-    auto playFor = [&](int ms) {
-        const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
-        while (juce::Time::getMillisecondCounterHiRes() < end)
+    // Plays a tone, the message loop running, until `done` or the time-out.
+    auto playUntil = [&](auto done, int timeoutMs) {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+        while (!done() && juce::Time::getMillisecondCounterHiRes() < end)
         {
             for (int i = 0; i < block; ++i, ++played)
             {
@@ -236,14 +248,15 @@ TEST(EditorRender, LevelMetersGoDarkWhenTheAudioStops)
             juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
         }
     };
-    playFor(300);
+    const auto lit = [&] { return differing(meterImage(), dark) > 100; };
+    playUntil(lit, 3000);
     ASSERT_FALSE(editor.noAudio);
     EXPECT_GT(differing(meterImage(), dark), 100) << "the meters light while the audio runs";
 
     ASSERT_TRUE(test::pumpUntil([&] { return editor.noAudio; }, 3000));
     EXPECT_EQ(differing(meterImage(), dark), 0) << "no audio: the meters are dark";
 
-    playFor(300);
+    playUntil(lit, 3000);
     EXPECT_GT(differing(meterImage(), dark), 100) << "and light again when it comes back";
 }
 
