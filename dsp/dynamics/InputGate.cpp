@@ -1,5 +1,7 @@
 #include "dsp/dynamics/InputGate.h"
 
+#include "dsp/dynamics/GridPieces.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -90,15 +92,8 @@ InputGate::Classic::Levels InputGate::Classic::levelsFor(float thr) const noexce
 
 void InputGate::Classic::process(float* samples, int n, float thr) noexcept
 {
-    int done = 0;
-    while (done < n)
-    {
-        const int toGrid = classicPieceLength - static_cast<int>(sampleCounter % classicPieceLength);
-        const int piece = std::min(toGrid, n - done);
-        processPiece(samples + done, piece, thr);
-        sampleCounter += piece;
-        done += piece;
-    }
+    forEachGridPiece(sampleCounter, classicPieceLength, n,
+                     [&](int offset, int count) { processPiece(samples + offset, count, thr); });
 }
 
 // The levels follow the learned floor on a 64-sample grid of the gate's own samples, not at the
@@ -281,15 +276,8 @@ void InputGate::Track::resetRunningState(double sampleRate) noexcept
 
 void InputGate::Track::process(float* samples, int n, float thr) noexcept
 {
-    int done = 0;
-    while (done < n)
-    {
-        const int toGrid = pieceLength - static_cast<int>(sampleCounter % pieceLength);
-        const int piece = std::min(toGrid, n - done);
-        processPiece(samples + done, piece, thr);
-        sampleCounter += piece;
-        done += piece;
-    }
+    forEachGridPiece(sampleCounter, pieceLength, n,
+                     [&](int offset, int count) { processPiece(samples + offset, count, thr); });
 }
 
 // The levels are set where a piece of the grid starts, not where a call does: a floor learned at

@@ -1,5 +1,7 @@
 #include "stages/pedals/NoiseGate.h"
 
+#include "dsp/dynamics/GridPieces.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -39,14 +41,8 @@ void NoiseGate::process(float* x, int n, float thresh, float release, float squa
     const float t = thresholdDb(thresh);
     const float rSeconds = releaseMs(release, squash) / 1000.0f;
     const float sq = squash < 0.01f ? 0.0f : std::min(squash, 1.0f);
-    for (int done = 0; done < n;)
-    {
-        const int toGrid = pieceLength - static_cast<int>(sampleCounter % pieceLength);
-        const int len = std::min(n - done, toGrid);
-        gatePiece(x + done, len, t, rSeconds, sq);
-        sampleCounter += len;
-        done += len;
-    }
+    dsp::forEachGridPiece(sampleCounter, pieceLength, n,
+                          [&](int offset, int count) { gatePiece(x + offset, count, t, rSeconds, sq); });
     sustainFadeStep(x, n, squash, release, legacy);
 }
 
