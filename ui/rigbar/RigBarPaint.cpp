@@ -27,8 +27,11 @@ const std::vector<SetlistEntry>& RigBar::setlistForBadge()
     const auto text = readUiSetting("setlist").toString();
     const auto folderTime = rigsDir().getLastModificationTime();
     // The folder's time is kept in whole seconds: a rig deleted or renamed in the second the list
-    // was read leaves the time as it was. A list read then is not trusted, and read again.
-    const bool readAfterThatSecond = badgeReadAt >= folderTime + juce::RelativeTime::seconds(1.0);
+    // was read leaves the time as it was. A list read then is not trusted, and read again. The
+    // file system stamps from a coarse clock that runs a few milliseconds behind ours, so a change
+    // just after a second turns over can still carry the second before: the margin covers that.
+    const bool readAfterThatSecond =
+        badgeReadAt >= folderTime + juce::RelativeTime::seconds(1.0) + juce::RelativeTime::milliseconds(100);
     if (!badgeSetlistRead || text != badgeSetlistText || folderTime != badgeFolderTime || !readAfterThatSecond)
     {
         badgeReadAt = juce::Time::getCurrentTime();
