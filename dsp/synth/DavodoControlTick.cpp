@@ -157,7 +157,10 @@ void DavodoEngine::leadAllocation(int note, bool activeNote, float dt) noexcept
         const auto& t = tracker;
         const bool below = octaves && d < 0
                            && (!t.quickValid || std::abs(patch.leadTranspose + t.quickNote - float(lead.note)) >= 0.5f);
-        const bool above = octaves && d > 0 && t.quickValid && !t.quickFundamental;
+        // Above: the reading may be a subharmonic of the string, or it already sits on the
+        // tracker's higher note itself, so that both hear the string an octave above the voice.
+        const bool above = octaves && d > 0 && t.quickValid
+                           && (!t.quickFundamental || std::abs(patch.leadTranspose + t.quickNote - float(t2)) < 0.5f);
         target = lead.note;
         if (heldNote < 0 && (below || above))
         {

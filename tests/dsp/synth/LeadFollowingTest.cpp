@@ -346,4 +346,79 @@ TEST(LeadFollowing, QuickReadingsSettleOctaveDoubtsInGlideMode)
     EXPECT_FALSE(late.e->octaveHoldArmed);
 }
 
+TEST(LeadFollowing, ALockedGlideTakesTheOctaveBothDetectorsHear)
+{
+    // The lead voice locked an octave below the string: the tracker reports the string's note,
+    // and the quick reading either confirms the voice, sits on the tracker's note too, or is no
+    // fundamental at all. Only a reading that confirms the voice keeps it.
+    struct Case
+    {
+        const char* what;
+        float reading;
+        bool fundamental;
+        int played;
+    };
+    const Case cases[] = {
+        { "both hear the upper octave", 88.0f, true, 88 },
+        { "the reading is no fundamental", 76.0f, false, 88 },
+        { "the reading confirms the voice", 76.0f, true, 76 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Ticks t(1, true);
+        t.hear(76, { 76 });
+        t.until(76);
+        ASSERT_EQ(t.e->voices[0].note, 76);
+        read(*t.e, c.reading, 0.9f, c.fundamental, c.fundamental, true);
+        t.e->bendLocked = true;
+        t.e->bendReleasePending = t.e->octaveHoldArmed = false;
+        t.e->bendFrame = t.e->tuneFrame = t.e->tracker.quickCount;
+        t.e->lastReading = t.e->prevReading = t.e->bendBase = c.reading;
+        t.hear(88, { 88 });
+        for (int k = 0; k < int(0.2 * rate / 8); ++k)
+            t.e->controlTick();
+        EXPECT_EQ(t.e->voices[0].note, c.played);
+    }
+
+    // The same on a real string: a bright pick of the 24th fret's high E at 88.2 kHz reads an
+    // octave low for its first 120 ms, then true; the voice must not stay an octave down.
+    const double hiRate = 88200.0;
+    auto e = std::make_unique<DavodoEngine>();
+    e->prepare(hiRate);
+    e->loadPatch(0);
+    e->glideOn = e->tuneFollowOn = e->pitchFollow = true;
+    const double f = 440.0 * std::pow(2.0, (88 - 69) / 12.0);
+    std::vector<float> in(block), l(block), r(block);
+    uint32_t seed = 0x1357u;
+    int samples = 0, right = 0, counted = 0;
+    for (int b = 0; b < int(1.3 * hiRate / block); ++b)
+    {
+        for (int i = 0; i < block; ++i, ++samples)
+        {
+            const double t = samples / hiRate - 0.3;
+            seed ^= seed << 13;
+            seed ^= seed >> 17;
+            seed ^= seed << 5;
+            const double noise = double(int32_t(seed)) / 2147483648.0;
+            double x = 3e-5 * noise + 6e-5 * std::sin(2.0 * pi * 60.0 * samples / hiRate);
+            // Partials shaped by a pick 13 % of the string from the bridge, the higher dying sooner.
+            for (int n = 1; t >= 0.0 && n * f < 0.45 * hiRate; ++n)
+                x += 0.3 * std::abs(std::sin(pi * n * 0.13)) / (pi * n * 0.13)
+                     * std::exp(-6.9 * t * (1.0 + 0.25 * (n - 1) + 0.05 * (n - 1) * (n - 1)) / 3.0)
+                     * std::sin(2.0 * pi * f * n * std::sqrt(1.0 + 1e-4 * n * n) * t);
+            if (t >= 0.0)
+                x += 0.15 * std::exp(-t / 0.0015) * noise;
+            in[(size_t)i] = float(x);
+        }
+        e->process(in.data(), l.data(), r.data(), block);
+        if (samples > int(0.8 * hiRate)) // from half a second after the pick
+        {
+            ++counted;
+            right += e->voices[0].note == 88 + int(e->patch.leadTranspose) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(right, counted);
+}
+
 } // namespace
