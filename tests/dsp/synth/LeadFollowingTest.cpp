@@ -381,8 +381,8 @@ TEST(LeadFollowing, ALockedGlideTakesTheOctaveBothDetectorsHear)
         EXPECT_EQ(t.e->voices[0].note, c.played);
     }
 
-    // The same on a real string: a bright pick of the 24th fret's high E at 88.2 kHz reads an
-    // octave low for its first 120 ms, then true; the voice must not stay an octave down.
+    // The same on a real string: a bright pick of the 24th fret's high E at 88.2 kHz is first
+    // taken an octave low; once both detectors hear the true note the voice must follow it.
     const double hiRate = 88200.0;
     auto e = std::make_unique<DavodoEngine>();
     e->prepare(hiRate);
