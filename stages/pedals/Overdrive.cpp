@@ -100,8 +100,16 @@ void Overdrive::followKnobCurves() noexcept
         curves.drive = drive;
         const float z = std::pow(drive, 1.6f);
         curves.pre = std::pow(10.0f, (36.0f * z + 6.0f) / 20.0f);
-        curves.bias = 0.12 + std::max(drive - 0.7f, 0.0f) * 0.33 / 0.3;
-        curves.tanhBias = std::tanh(curves.bias);
+        const double bias = 0.12 + std::max(drive - 0.7f, 0.0f) * 0.33 / 0.3;
+        if (bias != curves.bias)
+        {
+            curves.bias = bias;
+            curves.tanhBias = std::tanh(bias);
+            // The clipper's last antiderivative belongs to the curve it was taken on; a drive
+            // above 0.7 moves the bias, and a difference across two curves divided by the tiny
+            // steps near a wave's crest is a spike of many times full scale.
+            prevAntiderivative = antiderivative(prevIn, curves.bias, curves.tanhBias);
+        }
     }
     if (level != curves.level)
     {
