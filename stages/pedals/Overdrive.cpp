@@ -58,6 +58,10 @@ void Overdrive::resetState() noexcept
     for (int k = 0; k < 5; ++k)
         upState[k][0] = upState[k][1] = downState[k][0] = downState[k][1] = 0.0;
     lastTone = lastDrive = compGain = tightSmoothed = drive = -1.0f;
+    // The clipper's curve is taken again at the next sample, and with it the antiderivative at
+    // rest: a zero left there against a biased curve is a difference divided by the first quiet
+    // step, which came out of a pedal switched on in a quiet passage as a spike of full scale.
+    curves = Curves {};
 }
 
 float Overdrive::compensationFor(float d) const noexcept

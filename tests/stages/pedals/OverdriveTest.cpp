@@ -185,3 +185,32 @@ TEST(Overdrive, DriveMovesAboveTheBiasPointDoNotSpike)
         EXPECT_LT(moving, 1.25f * steady) << move.name << ": steady peak " << steady;
     }
 }
+
+// The switch-on reset leaves the pedal as a freshly prepared one would be: the same knobs and
+// the same quiet passage give the same output, with no spike out of what it played before.
+TEST(Overdrive, ResetPlaysLikeAFreshPedal)
+{
+    for (const float drive : { 0.5f, 1.0f })
+        for (const float amplitude : { 1e-4f, 1e-2f })
+        {
+            std::vector<float> quiet(4800);
+            for (size_t i = 0; i < quiet.size(); ++i)
+                quiet[i] = amplitude * (float)std::sin(2.0 * M_PI * 110.0 * (double)i / rate + 1.0);
+            Overdrive fresh, reset;
+            fresh.prepare(rate);
+            reset.prepare(rate);
+            auto before = sine(110.0, 0.3f, 4800);
+            reset.process(before.data(), (int)before.size(), drive, 0.5f, 0.5f, 0.5f);
+            reset.resetState();
+            auto a = quiet, b = quiet;
+            fresh.process(a.data(), (int)a.size(), drive, 0.5f, 0.5f, 0.5f);
+            reset.process(b.data(), (int)b.size(), drive, 0.5f, 0.5f, 0.5f);
+            float peak = 0.0f, worst = 0.0f;
+            for (size_t i = 0; i < a.size(); ++i)
+            {
+                peak = std::max(peak, std::abs(a[i]));
+                worst = std::max(worst, std::abs(b[i] - a[i]));
+            }
+            EXPECT_LT(worst, 1e-3f * peak) << "drive " << drive << ", amplitude " << amplitude << ", peak " << peak;
+        }
+}
