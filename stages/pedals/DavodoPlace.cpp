@@ -26,8 +26,7 @@ void DavodoPlace::process(ChainBlock& block, float* samples, int numSamples) noe
     if (block.keysPedalPass)
         return;
     const float amount = amountInForce;
-    if (ptOn.on() && amount >= 0.0f)
-        palm.process(samples, numSamples, amount);
+    palm.play(samples, numSamples, amount >= 0.0f ? amount : 0.0f, ptOn.on() && amount >= 0.0f);
 
     const bool bassAmp = ampInForce != nullptr && ampInForce->ampModelInForce() == choiceIndex(AmpModel::virivuBx);
     if (block.bassModeActive || bassAmp)

@@ -58,6 +58,10 @@ void Overdrive::resetState() noexcept
     for (int k = 0; k < 5; ++k)
         upState[k][0] = upState[k][1] = downState[k][0] = downState[k][1] = 0.0;
     lastTone = lastDrive = compGain = tightSmoothed = drive = -1.0f;
+    // The clipper's curve is taken again at the next sample, and with it the antiderivative at
+    // rest: a zero left there against a biased curve is a difference divided by the first quiet
+    // step, which came out of a pedal switched on in a quiet passage as a spike of full scale.
+    curves = Curves {};
 }
 
 float Overdrive::compensationFor(float d) const noexcept
@@ -100,8 +104,16 @@ void Overdrive::followKnobCurves() noexcept
         curves.drive = drive;
         const float z = std::pow(drive, 1.6f);
         curves.pre = std::pow(10.0f, (36.0f * z + 6.0f) / 20.0f);
-        curves.bias = 0.12 + std::max(drive - 0.7f, 0.0f) * 0.33 / 0.3;
-        curves.tanhBias = std::tanh(curves.bias);
+        const double bias = 0.12 + std::max(drive - 0.7f, 0.0f) * 0.33 / 0.3;
+        if (bias != curves.bias)
+        {
+            curves.bias = bias;
+            curves.tanhBias = std::tanh(bias);
+            // The clipper's last antiderivative belongs to the curve it was taken on; a drive
+            // above 0.7 moves the bias, and a difference across two curves divided by the tiny
+            // steps near a wave's crest is a spike of many times full scale.
+            prevAntiderivative = antiderivative(prevIn, curves.bias, curves.tanhBias);
+        }
     }
     if (level != curves.level)
     {

@@ -14,19 +14,45 @@ void PalmTight::prepare(double sampleRate)
 {
     rate = sampleRate > 0.0 ? sampleRate : 48000.0;
     dsp::designLowPass(lowPass, rate, std::min(300.0, 0.49 * rate), 0.5);
+    const int length = static_cast<int>(0.02 * rate);
+    history.assign(static_cast<size_t>(length < 2 ? 1 : length), 0.0f);
+    restartFollowers();
+    mix = 0.0f;
+}
+
+void PalmTight::restartFollowers() noexcept
+{
     lowPass.reset();
     power8 = reference = minimum = heldPeak = slowPower = fastPower = 0.0f;
     fullGain = lowGain = 1.0f;
     holdCount = onsetCount = 0;
-    const int length = static_cast<int>(0.02 * rate);
-    history.assign(static_cast<size_t>(length < 2 ? 1 : length), 0.0f);
+    std::fill(history.begin(), history.end(), 0.0f);
     historyPos = 0;
 }
 
 void PalmTight::process(float* x, int n, float amount) noexcept
 {
+    mix = 1.0f;
+    run(x, n, amount, 1.0f);
+}
+
+void PalmTight::play(float* x, int n, float amount, bool on) noexcept
+{
+    if (mix <= 0.0f)
+    {
+        mix = 0.0f;
+        if (!on)
+            return;
+        restartFollowers();
+    }
+    run(x, n, amount, on ? 1.0f : 0.0f);
+}
+
+void PalmTight::run(float* x, int n, float amount, float mixTarget) noexcept
+{
     if (history.empty())
         return;
+    const float mixStep = static_cast<float>(1.0 / (0.015 * rate));
     const float a = amount > 0.0f ? amount : 4.0f;
     auto c = [this](double seconds) { return static_cast<float>(std::exp(-1.0 / (seconds * rate))); };
     const float c8 = c(0.008), c30 = c(0.030), c05 = c(0.0005), c150 = c(0.150), c60 = c(0.060), c4 = c(0.004);
@@ -87,8 +113,19 @@ void PalmTight::process(float* x, int n, float amount) noexcept
             fullTarget > fullGain ? r * fullGain + (1.0f - r) * fullTarget : c4 * fullGain + (1.0f - c4) * fullTarget;
         lowGain = lowTarget > lowGain ? r * lowGain + (1.0f - r) * lowTarget : c4 * lowGain + (1.0f - c4) * lowTarget;
         const float g = std::min(fullGain, lowGain);
-        if (fullGain < 1.0f || g < 1.0f)
-            x[i] = fullGain * (x[i] - lp) + g * lp;
+        if (mix != mixTarget)
+            mix = mixTarget > mix ? std::min(mixTarget, mix + mixStep) : std::max(mixTarget, mix - mixStep);
+        if (mix >= 1.0f)
+        {
+            if (fullGain < 1.0f || g < 1.0f)
+                x[i] = fullGain * (x[i] - lp) + g * lp;
+        }
+        else
+        {
+            // The blend with the dry sample is the same as easing both gains toward 1.
+            const float w = (3.0f - 2.0f * mix) * mix * mix;
+            x[i] = (1.0f + (fullGain - 1.0f) * w) * (x[i] - lp) + (1.0f + (g - 1.0f) * w) * lp;
+        }
     }
 }
 

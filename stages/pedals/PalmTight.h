@@ -21,6 +21,14 @@ struct PalmTight
     // In place; amount in dB of reduction per dB beyond the thresholds (0 means the default 4).
     void process(float* samples, int numSamples, float amount) noexcept;
 
+    // The footswitch: fades the pedal's gains in and out over 15 ms, as the board's other
+    // switches fade, and leaves the samples untouched once faded out. Switched on from fully out
+    // it starts following afresh: what it held from the last notes it heard is stale by then.
+    void play(float* samples, int numSamples, float amount, bool on) noexcept;
+
+    // 0 = out, 1 = in; out after prepare.
+    float mix = 0.0f;
+
     double rate = 48000.0;
     dsp::Biquad lowPass;
     float power8 = 0.0f, reference = 0.0f, minimum = 0.0f, heldPeak = 0.0f;
@@ -29,6 +37,10 @@ struct PalmTight
     int holdCount = 0, onsetCount = 0;
     std::vector<float> history;
     int historyPos = 0;
+
+private:
+    void restartFollowers() noexcept;
+    void run(float* samples, int numSamples, float amount, float mixTarget) noexcept;
 };
 
 } // namespace virn

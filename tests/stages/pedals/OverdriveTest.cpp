@@ -130,3 +130,87 @@ TEST(Overdrive, TightGlideAndReset)
     EXPECT_NEAR(od.tightSmoothed, 1.0f, 1e-6f);
     EXPECT_NEAR(od.drive, 0.9f, 1e-6f);
 }
+
+// Above 0.7 the drive also moves the clipper's bias. Turning it there while a note rings, by a
+// host step or a slow turn, must stay a smooth change of tone: no sample may stand out above
+// what the pedal plays steadily at either end of the move, whatever the note's phase.
+TEST(Overdrive, DriveMovesAboveTheBiasPointDoNotSpike)
+{
+    struct Move
+    {
+        const char* name;
+        float from, to;
+        int rampSamples; // 0: a step
+    };
+    const Move moves[] = {
+        { "step up", 0.7f, 1.0f, 0 },
+        { "step down", 1.0f, 0.75f, 0 },
+        { "slow turn", 0.5f, 1.0f, 14400 },
+    };
+    constexpr int blockSize = 64, moveAt = 12032, length = 36032;
+    for (const auto& move : moves)
+    {
+        float steady = 0.0f, moving = 0.0f;
+        for (int phase = 0; phase < 24; ++phase)
+        {
+            auto steadyPeak = [&](float drive) {
+                Overdrive od;
+                od.prepare(rate);
+                std::vector<float> x(length);
+                for (int i = 0; i < length; ++i)
+                    x[(size_t)i] = 0.3f * (float)std::sin(2.0 * M_PI * 110.0 * i / rate + phase * 0.26);
+                for (int at = 0; at < length; at += blockSize)
+                    od.process(x.data() + at, blockSize, drive, 0.5f, 0.5f, 0.5f);
+                float p = 0.0f;
+                for (int i = moveAt; i < length; ++i)
+                    p = std::max(p, std::abs(x[(size_t)i]));
+                return p;
+            };
+            steady = std::max({ steady, steadyPeak(move.from), steadyPeak(move.to) });
+
+            Overdrive od;
+            od.prepare(rate);
+            std::vector<float> x(length);
+            for (int i = 0; i < length; ++i)
+                x[(size_t)i] = 0.3f * (float)std::sin(2.0 * M_PI * 110.0 * i / rate + phase * 0.26);
+            for (int at = 0; at < length; at += blockSize)
+            {
+                const float t = move.rampSamples > 0 ? std::clamp((float)(at - moveAt) / move.rampSamples, 0.0f, 1.0f)
+                                                     : (at < moveAt ? 0.0f : 1.0f);
+                od.process(x.data() + at, blockSize, move.from + (move.to - move.from) * t, 0.5f, 0.5f, 0.5f);
+            }
+            for (int i = moveAt; i < length; ++i)
+                moving = std::max(moving, std::abs(x[(size_t)i]));
+        }
+        EXPECT_LT(moving, 1.25f * steady) << move.name << ": steady peak " << steady;
+    }
+}
+
+// The switch-on reset leaves the pedal as a freshly prepared one would be: the same knobs and
+// the same quiet passage give the same output, with no spike out of what it played before.
+TEST(Overdrive, ResetPlaysLikeAFreshPedal)
+{
+    for (const float drive : { 0.5f, 1.0f })
+        for (const float amplitude : { 1e-4f, 1e-2f })
+        {
+            std::vector<float> quiet(4800);
+            for (size_t i = 0; i < quiet.size(); ++i)
+                quiet[i] = amplitude * (float)std::sin(2.0 * M_PI * 110.0 * (double)i / rate + 1.0);
+            Overdrive fresh, reset;
+            fresh.prepare(rate);
+            reset.prepare(rate);
+            auto before = sine(110.0, 0.3f, 4800);
+            reset.process(before.data(), (int)before.size(), drive, 0.5f, 0.5f, 0.5f);
+            reset.resetState();
+            auto a = quiet, b = quiet;
+            fresh.process(a.data(), (int)a.size(), drive, 0.5f, 0.5f, 0.5f);
+            reset.process(b.data(), (int)b.size(), drive, 0.5f, 0.5f, 0.5f);
+            float peak = 0.0f, worst = 0.0f;
+            for (size_t i = 0; i < a.size(); ++i)
+            {
+                peak = std::max(peak, std::abs(a[i]));
+                worst = std::max(worst, std::abs(b[i] - a[i]));
+            }
+            EXPECT_LT(worst, 1e-3f * peak) << "drive " << drive << ", amplitude " << amplitude << ", peak " << peak;
+        }
+}

@@ -452,3 +452,24 @@ TEST(PedalBoard, FuzzSwitchedOffFadesOutItsOwnSound)
         EXPECT_EQ(switched.renderer.stageFade[28], 0.0f) << c.on;
     }
 }
+
+// PULSAR switched on a second time in a quiet passage at full drive: the board's reset for the
+// switch-on plays like a fresh pedal, so the crossfade brings in the note and nothing else.
+TEST(PedalBoard, PulsarSwitchedOnAgainInAQuietPassageDoesNotSpike)
+{
+    BoardRig rig;
+    rig.params.set("puDrive", 1.0f);
+    rig.params.set("puOn", 1.0f);
+    auto loud = rig.sine(24064, 110.0, 0.3f);
+    rig.run(loud);
+    rig.params.set("puOn", 0.0f);
+    auto gap = rig.sine(24064 + 77, 110.0, 1e-4f); // off long enough to fade out; a phase away from a zero
+    rig.run(gap);
+    rig.params.set("puOn", 1.0f);
+    auto back = rig.sine(48000, 110.0, 1e-4f);
+    rig.run(back);
+    float atSwitch = 0.0f, steady = 0.0f;
+    for (size_t i = 0; i < back.size(); ++i)
+        (i < 2400 ? atSwitch : steady) = std::max(i < 2400 ? atSwitch : steady, std::abs(back[i]));
+    EXPECT_LT(atSwitch, 1.5f * steady);
+}
