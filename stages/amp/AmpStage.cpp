@@ -390,6 +390,12 @@ void AmpStage::followOnSwitch(bool on) noexcept
     }
 }
 
+void AmpStage::settle(Settle step)
+{
+    if (step == Settle::fadingIn)
+        driveReset = true;
+}
+
 void AmpStage::restartFromSilence() noexcept
 {
     clearResetList();

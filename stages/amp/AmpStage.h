@@ -65,6 +65,11 @@ public:
     void process(ChainBlock& block) override;
     void rest(ChainBlock& block) override { process(block); } // it holds what it heard
     void resetChain() override;
+    // Just before a requested change fades back in, the chain is still silent with the new
+    // settings in force: the drive ramps and the VIRIVU BX channel take them at once, so the
+    // player hears the new rig from the first faded-in sample rather than a glide or a channel
+    // crossfade made for live switching.
+    void settle(Settle step) override;
 
     // CabStage::Context (audio thread, read in the same block after process()).
     int ampModelInForce() const noexcept override { return activeModel; }
