@@ -336,6 +336,41 @@ TEST(CabSim, PositionGlidesAlikeAtEveryBlockSize)
     }
 }
 
+// Another cabinet type chosen while a note rings: the new built-in IR fades in over the old one,
+// and its own level comes in with it, not as a step at the first sample of the fade.
+TEST(CabSim, CabTypeChangedWhileANoteRingsLeavesNoStep)
+{
+    for (const double sampleRate : { 48000.0, 96000.0 })
+        for (const auto& [from, to] : { std::pair { 0, 2 }, { 2, 0 }, { 1, 2 }, { 2, 1 }, { 0, 1 } })
+        {
+            CabSim cab;
+            cab.prepare(sampleRate, block);
+            cab.setCabType(from);
+            MicSetup s;
+            s.useUserIr[0] = false;
+            const size_t length = (size_t)(0.4 * sampleRate), change = (size_t)(0.2 * sampleRate) / block * block;
+            std::vector<float> x(length);
+            for (size_t i = 0; i < length; ++i)
+                x[i] = 0.2f * (float)std::sin(2.0 * M_PI * 440.0 * (double)i / sampleRate);
+            for (size_t at = 0; at < length; at += block)
+            {
+                if (at == change)
+                    cab.setCabType(to);
+                cab.process(x.data() + at, nullptr, (int)std::min<size_t>(block, length - at), s);
+            }
+            // Largest second difference: the tone's own, or a step of the level at one sample.
+            const auto curvature = [&](size_t a, size_t b) {
+                double m = 0.0;
+                for (size_t i = a; i < b; ++i)
+                    m = std::max(m, (double)std::abs(x[i] - 2.0f * x[i - 1] + x[i - 2]));
+                return m;
+            };
+            const size_t fade = (size_t)(0.05 * sampleRate);
+            EXPECT_LT(curvature(change, change + fade), 1.5 * curvature(change - fade, change))
+                << "cab type " << from << " to " << to << " at " << sampleRate << " Hz";
+        }
+}
+
 // The level in dB at `hz` of the response that starts at `from`.
 double responseDb(const std::vector<float>& x, size_t from, double sampleRate, double hz)
 {
