@@ -282,9 +282,15 @@ void CabSim::process(float* left, float* right, int numSamples, const CabBlockSe
             positionSmoothed[m] = position[m];
         for (int start = 0; start < n; start += chunk)
         {
+            const int end = std::min(start + chunk, n);
             if (positionSmoothed[m] != position[m])
             {
-                positionSmoothed[m] += (position[m] - positionSmoothed[m]) * positionCoefficient;
+                // A chunk cut short by the end of the block moves the glide by its own length,
+                // so that the glide takes 20 ms whatever blocks the host plays.
+                const float k = end - start == chunk
+                                    ? positionCoefficient
+                                    : 1.0f - static_cast<float>(std::exp(-(end - start) / (0.02 * sampleRate)));
+                positionSmoothed[m] += (position[m] - positionSmoothed[m]) * k;
                 if (std::abs(positionSmoothed[m] - position[m]) < 1e-4f)
                     positionSmoothed[m] = position[m];
             }
@@ -293,7 +299,6 @@ void CabSim::process(float* left, float* right, int numSamples, const CabBlockSe
                 designPositionShelf(m, positionSmoothed[m]);
                 lastPositionDesigned[m] = positionSmoothed[m];
             }
-            const int end = std::min(start + chunk, n);
             for (int i = start; i < end; ++i)
                 out[i] = static_cast<float>(positionShelf[m].process(scratch[i])) * micGain[m].getNextValue();
         }

@@ -37,20 +37,22 @@ void CabSim::buildCabIr(int mic, int type)
     const bool neutral = bakedTone[mic].isNeutral();
     auto& slotRef = *slots[mic];
 
+    // The gain the audio thread applies stays, and the new level is folded into the IR: both
+    // roads fade the new IR in over the old one, and a gain changed at once would step the
+    // level of the old one at the first sample of the fade.
     const float applied = builtInIrGain[mic].load();
-    if (rebuildingVoice && !slotRef.isInHandOver() && applied > 0.0f)
-    {
-        // Keep the gain the audio thread applies and fold the new level into the IR.
+    if (applied > 0.0f)
         ir.applyGain(gain / applied);
+    else
+        builtInIrGain[mic].store(gain);
+    if (rebuildingVoice && !slotRef.isInHandOver())
+    {
         builtInIr[mic] = ir;
         juce::AudioBuffer<float> install = neutral ? ir : bakeTone(builtInIr[mic], fs, toneForBuiltIn(mic));
         if (slotRef.stageIr(install, fs))
             return;
-        ir = builtInIr[mic];
-        ir.applyGain(applied / gain);
     }
 
-    builtInIrGain[mic].store(gain);
     builtInIr[mic] = ir;
     juce::AudioBuffer<float> install = neutral ? ir : bakeTone(builtInIr[mic], fs, toneForBuiltIn(mic));
     slotRef.installDirect(install, fs);

@@ -1,6 +1,7 @@
 #include "engines/cab/CabSim.h"
 
 #include "engines/cab/CabSimToneThread.h"
+#include "engines/cab/IrRateChange.h"
 #include "engines/cab/ToneBaker.h"
 
 #include <algorithm>
@@ -199,8 +200,8 @@ bool applyMicSettings(CabSim& cab, int mic, bool preferUserIr, juce::AudioBuffer
     const int length = std::max(8, static_cast<int>(std::floor(baked.getNumSamples() / ratio)));
     out.setSize(1, length);
     out.clear();
-    juce::LagrangeInterpolator interpolator;
-    interpolator.process(ratio, baked.getReadPointer(0), out.getWritePointer(0), length, baked.getNumSamples(), 0);
+    // In time with the IR as the engines play it, so that the cab A/B lag lines up what is heard.
+    resampleIrInTime(baked.getReadPointer(0), baked.getNumSamples(), ratio, out.getWritePointer(0), length);
     // The engines keep an IR's response when they take it to their rate; taken by sample
     // values alone it would lose (or gain) the ratio, and the cab match would weigh a 96 kHz
     // IR 6 dB below what the player hears of it.

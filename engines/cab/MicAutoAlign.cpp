@@ -1,5 +1,7 @@
 #include "engines/cab/MicAutoAlign.h"
 
+#include "engines/cab/IrRateChange.h"
+
 #include <cmath>
 #include <vector>
 
@@ -19,9 +21,7 @@ int findMicAlignLag(const juce::AudioBuffer<float>& mic1Ir, double mic1Rate, con
     {
         const int length = std::max(8, static_cast<int>(mic1Ir.getNumSamples() * mic2Rate / mic1Rate));
         x.assign((size_t)length, 0.0f);
-        juce::LagrangeInterpolator interpolator;
-        interpolator.process(mic1Rate / mic2Rate, mic1Ir.getReadPointer(0), x.data(), length, mic1Ir.getNumSamples(),
-                             0);
+        resampleIrInTime(mic1Ir.getReadPointer(0), mic1Ir.getNumSamples(), mic1Rate / mic2Rate, x.data(), length);
     }
     const float* y = mic2Ir.getReadPointer(0);
     const int yLength = mic2Ir.getNumSamples();

@@ -352,6 +352,8 @@ void CabStage::matchIrLevel(const float* dry, float* x, float* r, int n, bool st
         r[i] *= irMatchGain;
         if (dualRan)
             applyDualMatchGain(x[i], r[i]);
+        else if (appliedMatchGain != 1.0f)
+            releaseDualMatchGain(x[i], r[i]);
     }
 }
 
@@ -392,6 +394,17 @@ void CabStage::applyDualMatchGain(float& left, float& right) noexcept
         for (int band = 0; band < CabMatchLink::numBands; ++band)
             output.referencePower[band] += (powers[band] - output.referencePower[band]) * (1.0 - bandPowerPole);
     }
+}
+
+// Once cab B has faded out, the match gain it leaves glides back to 1 as it glided while cab B
+// played: let go of where the fade ends, it would step the level of a note that rings on.
+void CabStage::releaseDualMatchGain(float& left, float& right) noexcept
+{
+    appliedMatchGain += (1.0f - appliedMatchGain) * matchGainFactor;
+    if (std::abs(appliedMatchGain - 1.0f) < 1e-6f)
+        appliedMatchGain = 1.0f;
+    left *= appliedMatchGain;
+    right *= appliedMatchGain;
 }
 
 // The distance gain after the cab glides with 15 ms to its target.

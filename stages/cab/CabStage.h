@@ -94,6 +94,7 @@ private:
     void matchIrLevel(const float* dry, float* x, float* r, int n, bool stereo, bool dualRan) noexcept;
     void followIrMatch(float guitarLevel, float drySample, double cabEnergy, bool legacyMatch) noexcept;
     void applyDualMatchGain(float& left, float& right) noexcept;
+    void releaseDualMatchGain(float& left, float& right) noexcept;
     void applyDistanceGain(float* x, float* r, int n, float proximityDb) noexcept;
     void fadeAgainstDry(const float* dry, float* x, float* r, int n, bool runs) noexcept;
 

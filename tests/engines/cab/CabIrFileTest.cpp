@@ -230,8 +230,8 @@ TEST(CabAutoAlign, LagsFromCrossCorrelation)
     mixed.addFrom(0, 0, echo, 0, 0, echo.getNumSamples(), 0.5f);
     EXPECT_EQ(findMicAlignLag(base, 48000.0, mixed, 48000.0), 0);
 
-    // Mic 1 at 44.1 kHz: resampled to mic 2's 48 kHz before the search, so the lag counts
-    // 48 kHz samples (plus the framework interpolator's own two samples of delay).
+    // Mic 1 at 44.1 kHz: resampled to mic 2's 48 kHz before the search, in time, so the lag
+    // counts 48 kHz samples.
     const auto smoothIr = [](double rate, double advance) {
         juce::AudioBuffer<float> b(1, (int)(0.08 * rate));
         for (int i = 0; i < b.getNumSamples(); ++i)
@@ -245,6 +245,5 @@ TEST(CabAutoAlign, LagsFromCrossCorrelation)
         return b;
     };
     const int lag = findMicAlignLag(smoothIr(44100.0, 0.0), 44100.0, smoothIr(48000.0, 20 / 48000.0), 48000.0);
-    EXPECT_GE(lag, 20);
-    EXPECT_LE(lag, 23);
+    EXPECT_EQ(lag, 20);
 }

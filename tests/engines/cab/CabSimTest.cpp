@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -294,6 +295,80 @@ TEST(CabSim, PositionShelf)
         EXPECT_NEAR(dftDb(dark, 0, 8192, hz) - dftDb(flat, 0, 8192, hz), -8.5, 0.3) << hz;
         EXPECT_NEAR(dftDb(bright, 0, 8192, hz) - dftDb(flat, 0, 8192, hz), 1.5, 0.1) << hz;
     }
+}
+
+// A position moved while a note rings glides over the same 20 ms whatever blocks the host plays:
+// the glide steps once per 16 samples, and a block that ends between two steps takes the part
+// of a step its samples make up, not a whole one.
+TEST(CabSim, PositionGlidesAlikeAtEveryBlockSize)
+{
+    const size_t length = 19200, moveAt = 9600;
+    std::vector<float> input(length);
+    for (size_t i = 0; i < length; ++i)
+        input[i] = 0.2f * (float)std::sin(2.0 * M_PI * 6000.0 * (double)i / rate);
+    const auto played = [&](int hostBlock) {
+        CabSim cab;
+        cab.prepare(rate, 512);
+        MicSetup s;
+        s.useUserIr[0] = false;
+        std::vector<float> out(input);
+        for (size_t at = 0; at < length;)
+        {
+            // The block the move comes in starts with it.
+            const size_t n = std::min<size_t>((size_t)hostBlock, at < moveAt ? moveAt - at : length - at);
+            s.position[0] = at < moveAt ? 0.15f : 1.0f;
+            cab.process(out.data() + at, nullptr, (int)n, s);
+            at += n;
+        }
+        return out;
+    };
+    const auto reference = played(512);
+    const double level = *std::max_element(reference.begin(), reference.end());
+    ASSERT_GT(level, 0.01);
+    for (const int hostBlock : { 97, 37, 8, 3, 1 })
+    {
+        const auto out = played(hostBlock);
+        double worst = 0.0;
+        for (size_t i = moveAt; i < length; ++i)
+            worst = std::max(worst, (double)std::abs(out[i] - reference[i]));
+        // What is left is where the 16-sample steps fall, at most a step's share of the move.
+        EXPECT_LT(worst, 0.02 * level) << "host blocks of " << hostBlock;
+    }
+}
+
+// Another cabinet type chosen while a note rings: the new built-in IR fades in over the old one,
+// and its own level comes in with it, not as a step at the first sample of the fade.
+TEST(CabSim, CabTypeChangedWhileANoteRingsLeavesNoStep)
+{
+    for (const double sampleRate : { 48000.0, 96000.0 })
+        for (const auto& [from, to] : { std::pair { 0, 2 }, { 2, 0 }, { 1, 2 }, { 2, 1 }, { 0, 1 } })
+        {
+            CabSim cab;
+            cab.prepare(sampleRate, block);
+            cab.setCabType(from);
+            MicSetup s;
+            s.useUserIr[0] = false;
+            const size_t length = (size_t)(0.4 * sampleRate), change = (size_t)(0.2 * sampleRate) / block * block;
+            std::vector<float> x(length);
+            for (size_t i = 0; i < length; ++i)
+                x[i] = 0.2f * (float)std::sin(2.0 * M_PI * 440.0 * (double)i / sampleRate);
+            for (size_t at = 0; at < length; at += block)
+            {
+                if (at == change)
+                    cab.setCabType(to);
+                cab.process(x.data() + at, nullptr, (int)std::min<size_t>(block, length - at), s);
+            }
+            // Largest second difference: the tone's own, or a step of the level at one sample.
+            const auto curvature = [&](size_t a, size_t b) {
+                double m = 0.0;
+                for (size_t i = a; i < b; ++i)
+                    m = std::max(m, (double)std::abs(x[i] - 2.0f * x[i - 1] + x[i - 2]));
+                return m;
+            };
+            const size_t fade = (size_t)(0.05 * sampleRate);
+            EXPECT_LT(curvature(change, change + fade), 1.5 * curvature(change - fade, change))
+                << "cab type " << from << " to " << to << " at " << sampleRate << " Hz";
+        }
 }
 
 // The level in dB at `hz` of the response that starts at `from`.

@@ -270,6 +270,41 @@ TEST(CabStage, ToneChangesRestartTheOutputMatchWhileCabBPlays)
     EXPECT_TRUE(rig.renderer.cabMatch.trigger.load()) << "the output's cab-match window restarts";
 }
 
+// The output section holds the cab A/B loudness match down while cab B plays and lets go of it
+// (back to 1) once cab B is switched off. Cab B fades out over 20 ms; the match gain must come
+// back over its own glide too, not in one step where the fade ends, on a note that rings on.
+TEST(CabStage, CabBSwitchedOffWithTheMatchGainDownLeavesNoStep)
+{
+    CabRig rig;
+    rig.params.set("cabStereo", 0.0f);
+    rig.params.set("cabBOn", 1.0f);
+    rig.prepare();
+    rig.publishFirstMicsMatch();
+    const auto input = tone(48000, 440.0);
+    rig.renderer.cabMatch.gain = 0.7f; // -3.1 dB, as the output section sets it for a loud blend
+    const auto before = rig.run(std::vector<float>(input.begin(), input.begin() + 24000));
+
+    rig.params.set("cabBOn", 0.0f);
+    rig.renderer.cabMatch.gain = 1.0f; // what the output section answers without a reference
+    const auto after = rig.run(std::vector<float>(input.begin() + 24000, input.end()));
+
+    // Largest second difference: a 440 Hz tone's own stays near (2 pi 440 / 48000)^2 of its
+    // amplitude; a step of the level adds the whole step at one sample.
+    const auto curvature = [](const std::vector<float>& x, size_t from, size_t to) {
+        double m = 0.0;
+        for (size_t i = std::max<size_t>(from, 2); i < to; ++i)
+            m = std::max(m, (double)std::abs(x[i] - 2.0f * x[i - 1] + x[i - 2]));
+        return m;
+    };
+    std::vector<float> joined(before);
+    joined.insert(joined.end(), after.begin(), after.end());
+    const double steady = curvature(joined, 12000, 24000);
+    const double level = rms(joined, 12000, 24000);
+    ASSERT_GT(level, 0.01);
+    EXPECT_LT(curvature(joined, 24000, 24000 + 4800), 1.5 * steady)
+        << "switching cab B off: a step of the level where its fade ends";
+}
+
 TEST(CabPostVoicing, RigVoicingSwitchesInSilenceAndWaitsWhenAudible)
 {
     CabRig rig;
