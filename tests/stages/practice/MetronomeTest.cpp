@@ -2,6 +2,7 @@
 
 #include "stages/practice/Metronome.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -114,6 +115,33 @@ TEST(Metronome, FollowsTheHostBeatAndFallsSilentAfterItsTail)
     for (int i = 0; i < 48000 / 64; ++i)
         m.process(work, 2, 64, s);
     EXPECT_EQ(m.beatOut.load(), -1);
+}
+
+// A host that starts inside a beat has passed its click: the block stays silent and the
+// lights show the beat the host is in; on the beat itself the click sounds at once.
+TEST(Metronome, AHostStartInsideABeatShowsItsBeatWithoutALateClick)
+{
+    struct Case
+    {
+        double hostBeat;
+        bool sounds;
+    };
+    for (const Case c : { Case { 3.0, true }, Case { 3.1, false }, Case { 3.3, false }, Case { 2.9999999, true } })
+    {
+        SCOPED_TRACE(c.hostBeat);
+        Metronome m;
+        m.prepare(48000.0);
+        Metronome::Settings s;
+        s.on = true;
+        s.volumeDb = 0.0f;
+        s.hostPlaying = true;
+        s.hostBeat = c.hostBeat;
+        float l[64] {}, r[64] {};
+        float* work[] = { l, r };
+        m.process(work, 2, 64, s);
+        EXPECT_EQ(std::any_of(l, l + 64, [](float v) { return v != 0.0f; }), c.sounds);
+        EXPECT_EQ(m.beatOut.load(), 3);
+    }
 }
 
 } // namespace
