@@ -108,6 +108,16 @@ void Metronome::process(float* const* work, int numChannels, int n, const Settin
     else if (stepPos >= double(length))
         stepPos = std::fmod(stepPos, double(length));
 
+    // The position is counted in samples from where the count last took a new course (a host
+    // position, a tempo, a groove or a reset), not summed sample by sample: a sum rounds at
+    // every sample and drifts, a click late by a sample after half a minute at 96 kHz.
+    if (delta != countDelta || stepPos != countFrom + double(countSamples) * countDelta)
+    {
+        countFrom = stepPos;
+        countSamples = 0;
+        countDelta = delta;
+    }
+
     const float r = float(rate);
     const float kickDecay = std::exp(-1.0f / (0.18f * r));
     const float snareDecay = std::exp(-1.0f / (0.11f * r));
@@ -158,9 +168,13 @@ void Metronome::process(float* const* work, int numChannels, int n, const Settin
                 }
             }
         }
-        stepPos += delta;
+        stepPos = countFrom + double(++countSamples) * delta;
         if (stepPos >= double(length))
+        {
             stepPos -= double(length);
+            countFrom = stepPos;
+            countSamples = 0;
+        }
 
         float out = 0.0f;
         if (tickAmp > 1e-4f)

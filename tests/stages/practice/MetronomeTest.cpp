@@ -117,6 +117,44 @@ TEST(Metronome, FollowsTheHostBeatAndFallsSilentAfterItsTail)
     EXPECT_EQ(m.beatOut.load(), -1);
 }
 
+// Running freely for minutes, the count keeps to the tempo: at 120 BPM every beat falls on a
+// sample, and every click starts on that very sample, the last as the first.
+TEST(Metronome, FreeRunningClicksStayOnTheirSamplesForMinutes)
+{
+    for (const double rate : { 48000.0, 96000.0, 192000.0 })
+    {
+        SCOPED_TRACE(rate);
+        Metronome m;
+        m.prepare(rate);
+        Metronome::Settings s;
+        s.on = true;
+        s.volumeDb = 0.0f;
+        const auto beat = int64_t(rate / 2.0);
+        constexpr int block = 97;
+        float l[block], r[block];
+        float* work[] = { l, r };
+        float previous = 0.0f;
+        int64_t clicks = 0, late = 0;
+        const auto total = int64_t(300.0 * rate);
+        for (int64_t done = 0; done < total; done += block)
+        {
+            std::fill(l, l + block, 0.0f);
+            m.process(work, 2, block, s);
+            for (int i = 0; i < block; ++i)
+            {
+                if (l[i] != 0.0f && previous == 0.0f && done + i < total)
+                {
+                    late += (done + i) % beat != 0;
+                    ++clicks;
+                }
+                previous = l[i];
+            }
+        }
+        EXPECT_EQ(clicks, 600);
+        EXPECT_EQ(late, 0);
+    }
+}
+
 // A host that starts inside a beat has passed its click: the block stays silent and the
 // lights show the beat the host is in; on the beat itself the click sounds at once.
 TEST(Metronome, AHostStartInsideABeatShowsItsBeatWithoutALateClick)
