@@ -79,29 +79,41 @@ void Metronome::process(float* const* work, int numChannels, int n, const Settin
         double locked = std::fmod(beats * perBeat, double(length));
         if (locked < 0.0)
             locked += double(length);
-        // Where the host only carries on from where this count had got to, nothing changes;
+        // A host that starts, locates or wraps its loop onto the very start of the step (or
+        // subdivision) this count last played is playing that beat again: it sounds again.
+        // Where the host only carries on from where this count had got to, nothing repeats;
         // that takes in a host that rounds its position (Ardour counts 1920 ticks a beat,
-        // 0.8 ms at 40 BPM), so a gap of up to 2 ms is no jump. A host that starts, locates or
-        // wraps its loop lands somewhere new: on a step's (or subdivision's) start, within
-        // those 2 ms, it plays that beat, so it sounds, even if this count played it last.
-        // Inside a step the host has passed the step's start: its hit, played now, would fall
-        // between the host's beats, so it counts as played and the count sounds from the next.
+        // 0.8 ms at 40 BPM), so a gap of up to 2 ms is no jump. A host that lands well inside
+        // another step has passed its start: the step's hit, played now, would fall between the
+        // host's beats, so it counts as played and the count sounds from the next one. Up to
+        // 10 ms in, the hit still sounds, as it always did for a host a little ahead.
         const double window = std::max(2.0, 0.002 * rate) * delta;
+        const double late = std::max(window, 0.01 * rate * delta);
         double gap = std::abs(locked - stepPos);
         gap = std::min(gap, double(length) - gap);
         if (gap > window)
         {
             const double at = locked + hair;
             const int landed = int(at) % length;
-            if (at - std::floor(at) < window)
-                lastStep = -1;
-            else
+            if (landed == lastStep)
+            {
+                if (at - std::floor(at) < delta)
+                    lastStep = -1;
+            }
+            else if (at - std::floor(at) >= late)
             {
                 lastStep = landed;
                 beatOut.store(landed / perBeat, std::memory_order_relaxed);
             }
             const double subPos = at / perBeat * subdivisions;
-            lastSub = subPos - std::floor(subPos) < window / perBeat * subdivisions ? -1 : int(std::floor(subPos));
+            const int sub = int(std::floor(subPos));
+            if (sub == lastSub)
+            {
+                if (subPos - sub < delta / perBeat * subdivisions)
+                    lastSub = -1;
+            }
+            else if (subPos - sub >= late / perBeat * subdivisions)
+                lastSub = sub;
         }
         stepPos = locked;
     }

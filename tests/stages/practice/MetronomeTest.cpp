@@ -155,8 +155,9 @@ TEST(Metronome, FreeRunningClicksStayOnTheirSamplesForMinutes)
     }
 }
 
-// A host that starts inside a beat has passed its click: the block stays silent and the
-// lights show the beat the host is in; on the beat itself the click sounds at once.
+// A host that starts well inside a beat has passed its click: the block stays silent and the
+// lights show the beat the host is in; on the beat itself, or a few milliseconds past it (5 ms
+// at 3.01), the click sounds at once.
 TEST(Metronome, AHostStartInsideABeatShowsItsBeatWithoutALateClick)
 {
     struct Case
@@ -164,7 +165,8 @@ TEST(Metronome, AHostStartInsideABeatShowsItsBeatWithoutALateClick)
         double hostBeat;
         bool sounds;
     };
-    for (const Case c : { Case { 3.0, true }, Case { 3.1, false }, Case { 3.3, false }, Case { 2.9999999, true } })
+    for (const Case c : { Case { 3.0, true }, Case { 3.01, true }, Case { 3.1, false }, Case { 3.3, false },
+                          Case { 2.9999999, true } })
     {
         SCOPED_TRACE(c.hostBeat);
         Metronome m;
