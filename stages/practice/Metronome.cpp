@@ -83,22 +83,52 @@ void Metronome::process(float* const* work, int numChannels, int n, const Settin
         // subdivision) this count last played is playing that beat again: it sounds again.
         // Where the host only carries on from where this count had got to, nothing repeats;
         // that takes in a host that rounds its position (Ardour counts 1920 ticks a beat,
-        // 0.8 ms at 40 BPM), so a gap of up to 2 ms is no jump.
+        // 0.8 ms at 40 BPM), so a gap of up to 2 ms is no jump. A host that lands well inside
+        // another step has passed its start: the step's hit, played now, would fall between the
+        // host's beats, so it counts as played and the count sounds from the next one. Up to
+        // 10 ms in, the hit still sounds, as it always did for a host a little ahead.
+        const double window = std::max(2.0, 0.002 * rate) * delta;
+        const double late = std::max(window, 0.01 * rate * delta);
         double gap = std::abs(locked - stepPos);
         gap = std::min(gap, double(length) - gap);
-        if (gap > std::max(2.0, 0.002 * rate) * delta)
+        if (gap > window)
         {
             const double at = locked + hair;
-            if (int(at) % length == lastStep && at - std::floor(at) < delta)
-                lastStep = -1;
+            const int landed = int(at) % length;
+            if (landed == lastStep)
+            {
+                if (at - std::floor(at) < delta)
+                    lastStep = -1;
+            }
+            else if (at - std::floor(at) >= late)
+            {
+                lastStep = landed;
+                beatOut.store(landed / perBeat, std::memory_order_relaxed);
+            }
             const double subPos = at / perBeat * subdivisions;
-            if (int(std::floor(subPos)) == lastSub && subPos - std::floor(subPos) < delta / perBeat * subdivisions)
-                lastSub = -1;
+            const int sub = int(std::floor(subPos));
+            if (sub == lastSub)
+            {
+                if (subPos - sub < delta / perBeat * subdivisions)
+                    lastSub = -1;
+            }
+            else if (subPos - sub >= late / perBeat * subdivisions)
+                lastSub = sub;
         }
         stepPos = locked;
     }
     else if (stepPos >= double(length))
         stepPos = std::fmod(stepPos, double(length));
+
+    // The position is counted in samples from where the count last took a new course (a host
+    // position, a tempo, a groove or a reset), not summed sample by sample: a sum rounds at
+    // every sample and drifts, a click late by a sample after half a minute at 96 kHz.
+    if (delta != countDelta || stepPos != countFrom + double(countSamples) * countDelta)
+    {
+        countFrom = stepPos;
+        countSamples = 0;
+        countDelta = delta;
+    }
 
     const float r = float(rate);
     const float kickDecay = std::exp(-1.0f / (0.18f * r));
@@ -150,9 +180,13 @@ void Metronome::process(float* const* work, int numChannels, int n, const Settin
                 }
             }
         }
-        stepPos += delta;
+        stepPos = countFrom + double(++countSamples) * delta;
         if (stepPos >= double(length))
+        {
             stepPos -= double(length);
+            countFrom = stepPos;
+            countSamples = 0;
+        }
 
         float out = 0.0f;
         if (tickAmp > 1e-4f)

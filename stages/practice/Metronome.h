@@ -55,6 +55,11 @@ public:
 
 private:
     void resetVoices() noexcept;
+
+    // stepPos == countFrom + countSamples × countDelta while the count runs on its own.
+    double countFrom = 0.0;
+    int64_t countSamples = 0;
+    double countDelta = 0.0;
     float noise() noexcept;
 
     float tickAmp = 0.0f, tickPhase = 0.0f;

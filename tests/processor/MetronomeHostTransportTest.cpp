@@ -103,6 +103,23 @@ TEST(MetronomeHostTransport, EveryBeatTheHostPlaysIsClickedOnceOnItsSample)
         // Rounded, a block can start up to 6 samples before or after where the count stands,
         // on a beat the count has just played: that is no jump, and no second click.
         { "a host that rounds its position", { 64, 256 }, 0, 0, straight, true },
+        // Landing inside a step that holds a click (a tenth of a beat past beat 1, past beat 3,
+        // past the bar): the step's start is gone, so its click is not played late; the count
+        // sounds again from the next beat.
+        { "start from a stop between beats",
+          { 96, 480 },
+          0,
+          1000,
+          [](int i, double blockBeats) { return 1.1 + i * blockBeats; } },
+        { "locate between beats",
+          { 96, 480 },
+          0,
+          0,
+          [](int i, double blockBeats) {
+              const int jump = int(10.2 / blockBeats);
+              return i < jump ? i * blockBeats : 3.1 + (i - jump) * blockBeats;
+          } },
+        { "loop from between beats, eighths", { 96, 480 }, 1, 0, looped(0.1, 4.3) },
     };
     for (const auto& c : cases)
         for (const int block : c.blocks)

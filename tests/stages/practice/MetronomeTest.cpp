@@ -2,6 +2,7 @@
 
 #include "stages/practice/Metronome.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -114,6 +115,73 @@ TEST(Metronome, FollowsTheHostBeatAndFallsSilentAfterItsTail)
     for (int i = 0; i < 48000 / 64; ++i)
         m.process(work, 2, 64, s);
     EXPECT_EQ(m.beatOut.load(), -1);
+}
+
+// Running freely for minutes, the count keeps to the tempo: at 120 BPM every beat falls on a
+// sample, and every click starts on that very sample, the last as the first.
+TEST(Metronome, FreeRunningClicksStayOnTheirSamplesForMinutes)
+{
+    for (const double rate : { 48000.0, 96000.0, 192000.0 })
+    {
+        SCOPED_TRACE(rate);
+        Metronome m;
+        m.prepare(rate);
+        Metronome::Settings s;
+        s.on = true;
+        s.volumeDb = 0.0f;
+        const auto beat = int64_t(rate / 2.0);
+        constexpr int block = 97;
+        float l[block], r[block];
+        float* work[] = { l, r };
+        float previous = 0.0f;
+        int64_t clicks = 0, late = 0;
+        const auto total = int64_t(300.0 * rate);
+        for (int64_t done = 0; done < total; done += block)
+        {
+            std::fill(l, l + block, 0.0f);
+            m.process(work, 2, block, s);
+            for (int i = 0; i < block; ++i)
+            {
+                if (l[i] != 0.0f && previous == 0.0f && done + i < total)
+                {
+                    late += (done + i) % beat != 0;
+                    ++clicks;
+                }
+                previous = l[i];
+            }
+        }
+        EXPECT_EQ(clicks, 600);
+        EXPECT_EQ(late, 0);
+    }
+}
+
+// A host that starts well inside a beat has passed its click: the block stays silent and the
+// lights show the beat the host is in; on the beat itself, or a few milliseconds past it (5 ms
+// at 3.01), the click sounds at once.
+TEST(Metronome, AHostStartInsideABeatShowsItsBeatWithoutALateClick)
+{
+    struct Case
+    {
+        double hostBeat;
+        bool sounds;
+    };
+    for (const Case c : { Case { 3.0, true }, Case { 3.01, true }, Case { 3.1, false }, Case { 3.3, false },
+                          Case { 2.9999999, true } })
+    {
+        SCOPED_TRACE(c.hostBeat);
+        Metronome m;
+        m.prepare(48000.0);
+        Metronome::Settings s;
+        s.on = true;
+        s.volumeDb = 0.0f;
+        s.hostPlaying = true;
+        s.hostBeat = c.hostBeat;
+        float l[64] {}, r[64] {};
+        float* work[] = { l, r };
+        m.process(work, 2, 64, s);
+        EXPECT_EQ(std::any_of(l, l + 64, [](float v) { return v != 0.0f; }), c.sounds);
+        EXPECT_EQ(m.beatOut.load(), 3);
+    }
 }
 
 } // namespace
