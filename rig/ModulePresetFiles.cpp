@@ -83,13 +83,16 @@ juce::String legalModulePresetName(const juce::String& name)
 
 juce::File findModulePresetFile(const juce::File& folder, const juce::String& name)
 {
+    // A save puts the name in the file of its legal form, but the list also shows files put there
+    // by hand: one named otherwise, or holding no name and shown by its file name. The file the
+    // list showed the name for is the one to load or delete.
     const auto direct = folder.getChildFile(legalModulePresetName(name) + modulePresetExtension);
-    if (direct.existsAsFile())
+    if (direct.existsAsFile() && shownPresetName(direct) == name)
         return direct;
     for (const auto& file : presetFilesIn(folder))
-        if (auto xml = readPresetXml(file); xml != nullptr && xml->getStringAttribute("name") == name)
+        if (shownPresetName(file) == name)
             return file;
-    return {};
+    return direct.existsAsFile() ? direct : juce::File();
 }
 
 juce::StringArray listModulePresets(const juce::String& module)

@@ -284,10 +284,13 @@ juce::File findPresetFile(const juce::File& folder, const juce::String& name, co
         if (!present || stored == name || stored == name.trim())
             return direct;
     }
+    // A file put there by hand that holds no name is listed by its file name, which need not be
+    // the legal form of that name ("a?b", " Lead"): the list's name still reaches its file.
     for (const auto& file : presetFiles(folder, extension))
     {
         bool present = false, readable = false;
-        if (storedName(file, present, readable) == name && readable)
+        const auto stored = storedName(file, present, readable);
+        if (present ? stored == name && readable : file.getFileNameWithoutExtension() == name)
             return file;
     }
     return {};

@@ -46,6 +46,8 @@ void VoiceLab::Voice::reset() noexcept
     delay = delayB = minDelay + double(jump) / 2.0 + double(xfadeLen);
     crossfading = false;
     xfadePos = 0;
+    written = 0;
+    onset = 0;
     spliceCorr = 1.0f;
 }
 
@@ -162,18 +164,34 @@ float VoiceLab::Voice::process(float x) noexcept
         splice(r);
     const double longest = double(search) + maxDelay;
     delay = std::clamp(delay, minDelay, longest);
+    float y = 0.0f;
     if (!crossfading)
-        return read(delay);
-    const float f = float(0.5 + 0.5 * std::cos(pi * double(xfadePos) / double(xfadeLen)));
-    const float g = 1.0f - f;
-    const float y = (f * read(delay) + g * read(std::clamp(delayB, minDelay, longest)))
-                    / std::sqrt(f * f + g * g + 2.0f * spliceCorr * f * g);
-    if (++xfadePos >= xfadeLen)
+        y = read(delay);
+    else
     {
-        crossfading = false;
-        delay = delayB;
+        const float f = float(0.5 + 0.5 * std::cos(pi * double(xfadePos) / double(xfadeLen)));
+        const float g = 1.0f - f;
+        y = (f * read(delay) + g * read(std::clamp(delayB, minDelay, longest)))
+            / std::sqrt(f * f + g * g + 2.0f * spliceCorr * f * g);
+        if (++xfadePos >= xfadeLen)
+        {
+            crossfading = false;
+            delay = delayB;
+        }
     }
-    return y;
+    if (onset >= xfadeLen)
+        return y;
+    // After a reset the line holds silence, and a head reaches the first sample written there
+    // with the note already sounding (a splice can jump it back into the silence again): the
+    // voice would start with a step, a click. It stays silent until every place a head can read
+    // holds what was written, then fades in.
+    if (written < int32_t(longest) + 4)
+    {
+        ++written;
+        return 0.0f;
+    }
+    const float in = float(0.5 - 0.5 * std::cos(pi * double(++onset) / double(xfadeLen)));
+    return y * in;
 }
 
 //==============================================================================

@@ -50,6 +50,10 @@ public:
         int32_t search = 8;
         int32_t window = 16;
         int32_t xfadePos = 0;
+        // Samples written since the reset (counted up to the longest reach) and how far the
+        // voice's fade-in from that silence has come.
+        int32_t written = 0;
+        int32_t onset = 0;
         bool crossfading = false;
         float spliceCorr = 1.0f;
         float ratio = 1.0f;

@@ -202,6 +202,52 @@ TEST_F(ModulePresetFiles, SaveAndDeleteReportWhatWentWrong)
     EXPECT_EQ(deleteModulePreset("VoiceLab", "Keep"), "\"Keep\" not found");
 }
 
+// Files put into the folder by hand: every name the menu lists loads that file's values and
+// deletes that file, whether the file holds no name and its file name is no legal form of one,
+// or holds a name whose legal form is another listed preset's file.
+TEST_F(ModulePresetFiles, EveryListedNameLoadsAndDeletesItsOwnFile)
+{
+    const auto folder = modulePresetFolder("TimeLab");
+    folder.createDirectory();
+    const struct
+    {
+        const char* fileName;
+        const char* attributes;
+        const char* listed;
+        float mix;
+    } files[] = {
+        { "  spaced", "", "  spaced", 0.11f },
+        { "a?b", "", "a?b", 0.22f },
+        { "x:y", "", "x:y", 0.33f },
+        { ".dot", "", ".dot", 0.44f },
+        { "tail ", "", "tail ", 0.55f },
+        // "Lead?" is saved into Lead's file; the "Lead" it replaced came back under another file name.
+        { "Lead", " name=\"Lead?\"", "Lead?", 0.66f },
+        { "Lead copy", " name=\"Lead\"", "Lead", 0.77f },
+    };
+    for (const auto& file : files)
+        folder.getChildFile(juce::String(file.fileName) + ".virnpreset")
+            .replaceWithText("<VIRN_PRESET" + juce::String(file.attributes) + " tlMix=\"" + juce::String(file.mix)
+                             + "\"/>");
+    const auto listed = listModulePresets("TimeLab");
+    ASSERT_EQ(listed.size(), int(std::size(files)));
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE(file.listed);
+        ASSERT_TRUE(listed.contains(file.listed));
+        setNormalised(processor, "tlMix", 0.0f);
+        EXPECT_TRUE(loadModulePreset(processor, "TimeLab", file.listed));
+        EXPECT_FLOAT_EQ(normalised(processor, "tlMix"), file.mix);
+    }
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE(file.listed);
+        EXPECT_EQ(deleteModulePreset("TimeLab", file.listed), "");
+        EXPECT_FALSE(listModulePresets("TimeLab").contains(file.listed));
+        EXPECT_EQ(listModulePresets("TimeLab").size(), int(std::size(files)) - 1 - int(&file - files));
+    }
+}
+
 // The standalone program saves a module preset again and again while a plug-in in a host lists
 // the module's presets: the list shows that preset once each time, never the file still being
 // written beside it, nor one that a save cut off by a crash left.

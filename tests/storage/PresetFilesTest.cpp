@@ -172,6 +172,35 @@ TEST(PresetFiles, RenameAndDeleteTouchOnlyTheirOwnFile)
     EXPECT_EQ(listPresetNames(folder, ".virnrig"), juce::StringArray({ "Clean", "lead" }));
 }
 
+// A rig file put there by hand that holds no name is listed by its file name: that name loads,
+// renames and deletes that file, also when the file name is no legal form of a name.
+TEST(PresetFiles, ANamelessFileIsReachedByTheNameItIsListedBy)
+{
+    TempUserFolder f;
+    const auto folder = f.dir.getChildFile("Rigs");
+    const char* const fileNames[] = { "a?b", "  spaced", "x:y", "tail " };
+    for (const auto* fileName : fileNames)
+        f.writeText("Rigs/" + juce::String(fileName) + ".virnrig",
+                    "<VIRN_PRESET value=\"" + juce::String(fileName) + "\"/>");
+    ASSERT_EQ(listPresetNames(folder, ".virnrig").size(), int(std::size(fileNames)));
+    for (const auto* fileName : fileNames)
+    {
+        SCOPED_TRACE(fileName);
+        ASSERT_TRUE(listPresetNames(folder, ".virnrig").contains(fileName));
+        EXPECT_EQ(loadPresetTree(folder, fileName, ".virnrig").getProperty("value").toString(), fileName);
+    }
+    EXPECT_EQ(renamePresetFile(folder, "a?b", "Renamed", ".virnrig"), "");
+    EXPECT_EQ(loadPresetTree(folder, "Renamed", ".virnrig").getProperty("value").toString(), "a?b");
+    EXPECT_FALSE(folder.getChildFile("a?b.virnrig").exists());
+    for (const auto* name : { "Renamed", "  spaced", "x:y", "tail " })
+    {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(deletePresetFile(folder, name, ".virnrig"), "");
+        EXPECT_FALSE(listPresetNames(folder, ".virnrig").contains(name));
+    }
+    EXPECT_TRUE(listPresetNames(folder, ".virnrig").isEmpty());
+}
+
 // The standalone program saves a rig again and again while a plug-in in a host lists the same
 // folder: the list shows that rig once each time, never the file still being written beside it.
 TEST(PresetFiles, AListWhileAnotherProcessSavesShowsTheRigOnce)

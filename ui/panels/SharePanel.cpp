@@ -2,6 +2,7 @@
 
 #include "ui/look/FittedText.h"
 #include "ui/look/Palette.h"
+#include "ui/widgets/ShareEllipsis.h"
 
 namespace virn::ui
 {
@@ -33,6 +34,32 @@ void text(juce::Graphics& g, const juce::String& s, juce::Rectangle<float> box, 
 }
 } // namespace
 
+void CodePasteField::insertTextAtCaret(const juce::String& text)
+{
+    if (heldSummary.isNotEmpty() && getText() == heldSummary)
+    {
+        held.clear();
+        heldSummary.clear();
+        setText({}, false);
+    }
+    const auto selected = getHighlightedRegion();
+    if (getTotalNumChars() - selected.getLength() + text.length() <= maxShownChars)
+    {
+        juce::TextEditor::insertTextAtCaret(text);
+        return;
+    }
+    const auto current = getText();
+    held = current.substring(0, selected.getStart()) + text + current.substring(selected.getEnd());
+    heldSummary = ellipsizeText(held, 24) + "  (" + juce::String(held.length()) + " characters)";
+    setText(heldSummary, true);
+    moveCaretToEnd();
+}
+
+juce::String CodePasteField::pastedText() const
+{
+    return heldSummary.isNotEmpty() && getText() == heldSummary ? held : getText();
+}
+
 SharePanel::SharePanel()
 {
     styleField(creatorEditor);
@@ -40,6 +67,7 @@ SharePanel::SharePanel()
     creatorEditor.setColour(juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
     creatorEditor.setColour(juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
     creatorEditor.setColour(juce::TextEditor::textColourId, Palette::amber);
+    creatorEditor.setInputRestrictions(maxCreatorChars);
     creatorEditor.setTextToShowWhenEmpty("your name (shown as \"by ...\")", Palette::textDim);
     creatorEditor.setTooltip("Your name, shown as \"by ...\" on the presets you share. Click to change it");
     creatorEditor.onTextChange = [this] {
@@ -49,13 +77,13 @@ SharePanel::SharePanel()
     codeEditor.setTextToShowWhenEmpty("Paste a code or link...", Palette::textDim);
     codeEditor.onReturnKey = [this] {
         if (onImport)
-            onImport(codeEditor.getText());
+            onImport(codeEditor.pastedText());
     };
     importButton.setColour(juce::TextButton::textColourOffId, Palette::amber);
     importButton.getProperties().set("tint", Palette::amber.toString());
     importButton.onClick = [this] {
         if (onImport)
-            onImport(codeEditor.getText());
+            onImport(codeEditor.pastedText());
     };
     addAndMakeVisible(creatorEditor);
     addAndMakeVisible(codeEditor);

@@ -7,6 +7,24 @@
 namespace virn::ui
 {
 
+// The paste field of a received code. A one-line field lays out and draws its whole line, and
+// the framework's glyph drawing crashes once that line runs some eight million pixels wide (a
+// million characters), while the code of a rig with the player's own IRs inside runs to
+// megabytes. So a paste that would make the line longer than maxShownChars is held whole, and
+// the field shows its start and its length instead; any further typing or paste replaces it.
+class CodePasteField : public juce::TextEditor
+{
+public:
+    static constexpr int maxShownChars = 65536;
+
+    void insertTextAtCaret(const juce::String& text) override;
+    // What was pasted or typed: the held paste while the field still shows its summary.
+    juce::String pastedText() const;
+
+private:
+    juce::String held, heldSummary;
+};
+
 // The share card over the editor: it points up at the rig bar's SHARE button and offers three
 // actions for the loaded rig (save a preset file, copy a link, copy a code), the player's
 // creator name, a message line and a paste field for a received code, link or preset text. A
@@ -23,7 +41,10 @@ public:
     // at every keystroke, since each report rewrites the settings file.
     std::function<void(const juce::String&)> onCreatorChanged;
 
-    juce::TextEditor creatorEditor, codeEditor;
+    // The creator name joins rig names and the settings file: a name, not a paste of anything.
+    static constexpr int maxCreatorChars = 256;
+    juce::TextEditor creatorEditor;
+    CodePasteField codeEditor;
     juce::TextButton importButton { "IMPORT" };
     juce::String message;
     juce::Rectangle<float> card;

@@ -3,6 +3,7 @@
 #include "stages/pitch/VoiceLab.h"
 #include "tests/support/PitchMeasure.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -199,4 +200,57 @@ TEST(VoiceLab, FifthAboveSoundsAFifthAbove)
 }
 
 } // namespace
+} // namespace virn
+
+namespace virn
+{
+namespace
+{
+// The largest second difference of the signal between two samples: a step in it (a click)
+// stands out above that of the ringing tones.
+double largestSecondDifference(const std::vector<float>& x, size_t from, size_t to)
+{
+    double largest = 0.0;
+    for (size_t i = std::max<size_t>(from, 2); i < to; ++i)
+        largest = std::max(largest, std::abs(double(x[i]) - 2.0 * double(x[i - 1]) + double(x[i - 2])));
+    return largest;
+}
+} // namespace
+
+// The chain clears VOICELAB when it is switched on, and a chord is usually ringing then. Each
+// voice must come in without a step, at every rate and interval, up and down: no larger second
+// difference in the tenth of a second after the clear than where the harmony rings steadily.
+TEST(VoiceLab, AVoiceSwitchedOnWhileAChordRingsComesInWithoutAClick)
+{
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+        for (const int step : { 2, 4, -3, 7, -7, 0 })
+        {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, step " << step);
+            std::vector<float> x(size_t(2.0 * rate));
+            for (size_t i = 0; i < x.size(); ++i)
+            {
+                double v = 0.0;
+                for (const double f : { 110.0, 164.81, 220.0, 277.18 })
+                    v += std::sin(2.0 * kPi * f * double(i) / rate);
+                x[i] = float(0.1 * v);
+            }
+            auto voiceLab = std::make_unique<VoiceLab>();
+            voiceLab->prepare(rate);
+            const VoiceLab::VoiceSettings voices[4] = { { true, step, 0.8f, 0.0f } };
+            std::vector<float> l = x, r = x;
+            const size_t clearAt = size_t(rate);
+            for (size_t start = 0; start < x.size(); start += 64)
+            {
+                if (start == clearAt)
+                    voiceLab->reset();
+                float* channels[] = { l.data() + start, r.data() + start };
+                const int n = int(std::min<size_t>(64, x.size() - start));
+                voiceLab->process(channels, 2, n, x.data() + start, 0, major, voices, 1.0f);
+            }
+            const double ringing = largestSecondDifference(l, clearAt - size_t(0.5 * rate), clearAt);
+            const double comingIn = largestSecondDifference(l, clearAt + 2, clearAt + size_t(0.1 * rate));
+            EXPECT_LT(comingIn, 1.5 * ringing);
+        }
+}
+
 } // namespace virn

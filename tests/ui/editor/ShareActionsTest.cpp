@@ -203,6 +203,41 @@ TEST(ShareActions, OpenShareFillsThePanelAndItsActionsCopyAndImport)
     EXPECT_TRUE(loadPresetTree(rigsDir(), "My Rig", ".virnrig").isValid());
 }
 
+// The code of a rig with the player's own IR inside runs to megabytes. Pasted into the IMPORT
+// field it must not make the panel crash when it paints (the framework's text drawing breaks on
+// a line millions of pixels wide), and IMPORT must bring in the whole code; pasted into the
+// creator field by mistake, it must not break the panel either.
+TEST(ShareActions, ACodeOfMegabytesPastesPaintsAndImports)
+{
+    ShareFixture f;
+    auto& panel = *f.r.editor.sharePanel;
+    f.r.editor.openShare();
+    auto share = f.r.editor.makeCurrentShare("Big Room");
+    juce::MemoryBlock ir(1500000);
+    juce::Random random(7);
+    random.fillBitsRandomly(ir.getData(), ir.getSize());
+    juce::ValueTree embed("EMBED"), entry("FILE");
+    entry.setProperty("path", "/elsewhere/room.wav", nullptr);
+    entry.setProperty("name", "room.wav", nullptr);
+    entry.setProperty("data", ir.toBase64Encoding(), nullptr);
+    embed.appendChild(entry, nullptr);
+    share.getChildWithName("VIRN_RIG").appendChild(embed, nullptr);
+    const auto code = share::encodeShareCode(share);
+    ASSERT_GT(code.length(), 1500000);
+
+    panel.codeEditor.insertTextAtCaret(code);
+    EXPECT_LT(panel.codeEditor.getTotalNumChars(), 100000) << "the field shows the paste's start, not all of it";
+    EXPECT_TRUE(snapshot(panel, 1.0f).isValid());
+    panel.importButton.triggerClick();
+    ASSERT_TRUE(pumpUntil([&] { return !panel.isVisible(); })) << panel.message;
+    EXPECT_EQ(f.r.editor.statusText, "Imported \"Big Room\" with 1 capture / IR");
+
+    f.r.editor.openShare();
+    panel.creatorEditor.insertTextAtCaret(code);
+    EXPECT_LT(panel.creatorEditor.getTotalNumChars(), 100000);
+    EXPECT_TRUE(snapshot(panel, 1.0f).isValid());
+}
+
 TEST(ShareActions, TheShareButtonWritesTheShareFileAndSaysWhatItHolds)
 {
     ShareFixture f;

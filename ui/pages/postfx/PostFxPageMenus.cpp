@@ -70,8 +70,12 @@ void PostPage::handleModulePresetResult(const ModulePresetMenu& menu, int result
             onFactoryPick(action->index);
         break;
     case ModulePresetMenu::Kind::load:
+        // A file that could not be read changed nothing; the player is told rather than left
+        // wondering whether the pick was taken.
         if (loadModulePreset(model.parameters.processor, module, action->name))
             services.showStatus(displayName + " USER: " + action->name);
+        else
+            services.showStatus("Couldn't load \"" + action->name + "\"");
         break;
     case ModulePresetMenu::Kind::remove:
         services.confirm("DELETE PRESET?",

@@ -195,6 +195,30 @@ TEST_F(PostFxPage, UserPresetSavedAndLoadedThroughTheMenu)
     EXPECT_TRUE(listModulePresets("SpaceLab").isEmpty());
 }
 
+// A preset file cut off, or refused for its form, is still listed by its file name; picking it
+// changes nothing and says so, instead of nothing happening at all.
+TEST_F(PostFxPage, AUserPresetThatCannotBeReadSaysSoAndChangesNothing)
+{
+    const auto folder = modulePresetFolder("TimeLab");
+    folder.createDirectory();
+    folder.getChildFile("Broken.virnpreset").replaceWithText("<VIRN_PRESET name=\"Broken\" tlMix=\"0.9\"");
+    folder.getChildFile("Doctype.virnpreset")
+        .replaceWithText("<!DOCTYPE x [<!ENTITY a \"b\">]><VIRN_PRESET name=\"Doctype\" tlMix=\"0.9\"/>");
+    test::setPlain(processor, "tlMix", 0.25f);
+    const auto names = listModulePresets("TimeLab");
+    ASSERT_EQ(names, juce::StringArray({ "Broken", "Doctype" }));
+    const auto m = ui::buildModulePresetMenu(names, {}, -1, "ZADA ZAZ");
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE(name);
+        for (size_t i = 0; i < m.actions.size(); ++i)
+            if (m.actions[i].kind == ui::ModulePresetMenu::Kind::load && m.actions[i].name == name)
+                page->handleModulePresetResult(m, int(i) + 1, "TimeLab", "ZADA ZAZ", {});
+        EXPECT_EQ(services.lastStatus(), "Couldn't load \"" + name + "\"");
+        EXPECT_NEAR(raw(processor, "tlMix"), 0.25f, 1e-6f);
+    }
+}
+
 TEST_F(PostFxPage, ShimmerStyleRestoresOnlyWhatTheStyleStillHolds)
 {
     test::setPlain(processor, "slShimmer", 0.3f);
