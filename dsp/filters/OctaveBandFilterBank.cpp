@@ -17,6 +17,11 @@ constexpr double bandOffsetDb[OctaveBandFilterBank::numBands] = { 3.0, 4.0, 4.0,
 double bandAlpha(double w) { return std::sin(w) / 2.82; }
 } // namespace
 
+// A band whose centre is at or above half the rate (the 8 kHz band at rates up to 16 kHz) has
+// no signal to measure, and its designs would put the poles on or outside the unit circle (sin w
+// turns negative above half the rate): it is left out of the analysis and never corrected.
+bool OctaveBandFilterBank::bandExists(int band) const noexcept { return centreHz[band] < 0.5 * sampleRate; }
+
 void OctaveBandFilterBank::prepare(double newSampleRate)
 {
     sampleRate = newSampleRate;
@@ -31,6 +36,8 @@ void OctaveBandFilterBank::prepare(double newSampleRate)
         band.b2 = -alpha / (1.0 + alpha);
         band.a1 = -2.0 * std::cos(w) / (1.0 + alpha);
         band.a2 = (1.0 - alpha) / (1.0 + alpha);
+        if (!bandExists(i))
+            band = silentBand();
         dryBands[i] = band;
         shiftedBands[i] = band;
         // four periods of the band centre, never below 4 ms
@@ -58,6 +65,8 @@ void OctaveBandFilterBank::reset()
         correction[i].b0 = (1.0 + alpha) / (1.0 + alpha);
         correction[i].b1 = correction[i].a1 = -2.0 * std::cos(w) / (1.0 + alpha);
         correction[i].b2 = correction[i].a2 = (1.0 - alpha) / (1.0 + alpha);
+        if (!bandExists(i))
+            correction[i].setIdentity();
     }
     updateCounter = 0;
     dryPeak = 0.0;
@@ -87,6 +96,8 @@ void OctaveBandFilterBank::updateCorrection() noexcept
         const double target = corr + bandOffsetDb[i];
         gainDbSmooth1[i] = (gainDbSmooth1[i] - target) * updateCoef + target;
         gainDbSmooth2[i] = (gainDbSmooth2[i] - gainDbSmooth1[i]) * updateCoef + gainDbSmooth1[i];
+        if (!bandExists(i))
+            continue;
 
         const double a = std::pow(10.0, gainDbSmooth2[i] / 40.0);
         const double w = twoPi * centreHz[i] / sampleRate;

@@ -46,7 +46,12 @@ public:
     double limiterRecovery = 0.0;
     bool engaged = false;
 
+    // True when the band's centre lies below half the rate; a band that does not exist passes
+    // nothing to the analysis and keeps a unity correction.
+    bool bandExists(int band) const noexcept;
+
 private:
+    static dsp::Biquad silentBand() noexcept { return { 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0 }; }
     void updateCorrection() noexcept;
 };
 

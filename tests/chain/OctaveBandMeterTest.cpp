@@ -34,3 +34,34 @@ TEST(OctaveBandMeter, ASineAtABandCentreLandsInThatBandAtFullPower)
     for (double v : p)
         EXPECT_EQ(v, 0.0);
 }
+
+// At rates where the top bands lie at or above half the rate (11025 and 12000 Hz on a desktop
+// sound card) the cab-match band powers stay finite: those bands read nothing, the others
+// still measure.
+TEST(OctaveBandMeter, BandsAboveHalfTheRateReadNothing)
+{
+    for (const double rate : { 11025.0, 12000.0 })
+    {
+        virn::OctaveBandFilterBank bank;
+        bank.prepare(rate);
+        virn::OctaveBandMeter meter;
+        meter.design(bank);
+        double top = 0.0, mid = 0.0;
+        bool finite = true;
+        unsigned noise = 1;
+        for (int i = 0; i < static_cast<int>(rate); ++i)
+        {
+            noise = noise * 1664525u + 1013904223u;
+            const float x = static_cast<float>(static_cast<int>(noise >> 9) - (1 << 22)) / static_cast<float>(1 << 22);
+            double p[8];
+            meter.bandPowers(0.3f * x, 0.3f * x, p);
+            for (double v : p)
+                finite = finite && std::isfinite(v);
+            top = std::max(top, p[7]);
+            mid = std::max(mid, p[3]);
+        }
+        EXPECT_TRUE(finite) << rate;
+        EXPECT_EQ(top, 0.0) << rate;
+        EXPECT_GT(mid, 1e-4) << rate;
+    }
+}

@@ -202,5 +202,41 @@ TEST(OctaveBandFilterBank, EngagingResetsFromAClearedState)
     EXPECT_EQ(bank.ringDelay, 10) << "a reset keeps the delay";
 }
 
+// Rates at which the top bands reach half the rate (a desktop sound card offers 11025 and
+// 12000 Hz): the bands that cannot exist there measure nothing and correct nothing, and the
+// bank keeps its output finite, within its limiter and true to the bands that do exist. At
+// 8 and 16 kHz the top band sits exactly on a multiple of half the rate.
+TEST(OctaveBandFilterBank, BandsAtOrAboveHalfTheRateStayOutOfTheMeasurement)
+{
+    for (const double rate : { 8000.0, 11025.0, 12000.0, 16000.0, 22050.0 })
+    {
+        auto bank = preparedBank(rate, int(std::lround(0.006 * rate)));
+        std::mt19937 rng(11);
+        std::normal_distribution<float> noise(0.0f, 0.2f);
+        bool finite = true, limited = true;
+        for (int i = 0; i < int(rate * 2); ++i)
+        {
+            const float x = noise(rng);
+            const float y = bank.processSample(x, 0.8f * x);
+            finite = finite && std::isfinite(y);
+            limited = limited && std::abs(y) <= bank.dryPeak * 1.4 + 1e-6 + 1e-7;
+        }
+        EXPECT_TRUE(finite) << rate;
+        EXPECT_TRUE(limited) << rate;
+        const double offsets[8] = { 3, 4, 4, 1.5, 0, 0, 0, 0 };
+        for (int b = 0; b < 8; ++b)
+        {
+            EXPECT_TRUE(std::isfinite(bank.gainDbSmooth2[b])) << rate << " band " << b;
+            if (bank.centreHz[b] >= 0.5 * rate)
+            {
+                EXPECT_EQ(bank.drySlow[b], 0.0) << rate << " band " << b;
+                EXPECT_EQ(bank.shiftedSlow[b], 0.0) << rate << " band " << b;
+            }
+            else // the same spectrum on both sides: only the fixed offsets remain
+                EXPECT_NEAR(bank.gainDbSmooth2[b], offsets[b], 0.3) << rate << " band " << b;
+        }
+    }
+}
+
 } // namespace
 } // namespace virn
