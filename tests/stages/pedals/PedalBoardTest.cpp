@@ -520,3 +520,55 @@ TEST(PedalBoard, SingularitySwitchedOnAgainInAQuietPassagePlaysLikeAFreshOne)
                                                << turn.temp << ", note " << quiet << ", peak " << peak;
             }
 }
+
+// Both fuzzes on, the slot plays PLASMA; switching PLASMA off or on again hands the slot over at
+// once. The fuzz that takes over starts from rest, as one switched on from silence: it plays as
+// on a board where it never ran, not what it held from the loud passage it last played.
+TEST(PedalBoard, FuzzHandOverStartsTheIncomingFuzzFromRest)
+{
+    struct Case
+    {
+        int circuit;
+        bool toSingularity;
+    };
+    const Case cases[] = { { 0, true }, { 1, true }, { 5, true }, { 0, false }, { 5, false } };
+    for (const auto& c : cases)
+    {
+        const char* outgoing = c.toSingularity ? "fzOn" : "syOn";
+        const char* incoming = c.toSingularity ? "syOn" : "fzOn";
+        // `played` has the incoming fuzz on for a loud passage, then the outgoing one takes the
+        // slot for a quiet second; `fresh` has only the outgoing one on until the hand-over.
+        BoardRig played, fresh;
+        for (auto* rig : { &played, &fresh })
+            rig->params.set("syCircuit", (float)c.circuit);
+        played.params.set(incoming, 1.0f);
+        fresh.params.set(outgoing, 1.0f);
+        std::vector<float> back[2];
+        for (int r = 0; r < 2; ++r)
+        {
+            auto& rig = r == 0 ? played : fresh;
+            auto loud = rig.sine(24064, 110.0, 0.3f);
+            rig.run(loud);
+            if (r == 0)
+            {
+                rig.params.set(outgoing, 1.0f);
+                rig.params.set("fzOn", c.toSingularity ? 1.0f : 0.0f);
+            }
+            auto quiet = rig.sine(48000, 110.0, 0.001f);
+            rig.run(quiet);
+            rig.params.set("syOn", 1.0f);
+            rig.params.set("fzOn", c.toSingularity ? 0.0f : 1.0f);
+            back[r] = rig.sine(9600, 110.0, 0.001f);
+            rig.run(back[r]);
+        }
+        float peak = 0.0f, worst = 0.0f;
+        for (size_t i = 0; i < back[1].size(); ++i)
+        {
+            peak = std::max(peak, std::abs(back[1][i]));
+            worst = std::max(worst, std::abs(back[0][i] - back[1][i]));
+        }
+        EXPECT_LT(worst, 1e-3f * peak) << "circuit " << c.circuit
+                                       << (c.toSingularity ? ", to SINGULARITY" : ", to PLASMA") << ": peak " << peak
+                                       << ", worst difference " << worst;
+    }
+}
