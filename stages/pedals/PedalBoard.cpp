@@ -305,8 +305,17 @@ void PedalBoard::fuzzResets() noexcept
 void PedalBoard::runFuzz(float* x, int n) noexcept
 {
     const bool on = p.fzOn.on() || p.syOn.on();
-    if (on)
+    if (on && p.fzOn.on() != plasmaPlaying)
+    {
+        // The slot changes hands at once. The fuzz taking over last ran perhaps long ago, on
+        // a loud passage: it starts from rest as one switched on from silence, instead of
+        // playing out what its rings, filters and clippers held then.
         plasmaPlaying = p.fzOn.on();
+        if (plasmaPlaying)
+            plasma.prepare(rate);
+        else
+            singularity.reset();
+    }
     const bool plasmaOn = plasmaPlaying;
     const PlasmaFuzz::Knobs k { p.fzFuzz.get(), p.fzTone.get(), p.fzLevel.get(), p.fzStarve.get(), p.fzBass.on() };
     const SingularityFuzz::Knobs s {

@@ -322,6 +322,8 @@ void SingularityFuzz::setCircuit(const Knobs& k) noexcept
     {
         const auto sc = stageConstants(circuit, i, fuzz, F, D, B);
         auto& s = stage[i];
+        const int oldType = s.type;
+        const float oldBias = s.bias, oldAsym = s.asym, oldSag = s.sag;
         s.type = sc.type;
         s.drive = sc.drive;
         s.bias = sc.bias;
@@ -336,6 +338,16 @@ void SingularityFuzz::setCircuit(const Knobs& k) noexcept
         {
             s.prevIn = s.bias;
             s.prevAntiderivative = antiderivative(s.type, s.asym, s.bias);
+        }
+        else if (s.bias != oldBias || s.sag != oldSag || s.asym != oldAsym || s.type != oldType)
+        {
+            // The anti-aliasing memory belongs to the curve and bias point it was taken on. Left
+            // there, the first sample of a moved bias or temperature is the curve's mean across
+            // the whole move, less the new rest output: on a quiet note, a click many times the
+            // note's level once the next stage's gain has it. The last input is the same signal
+            // about the new operating point, and its antiderivative is taken on the new curve.
+            s.prevIn += (static_cast<double>(s.bias) - oldBias) - (static_cast<double>(s.sag) - oldSag) * s.env;
+            s.prevAntiderivative = antiderivative(s.type, s.asym, s.prevIn);
         }
     }
     restartAtBias = false;

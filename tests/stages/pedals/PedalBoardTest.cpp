@@ -473,3 +473,102 @@ TEST(PedalBoard, PulsarSwitchedOnAgainInAQuietPassageDoesNotSpike)
         (i < 2400 ? atSwitch : steady) = std::max(i < 2400 ? atSwitch : steady, std::abs(back[i]));
     EXPECT_LT(atSwitch, 1.5f * steady);
 }
+
+// SINGULARITY switched off after a loud passage and on again in a quiet one, on every circuit,
+// also with its bias and temperature moved while it was off: the switch-on reset starts it from
+// rest on the curves it now plays, so it plays the quiet note as a board that never played loud.
+TEST(PedalBoard, SingularitySwitchedOnAgainInAQuietPassagePlaysLikeAFreshOne)
+{
+    struct Turn
+    {
+        float bias, temp;
+    };
+    const Turn whileOff[] = { { 0.38f, 0.3f }, { 1.0f, 1.0f }, { 0.0f, 0.0f } };
+    for (int circuit = 0; circuit < 6; ++circuit)
+        for (const auto& turn : whileOff)
+            for (const float quiet : { 1e-4f, 1e-3f })
+            {
+                BoardRig played, fresh;
+                for (auto* rig : { &played, &fresh })
+                    rig->params.set("syCircuit", (float)circuit);
+                played.params.set("syBias", 0.7f);
+                played.params.set("syTemp", 0.6f);
+                played.params.set("syOn", 1.0f);
+                auto loud = played.sine(24064, 110.0, 0.3f);
+                played.run(loud);
+                played.params.set("syOn", 0.0f);
+                fresh.sine(24064, 110.0, 0.3f); // the same note phase from here on
+                std::vector<float> back[2];
+                int r = 0;
+                for (auto* rig : { &played, &fresh })
+                {
+                    auto gap = rig->sine(24064 + 77, 110.0, quiet); // long enough to fade out
+                    rig->run(gap);
+                    rig->params.set("syBias", turn.bias);
+                    rig->params.set("syTemp", turn.temp);
+                    rig->params.set("syOn", 1.0f);
+                    back[r] = rig->sine(9600, 110.0, quiet);
+                    rig->run(back[r++]);
+                }
+                float peak = 0.0f, worst = 0.0f;
+                for (size_t i = 0; i < back[1].size(); ++i)
+                {
+                    peak = std::max(peak, std::abs(back[1][i]));
+                    worst = std::max(worst, std::abs(back[0][i] - back[1][i]));
+                }
+                EXPECT_LT(worst, 1e-3f * peak) << "circuit " << circuit << ", bias " << turn.bias << ", temp "
+                                               << turn.temp << ", note " << quiet << ", peak " << peak;
+            }
+}
+
+// Both fuzzes on, the slot plays PLASMA; switching PLASMA off or on again hands the slot over at
+// once. The fuzz that takes over starts from rest, as one switched on from silence: it plays as
+// on a board where it never ran, not what it held from the loud passage it last played.
+TEST(PedalBoard, FuzzHandOverStartsTheIncomingFuzzFromRest)
+{
+    struct Case
+    {
+        int circuit;
+        bool toSingularity;
+    };
+    const Case cases[] = { { 0, true }, { 1, true }, { 5, true }, { 0, false }, { 5, false } };
+    for (const auto& c : cases)
+    {
+        const char* outgoing = c.toSingularity ? "fzOn" : "syOn";
+        const char* incoming = c.toSingularity ? "syOn" : "fzOn";
+        // `played` has the incoming fuzz on for a loud passage, then the outgoing one takes the
+        // slot for a quiet second; `fresh` has only the outgoing one on until the hand-over.
+        BoardRig played, fresh;
+        for (auto* rig : { &played, &fresh })
+            rig->params.set("syCircuit", (float)c.circuit);
+        played.params.set(incoming, 1.0f);
+        fresh.params.set(outgoing, 1.0f);
+        std::vector<float> back[2];
+        for (int r = 0; r < 2; ++r)
+        {
+            auto& rig = r == 0 ? played : fresh;
+            auto loud = rig.sine(24064, 110.0, 0.3f);
+            rig.run(loud);
+            if (r == 0)
+            {
+                rig.params.set(outgoing, 1.0f);
+                rig.params.set("fzOn", c.toSingularity ? 1.0f : 0.0f);
+            }
+            auto quiet = rig.sine(48000, 110.0, 0.001f);
+            rig.run(quiet);
+            rig.params.set("syOn", 1.0f);
+            rig.params.set("fzOn", c.toSingularity ? 0.0f : 1.0f);
+            back[r] = rig.sine(9600, 110.0, 0.001f);
+            rig.run(back[r]);
+        }
+        float peak = 0.0f, worst = 0.0f;
+        for (size_t i = 0; i < back[1].size(); ++i)
+        {
+            peak = std::max(peak, std::abs(back[1][i]));
+            worst = std::max(worst, std::abs(back[0][i] - back[1][i]));
+        }
+        EXPECT_LT(worst, 1e-3f * peak) << "circuit " << c.circuit
+                                       << (c.toSingularity ? ", to SINGULARITY" : ", to PLASMA") << ": peak " << peak
+                                       << ", worst difference " << worst;
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -79,9 +80,24 @@ TEST(SingularityFuzz, ResamplingFilterHasItsStatedForm)
 }
 
 // Silence in, silence out, exactly, on every circuit: each stage subtracts its rest output and
-// starts its anti-aliasing memory at the bias point; also right after a change of circuit.
+// starts its anti-aliasing memory at the bias point; also right after a change of circuit, and
+// while the bias and the temperature move the rest point between blocks.
 TEST(SingularityFuzz, SilenceStaysSilentOnEveryCircuit)
 {
+    for (int circuit = 0; circuit < 6; ++circuit)
+    {
+        SingularityFuzz fuzz;
+        fuzz.prepare(rate);
+        const float settings[][2] = { { 0.38f, 0.0f }, { 1.0f, 0.0f }, { 0.0f, 1.0f }, { 0.7f, 0.3f }, { 0.2f, 0.9f } };
+        for (const auto& s : settings)
+        {
+            std::vector<float> x(512, 0.0f);
+            fuzz.process(x.data(), (int)x.size(), { circuit, 0.7f, 0.5f, 1.0f, s[0], s[1], 0.0f });
+            for (float v : x)
+                ASSERT_EQ(v, 0.0f) << circuit << " bias " << s[0] << " temp " << s[1];
+        }
+    }
+
     for (float bias : { 0.0f, 0.38f, 1.0f })
     {
         SingularityFuzz fuzz;
@@ -192,5 +208,74 @@ TEST(SingularityFuzz, HardDrivenStageStaysOnItsCurve)
                     previous = in;
                 }
                 EXPECT_LT(worst, 1.0e-6) << "type " << type << ", asymmetry " << asym << ", side " << side;
+            }
+}
+
+// Turning the bias, or the temperature that moves the germanium circuits' bias and asymmetry,
+// while a quiet note rings, by a host step or a fast turn, stays a change of tone: no sample
+// stands out far above what the pedal plays steadily at either setting, at any note phase or
+// rate. What is left of a move is the coupling filters settling to the new operating point.
+TEST(SingularityFuzz, BiasAndTemperatureMovesDoNotSpike)
+{
+    enum Knob
+    {
+        temp,
+        bias
+    };
+    struct Move
+    {
+        int circuit;
+        Knob knob;
+        float from, to;
+        double rampSeconds; // 0: a step
+    };
+    const Move moves[] = {
+        { 0, temp, 0.0f, 1.0f, 0.0 },  { 0, temp, 1.0f, 0.0f, 0.0 },  { 3, temp, 0.0f, 1.0f, 0.0 },
+        { 0, bias, 0.38f, 1.0f, 0.0 }, { 0, bias, 0.0f, 1.0f, 0.02 }, { 1, bias, 0.38f, 0.0f, 0.0 },
+        { 5, bias, 1.0f, 0.38f, 0.0 }, { 5, bias, 0.38f, 0.0f, 0.0 },
+    };
+    constexpr int blockSize = 64;
+    for (const auto& move : moves)
+        for (const double sampleRate : { 44100.0, 48000.0, 96000.0 })
+            for (const float amplitude : { 0.001f, 0.0316f }) // -60 and -30 dBFS
+            {
+                const int length = (int)(0.6 * sampleRate), moveAt = ((int)(0.35 * sampleRate) / blockSize) * blockSize;
+                float steady = 0.0f, moving = 0.0f;
+                for (const double phase : { 0.0, 1.3, 2.6 })
+                {
+                    std::vector<float> note((size_t)length);
+                    for (int i = 0; i < length; ++i)
+                        note[(size_t)i] = amplitude * (float)std::sin(2.0 * M_PI * 196.0 * i / sampleRate + phase);
+                    // The peak after the move point, with the knob at `at(block start)` each block.
+                    auto peakAfterMove = [&](auto at) {
+                        SingularityFuzz fuzz;
+                        fuzz.prepare(sampleRate);
+                        auto x = note;
+                        for (int start = 0; start < length; start += blockSize)
+                        {
+                            SingularityFuzz::Knobs k { move.circuit, 0.7f, 0.5f, 0.5f, 0.38f, 0.3f, 0.0f };
+                            (move.knob == temp ? k.temp : k.bias) = at(start);
+                            fuzz.process(x.data() + start, std::min(blockSize, length - start), k);
+                        }
+                        float p = 0.0f;
+                        for (int i = moveAt; i < length; ++i)
+                            p = std::max(p, std::abs(x[(size_t)i]));
+                        return p;
+                    };
+                    steady = std::max({ steady, peakAfterMove([&](int) { return move.from; }),
+                                        peakAfterMove([&](int) { return move.to; }) });
+                    moving =
+                        std::max(moving, peakAfterMove([&](int start) {
+                                     const double t =
+                                         move.rampSeconds > 0.0
+                                             ? std::clamp((start - moveAt) / (move.rampSeconds * sampleRate), 0.0, 1.0)
+                                             : (start < moveAt ? 0.0 : 1.0);
+                                     return move.from + (move.to - move.from) * (float)t;
+                                 }));
+                }
+                EXPECT_LT(moving, 1.6f * steady)
+                    << "circuit " << move.circuit << (move.knob == temp ? " temp " : " bias ") << move.from << " to "
+                    << move.to << (move.rampSeconds > 0.0 ? " turned" : " stepped") << ", " << sampleRate
+                    << " Hz, amplitude " << amplitude << ": moving peak " << moving << ", steady " << steady;
             }
 }
