@@ -91,3 +91,60 @@ TEST(ModulationAutomation, TurningAKnobDoesNotStepTheSoundAtBlockEdges)
 
 } // namespace
 } // namespace virn
+
+namespace virn
+{
+namespace
+{
+
+struct Sweep
+{
+    const char* what;
+    std::vector<std::pair<const char*, float>> settings;
+    const char* selector;
+    float through, to;
+};
+
+// A selector swept across its positions (a MIDI-learned knob, a host's automation): a second
+// change lands while the first one still fades.
+TEST(ModulationAutomation, ASelectorSweptAcrossItsPositionsDoesNotClick)
+{
+    const std::vector<Sweep> sweeps = {
+        { "MIRA OPTICAL -> BIAS -> HARMONIC", { { "miOn", 1.0f }, { "miDepth", 1.0f } }, "miMode", 1.0f, 2.0f },
+        { "MIRA OPTICAL -> BIAS -> OPTICAL", { { "miOn", 1.0f }, { "miDepth", 1.0f } }, "miMode", 1.0f, 0.0f },
+    };
+    const int block = 64;
+    for (const auto& sweep : sweeps)
+        for (int gapBlocks : { 1, 4 })
+        {
+            auto p = test::makeDryPrepared(rate, block);
+            for (const auto& [id, value] : sweep.settings)
+                test::setPlain(*p, id, value);
+            const auto x = heldNote(1.3);
+            juce::AudioBuffer<float> buffer(2, block);
+            juce::MidiBuffer midi;
+            std::vector<float> out;
+            const int first = int(1.0 * rate) / block;
+            for (int k = 0; (k + 1) * block <= int(x.size()); ++k)
+            {
+                if (k == first)
+                    test::setPlain(*p, sweep.selector, sweep.through);
+                if (k == first + gapBlocks)
+                    test::setPlain(*p, sweep.selector, sweep.to);
+                for (int i = 0; i < block; ++i)
+                    for (int c = 0; c < 2; ++c)
+                        buffer.setSample(c, i, x[size_t(k * block + i)]);
+                p->processBlock(buffer, midi);
+                out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + block);
+            }
+            const std::vector<float> before(out.begin() + int(0.5 * rate), out.begin() + int(0.99 * rate));
+            const double still = largestSecondDifference(before, 0.0);
+            const double stepping = largestSecondDifference(out, 1.0);
+            ASSERT_GT(still, 0.0) << sweep.what;
+            EXPECT_LT(stepping, 1.5 * still)
+                << sweep.what << ", second change after " << gapBlocks * block << " samples";
+        }
+}
+
+} // namespace
+} // namespace virn
