@@ -41,8 +41,10 @@ void BitCrusher::process(float* const* channels, int numChannels, int numSamples
         aaFade = std::clamp(aaFade + (antiAlias ? fadeStep : -fadeStep), 0.0f, 1.0f);
         if (counter % 16 == 0)
         {
+            // The knob reads 48 kHz down to 1 kHz at every host rate, so a rig crushes the same
+            // at 96 kHz as at 48 kHz; below 48 kHz its top is the host's own rate.
             const float r = std::clamp(rateKnob, 0.0f, 1.0f);
-            const float h = std::min(1000.0f * std::pow(rate / 1000.0f, 1.0f - r), rate);
+            const float h = std::min(1000.0f * std::pow(48.0f, 1.0f - r), rate);
             phaseStep = h / rate;
             const float t = std::min(std::min(0.45f * rate, 0.45f * h) / rate, 0.49f);
             const float u = std::tan(3.14159265359f * t);

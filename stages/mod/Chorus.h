@@ -35,10 +35,15 @@ public:
     DimensionChorus dimension;
     int voice = 0, previousVoice = 0;
     float fade = 1.0f;
+    // A change that comes while the last one still fades: what fades out is that blend as it
+    // stood, olderVoice moved toward previousVoice by olderWeight (-1: no such blend).
+    int olderVoice = -1;
+    float olderWeight = 0.0f;
     double sampleRate = 48000.0;
-    std::vector<float> scratch[2];
+    std::vector<float> scratch[2], olderScratch[2];
 
 private:
+    void changeVoice(int v) noexcept;
     void prepareVoice(int v) noexcept;
     void runVoice(int v, float* const* channels, int numChannels, int n, float rate, float depth, float mix) noexcept;
 };

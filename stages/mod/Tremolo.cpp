@@ -52,7 +52,8 @@ void Tremolo::reset() noexcept
     lamp1 = lamp2 = 0.0f;
     low1[0] = low1[1] = low2[0] = low2[1] = 0.0f;
     rate = -1.0f;
-    mode = previousMode = -1;
+    mode = previousMode = olderMode = -1;
+    olderWeight = 0.0f;
     counter = 0;
     stereo = 0.0f;
     modeFade = 1.0f;
@@ -73,6 +74,19 @@ void Tremolo::process(float* const* channels, int numChannels, int n, int modeAr
     }
     else if (modeArg != mode)
     {
+        // Cut into a fade (a selector swept across its modes), the sound fades out from where
+        // it stood rather than jumping to the mode that had only begun to come in. A third
+        // change inside one fade keeps the larger part of the blend.
+        if (modeFade < 1.0f)
+        {
+            const float w = modeFade * modeFade * (3.0f - 2.0f * modeFade);
+            if (olderMode >= 0 && olderWeight < 0.5f)
+                previousMode = olderMode;
+            olderMode = previousMode;
+            olderWeight = w;
+        }
+        else
+            olderMode = -1;
         previousMode = mode;
         mode = modeArg;
         modeFade = 0.0f;
@@ -146,7 +160,16 @@ void Tremolo::process(float* const* channels, int numChannels, int n, int modeAr
         {
             float pL, pH;
             gains(previousMode, phase, hold, pL, pH);
+            if (olderMode >= 0)
+            {
+                float oL, oH;
+                gains(olderMode, phase, hold, oL, oH);
+                pL = oL + (pL - oL) * olderWeight;
+                pH = oH + (pH - oH) * olderWeight;
+            }
             modeFade = std::min(modeFade + 1.0f / (0.025f * sampleRate), 1.0f);
+            if (modeFade >= 1.0f)
+                olderMode = -1;
             if (modeFade < 1.0f)
             {
                 const float f = modeFade * modeFade * (3.0f - 2.0f * modeFade);

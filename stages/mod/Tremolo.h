@@ -20,6 +20,10 @@ struct Tremolo
     float modeFade = 1.0f;
     float gain = 1.0f, gainTarget = 1.0f;
     int mode = -1, previousMode = -1;
+    // A change that comes while the last one still fades: what fades out is that blend as it
+    // stood, olderMode moved toward previousMode by olderWeight (-1: no such blend).
+    int olderMode = -1;
+    float olderWeight = 0.0f;
     std::uint32_t counter = 0;
     float lampRise1 = 0, lampFall1 = 0, lampRise2 = 0, lampFall2 = 0;
 

@@ -70,6 +70,7 @@ void Vibe::reset() noexcept
     counter = 0;
     onset = 0.0f;
     previousBrightness = slowBrightness = -1.0f;
+    deepIntensity = -1.0f;
 }
 
 void Vibe::process(float* samples, int n, const Settings& s) noexcept
@@ -105,7 +106,11 @@ void Vibe::process(float* samples, int n, const Settings& s) noexcept
     const float vp = 0.9f * std::pow(v, 0.6f) + 0.2f;
     const float r = std::min(vp, 0.8f);
     const float cc1 = std::clamp((vp - 0.8f) / 0.3f, 0.0f, 1.0f);
-    const float cc2 = std::clamp((I - 0.7f) / 0.3f, 0.0f, 1.0f);
+    // DEEP scales its lamp drive, pulse, shelf and throb straight by it: taken per block it would
+    // step the level at every block edge while the knob turns.
+    const float cc2Target = std::clamp((I - 0.7f) / 0.3f, 0.0f, 1.0f);
+    if (deepIntensity < 0.0f)
+        deepIntensity = cc2Target;
     const float x = std::clamp(xIn, 0.0f, 1.0f);
     const float bump = (v - 0.47f) / 0.15f;
     const float Lm = std::min(1.2f * v + 0.45f, 1.0f) * levelCurve(x)
@@ -133,6 +138,8 @@ void Vibe::process(float* samples, int n, const Settings& s) noexcept
     {
         speed += (xIn - speed) * double(kSpeed);
         deep += (deepT - deep) * k15;
+        deepIntensity += (cc2Target - deepIntensity) * k15;
+        const float cc2 = deepIntensity;
 
         phase += 0.6 * std::exp2(4.0 * speed) / sampleRate;
         phase -= std::floor(phase);
@@ -279,6 +286,7 @@ void Vibe::process(float* samples, int n, const Settings& s) noexcept
             levelMap = levelMapTarget;
             mode = modeTarget;
             volume = volumeTarget;
+            deepIntensity = cc2Target;
             continue;
         }
         samples[i] = outSample;

@@ -39,6 +39,9 @@ struct Vibe
     float smooth = 0.0f, brightness = 0.0f, brightnessSmoothed = -1.0f, feedback = 0.0f, levelMap = -1.0f;
     int counter = 0;
     float onset = 0.0f, previousBrightness = -1.0f, slowBrightness = -1.0f;
+    // The top of the INTENSITY knob (0 below 0.7, 1 at the end) that DEEP's lamp drive, pulse,
+    // shelf and throb scale with, glided; -1 = take the next call's value.
+    float deepIntensity = -1.0f;
 
     void prepare(double rate) noexcept;
     void reset() noexcept;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -58,6 +59,20 @@ TEST(BitCrusher, TableOfSettings)
             EXPECT_NEAR(meanRun(out), c.holdSamples, 0.05 * c.holdSamples) << c.what;
         }
     }
+}
+
+// The RATE knob names the hold rate, 48 kHz down to 1 kHz, whatever rate the host runs at: a rig
+// crushes alike at 44.1, 96 and 192 kHz (at 44.1 kHz the top is the host's own rate).
+TEST(BitCrusher, HoldRateFollowsTheKnobAtEveryHostRate)
+{
+    for (const double fs : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (const float knob : { 0.0f, 0.45f, 0.8f, 1.0f })
+        {
+            const double hold = std::min(1000.0 * std::pow(48.0, 1.0 - knob), fs);
+            const auto in = virn::test::sine(220.0, fs, int(fs), 0.8f);
+            const auto out = crush(in, 0.0f, knob, false, 1.0f, fs);
+            EXPECT_NEAR(meanRun(out), fs / hold, 0.05 * fs / hold) << "knob " << knob << " at " << fs << " Hz";
+        }
 }
 
 TEST(BitCrusher, SmallValuesFallIntoTheDeadZoneAndSilenceStaysSilent)
