@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace virn::test
 {
 
@@ -18,6 +21,21 @@ inline juce::Image paintAt(juce::Component& c, float scale)
 inline juce::Colour pixelAt(const juce::Image& image, float scale, float x, float y)
 {
     return image.getPixelAt(int(x * scale), int(y * scale));
+}
+
+// Whether painting the component at `scale` ends normally, tried in a child process so that a
+// crash in the framework's drawing fails the test instead of ending the whole run.
+inline bool paintsWithoutCrashing(juce::Component& c, float scale)
+{
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0)
+        _exit(paintAt(c, scale).isValid() ? 0 : 1);
+    int status = 0;
+    if (waitpid(child, &status, 0) != child)
+        return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 inline void writeShot(const juce::Image& image, const char* fileName)

@@ -97,6 +97,16 @@ VirnLookAndFeel::VirnLookAndFeel()
 
 // ---- labels
 
+juce::Label* VirnLookAndFeel::createSliderTextBox(juce::Slider& slider)
+{
+    auto* box = juce::LookAndFeel_V4::createSliderTextBox(slider);
+    box->onEditorShow = [box] {
+        if (auto* editor = box->getCurrentTextEditor())
+            editor->setInputRestrictions(maxValueBoxChars);
+    };
+    return box;
+}
+
 void VirnLookAndFeel::drawLabel(juce::Graphics& g, juce::Label& label)
 {
     g.fillAll(label.findColour(juce::Label::backgroundColourId));

@@ -44,6 +44,11 @@ public:
     void drawRotarySlider(juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
     juce::Font getSliderPopupFont(juce::Slider&) override;
+    // A knob's value box takes a typed number, so its editor takes a number's length, as the EQ
+    // faces' value entry does: a paste of a million characters would otherwise crash the
+    // framework's text drawing when the one-line editor paints.
+    static constexpr int maxValueBoxChars = 16;
+    juce::Label* createSliderTextBox(juce::Slider&) override;
 
 private:
     void drawAmpFaceKnob(juce::Graphics&, juce::Slider&, float position, float start, float span, float angle,

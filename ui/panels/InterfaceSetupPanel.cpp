@@ -27,6 +27,9 @@ InterfaceSetupPanel::InterfaceSetupPanel(EditorModel& chainA) : model(chainA)
     searchField.setTextToShowWhenEmpty(juce::String::fromUTF8("Search interfaces\xe2\x80\xa6"),
                                        juce::Colour(0xff5f6266));
     searchField.setFont(juce::Font(9.5f));
+    // A search is a few words of an interface's name. A paste of megabytes would crash the
+    // framework's drawing of the one-line field and take minutes to match against every row.
+    searchField.setInputRestrictions(maxSearchChars);
     searchField.setIndents(24, 6);
     searchField.setColour(juce::TextEditor::backgroundColourId, juce::Colour(0xff060707));
     searchField.setColour(juce::TextEditor::outlineColourId, juce::Colour(0xff34363a));

@@ -24,6 +24,7 @@ class InterfaceSetupPanel : public juce::Component, private juce::Timer, private
 {
 public:
     static constexpr int statusDone = 0, statusAttention = 1, statusNeutral = 2;
+    static constexpr int maxSearchChars = 256;
     static constexpr const char* modelerTip =
         "Send the dry (DI) guitar over USB, then use Let VIRN listen to set the level.";
 

@@ -23,6 +23,18 @@ namespace
 {
 using namespace virn;
 
+// A text of a million and a half characters, the size of a share code with an IR inside: what
+// a player might paste into a field by mistake.
+juce::String hugePaste()
+{
+    juce::String text("-3");
+    std::string body(1500000, ' ');
+    for (size_t i = 0; i < body.size(); ++i)
+        body[i] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"[(i * 37) % 64];
+    text += juce::String(body);
+    return text;
+}
+
 // The undo history on a clock the test moves, long after any touch, with no button held; each
 // tenth of a second of the clock is one of the history's ticks.
 struct HistoryClock
@@ -285,6 +297,40 @@ TEST(TopBar, ControlsReachTheProcessor)
     editor.aboutPanel->onWhatsNew();
     EXPECT_TRUE(editor.whatsNewCard->isVisible());
     EXPECT_EQ(editor.whatsNewCard->version, update::currentVersion());
+}
+
+// Every top-bar knob's value box takes a typed number. A huge paste into it keeps a number's
+// length, so the box paints (the framework's drawing of a one-line field crashes on a line of a
+// million characters), and taking it in leaves the knob inside its range.
+TEST(TopBar, AHugePasteIntoAKnobsValueBoxIsCutToANumbersLength)
+{
+    VirnProcessor processor(false);
+    VirnEditor editor(processor);
+    const auto paste = hugePaste();
+    int boxes = 0;
+    for (auto* widget : editor.topBarWidgets)
+    {
+        auto* knob = dynamic_cast<juce::Slider*>(widget);
+        if (knob == nullptr || !knob->isTextBoxEditable())
+            continue;
+        ++boxes;
+        knob->showTextBox();
+        juce::Label* box = nullptr;
+        for (auto* child : knob->getChildren())
+            if (auto* label = dynamic_cast<juce::Label*>(child))
+                box = label;
+        ASSERT_NE(box, nullptr);
+        auto* field = box->getCurrentTextEditor();
+        ASSERT_NE(field, nullptr);
+        field->insertTextAtCaret(paste);
+        EXPECT_LE(field->getText().length(), 16) << knob->getTooltip();
+        EXPECT_TRUE(test::paintsWithoutCrashing(*knob, 1.0f)) << knob->getTooltip();
+        knob->hideTextBox(false);
+        EXPECT_GE(knob->getValue(), knob->getMinimum());
+        EXPECT_LE(knob->getValue(), knob->getMaximum());
+        EXPECT_LE(box->getText().length(), 32) << "the box shows the knob's value again";
+    }
+    EXPECT_EQ(boxes, 5);
 }
 
 // The rig bar names the rig that plays after a flip between A and B and after an undo of a rig

@@ -252,6 +252,25 @@ TEST(InputSetupPanel, ChoosingRowsAndButtons)
     EXPECT_EQ(panel.suggestedRow, -1) << "no detection once an interface is set";
 }
 
+// A million and a half characters pasted into the search by mistake: the field keeps a
+// search's length, so it paints (the framework's drawing of a one-line field crashes once the
+// line runs millions of pixels wide) and the list filters at once (the matching of every row
+// against such a search took minutes).
+TEST(InputSetupPanel, AHugePasteIntoTheSearchIsCutToASearchsLength)
+{
+    VirnProcessor processor(false);
+    InterfaceSetupPanel panel(processor.editorModel());
+    panel.searchField.insertTextAtCaret("zen " + juce::String::repeatedString("WM", 750000));
+    EXPECT_TRUE(test::paintsWithoutCrashing(panel, 1.0f));
+    ASSERT_LE(panel.searchField.getText().length(), 256);
+    EXPECT_TRUE(panel.searchField.getText().startsWith("zen WMWM"));
+    panel.filterRows(); // what the field's change message does
+    EXPECT_EQ(panel.rowNames, juce::StringArray({ "Other / not listed" })) << "no interface has a word like it";
+    panel.searchField.setText("zen", false);
+    panel.filterRows();
+    EXPECT_EQ(panel.rowNames.size(), 3) << "a short search still finds its rows";
+}
+
 TEST(InputSetupPanel, PaintsMeterStatusAndRowsAtBothScales)
 {
     VirnProcessor processor(false);
