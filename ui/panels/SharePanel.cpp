@@ -42,8 +42,10 @@ void CodePasteField::insertTextAtCaret(const juce::String& text)
         heldSummary.clear();
         setText({}, false);
     }
-    const auto selected = getHighlightedRegion();
-    if (getTotalNumChars() - selected.getLength() + text.length() <= maxShownChars)
+    auto selected = getHighlightedRegion();
+    if (selected.isEmpty())
+        selected = juce::Range<int>::emptyRange(getCaretPosition());
+    if (getText().length() - selected.getLength() + text.length() <= maxShownChars)
     {
         juce::TextEditor::insertTextAtCaret(text);
         return;

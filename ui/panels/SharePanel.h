@@ -12,10 +12,13 @@ namespace virn::ui
 // million characters), while the code of a rig with the player's own IRs inside runs to
 // megabytes. So a paste that would make the line longer than maxShownChars is held whole, and
 // the field shows its start and its length instead; any further typing or paste replaces it.
+// The framework also counts a word's characters in 16 bits: a code of 65536 characters without
+// a break would wrap that count, and clearing the field would then leave the code in it. The
+// limit stays well below.
 class CodePasteField : public juce::TextEditor
 {
 public:
-    static constexpr int maxShownChars = 65536;
+    static constexpr int maxShownChars = 32768;
 
     void insertTextAtCaret(const juce::String& text) override;
     // What was pasted or typed: the held paste while the field still shows its summary.

@@ -226,7 +226,7 @@ TEST(ShareActions, ACodeOfMegabytesPastesPaintsAndImports)
     ASSERT_GT(code.length(), 1500000);
 
     panel.codeEditor.insertTextAtCaret(code);
-    EXPECT_LT(panel.codeEditor.getTotalNumChars(), 100000) << "the field shows the paste's start, not all of it";
+    EXPECT_LT(panel.codeEditor.getText().length(), 100000) << "the field shows the paste's start, not all of it";
     EXPECT_TRUE(snapshot(panel, 1.0f).isValid());
     panel.importButton.triggerClick();
     ASSERT_TRUE(pumpUntil([&] { return !panel.isVisible(); })) << panel.message;
@@ -234,8 +234,19 @@ TEST(ShareActions, ACodeOfMegabytesPastesPaintsAndImports)
 
     f.r.editor.openShare();
     panel.creatorEditor.insertTextAtCaret(code);
-    EXPECT_LT(panel.creatorEditor.getTotalNumChars(), 100000);
+    EXPECT_LT(panel.creatorEditor.getText().length(), 100000);
     EXPECT_TRUE(snapshot(panel, 1.0f).isValid());
+
+    // A code without a break in it, typed on past the field's length, is held whole with what was
+    // typed at the caret, and the field shows only its summary.
+    panel.codeEditor.setText({}, false);
+    const auto word = juce::String::repeatedString("A", ui::CodePasteField::maxShownChars);
+    panel.codeEditor.insertTextAtCaret(word);
+    panel.codeEditor.insertTextAtCaret("BBBB");
+    EXPECT_LE(panel.codeEditor.getText().length(), ui::CodePasteField::maxShownChars);
+    EXPECT_TRUE(panel.codeEditor.pastedText() == word + "BBBB") << "the typing joins the code where the caret is";
+    panel.codeEditor.insertTextAtCaret("CODE");
+    EXPECT_EQ(panel.codeEditor.getText(), "CODE") << "a new paste replaces the one held";
 }
 
 TEST(ShareActions, TheShareButtonWritesTheShareFileAndSaysWhatItHolds)
