@@ -148,39 +148,33 @@ TEST(Overdrive, DriveMovesAboveTheBiasPointDoNotSpike)
         { "slow turn", 0.5f, 1.0f, 14400 },
     };
     constexpr int blockSize = 64, moveAt = 12032, length = 36032;
+    // The loudest sample from the move on, with the drive of each block given by its start.
+    auto peakAfterMove = [&](int phase, auto driveAt) {
+        Overdrive od;
+        od.prepare(rate);
+        std::vector<float> x(length);
+        for (int i = 0; i < length; ++i)
+            x[(size_t)i] = 0.3f * (float)std::sin(2.0 * M_PI * 110.0 * i / rate + phase * 0.26);
+        for (int at = 0; at < length; at += blockSize)
+            od.process(x.data() + at, blockSize, driveAt(at), 0.5f, 0.5f, 0.5f);
+        float p = 0.0f;
+        for (int i = moveAt; i < length; ++i)
+            p = std::max(p, std::abs(x[(size_t)i]));
+        return p;
+    };
     for (const auto& move : moves)
     {
         float steady = 0.0f, moving = 0.0f;
         for (int phase = 0; phase < 24; ++phase)
         {
-            auto steadyPeak = [&](float drive) {
-                Overdrive od;
-                od.prepare(rate);
-                std::vector<float> x(length);
-                for (int i = 0; i < length; ++i)
-                    x[(size_t)i] = 0.3f * (float)std::sin(2.0 * M_PI * 110.0 * i / rate + phase * 0.26);
-                for (int at = 0; at < length; at += blockSize)
-                    od.process(x.data() + at, blockSize, drive, 0.5f, 0.5f, 0.5f);
-                float p = 0.0f;
-                for (int i = moveAt; i < length; ++i)
-                    p = std::max(p, std::abs(x[(size_t)i]));
-                return p;
-            };
-            steady = std::max({ steady, steadyPeak(move.from), steadyPeak(move.to) });
-
-            Overdrive od;
-            od.prepare(rate);
-            std::vector<float> x(length);
-            for (int i = 0; i < length; ++i)
-                x[(size_t)i] = 0.3f * (float)std::sin(2.0 * M_PI * 110.0 * i / rate + phase * 0.26);
-            for (int at = 0; at < length; at += blockSize)
-            {
-                const float t = move.rampSamples > 0 ? std::clamp((float)(at - moveAt) / move.rampSamples, 0.0f, 1.0f)
-                                                     : (at < moveAt ? 0.0f : 1.0f);
-                od.process(x.data() + at, blockSize, move.from + (move.to - move.from) * t, 0.5f, 0.5f, 0.5f);
-            }
-            for (int i = moveAt; i < length; ++i)
-                moving = std::max(moving, std::abs(x[(size_t)i]));
+            steady = std::max({ steady, peakAfterMove(phase, [&](int) { return move.from; }),
+                                peakAfterMove(phase, [&](int) { return move.to; }) });
+            moving = std::max(moving, peakAfterMove(phase, [&](int at) {
+                                  const float t = move.rampSamples > 0
+                                                      ? std::clamp((float)(at - moveAt) / move.rampSamples, 0.0f, 1.0f)
+                                                      : (at < moveAt ? 0.0f : 1.0f);
+                                  return move.from + (move.to - move.from) * t;
+                              }));
         }
         EXPECT_LT(moving, 1.25f * steady) << move.name << ": steady peak " << steady;
     }
