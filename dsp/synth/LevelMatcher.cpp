@@ -45,6 +45,7 @@ void LevelMatcher::prepare(double fs) noexcept
         designHighPass(*f, fs);
     gainDb = 0.0f;
     refPower = procPower = 0.0;
+    measuredSamples = 0.0;
     initialised = false;
 }
 
@@ -76,18 +77,16 @@ void LevelMatcher::process(const float* const* reference, int referenceChannels,
 
     if (R < 1e-9 || P < 1e-7)
         return;
-    if (!initialised)
-    {
-        refPower = R;
-        procPower = P;
-        initialised = true;
-    }
-    else
-    {
-        const double k = std::min(n / (3.0 * rate), 1.0);
-        refPower += (R - refPower) * k;
-        procPower += (P - procPower) * k;
-    }
+    // Until 3 s have been heard the powers are the plain mean of everything measured so far,
+    // then the 3 s follower takes over. The first note's attack, where the synth has barely
+    // begun while the pick is at its loudest, thus weighs by its length, not by the length of
+    // the host's first block: a 32-sample block of it would otherwise bias the match for
+    // seconds, a 2048-sample one much less.
+    measuredSamples += n;
+    const double k = std::min(std::max(n / (3.0 * rate), n / measuredSamples), 1.0);
+    refPower += (R - refPower) * k;
+    procPower += (P - procPower) * k;
+    initialised = true;
     const double d =
         std::clamp(10.0 * std::log10(refPower / procPower) - double(targetOffsetDb - offsetDb), -15.0, 15.0);
     gainDb += float((d - gainDb) * std::min(n / (1.5 * rate), 1.0));

@@ -4,10 +4,10 @@ namespace virn::dsp
 {
 
 // Keeps the DAVODO synth at a predictable loudness against the guitar: both are K-weighted
-// (the two BS.1770 stages), their mean-square powers smoothed over about 3 s, and a gain in dB
-// that would bring the synth to the guitar's loudness, shifted by a fixed target offset, the
-// caller's offset and the patch's loudness trim, follows with about 1.5 s, never further than
-// 15 dB from the offsets. The audio is not changed; the stage reads levelDb().
+// (the two BS.1770 stages), their mean-square powers averaged (plainly over the first 3 s heard,
+// then smoothed with about 3 s), and a gain in dB that would bring the synth to the guitar's
+// loudness, shifted by a fixed target offset, the caller's offset and the patch's loudness trim,
+// follows with about 1.5 s, never further than 15 dB from the offsets. The audio is not changed; the stage reads levelDb().
 //
 // prepare on the message thread; process and levelDb on the audio thread (no allocation).
 class LevelMatcher
@@ -44,6 +44,7 @@ public:
     float gainDb = 0.0f;
     float offsetDb = 0.0f;
     double refPower = 0.0, procPower = 0.0;
+    double measuredSamples = 0.0; // samples of the blocks that moved the powers since prepare
     bool initialised = false;
     const float targetOffsetDb;
 };

@@ -45,6 +45,7 @@ struct ProcessorProbe
     std::atomic<float>& inputTrimDb() { return p.publishedRig.inputTrimDb; }
     std::atomic<bool>& matchOn() { return p.publishedRig.matchOn; }
     ReverbStage& reverbStage() { return *p.reverbStage; }
+    DavodoStage& davodoStage() { return *p.davodoStage; }
     bool& cabBSecondMic() { return p.cabinetService.cabBSecondMic; }
     std::unique_ptr<juce::ThreadPool>& matchPool() { return p.rigService.matchPool; }
     float& frozenRigTrimDb() { return p.frozenRigTrimDb; }

@@ -139,3 +139,43 @@ TEST(LevelMatcher, FirstBlockJumpsLaterBlocksGlide)
     // 256-sample block: after 3 s the gain has moved 3.18 of the 6.02 dB.
     EXPECT_NEAR(moved, 3.18f, 0.25f);
 }
+
+// The host's block size must not move the match. A phrase of picked notes against a synth that
+// swells in over 40 ms behind each pick: the first block after prepare is a sliver of the loudest
+// part of the first attack, where the synth has barely begun. At every block size the gain 7.5 s
+// in, and the powers behind it, are those of 32-sample blocks within 0.05 dB.
+TEST(LevelMatcher, TheMatchDoesNotDependOnTheBlockSize)
+{
+    const size_t length = size_t(rate * 7.5);
+    std::vector<float> guitar(length), synth(length);
+    for (size_t i = 0; i < length; ++i)
+    {
+        const double t = double(i) / rate;
+        const double age = std::fmod(t, 0.5);
+        const double f = 196.0 * std::pow(2.0, double(int(t / 0.5) % 5) / 12.0);
+        // A pick: a bright 3 ms transient over a decaying string.
+        guitar[i] = float(0.4 * std::exp(-age / 0.3) * std::sin(2 * M_PI * f * age)
+                          + 0.6 * std::exp(-age / 0.003) * std::sin(2 * M_PI * 3100.0 * age));
+        synth[i] = float(0.3 * (1.0 - std::exp(-age / 0.04)) * std::exp(-age / 0.6) * std::sin(2 * M_PI * f * age));
+    }
+    const auto run = [&](int blockSize) {
+        LevelMatcher m { -7.24f };
+        m.prepare(rate);
+        for (size_t at = 0; at < length; at += size_t(blockSize))
+        {
+            const int n = int(std::min(size_t(blockSize), length - at));
+            const float* ref[] = { guitar.data() + at };
+            m.process(ref, 1, synth.data() + at, synth.data() + at, n, 0, rate, 0.0f);
+        }
+        return m;
+    };
+    const auto small = run(32);
+    for (const int blockSize : { 64, 97, 128, 512, 2048 })
+    {
+        const auto m = run(blockSize);
+        EXPECT_NEAR(m.gainDb, small.gainDb, 0.05f) << blockSize;
+        EXPECT_NEAR(10.0 * std::log10(m.refPower / m.procPower), 10.0 * std::log10(small.refPower / small.procPower),
+                    0.05)
+            << blockSize;
+    }
+}
