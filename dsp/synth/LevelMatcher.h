@@ -7,7 +7,8 @@ namespace virn::dsp
 // (the two BS.1770 stages), their mean-square powers averaged (plainly over the first 3 s heard,
 // then smoothed with about 3 s), and a gain in dB that would bring the synth to the guitar's
 // loudness, shifted by a fixed target offset, the caller's offset and the patch's loudness trim,
-// follows with about 1.5 s, never further than 15 dB from the offsets. The audio is not changed; the stage reads levelDb().
+// follows with about 1.5 s, never further than 15 dB from the offsets. The audio is not changed; the stage reads
+// levelDb().
 //
 // prepare on the message thread; process and levelDb on the audio thread (no allocation).
 class LevelMatcher
