@@ -78,15 +78,111 @@ void PostSlots::prepare(double sampleRate, int maxSubBlock)
     flangerCrossover.reset();
     rotaryWidth = rotaryMix = -1.0f;
     rotaryRate = sampleRate;
+    orderFadeStep = static_cast<float>(1.0 / std::max(1.0, 0.01 * sampleRate));
+    orderHoldLength = static_cast<int>(0.015 * sampleRate);
+    orderFade = 1.0f;
+    orderHold = 0;
+    playedOrderValid = false;
+}
+
+bool PostSlots::slotOn(int code) const noexcept
+{
+    static const ParamRef Params::*const onRef[4] = { &Params::mgOn, &Params::miOn, &Params::sgOn, &Params::sdOn };
+    return (p.*onRef[code & 3]).on();
+}
+
+// The codes of `order` whose slots sound, in order, each one plus one in its own 3 bits.
+std::uint32_t PostSlots::soundingSequence(std::uint16_t order) const noexcept
+{
+    std::uint32_t sequence = 0;
+    for (int slot = 0; slot < 4; ++slot)
+    {
+        const int code = (order >> (2 * slot)) & 3;
+        if (slotOn(code) || renderer.stageFade[static_cast<size_t>(fadeIndexFor(code))] > 0.0f)
+            sequence = (sequence << 3) | static_cast<std::uint32_t>(code + 1);
+    }
+    return sequence;
 }
 
 void PostSlots::process(ChainBlock& block)
 {
     if (block.numSamples <= 0 || block.numWork <= 0 || block.numSamples > static_cast<int>(dry[0].size()))
         return;
-    const std::uint16_t order = requestedPostOrder.load(std::memory_order_acquire);
+    const std::uint16_t wanted = requestedPostOrder.load(std::memory_order_acquire);
+    if (!playedOrderValid)
+    {
+        playedOrder = wanted;
+        playedOrderValid = true;
+    }
+    const int n = block.numSamples;
+    for (int done = 0; done < n;)
+    {
+        if (wanted != playedOrder)
+        {
+            const bool sameSequence = soundingSequence(wanted) == soundingSequence(playedOrder);
+            if (sameSequence || orderFade <= 0.0f)
+            {
+                playedOrder = wanted;
+                if (!sameSequence)
+                    orderHold = orderHoldLength;
+            }
+        }
+        const bool dipping = wanted != playedOrder;
+        int length = n - done;
+        // While dipping, the part ends where the dip reaches silence, so the new order starts there.
+        if (dipping)
+            length = std::clamp(static_cast<int>(std::ceil(orderFade / orderFadeStep)), 1, length);
+        runPart(block, done, length, dipping);
+        done += length;
+    }
+}
+
+// The slots in the played order on `length` samples of the block from `offset`, then the order
+// dip's gain. The block is narrowed to the part for the slots and restored after.
+void PostSlots::runPart(ChainBlock& block, int offset, int length, bool dipping) noexcept
+{
+    const int n = block.numSamples, start = block.startSample;
+    float* const work[] = { block.work[0], block.work[1] };
+    const float amount = block.lowBandAmount, previous = block.lowBandAmountPrevious;
+    const bool whole = offset == 0 && length == n;
+    if (!whole)
+    {
+        for (int c = 0; c < 2; ++c)
+            block.work[c] = work[c] != nullptr ? work[c] + offset : nullptr;
+        block.numSamples = length;
+        block.startSample = start + offset;
+        // The bass amount ramps across the whole block; each part takes its own stretch of it.
+        const float step = (amount - previous) / static_cast<float>(n);
+        block.lowBandAmountPrevious = previous + step * static_cast<float>(offset);
+        block.lowBandAmount = previous + step * static_cast<float>(offset + length);
+    }
     for (int slot = 0; slot < 4; ++slot)
-        runSlot(block, (order >> (2 * slot)) & 3);
+        runSlot(block, (playedOrder >> (2 * slot)) & 3);
+    if (dipping || orderHold > 0 || orderFade < 1.0f)
+    {
+        const int C = std::min(block.numWork, 2);
+        for (int i = 0; i < length; ++i)
+        {
+            if (dipping)
+                orderFade = std::max(0.0f, orderFade - orderFadeStep);
+            else if (orderHold > 0)
+                --orderHold;
+            else
+                orderFade = std::min(1.0f, orderFade + orderFadeStep);
+            const float g = 0.5f - 0.5f * std::cos(juce::MathConstants<float>::pi * orderFade);
+            for (int c = 0; c < C; ++c)
+                block.work[c][i] *= g;
+        }
+    }
+    if (!whole)
+    {
+        block.work[0] = work[0];
+        block.work[1] = work[1];
+        block.numSamples = n;
+        block.startSample = start;
+        block.lowBandAmount = amount;
+        block.lowBandAmountPrevious = previous;
+    }
 }
 
 void PostSlots::resetSlot(int code) noexcept
@@ -112,8 +208,7 @@ void PostSlots::resetSlot(int code) noexcept
 
 void PostSlots::runSlot(ChainBlock& block, int code) noexcept
 {
-    static const ParamRef Params::*const onRef[4] = { &Params::mgOn, &Params::miOn, &Params::sgOn, &Params::sdOn };
-    const bool on = (p.*onRef[code]).on();
+    const bool on = slotOn(code);
     auto& fade = renderer.stageFade[static_cast<size_t>(fadeIndexFor(code))];
     if (on && fade <= 0.0f)
         resetSlot(code);

@@ -19,8 +19,9 @@ class ChainRenderer;
 
 // The four post slots on the renderer's work channels, in the rig's post order: MAGNETAR
 // flanger, MIRA tremolo, SPINAR rotary (guitar) and STARDUST bit crusher. Each slot has its own
-// 15 ms on/off crossfade and starts from rest when it is switched on from silence; a new order
-// takes effect at the next sub-block without a fade.
+// 15 ms on/off crossfade and starts from rest when it is switched on from silence. A new order
+// that keeps the sounding slots' sequence is taken at once; one that changes it is taken at a
+// short silence of the slots' own output (see orderFade).
 //
 // Threads: construction and prepare on the message thread; process and resetChain on the audio
 // thread. requestedPostOrder is written by the parameter push (any thread) and read once per
@@ -55,6 +56,9 @@ public:
     dsp::BitCrusher crusher;
 
 private:
+    bool slotOn(int code) const noexcept;
+    std::uint32_t soundingSequence(std::uint16_t order) const noexcept;
+    void runPart(ChainBlock& block, int offset, int length, bool dipping) noexcept;
     void runSlot(ChainBlock& block, int code) noexcept;
     void resetSlot(int code) noexcept;
     void runEffect(ChainBlock& block, int code) noexcept;
@@ -77,6 +81,16 @@ private:
     double rotaryRate = 48000.0;
     static constexpr int rotaryChunk = 256;
     std::vector<float> dry[2], bypass[2], rotaryDry[2], rotaryRight;
+    // Two sounding slots that swap places would step at once: each one's input and what its
+    // lines and filters still hold belong to different signals. The slots' output dips to
+    // silence for the swap instead: 10 ms down in the old order, the new one taken at the sample
+    // the dip reaches silence, held silent while the step the swap made at the slots' inputs
+    // passes the flanger's and the rotor's lines, then 10 ms up.
+    std::uint16_t playedOrder = defaultOrder;
+    bool playedOrderValid = false;
+    float orderFade = 1.0f;
+    float orderFadeStep = 1.0f / 480.0f;
+    int orderHold = 0, orderHoldLength = 720;
 };
 
 } // namespace virn

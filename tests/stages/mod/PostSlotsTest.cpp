@@ -76,6 +76,78 @@ TEST(PostSlots, TheSlotsPlayInThePostOrder)
     }
 }
 
+// A new post order while a chord rings through the flanger, the tremolo and the rotary, at
+// several rates and block sizes. Reversing the order swaps the sounding slots: the slots' output
+// dips, the new order is taken at the silence 10 ms after the request whatever the block, held
+// silent for 15 ms and brought back over 10 ms, with no step on the way. Moving the crusher,
+// which is off, changes nothing that sounds: that order is taken at once and nothing dips.
+TEST(PostSlots, ANewOrderWhileAChordRingsMakesNoStep)
+{
+    const struct
+    {
+        const char* name;
+        std::uint16_t order;
+        bool dips;
+    } moves[] = {
+        { "sd,sg,mi,mg", 0x1B, true },
+        { "sd (off) first", 0x93, false },
+    };
+    for (const auto& move : moves)
+        for (double rate : { 44100.0, 48000.0, 96000.0 })
+            for (int block : { 32, 97, 512, 2048 })
+            {
+                const auto context =
+                    juce::String(move.name) + ", " + juce::String(rate) + " Hz, block " + juce::String(block);
+                test::ModRig rig(rate, 2048);
+                for (const char* id : { "mgOn", "miOn", "sgOn" })
+                    rig.params.set(id, 1.0f);
+                const int half = int(rate / 2);
+                auto chord = test::sine(220.0, rate, 2 * half, 0.4f);
+                const auto fifth = test::sine(329.63, rate, 2 * half, 0.3f);
+                for (size_t i = 0; i < chord.size(); ++i)
+                    chord[i] += fifth[i];
+                std::vector<float> first[2], second[2];
+                for (int c = 0; c < 2; ++c)
+                {
+                    first[c].assign(chord.begin(), chord.begin() + half);
+                    second[c].assign(chord.begin() + half, chord.end());
+                }
+                rig.post(first[0], &first[1], block);
+                rig.mods->postSlots.requestedPostOrder.store(move.order);
+                rig.post(second[0], &second[1], block);
+
+                const auto ms = [rate](double t) { return size_t(t * rate / 1000.0); };
+                // A step shows in the second difference, which the chord keeps far below it.
+                const auto bend = [](const std::vector<float>& x, size_t i) {
+                    return std::abs(x[i + 1] - 2.0f * x[i] + x[i - 1]);
+                };
+                for (int c = 0; c < 2; ++c)
+                {
+                    float steady = 0.0f, around = 0.0f, peakAfter = 0.0f, silentPeak = 0.0f;
+                    // The modulation moves the chord's own bend about: take its largest before
+                    // the move and once the new order plays.
+                    for (size_t i = ms(100.0); i + 1 < first[c].size(); ++i)
+                        steady = std::max(steady, bend(first[c], i));
+                    for (size_t i = ms(200.0); i + 1 < second[c].size(); ++i)
+                        steady = std::max(steady, bend(second[c], i));
+                    std::vector<float> joined(first[c].end() - 2, first[c].end());
+                    joined.insert(joined.end(), second[c].begin(), second[c].begin() + long(ms(100.0)));
+                    for (size_t i = 1; i + 1 < joined.size(); ++i)
+                        around = std::max(around, bend(joined, i));
+                    for (size_t i = ms(10.5); i < ms(24.5); ++i)
+                        silentPeak = std::max(silentPeak, std::abs(second[c][i]));
+                    for (size_t i = ms(40.0); i < second[c].size(); ++i)
+                        peakAfter = std::max(peakAfter, std::abs(second[c][i]));
+                    EXPECT_LE(around, 1.5f * steady) << context << ", channel " << c;
+                    EXPECT_GT(peakAfter, 0.3f) << context << ": the slots play again after the move";
+                    if (move.dips)
+                        EXPECT_EQ(silentPeak, 0.0f) << context << ", channel " << c;
+                    else
+                        EXPECT_GT(silentPeak, 0.1f) << context << ", channel " << c;
+                }
+            }
+}
+
 // MIRA switched on from silence restarts from phase 0 and fades in over 15 ms.
 TEST(PostSlots, ASlotSwitchedOnFromSilenceRestartsAndFadesIn)
 {
