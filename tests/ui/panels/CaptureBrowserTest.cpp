@@ -2,6 +2,11 @@
 // loop: the folder listing, and the audition's state machine with its loader thread.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+
 #include "tests/ui/PageTestSupport.h"
 
 #include "processor/VirnProcessor.h"
@@ -320,5 +325,217 @@ TEST_F(CaptureBrowserTest, ARigArrivingDuringAnAuditionKeepsItsOwnCapture)
             EXPECT_FALSE(browser->isAuditioning()) << browser->getStatusText();
             EXPECT_FALSE(rigEdited()) << "the arrived rig is as it was stored";
         }
+}
+} // namespace
+
+namespace
+{
+// Files that only look like captures. Each pick says what is wrong with it, the rig's capture
+// keeps playing, the list and the selection stay right and the next good pick still plays.
+TEST_F(CaptureBrowserTest, HostileCapturesAreRefusedAndTheRigKeepsPlaying)
+{
+    loadRigCapture(captures[0]);
+    const auto good = juce::File(captures[1]).loadFileAsString();
+    struct Hostile
+    {
+        const char* name;
+        std::function<void(const juce::File&)> write;
+    };
+    const auto text = [](juce::String body) { return [body](const juce::File& f) { f.replaceWithText(body); }; };
+    const auto linear = [](const juce::String& field, const juce::String& weights) {
+        return "{\"version\": \"0.5.4\", \"architecture\": \"Linear\", \"config\": {\"receptive_field\": " + field
+               + ", \"bias\": false}, \"weights\": [" + weights + "], \"sample_rate\": 48000}";
+    };
+    const Hostile hostile[] = {
+        { "Empty", text({}) },
+        { "Truncated", text(good.substring(0, good.length() / 2)) },
+        { "Huge",
+          [](const juce::File& f) {
+              f.create();
+              std::filesystem::resize_file(f.getFullPathName().toStdString(), std::uintmax_t(65) << 20);
+          } },
+        { "Wrong Architecture", text(good.replace("\"Linear\"", "\"Transformer\"")) },
+        { "Infinite Weights", text(linear("2", "1e400, 0.5")) },
+        { "Missing Weights", text(linear("8", "0.5, 0.5")) },
+        { "Absurd Field", text(linear("2147483647", "0.5")) },
+        { "Deep", text(juce::String::repeatedString("[", 100000)) },
+        { "Array Root", text("[1, 2, 3]") },
+        { "Binary",
+          [](const juce::File& f) {
+              juce::MemoryBlock junk(4096);
+              for (size_t i = 0; i < junk.getSize(); ++i)
+                  static_cast<char*>(junk.getData())[i] = char((i * 131 + 7) & 0xff);
+              f.replaceWithData(junk.getData(), junk.getSize());
+          } },
+    };
+    for (const auto& h : hostile)
+        h.write(folder.dir.getChildFile(juce::String(h.name) + ".nam"));
+
+    auto browser = makeBrowser();
+    ASSERT_EQ(browser->getFiles().size(), int(std::size(hostile)) + 5);
+    const juce::String keeps = " The capture you were hearing keeps playing.";
+    for (const auto& h : hostile)
+    {
+        SCOPED_TRACE(h.name);
+        const int row = browser->getFiles().indexOf(folder.dir.getChildFile(juce::String(h.name) + ".nam"));
+        ASSERT_GE(row, 0);
+        browser->audition(row);
+        ASSERT_TRUE(pumpUntil([&] { return settled(*browser); }));
+        const auto status = browser->getStatusText();
+        EXPECT_TRUE(status.startsWith(juce::String(h.name) + ": ")) << status;
+        EXPECT_TRUE(status.endsWith(keeps)) << status;
+        EXPECT_GT(status.length(), juce::String(h.name).length() + keeps.length() + 8) << "a reason is given";
+        EXPECT_EQ(ampPath(), captures[0].getFullPathName());
+        EXPECT_EQ(browser->getSelectedRow(), row);
+        EXPECT_EQ(browser->getHearingFile(), juce::File());
+    }
+    EXPECT_TRUE(browser->isAuditioning());
+    browser->audition(browser->getFiles().indexOf(captures[3]));
+    ASSERT_TRUE(pumpUntil([&] { return settled(*browser) && browser->getHearingFile() == captures[3]; }));
+    EXPECT_EQ(ampPath(), captures[3].getFullPathName());
+    browser->restoreRigCapture();
+    ASSERT_TRUE(pumpUntil([&] { return !browser->isAuditioning() && settled(*browser); }));
+    EXPECT_EQ(ampPath(), captures[0].getFullPathName());
+    EXPECT_FALSE(rigEdited());
+}
+
+// Names a player's folder really holds: spaces, accents, symbols, a long name, the same name in
+// two folders. Each row reads as its relative path and each pick plays the file of its row.
+TEST_F(CaptureBrowserTest, OddAndDuplicateNamesListAndPlayTheirOwnFile)
+{
+    const auto a = folder.dir.getChildFile("Clean"), b = folder.dir.getChildFile("Dirty");
+    a.createDirectory();
+    b.createDirectory();
+    const juce::String odd[] = { juce::String::fromUTF8("Fender \xc3\x9c"
+                                                        "ber #1 (50%).nam"),
+                                 "a;b&c'd.nam", juce::String::repeatedString("Long", 50) + ".nam" };
+    std::vector<juce::File> extra;
+    for (const auto& n : odd)
+        extra.push_back(writeLinearCapture(folder.dir, n, { 0.3f }));
+    extra.push_back(writeLinearCapture(a, "Amp.nam", { 0.4f }));
+    extra.push_back(writeLinearCapture(b, "Amp.nam", { 0.6f }));
+    auto browser = makeBrowser();
+    ASSERT_EQ(browser->getFiles().size(), 10);
+    for (const auto& f : extra)
+    {
+        const int row = browser->getFiles().indexOf(f);
+        ASSERT_GE(row, 0) << f.getFullPathName();
+        EXPECT_EQ(ui::CaptureBrowser::rowText(f, folder.dir),
+                  f.getRelativePathFrom(folder.dir).replace("\\", "/").dropLastCharacters(4));
+        browser->audition(row);
+        ASSERT_TRUE(pumpUntil([&] { return settled(*browser) && browser->getHearingFile() == f; }))
+            << browser->getStatusText();
+        EXPECT_EQ(ampPath(), f.getFullPathName());
+        EXPECT_TRUE(browser->getStatusText().startsWith("Hearing " + f.getFileNameWithoutExtension() + ". "));
+    }
+}
+} // namespace
+
+namespace
+{
+// A chord rings while the player steps between a quiet and a loud capture and goes back to the
+// rig's own: every change goes through the chain fade (no step larger than the loud capture's
+// own steady output makes), and each capture settles at the level its weights give.
+TEST_F(CaptureBrowserTest, SteppingWhileAChordRingsChangesLevelWithoutClicks)
+{
+    const auto quiet = writeLinearCapture(folder.dir, "Z Quiet.nam", { 0.2f });
+    const auto loud = writeLinearCapture(folder.dir, "Z Loud.nam", { 1.0f });
+    struct Setting
+    {
+        double rate;
+        int block;
+    };
+    for (const auto s : { Setting { 48000.0, 32 }, Setting { 44100.0, 97 }, Setting { 96000.0, 512 } })
+    {
+        SCOPED_TRACE(juce::String(s.rate) + " Hz / " + juce::String(s.block));
+        p.releaseResources();
+        p.setPlayConfigDetails(2, 2, s.rate, s.block);
+        p.prepareToPlay(s.rate, s.block);
+        loadRigCapture(quiet);
+        auto browser = makeBrowser();
+
+        juce::AudioBuffer<float> buffer(2, s.block);
+        juce::MidiBuffer midi;
+        std::vector<float> out;
+        long long n = 0;
+        const auto play = [&](int samples) {
+            for (int done = 0; done < samples; done += s.block)
+            {
+                for (int i = 0; i < s.block; ++i, ++n)
+                {
+                    const double t = double(n) / s.rate;
+                    const auto v = float(0.05
+                                         * (std::sin(2.0 * juce::MathConstants<double>::pi * 110.0 * t)
+                                            + std::sin(2.0 * juce::MathConstants<double>::pi * 138.59 * t)
+                                            + std::sin(2.0 * juce::MathConstants<double>::pi * 164.81 * t)));
+                    buffer.setSample(0, i, v);
+                    buffer.setSample(1, i, v);
+                }
+                p.processBlock(buffer, midi);
+                out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + s.block);
+            }
+        };
+        const int second = int(s.rate);
+        const auto stats = [&](size_t from, size_t to, double& rms, double& maxStep) {
+            double sum = 0.0;
+            maxStep = 0.0;
+            for (size_t i = from; i < to; ++i)
+            {
+                sum += double(out[i]) * out[i];
+                if (i > 0)
+                    maxStep = std::max(maxStep, double(std::abs(out[i] - out[i - 1])));
+            }
+            rms = std::sqrt(sum / double(to - from));
+        };
+        const auto hear = [&](const juce::File& f) {
+            browser->audition(browser->getFiles().indexOf(f));
+            EXPECT_TRUE(pumpUntil([&] {
+                play(s.block * 4);
+                return settled(*browser) && browser->getHearingFile() == f;
+            }));
+        };
+
+        play(2 * second); // settles on the rig's own quiet capture
+        const size_t rigFrom = out.size();
+        play(second / 2);
+        const size_t rigEnd = out.size();
+        hear(loud);
+        play(second / 2);
+        const size_t loudFrom = out.size();
+        play(second / 2);
+        const size_t loudEnd = out.size();
+        hear(quiet);
+        play(second / 2);
+        const size_t quietFrom = out.size();
+        play(second / 2);
+        const size_t quietEnd = out.size();
+        hear(loud);
+        play(second / 2);
+        browser->restoreRigCapture();
+        ASSERT_TRUE(pumpUntil([&] {
+            play(s.block * 4);
+            return !browser->isAuditioning() && settled(*browser);
+        }));
+        play(second / 2);
+        const size_t restoredFrom = out.size();
+        play(second / 2);
+
+        double rigRms = 0, rigStep = 0, loudRms = 0, loudStep = 0, quietRms = 0, quietStep = 0;
+        double restoredRms = 0, restoredStep = 0, allRms = 0, allStep = 0;
+        stats(rigFrom, rigEnd, rigRms, rigStep);
+        stats(loudFrom, loudEnd, loudRms, loudStep);
+        stats(quietFrom, quietEnd, quietRms, quietStep);
+        stats(restoredFrom, out.size(), restoredRms, restoredStep);
+        stats(size_t(second / 2), out.size(), allRms, allStep);
+        std::printf("%6.0f Hz /%4d: rig %.5f, loud %.5f (step %.5f), quiet %.5f, restored %.5f, largest step %.5f\n",
+                    s.rate, s.block, rigRms, loudRms, loudStep, quietRms, restoredRms, allStep);
+        EXPECT_GT(rigRms, 1e-4) << "the chord is heard";
+        // Both auditions play on the current capture taper, so their weights alone set them apart.
+        EXPECT_NEAR(20.0 * std::log10(loudRms / quietRms), 20.0 * std::log10(5.0), 1.0);
+        EXPECT_NEAR(20.0 * std::log10(restoredRms / rigRms), 0.0, 0.5) << "the rig sounds as before";
+        EXPECT_LT(allStep, 1.5 * loudStep) << "a change clicked";
+        EXPECT_EQ(ampPath(), quiet.getFullPathName());
+        browser.reset();
+    }
 }
 } // namespace
