@@ -40,9 +40,10 @@ public:
     // Any thread but the audio thread: the finished loop as two channels; empty when there is none.
     virtual juce::AudioBuffer<float> copyFinishedLoop() const = 0;
 
-    // A worker thread: empties the looper and places the loop in it to play from stopped; false
-    // when the looper did not answer. Cut to the looper's 60 s.
-    virtual bool importLoop(const juce::AudioBuffer<float>& loop) = 0;
+    // A worker thread: empties the looper and places the loop (made at `rate`) in it to play
+    // from stopped; false when the looper did not answer or now runs at another rate. Cut to
+    // the looper's 60 s.
+    virtual bool importLoop(const juce::AudioBuffer<float>& loop, double rate) = 0;
     // Off the audio thread: makes the looper's take buffers now unless they exist, so that a
     // first REC has nothing to make before it records (quietly nothing while there is no rate
     // or no memory for them; REC then tries again).

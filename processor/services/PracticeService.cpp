@@ -71,12 +71,12 @@ juce::AudioBuffer<float> PracticeService::copyFinishedLoop() const
 
 void PracticeService::makeLooperReady() { chain.looper.allocate(); }
 
-bool PracticeService::importLoop(const juce::AudioBuffer<float>& loop)
+bool PracticeService::importLoop(const juce::AudioBuffer<float>& loop, double rate)
 {
     if (loop.getNumSamples() < 1 || loop.getNumChannels() < 1)
         return false;
     return chain.looper.importTake(loop.getReadPointer(0), loop.getReadPointer(loop.getNumChannels() > 1 ? 1 : 0),
-                                   loop.getNumSamples(), 250);
+                                   loop.getNumSamples(), 250, rate);
 }
 
 PlayerView PracticeService::getPlayerView() const

@@ -33,7 +33,7 @@ public:
     juce::AudioBuffer<float> copyFinishedLoop() const override;
     // A worker thread: empties the looper and places the loop in it to play from stopped; false
     // when the looper did not answer (or is not prepared). Cut to the looper's 60 s.
-    bool importLoop(const juce::AudioBuffer<float>& loop) override;
+    bool importLoop(const juce::AudioBuffer<float>& loop, double rate) override;
     void makeLooperReady() override; // any thread but the audio thread
     PlayerView getPlayerView() const override;
     void postPlayerCommand(int command) override;

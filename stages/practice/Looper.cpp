@@ -365,7 +365,7 @@ void Looper::process(float* const* work, int numChannels, int n, float levelDb, 
     positionOut.store(length < 1 ? 0.0f : float(position) / float(length), std::memory_order_relaxed);
 }
 
-bool Looper::importTake(const float* left, const float* right, int numSamples, int timeoutMs)
+bool Looper::importTake(const float* left, const float* right, int numSamples, int timeoutMs, double madeForRate)
 {
     if (left == nullptr)
         return false;
@@ -374,6 +374,10 @@ bool Looper::importTake(const float* left, const float* right, int numSamples, i
     // land in the new takes.
     const std::lock_guard<std::mutex> hold(sizing);
     if (!allocateHeld())
+        return false;
+    // The loop was converted for the rate the looper had when its file was read; a re-prepare
+    // at another rate since then made the takes anew for a rate the loop is not at.
+    if (madeForRate > 0.0 && std::abs(madeForRate - sampleRate.load()) > 1.0)
         return false;
     const int room = capacity.load(std::memory_order_acquire);
     command.store(clear, std::memory_order_release);

@@ -59,8 +59,10 @@ public:
     // Off the audio thread (the page's worker): clears the looper (waiting up to timeoutMs for a
     // running audio thread to take the clear), copies the loop into the take and hands it over
     // to play from stopped. A loop longer than the take is cut. False when the audio thread did
-    // not acknowledge. A prepare meanwhile waits for it.
-    bool importTake(const float* left, const float* right, int numSamples, int timeoutMs = 1000);
+    // not acknowledge. A prepare meanwhile waits for it. A loop made for madeForRate (0: the
+    // looper's own) is refused once the looper runs at another rate: it would play off pitch.
+    bool importTake(const float* left, const float* right, int numSamples, int timeoutMs = 1000,
+                    double madeForRate = 0.0);
 
     // Any thread but the audio thread: copies the loop into left and right (room for
     // maxSamples each) and sets count, only from a finished take, that is while Playing or

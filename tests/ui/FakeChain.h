@@ -216,7 +216,7 @@ struct FakeChain
         LooperView getLooperView() const override { return looper; }
         void postLooperCommand(int command) override { log.add("postLooperCommand " + juce::String(command)); }
         juce::AudioBuffer<float> copyFinishedLoop() const override { return {}; }
-        bool importLoop(const juce::AudioBuffer<float>&) override { return false; }
+        bool importLoop(const juce::AudioBuffer<float>&, double) override { return false; }
         void makeLooperReady() override {}
         PlayerView getPlayerView() const override { return player; }
         void postPlayerCommand(int command) override { log.add("postPlayerCommand " + juce::String(command)); }

@@ -470,6 +470,34 @@ TEST(Looper, ARePrepareAtAnotherRateDuringALoadLeavesNoLoopOfTheOldRate)
     EXPECT_EQ(l.capacity.load(), int(60 * 44100));
 }
 
+// A loop file is converted for the rate the looper had when it was read. When the looper is
+// re-prepared at another rate before the loop reaches it, the loop is refused (the page asks
+// to try again, which converts it anew) rather than played 8.8 % slow and low; within the
+// 1 Hz a re-prepare keeps a loop at, it is taken.
+TEST(Looper, ALoopMadeForTheOldRateIsRefusedAfterARePrepare)
+{
+    const struct
+    {
+        double nowRate;
+        bool taken;
+    } cases[] = { { 44100.0, false }, { 96000.0, false }, { kRate + 0.5, true }, { kRate, true } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.nowRate);
+        Looper l;
+        l.prepare(kRate);
+        ASSERT_TRUE(l.allocate());
+        const std::vector<float> loop(4800, 0.5f);
+        l.prepare(c.nowRate);
+        EXPECT_EQ(l.importTake(loop.data(), nullptr, int(loop.size()), 250, kRate), c.taken);
+        std::vector<float> left(kBlock, 0.0f), right(kBlock, 0.0f);
+        float* work[] = { left.data(), right.data() };
+        l.process(work, 2, kBlock, 0.0f, juce::Time::getMillisecondCounter());
+        EXPECT_EQ(l.state.load(), c.taken ? Looper::stopped : Looper::empty);
+        EXPECT_EQ(l.length, c.taken ? 4800 : 0);
+    }
+}
+
 TEST(Looper, RePrepareKeepsTheLoopOnlyAtTheSameRate)
 {
     Looper l;

@@ -113,7 +113,7 @@ void PracticePage::loadLoopFile(const juce::File& file)
         juce::String status = loaded.error;
         if (status.isEmpty())
         {
-            if (view.capacity == 0 || !chain->practice().importLoop(loaded.audio))
+            if (view.capacity == 0 || !chain->practice().importLoop(loaded.audio, view.sampleRate))
                 status = "The looper is busy; try again";
             else
                 status = loaded.cut ? "Loaded the first 60 s (the looper's limit)" : "Loop loaded: press PLAY";
