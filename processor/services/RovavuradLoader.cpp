@@ -212,6 +212,9 @@ void RovavuradLoader::loadRovavuradFolder(const juce::File& folder)
         juce::String error;
         store.slots[channel][slot].loadCapture(error, file);
         filled[channel][slot] = channelFilled[channel] = error.isEmpty();
+        // The developer learns which of the folder's files did not play, and why.
+        if (error.isNotEmpty())
+            chain.logEvent("ROVAVURAD: " + file.getFileName() + " not loaded: " + error);
     }
 
     // A level file is a few lines; anything much larger is not one.

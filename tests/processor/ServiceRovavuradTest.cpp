@@ -202,3 +202,25 @@ TEST(ServiceRovavurad, FolderFillsTheLevelsItHoldsAndTrimsThem)
     EXPECT_EQ(rovavuradChannelIndex(models, 1, 0), channel) << "CRUNCH plays its folder models";
     EXPECT_TRUE(p.getEvents().joinIntoString("\n").contains("left untrimmed: g010"));
 }
+
+// A damaged or hostile model in the developer's folder leaves its level empty and says so in
+// the log, naming the file; the good models beside it still load.
+TEST(ServiceRovavurad, FolderModelsThatFailToLoadAreNamedInTheLog)
+{
+    constexpr int channel = 2;
+    test::CaptureFolder folder;
+    test::writeLinearCapture(folder.dir, "CRUNCH_g010.nam", { 0.5f });
+    folder.dir.getChildFile("CRUNCH_g050.nam").replaceWithText("{\"version\": \"0.5.4\", \"architecture\": ");
+    folder.dir.getChildFile("crunch_g100.nam").replaceWithText(std::string(4096, '\xff'));
+
+    VirnProcessor p;
+    test::probe(p).loadRovavuradFolder(folder.dir);
+    auto& models = test::probe(p).rovavuradModels();
+    EXPECT_TRUE(models.loaded[channel][0].load());
+    EXPECT_FALSE(models.loaded[channel][3].load());
+    EXPECT_FALSE(models.loaded[channel][5].load());
+    const auto events = p.getEvents().joinIntoString("\n");
+    EXPECT_TRUE(events.contains("ROVAVURAD: CRUNCH_g050.nam not loaded: ")) << events;
+    EXPECT_TRUE(events.contains("ROVAVURAD: crunch_g100.nam not loaded: ")) << events;
+    EXPECT_FALSE(events.contains("CRUNCH_g010.nam")) << events;
+}

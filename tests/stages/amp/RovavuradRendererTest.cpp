@@ -200,3 +200,50 @@ TEST(RovavuradRenderer, MissingStepsUseTheNearestLoaded)
     EXPECT_NEAR(rig.renderer.stepWeight(3), block / (0.03 * rate), 1e-5);
     EXPECT_NEAR(rig.renderer.stepWeight(1), 1.0 - block / (0.03 * rate), 1e-5);
 }
+
+// The same blend heard through any host block size: a note that starts mid-block, two captures
+// two samples apart (so the band balance works).
+TEST(RovavuradRenderer, BlendSoundsTheSameAtEveryBlockSize)
+{
+    const auto render = [](int hostBlock) {
+        test::CaptureFolder folder;
+        RovavuradModels models;
+        RovavuradRenderer renderer { models };
+        const std::vector<float> taps[2] { { 0.8f }, { 0.0f, 0.0f, 0.6f } };
+        for (int k = 1; k <= 2; ++k)
+        {
+            auto& s = models.slots[3][RovavuradModels::slotOfStep[k]];
+            s.prepare(rate, hostBlock);
+            s.hissCutoffOverrideHz = 0.0f;
+            juce::String error;
+            s.loadCapture(error, test::writeLinearCapture(folder.dir, "b" + juce::String(k) + ".nam", taps[k - 1]));
+            EXPECT_TRUE(error.isEmpty()) << error;
+            models.loaded[3][RovavuradModels::slotOfStep[k]].store(true);
+        }
+        renderer.prepare(rate, hostBlock);
+        dsp::AmpKnobs knobs;
+        knobs.model = 0;
+        knobs.gain = 3.0f;
+        std::vector<float> x((size_t)(0.5 * rate), 0.0f);
+        for (size_t i = 2400; i < x.size(); ++i)
+            x[i] = (float)(0.05 * std::sin(2 * M_PI * 440.0 * (double)i / rate)
+                           + 0.05 * std::sin(2 * M_PI * 5100.0 * (double)i / rate));
+        for (size_t at = 0; at < x.size(); at += (size_t)hostBlock)
+            renderer.process(x.data() + at, (int)std::min<size_t>((size_t)hostBlock, x.size() - at), 3, knobs, 3, true);
+        return x;
+    };
+    const auto reference = render(128);
+    for (const int hostBlock : { 32, 64, 97, 512, 2048 })
+    {
+        const auto out = render(hostBlock);
+        // Until the knob has rested long enough to snap: the snap's own glide moves by a
+        // chunk's share, so its shape follows the chunk.
+        double err = 0.0, sum = 0.0;
+        for (size_t i = 0; i < (size_t)(0.29 * rate); ++i)
+        {
+            err += (out[i] - reference[i]) * (out[i] - reference[i]);
+            sum += reference[i] * reference[i];
+        }
+        EXPECT_LT(db(std::sqrt(err / sum)), -80.0) << "block " << hostBlock;
+    }
+}
