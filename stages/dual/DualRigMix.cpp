@@ -285,8 +285,11 @@ void DualRigMix::mix(ChainBlock& block, const float* bl, const float* br) noexce
             const float hR = splitHighR[1].processFloat(splitHighR[0].processFloat(R));
             if (splitWeight > 1e-4f)
             {
-                L += splitWeight * (hL + sqrt2 * gA * low - L);
-                R += splitWeight * (hR + sqrt2 * gB * ph * low - R);
+                // The shared bass keeps the polarity of the rig it comes from on both sides:
+                // PHASE B turning over chain A's bass on the right would cancel it in a mono sum.
+                const float polarity = splitSelect + (1.0f - splitSelect) * ph;
+                L += splitWeight * (hL + sqrt2 * gA * polarity * low - L);
+                R += splitWeight * (hR + sqrt2 * gB * polarity * low - R);
             }
         }
 

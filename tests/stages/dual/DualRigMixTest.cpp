@@ -255,5 +255,60 @@ TEST(DualRigMix, LatenciesAlignAndBDelays)
     }
 }
 
+// Flipping chain B's polarity turns over chain B and nothing else: the shared bass of the
+// split keeps the polarity of the rig it comes from, so it stays in phase on both sides and
+// survives a mono sum.
+TEST(DualRigMix, PhaseBFlipsOnlyChainBInTheSharedBass)
+{
+    struct Case
+    {
+        const char* what;
+        float aLevelDb, bLevelDb;
+        bool aPlays; // the 50 Hz tone is on chain A (else on chain B), the other chain is silent
+        bool phase;
+        double monoDb; // (L + R) / 2 at 50 Hz
+        double sign;   // of the correlation of R's 50 Hz with L's
+    };
+    const double low = lowSideDb(50), up = 20 * std::log10(std::sqrt(2.0));
+    // L and R each carry the tone at +3 dB on the low side of the split (plus the high side on
+    // the playing rig's own channel), in phase: the mono sum is their average.
+    const double both = 20 * std::log10(0.5 * (std::pow(10, up / 20) + std::pow(10, (up + low) / 20)));
+    const Case cases[] = {
+        { "A's bass, PHASE B off", 0, 0, true, false, both, 1 },
+        { "A's bass, PHASE B on: A is not turned over on the right", 0, 0, true, true, both, 1 },
+        { "B louder, B's bass, PHASE B on: turned over on both sides", -6, 0, false, true,
+          20 * std::log10(0.5 * (std::pow(10, (up - 6 + low) / 20) + std::pow(10, up / 20))), 1 },
+    };
+    for (const auto& c : cases)
+    {
+        Rig rig;
+        rig.params.set("aLevel", c.aLevelDb);
+        rig.params.set("bLevel", c.bLevelDb);
+        rig.params.set("bPhase", c.phase ? 1.0f : 0.0f);
+        rig.prepare();
+        const auto tone = sine(50);
+        const auto silent = [](long, int) { return 0.0f; };
+        if (c.aPlays)
+            rig.run(1.5, tone);
+        else
+        {
+            rig.chainB.signal = tone;
+            rig.run(1.5, silent);
+        }
+        const long n = long(0.5 * rate), total = long(rig.out[0].size()), t0 = rig.t - total;
+        double s = 0, k = 0, lr = 0;
+        for (long i = total - n; i < total; ++i)
+        {
+            const double m = 0.5 * (double(rig.out[0][size_t(i)]) + rig.out[1][size_t(i)]);
+            const double ph = 2 * M_PI * 50 * double(t0 + i) / rate;
+            s += m * std::sin(ph);
+            k += m * std::cos(ph);
+            lr += double(rig.out[0][size_t(i)]) * rig.out[1][size_t(i)];
+        }
+        EXPECT_NEAR(20 * std::log10(2 * std::hypot(s, k) / n), c.monoDb, 0.2) << c.what;
+        EXPECT_GT(lr * c.sign, 0.0) << c.what << ": the two sides' bass is in phase";
+    }
+}
+
 } // namespace
 } // namespace virn
