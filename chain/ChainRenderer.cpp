@@ -131,6 +131,7 @@ void ChainRenderer::prepare(double sampleRate, int maxSubBlock)
     stageFadeStep = static_cast<float>(1.0 / (0.015 * rate));
     stageFade.fill(0.0f);
     fadesSettled = false;
+    runawayTailPending = false;
     keysMix.reset(rate, 0.03);
     keysInputGain.reset(rate, 0.03);
     keysPedalMix = 0.0f;
@@ -685,12 +686,26 @@ void ChainRenderer::stageSafetyReset() noexcept
 
 void ChainRenderer::outputSafetyCheck(ChainBlock& block) noexcept
 {
-    if (!anyRunaway(block.work, block.numWork, block.numSamples))
+    const bool runaway = anyRunaway(block.work, block.numWork, block.numSamples);
+    // The block in which the runaway passes still carries what the old signal left below the
+    // guard's level (a capture's hand-over, a cabinet's tail); while the output is faded out
+    // that is cleared as well, so the next sound starts from a clean chain.
+    const bool faded = chainBSide || fade.gain() <= 0.0f;
+    if (!runaway && !(runawayTailPending && faded))
         return;
+    runawayTailPending = runaway;
     for (int c = 0; c < block.numWork; ++c)
         std::fill(block.work[c], block.work[c] + block.numSamples, 0.0f);
     for (auto place : { ChainPlace::delay, ChainPlace::reverb, ChainPlace::doubler, ChainPlace::voiceLab })
         clearStage(place);
+    // What rang through the chain at that level is still in its filters, cabinets and level
+    // followers: left there, it would burst out on the next capture and hold the cabinet's
+    // level match down long after. The chain starts again as freshly loaded.
+    clearStage(ChainPlace::graphicEq);
+    clearStage(ChainPlace::tenEq);
+    resetChain();
+    if (!runaway)
+        return;
     safetyResetCount.fetch_add(1, std::memory_order_relaxed);
     raiseFadeRequests();
 }

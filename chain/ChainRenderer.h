@@ -108,6 +108,7 @@ public:
     std::array<float, numFades> stageFade {};
     float stageFadeStep = 0.0f;
     bool fadesSettled = false;
+    bool runawayTailPending = false; // the runaway guard tripped; the chain restarts once it passes
     bool swapAllowed = true;
     bool swapAllowedForB = true;  // chain B: written by chain A's dual-rig stage before it runs B
     bool dualSubordinate = false; // chain B: playing in a dual rig (gate and global post stages skipped)

@@ -4,6 +4,7 @@
 
 #include "ProcessorTestSupport.h"
 #include "processor/CabLogger.h"
+#include "tests/support/AmpCaptureFiles.h"
 
 #include <limits>
 
@@ -105,6 +106,44 @@ TEST(ProcessorChainHookup, SwapThatNeverCompletesDropsOutOnceAndIsLogged)
     EXPECT_EQ(countEvents(*p, "chain fade: a capture swap did not complete"), 1);
     EXPECT_GT(peaks.back(), 0.2f);
     p->ampSlot.swapPending.store(false);
+}
+
+// A capture far too loud for the chain trips the output's runaway guard every block; the
+// capture chosen after it must play at its own level, not at one the chain learnt meanwhile.
+TEST(ProcessorChainHookup, CaptureAfterAnOutputRunawayPlaysAtItsOwnLevel)
+{
+    test::CaptureFolder folder;
+    const auto runaway = test::writeLinearCapture(folder.dir, "runaway.nam", { 1000.0f });
+    const auto normal = test::writeLinearCapture(folder.dir, "normal.nam", { 0.4f, 0.1f });
+    const auto load = [](VirnProcessor& p, const juce::File& file) {
+        juce::String error, result;
+        p.ampSlot.loadCapture(error, file);
+        p.captures().onAmpCaptureLoaded(result, file, error, true);
+        ASSERT_TRUE(result.isEmpty()) << result;
+    };
+    const auto secondPeaks = [](VirnProcessor& p, int seconds) {
+        std::vector<float> peaks;
+        for (int s = 0; s < seconds; ++s)
+        {
+            const auto blocks = play(p, 48000 / 256);
+            peaks.push_back(*std::max_element(blocks.begin(), blocks.end()));
+        }
+        return peaks;
+    };
+
+    auto fresh = test::makePrepared(48000.0, 256);
+    load(*fresh, normal);
+    const auto reference = secondPeaks(*fresh, 4);
+
+    auto p = test::makePrepared(48000.0, 256);
+    load(*p, runaway);
+    secondPeaks(*p, 1);
+    ASSERT_GT(test::probe(*p).renderer().safetyResetCount.load(), 0) << "the guard tripped";
+    load(*p, normal);
+    const auto after = secondPeaks(*p, 4);
+    ASSERT_EQ(p->captures().ampCaptureView().path, normal.getFullPathName());
+    ASSERT_GT(reference[3], 0.01f);
+    EXPECT_NEAR(20.0f * std::log10(after[3] / reference[3]), 0.0f, 1.0f) << after[3] << " against " << reference[3];
 }
 
 } // namespace virn
