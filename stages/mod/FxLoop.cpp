@@ -30,10 +30,7 @@ void FxLoop::prepare(double sampleRate, int maxSubBlock)
 {
     for (auto& d : dry)
         d.assign(static_cast<size_t>(std::max(1, maxSubBlock)), 0.0f);
-    orderFadeStep = static_cast<float>(1.0 / std::max(1.0, 0.01 * sampleRate));
-    orderHoldLength = static_cast<int>(0.015 * sampleRate);
-    orderFade = 1.0f;
-    orderHold = 0;
+    orderDip.prepare(sampleRate);
     playedOrderValid = false;
 }
 
@@ -87,8 +84,7 @@ void FxLoop::process(ChainBlock& block)
     {
         playedOrder = wanted;
         playedOrderValid = true;
-        orderFade = 1.0f;
-        orderHold = 0;
+        orderDip.rest();
         return;
     }
     if (!playedOrderValid)
@@ -98,11 +94,11 @@ void FxLoop::process(ChainBlock& block)
     }
     // A new order that keeps the sounding pedals' sequence is taken at once.
     const bool waiting = wanted != playedOrder && soundingSequence(wanted) != soundingSequence(playedOrder);
-    if (wanted != playedOrder && (!waiting || orderFade <= 0.0f))
+    if (wanted != playedOrder && (!waiting || orderDip.silent()))
     {
         playedOrder = wanted;
         if (waiting)
-            orderHold = orderHoldLength;
+            orderDip.newOrderIn();
     }
     const bool dipping = wanted != playedOrder;
 
@@ -119,7 +115,7 @@ void FxLoop::process(ChainBlock& block)
             runSlot(block, code, ch, C, n);
     }
 
-    if (!dipping && orderHold <= 0 && orderFade >= 1.0f)
+    if (!dipping && orderDip.idle())
     {
         for (int c = 0; c < C; ++c)
             for (int i = 0; i < n; ++i)
@@ -128,13 +124,7 @@ void FxLoop::process(ChainBlock& block)
     }
     for (int i = 0; i < n; ++i)
     {
-        if (dipping)
-            orderFade = std::max(0.0f, orderFade - orderFadeStep);
-        else if (orderHold > 0)
-            --orderHold;
-        else
-            orderFade = std::min(1.0f, orderFade + orderFadeStep);
-        const float g = 4.0f * (0.5f - 0.5f * std::cos(juce::MathConstants<float>::pi * orderFade));
+        const float g = 4.0f * orderDip.next(dipping);
         for (int c = 0; c < C; ++c)
             ch[c][i] *= g;
     }

@@ -2,6 +2,7 @@
 
 #include "chain/ChainStage.h"
 #include "params/ParamRef.h"
+#include "stages/mod/OrderDip.h"
 
 #include <vector>
 
@@ -57,9 +58,7 @@ private:
     // board is far into its own fade-in.
     std::uint64_t playedOrder = 0;
     bool playedOrderValid = false;
-    float orderFade = 1.0f;
-    float orderFadeStep = 1.0f / 480.0f;
-    int orderHold = 0, orderHoldLength = 720;
+    dsp::OrderDip orderDip;
 };
 
 } // namespace virn

@@ -78,10 +78,7 @@ void PostSlots::prepare(double sampleRate, int maxSubBlock)
     flangerCrossover.reset();
     rotaryWidth = rotaryMix = -1.0f;
     rotaryRate = sampleRate;
-    orderFadeStep = static_cast<float>(1.0 / std::max(1.0, 0.01 * sampleRate));
-    orderHoldLength = static_cast<int>(0.015 * sampleRate);
-    orderFade = 1.0f;
-    orderHold = 0;
+    orderDip.prepare(sampleRate);
     playedOrderValid = false;
 }
 
@@ -120,18 +117,18 @@ void PostSlots::process(ChainBlock& block)
         if (wanted != playedOrder)
         {
             const bool sameSequence = soundingSequence(wanted) == soundingSequence(playedOrder);
-            if (sameSequence || orderFade <= 0.0f)
+            if (sameSequence || orderDip.silent())
             {
                 playedOrder = wanted;
                 if (!sameSequence)
-                    orderHold = orderHoldLength;
+                    orderDip.newOrderIn();
             }
         }
         const bool dipping = wanted != playedOrder;
         int length = n - done;
         // While dipping, the part ends where the dip reaches silence, so the new order starts there.
         if (dipping)
-            length = std::clamp(static_cast<int>(std::ceil(orderFade / orderFadeStep)), 1, length);
+            length = std::min(orderDip.samplesToSilence(), length);
         runPart(block, done, length, dipping);
         done += length;
     }
@@ -158,18 +155,12 @@ void PostSlots::runPart(ChainBlock& block, int offset, int length, bool dipping)
     }
     for (int slot = 0; slot < 4; ++slot)
         runSlot(block, (playedOrder >> (2 * slot)) & 3);
-    if (dipping || orderHold > 0 || orderFade < 1.0f)
+    if (dipping || !orderDip.idle())
     {
         const int C = std::min(block.numWork, 2);
         for (int i = 0; i < length; ++i)
         {
-            if (dipping)
-                orderFade = std::max(0.0f, orderFade - orderFadeStep);
-            else if (orderHold > 0)
-                --orderHold;
-            else
-                orderFade = std::min(1.0f, orderFade + orderFadeStep);
-            const float g = 0.5f - 0.5f * std::cos(juce::MathConstants<float>::pi * orderFade);
+            const float g = orderDip.next(dipping);
             for (int c = 0; c < C; ++c)
                 block.work[c][i] *= g;
         }

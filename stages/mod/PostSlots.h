@@ -5,6 +5,7 @@
 #include "params/ParamRef.h"
 #include "stages/mod/BitCrusher.h"
 #include "stages/mod/Flanger.h"
+#include "stages/mod/OrderDip.h"
 #include "stages/mod/RotorEngine.h"
 #include "stages/mod/Tremolo.h"
 
@@ -21,7 +22,7 @@ class ChainRenderer;
 // flanger, MIRA tremolo, SPINAR rotary (guitar) and STARDUST bit crusher. Each slot has its own
 // 15 ms on/off crossfade and starts from rest when it is switched on from silence. A new order
 // that keeps the sounding slots' sequence is taken at once; one that changes it is taken at a
-// short silence of the slots' own output (see orderFade).
+// short silence of the slots' own output (see orderDip).
 //
 // Threads: construction and prepare on the message thread; process and resetChain on the audio
 // thread. requestedPostOrder is written by the parameter push (any thread) and read once per
@@ -88,9 +89,7 @@ private:
     // passes the flanger's and the rotor's lines, then 10 ms up.
     std::uint16_t playedOrder = defaultOrder;
     bool playedOrderValid = false;
-    float orderFade = 1.0f;
-    float orderFadeStep = 1.0f / 480.0f;
-    int orderHold = 0, orderHoldLength = 720;
+    dsp::OrderDip orderDip;
 };
 
 } // namespace virn
