@@ -135,7 +135,9 @@ TEST(LooperTakeCopy, ACopyDuringAPrepareAtAnotherRateReadsNoFreedBuffer)
             mixed += whole ? 0 : 1;
         }
     });
-    for (int round = 0; round < 200 && mixed.load() == 0; ++round)
+    // At least 200 rounds, and on until the page has copied a few takes: on a loaded machine its
+    // thread may get no turn in the first ones.
+    for (int round = 0; (round < 200 || copies.load() < 20) && round < 100000 && mixed.load() == 0; ++round)
     {
         d.looper.prepare(round % 2 == 0 ? 2 * rate : rate);
         const float value = float(1 + round);
