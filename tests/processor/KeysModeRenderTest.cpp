@@ -16,6 +16,24 @@ using virn::test::setPlain;
 constexpr double rate = 48000.0;
 constexpr int block = 256;
 
+// One block of the guitar input signal(t) (t counts samples from the start) on both input
+// channels through the processor; its output is appended to `out`.
+template <typename Signal>
+void playBlock(virn::VirnProcessor& p, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, size_t at,
+               std::vector<std::vector<float>>& out, Signal signal)
+{
+    const int n = buffer.getNumSamples();
+    for (int i = 0; i < n; ++i)
+    {
+        const float v = signal(at + size_t(i));
+        buffer.setSample(0, i, v);
+        buffer.setSample(1, i, v);
+    }
+    p.processBlock(buffer, midi);
+    for (int ch = 0; ch < 2; ++ch)
+        out[size_t(ch)].insert(out[size_t(ch)].end(), buffer.getReadPointer(ch), buffer.getReadPointer(ch) + n);
+}
+
 // Level in dB of one frequency over the samples from `from` on (a single-bin projection).
 double levelDb(const std::vector<float>& y, double hz, size_t from)
 {
@@ -161,18 +179,9 @@ TEST(KeysModeRender, EverySwitchOnIsAsSmoothAsTheFirst)
                     if (k % 2 == 0)
                         heardFrom.push_back(at);
                 }
-            for (int i = 0; i < c.block; ++i)
-            {
-                const float v =
-                    0.25f
-                    * float(std::sin(2.0 * M_PI * double((at + size_t(i)) % size_t(c.period)) / double(c.period)));
-                buffer.setSample(0, i, v);
-                buffer.setSample(1, i, v);
-            }
-            p->processBlock(buffer, midi);
-            for (int ch = 0; ch < 2; ++ch)
-                out[size_t(ch)].insert(out[size_t(ch)].end(), buffer.getReadPointer(ch),
-                                       buffer.getReadPointer(ch) + c.block);
+            playBlock(*p, buffer, midi, at, out, [&](size_t t) {
+                return 0.25f * float(std::sin(2.0 * M_PI * double(t % size_t(c.period)) / double(c.period)));
+            });
         }
         ASSERT_EQ(heardFrom.size(), 3u);
         ASSERT_EQ((heardFrom[1] - heardFrom[0]) % size_t(c.period), 0u) << "the same phase at each switch";
@@ -234,16 +243,8 @@ TEST(KeysModeRender, LeavingKeysModeBringsTheGuitarBackWithoutAClick)
                 setPlain(*p, "keysOn", 0.0f);
                 heardOff = at;
             }
-            for (int i = 0; i < c.block; ++i)
-            {
-                const float v = 0.1f * float(std::sin(2.0 * M_PI * 110.0 * double(at + size_t(i)) / c.rate));
-                buffer.setSample(0, i, v);
-                buffer.setSample(1, i, v);
-            }
-            p->processBlock(buffer, midi);
-            for (int ch = 0; ch < 2; ++ch)
-                out[size_t(ch)].insert(out[size_t(ch)].end(), buffer.getReadPointer(ch),
-                                       buffer.getReadPointer(ch) + c.block);
+            playBlock(*p, buffer, midi, at, out,
+                      [&](size_t t) { return 0.1f * float(std::sin(2.0 * M_PI * 110.0 * double(t) / c.rate)); });
         }
         // A second of each before the switch block that leads to the next.
         const size_t second = size_t(c.rate);

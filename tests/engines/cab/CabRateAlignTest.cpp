@@ -65,14 +65,16 @@ double playedPeak(CabSim& cab, double fs, float blend)
     s.position[0] = s.position[1] = 0.15f; // the flat position
     s.blend = blend;
     std::vector<float> out((size_t)(0.02 * fs), 0.0f);
+    // Blocks play until the tone thread has nothing left to bake and every hand-over it started
+    // has ended, as an offline render waits for it between blocks.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (int k = 0; k < 100 || cab.isSwapping(); ++k)
+    for (int k = 0; k < 100 || cab.hasToneWorkAtHand() || cab.isSwapping(); ++k)
     {
         if (std::chrono::steady_clock::now() > deadline)
             break;
         std::fill(out.begin(), out.begin() + block, 0.0f);
         cab.process(out.data(), nullptr, block, s);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::this_thread::yield();
     }
     std::fill(out.begin(), out.end(), 0.0f);
     out[0] = 1.0f;
