@@ -45,7 +45,7 @@ void OctaveEngine::prepare(double newSampleRate) noexcept
 
     inputEnv = trackEnv = 0.0f;
     square = 1.0f;
-    flipArmed = gateOn = false;
+    flipArmed = gateOn = wasAbove = false;
     gateGain = subGain = upGain = 0.0f;
     dryGain = 1.0f;
     sinceFlip = 0;
@@ -134,7 +134,13 @@ void OctaveEngine::process(float* samples, int n, float sub, float up, float dry
         trackEnv = trackEnv * cb + (1.0f - cb) * as;
 
         const int k = sinceFlip++;
-        if (s > 0.3f * trackEnv && !flipArmed && k >= static_cast<int>(0.6f * periodSamples))
+        // A flip needs the wave to rise through the threshold after the hold: a rise that began
+        // inside the hold (a strong second harmonic on a low string) must not flip the square the
+        // moment the hold runs out, or the sub plays at 2/3 or 3/4 of the note, not half of it.
+        const bool above = s > 0.3f * trackEnv;
+        const bool rising = above && !wasAbove;
+        wasAbove = above;
+        if (rising && !flipArmed && k >= static_cast<int>(0.6f * periodSamples))
         {
             flipArmed = true;
             sinceFlip = 0;

@@ -36,7 +36,7 @@ public:
     double analysisRate = 12000.0;
     float inputEnv = 0.0f, trackEnv = 0.0f, square = 1.0f, trackHz = 110.0f;
     float gateGain = 0.0f, subGain = 0.0f, upGain = 0.0f, dryGain = 1.0f;
-    bool flipArmed = false, gateOn = false;
+    bool flipArmed = false, gateOn = false, wasAbove = false;
     int sinceFlip = 0, periodSamples = 400, decimation = 4, decimationCounter = 0, ringIndex = 0;
     int chunkCounter = 0;
     float analysisRing[1024] {};

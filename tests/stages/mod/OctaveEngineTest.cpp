@@ -1,6 +1,8 @@
 #include "stages/mod/OctaveEngine.h"
 
+#include "dsp/sources/TestPhrase.h"
 #include "support/ModulationSignals.h"
+#include "support/PitchMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +122,41 @@ TEST(OctaveEngine, TheFlipFlopDividesByTwo)
     run(*e, x, 1.0f, 0.0f, 0.0f);
     const std::vector<float> tail(x.begin() + 48000, x.end());
     EXPECT_NEAR(48000.0 / virn::test::periodOf(tail, 48000 / 100, 48000 / 55), 73.4, 1.0);
+}
+
+// The flip-flop sub (BASS MODE, OC2) of a low bass note, plucked as the program's phrases pluck
+// it: one octave down for every pluck. A second rise of the tracked wave late in the period,
+// begun while the flip was held off, used to flip the square the moment the hold ran out: on a
+// low E about half the plucks came out at 2/3 or 3/4 of the note instead of half of it.
+TEST(OctaveEngine, TheFlipFlopPutsLowBassNotesOneOctaveDown)
+{
+    using virn::dsp::TestPhrase;
+    const double rate = TestPhrase::sampleRate;
+    const auto strongestSub = [rate](const std::vector<float>& y, double from, double f0) {
+        return virn::test::strongestFrequency(y, size_t(from * rate), size_t(0.25 * rate), 0.3 * f0, 1.2 * f0, rate);
+    };
+    for (const int note : { 28, 30, 35, 40 }) // E1, F#1, B1, E2
+        for (const double bright : { 0.0, 1.0 })
+            for (std::uint64_t seed = 1; seed <= 8; ++seed)
+            {
+                std::vector<float> x(size_t(TestPhrase::numSamples), 0.0f);
+                TestPhrase::Noise noise(seed * 7919);
+                TestPhrase::addBassPluck(x, noise, 0.0, note, 1.2, 0.9f, 0.9995, bright);
+                x.resize(size_t(1.2 * rate));
+                auto e = engineAt(rate);
+                e->oc2Mode = true;
+                run(*e, x, 1.0f, 0.0f, 0.0f);
+                const double f0 = 440.0 * std::pow(2.0, (note - 69) / 12.0);
+                EXPECT_NEAR(strongestSub(x, 0.5, f0), f0 / 2.0, 0.03 * f0 / 2.0)
+                    << "note " << note << " bright " << bright << " seed " << seed;
+            }
+
+    // The long low E that ends the bass phrase (at 14.1 s).
+    auto phrase = TestPhrase::bass();
+    auto e = engineAt(rate);
+    e->oc2Mode = true;
+    run(*e, phrase, 1.0f, 0.0f, 0.0f);
+    EXPECT_NEAR(strongestSub(phrase, 14.4, 41.2), 20.6, 0.6);
 }
 
 // A plucked phrase: every note's sub is one octave below the note.
