@@ -230,6 +230,9 @@ float ReverbEngine::shimmerStyles(float x, const BlockCoefficients&) noexcept
         st.layerOut = { 0.25f * a, 0.25f * b };
         layerCheck(true);
         x += amount * 0.6f * 0.5f * (a + b);
+        // The pad plays on after the note; the runaway guard must count it among what the
+        // network is fed, or it takes the held chord for a runaway and cuts the sound.
+        st.wetPeak = std::max(st.wetPeak, std::abs(x));
     }
     if (style == 5)
     {

@@ -443,6 +443,37 @@ TEST(ReverbEngine, ChangingTheShimmerStyleWhileTheLayerSoundsMakesNoClick)
         }
 }
 
+// The rigs' chord-pad style feeds its pad into the network and plays on for seconds after the
+// last note. The runaway guard must not take that for a runaway: cutting the sound there drops
+// it from about -10 dB to silence within one block. Measured on the output's blocks after the
+// notes, for a short, a middling and a long decay.
+TEST(ReverbEngine, TheChordPadPlayingOnAfterTheNotesIsNotCutAsARunaway)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+    for (const float decay : { 0.2f, 1.0f, 4.0f })
+    {
+        SCOPED_TRACE(testing::Message() << "decay " << decay << " s");
+        auto engine = prepared(rate, block);
+        auto s = settings(0, 2, true, 0.5f);
+        s.decay = decay;
+        const auto notes = stimulus(size_t(4.0 * rate), rate);
+        Stereo x(size_t(10.0 * rate));
+        std::copy(notes.l.begin(), notes.l.end(), x.l.begin());
+        std::copy(notes.r.begin(), notes.r.end(), x.r.begin());
+        const auto y = renderBlocks(*engine, x, block, s);
+        double largestDrop = 0.0;
+        for (size_t at = notes.l.size(); at + 2 * block <= y.l.size(); at += block)
+        {
+            const double here = virn::test::rms(y.l, at, block), next = virn::test::rms(y.l, at + block, block);
+            if (here > 1e-4)
+                largestDrop = std::max(largestDrop, 20.0 * std::log10(here / std::max(next, 1e-30)));
+        }
+        EXPECT_LT(largestDrop, 12.0);
+        EXPECT_EQ(engine->guardResetCount, 0);
+    }
+}
+
 // The current engine's freeze holds the tail at the level it had when it was engaged (the
 // freeze pad rises over 0.15 s and stays), where an unheld 2 s tail falls 30 dB a second.
 TEST(ReverbEngine, FreezeHoldsTheTail)
