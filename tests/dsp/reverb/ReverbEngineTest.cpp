@@ -474,6 +474,32 @@ TEST(ReverbEngine, TheChordPadPlayingOnAfterTheNotesIsNotCutAsARunaway)
     }
 }
 
+// The chord pad fades after the last note at the same pace at every rate: from 6 s to 16 s
+// after the notes it falls by about 13 dB at 48 kHz, and must not hold its level at 96 or
+// 192 kHz (a per-sample fall taken at 48 kHz is two and four times too fast there, which keeps
+// the pad at full level until its input envelope dies some 30 s later).
+TEST(ReverbEngine, TheChordPadFadesAfterTheNotesAlikeAtEveryRate)
+{
+    const auto fadeAfterNotes = [](double rate) {
+        auto engine = prepared(rate, 512);
+        auto s = settings(0, 2, true, 0.5f);
+        s.decay = 1.0f;
+        const auto notes = stimulus(size_t(3.0 * rate), rate);
+        Stereo x(size_t(17.0 * rate));
+        std::copy(notes.l.begin(), notes.l.end(), x.l.begin());
+        std::copy(notes.r.begin(), notes.r.end(), x.r.begin());
+        const auto y = renderBlocks(*engine, x, 512, s);
+        const size_t window = size_t(0.5 * rate);
+        return 20.0
+               * std::log10(virn::test::rms(y.l, size_t(5.5 * rate), window)
+                            / virn::test::rms(y.l, size_t(16.0 * rate), window));
+    };
+    const double at48k = fadeAfterNotes(48000.0);
+    EXPECT_GT(at48k, 8.0);
+    for (const double rate : { 96000.0, 192000.0 })
+        EXPECT_NEAR(fadeAfterNotes(rate), at48k, 3.0) << rate << " Hz";
+}
+
 // The current engine's freeze holds the tail at the level it had when it was engaged (the
 // freeze pad rises over 0.15 s and stays), where an unheld 2 s tail falls 30 dB a second.
 TEST(ReverbEngine, FreezeHoldsTheTail)
