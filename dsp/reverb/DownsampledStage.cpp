@@ -72,6 +72,7 @@ void DownsampledStage::prepare(double rate)
     voiceFallCoef = 1.0f - std::exp(-1.0f / (static_cast<float>(rate * 1.6) / 3.0f));
     envRiseCoef = 1.0f - std::exp(-1.0f / static_cast<float>(rate * 0.12));
     envFallCoef = 1.0f - std::exp(-1.0f / static_cast<float>(rate * 2.5));
+    peakFall = static_cast<float>(std::pow(0.999995, 48000.0 / rate));
     reset();
 }
 
@@ -267,7 +268,7 @@ void DownsampledStage::process(float x, float* outL, float* outR) noexcept
 {
     const float mag = std::fabs(x);
     inputEnv += (mag - inputEnv) * (mag > inputEnv ? envRiseCoef : envFallCoef);
-    inputPeak = std::max(inputEnv, inputPeak * 0.999995f);
+    inputPeak = std::max(inputEnv, inputPeak * peakFall);
 
     const float y = runFloat(antiAlias[1], runFloat(antiAlias[0], x));
     decimationSum += y;

@@ -72,6 +72,9 @@ private:
     int pendingCount = 0;
     float inputEnv = 0.0f;
     float inputPeak = 0.0f;
+    // Per-sample fall of inputPeak: 0.999995 at 48 kHz, the same fall per second at every rate,
+    // so that the pad fades after the last note at 96 and 192 kHz as it does at 48 kHz.
+    float peakFall = 0.999995f;
     float voiceRiseCoef = 0.0f, voiceFallCoef = 0.0f;
     float envRiseCoef = 0.0f, envFallCoef = 0.0f;
     float tuningCents = 0.0f;

@@ -232,6 +232,11 @@ private:
               classicShelfCoef = 0.0f, classicLevelRiseCoef = 0.0f, classicLevelFallCoef = 0.0f,
               classicLiftRiseCoef = 0.0f;
         std::int32_t shimmerStyleLatch = 0;
+        // A new shimmer style while the layer sounds: the layer's return fades out, the style
+        // changes at its silence and the return fades back in, the core moving from the old
+        // style's share to the new one's; cutting a sounding layer at once is a click.
+        std::int32_t pendingStyle = 0, styleFadeDirection = 0;
+        float styleFade = 1.0f, styleScaleFrom = 1.0f;
         float smoothedShimmerOn = 0.0f, shimmerFadeIn = 0.0f;
         std::int32_t latchedAlgorithm = -1, pendingAlgorithm = -1;
         float latchedSize = -1.0f;
@@ -277,6 +282,8 @@ private:
                     BlockCoefficients& k) noexcept;
     void latchTables(int algorithm, float size, bool withDiffusers) noexcept;
     void styleChange(int style) noexcept;
+    void requestStyle(int style, bool layerMaySound) noexcept;
+    void stepStyleFade(float step) noexcept;
     void endOfBlockGuard(int numSamples, float largestLineInput) noexcept;
     float shimmerBeforeSpring(float x, double preDelaySamples, const BlockCoefficients& k) noexcept;
     float shimmerStyles(float x, const BlockCoefficients& k) noexcept;

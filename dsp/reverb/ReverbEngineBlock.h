@@ -31,6 +31,9 @@ struct ReverbEngine::BlockCoefficients
     float lineLengthGlide = 0.0f, trimGlide = 0.0f, energyFollow = 0.0f, gainGlide = 0.0f;
     float energyPeakDecay = 1.0f;
     float fadeStep = 0.0f;
+    // A change of shimmer style fades the layer's return out and in over this time.
+    static constexpr double styleFadeSeconds = 0.02;
+    float styleFadeStep = 0.0f;
     float shelf = 0.0f;
     float lowGainTarget = 0.0f;
     float referenceGainTarget = 1.0f;

@@ -163,6 +163,7 @@ void ReverbEngine::blockSetUp(const ReverbSettings& s, float* const* channels, i
     }
 
     // Algorithm latch and crossfade request.
+    const bool wasConfigured = st.configured;
     if (!st.configured)
     {
         st.latchedAlgorithm = s.algorithm;
@@ -208,6 +209,7 @@ void ReverbEngine::blockSetUp(const ReverbSettings& s, float* const* channels, i
     k.gainGlide = coefficient(BlockCoefficients::gainGlideSeconds, r);
     k.energyPeakDecay = static_cast<float>(std::exp(-1.0 / (0.3 * r)));
     k.fadeStep = static_cast<float>(1.0 / (0.04 * r));
+    k.styleFadeStep = static_cast<float>(1.0 / (BlockCoefficients::styleFadeSeconds * r));
 
     const int type = st.latchedAlgorithm;
     const bool algorithmic = type >= 0 && type <= 3;
@@ -256,8 +258,8 @@ void ReverbEngine::blockSetUp(const ReverbSettings& s, float* const* channels, i
             ? 1.0f
             : static_cast<float>(std::pow(
                 10.0, -3.0 / (r * std::max(st.smoothedDecay, 0.1f) * (1.2 * sh16 * st.smoothedShimmerOn + 1.0))));
-    if (!(s.shimmerStyle == st.shimmerStyleLatch))
-        styleChange(s.shimmerStyle);
+    // A first block after a reset has nothing of a layer left to cut.
+    requestStyle(s.shimmerStyle, wasConfigured && algorithmic);
 }
 
 void ReverbEngine::render(float* const* channels, int numChannels, int n, const ReverbSettings& s) noexcept

@@ -124,6 +124,52 @@ void ReverbEngine::styleChange(int style) noexcept
     }
 }
 
+void ReverbEngine::requestStyle(int style, bool layerMaySound) noexcept
+{
+    if (!layerMaySound || !(st.smoothedShimmerOn > 1e-4f))
+    {
+        // Nothing of the layer is heard: the new style takes over at once.
+        if (!(style == st.shimmerStyleLatch))
+            styleChange(style);
+        st.styleFadeDirection = 0;
+        st.styleFade = 1.0f;
+        return;
+    }
+    if (!(style == st.shimmerStyleLatch))
+    {
+        st.pendingStyle = style;
+        st.styleFadeDirection = -1;
+    }
+    else if (st.styleFadeDirection < 0)
+    {
+        // Asked back before the change was made: the same layer fades back in.
+        st.styleScaleFrom = coreScale(style, st.smoothedShimmerOn);
+        st.styleFadeDirection = 1;
+    }
+}
+
+void ReverbEngine::stepStyleFade(float step) noexcept
+{
+    if (st.styleFadeDirection == 0)
+        return;
+    st.styleFade += static_cast<float>(st.styleFadeDirection) * step;
+    if (st.styleFadeDirection < 0 && st.styleFade <= 0.0f)
+    {
+        st.styleFade = 0.0f;
+        st.styleScaleFrom = coreScale(st.shimmerStyleLatch, st.smoothedShimmerOn);
+        styleChange(st.pendingStyle);
+        // The new style's section starts from silence: its layer comes in as it does when the
+        // shimmer is switched on.
+        st.shimmerFadeIn = 0.0f;
+        st.styleFadeDirection = 1;
+    }
+    else if (st.styleFadeDirection > 0 && st.styleFade >= 1.0f)
+    {
+        st.styleFade = 1.0f;
+        st.styleFadeDirection = 0;
+    }
+}
+
 float ReverbEngine::filterPrefilters(float x) noexcept
 {
     double v = x;
@@ -184,6 +230,9 @@ float ReverbEngine::shimmerStyles(float x, const BlockCoefficients&) noexcept
         st.layerOut = { 0.25f * a, 0.25f * b };
         layerCheck(true);
         x += amount * 0.6f * 0.5f * (a + b);
+        // The pad plays on after the note; the runaway guard must count it among what the
+        // network is fed, or it takes the held chord for a runaway and cuts the sound.
+        st.wetPeak = std::max(st.wetPeak, std::abs(x));
     }
     if (style == 5)
     {
@@ -342,6 +391,8 @@ void ReverbEngine::tankStyle(float xf, float amount, bool withEnsemble, bool wit
 
 float ReverbEngine::coreScale(int style, float on) const noexcept
 {
+    if (voicing == Voicing::legacy)
+        return style == 6 ? 1.0f - 0.65f * on : 1.0f;
     // Styles 0 and 9 take the plate's hall level only while the shimmer sounds, as every other
     // style does: the core alone must not drop by the plate's share when the shimmer is off.
     switch (style)
@@ -363,17 +414,21 @@ float ReverbEngine::coreScale(int style, float on) const noexcept
     }
 }
 
-void ReverbEngine::shimmerReturn(float& outL, float& outR, const BlockCoefficients&) noexcept
+void ReverbEngine::shimmerReturn(float& outL, float& outR, const BlockCoefficients& b) noexcept
 {
+    stepStyleFade(b.styleFadeStep);
     const float on = st.smoothedShimmerOn;
     const int style = st.shimmerStyleLatch;
     if (on > 1e-4f)
         st.shimmerFadeIn = std::min(1.0f, st.shimmerFadeIn + 1.0f / static_cast<float>(0.3 * sampleRate));
     const float fade = st.shimmerFadeIn < 1.0f ? 0.5f - 0.5f * std::cos(pi * st.shimmerFadeIn) : 1.0f;
-    const float scale = voicing == Voicing::legacy ? (style == 6 ? 1.0f - 0.65f * on : 1.0f) : coreScale(style, on);
+    float scale = coreScale(style, on);
+    if (st.styleFadeDirection > 0)
+        scale = st.styleScaleFrom + (scale - st.styleScaleFrom) * st.styleFade;
     outL *= scale;
     outR *= scale;
-    const float k = fade * (style == 6 ? 1.835f : 3.0f) * st.smoothedShimmer * on * (1.0f - st.smoothedFreeze);
+    const float k =
+        st.styleFade * fade * (style == 6 ? 1.835f : 3.0f) * st.smoothedShimmer * on * (1.0f - st.smoothedFreeze);
     outL += k * st.layerOut[0];
     outR += k * st.layerOut[1];
     if (on <= 1e-4f && st.layerActive)

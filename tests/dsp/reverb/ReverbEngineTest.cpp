@@ -387,6 +387,119 @@ TEST(ReverbEngine, ShimmerStylesZeroSixAndNineAddTheirPitchShiftedLayer)
     }
 }
 
+// A new shimmer style picked while the layer sounds, on a held note or in its tail, makes no
+// click: the wet output's second difference around the change stays at the size it has in the
+// bars before it, where cutting the sounding layer at once makes it 10 to 200 times larger. The
+// page's three styles and some of the rigs' (a style that changes the core's level included),
+// in both voicings.
+TEST(ReverbEngine, ChangingTheShimmerStyleWhileTheLayerSoundsMakesNoClick)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 128;
+    constexpr float mix = 0.5f;
+    struct Case
+    {
+        int from, to;
+        bool legacy;
+    };
+    const Case cases[] = { { 9, 6, false }, { 0, 9, false }, { 6, 0, false }, { 9, 5, false },
+                           { 5, 7, false }, { 3, 4, false }, { 0, 6, true },  { 6, 0, true } };
+    for (const Case c : cases)
+        for (const bool held : { true, false })
+        {
+            SCOPED_TRACE(testing::Message() << (c.legacy ? "legacy " : "current ") << c.from << " to " << c.to
+                                            << (held ? " on a held note" : " in the tail"));
+            const auto engine = std::make_unique<ReverbEngine>(nullptr, c.legacy ? ReverbEngine::Voicing::legacy
+                                                                                 : ReverbEngine::Voicing::current);
+            engine->prepare(rate, block);
+            auto s = settings(0, c.from, true, mix);
+            s.decay = 4.0f;
+            const size_t change = size_t(1.5 * rate) / block * block;
+            const size_t noteEnd = held ? size_t(2.5 * rate) : change - size_t(0.3 * rate);
+            Stereo x(size_t(2.5 * rate));
+            for (size_t i = 0; i < noteEnd; ++i)
+                x.l[i] = x.r[i] = float(0.2 * std::sin(2.0 * virn::test::pi * 220.0 * double(i) / rate));
+            auto y = x;
+            for (size_t start = 0; start < y.l.size(); start += block)
+            {
+                if (start == change)
+                    s.shimmerStyle = c.to;
+                float* ch[2] = { y.l.data() + start, y.r.data() + start };
+                engine->processBlock(ch, 2, int(std::min(y.l.size() - start, size_t(block))), s);
+            }
+            std::vector<float> wet(y.l.size());
+            for (size_t i = 0; i < wet.size(); ++i)
+                wet[i] = y.l[i] - (1.0f - 0.5f * mix) * x.l[i];
+            const auto secondDifference = [&](size_t begin, size_t end) {
+                double largest = 0.0;
+                for (size_t i = begin; i < end; ++i)
+                    largest = std::max(largest, std::abs(double(wet[i]) - 2.0 * wet[i - 1] + wet[i - 2]));
+                return largest;
+            };
+            // Before: the last 0.2 s of the note's own wet sound (after its end, in the tail case).
+            const double before = secondDifference(change - size_t(0.2 * rate), change - 2);
+            const double around = secondDifference(change - 2, change + size_t(0.1 * rate));
+            EXPECT_LT(around, 2.5 * before + 1e-4);
+        }
+}
+
+// The rigs' chord-pad style feeds its pad into the network and plays on for seconds after the
+// last note. The runaway guard must not take that for a runaway: cutting the sound there drops
+// it from about -10 dB to silence within one block. Measured on the output's blocks after the
+// notes, for a short, a middling and a long decay.
+TEST(ReverbEngine, TheChordPadPlayingOnAfterTheNotesIsNotCutAsARunaway)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+    for (const float decay : { 0.2f, 1.0f, 4.0f })
+    {
+        SCOPED_TRACE(testing::Message() << "decay " << decay << " s");
+        auto engine = prepared(rate, block);
+        auto s = settings(0, 2, true, 0.5f);
+        s.decay = decay;
+        const auto notes = stimulus(size_t(4.0 * rate), rate);
+        Stereo x(size_t(10.0 * rate));
+        std::copy(notes.l.begin(), notes.l.end(), x.l.begin());
+        std::copy(notes.r.begin(), notes.r.end(), x.r.begin());
+        const auto y = renderBlocks(*engine, x, block, s);
+        double largestDrop = 0.0;
+        for (size_t at = notes.l.size(); at + 2 * block <= y.l.size(); at += block)
+        {
+            const double here = virn::test::rms(y.l, at, block), next = virn::test::rms(y.l, at + block, block);
+            if (here > 1e-4)
+                largestDrop = std::max(largestDrop, 20.0 * std::log10(here / std::max(next, 1e-30)));
+        }
+        EXPECT_LT(largestDrop, 12.0);
+        EXPECT_EQ(engine->guardResetCount, 0);
+    }
+}
+
+// The chord pad fades after the last note at the same pace at every rate: from 6 s to 16 s
+// after the notes it falls by about 13 dB at 48 kHz, and must not hold its level at 96 or
+// 192 kHz (a per-sample fall taken at 48 kHz is two and four times too fast there, which keeps
+// the pad at full level until its input envelope dies some 30 s later).
+TEST(ReverbEngine, TheChordPadFadesAfterTheNotesAlikeAtEveryRate)
+{
+    const auto fadeAfterNotes = [](double rate) {
+        auto engine = prepared(rate, 512);
+        auto s = settings(0, 2, true, 0.5f);
+        s.decay = 1.0f;
+        const auto notes = stimulus(size_t(3.0 * rate), rate);
+        Stereo x(size_t(17.0 * rate));
+        std::copy(notes.l.begin(), notes.l.end(), x.l.begin());
+        std::copy(notes.r.begin(), notes.r.end(), x.r.begin());
+        const auto y = renderBlocks(*engine, x, 512, s);
+        const size_t window = size_t(0.5 * rate);
+        return 20.0
+               * std::log10(virn::test::rms(y.l, size_t(5.5 * rate), window)
+                            / virn::test::rms(y.l, size_t(16.0 * rate), window));
+    };
+    const double at48k = fadeAfterNotes(48000.0);
+    EXPECT_GT(at48k, 8.0);
+    for (const double rate : { 96000.0, 192000.0 })
+        EXPECT_NEAR(fadeAfterNotes(rate), at48k, 3.0) << rate << " Hz";
+}
+
 // The current engine's freeze holds the tail at the level it had when it was engaged (the
 // freeze pad rises over 0.15 s and stays), where an unheld 2 s tail falls 30 dB a second.
 TEST(ReverbEngine, FreezeHoldsTheTail)
