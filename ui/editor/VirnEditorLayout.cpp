@@ -36,6 +36,9 @@ void VirnEditor::layoutPages()
             b->setVisible(dualShown);
             b->setToggleState(ui::dualViewIndex(dualView) == i, juce::dontSendNotification);
         }
+    // The update pill sits where the view buttons do: it stands aside while they show, whichever
+    // view or page this layout ends on.
+    refreshUpdatePill();
     for (auto* page : pages)
         page->setTransform({});
     for (auto* page : pagesB)
@@ -85,9 +88,6 @@ void VirnEditor::layoutPages()
                 dualMixer->ampNameB = ui::dualAmpName(v->load());
         dualMixer->repaint();
     }
-    if (dualFrame != nullptr)
-        dualFrame->toFront(false);
-    refreshUpdatePill();
 }
 
 void VirnEditor::DualFrame::paint(juce::Graphics& g)
