@@ -1,5 +1,8 @@
-// The side-by-side dual view as a player meets it: the editor in a real window on the test's Xvfb,
-// tabs, view buttons and panels clicked through the window's peer.
+// The editor's window and its side-by-side dual view as a player meets them: the editor in a real
+// window on the test's Xvfb, tabs, view buttons and panels clicked through the window's peer, the
+// pointer moved over the halves' knobs and double-clicked on their empty spots at the window sizes
+// and desktop scales a player meets (a screenshot of each in the build folder), and the window's
+// corner dragged.
 #include <gtest/gtest.h>
 
 #include "processor/UpdateCheck.h"
@@ -7,6 +10,8 @@
 #include "support/MessageLoop.h"
 #include "support/TempUserFolder.h"
 #include "support/XvfbDisplay.h"
+#include "ui/editor/DualViewText.h"
+#include "ui/editor/EditorGeometry.h"
 #include "ui/editor/VirnEditor.h"
 #include "ui/panels/AboutPanel.h"
 #include "ui/widgets/NameDialog.h"
@@ -19,6 +24,8 @@
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
+#include <tuple>
 
 namespace
 {
@@ -55,12 +62,14 @@ struct WindowedEditor
     juce::ComponentPeer& peer() { return *editor.getPeer(); }
     juce::Component& top() { return peer().getComponent(); }
 
-    void send(juce::Point<float> at, bool down, int clicks = 1)
+    // A pointer event at a point of the window's component; the peer counts in the pixels of a
+    // desktop scaled as a whole, as the window system reports them.
+    void send(juce::Point<float> at, bool down)
     {
         const auto mods = down ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
         juce::ModifierKeys::currentModifiers = mods;
-        juce::ignoreUnused(clicks);
-        peer().handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, mods,
+        const float desktopScale = juce::Desktop::getInstance().getGlobalScaleFactor();
+        peer().handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at * desktopScale, mods,
                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                 juce::Time::currentTimeMillis());
         runLoopFor(10);
@@ -261,6 +270,212 @@ TEST(DualViewWindow, TheUpdatePillStandsAsideForTheViewButtons)
         }
     }
     update::reloadUpdateState();
+}
+
+// The pointer over the halves, at the window sizes a player drags it to: a knob of each half names
+// its own chain's value (the two chains set apart), the knob's own tip comes back outside the
+// side-by-side view, a double-click on a knob keeps the view and one on a half's empty spot opens
+// that half full size. A screenshot of each size goes to the build folder.
+TEST(DualViewWindow, PointerOverTheHalvesAtEveryWindowScale)
+{
+    ASSERT_TRUE(test::XvfbDisplay::forProcess().ok());
+    const test::TempUserFolder user;
+    WindowedEditor w;
+    auto& chainB = *w.processor.getChainB();
+    setPlain(w.processor, "dualOn", 1.0f);
+    ASSERT_TRUE(pumpUntil([&] { return w.editor.dualShown; }));
+
+    // The first knob of the page bound to a parameter, or the one bound to pid.
+    const auto knobOf = [&](juce::Component& page, const juce::String& pid) -> juce::Slider* {
+        return dynamic_cast<juce::Slider*>(test::findShowing(page, [&](juce::Component& c) {
+            const auto own = c.getProperties()["pid"].toString();
+            return dynamic_cast<juce::Slider*>(&c) != nullptr && own.isNotEmpty() && (pid.isEmpty() || own == pid);
+        }));
+    };
+    // A point of the page where the window hands the pointer to the page itself.
+    const auto emptySpot = [&](juce::Component& page) -> std::optional<juce::Point<float>> {
+        for (float y = 40.0f; y < float(page.getHeight()); y += 17.0f)
+            for (float x = 40.0f; x < float(page.getWidth()); x += 23.0f)
+            {
+                const auto at = w.top().getLocalPoint(&page, juce::Point<float>(x, y));
+                if (w.top().getComponentAt(at.toInt()) == &page)
+                    return juce::Point<float>(x, y);
+            }
+        return std::nullopt;
+    };
+    const auto move = [&](juce::Component& c, juce::Point<float> local) {
+        w.send(w.top().getLocalPoint(&c, local), false);
+        runLoopFor(30);
+    };
+    const auto doubleClick = [&](juce::Component& c, juce::Point<float> local) {
+        const auto at = w.top().getLocalPoint(&c, local);
+        for (int i = 0; i < 2; ++i)
+        {
+            w.send(at, true);
+            w.send(at, false);
+        }
+        juce::ModifierKeys::currentModifiers = {};
+        runLoopFor(60);
+    };
+
+    // Each half's knob at its own place of the range.
+    const float placeA = 0.25f, placeB = 0.75f;
+    // Window sizes the player drags to, and the desktop scales of a 125 % and a 200 % screen.
+    struct Setting
+    {
+        juce::Point<int> size;
+        float desktopScale;
+    };
+    const Setting settings[] = { { { 1280, 840 }, 1.0f },  { { 1600, 1050 }, 1.0f }, { { 640, 420 }, 1.0f },
+                                 { { 2560, 1680 }, 1.0f }, { { 1280, 840 }, 1.25f }, { { 1024, 672 }, 2.0f } };
+    // The desktop's own scale again at the end, whatever fails on the way.
+    struct ScaleBack
+    {
+        ~ScaleBack() { juce::Desktop::getInstance().setGlobalScaleFactor(1.0f); }
+    } scaleBack;
+    for (const auto& [size, desktopScale] : settings)
+    {
+        const auto name = juce::String(size.x) + "x" + juce::String(size.y) + "-at-" + juce::String(desktopScale, 2);
+        SCOPED_TRACE(name);
+        juce::Desktop::getInstance().setGlobalScaleFactor(desktopScale);
+        w.editor.setSize(size.x, size.y);
+        ASSERT_TRUE(pumpUntil([&] {
+            return w.editor.getWidth() == size.x && w.editor.getHeight() == size.y && w.editor.getPeer() != nullptr;
+        }));
+        runLoopFor(100);
+        for (const auto page : { ui::Page::amp, ui::Page::preFx, ui::Page::cab })
+        {
+            SCOPED_TRACE(VirnEditor::tabNames[ui::pageIndex(page)]);
+            w.editor.selectPage(page);
+            w.editor.selectDualView(ui::DualView::sideBySide);
+            runLoopFor(60);
+            auto& pageA = *w.editor.pages[ui::pageIndex(page)];
+            auto& pageB = *w.editor.pagesB[ui::pageIndex(page)];
+            auto* knobB = knobOf(pageB, {});
+            ASSERT_NE(knobB, nullptr);
+            const auto pid = knobB->getProperties()["pid"].toString();
+            auto* knobA = knobOf(pageA, pid);
+            ASSERT_NE(knobA, nullptr) << pid;
+            w.processor.parameters.getParameter(pid)->setValueNotifyingHost(placeA);
+            chainB.parameters.getParameter(pid)->setValueNotifyingHost(placeB);
+            runLoopFor(100);
+            // The knob's own tip, as it was before the pointer first came over it in this view.
+            const auto ownTip = knobB->getProperties().getWithDefault("tip0", knobB->getTooltip()).toString();
+            ASSERT_TRUE(ownTip.isNotEmpty());
+            ASSERT_FALSE(ownTip.startsWith("B  "));
+
+            juce::StringArray tips;
+            for (const auto& [knob, chain, side] :
+                 { std::tuple { knobA, &w.processor, "A" }, std::tuple { knobB, &chainB, "B" } })
+            {
+                SCOPED_TRACE(side + (" " + pid));
+                const auto centre = knob->getLocalBounds().toFloat().getCentre();
+                EXPECT_EQ(w.top().getComponentAt(w.top().getLocalPoint(knob, centre).toInt()), knob)
+                    << "the pointer reaches the knob through the half's scale";
+                // From the header, so that the pointer enters the knob now, with the value just set.
+                move(w.editor, { 2.0f, 2.0f });
+                move(*knob, centre);
+                auto* parameter = chain->parameters.getParameter(pid);
+                const auto shown =
+                    ui::tidyHoverValue(parameter->getCurrentValueAsText(), { knob->getMinimum(), knob->getMaximum() });
+                EXPECT_EQ(knob->getTooltip(),
+                          ui::dualHoverTip(juce::String(side) == "B", ownTip, knob->getName(), shown));
+                tips.add(knob->getTooltip().fromFirstOccurrenceOf("  ", false, false));
+            }
+            EXPECT_NE(tips[0], tips[1]) << "each half names its own chain's value";
+
+            // Double-clicking the knob keeps the view.
+            doubleClick(*knobB, knobB->getLocalBounds().toFloat().getCentre());
+            EXPECT_EQ(w.editor.dualView, ui::DualView::sideBySide);
+            // Chain A full size: the knob's own tip is back when the pointer comes.
+            w.click(*w.button("A"));
+            move(w.editor, { 2.0f, 2.0f });
+            move(*knobA, knobA->getLocalBounds().toFloat().getCentre());
+            EXPECT_EQ(knobA->getTooltip(), knobA->getProperties()["tip0"].toString());
+            EXPECT_FALSE(knobA->getTooltip().startsWith("A  "));
+            w.click(*w.button("A+B"));
+            runLoopFor(60);
+
+            if (page == ui::Page::amp)
+            {
+                // What the screen shows of the window, in its own pixels.
+                test::X11Screen screen(test::XvfbDisplay::forProcess().name);
+                ASSERT_TRUE(screen.ok());
+                const auto area = screen.findLargestWindow(size.x / 2, size.y / 2);
+                ASSERT_FALSE(area.isEmpty());
+                EXPECT_NEAR(area.getWidth(), size.x * desktopScale, 2.0f);
+                const auto shot =
+                    juce::File(VIRN_BINARY_DIR).getChildFile("screenshots").getChildFile("dual-view-" + name + ".png");
+                shot.getParentDirectory().createDirectory();
+                // Only the part of a window larger than the screen that the screen holds.
+                const auto onScreen =
+                    area.getIntersection({ DisplayWidth(screen.display, 0), DisplayHeight(screen.display, 0) });
+                const auto image = screen.capture(onScreen);
+                ASSERT_TRUE(image.isValid());
+                EXPECT_TRUE(test::writePng(image, shot));
+            }
+
+            // A double-click on the empty spot of a half opens that half full size.
+            for (const auto& [page, view] :
+                 { std::pair { &pageB, ui::DualView::chainB }, std::pair { &pageA, ui::DualView::chainA } })
+            {
+                w.editor.selectDualView(ui::DualView::sideBySide);
+                runLoopFor(60);
+                const auto spot = emptySpot(*page);
+                ASSERT_TRUE(spot.has_value());
+                doubleClick(*page, *spot);
+                EXPECT_EQ(w.editor.dualView, view);
+                EXPECT_EQ(page->isVisible(), true);
+                EXPECT_EQ(page->getTransform().isIdentity(), true) << "shown full size";
+            }
+        }
+    }
+}
+
+// The corner the player drags to size the window: the canvas keeps its shape, and the window
+// stays between half and twice the canvas however far the pointer goes.
+TEST(DualViewWindow, TheCornerSizesTheWindowWithinItsLimitsAndShape)
+{
+    ASSERT_TRUE(test::XvfbDisplay::forProcess().ok());
+    WindowedEditor w;
+    juce::Component* corner = nullptr;
+    for (auto* child : w.editor.getChildren())
+        if (dynamic_cast<juce::ResizableCornerComponent*>(child) != nullptr)
+            corner = child;
+    ASSERT_NE(corner, nullptr);
+    ASSERT_TRUE(corner->isShowing());
+    EXPECT_EQ(corner->getBounds().getBottomRight(), w.editor.getLocalBounds().getBottomRight());
+
+    const struct
+    {
+        juce::Point<float> by;
+        juce::Point<int> size;
+    } drags[] = {
+        { { -280.0f, -184.0f }, { 1000, 656 } },  // along the canvas's own shape
+        { { -280.0f, -100.0f }, { 1128, 740 } },  // off the canvas's shape: the height leads
+        { { -2000.0f, -2000.0f }, { 640, 420 } }, // far past the smallest
+        { { 3000.0f, 3000.0f }, { 2560, 1680 } }, // far past the largest
+    };
+    for (const auto& d : drags)
+    {
+        SCOPED_TRACE(d.by.toString());
+        w.editor.setSize(1280, 840);
+        ASSERT_TRUE(pumpUntil([&] { return w.editor.getWidth() == 1280; }));
+        runLoopFor(60);
+        const auto grip = w.top().getLocalPoint(corner, corner->getLocalBounds().toFloat().getCentre());
+        w.send(grip, false);
+        w.send(grip, true);
+        for (int step = 1; step <= 8; ++step)
+            w.send(grip + d.by * (float(step) / 8.0f), true);
+        w.send(grip + d.by, false);
+        juce::ModifierKeys::currentModifiers = {};
+        runLoopFor(100);
+        EXPECT_NEAR(w.editor.getWidth(), d.size.x, 2);
+        EXPECT_NEAR(w.editor.getHeight(), d.size.y, 2);
+        EXPECT_NEAR(double(w.editor.getWidth()) / double(w.editor.getHeight()), 1280.0 / 840.0, 0.005);
+        const float scale = ui::canvasScale(w.editor.getWidth(), w.editor.getHeight());
+        EXPECT_EQ(w.editor.root->getTransform(), juce::AffineTransform::scale(scale));
+    }
 }
 
 } // namespace
