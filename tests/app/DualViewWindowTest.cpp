@@ -86,6 +86,49 @@ struct WindowedEditor
     }
     void click(juce::Component& c) { click(c, c.getLocalBounds().toFloat().getCentre()); }
 
+    // The first showing knob of the page bound to a parameter, or the one bound to pid.
+    juce::Slider* knobOf(juce::Component& page, const juce::String& pid)
+    {
+        return dynamic_cast<juce::Slider*>(test::findShowing(page, [&](juce::Component& c) {
+            const auto own = c.getProperties()["pid"].toString();
+            return dynamic_cast<juce::Slider*>(&c) != nullptr && own.isNotEmpty() && (pid.isEmpty() || own == pid);
+        }));
+    }
+    // A point of the page where the window hands the pointer to the page itself.
+    std::optional<juce::Point<float>> emptySpot(juce::Component& page)
+    {
+        for (float y = 40.0f; y < float(page.getHeight()); y += 17.0f)
+            for (float x = 40.0f; x < float(page.getWidth()); x += 23.0f)
+            {
+                const auto at = top().getLocalPoint(&page, juce::Point<float>(x, y));
+                if (top().getComponentAt(at.toInt()) == &page)
+                    return juce::Point<float>(x, y);
+            }
+        return std::nullopt;
+    }
+    void move(juce::Component& c, juce::Point<float> local)
+    {
+        send(top().getLocalPoint(&c, local), false);
+        runLoopFor(30);
+    }
+    // The pointer comes onto a knob from the header, so that it enters the knob now.
+    void hover(juce::Component& c)
+    {
+        move(editor, { 2.0f, 2.0f });
+        move(c, c.getLocalBounds().toFloat().getCentre());
+    }
+    void doubleClick(juce::Component& c, juce::Point<float> local)
+    {
+        const auto at = top().getLocalPoint(&c, local);
+        for (int i = 0; i < 2; ++i)
+        {
+            send(at, true);
+            send(at, false);
+        }
+        juce::ModifierKeys::currentModifiers = {};
+        runLoopFor(60);
+    }
+
     juce::Component* find(const std::function<bool(juce::Component&)>& accept)
     {
         return test::findShowing(editor, accept);
@@ -135,9 +178,7 @@ TEST(DualViewWindow, PanelsStayAboveTheFrameWhenTheHalvesAreLaidOutAgain)
 {
     ASSERT_TRUE(test::XvfbDisplay::forProcess().ok());
     WindowedEditor w;
-    auto* dual = w.button("DUAL MODE");
-    ASSERT_NE(dual, nullptr);
-    w.click(*dual);
+    setPlain(w.processor, "dualOn", 1.0f);
     ASSERT_TRUE(pumpUntil([&] { return w.editor.dualShown; }));
     ASSERT_EQ(w.editor.dualView, ui::DualView::sideBySide);
 
@@ -285,41 +326,13 @@ TEST(DualViewWindow, PointerOverTheHalvesAtEveryWindowScale)
     setPlain(w.processor, "dualOn", 1.0f);
     ASSERT_TRUE(pumpUntil([&] { return w.editor.dualShown; }));
 
-    // The first knob of the page bound to a parameter, or the one bound to pid.
-    const auto knobOf = [&](juce::Component& page, const juce::String& pid) -> juce::Slider* {
-        return dynamic_cast<juce::Slider*>(test::findShowing(page, [&](juce::Component& c) {
-            const auto own = c.getProperties()["pid"].toString();
-            return dynamic_cast<juce::Slider*>(&c) != nullptr && own.isNotEmpty() && (pid.isEmpty() || own == pid);
-        }));
-    };
-    // A point of the page where the window hands the pointer to the page itself.
-    const auto emptySpot = [&](juce::Component& page) -> std::optional<juce::Point<float>> {
-        for (float y = 40.0f; y < float(page.getHeight()); y += 17.0f)
-            for (float x = 40.0f; x < float(page.getWidth()); x += 23.0f)
-            {
-                const auto at = w.top().getLocalPoint(&page, juce::Point<float>(x, y));
-                if (w.top().getComponentAt(at.toInt()) == &page)
-                    return juce::Point<float>(x, y);
-            }
-        return std::nullopt;
-    };
-    const auto move = [&](juce::Component& c, juce::Point<float> local) {
-        w.send(w.top().getLocalPoint(&c, local), false);
-        runLoopFor(30);
-    };
-    const auto doubleClick = [&](juce::Component& c, juce::Point<float> local) {
-        const auto at = w.top().getLocalPoint(&c, local);
-        for (int i = 0; i < 2; ++i)
-        {
-            w.send(at, true);
-            w.send(at, false);
-        }
-        juce::ModifierKeys::currentModifiers = {};
-        runLoopFor(60);
-    };
-
+    const auto knobOf = [&](juce::Component& page, const juce::String& pid) { return w.knobOf(page, pid); };
+    const auto emptySpot = [&](juce::Component& page) { return w.emptySpot(page); };
+    const auto move = [&](juce::Component& c, juce::Point<float> local) { w.move(c, local); };
+    const auto doubleClick = [&](juce::Component& c, juce::Point<float> local) { w.doubleClick(c, local); };
     // Each half's knob at its own place of the range.
     const float placeA = 0.25f, placeB = 0.75f;
+
     // Window sizes the player drags to, and the desktop scales of a 125 % and a 200 % screen.
     struct Setting
     {
@@ -475,6 +488,72 @@ TEST(DualViewWindow, TheCornerSizesTheWindowWithinItsLimitsAndShape)
         EXPECT_NEAR(double(w.editor.getWidth()) / double(w.editor.getHeight()), 1280.0 / 840.0, 0.005);
         const float scale = ui::canvasScale(w.editor.getWidth(), w.editor.getHeight());
         EXPECT_EQ(w.editor.root->getTransform(), juce::AffineTransform::scale(scale));
+    }
+}
+
+// Outside the side-by-side view a knob of the AMP, PRE FX and CAB pages keeps its own help: with
+// the dual rig off (the view a player has most of the time), with it on while one chain is shown
+// full size, and again once the dual rig is switched off from the side-by-side view. A
+// double-click on an empty spot of a page shown alone opens no view.
+TEST(DualViewWindow, KnobsKeepTheirOwnTipsOutsideTheSideBySideView)
+{
+    ASSERT_TRUE(test::XvfbDisplay::forProcess().ok());
+    const test::TempUserFolder user;
+    WindowedEditor w;
+    const auto dual = [&](bool on) {
+        setPlain(w.processor, "dualOn", on ? 1.0f : 0.0f);
+        ASSERT_TRUE(pumpUntil([&] { return w.editor.dualShown == on; }));
+        runLoopFor(60);
+    };
+    struct View
+    {
+        const char* what;
+        std::function<void()> show;
+        bool sideBySide;
+    };
+    const std::vector<View> views {
+        { "the dual rig off", [&] { dual(false); }, false },
+        { "the dual rig on, side by side",
+          [&] {
+              dual(true);
+              w.click(*w.button("A+B"));
+          },
+          true },
+        { "chain A full size", [&] { w.click(*w.button("A")); }, false },
+        { "chain B full size", [&] { w.click(*w.button("B")); }, false },
+        { "side by side again", [&] { w.click(*w.button("A+B")); }, true },
+        { "the dual rig off from side by side", [&] { dual(false); }, false },
+    };
+    for (const auto page : { ui::Page::amp, ui::Page::preFx, ui::Page::cab })
+    {
+        SCOPED_TRACE(VirnEditor::tabNames[ui::pageIndex(page)]);
+        w.click(*w.button(VirnEditor::tabNames[ui::pageIndex(page)]));
+        for (const auto& view : views)
+        {
+            SCOPED_TRACE(view.what);
+            view.show();
+            auto& shown = w.editor.dualShown && w.editor.dualView == ui::DualView::chainB
+                              ? *w.editor.pagesB[ui::pageIndex(page)]
+                              : *w.editor.pages[ui::pageIndex(page)];
+            ASSERT_TRUE(shown.isShowing());
+            auto* knob = w.knobOf(shown, {});
+            ASSERT_NE(knob, nullptr);
+            const auto ownTip = knob->getProperties().getWithDefault("tip0", knob->getTooltip()).toString();
+            w.hover(*knob);
+            if (view.sideBySide)
+                EXPECT_TRUE(knob->getTooltip().startsWith("A  ")) << knob->getTooltip();
+            else
+                EXPECT_EQ(knob->getTooltip(), ownTip);
+
+            if (!view.sideBySide)
+            {
+                const auto before = w.editor.dualView;
+                const auto spot = w.emptySpot(shown);
+                ASSERT_TRUE(spot.has_value());
+                w.doubleClick(shown, *spot);
+                EXPECT_EQ(w.editor.dualView, before) << "a page shown alone opens no view";
+            }
+        }
     }
 }
 
