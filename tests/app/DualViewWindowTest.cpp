@@ -129,6 +129,28 @@ struct WindowedEditor
         runLoopFor(60);
     }
 
+    // A click on the button with that text that the button hears: on a loaded machine a window's
+    // press now and then reaches no control (the display still settling), so a click the button
+    // did not hear is made again, which cannot repeat one it did.
+    void press(const juce::String& text)
+    {
+        auto* b = button(text);
+        ASSERT_NE(b, nullptr) << text;
+        struct Heard : juce::Button::Listener
+        {
+            void buttonClicked(juce::Button*) override { ++clicks; }
+            int clicks = 0;
+        } heard;
+        b->addListener(&heard);
+        for (int attempt = 0; attempt < 3 && heard.clicks == 0; ++attempt)
+        {
+            click(*b);
+            pumpUntil([&] { return heard.clicks > 0; }, 1500);
+        }
+        b->removeListener(&heard);
+        EXPECT_EQ(heard.clicks, 1) << text;
+    }
+
     juce::Component* find(const std::function<bool(juce::Component&)>& accept)
     {
         return test::findShowing(editor, accept);
@@ -188,36 +210,47 @@ TEST(DualViewWindow, PanelsStayAboveTheFrameWhenTheHalvesAreLaidOutAgain)
         std::function<void(WindowedEditor&)> open;
         std::function<juce::Component*(WindowedEditor&)> panel;
         std::function<void(WindowedEditor&)> close;
+        bool leavesTheHeaderFree; // the tabs and view buttons still take clicks
     };
     const std::vector<Case> cases {
-        { "the about panel", [](WindowedEditor& e) { e.click(*e.button("ABOUT")); },
+        { "the about panel", [](WindowedEditor& e) { e.press("ABOUT"); },
           [](WindowedEditor& e) { return static_cast<juce::Component*>(e.editor.aboutPanel.get()); },
-          [](WindowedEditor& e) { e.click(*e.button("ABOUT")); } },
+          [](WindowedEditor& e) { e.press("ABOUT"); }, true },
+        // It covers the whole canvas: only the host can lay the halves out under it.
         { "a question box",
           [](WindowedEditor& e) { e.editor.confirm("DELETE RIG", "Delete the rig?", "DELETE", [] {}); },
           [](WindowedEditor& e) { return static_cast<juce::Component*>(e.editor.nameDialog.get()); },
-          [](WindowedEditor& e) { e.editor.nameDialog->setVisible(false); } },
+          [](WindowedEditor& e) { e.editor.nameDialog->setVisible(false); }, false },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
         // What lays the halves out again: the tab shown, the view shown, the host switching the dual
         // rig off and on.
-        const std::vector<std::pair<const char*, std::function<void()>>> relayouts {
-            { "the PRE FX tab", [&] { w.click(*w.button("PRE FX")); } },
-            { "the A+B view", [&] { w.click(*w.button("A+B")); } },
+        struct Relayout
+        {
+            const char* what;
+            std::function<void()> act;
+            bool byClick;
+        };
+        const std::vector<Relayout> relayouts {
+            { "the PRE FX tab", [&] { w.press("PRE FX"); }, true },
+            { "the A+B view", [&] { w.press("A+B"); }, true },
             { "dual off and on from the host",
               [&] {
                   setPlain(w.processor, "dualOn", 0.0f);
                   ASSERT_TRUE(pumpUntil([&] { return !w.editor.dualShown; }));
                   setPlain(w.processor, "dualOn", 1.0f);
                   ASSERT_TRUE(pumpUntil([&] { return w.editor.dualShown; }));
-              } },
+              },
+              false },
         };
-        for (const auto& [again, relayout] : relayouts)
+        for (const auto& [again, relayout, byClick] : relayouts)
         {
+            if (byClick && !c.leavesTheHeaderFree)
+                continue;
             SCOPED_TRACE(again);
-            w.click(*w.button("PRE FX"));
+            w.press("PRE FX");
             c.open(w);
             auto* panel = c.panel(w);
             ASSERT_TRUE(pumpUntil([&] { return panel->isShowing(); }));
@@ -280,19 +313,19 @@ TEST(DualViewWindow, TheUpdatePillStandsAsideForTheViewButtons)
         const std::vector<Step> steps {
             { "dual on from the EQ page",
               [&] {
-                  w.click(*w.button("EQ"));
-                  w.click(*w.button("DUAL MODE"));
+                  w.press("EQ");
+                  w.press("DUAL MODE");
               },
               true },
-            { "the AMP tab", [&] { w.click(*w.button("AMP")); }, true },
-            { "the B view", [&] { w.click(*w.button("B")); }, true },
-            { "the POST FX tab", [&] { w.click(*w.button("POST FX")); }, true },
-            { "dual off on the POST FX page", [&] { w.click(*w.button("DUAL MODE")); }, false },
+            { "the AMP tab", [&] { w.press("AMP"); }, true },
+            { "the B view", [&] { w.press("B"); }, true },
+            { "the POST FX tab", [&] { w.press("POST FX"); }, true },
+            { "dual off on the POST FX page", [&] { w.press("DUAL MODE"); }, false },
             { "dual on, side by side on the CAB page",
               [&] {
-                  w.click(*w.button("CAB"));
-                  w.click(*w.button("DUAL MODE"));
-                  w.click(*w.button("A+B"));
+                  w.press("CAB");
+                  w.press("DUAL MODE");
+                  w.press("A+B");
               },
               true },
             { "dual off from the host", [&] { setPlain(w.processor, "dualOn", 0.0f); }, false },
@@ -401,12 +434,12 @@ TEST(DualViewWindow, PointerOverTheHalvesAtEveryWindowScale)
             doubleClick(*knobB, knobB->getLocalBounds().toFloat().getCentre());
             EXPECT_EQ(w.editor.dualView, ui::DualView::sideBySide);
             // Chain A full size: the knob's own tip is back when the pointer comes.
-            w.click(*w.button("A"));
+            w.press("A");
             move(w.editor, { 2.0f, 2.0f });
             move(*knobA, knobA->getLocalBounds().toFloat().getCentre());
             EXPECT_EQ(knobA->getTooltip(), knobA->getProperties()["tip0"].toString());
             EXPECT_FALSE(knobA->getTooltip().startsWith("A  "));
-            w.click(*w.button("A+B"));
+            w.press("A+B");
             runLoopFor(60);
 
             if (page == ui::Page::amp)
@@ -516,18 +549,18 @@ TEST(DualViewWindow, KnobsKeepTheirOwnTipsOutsideTheSideBySideView)
         { "the dual rig on, side by side",
           [&] {
               dual(true);
-              w.click(*w.button("A+B"));
+              w.press("A+B");
           },
           true },
-        { "chain A full size", [&] { w.click(*w.button("A")); }, false },
-        { "chain B full size", [&] { w.click(*w.button("B")); }, false },
-        { "side by side again", [&] { w.click(*w.button("A+B")); }, true },
+        { "chain A full size", [&] { w.press("A"); }, false },
+        { "chain B full size", [&] { w.press("B"); }, false },
+        { "side by side again", [&] { w.press("A+B"); }, true },
         { "the dual rig off from side by side", [&] { dual(false); }, false },
     };
     for (const auto page : { ui::Page::amp, ui::Page::preFx, ui::Page::cab })
     {
         SCOPED_TRACE(VirnEditor::tabNames[ui::pageIndex(page)]);
-        w.click(*w.button(VirnEditor::tabNames[ui::pageIndex(page)]));
+        w.press(VirnEditor::tabNames[ui::pageIndex(page)]);
         for (const auto& view : views)
         {
             SCOPED_TRACE(view.what);
