@@ -101,6 +101,12 @@ public:
     void selectDualView(ui::DualView view);
     void selectDualView(int index) { selectDualView(ui::dualViewAt(index)); }
     void layoutPages();
+    // Both chains' halves are on show side by side: the dual rig laid out, a page that chain B
+    // has, the A+B view. The view alone is not enough: it stays A+B while the dual rig is off.
+    bool sideBySideShown() const
+    {
+        return dualShown && ui::hasChainBPage(currentPage) && dualView == ui::DualView::sideBySide;
+    }
 
     // Files dropped from the desktop or handed over from the command line (VirnEditorDrop.cpp).
     bool isInterestedInFileDrag(const juce::StringArray& files) override;

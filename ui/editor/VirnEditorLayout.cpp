@@ -36,6 +36,9 @@ void VirnEditor::layoutPages()
             b->setVisible(dualShown);
             b->setToggleState(ui::dualViewIndex(dualView) == i, juce::dontSendNotification);
         }
+    // The update pill sits where the view buttons do: it stands aside while they show, whichever
+    // view or page this layout ends on.
+    refreshUpdatePill();
     for (auto* page : pages)
         page->setTransform({});
     for (auto* page : pagesB)
@@ -85,15 +88,12 @@ void VirnEditor::layoutPages()
                 dualMixer->ampNameB = ui::dualAmpName(v->load());
         dualMixer->repaint();
     }
-    if (dualFrame != nullptr)
-        dualFrame->toFront(false);
-    refreshUpdatePill();
 }
 
 void VirnEditor::DualFrame::paint(juce::Graphics& g)
 {
     auto& e = editor;
-    if (!e.dualShown || !ui::hasChainBPage(e.currentPage) || e.dualView != ui::DualView::sideBySide)
+    if (!e.sideBySideShown())
         return;
     const juce::Rectangle<float> halves[] = { { 0, 104, 640, 382 }, { 640, 104, 640, 382 } };
     for (int side = 0; side < 2; ++side)
@@ -142,7 +142,7 @@ void VirnEditor::DualHover::mouseEnter(const juce::MouseEvent& event)
     if (!props.contains("tip0"))
         props.set("tip0", slider->getTooltip());
     const auto ownTip = props["tip0"].toString();
-    if (editor.dualView != ui::DualView::sideBySide)
+    if (!editor.sideBySideShown())
     {
         slider->setTooltip(ownTip);
         return;
@@ -160,7 +160,7 @@ void VirnEditor::DualHover::mouseEnter(const juce::MouseEvent& event)
 
 void VirnEditor::DualHover::mouseDoubleClick(const juce::MouseEvent& event)
 {
-    if (editor.dualView != ui::DualView::sideBySide || dynamic_cast<juce::Slider*>(event.eventComponent) != nullptr)
+    if (!editor.sideBySideShown() || dynamic_cast<juce::Slider*>(event.eventComponent) != nullptr)
         return;
     editor.dualView = isChainB ? ui::DualView::chainB : ui::DualView::chainA;
     editor.layoutPages();
