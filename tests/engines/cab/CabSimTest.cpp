@@ -557,8 +557,9 @@ TEST(CabSim, CabTypeIsClampedAndRepeatsAreNoOps)
 }
 
 // The built-in IR counts as a V30 whatever IR file waits on the mic: re-voiced to another
-// speaker, it keeps that voicing when it is built again (another cab type, another rate, another
-// mic model), also when the file on the mic was recorded with the target speaker itself.
+// speaker, also to the one the file on the mic was recorded with, it keeps that voicing when it
+// is built again (another cab type, another rate, another mic model), and takes it whether the
+// speaker was chosen before the file came or after.
 TEST(CabSim, TheBuiltInIrKeepsItsSpeakerSwapWhenItIsBuiltAgain)
 {
     const auto dir = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("virn-cabsim-rebuild");
@@ -572,10 +573,12 @@ TEST(CabSim, TheBuiltInIrKeepsItsSpeakerSwapWhenItIsBuiltAgain)
         const char* what;
         double rateAfter;
         int typeAfter, voiceAfter;
+        bool chosenAfterTheFile; // the speaker chosen only once the file is on the mic
     };
-    const Case cases[] = { { "another cab type", rate, 2, -1 },
-                           { "another sample rate", 96000.0, 0, -1 },
-                           { "another mic model", rate, 0, 3 } };
+    const Case cases[] = { { "another cab type", rate, 2, -1, false },
+                           { "another sample rate", 96000.0, 0, -1, false },
+                           { "another mic model", rate, 0, 3, false },
+                           { "the speaker chosen with the file already on the mic", rate, 0, -1, true } };
     for (const auto& c : cases)
     {
         MicSetup builtIn;
@@ -599,11 +602,18 @@ TEST(CabSim, TheBuiltInIrKeepsItsSpeakerSwapWhenItIsBuiltAgain)
 
         CabSim cab;
         cab.prepare(rate, block);
-        cab.setMicTone(0, toGreenback);
+        if (!c.chosenAfterTheFile)
+            cab.setMicTone(0, toGreenback);
         response(cab);
         juce::String error;
         cab.loadIrFile(error, 0, greenback);
         ASSERT_TRUE(error.isEmpty()) << error;
+        if (c.chosenAfterTheFile)
+        {
+            MicTone withTheFile = toGreenback;
+            withTheFile.speakerSource = 0; // what the file's name tells
+            cab.setMicTone(0, withTheFile);
+        }
         response(cab);
         if (c.rateAfter != rate)
             cab.prepare(c.rateAfter, block);
