@@ -203,7 +203,13 @@ try
         juce::String error;
         auto& cab = ir.cabinet == 1 ? processor.cabSimB : processor.cabSimA;
         cab.loadIrFile(error, ir.mic, ir.file);
-        return error.isEmpty() ? juce::String() : ir.file.getFullPathName() + ": " + error;
+        if (error.isNotEmpty())
+            return ir.file.getFullPathName() + ": " + error;
+        // As the processor's own IR load does: the mic's tone for the new IR, with the IR speaker
+        // the settings choose, is the cabinet's from now on.
+        auto& cabinets = processor.cabinets();
+        cab.setMicTone(ir.mic, ir.cabinet == 1 ? cabinets.micToneCabB(ir.mic) : cabinets.micToneCabA(ir.mic));
+        return {};
     };
     std::vector<Settings::CabIr> later;
     for (const auto& ir : settings.cabIrs)

@@ -34,7 +34,11 @@ void CabSim::buildCabIr(int mic, int type)
 
     juce::AudioBuffer<float> ir = synthesiseBuiltinCabIr(fs, type, modelOf(mic));
     const float gain = conditionIr(ir, fs);
-    const bool neutral = bakedTone[mic].isNeutral();
+    // Whether the built-in IR takes a tone is asked of the tone it is baked with, as the tone
+    // thread asks it: the mic's record holds the speaker of the IR file on the mic, and with the
+    // built-in IR counted as a V30 a swap that file had no need of still applies to it.
+    const MicTone tone = toneForBuiltIn(mic);
+    const bool neutral = tone.isNeutral();
     auto& slotRef = *slots[mic];
 
     // The gain the audio thread applies stays, and the new level is folded into the IR: both
@@ -48,13 +52,13 @@ void CabSim::buildCabIr(int mic, int type)
     if (rebuildingVoice && !slotRef.isInHandOver())
     {
         builtInIr[mic] = ir;
-        juce::AudioBuffer<float> install = neutral ? ir : bakeTone(builtInIr[mic], fs, toneForBuiltIn(mic));
+        juce::AudioBuffer<float> install = neutral ? ir : bakeTone(builtInIr[mic], fs, tone);
         if (slotRef.stageIr(install, fs))
             return;
     }
 
     builtInIr[mic] = ir;
-    juce::AudioBuffer<float> install = neutral ? ir : bakeTone(builtInIr[mic], fs, toneForBuiltIn(mic));
+    juce::AudioBuffer<float> install = neutral ? ir : bakeTone(builtInIr[mic], fs, tone);
     slotRef.installDirect(install, fs);
 }
 

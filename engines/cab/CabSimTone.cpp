@@ -20,6 +20,21 @@ void CabSim::startToneThread()
     });
 }
 
+namespace
+{
+// Two requests bake the same IRs: the mic's IR file the same tone, and its built-in IR, which
+// counts as a V30, too. A speaker the file was recorded with needs no swap, but the built-in IR
+// still takes one to that speaker.
+bool bakesAlike(const MicTone& a, const MicTone& b) noexcept
+{
+    if (!a.sameTone(b))
+        return false;
+    MicTone builtInA = a, builtInB = b;
+    builtInA.speakerSource = builtInB.speakerSource = 1;
+    return builtInA.sameTone(builtInB);
+}
+} // namespace
+
 void CabSim::setMicTone(int mic, const MicTone& tone)
 {
     MicTone t = tone;
@@ -31,7 +46,7 @@ void CabSim::setMicTone(int mic, const MicTone& tone)
     }
     {
         const juce::SpinLock::ScopedLockType lock(toneLock);
-        if (t.sameTone(requestedTone[mic]))
+        if (bakesAlike(t, requestedTone[mic]))
             return;
         requestedTone[mic] = t;
     }
@@ -66,7 +81,7 @@ void CabSim::tonePass()
     {
         const MicTone& r = request[m];
         const bool modelChanged = cabType[m] >= 0 && builtVoice[m] != micVoice[m].load();
-        bool toneChanged = !r.sameTone(bakedTone[m]);
+        bool toneChanged = !bakesAlike(r, bakedTone[m]);
         if (!toneChanged)
             toneChanged = slots[m]->takeFailed();
         const bool userIrStale =

@@ -40,6 +40,11 @@ void CabinetService::loadCabIr(juce::String& error, int mic, const juce::File& i
             chain.chainB->raiseChainFade();
     }
     chain.cabSimA.installIr(error, mic, *read);
+    // The cabinet took the speaker the file's name tells. The mic's tone as the parameters make it
+    // for this IR (the IR speaker the player chose, a load a bass cab IR before it had no use for)
+    // goes to it now, not at the next change of some parameter.
+    if (error.isEmpty())
+        chain.cabSimA.setMicTone(mic, micToneCabA(mic));
     chain.logEvent("IR load mic " + juce::String(mic + 1) + ": " + ir.getFileName()
                    + (error.isNotEmpty() ? " ERROR " + error : juce::String(" ok")));
     if (error.isEmpty())
@@ -74,6 +79,8 @@ void CabinetService::loadCabBIr(juce::String& error, const juce::File& ir, int m
         chain.cabSimB.installIr(error, k, *read);
     else
         chain.cabSimB.loadIrFile(error, k, ir);
+    if (error.isEmpty())
+        chain.cabSimB.setMicTone(k, micToneCabB(k)); // as for cab A above
     chain.logEvent("CAB B IR load mic " + juce::String(k + 1) + ": " + ir.getFileName()
                    + (error.isNotEmpty() ? " ERROR " + error : juce::String(" ok")));
     if (error.isEmpty())

@@ -8,6 +8,7 @@
 #include "tests/support/WavFiles.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace virn
 {
@@ -183,11 +184,12 @@ namespace virn
 namespace
 {
 // Cab A's mic 1 alone, as the processor has set it up, once its hand-overs have ended: the
-// first 1024 samples of its answer to an impulse.
-std::vector<float> mic1Response(CabSim& cab)
+// first 1024 samples of its answer to an impulse (through its user IR when asked).
+std::vector<float> mic1Response(CabSim& cab, bool userIr = false)
 {
     CabBlockSettings s;
     s.micOn[0] = true;
+    s.useUserIr[0] = userIr;
     s.position[0] = 0.3f;
     s.blend = 0.0f;
     std::vector<float> block(256), response;
@@ -265,6 +267,78 @@ TEST(CabControl, SmartBypassSwitchedOffBringsInTheLoadedTone)
     }
     ASSERT_GT(energy, 0.0);
     EXPECT_LT(error / energy, 1e-6) << "the switched cabinet differs from one set up with the bypass off";
+}
+
+// An IR loaded while the rig plays (the IR arrows, the IR menu) is heard with the mic's tone as
+// the parameters make it for that IR, as a session that opens with it hears it: the IR speaker
+// the player chose, and a cabinet load that the bass cab IR before it had no use for.
+TEST(CabControl, AnIrLoadedWhilePlayingTakesTheMicsWholeTone)
+{
+    struct Case
+    {
+        const char* what;
+        int cab;
+        std::vector<const char*> files;
+        // Set while the IR before the last one plays (or before the only one).
+        std::vector<std::pair<const char*, float>> settings;
+    };
+    const Case cases[] = {
+        { "an IR whose name tells no speaker, IR speaker set to V30, re-voiced to a GREENBACK",
+          0,
+          { "room mic.wav" },
+          { { "cabSpk2", 5.0f }, { "cabSpkSrc", 1.0f } } },
+        { "a guitar IR after a bass cab IR, on a 16 ohm tap into an 8 ohm cab",
+          0,
+          { "bass 8x10.wav", "V30 close.wav" },
+          { { "ampTap", 2.0f }, { "cabOhms", 1.0f } } },
+        { "five IRs stepped through without a pause, IR speaker set to V30, re-voiced to a GREENBACK",
+          0,
+          { "one.wav", "two.wav", "three V30.wav", "four.wav", "five.wav" },
+          { { "cabSpk2", 5.0f }, { "cabSpkSrc", 1.0f } } },
+        { "cab B: an IR whose name tells no speaker, IR speaker set to V30, re-voiced to a GREENBACK",
+          1,
+          { "room mic.wav" },
+          { { "cabBOn", 1.0f }, { "cabBIrOn", 1.0f }, { "cabBSpeaker", 5.0f }, { "cabBm1SpkSrc", 1.0f } } },
+    };
+    test::TempUserFolder folder;
+    for (const auto& c : cases)
+    {
+        auto p = test::makePrepared(48000.0, 256);
+        CabSim& cab = c.cab == 0 ? p->cabSimA : p->cabSimB;
+        for (const char* name : c.files)
+        {
+            if (name == c.files.back())
+            {
+                for (const auto& [id, value] : c.settings)
+                    setPlain(*p, id, value);
+                ASSERT_TRUE(test::pumpUntil([&] { return !p->isUpdatePending(); })) << c.what;
+                ASSERT_TRUE(toneSettled(cab, 0)) << c.what;
+            }
+            const auto file = folder.dir.getChildFile(name);
+            test::writeWav(file, irWithDirectSoundAt(8 + int(std::strlen(name)), 0));
+            juce::String error;
+            if (c.cab == 0)
+                p->cabinets().loadCabIr(error, 0, file);
+            else
+                p->cabinets().loadCabBIr(error, file, 0);
+            ASSERT_TRUE(error.isEmpty()) << error;
+        }
+        ASSERT_TRUE(toneSettled(cab, 0)) << c.what;
+        const auto heard = mic1Response(cab, true);
+
+        // What the next change of any parameter would hand the cabinet.
+        p->applyParamsToDsp();
+        ASSERT_TRUE(toneSettled(cab, 0)) << c.what;
+        const auto wanted = mic1Response(cab, true);
+        double error = 0.0, energy = 0.0;
+        for (size_t i = 0; i < wanted.size(); ++i)
+        {
+            error += (heard[i] - wanted[i]) * (heard[i] - wanted[i]);
+            energy += wanted[i] * wanted[i];
+        }
+        ASSERT_GT(energy, 0.0) << c.what;
+        EXPECT_LT(error / energy, 1e-6) << c.what;
+    }
 }
 
 } // namespace virn

@@ -119,6 +119,45 @@ TEST(CabRender, IrSwapWhilePlayingDoesNotClick)
     EXPECT_LE(across, 1.05f * std::max(before, after)) << "before " << before << " after " << after;
 }
 
+// An IR loaded while the render plays is heard with the mic's whole tone, as the player hears
+// an IR stepped to: with the IR speaker set to V30 and the cab re-voiced to a GREENBACK, an IR
+// whose name tells no speaker sounds as the same IR named for its V30.
+TEST(CabRender, AnIrLoadedWhilePlayingKeepsTheIrSpeakerChosen)
+{
+    TempFolder tmp;
+    const auto first = tmp.dir.getChildFile("first.wav"), unnamed = tmp.dir.getChildFile("room.wav"),
+               named = tmp.dir.getChildFile("room V30.wav");
+    writeWav(first, generatedIr(7, 0.3), rate);
+    writeWav(unnamed, generatedIr(8, 0.5), rate);
+    writeWav(named, generatedIr(8, 0.5), rate);
+    const auto played = [&](const juce::File& later) {
+        OfflineRenderer::Settings s;
+        s.parameterValues = { { "cabSpk2", 5.0f }, { "cabSpkSrc", 1.0f }, { "tlOn", 0.0f }, { "slOn", 0.0f } };
+        OfflineRenderer::Settings::CabIr load;
+        load.file = first;
+        s.cabIrs.push_back(load);
+        load.file = later;
+        load.atSeconds = 0.5;
+        s.cabIrs.push_back(load);
+        juce::AudioBuffer<float> y;
+        EXPECT_EQ(OfflineRenderer::render(guitarLike(static_cast<int>(2.5 * rate)), rate, s, y), "");
+        return y;
+    };
+    const auto a = played(unnamed), b = played(named);
+    ASSERT_EQ(a.getNumSamples(), b.getNumSamples());
+    const int from = static_cast<int>(1.5 * rate);
+    double difference = 0.0, energy = 0.0;
+    for (int i = from; i < b.getNumSamples(); ++i)
+    {
+        difference += std::pow(a.getSample(0, i) - b.getSample(0, i), 2.0);
+        energy += std::pow(b.getSample(0, i), 2.0);
+    }
+    ASSERT_GT(energy, 0.0);
+    // The unnamed IR is first heard for a moment as the name alone tells it; the slow level
+    // tracking of the stage remembers that moment a little (-58 dB a second later).
+    EXPECT_LT(difference / energy, 1e-4);
+}
+
 TEST(CabRender, LouderIrIsLevelMatchedToTheAmp)
 {
     TempFolder tmp;

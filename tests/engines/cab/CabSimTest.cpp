@@ -556,6 +556,89 @@ TEST(CabSim, CabTypeIsClampedAndRepeatsAreNoOps)
     EXPECT_TRUE(cab->slot(0).hasPendingWork());
 }
 
+// The built-in IR counts as a V30 whatever IR file waits on the mic: re-voiced to another
+// speaker, also to the one the file on the mic was recorded with, it keeps that voicing when it
+// is built again (another cab type, another rate, another mic model), and takes it whether the
+// speaker was chosen before the file came or after.
+TEST(CabSim, TheBuiltInIrKeepsItsSpeakerSwapWhenItIsBuiltAgain)
+{
+    const auto dir = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("virn-cabsim-rebuild");
+    dir.createDirectory();
+    const auto greenback = dir.getChildFile("my greenback 4x12.wav");
+    writeRingingIr(greenback, rate, 2400, 5, 1.0f, 0.1f, 200.0f, 0.2f);
+    MicTone toGreenback;
+    toGreenback.speakerTarget = 1; // speaker code 0
+    struct Case
+    {
+        const char* what;
+        double rateAfter;
+        int typeAfter, voiceAfter;
+        bool chosenAfterTheFile; // the speaker chosen only once the file is on the mic
+    };
+    const Case cases[] = { { "another cab type", rate, 2, -1, false },
+                           { "another sample rate", 96000.0, 0, -1, false },
+                           { "another mic model", rate, 0, 3, false },
+                           { "the speaker chosen with the file already on the mic", rate, 0, -1, true } };
+    for (const auto& c : cases)
+    {
+        MicSetup builtIn;
+        builtIn.useUserIr[0] = false;
+        // Plays until the tone thread and every hand-over are done, then answers an impulse.
+        const auto response = [&](CabSim& cab) {
+            std::vector<float> silence(block, 0.0f);
+            EXPECT_TRUE(paceUntil(
+                [&] {
+                    std::fill(silence.begin(), silence.end(), 0.0f);
+                    cab.process(silence.data(), nullptr, block, builtIn);
+                },
+                [&] { return !cab.hasToneWorkAtHand() && tonePassEnded(cab) && !cab.isSwapping(); }))
+                << c.what;
+            for (int i = 0; i < 40; ++i) // the 40 ms fade back from the user IR
+                cab.process(silence.data(), nullptr, block, builtIn);
+            std::vector<float> impulse((size_t)(0.1 * cab.getSampleRate()), 0.0f);
+            impulse[0] = 1.0f;
+            return render(cab, impulse, builtIn);
+        };
+
+        CabSim cab;
+        cab.prepare(rate, block);
+        if (!c.chosenAfterTheFile)
+            cab.setMicTone(0, toGreenback);
+        response(cab);
+        juce::String error;
+        cab.loadIrFile(error, 0, greenback);
+        ASSERT_TRUE(error.isEmpty()) << error;
+        if (c.chosenAfterTheFile)
+        {
+            MicTone withTheFile = toGreenback;
+            withTheFile.speakerSource = 0; // what the file's name tells
+            cab.setMicTone(0, withTheFile);
+        }
+        response(cab);
+        if (c.rateAfter != rate)
+            cab.prepare(c.rateAfter, block);
+        cab.setCabType(c.typeAfter);
+        cab.setMicVoice(0, c.voiceAfter);
+        const auto heard = response(cab);
+
+        CabSim fresh;
+        fresh.setMicVoice(0, c.voiceAfter);
+        fresh.prepare(c.rateAfter, block);
+        fresh.setCabType(c.typeAfter);
+        fresh.setMicTone(0, toGreenback);
+        const auto wanted = response(fresh);
+        double difference = 0.0, energy = 0.0;
+        for (size_t i = 0; i < wanted.size(); ++i)
+        {
+            difference += (heard[i] - wanted[i]) * (heard[i] - wanted[i]);
+            energy += wanted[i] * wanted[i];
+        }
+        ASSERT_GT(energy, 0.0);
+        EXPECT_LT(difference / energy, 1e-6) << c.what;
+    }
+    dir.deleteRecursively();
+}
+
 TEST(CabSim, ToneChangeDuringAHandOverIsAppliedAfterIt)
 {
     CabSim cab;
