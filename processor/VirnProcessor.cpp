@@ -118,20 +118,7 @@ VirnProcessor::VirnProcessor(bool makeChainB, std::shared_ptr<ConvolutionQueue> 
     session::stampCurrentVersions(parameters.state);
 
     // Input calibration is the standalone program's alone; the plug-in never reads it.
-    if (!isChainB && !headless
-        && juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_Standalone)
-    {
-        const auto setup = readUiSetting("inputSetup");
-        // Settings files are edited by hand too: the mode and trim are read without trusting
-        // their type or size.
-        const int mode = setup.getDynamicObject() != nullptr ? rigInt(setup.getProperty("mode", 0), 0) : 0;
-        if (mode != 0)
-        {
-            const double trim = double(setup.getProperty("trimDb", 0.0));
-            inputPanels().setInputSetup(mode, setup.getProperty("name", {}).toString(),
-                                        std::isfinite(trim) ? float(juce::jlimit(-18.0, 18.0, trim)) : 0.0f, false);
-        }
-    }
+    inputPanels().restoreRememberedInputSetup();
 
     fillParamSlots();
     connectRenderer();

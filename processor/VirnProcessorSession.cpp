@@ -27,6 +27,7 @@ void VirnProcessor::setStateInformation(const void* data, int sizeInBytes)
     // A rig load still preparing its files would install them over the restored session.
     rigs().dropPendingRigFiles();
     restoreSessionState(sessionAdapter, data, sizeInBytes);
+    inputPanels().keepRememberedInputSetupOverSession();
 }
 
 void VirnProcessor::setPendingStatusNotice(const juce::String& text)

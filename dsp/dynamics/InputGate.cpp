@@ -29,6 +29,69 @@ void designPair(Biquad* pair, double rate, double nominalHz) noexcept
 }
 } // namespace
 
+// ---------------------------------------------------------------- the two modes
+
+void InputGate::forgetModeSwitch(double sampleRate) noexcept
+{
+    modeKnown = false;
+    switchPosition = 1.0f;
+    switchStep = static_cast<float>(1.0 / std::max(1.0, modeSwitchSeconds * sampleRate));
+    heldGain = appliedGain = 1.0f;
+}
+
+void InputGate::process(float* samples, int n, float thresholdDb, bool trackMode) noexcept
+{
+    if (n < 1)
+        return;
+    if (modeKnown && trackMode != lastTrackMode)
+    {
+        // A change that comes while another is still gliding starts from where that one was.
+        heldGain = switchPosition < 1.0f ? appliedGain : currentGain(lastTrackMode);
+        switchPosition = 0.0f;
+    }
+    modeKnown = true;
+    lastTrackMode = trackMode;
+    if (switchPosition < 1.0f)
+        blendModeSwitch(samples, n, thresholdDb, trackMode);
+    else
+        runMode(samples, n, thresholdDb, trackMode);
+}
+
+void InputGate::runMode(float* samples, int n, float thresholdDb, bool trackMode) noexcept
+{
+    if (trackMode)
+        track.process(samples, n, thresholdDb);
+    else
+        classic.process(samples, n, thresholdDb);
+}
+
+// The mode runs as ever on the samples; what it lets through is mixed with the input at the
+// gain held from before the change, the mix moving linearly to the mode alone.
+void InputGate::blendModeSwitch(float* samples, int n, float thresholdDb, bool trackMode) noexcept
+{
+    for (int done = 0; done < n;)
+    {
+        const int count = std::min(modeSwitchChunk, n - done);
+        float* x = samples + done;
+        float input[modeSwitchChunk];
+        std::copy(x, x + count, input);
+        runMode(x, count, thresholdDb, trackMode);
+        const float modeGain = currentGain(trackMode);
+        for (int i = 0; i < count; ++i)
+        {
+            switchPosition = std::min(1.0f, switchPosition + switchStep);
+            x[i] = switchPosition * x[i] + (1.0f - switchPosition) * heldGain * input[i];
+        }
+        appliedGain = switchPosition * modeGain + (1.0f - switchPosition) * heldGain;
+        done += count;
+        if (switchPosition >= 1.0f)
+        {
+            runMode(samples + done, n - done, thresholdDb, trackMode);
+            return;
+        }
+    }
+}
+
 // ---------------------------------------------------------------- classic
 
 namespace

@@ -180,6 +180,13 @@ struct InputGate
         void feedTrackers(float x, float rawPower, float body, const Piece& piece) noexcept;
     };
 
+    // A change of mode while a note rings: the mode taking over keeps the state it was left in,
+    // often shut, so the gain applied glides from the one it had to the new mode's over this
+    // long instead of jumping (a click, and a note cut for the few milliseconds the new mode
+    // takes to open).
+    static constexpr double modeSwitchSeconds = 0.015;
+    static constexpr int modeSwitchChunk = 64; // samples blended per pass, from a copy on the stack
+
     Classic classic;
     Track track;
 
@@ -187,6 +194,7 @@ struct InputGate
     {
         classic.reset(sampleRate);
         track.prepare(sampleRate);
+        forgetModeSwitch(sampleRate);
     }
 
     // The chain's own reset: as prepare, except that TRACK keeps its learned noise floors.
@@ -194,20 +202,25 @@ struct InputGate
     {
         classic.reset(sampleRate);
         track.resetRunningState(track.rate);
+        forgetModeSwitch(sampleRate);
     }
 
     // Gates one channel in place with the threshold `gateThresh` (dB) and mode `gateTrack`.
-    void process(float* samples, int n, float thresholdDb, bool trackMode) noexcept
-    {
-        if (n < 1)
-            return;
-        if (trackMode)
-            track.process(samples, n, thresholdDb);
-        else
-            classic.process(samples, n, thresholdDb);
-    }
+    void process(float* samples, int n, float thresholdDb, bool trackMode) noexcept;
 
     float currentGain(bool trackMode) const noexcept { return trackMode ? track.gain : classic.gain; }
+
+private:
+    bool modeKnown = false; // a mode has run since the last reset
+    bool lastTrackMode = false;
+    float switchPosition = 1.0f; // 0 .. 1 through a change of mode; 1 when none runs
+    float switchStep = 1.0f;
+    float heldGain = 1.0f;    // the gain in force when the mode changed
+    float appliedGain = 1.0f; // the gain the last sample of a change received
+
+    void forgetModeSwitch(double sampleRate) noexcept;
+    void runMode(float* samples, int n, float thresholdDb, bool trackMode) noexcept;
+    void blendModeSwitch(float* samples, int n, float thresholdDb, bool trackMode) noexcept;
 };
 
 } // namespace virn::dsp

@@ -95,8 +95,7 @@ void InputPanelService::setInputSetup(int mode, const juce::String& interfaceNam
         state.setProperty("calSet", false, nullptr);
     }
     chain.publishedRig.inputTrimDb.store(chain.isChainB ? 0.0f : trim);
-    if (save && !chain.isChainB && !chain.headless
-        && juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_Standalone)
+    if (save && remembersInputSetup())
     {
         auto* setup = new juce::DynamicObject();
         setup->setProperty("mode", m);
@@ -104,6 +103,70 @@ void InputPanelService::setInputSetup(int mode, const juce::String& interfaceNam
         setup->setProperty("trimDb", double(trim));
         writeUiSetting("inputSetup", juce::var(setup));
     }
+}
+
+namespace
+{
+struct RememberedSetup
+{
+    bool present = false; // the user data store holds a set-up
+    int mode = 0;
+    juce::String name;
+    float trimDb = 0.0f;
+};
+
+// Settings files are edited by hand too: the mode and trim are read without trusting their type
+// or size.
+RememberedSetup readRememberedSetup()
+{
+    const auto setup = readUiSetting("inputSetup");
+    RememberedSetup r;
+    if (setup.getDynamicObject() == nullptr)
+        return r;
+    r.present = true;
+    r.mode = rigInt(setup.getProperty("mode", 0), 0);
+    r.name = setup.getProperty("name", {}).toString();
+    const double trim = double(setup.getProperty("trimDb", 0.0));
+    r.trimDb = std::isfinite(trim) ? float(juce::jlimit(-18.0, 18.0, trim)) : 0.0f;
+    return r;
+}
+} // namespace
+
+// Only the standalone program's chain A: the plug-in's calibration travels with its host's session.
+bool InputPanelService::remembersInputSetup() const
+{
+    return !chain.isChainB && !chain.headless
+           && juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_Standalone;
+}
+
+void InputPanelService::restoreRememberedInputSetup()
+{
+    if (!remembersInputSetup())
+        return;
+    const auto r = readRememberedSetup();
+    if (r.mode != 0)
+        setInputSetup(r.mode, r.name, r.trimDb, false);
+}
+
+// The standalone program brings back the state it saved when it last quit. A start after a crash
+// finds a state older than the set-up the player made since, which the user data store kept: that
+// one stands, as it does on every other start.
+void InputPanelService::keepRememberedInputSetupOverSession()
+{
+    if (!remembersInputSetup())
+        return;
+    const auto r = readRememberedSetup();
+    if (!r.present)
+        return;
+    const bool off = r.mode < 1;
+    const int m = juce::jlimit(0, 2, r.mode);
+    const auto name = off ? juce::String() : r.name;
+    const float trim = off ? 0.0f : r.trimDb;
+    const auto& state = chain.parameters.state;
+    const bool same = rigInt(state.getProperty("ifMode", 0), 0) == m && state.getProperty("ifName").toString() == name
+                      && float(rigNumber(state.getProperty("ifTrimDb", 0.0))) == trim;
+    if (!same)
+        setInputSetup(m, name, trim, false);
 }
 
 // A restored session may hold a trim beyond what this program stores; what it shows is what the

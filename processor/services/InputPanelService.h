@@ -47,8 +47,15 @@ public:
     void setInputSetup(int mode, const juce::String& interfaceName, float trimDb, bool save) override;
     // The stored interface trim (0 when it is not a finite number).
     float getInputTrimDb() const override;
+    // The standalone program's chain A: the set-up the player last made on this machine, from the
+    // user data store, at the chain's construction and again after its saved session state came
+    // back (message thread).
+    void restoreRememberedInputSetup();
+    void keepRememberedInputSetupOverSession();
 
 private:
+    bool remembersInputSetup() const;
+
     VirnProcessor& chain;
 };
 

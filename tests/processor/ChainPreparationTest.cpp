@@ -2,6 +2,7 @@
 
 #include "ProcessorTestSupport.h"
 #include "engines/capture/ResampleLatency.h"
+#include "support/TempUserFolder.h"
 
 #include <cstdlib>
 
@@ -154,6 +155,63 @@ TEST(ChainPreparation, PluginIgnoresTheStoredInputCalibration)
     else
         unsetenv("VIRN_USER_DIR");
     folder.getFile().deleteRecursively();
+}
+
+// The standalone program brings back the state it saved when it last quit, after its chain has
+// taken the set-up from the user data store. When the program crashed after the player set the
+// input up (or switched the set-up off), that state is older than the set-up: the one the player
+// made last plays and shows. A state that agrees is left as it came, and the plug-in always plays
+// the calibration of its own session.
+TEST(ChainPreparation, TheStandalonesSavedStateKeepsTheInputSetUpThePlayerMadeLast)
+{
+    struct Case
+    {
+        const char* what;
+        int savedMode;        // the set-up in the saved state (-1: none at all)
+        bool savedCalSet;     // the saved state holds an inCal calibration
+        const char* settings; // ui-settings.json
+        bool standalone;
+        int mode; // what plays after the state came back
+        float trimDb;
+        bool calSet;
+    };
+    const Case cases[] = {
+        { "set up after the last quit", -1, false, R"({"inputSetup": {"mode": 2, "name": "PLAY TEST", "trimDb": 6.0}})",
+          true, 2, 6.0f, false },
+        { "switched off after the last quit", 2, false, R"({"inputSetup": {"mode": 0, "name": "", "trimDb": 0.0}})",
+          true, 0, 0.0f, false },
+        { "the same set-up", 0, true, R"({"inputSetup": {"mode": 0, "name": "", "trimDb": 0.0}})", true, 0, 0.0f,
+          true },
+        { "nothing remembered", 2, false, "{}", true, 2, 9.0f, false },
+        { "the plug-in", 2, false, R"({"inputSetup": {"mode": 1, "name": "Some Interface", "trimDb": 3.0}})", false, 2,
+          9.0f, false },
+    };
+    for (const auto& c : cases)
+    {
+        test::TempUserFolder user;
+        juce::MemoryBlock saved;
+        {
+            VirnProcessor before(false);
+            if (c.savedMode >= 0)
+                before.inputPanels().setInputSetup(c.savedMode, "PLAY TEST", 9.0f, false);
+            if (c.savedCalSet)
+                before.parameters.state.setProperty("calSet", true, nullptr);
+            before.getStateInformation(saved);
+        }
+        user.writeText("ui-settings.json", c.settings);
+        if (c.standalone)
+            juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
+        {
+            VirnProcessor p(false);
+            p.setStateInformation(saved.getData(), int(saved.getSize()));
+            const auto& state = p.parameters.state;
+            EXPECT_EQ(int(state.getProperty("ifMode", 0)), c.mode) << c.what;
+            EXPECT_EQ(float(double(state.getProperty("ifTrimDb", 0.0))), c.trimDb) << c.what;
+            EXPECT_EQ(test::probe(p).inputTrimDb().load(), c.trimDb) << c.what << ": the trim that plays";
+            EXPECT_EQ(bool(state.getProperty("calSet", false)), c.calSet) << c.what;
+        }
+        juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Undefined;
+    }
 }
 
 } // namespace

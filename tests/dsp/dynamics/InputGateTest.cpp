@@ -503,3 +503,51 @@ TEST(InputGate, TrackPhaseDiagramTransitions)
         EXPECT_LE(player.gain(), row.gainMax);
     }
 }
+
+// The player switches TRACK on or off while a chord rings. The mode taking over was last left
+// shut (it ran on the silence before the chord), and its state is kept as it was: had the gain
+// jumped to that mode's at once, the note would drop to nothing for a sample and click, at any
+// rate and block size. The gain the gate applies moves from the one mode to the other without
+// a jump, and the new mode is in charge within the switch.
+TEST(InputGate, SwitchingTheModeWhileANoteRingsMovesTheGainWithoutAJump)
+{
+    for (const double r : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (const int block : { 32, 97, 512 })
+            for (const bool toTrack : { true, false })
+                for (const double noteDb : { -20.0, -45.0 })
+                {
+                    InputGate g;
+                    g.prepare(r);
+                    const int quiet = static_cast<int>(0.6 * r), ring = static_cast<int>(0.8 * r);
+                    std::vector<float> x(static_cast<size_t>(2 * quiet + ring), 0.0f);
+                    const double amplitude = std::sqrt(2.0 * std::pow(10.0, noteDb / 10.0));
+                    for (int i = 0; i < ring; ++i)
+                        x[static_cast<size_t>(2 * quiet + i)] = static_cast<float>(
+                            amplitude * std::exp(-i / (2.0 * r)) * std::sin(2.0 * 3.14159265358979 * 196.0 * i / r));
+                    auto y = x;
+                    const int switchAt = 2 * quiet + ring / 2;
+                    // Both modes shut on the silence, the old one first; then the note opens the old one.
+                    for (int at = 0; at < static_cast<int>(y.size()); at += block)
+                    {
+                        const int n = std::min(block, static_cast<int>(y.size()) - at);
+                        const bool track = at < quiet ? toTrack : (at < switchAt ? !toTrack : toTrack);
+                        g.process(y.data() + at, n, -70.0f, track);
+                    }
+                    const auto gainAt = [&](int i) { return y[static_cast<size_t>(i)] / x[static_cast<size_t>(i)]; };
+                    const int from = (switchAt / block) * block; // the block the switch falls in
+                    ASSERT_GT(std::abs(x[static_cast<size_t>(from - 1)]), 1e-6f);
+                    EXPECT_GT(gainAt(from - 1), 0.99f) << "the old mode is open on the note";
+                    float worstDrop = 0.0f, previous = gainAt(from - 1);
+                    for (int i = from; i < from + static_cast<int>(0.03 * r); ++i)
+                    {
+                        if (std::abs(x[static_cast<size_t>(i)]) < 1e-3f * amplitude)
+                            continue;
+                        worstDrop = std::max(worstDrop, previous - gainAt(i));
+                        previous = gainAt(i);
+                    }
+                    const auto where = " at " + std::to_string(r) + " Hz, blocks of " + std::to_string(block)
+                                       + (toTrack ? ", to TRACK, " : ", to classic, ") + std::to_string(noteDb) + " dB";
+                    EXPECT_LT(worstDrop, 0.01f) << where;
+                    EXPECT_GT(gainAt(from + static_cast<int>(0.03 * r)), 0.99f) << "the new mode is open" << where;
+                }
+}
