@@ -67,6 +67,33 @@ TEST(UpdateVersions, CompareAndValidate)
     EXPECT_EQ(compareVersions("99999999999999999999", "1"), 1);
 }
 
+// Parts beyond 64 bits compare by their value too: read as saturated integers, every part past
+// 9223372036854775807 was the same number, so a feed naming a later one of them than the
+// version the player skipped offered nothing.
+TEST(UpdateVersions, PartsOfAnyLengthCompareByValue)
+{
+    const struct
+    {
+        const char *a, *b;
+        int order;
+    } cases[] = {
+        { "99999999999999999999", "99999999999999999998", 1 },
+        { "18446744073709551616", "18446744073709551617", -1 },
+        { "9223372036854775808", "9223372036854775807", 1 },
+        { "1.99999999999999999999", "1.99999999999999999998", 1 },
+        { "00000000000000000007", "7", 0 },
+        { "1.007", "1.7", 0 },
+        { "1.0.0.0", "1", 0 },
+        { "2", "1.99999999999999999999", 1 },
+        { "99999999999999999999.1", "99999999999999999999", 1 },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(compareVersions(c.a, c.b), c.order) << c.a << " vs " << c.b;
+        EXPECT_EQ(compareVersions(c.b, c.a), -c.order) << c.b << " vs " << c.a;
+    }
+}
+
 TEST(UpdateFeed, ReadsTheSectionOfThisSystemAndCleansTheNotes)
 {
     const auto version = currentVersion();
