@@ -281,23 +281,27 @@ TEST(UpdateCheck, StopsReadingPastTheCapAndRefusesPlainHttpRedirects)
     EXPECT_FALSE(fetchFeed("http://example.com/version.json").ok) << "plain http off this machine is never asked";
 }
 
-// A server that sends its answer just fast enough never to count as stalled (a kilobyte a
-// second) would keep the check running, and CHECK NOW dead, for the minute the capped read
-// takes. The whole request has a bound of its own.
+// A server that sends its answer just fast enough never to count as stalled (a little over 100
+// bytes a second) would keep the check running, and CHECK NOW dead, for the minute the capped
+// read takes. The whole request has a bound of its own, also when each byte comes slowly: a
+// read that waited for a whole chunk of the answer at that pace ran half a minute past it.
 TEST(UpdateCheck, AnAnswerDrippedFasterThanAStallIsCutOffInTime)
 {
     FreshUserData data;
-    test::LoopbackHttpServer server([](const juce::String&) {
-        test::LoopbackHttpServer::Reply reply;
-        reply.paddingBytes = 1 << 20;
-        reply.paddingPerSecond = 1000;
-        return reply;
-    });
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-    EXPECT_FALSE(fetchFeed(server.url("/version.json")).ok);
-    const double seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
-    EXPECT_LT(seconds, 30.0);
-    EXPECT_LT(server.bytesSent(), 40000) << "reading went on until the cap";
+    for (const int bytesPerSecond : { 1000, 120 })
+    {
+        test::LoopbackHttpServer server([bytesPerSecond](const juce::String&) {
+            test::LoopbackHttpServer::Reply reply;
+            reply.paddingBytes = 1 << 20;
+            reply.paddingPerSecond = bytesPerSecond;
+            return reply;
+        });
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        EXPECT_FALSE(fetchFeed(server.url("/version.json")).ok);
+        const double seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+        EXPECT_LT(seconds, 22.0) << bytesPerSecond << " bytes a second";
+        EXPECT_LT(server.bytesSent(), 40000) << "reading went on until the cap";
+    }
 }
 
 TEST(UpdateCheck, FeedAddressRules)
