@@ -118,6 +118,31 @@ TEST(UpdateFeed, ReadsTheSectionOfThisSystemAndCleansTheNotes)
     EXPECT_EQ(lines[0].length(), maxNoteColumns);
 }
 
+// Fields of the wrong type: a number or a switch reads as its text, an object or a list as no
+// text at all, never as the framework's placeholder for them.
+TEST(UpdateFeed, FieldsOfOtherTypesReadAsTheirTextOrNone)
+{
+    const struct
+    {
+        const char* notes;
+        const char* read;
+    } cases[] = { { "\"Faster\"", "Faster" }, { "42", "42" },         { "true", "1" }, { "null", "" },
+                  { "{\"x\":1}", "" },        { "[\"a\",\"b\"]", "" } };
+    for (const auto& c : cases)
+    {
+        const auto r =
+            parseFeed("{\"latest\":\"1.90\",\"url\":\"https://a/b\",\"notes\":" + juce::String(c.notes) + "}");
+        EXPECT_TRUE(r.ok) << c.notes;
+        EXPECT_EQ(r.notes, juce::String(c.read)) << c.notes;
+        const auto inSection = parseFeed("{\"latest\":\"1.90\",\"url\":\"https://a/b\",\"notes\":\"root\",\"linux\":{"
+                                         "\"notes\":"
+                                         + juce::String(c.notes) + "}}");
+        EXPECT_EQ(inSection.notes, juce::String(c.read)) << c.notes << " in the system's section";
+    }
+    EXPECT_FALSE(parseFeed("{\"latest\":{\"v\":\"1.90\"},\"url\":\"https://a/b\"}").ok);
+    EXPECT_FALSE(parseFeed("{\"latest\":\"1.90\",\"url\":[\"https://a/b\"]}").ok);
+}
+
 TEST(UpdateCheck, FeedServedOnLoopbackNewerSameOlder)
 {
     FreshUserData data;
