@@ -78,8 +78,10 @@ juce::String VirnProcessor::CabLogger::stateText(const CabLevels& levels) const
         swapping = swapping || p.cabSimA.slot(slot).isInHandOver();
     s << " | toneRebuilds=" << p.cabSimA.toneRebuilds.load() << " swapping=" << (swapping ? "1" : "0")
       << " shortBlocks=" << p.cabSimA.shortBlocks.load();
+    // The block the host announced beside the one it really sends: hosts that send other sizes
+    // than they announce show here.
     s << " | prepareToPlay#" << p.preparation.prepares.load() << " " << int(p.preparation.sampleRate.load()) << "Hz/"
-      << p.hostMaxBlock << " hostBlock=" << p.preparation.maxBlockSize.load();
+      << p.preparation.maxBlockSize.load() << " hostBlock=" << p.blockStats.lastBlockSize.load();
     s << " | latency=" << p.getLatencySamples() << " want=" << p.processorLatency.load();
     // The chain's resets after bad values are its heals; nothing resets it for a fault of its
     // own and no watchdog mutes it, so those two read 0.

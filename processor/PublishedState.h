@@ -17,6 +17,7 @@ struct BlockStats
     std::atomic<float> cpuLoad { 0.0f };        // smoothed block time / real time (1: all of it)
     std::atomic<float> cpuLoadMax { 0.0f };     // the highest load of the last eight blocks
     std::atomic<int> maxBlockLastSecond { 0 };  // the largest host block of about the last second
+    std::atomic<int> lastBlockSize { 0 };       // the host block rendered last
     std::atomic<int64_t> processedBlocks { 0 }; // blocks rendered since construction
     std::atomic<int> sanitisedSamples { 0 };    // input samples replaced as runaway or non-finite
     std::atomic<float> inputPeak { 0.0f };      // each block: max(0.9 x the last value, the block's peak)

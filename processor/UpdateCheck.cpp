@@ -33,6 +33,9 @@ constexpr int abandonAfterMs = 500;
 // The framework gives up on a stalled answer (under 100 bytes a second for the connection
 // time-out), not on one that trickles in just above that: the whole request has a bound.
 constexpr double requestBoundMs = 3.0 * connectTimeoutMs;
+// The framework's read returns only once it has all the bytes asked for, so the bound is seen
+// between reads: at a pace just above a stall a read of this size takes about 2.5 s.
+constexpr int readStepBytes = 256;
 
 struct State
 {
@@ -224,7 +227,7 @@ double msNow() { return juce::Time::getMillisecondCounterHiRes(); }
 // False when the answer is longer than the cap or has not ended by the deadline.
 bool readCapped(juce::WebInputStream& stream, juce::MemoryBlock& body, double deadlineMs)
 {
-    char chunk[4096];
+    char chunk[readStepBytes];
     while (!updateAbortFlag.load() && !stream.isExhausted() && body.getSize() <= size_t(maxResponseBytes))
     {
         if (msNow() > deadlineMs)

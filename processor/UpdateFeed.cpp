@@ -11,12 +11,20 @@ namespace
 // The feed nests two or three levels; anything deeper is not a feed.
 constexpr int maxFeedNesting = 16;
 
+// A value as the text it holds. An object or a list holds none: the framework's text for them
+// is a placeholder ("[Array]", or "Object" and its memory address), which the pill's tooltip
+// showed as the release's notes and the settings kept.
+juce::String textOf(const juce::var& value)
+{
+    return value.isObject() || value.isArray() ? juce::String() : value.toString().trim();
+}
+
 juce::String field(const juce::var& root, const juce::Identifier& key)
 {
     const auto& section = root[feedPlatformKey];
     if (auto* object = section.getDynamicObject(); object != nullptr && object->hasProperty(key))
-        return object->getProperty(key).toString().trim();
-    return root[key].toString().trim();
+        return textOf(object->getProperty(key));
+    return textOf(root[key]);
 }
 
 void addLines(juce::StringArray& out, const juce::String& text)

@@ -17,23 +17,27 @@ juce::String withoutPrefix(const juce::String& text)
     return t;
 }
 
-juce::Array<juce::int64> numericParts(const juce::String& text)
+// Each part's digits without its leading zeros, so that parts of any length compare exactly:
+// a longer run is the larger number, runs of one length compare digit by digit.
+juce::StringArray numericParts(const juce::String& text)
 {
     juce::StringArray parts;
     parts.addTokens(withoutPrefix(text), ".", "");
-    juce::Array<juce::int64> numbers;
-    for (const auto& part : parts)
+    for (auto& part : parts)
     {
-        // Digits only; a run too long for 64 bits saturates instead of overflowing.
-        juce::int64 value = 0;
-        for (auto p = part.getCharPointer(); !p.isEmpty(); ++p)
-            if (juce::CharacterFunctions::isDigit(*p))
-                value = value > (std::numeric_limits<juce::int64>::max() - 9) / 10
-                            ? std::numeric_limits<juce::int64>::max()
-                            : value * 10 + (*p - '0');
-        numbers.add(value);
+        part = part.retainCharacters("0123456789");
+        const int firstSignificant = part.indexOfAnyOf("123456789");
+        part = firstSignificant < 0 ? juce::String() : part.substring(firstSignificant);
     }
-    return numbers;
+    return parts;
+}
+
+int compareParts(const juce::String& p, const juce::String& q)
+{
+    if (p.length() != q.length())
+        return p.length() < q.length() ? -1 : 1;
+    const int order = p.compare(q);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 } // namespace
 
@@ -51,11 +55,8 @@ int compareVersions(const juce::String& a, const juce::String& b)
 {
     const auto x = numericParts(a), y = numericParts(b);
     for (int i = 0; i < juce::jmax(x.size(), y.size()); ++i)
-    {
-        const auto p = i < x.size() ? x[i] : 0, q = i < y.size() ? y[i] : 0;
-        if (p != q)
-            return p < q ? -1 : 1;
-    }
+        if (const int order = compareParts(x[i], y[i]); order != 0)
+            return order;
     return 0;
 }
 

@@ -74,6 +74,7 @@ void VirnProcessor::playBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     const ScopedCpuMeter meter(*this, juce::Time::getMillisecondCounterHiRes(), n);
     audioThread.store(juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
 
+    blockStats.lastBlockSize.store(n, std::memory_order_relaxed);
     blockMaxAccum = juce::jmax(blockMaxAccum, n);
     blockSampleAccum += n;
     if (blockSampleAccum >= int(currentSampleRate)

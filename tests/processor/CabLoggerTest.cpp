@@ -110,6 +110,31 @@ TEST(CabLogger, StateLineReportsWhatPlays)
     EXPECT_TRUE(cabOff.contains(" wanted=0 running=0 fade=0 ")) << cabOff;
 }
 
+// The block size the host announced and the one it really sends stand side by side: a host
+// that announces 512 and sends 97 showed 512 twice.
+TEST(CabLogger, StateLineShowsTheAnnouncedAndTheSentBlockSize)
+{
+    ScratchUser user;
+    NoOwnLogger quiet;
+    auto p = makePrepared(44100.0, 512);
+    auto logger = probe(*p).makeCabLogger(4);
+    const auto file = stateFolder().getChildFile("Logs/VIRN-cab.log");
+    const auto stateAfter = [&](int blockSize) {
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        for (int b = 0; b < 4; ++b)
+            p->processBlock(buffer, midi);
+        logger->tick();
+        return file.loadFileAsString().trimEnd().fromLastOccurrenceOf("\n", false, false);
+    };
+    for (const int blockSize : { 97, 512, 32 })
+    {
+        const auto state = stateAfter(blockSize);
+        EXPECT_TRUE(state.contains(" 44100Hz/512 hostBlock=" + juce::String(blockSize) + " |")) << state;
+    }
+}
+
 TEST(CabLogger, RotatesOnlyAbove8MiB)
 {
     ScratchUser user;

@@ -67,6 +67,33 @@ TEST(UpdateVersions, CompareAndValidate)
     EXPECT_EQ(compareVersions("99999999999999999999", "1"), 1);
 }
 
+// Parts beyond 64 bits compare by their value too: read as saturated integers, every part past
+// 9223372036854775807 was the same number, so a feed naming a later one of them than the
+// version the player skipped offered nothing.
+TEST(UpdateVersions, PartsOfAnyLengthCompareByValue)
+{
+    const struct
+    {
+        const char *a, *b;
+        int order;
+    } cases[] = {
+        { "99999999999999999999", "99999999999999999998", 1 },
+        { "18446744073709551616", "18446744073709551617", -1 },
+        { "9223372036854775808", "9223372036854775807", 1 },
+        { "1.99999999999999999999", "1.99999999999999999998", 1 },
+        { "00000000000000000007", "7", 0 },
+        { "1.007", "1.7", 0 },
+        { "1.0.0.0", "1", 0 },
+        { "2", "1.99999999999999999999", 1 },
+        { "99999999999999999999.1", "99999999999999999999", 1 },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(compareVersions(c.a, c.b), c.order) << c.a << " vs " << c.b;
+        EXPECT_EQ(compareVersions(c.b, c.a), -c.order) << c.b << " vs " << c.a;
+    }
+}
+
 TEST(UpdateFeed, ReadsTheSectionOfThisSystemAndCleansTheNotes)
 {
     const auto version = currentVersion();
@@ -89,6 +116,31 @@ TEST(UpdateFeed, ReadsTheSectionOfThisSystemAndCleansTheNotes)
     const auto lines = cleanNoteLines(many);
     EXPECT_EQ(lines.size(), maxNoteLines);
     EXPECT_EQ(lines[0].length(), maxNoteColumns);
+}
+
+// Fields of the wrong type: a number or a switch reads as its text, an object or a list as no
+// text at all, never as the framework's placeholder for them.
+TEST(UpdateFeed, FieldsOfOtherTypesReadAsTheirTextOrNone)
+{
+    const struct
+    {
+        const char* notes;
+        const char* read;
+    } cases[] = { { "\"Faster\"", "Faster" }, { "42", "42" },         { "true", "1" }, { "null", "" },
+                  { "{\"x\":1}", "" },        { "[\"a\",\"b\"]", "" } };
+    for (const auto& c : cases)
+    {
+        const auto r =
+            parseFeed("{\"latest\":\"1.90\",\"url\":\"https://a/b\",\"notes\":" + juce::String(c.notes) + "}");
+        EXPECT_TRUE(r.ok) << c.notes;
+        EXPECT_EQ(r.notes, juce::String(c.read)) << c.notes;
+        const auto inSection = parseFeed("{\"latest\":\"1.90\",\"url\":\"https://a/b\",\"notes\":\"root\",\"linux\":{"
+                                         "\"notes\":"
+                                         + juce::String(c.notes) + "}}");
+        EXPECT_EQ(inSection.notes, juce::String(c.read)) << c.notes << " in the system's section";
+    }
+    EXPECT_FALSE(parseFeed("{\"latest\":{\"v\":\"1.90\"},\"url\":\"https://a/b\"}").ok);
+    EXPECT_FALSE(parseFeed("{\"latest\":\"1.90\",\"url\":[\"https://a/b\"]}").ok);
 }
 
 TEST(UpdateCheck, FeedServedOnLoopbackNewerSameOlder)
@@ -254,23 +306,27 @@ TEST(UpdateCheck, StopsReadingPastTheCapAndRefusesPlainHttpRedirects)
     EXPECT_FALSE(fetchFeed("http://example.com/version.json").ok) << "plain http off this machine is never asked";
 }
 
-// A server that sends its answer just fast enough never to count as stalled (a kilobyte a
-// second) would keep the check running, and CHECK NOW dead, for the minute the capped read
-// takes. The whole request has a bound of its own.
+// A server that sends its answer just fast enough never to count as stalled (a little over 100
+// bytes a second) would keep the check running, and CHECK NOW dead, for the minute the capped
+// read takes. The whole request has a bound of its own, also when each byte comes slowly: a
+// read that waited for a whole chunk of the answer at that pace ran half a minute past it.
 TEST(UpdateCheck, AnAnswerDrippedFasterThanAStallIsCutOffInTime)
 {
     FreshUserData data;
-    test::LoopbackHttpServer server([](const juce::String&) {
-        test::LoopbackHttpServer::Reply reply;
-        reply.paddingBytes = 1 << 20;
-        reply.paddingPerSecond = 1000;
-        return reply;
-    });
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-    EXPECT_FALSE(fetchFeed(server.url("/version.json")).ok);
-    const double seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
-    EXPECT_LT(seconds, 30.0);
-    EXPECT_LT(server.bytesSent(), 40000) << "reading went on until the cap";
+    for (const int bytesPerSecond : { 1000, 120 })
+    {
+        test::LoopbackHttpServer server([bytesPerSecond](const juce::String&) {
+            test::LoopbackHttpServer::Reply reply;
+            reply.paddingBytes = 1 << 20;
+            reply.paddingPerSecond = bytesPerSecond;
+            return reply;
+        });
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        EXPECT_FALSE(fetchFeed(server.url("/version.json")).ok);
+        const double seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+        EXPECT_LT(seconds, 22.0) << bytesPerSecond << " bytes a second";
+        EXPECT_LT(server.bytesSent(), 40000) << "reading went on until the cap";
+    }
 }
 
 TEST(UpdateCheck, FeedAddressRules)
