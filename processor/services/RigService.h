@@ -133,6 +133,8 @@ private:
     void clearPedalSlotAndSwitch(int slot);
     void prepareAndInstall(RigFileRequest request, std::function<juce::String(PreparedRigFiles&)> install,
                            RigLoadAnswer answer);
+    // The same at once on the calling thread, the chain held silent until the install is done.
+    void prepareAndInstallNow(const RigFileRequest& request, const std::function<void(PreparedRigFiles&)>& install);
 
     VirnProcessor& chain;
 

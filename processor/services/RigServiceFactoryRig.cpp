@@ -73,8 +73,11 @@ juce::String RigService::loadFactoryRig(int index)
     juce::String unknown;
     if (!applyFactoryRigSettings(index, unknown))
         return unknown;
-    auto files = prepareRigFiles(factoryRigFileRequest(index), {});
-    return installFactoryRigFiles(index, files);
+    juce::String problems;
+    prepareAndInstallNow(factoryRigFileRequest(index), [this, index, &problems](PreparedRigFiles& files) {
+        problems = installFactoryRigFiles(index, files);
+    });
+    return problems;
 }
 
 void RigService::loadFactoryRigAsync(int index, RigLoadAnswer answer)

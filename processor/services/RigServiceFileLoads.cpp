@@ -36,6 +36,28 @@ void RigService::prepareAndInstall(RigFileRequest request, std::function<juce::S
     });
 }
 
+void RigService::prepareAndInstallNow(const RigFileRequest& request,
+                                      const std::function<void(PreparedRigFiles&)>& install)
+{
+    // Built and read here, on the message thread, while the audio device plays on (an undo step,
+    // an A/B flip, a return to the saved settings): the chain holds silent for it as for a
+    // prepare on the loader's thread, or after the fade-out's short hold the new settings would
+    // play through the old rig's captures until the install cut in with a second dip.
+    struct Settle
+    {
+        RigService& rigs;
+        ~Settle()
+        {
+            rigs.raiseBothFades();
+            rigs.rigFilesSettled();
+        }
+    };
+    chain.rigFilesPreparing.store(true);
+    const Settle settle { *this };
+    auto files = prepareRigFiles(request, {});
+    install(files);
+}
+
 void RigService::dropPendingRigFiles()
 {
     if (chain.rigFilesPreparing.load())

@@ -146,10 +146,9 @@ void RigService::applyRigTree(juce::String& message, const juce::ValueTree& rig)
     dropPendingRigFiles();
     RigLoadReport report;
     if (applyRigTreeSettings(report, rig))
-    {
-        auto files = prepareRigFiles(rigTreeFileRequest(rig), {});
-        installRigTreeFiles(report, rig, files.chainA, &files.chainB);
-    }
+        prepareAndInstallNow(rigTreeFileRequest(rig), [this, &report, &rig](PreparedRigFiles& files) {
+            installRigTreeFiles(report, rig, files.chainA, &files.chainB);
+        });
     message = report.message();
 }
 

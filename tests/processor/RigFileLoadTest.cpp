@@ -16,8 +16,12 @@
 #include "support/TempUserFolder.h"
 #include "support/WavFiles.h"
 
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace virn::test
 {
@@ -509,6 +513,96 @@ TEST(RigFileLoadThreads, TheNewerOfAPickAndARigLoadKeepsTheAmpSlot)
         EXPECT_EQ(int(p->parameters.getRawParameterValue("ampModel")->load()), captureAmp) << c.what;
         EXPECT_EQ(pickOutcome.superseded, c.pickFirst) << c.what;
         EXPECT_EQ(pickOutcome.loaded, !c.pickFirst) << c.what;
+    }
+}
+
+// An undo step, a flip between A and B and a return to a rig's saved settings apply their rig at
+// once, building its captures and reading its IRs on the message thread while the audio device
+// plays on. For as long as that takes the chain is silent, as it is for a rig prepared on the
+// loader's thread: the new rig's gain and tone never play through the old rig's amp, and the
+// switch is one dip instead of the old rig, the new settings over the old amp, then the new rig.
+TEST(RigFileLoadThreads, ARigAppliedAtOnceIsSilentUntilItsFilesAreIn)
+{
+    const auto& rigs = factoryRigs();
+    int index = -1;
+    for (int i = 0; i < int(rigs.size()) && index < 0; ++i)
+        if (rigs[size_t(i)].captureFile != nullptr && !isBassFactoryRig(i))
+            index = i;
+    ASSERT_GE(index, 0);
+    if (!resolveFactoryContent(Library::Kind::captures, rigs[size_t(index)].captureFile).existsAsFile())
+        GTEST_SKIP() << "this build carries no factory captures";
+    const int start = findFactoryRigIndex("BLUES CRUNCH");
+    const auto rigTreeOf = [](int rig) {
+        auto source = makePrepared(48000.0, 256);
+        source->rigs().loadFactoryRig(rig);
+        return source->rigs().makeRigTree("rig");
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void(VirnProcessor&)> apply;
+    };
+    const auto tree = rigTreeOf(index);
+    for (const auto& c : { Case { "a rig tree",
+                                  [&](VirnProcessor& p) {
+                                      juce::String message;
+                                      p.rigs().applyRigTree(message, tree);
+                                  } },
+                           Case { "a factory rig", [&](VirnProcessor& p) { p.rigs().loadFactoryRig(index); } } })
+    {
+        SCOPED_TRACE(c.what);
+        auto p = makePrepared(48000.0, 256);
+        p->rigs().loadFactoryRig(start);
+        ASSERT_FALSE(p->ampSlot.hasCapture.load());
+        for (int i = 0; i < 60; ++i)
+            renderBlock(*p, 256);
+        ASSERT_GT(renderBlock(*p, 256), 1.0e-3f) << "the start rig plays";
+
+        // The audio device's thread: blocks as fast as it can take them, each noted with its
+        // peak and whether the call had begun and the new capture was in by then.
+        struct Block
+        {
+            float peak;
+            bool during, captureIn;
+        };
+        std::vector<Block> blocks(size_t(1) << 18);
+        std::atomic<size_t> count { 0 };
+        std::atomic<bool> during { false }, stop { false };
+        std::thread audio([&] {
+            for (size_t i = 0; !stop.load() && i < blocks.size(); count.store(++i))
+            {
+                const bool inCall = during.load();
+                const bool captureIn = p->ampSlot.hasCapture.load();
+                blocks[i] = { renderBlock(*p, 256), inCall, captureIn };
+            }
+        });
+        const auto waitFor = [&](size_t n) {
+            while (count.load() < std::min(n, blocks.size()))
+                std::this_thread::yield();
+        };
+        waitFor(20);
+        during = true;
+        c.apply(*p);
+        during = false;
+        const auto afterCall = count.load();
+        waitFor(afterCall + 400);
+        stop = true;
+        audio.join();
+        blocks.resize(count.load());
+
+        // A 15 ms fade-out is three blocks of 256; past it nothing sounds until the capture is in.
+        int beforeCapture = 0, heardOverTheOldAmp = 0;
+        for (const auto& b : blocks)
+            if (b.during && !b.captureIn && ++beforeCapture > 4 && b.peak > 1.0e-4f)
+                ++heardOverTheOldAmp;
+        EXPECT_GT(beforeCapture, 4) << "the call outlasted the fade-out";
+        EXPECT_EQ(heardOverTheOldAmp, 0) << "of " << beforeCapture << " blocks rendered before the capture was in";
+        float loudestAfter = 0.0f;
+        for (size_t i = afterCall; i < blocks.size(); ++i)
+            loudestAfter = std::max(loudestAfter, blocks[i].peak);
+        EXPECT_GT(loudestAfter, 1.0e-3f) << "the new rig is heard once its files are in";
+        EXPECT_TRUE(p->ampSlot.hasCapture.load());
     }
 }
 
