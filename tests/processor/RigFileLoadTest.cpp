@@ -606,4 +606,83 @@ TEST(RigFileLoadThreads, ARigAppliedAtOnceIsSilentUntilItsFilesAreIn)
     }
 }
 
+// The files of a rig load arrive after the chain's own fade cycle has run its course behind the
+// hold, and the install fades the chain out once more before the new rig comes in. The hold lets
+// go only once that fade-out has reached silence, at every block size: the part of the last block
+// that still played the fade-out stays silent too, where it used to come through as a short blip
+// in the middle of the switch's silence.
+TEST(RigFileLoad, TheSilenceOfARigLoadHasNoBlipInIt)
+{
+    const int index = findFactoryRigIndex("TWIN EDGE");
+    ASSERT_GE(index, 0);
+    struct Case
+    {
+        double rate;
+        int block;
+    };
+    for (const auto& c :
+         { Case { 48000.0, 64 }, Case { 48000.0, 97 }, Case { 48000.0, 256 }, Case { 48000.0, 512 },
+           Case { 48000.0, 2048 }, Case { 44100.0, 512 }, Case { 96000.0, 512 }, Case { 192000.0, 128 } })
+    {
+        SCOPED_TRACE(juce::String(c.rate) + " Hz, blocks of " + juce::String(c.block));
+        const double rate = c.rate;
+        const int block = c.block;
+        auto p = makePrepared(rate, block);
+        p->rigs().loadFactoryRig(findFactoryRigIndex("BLUES CRUNCH"));
+        const auto render = [&] {
+            juce::AudioBuffer<float> buffer(2, block);
+            static double phase = 0.0;
+            for (int i = 0; i < block; ++i)
+            {
+                const float x = 0.25f * float(std::sin(phase));
+                phase += 2.0 * juce::MathConstants<double>::pi * 220.0 / rate;
+                buffer.setSample(0, i, x);
+                buffer.setSample(1, i, x);
+            }
+            juce::MidiBuffer midi;
+            p->processBlock(buffer, midi);
+            std::vector<float> out(buffer.getReadPointer(0), buffer.getReadPointer(0) + block);
+            return out;
+        };
+        const auto blocksFor = [&](double seconds) { return int(std::ceil(seconds * rate / block)); };
+        for (int i = 0; i < blocksFor(1.0); ++i)
+            render();
+
+        auto answer = std::make_shared<Answer>();
+        p->rigs().loadFactoryRigAsync(index, recordInto(answer));
+        // The loader prepares while the message loop stands still: the chain's fade cycle runs
+        // through behind the hold before the files are installed.
+        for (int i = 0; i < blocksFor(0.3); ++i)
+            render();
+        ASSERT_TRUE(pumpUntil([&] { return answer->came; }, 60000));
+
+        // From here on: silence, then the new rig's fade-in, and nothing in between.
+        std::vector<float> out;
+        for (int i = 0; i < blocksFor(0.5); ++i)
+        {
+            const auto next = render();
+            out.insert(out.end(), next.begin(), next.end());
+        }
+        size_t lastSilent = 0;
+        for (size_t i = 0; i < out.size(); ++i)
+            if (out[i] == 0.0f)
+                lastSilent = i;
+        float leaked = 0.0f;
+        size_t leakedAt = 0;
+        for (size_t i = 0; i < lastSilent; ++i)
+            if (std::abs(out[i]) > leaked)
+            {
+                leaked = std::abs(out[i]);
+                leakedAt = i;
+            }
+        EXPECT_EQ(leaked, 0.0f) << "heard " << leakedAt << " samples after the install, before the silence ending at "
+                                << lastSilent;
+        EXPECT_GT(lastSilent, size_t(0.03 * rate)) << "the install's own fade held the chain silent";
+        float loudestAfter = 0.0f;
+        for (size_t i = lastSilent; i < out.size(); ++i)
+            loudestAfter = std::max(loudestAfter, std::abs(out[i]));
+        EXPECT_GT(loudestAfter, 1.0e-2f) << "the new rig comes in";
+    }
+}
+
 } // namespace virn::test
