@@ -74,7 +74,8 @@ juce::String RigService::loadFactoryRig(int index)
     if (!applyFactoryRigSettings(index, unknown))
         return unknown;
     juce::String problems;
-    prepareAndInstallNow(factoryRigFileRequest(index), [this, index, &problems](PreparedRigFiles& files) {
+    holdSilentWhile([this, index, &problems] {
+        auto files = prepareRigFiles(factoryRigFileRequest(index), {});
         problems = installFactoryRigFiles(index, files);
     });
     return problems;

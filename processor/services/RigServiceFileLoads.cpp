@@ -36,13 +36,10 @@ void RigService::prepareAndInstall(RigFileRequest request, std::function<juce::S
     });
 }
 
-void RigService::prepareAndInstallNow(const RigFileRequest& request,
-                                      const std::function<void(PreparedRigFiles&)>& install)
+void RigService::holdSilentWhile(const std::function<void()>& work)
 {
-    // Built and read here, on the message thread, while the audio device plays on (an undo step,
-    // an A/B flip, a return to the saved settings): the chain holds silent for it as for a
-    // prepare on the loader's thread, or after the fade-out's short hold the new settings would
-    // play through the old rig's captures until the install cut in with a second dip.
+    // Without the hold the new settings would play through the old rig's captures once the
+    // fade-out's short hold had passed, until the new files cut in with a second dip.
     struct Settle
     {
         RigService& rigs;
@@ -54,8 +51,7 @@ void RigService::prepareAndInstallNow(const RigFileRequest& request,
     };
     chain.rigFilesPreparing.store(true);
     const Settle settle { *this };
-    auto files = prepareRigFiles(request, {});
-    install(files);
+    work();
 }
 
 void RigService::dropPendingRigFiles()

@@ -146,7 +146,8 @@ void RigService::applyRigTree(juce::String& message, const juce::ValueTree& rig)
     dropPendingRigFiles();
     RigLoadReport report;
     if (applyRigTreeSettings(report, rig))
-        prepareAndInstallNow(rigTreeFileRequest(rig), [this, &report, &rig](PreparedRigFiles& files) {
+        holdSilentWhile([this, &report, &rig] {
+            auto files = prepareRigFiles(rigTreeFileRequest(rig), {});
             installRigTreeFiles(report, rig, files.chainA, &files.chainB);
         });
     message = report.message();

@@ -516,11 +516,11 @@ TEST(RigFileLoadThreads, TheNewerOfAPickAndARigLoadKeepsTheAmpSlot)
     }
 }
 
-// An undo step, a flip between A and B and a return to a rig's saved settings apply their rig at
-// once, building its captures and reading its IRs on the message thread while the audio device
-// plays on. For as long as that takes the chain is silent, as it is for a rig prepared on the
-// loader's thread: the new rig's gain and tone never play through the old rig's amp, and the
-// switch is one dip instead of the old rig, the new settings over the old amp, then the new rig.
+// An undo step, a flip between A and B, a return to a rig's saved settings and a host's restore
+// of its session apply their rig at once, building its captures and reading its IRs on the
+// message thread (or the host's) while the audio device plays on. For as long as that takes the chain is silent, as it
+// is for a rig prepared on the loader's thread: the new rig's gain and tone never play through the old rig's amp, and
+// the switch is one dip instead of the old rig, the new settings over the old amp, then the new rig.
 TEST(RigFileLoadThreads, ARigAppliedAtOnceIsSilentUntilItsFilesAreIn)
 {
     const auto& rigs = factoryRigs();
@@ -544,12 +544,25 @@ TEST(RigFileLoadThreads, ARigAppliedAtOnceIsSilentUntilItsFilesAreIn)
         std::function<void(VirnProcessor&)> apply;
     };
     const auto tree = rigTreeOf(index);
+    juce::MemoryBlock state;
+    {
+        auto source = makePrepared(48000.0, 256);
+        source->rigs().loadFactoryRig(index);
+        // What the rig bar writes as it asks for the load.
+        source->parameters.state.setProperty("rigName", juce::String(rigs[size_t(index)].name), nullptr);
+        source->parameters.state.setProperty("rigKind", "factory", nullptr);
+        source->parameters.state.setProperty("rigEdited", false, nullptr);
+        source->getStateInformation(state);
+    }
     for (const auto& c : { Case { "a rig tree",
                                   [&](VirnProcessor& p) {
                                       juce::String message;
                                       p.rigs().applyRigTree(message, tree);
                                   } },
-                           Case { "a factory rig", [&](VirnProcessor& p) { p.rigs().loadFactoryRig(index); } } })
+                           Case { "a factory rig", [&](VirnProcessor& p) { p.rigs().loadFactoryRig(index); } },
+                           Case { "a host's session state", [&](VirnProcessor& p) {
+                                     p.setStateInformation(state.getData(), int(state.getSize()));
+                                 } } })
     {
         SCOPED_TRACE(c.what);
         auto p = makePrepared(48000.0, 256);
