@@ -120,15 +120,20 @@ void VirnProcessor::holdSilentForRigFiles(juce::AudioBuffer<float>& buffer, int 
     const bool preparing = rigFilesPreparing.load(std::memory_order_acquire);
     if (!preparing && rigFilesGain >= 1.0f)
         return;
+    const int channels = std::min(numOutputChannels, buffer.getNumChannels());
     if (!preparing && chainFadeGain <= 0.0f)
     {
+        // The chain fade reached silence somewhere in this sub-block; what it played before that
+        // is still the sound the hold keeps back, so the hold's gain goes on to the end of it.
+        const float g = 0.5f - 0.5f * std::cos(juce::MathConstants<float>::pi * rigFilesGain);
+        for (int c = 0; c < channels; ++c)
+            juce::FloatVectorOperations::multiply(buffer.getWritePointer(c, startSample), g, numSamples);
         rigFilesGain = 1.0f;
         return;
     }
     const bool fadeOnItsWay = renderer.fade.fadingOut() || renderer.fade.requested();
     const double rate = currentSampleRate > 0.0 ? currentSampleRate : 48000.0;
     const float step = preparing ? -float(1.0 / (0.015 * rate)) : (fadeOnItsWay ? 0.0f : float(1.0 / (0.05 * rate)));
-    const int channels = std::min(numOutputChannels, buffer.getNumChannels());
     for (int i = 0; i < numSamples; ++i)
     {
         rigFilesGain = juce::jlimit(0.0f, 1.0f, rigFilesGain + step);

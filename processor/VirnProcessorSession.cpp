@@ -26,7 +26,8 @@ void VirnProcessor::setStateInformation(const void* data, int sizeInBytes)
     const MessageLoopHold hold(!headless);
     // A rig load still preparing its files would install them over the restored session.
     rigs().dropPendingRigFiles();
-    restoreSessionState(sessionAdapter, data, sizeInBytes);
+    // The session's captures are built here, after its settings are in place.
+    rigs().holdSilentWhile([&] { restoreSessionState(sessionAdapter, data, sizeInBytes); });
     inputPanels().keepRememberedInputSetupOverSession();
 }
 

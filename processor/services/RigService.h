@@ -89,6 +89,10 @@ public:
     // Any thread: it only raises the two fade requests, so the capture loads of a session
     // restore call it on the host's thread too.
     void raiseBothFades();
+    // Runs work that builds captures and reads IRs on the calling thread while the audio device
+    // plays on (a rig applied at once, a session restored): the chain is held silent until it is
+    // done and comes back through a fade, as for a rig prepared on the loader's thread.
+    void holdSilentWhile(const std::function<void()>& work);
 
     // The loudness match of chain A. setMatchDb makes a gain audible at once. A restored
     // session whose positive gain came from an older measurement is measured again on

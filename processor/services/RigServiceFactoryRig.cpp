@@ -73,8 +73,12 @@ juce::String RigService::loadFactoryRig(int index)
     juce::String unknown;
     if (!applyFactoryRigSettings(index, unknown))
         return unknown;
-    auto files = prepareRigFiles(factoryRigFileRequest(index), {});
-    return installFactoryRigFiles(index, files);
+    juce::String problems;
+    holdSilentWhile([this, index, &problems] {
+        auto files = prepareRigFiles(factoryRigFileRequest(index), {});
+        problems = installFactoryRigFiles(index, files);
+    });
+    return problems;
 }
 
 void RigService::loadFactoryRigAsync(int index, RigLoadAnswer answer)

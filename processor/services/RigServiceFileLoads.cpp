@@ -36,6 +36,24 @@ void RigService::prepareAndInstall(RigFileRequest request, std::function<juce::S
     });
 }
 
+void RigService::holdSilentWhile(const std::function<void()>& work)
+{
+    // Without the hold the new settings would play through the old rig's captures once the
+    // fade-out's short hold had passed, until the new files cut in with a second dip.
+    struct Settle
+    {
+        RigService& rigs;
+        ~Settle()
+        {
+            rigs.raiseBothFades();
+            rigs.rigFilesSettled();
+        }
+    };
+    chain.rigFilesPreparing.store(true);
+    const Settle settle { *this };
+    work();
+}
+
 void RigService::dropPendingRigFiles()
 {
     if (chain.rigFilesPreparing.load())

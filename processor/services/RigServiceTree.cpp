@@ -146,10 +146,10 @@ void RigService::applyRigTree(juce::String& message, const juce::ValueTree& rig)
     dropPendingRigFiles();
     RigLoadReport report;
     if (applyRigTreeSettings(report, rig))
-    {
-        auto files = prepareRigFiles(rigTreeFileRequest(rig), {});
-        installRigTreeFiles(report, rig, files.chainA, &files.chainB);
-    }
+        holdSilentWhile([this, &report, &rig] {
+            auto files = prepareRigFiles(rigTreeFileRequest(rig), {});
+            installRigTreeFiles(report, rig, files.chainA, &files.chainB);
+        });
     message = report.message();
 }
 

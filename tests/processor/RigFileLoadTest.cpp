@@ -16,8 +16,12 @@
 #include "support/TempUserFolder.h"
 #include "support/WavFiles.h"
 
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace virn::test
 {
@@ -509,6 +513,188 @@ TEST(RigFileLoadThreads, TheNewerOfAPickAndARigLoadKeepsTheAmpSlot)
         EXPECT_EQ(int(p->parameters.getRawParameterValue("ampModel")->load()), captureAmp) << c.what;
         EXPECT_EQ(pickOutcome.superseded, c.pickFirst) << c.what;
         EXPECT_EQ(pickOutcome.loaded, !c.pickFirst) << c.what;
+    }
+}
+
+// An undo step, a flip between A and B, a return to a rig's saved settings and a host's restore
+// of its session apply their rig at once, building its captures and reading its IRs on the
+// message thread (or the host's) while the audio device plays on. For as long as that takes the chain is silent, as it
+// is for a rig prepared on the loader's thread: the new rig's gain and tone never play through the old rig's amp, and
+// the switch is one dip instead of the old rig, the new settings over the old amp, then the new rig.
+TEST(RigFileLoadThreads, ARigAppliedAtOnceIsSilentUntilItsFilesAreIn)
+{
+    const auto& rigs = factoryRigs();
+    int index = -1;
+    for (int i = 0; i < int(rigs.size()) && index < 0; ++i)
+        if (rigs[size_t(i)].captureFile != nullptr && !isBassFactoryRig(i))
+            index = i;
+    ASSERT_GE(index, 0);
+    if (!resolveFactoryContent(Library::Kind::captures, rigs[size_t(index)].captureFile).existsAsFile())
+        GTEST_SKIP() << "this build carries no factory captures";
+    const int start = findFactoryRigIndex("BLUES CRUNCH");
+    const auto rigTreeOf = [](int rig) {
+        auto source = makePrepared(48000.0, 256);
+        source->rigs().loadFactoryRig(rig);
+        return source->rigs().makeRigTree("rig");
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void(VirnProcessor&)> apply;
+    };
+    const auto tree = rigTreeOf(index);
+    juce::MemoryBlock state;
+    {
+        auto source = makePrepared(48000.0, 256);
+        source->rigs().loadFactoryRig(index);
+        // What the rig bar writes as it asks for the load.
+        source->parameters.state.setProperty("rigName", juce::String(rigs[size_t(index)].name), nullptr);
+        source->parameters.state.setProperty("rigKind", "factory", nullptr);
+        source->parameters.state.setProperty("rigEdited", false, nullptr);
+        source->getStateInformation(state);
+    }
+    for (const auto& c : { Case { "a rig tree",
+                                  [&](VirnProcessor& p) {
+                                      juce::String message;
+                                      p.rigs().applyRigTree(message, tree);
+                                  } },
+                           Case { "a factory rig", [&](VirnProcessor& p) { p.rigs().loadFactoryRig(index); } },
+                           Case { "a host's session state", [&](VirnProcessor& p) {
+                                     p.setStateInformation(state.getData(), int(state.getSize()));
+                                 } } })
+    {
+        SCOPED_TRACE(c.what);
+        auto p = makePrepared(48000.0, 256);
+        p->rigs().loadFactoryRig(start);
+        ASSERT_FALSE(p->ampSlot.hasCapture.load());
+        for (int i = 0; i < 60; ++i)
+            renderBlock(*p, 256);
+        ASSERT_GT(renderBlock(*p, 256), 1.0e-3f) << "the start rig plays";
+
+        // The audio device's thread: blocks as fast as it can take them, each noted with its
+        // peak and whether the call had begun and the new capture was in by then.
+        struct Block
+        {
+            float peak;
+            bool during, captureIn;
+        };
+        std::vector<Block> blocks(size_t(1) << 18);
+        std::atomic<size_t> count { 0 };
+        std::atomic<bool> during { false }, stop { false };
+        std::thread audio([&] {
+            for (size_t i = 0; !stop.load() && i < blocks.size(); count.store(++i))
+            {
+                const bool inCall = during.load();
+                const bool captureIn = p->ampSlot.hasCapture.load();
+                blocks[i] = { renderBlock(*p, 256), inCall, captureIn };
+            }
+        });
+        const auto waitFor = [&](size_t n) {
+            while (count.load() < std::min(n, blocks.size()))
+                std::this_thread::yield();
+        };
+        waitFor(20);
+        during = true;
+        c.apply(*p);
+        during = false;
+        const auto afterCall = count.load();
+        waitFor(afterCall + 400);
+        stop = true;
+        audio.join();
+        blocks.resize(count.load());
+
+        // A 15 ms fade-out is three blocks of 256; past it nothing sounds until the capture is in.
+        int beforeCapture = 0, heardOverTheOldAmp = 0;
+        for (const auto& b : blocks)
+            if (b.during && !b.captureIn && ++beforeCapture > 4 && b.peak > 1.0e-4f)
+                ++heardOverTheOldAmp;
+        EXPECT_GT(beforeCapture, 4) << "the call outlasted the fade-out";
+        EXPECT_EQ(heardOverTheOldAmp, 0) << "of " << beforeCapture << " blocks rendered before the capture was in";
+        float loudestAfter = 0.0f;
+        for (size_t i = afterCall; i < blocks.size(); ++i)
+            loudestAfter = std::max(loudestAfter, blocks[i].peak);
+        EXPECT_GT(loudestAfter, 1.0e-3f) << "the new rig is heard once its files are in";
+        EXPECT_TRUE(p->ampSlot.hasCapture.load());
+    }
+}
+
+// The files of a rig load arrive after the chain's own fade cycle has run its course behind the
+// hold, and the install fades the chain out once more before the new rig comes in. The hold lets
+// go only once that fade-out has reached silence, at every block size: the part of the last block
+// that still played the fade-out stays silent too, where it used to come through as a short blip
+// in the middle of the switch's silence.
+TEST(RigFileLoad, TheSilenceOfARigLoadHasNoBlipInIt)
+{
+    const int index = findFactoryRigIndex("TWIN EDGE");
+    ASSERT_GE(index, 0);
+    struct Case
+    {
+        double rate;
+        int block;
+    };
+    for (const auto& c :
+         { Case { 48000.0, 64 }, Case { 48000.0, 97 }, Case { 48000.0, 256 }, Case { 48000.0, 512 },
+           Case { 48000.0, 2048 }, Case { 44100.0, 512 }, Case { 96000.0, 512 }, Case { 192000.0, 128 } })
+    {
+        SCOPED_TRACE(juce::String(c.rate) + " Hz, blocks of " + juce::String(c.block));
+        const double rate = c.rate;
+        const int block = c.block;
+        auto p = makePrepared(rate, block);
+        p->rigs().loadFactoryRig(findFactoryRigIndex("BLUES CRUNCH"));
+        const auto render = [&] {
+            juce::AudioBuffer<float> buffer(2, block);
+            static double phase = 0.0;
+            for (int i = 0; i < block; ++i)
+            {
+                const float x = 0.25f * float(std::sin(phase));
+                phase += 2.0 * juce::MathConstants<double>::pi * 220.0 / rate;
+                buffer.setSample(0, i, x);
+                buffer.setSample(1, i, x);
+            }
+            juce::MidiBuffer midi;
+            p->processBlock(buffer, midi);
+            std::vector<float> out(buffer.getReadPointer(0), buffer.getReadPointer(0) + block);
+            return out;
+        };
+        const auto blocksFor = [&](double seconds) { return int(std::ceil(seconds * rate / block)); };
+        for (int i = 0; i < blocksFor(1.0); ++i)
+            render();
+
+        auto answer = std::make_shared<Answer>();
+        p->rigs().loadFactoryRigAsync(index, recordInto(answer));
+        // The loader prepares while the message loop stands still: the chain's fade cycle runs
+        // through behind the hold before the files are installed.
+        for (int i = 0; i < blocksFor(0.3); ++i)
+            render();
+        ASSERT_TRUE(pumpUntil([&] { return answer->came; }, 60000));
+
+        // From here on: silence, then the new rig's fade-in, and nothing in between.
+        std::vector<float> out;
+        for (int i = 0; i < blocksFor(0.5); ++i)
+        {
+            const auto next = render();
+            out.insert(out.end(), next.begin(), next.end());
+        }
+        size_t lastSilent = 0;
+        for (size_t i = 0; i < out.size(); ++i)
+            if (out[i] == 0.0f)
+                lastSilent = i;
+        float leaked = 0.0f;
+        size_t leakedAt = 0;
+        for (size_t i = 0; i < lastSilent; ++i)
+            if (std::abs(out[i]) > leaked)
+            {
+                leaked = std::abs(out[i]);
+                leakedAt = i;
+            }
+        EXPECT_EQ(leaked, 0.0f) << "heard " << leakedAt << " samples after the install, before the silence ending at "
+                                << lastSilent;
+        EXPECT_GT(lastSilent, size_t(0.03 * rate)) << "the install's own fade held the chain silent";
+        float loudestAfter = 0.0f;
+        for (size_t i = lastSilent; i < out.size(); ++i)
+            loudestAfter = std::max(loudestAfter, std::abs(out[i]));
+        EXPECT_GT(loudestAfter, 1.0e-2f) << "the new rig comes in";
     }
 }
 
