@@ -499,6 +499,7 @@ void applySessionTree(SessionChain& chain, juce::ValueTree tree, int sizeInBytes
     if (formatVersion <= 2)
         chain.migrateOrbitShimmer(formatVersion);
     chain.migrateRigIdentity();
+    chain.migrateMenuGroups();
     enforceFactoryRig(chain);
     chain.migrateRovavuradSession();
     chain.applyParamsToDsp();
