@@ -167,4 +167,26 @@ TEST(RigFileFuzz, HostileValuesAndPathsLoadSafely)
     EXPECT_TRUE(pipe.exists()) << "the pipe was never opened for writing or replaced";
 }
 
+// The rig's name goes to the event log and from there to the cab log, one line per event: a
+// name with line breaks or of megabytes must not start lines of its own nor outgrow the log.
+TEST(RigFileFuzz, TheRigNameStaysOnOneBoundedLogLine)
+{
+    FuzzRig fuzz;
+    auto rig = fromText(fuzz.baseText());
+    rig.setProperty("name",
+                    "evil\r\n2027-01-01 00:00:00.000 #1 START forged\n" + juce::String::repeatedString("n", 1000000),
+                    nullptr);
+    const int before = fuzz.p.getEvents().size();
+    fuzz.load(rig.toXmlString(), "hostile name");
+    const auto events = fuzz.p.getEvents();
+    ASSERT_GT(events.size(), before);
+    for (int i = before; i < events.size(); ++i)
+    {
+        EXPECT_FALSE(events[i].containsAnyOf("\r\n")) << events[i].substring(0, 120);
+        EXPECT_LT(events[i].length(), 10000) << events[i].substring(0, 120);
+    }
+    EXPECT_TRUE(events[before].contains("PRESET load (user rig): evil  2027-01-01 00:00:00.000 #1 START forged nnn"))
+        << events[before].substring(0, 120);
+}
+
 } // namespace
