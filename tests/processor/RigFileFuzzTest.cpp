@@ -189,4 +189,51 @@ TEST(RigFileFuzz, TheRigNameStaysOnOneBoundedLogLine)
         << events[before].substring(0, 120);
 }
 
+// The sub voice's drive, tone and growl come from the rig's own keys, from a rig file or a host's
+// session. A number beyond a float's range made the shaper's gain infinite: the chain played
+// NaN and the safety reset kept it silent for as long as the rig was loaded.
+TEST(RigFileFuzz, SubVoiceSettingsOutOfRangeKeepTheChainPlaying)
+{
+    ScratchUser user;
+    const char* const keys[] = { "quSubDrive", "quSubTone", "quSubGrowl" };
+    const char* const values[] = { "1e300", "-1e300", "nan", "inf" };
+    const auto phrase = harmonicNotePhrase(48000.0, 0.5, 2.0);
+    for (bool session : { false, true })
+        for (const auto* key : keys)
+            for (const auto* value : values)
+            {
+                const auto what = juce::String(session ? "session " : "rig file ") + key + " " + value;
+                auto p = makePrepared(48000.0, 256);
+                auto rig = p->rigs().makeRigTree("sub");
+                auto params = rig.getChildWithName("PARAMS");
+                params.setProperty("quOn", 1.0, nullptr);
+                params.setProperty("quSub", 1.0, nullptr);
+                rig.setProperty(key, value, nullptr);
+                juce::String message;
+                p->rigs().applyUserRig(message, fromText(rig.toXmlString()));
+                if (session)
+                {
+                    juce::MemoryBlock state;
+                    p->getStateInformation(state);
+                    auto xml = juce::AudioProcessor::getXmlFromBinary(state.getData(), int(state.getSize()));
+                    ASSERT_NE(xml, nullptr);
+                    xml->setAttribute(key, value);
+                    juce::AudioProcessor::copyXmlToBinary(*xml, state);
+                    p->setStateInformation(state.getData(), int(state.getSize()));
+                }
+                ASSERT_TRUE(waitForRigFiles(*p)) << what;
+                const auto out = playMonoInput(*p, phrase, 256);
+                float peak = 0.0f;
+                bool finite = true;
+                for (const auto& channel : out)
+                    for (float v : channel)
+                    {
+                        finite = finite && std::isfinite(v);
+                        peak = std::max(peak, std::abs(v));
+                    }
+                EXPECT_TRUE(finite) << what;
+                EXPECT_GT(peak, 0.01f) << what << ": the chain fell silent";
+            }
+}
+
 } // namespace
