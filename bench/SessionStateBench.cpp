@@ -111,6 +111,23 @@ void BM_RestoreSessionStateWithAHostileMidiMap(benchmark::State& s)
     s.counters["msPerRestore"] = (juce::Time::getMillisecondCounterHiRes() - start) / double(s.iterations());
 }
 
+// A host's state whose remembered guitar-cab values are 40 MB of "1," (twenty million pieces):
+// only the first five are values, and the rest may cost neither a string each nor the memory.
+void BM_RestoreSessionStateWithAHostileGuitarCabList(benchmark::State& s)
+{
+    auto& r = rig();
+    auto xml = juce::AudioProcessor::getXmlFromBinary(r.state.getData(), int(r.state.getSize()));
+    xml->getChildByName("VIRN_FILES")
+        ->setAttribute("userIrParams", juce::String::repeatedString("1,", 20 * 1000 * 1000));
+    juce::MemoryBlock hostile;
+    juce::AudioProcessor::copyXmlToBinary(*xml, hostile);
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    for (auto _ : s)
+        r.processor.setStateInformation(hostile.getData(), int(hostile.getSize()));
+    s.counters["stateBytes"] = double(hostile.getSize());
+    s.counters["msPerRestore"] = (juce::Time::getMillisecondCounterHiRes() - start) / double(s.iterations());
+}
+
 void BM_DecodeEmbeddedCapture(benchmark::State& s)
 {
     juce::ValueTree files("VIRN_FILES");
@@ -132,5 +149,6 @@ BENCHMARK(BM_WriteSessionState)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteSessionStateOfAChangedCapture)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RestoreSessionState)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RestoreSessionStateWithAHostileMidiMap)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RestoreSessionStateWithAHostileGuitarCabList)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_DecodeEmbeddedCapture)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -264,14 +264,25 @@ void restoreFiles(SessionChain& chain, const juce::ValueTree& files)
     for (int mic = 0; mic < 2; ++mic)
         if (const auto f = fileOf("userIr" + juce::String(mic)); usable(f))
             guitarCab[size_t(mic)] = f.getFullPathName();
+    // Only the first five pieces are values: a host's state of millions of them is not split
+    // into a string each (that took seconds and gigabytes).
     std::array<float, 5> values { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
-    const auto parts = juce::StringArray::fromTokens(files.getProperty("userIrParams").toString(), ",", "");
-    for (int i = 0; i < 5 && i < parts.size(); ++i)
-        if (parts[i].trim().isNotEmpty())
+    const auto list = files.getProperty("userIrParams").toString();
+    auto piece = list.getCharPointer();
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        auto end = piece;
+        while (!end.isEmpty() && *end != ',')
+            ++end;
+        if (const auto text = juce::String(piece, end); text.trim().isNotEmpty())
         {
-            const float v = parts[i].getFloatValue();
-            values[size_t(i)] = std::isfinite(v) ? v : 1.0f;
+            const float v = text.getFloatValue();
+            values[i] = std::isfinite(v) ? v : 1.0f;
         }
+        if (end.isEmpty())
+            break;
+        piece = end + 1;
+    }
     chain.setSavedGuitarCab(guitarCab, values);
 }
 

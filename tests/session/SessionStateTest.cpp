@@ -478,6 +478,38 @@ TEST(SessionState, OlderFormsAreUpgraded)
     }
 }
 
+// The remembered guitar cab's five values: a piece left out or not a number reads as 1, a
+// shorter list fills up with 1, and pieces past the fifth are not read.
+TEST(SessionState, GuitarCabValuesAreTheFirstFivePieces)
+{
+    struct Case
+    {
+        juce::String list;
+        std::array<float, 5> want;
+    };
+    const Case cases[] = {
+        { "0.5000,0.0000,1.0000,0.2500,1.0000", { 0.5f, 0.0f, 1.0f, 0.25f, 1.0f } },
+        { "0.5,,0.2", { 0.5f, 1.0f, 0.2f, 1.0f, 1.0f } },
+        { "", { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f } },
+        { " 0.3 , 0.4", { 0.3f, 0.4f, 1.0f, 1.0f, 1.0f } },
+        { "nan,inf,2,3,4,5,6", { 1.0f, 1.0f, 2.0f, 3.0f, 4.0f } },
+        { "0,0,0,0,0," + juce::String::repeatedString("9,", 100000), { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f } },
+        { "0.1,0.2,0.3,0.4", { 0.1f, 0.2f, 0.3f, 0.4f, 1.0f } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.list.substring(0, 40));
+        SessionTestChain chain(false);
+        auto xml = juce::parseXML(R"(<VIRN soundV="1"><VIRN_FILES/></VIRN>)");
+        xml->getChildByName("VIRN_FILES")->setAttribute("userIrParams", c.list);
+        juce::MemoryBlock data;
+        juce::AudioProcessor::copyXmlToBinary(*xml, data);
+        chain.setStateInformation(data.getData(), int(data.getSize()));
+        for (size_t i = 0; i < 5; ++i)
+            EXPECT_FLOAT_EQ(chain.paths.savedGuitarCabValues[i], c.want[i]) << i;
+    }
+}
+
 TEST(SessionState, MidiMapTokensApplyOneByOne)
 {
     SessionTestChain chain(true);
