@@ -6,6 +6,7 @@
 #include "session/SessionFiles.h"
 #include "session/SessionMigration.h"
 #include "storage/BoundedXml.h"
+#include "storage/PlainFile.h"
 
 #include <cmath>
 #include <new>
@@ -143,6 +144,21 @@ void dropNonFiniteParams(juce::ValueTree& tree)
         auto child = tree.getChild(i);
         if (child.hasProperty("id") && child.hasProperty("value") && !std::isfinite(double(child.getProperty("value"))))
             tree.removeChild(i, nullptr);
+    }
+}
+
+// A path longer than any path can be names no file here: it is read as empty before anything
+// turns it into a file (the framework's reading of such a path can take hours).
+void dropOverlongPaths(juce::ValueTree& files)
+{
+    for (int i = 0; i < files.getNumProperties(); ++i)
+    {
+        const auto key = files.getPropertyName(i);
+        const auto& value = files.getProperty(key);
+        if (key.toString().endsWith("_data") || key.toString() == "userIrParams" || !value.isString())
+            continue;
+        if (value.toString().isNotEmpty() && storedPathText(value).isEmpty())
+            files.setProperty(key, juce::String(), nullptr);
     }
 }
 
@@ -470,7 +486,9 @@ namespace
 {
 void applySessionTree(SessionChain& chain, juce::ValueTree tree, int sizeInBytes)
 {
-    const auto files = takeChildren(tree, filesType);
+    auto files = takeChildren(tree, filesType);
+    if (files.isValid())
+        dropOverlongPaths(files);
     const auto chainB = takeChildren(tree, chainBType);
     if (!chain.isSessionChainB())
         chain.dropPendingStatusNotice();

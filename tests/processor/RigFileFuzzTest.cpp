@@ -3,6 +3,7 @@
 // outside the player's folders, also when they name devices, pipes, folders and far-away paths.
 #include "RigRoadSupport.h"
 #include "storage/BoundedXml.h"
+#include "storage/PlainFile.h"
 
 #include <gtest/gtest.h>
 
@@ -234,6 +235,28 @@ TEST(RigFileFuzz, SubVoiceSettingsOutOfRangeKeepTheChainPlaying)
                 EXPECT_TRUE(finite) << what;
                 EXPECT_GT(peak, 0.01f) << what << ": the chain fell silent";
             }
+}
+
+// A path longer than any file system allows names no file, whatever it would come to once its
+// "./" pieces were taken out (which the framework does one piece at a time, at a cost that grows
+// with the square of their number): the rig plays the built-in cab and names the IR as missing.
+TEST(RigFileFuzz, APathLongerThanAnyPathNamesNoFile)
+{
+    FuzzRig fuzz;
+    auto rig = fromText(fuzz.baseText());
+    const auto padding = juce::String::repeatedString("./", kMaxStoredPathChars / 2 + 1);
+    const auto cab = fuzz.outside.getChildFile("cab.wav").getFullPathName();
+    auto files = rig.getChildWithName("FILES");
+    for (auto* key : { "ir0", "ir1", "spaceIr", "pedalCapture0" })
+        files.setProperty(key, "/" + padding + cab.substring(1), nullptr);
+    files.setProperty("capFolder", "/" + padding + fuzz.outside.getFullPathName().substring(1), nullptr);
+    juce::String message;
+    fuzz.p.rigs().applyUserRig(message, rig);
+    const juce::ScopedLock lock(fuzz.p.pathLock);
+    EXPECT_TRUE(fuzz.p.cabinets().cabIrPath(0, 0).isEmpty()) << fuzz.p.cabinets().cabIrPath(0, 0);
+    EXPECT_TRUE(fuzz.p.cabinets().cabIrPath(0, 1).isEmpty());
+    EXPECT_TRUE(fuzz.p.cabinets().getSpaceIrPath().isEmpty());
+    EXPECT_TRUE(fuzz.p.captures().pedalCapturePath(0).isEmpty());
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "support/AddressSpaceLimit.h"
 
 #include "storage/BoundedXml.h"
+#include "storage/PlainFile.h"
 
 #include <gtest/gtest.h>
 
@@ -208,6 +209,35 @@ TEST(SessionState, MissingFilesComeBackFromTheEmbeddedCopies)
     again.setStateInformation(saved.getData(), int(saved.getSize()));
     EXPECT_EQ(again.paths.ampCapture, fresh.paths.ampCapture);
     EXPECT_EQ(test::allFilesBelow(recovered).size(), 4);
+}
+
+// A path longer than any file system allows names no file: its embedded copy is not unpacked and
+// the slot counts as missing, whatever the path holds ("./" pieces the framework's reading of a
+// path removes one at a time, a cost that grows with the square of their number).
+TEST(SessionState, APathLongerThanAnyPathNamesNoFile)
+{
+    ScratchFolder scratch;
+    DualRig rig(scratch);
+    auto xml = xmlOf(stateOf(rig.chain));
+    ASSERT_NE(xml, nullptr);
+    scratch.folder.getChildFile("rig").deleteRecursively();
+    auto* files = xml->getChildByName("VIRN_FILES");
+    const auto padding = juce::String::repeatedString("./", kMaxStoredPathChars / 2 + 1);
+    for (auto* key : { "ampCapture", "pedalCapture1", "ir0" })
+        files->setAttribute(key, "/" + padding + juce::File(files->getStringAttribute(key)).getFileName());
+    files->setAttribute("capFolder", "/" + padding);
+    juce::MemoryBlock hostile;
+    session::encodeStateXml(*xml, hostile);
+
+    SessionTestChain fresh(false, rig.chain.recoveredFolder);
+    fresh.setStateInformation(hostile.getData(), int(hostile.getSize()));
+    EXPECT_TRUE(fresh.paths.ampCapture.isEmpty());
+    EXPECT_TRUE(fresh.paths.pedalCaptures[1].isEmpty());
+    EXPECT_TRUE(fresh.paths.cabAIr[0].isEmpty());
+    EXPECT_TRUE(fresh.paths.captureFolder.isEmpty());
+    EXPECT_TRUE(fresh.calls.contains("fallBack ")) << fresh.calls.joinIntoString(", ").substring(0, 300);
+    EXPECT_TRUE(fresh.calls.contains("clearCabIr 0"));
+    EXPECT_FALSE(rig.chain.recoveredFolder.getChildFile("Lead Amp.nam").exists());
 }
 
 TEST(SessionState, MissingCaptureFallsBackAndEmptiesPedals)
