@@ -111,6 +111,54 @@ void BM_RestoreSessionStateWithAHostileMidiMap(benchmark::State& s)
     s.counters["msPerRestore"] = (juce::Time::getMillisecondCounterHiRes() - start) / double(s.iterations());
 }
 
+// A host's state whose remembered guitar-cab values are 40 MB of "1," (twenty million pieces):
+// only the first five are values, and the rest may cost neither a string each nor the memory.
+void BM_RestoreSessionStateWithAHostileGuitarCabList(benchmark::State& s)
+{
+    auto& r = rig();
+    auto xml = juce::AudioProcessor::getXmlFromBinary(r.state.getData(), int(r.state.getSize()));
+    xml->getChildByName("VIRN_FILES")
+        ->setAttribute("userIrParams", juce::String::repeatedString("1,", 20 * 1000 * 1000));
+    juce::MemoryBlock hostile;
+    juce::AudioProcessor::copyXmlToBinary(*xml, hostile);
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    for (auto _ : s)
+        r.processor.setStateInformation(hostile.getData(), int(hostile.getSize()));
+    s.counters["stateBytes"] = double(hostile.getSize());
+    s.counters["msPerRestore"] = (juce::Time::getMillisecondCounterHiRes() - start) / double(s.iterations());
+}
+
+// A host's state and a rig file whose cab IR path is 200 kB of "./": the framework's reading of
+// a path removes such pieces one by one, so a path that long must never be read as one.
+juce::String hostilePath() { return "/" + juce::String::repeatedString("./", 100000) + "cab.wav"; }
+
+void BM_RestoreSessionStateWithAHostilePath(benchmark::State& s)
+{
+    auto& r = rig();
+    auto xml = juce::AudioProcessor::getXmlFromBinary(r.state.getData(), int(r.state.getSize()));
+    xml->getChildByName("VIRN_FILES")->setAttribute("ir0", hostilePath());
+    juce::MemoryBlock hostile;
+    juce::AudioProcessor::copyXmlToBinary(*xml, hostile);
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    for (auto _ : s)
+        r.processor.setStateInformation(hostile.getData(), int(hostile.getSize()));
+    s.counters["msPerRestore"] = (juce::Time::getMillisecondCounterHiRes() - start) / double(s.iterations());
+}
+
+void BM_ApplyRigTreeWithAHostilePath(benchmark::State& s)
+{
+    auto& r = rig();
+    auto tree = r.processor.rigs().makeRigTree("hostile");
+    tree.getChildWithName("FILES").setProperty("ir0", hostilePath(), nullptr);
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    for (auto _ : s)
+    {
+        juce::String message;
+        r.processor.rigs().applyRigTree(message, tree);
+    }
+    s.counters["msPerApply"] = (juce::Time::getMillisecondCounterHiRes() - start) / double(s.iterations());
+}
+
 void BM_DecodeEmbeddedCapture(benchmark::State& s)
 {
     juce::ValueTree files("VIRN_FILES");
@@ -132,5 +180,8 @@ BENCHMARK(BM_WriteSessionState)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteSessionStateOfAChangedCapture)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RestoreSessionState)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RestoreSessionStateWithAHostileMidiMap)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RestoreSessionStateWithAHostileGuitarCabList)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RestoreSessionStateWithAHostilePath)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ApplyRigTreeWithAHostilePath)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DecodeEmbeddedCapture)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

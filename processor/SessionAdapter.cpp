@@ -1,6 +1,7 @@
 #include "processor/SessionAdapter.h"
 
 #include "processor/VirnProcessor.h"
+#include "rig/CountryGroupMigration.h"
 #include "rig/FactoryRig.h"
 
 namespace virn
@@ -100,6 +101,14 @@ void SessionAdapter::setPendingStatusNotice(const juce::String& text)
 void SessionAdapter::dropPendingStatusNotice() { chain.setPendingStatusNotice({}); }
 void SessionAdapter::migrateOrbitShimmer(int formatVersion) { chain.migrateOrbitShimmer(formatVersion); }
 void SessionAdapter::migrateRigIdentity() { chain.migrateRigIdentity(); }
+
+// A host that never opens the window would otherwise keep the retired group in every session
+// it saves, and the settings file keep it until the rig bar is next built.
+void SessionAdapter::migrateMenuGroups()
+{
+    migrateCountryGroup(chain.parameters.state);
+    migrateCountryGroupSettings();
+}
 
 std::vector<SessionFactoryRig> SessionAdapter::sessionFactoryRigs()
 {

@@ -44,6 +44,7 @@ public:
     void dropPendingStatusNotice() override;
     void migrateOrbitShimmer(int formatVersion) override;
     void migrateRigIdentity() override;
+    void migrateMenuGroups() override;
     std::vector<SessionFactoryRig> sessionFactoryRigs() override;
     void loadFactoryRigChainB(int index) override;
     void migrateRovavuradSession() override;

@@ -32,9 +32,11 @@ void VirnProcessor::publishModulationRig()
     auto& octave = modulation->octave;
     octave.classic.store(bool(state.getProperty("quClassic", false)));
     octave.oc2.store(bool(state.getProperty("quOc2", false)));
-    octave.subDrive.store(float(state.getProperty("quSubDrive", 0.0f)));
-    octave.subTone.store(float(state.getProperty("quSubTone", 0.0f)));
-    octave.subGrowl.store(float(state.getProperty("quSubGrowl", 0.0f)));
+    // As the push read them: finite and held in range. A rig file's or a session's 1e300 read
+    // straight from the tree is an infinite float, and the sub voice's shaper turns it into NaN.
+    octave.subDrive.store(rigVoicing.quSubDrive.load());
+    octave.subTone.store(rigVoicing.quSubTone.load());
+    octave.subGrowl.store(rigVoicing.quSubGrowl.load());
     modulation->redshift.legacy.store(int(state.getProperty("wmV", 2)) < 2);
     modulation->postSlots.requestedPostOrder.exchange(
         packPostOrder(parsePostOrder(state.getProperty("postOrder", juce::String()).toString())));

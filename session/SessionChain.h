@@ -90,6 +90,9 @@ public:
     // program does not exist yet.
     virtual void migrateOrbitShimmer(int formatVersion) { juce::ignoreUnused(formatVersion); }
     virtual void migrateRigIdentity() {}
+    // Menu-group selections that still name the retired COUNTRY group, in the restored state
+    // and in the player's settings.
+    virtual void migrateMenuGroups() {}
     virtual std::vector<SessionFactoryRig> sessionFactoryRigs() { return {}; }
     virtual void loadFactoryRigChainB(int index) { juce::ignoreUnused(index); }
     virtual void migrateRovavuradSession() {}

@@ -6,6 +6,7 @@
 #include "session/SessionFiles.h"
 #include "session/SessionMigration.h"
 #include "storage/BoundedXml.h"
+#include "storage/PlainFile.h"
 
 #include <cmath>
 #include <new>
@@ -146,6 +147,21 @@ void dropNonFiniteParams(juce::ValueTree& tree)
     }
 }
 
+// A path longer than any path can be names no file here: it is read as empty before anything
+// turns it into a file (the framework's reading of such a path can take hours).
+void dropOverlongPaths(juce::ValueTree& files)
+{
+    for (int i = 0; i < files.getNumProperties(); ++i)
+    {
+        const auto key = files.getPropertyName(i);
+        const auto& value = files.getProperty(key);
+        if (key.toString().endsWith("_data") || key.toString() == "userIrParams" || !value.isString())
+            continue;
+        if (value.toString().isNotEmpty() && storedPathText(value).isEmpty())
+            files.setProperty(key, juce::String(), nullptr);
+    }
+}
+
 juce::ValueTree takeChildren(juce::ValueTree& tree, const juce::Identifier& type)
 {
     juce::ValueTree first;
@@ -264,14 +280,25 @@ void restoreFiles(SessionChain& chain, const juce::ValueTree& files)
     for (int mic = 0; mic < 2; ++mic)
         if (const auto f = fileOf("userIr" + juce::String(mic)); usable(f))
             guitarCab[size_t(mic)] = f.getFullPathName();
+    // Only the first five pieces are values: a host's state of millions of them is not split
+    // into a string each (that took seconds and gigabytes).
     std::array<float, 5> values { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
-    const auto parts = juce::StringArray::fromTokens(files.getProperty("userIrParams").toString(), ",", "");
-    for (int i = 0; i < 5 && i < parts.size(); ++i)
-        if (parts[i].trim().isNotEmpty())
+    const auto list = files.getProperty("userIrParams").toString();
+    auto piece = list.getCharPointer();
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        auto end = piece;
+        while (!end.isEmpty() && *end != ',')
+            ++end;
+        if (const auto text = juce::String(piece, end); text.trim().isNotEmpty())
         {
-            const float v = parts[i].getFloatValue();
-            values[size_t(i)] = std::isfinite(v) ? v : 1.0f;
+            const float v = text.getFloatValue();
+            values[i] = std::isfinite(v) ? v : 1.0f;
         }
+        if (end.isEmpty())
+            break;
+        piece = end + 1;
+    }
     chain.setSavedGuitarCab(guitarCab, values);
 }
 
@@ -459,7 +486,9 @@ namespace
 {
 void applySessionTree(SessionChain& chain, juce::ValueTree tree, int sizeInBytes)
 {
-    const auto files = takeChildren(tree, filesType);
+    auto files = takeChildren(tree, filesType);
+    if (files.isValid())
+        dropOverlongPaths(files);
     const auto chainB = takeChildren(tree, chainBType);
     if (!chain.isSessionChainB())
         chain.dropPendingStatusNotice();
@@ -499,6 +528,7 @@ void applySessionTree(SessionChain& chain, juce::ValueTree tree, int sizeInBytes
     if (formatVersion <= 2)
         chain.migrateOrbitShimmer(formatVersion);
     chain.migrateRigIdentity();
+    chain.migrateMenuGroups();
     enforceFactoryRig(chain);
     chain.migrateRovavuradSession();
     chain.applyParamsToDsp();

@@ -19,4 +19,11 @@ bool liesWithin(const juce::File& file, const juce::File& folder)
     return rooted && folder != juce::File() && file.isAChildOf(folder);
 }
 
+juce::String storedPathText(const juce::var& stored)
+{
+    const auto text = stored.toString();
+    const auto chars = text.getCharPointer().lengthUpTo(size_t(kMaxStoredPathChars) + 1);
+    return chars > size_t(kMaxStoredPathChars) ? juce::String() : text;
+}
+
 } // namespace virn

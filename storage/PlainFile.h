@@ -15,4 +15,13 @@ bool isPlainFile(const juce::File& file);
 // such a path lies within no folder. Any thread.
 bool liesWithin(const juce::File& file, const juce::File& folder);
 
+// The longest path a rig or a session may name: no file system names a longer one (Windows
+// stops at 32,767 characters), and the framework's reading of a path removes its "." and ".."
+// pieces one by one, which for a stranger's path of megabytes of "./" held the thread for hours.
+constexpr int kMaxStoredPathChars = 32767;
+
+// The stored text of a path, or the empty text when it is longer than any path can be (and so
+// names no file here). Any thread.
+juce::String storedPathText(const juce::var& stored);
+
 } // namespace virn

@@ -157,8 +157,12 @@ juce::String presetTakenMessage(const juce::String& name)
     return "A preset called \"" + name.trim() + "\" already exists";
 }
 
-juce::String plainPresetName(const juce::String& name)
+juce::String plainPresetName(const juce::String& whole)
 {
+    // A name of megabytes in a hostile file held every list, menu and paint that shows it for
+    // seconds; no name the program lets a player type comes near the cut.
+    const bool tooLong = int(whole.getCharPointer().lengthUpTo(size_t(kMaxPresetNameChars) + 1)) > kMaxPresetNameChars;
+    const auto name = tooLong ? whole.substring(0, kMaxPresetNameChars) : whole;
     const auto breaksLine = [](juce::juce_wchar c) {
         return c < 0x20 || (c >= 0x7f && c < 0xa0) || c == 0x2028 || c == 0x2029;
     };

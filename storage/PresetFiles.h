@@ -23,10 +23,13 @@ constexpr int kMaxLegalPresetNameBytes = 220;
 juce::String legalPresetName(const juce::String& name, int maxBytes = kMaxLegalPresetNameBytes);
 // The longest start of the text that holds at most maxBytes of UTF-8.
 juce::String cutToUtf8Bytes(const juce::String& text, int maxBytes);
+// The longest name kept from outside: far beyond the name dialog's 256 characters and the
+// suffixes an import or a copy adds.
+constexpr int kMaxPresetNameChars = 1024;
 // The one-line form of a name that comes from outside (a file, a share, pasted text): each run
-// of line breaks and other control characters becomes one space. A name is one line of the
-// lists, the status line and the setlist's file, which keeps one rig a line. Any other name is
-// returned as it is.
+// of line breaks and other control characters becomes one space, and a name longer than
+// kMaxPresetNameChars characters is cut there. A name is one line of the lists, the status line
+// and the setlist's file, which keeps one rig a line. Any other name is returned as it is.
 juce::String plainPresetName(const juce::String& name);
 
 // The shown names of every file with that extension in the folder (not recursive): the root

@@ -3,7 +3,10 @@
 #include "processor/services/CaptureService.h"
 
 #include "processor/VirnProcessor.h"
+#include "rig/RigTreeKeys.h"
 #include "storage/FolderWalk.h"
+
+#include <cmath>
 
 namespace virn
 {
@@ -74,7 +77,10 @@ juce::String CaptureService::restoreCaptureState(const CaptureState& saved, NamS
         state.setProperty("capTaper", saved.capTaper, nullptr);
     else
         state.removeProperty("capTaper", nullptr);
-    const float taper = float(static_cast<double>(state.getProperty("capTaper", 0.0)));
+    // Read as the rig push reads it: a rig file's or a session's number beyond a float's range
+    // (or not a number) would reach the capture's drive gains.
+    const double storedTaper = rigNumber(state.getProperty("capTaper", 0.0));
+    const float taper = std::isfinite(storedTaper) ? float(juce::jlimit(-1.0e6, 1.0e6, storedTaper)) : 0.0f;
     for (auto* side : { &chain, chain.chainB.get() })
         if (side != nullptr && side->ampStage != nullptr)
             side->ampStage->capTaper.store(taper);

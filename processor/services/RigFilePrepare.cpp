@@ -129,19 +129,19 @@ void findRigTreeFiles(PreparedChainFiles& out, const ChainFileRequest& request)
 void readRigTreeFileNames(ChainFileRequest& into, const juce::ValueTree& files)
 {
     into.fromRigTree = true;
-    into.ampPath = files.getProperty("ampCapture").toString();
-    into.capFolder = files.getProperty("capFolder").toString();
+    into.ampPath = storedPathText(files.getProperty("ampCapture"));
+    into.capFolder = storedPathText(files.getProperty("capFolder"));
     for (int slot = 0; slot < 4; ++slot)
-        into.pedalPaths[slot] = files.getProperty("pedalCapture" + juce::String(slot)).toString();
+        into.pedalPaths[slot] = storedPathText(files.getProperty("pedalCapture" + juce::String(slot)));
     const char* const irKeys[4] = { "ir0", "ir1", "irB", "irB2" };
     for (int i = 0; i < 4; ++i)
     {
-        into.irPaths[i] = files.getProperty(irKeys[i]).toString();
+        into.irPaths[i] = storedPathText(files.getProperty(irKeys[i]));
         // The default cab IRs come from the program's own copy, wherever the rig says they lay.
         if (const auto own = ownDefaultCabIr(into.irPaths[i]); own != juce::File())
             into.irPaths[i] = own.getFullPathName();
     }
-    into.spaceIrPath = files.getProperty("spaceIr").toString();
+    into.spaceIrPath = storedPathText(files.getProperty("spaceIr"));
 }
 
 PreparedRigFiles prepareRigFiles(const RigFileRequest& request, const std::function<bool()>& superseded)

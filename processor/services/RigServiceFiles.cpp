@@ -7,6 +7,7 @@
 #include "engines/capture/CaptureFiles.h"
 #include "params/ParameterIds.h"
 #include "processor/VirnProcessor.h"
+#include "storage/PlainFile.h"
 
 namespace virn
 {
@@ -61,7 +62,7 @@ void RigService::restoreRigFiles(const juce::ValueTree& files, RigLoadReport& re
         findRigTreeFiles(prepared, names);
     }
 
-    const auto ampPath = files.getProperty("ampCapture").toString();
+    const auto ampPath = storedPathText(files.getProperty("ampCapture"));
     const juce::File capture = prepared.ampCapture;
     if (prepared.ampSlotTaken)
     {
@@ -96,7 +97,7 @@ void RigService::restoreRigFiles(const juce::ValueTree& files, RigLoadReport& re
         }
     }
     if (!prepared.ampSlotTaken)
-        chain.captures().setCaptureFolder(files.getProperty("capFolder").toString());
+        chain.captures().setCaptureFolder(storedPathText(files.getProperty("capFolder")));
 
     for (int slot = 0; slot < 4; ++slot)
     {

@@ -132,4 +132,21 @@ TEST_F(CaptureStateTest, PedalSlotsLiteDigitsAndSiblingsInNaturalOrder)
     EXPECT_TRUE(p.captures().pedalCaptureSiblings(2).isEmpty());
 }
 
+// The taper a rig file or a session stored goes back to the amp as the rig push would give it:
+// finite, whatever number or text the tree held.
+TEST_F(CaptureStateTest, RestoreOfAHostileTaperGivesTheAmpAFiniteOne)
+{
+    loadAmp(p, rigCapture);
+    for (const char* stored : { "1e300", "-1e300", "inf", "nan", "abc" })
+    {
+        p.parameters.state.setProperty("capTaper", stored, nullptr);
+        CaptureState saved;
+        p.captures().saveCaptureState(saved);
+        NamSlot::Prepared none;
+        none.preparedRate = 48000.0;
+        p.captures().restoreCaptureState(saved, none);
+        EXPECT_TRUE(std::isfinite(p.ampStage->capTaper.load())) << stored << ": " << p.ampStage->capTaper.load();
+    }
+}
+
 } // namespace

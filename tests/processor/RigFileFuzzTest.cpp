@@ -3,6 +3,7 @@
 // outside the player's folders, also when they name devices, pipes, folders and far-away paths.
 #include "RigRoadSupport.h"
 #include "storage/BoundedXml.h"
+#include "storage/PlainFile.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,97 @@ TEST(RigFileFuzz, HostileValuesAndPathsLoadSafely)
 
     EXPECT_EQ(snapshot(fuzz.outside), before);
     EXPECT_TRUE(pipe.exists()) << "the pipe was never opened for writing or replaced";
+}
+
+// The rig's name goes to the event log and from there to the cab log, one line per event: a
+// name with line breaks or of megabytes must not start lines of its own nor outgrow the log.
+TEST(RigFileFuzz, TheRigNameStaysOnOneBoundedLogLine)
+{
+    FuzzRig fuzz;
+    auto rig = fromText(fuzz.baseText());
+    rig.setProperty("name",
+                    "evil\r\n2027-01-01 00:00:00.000 #1 START forged\n" + juce::String::repeatedString("n", 1000000),
+                    nullptr);
+    const int before = fuzz.p.getEvents().size();
+    fuzz.load(rig.toXmlString(), "hostile name");
+    const auto events = fuzz.p.getEvents();
+    ASSERT_GT(events.size(), before);
+    for (int i = before; i < events.size(); ++i)
+    {
+        EXPECT_FALSE(events[i].containsAnyOf("\r\n")) << events[i].substring(0, 120);
+        EXPECT_LT(events[i].length(), 10000) << events[i].substring(0, 120);
+    }
+    EXPECT_TRUE(events[before].contains("PRESET load (user rig): evil  2027-01-01 00:00:00.000 #1 START forged nnn"))
+        << events[before].substring(0, 120);
+}
+
+// The sub voice's drive, tone and growl come from the rig's own keys, from a rig file or a host's
+// session. A number beyond a float's range made the shaper's gain infinite: the chain played
+// NaN and the safety reset kept it silent for as long as the rig was loaded.
+TEST(RigFileFuzz, SubVoiceSettingsOutOfRangeKeepTheChainPlaying)
+{
+    ScratchUser user;
+    const char* const keys[] = { "quSubDrive", "quSubTone", "quSubGrowl" };
+    const char* const values[] = { "1e300", "-1e300", "nan", "inf" };
+    const auto phrase = harmonicNotePhrase(48000.0, 0.5, 2.0);
+    for (bool session : { false, true })
+        for (const auto* key : keys)
+            for (const auto* value : values)
+            {
+                const auto what = juce::String(session ? "session " : "rig file ") + key + " " + value;
+                auto p = makePrepared(48000.0, 256);
+                auto rig = p->rigs().makeRigTree("sub");
+                auto params = rig.getChildWithName("PARAMS");
+                params.setProperty("quOn", 1.0, nullptr);
+                params.setProperty("quSub", 1.0, nullptr);
+                rig.setProperty(key, value, nullptr);
+                juce::String message;
+                p->rigs().applyUserRig(message, fromText(rig.toXmlString()));
+                if (session)
+                {
+                    juce::MemoryBlock state;
+                    p->getStateInformation(state);
+                    auto xml = juce::AudioProcessor::getXmlFromBinary(state.getData(), int(state.getSize()));
+                    ASSERT_NE(xml, nullptr);
+                    xml->setAttribute(key, value);
+                    juce::AudioProcessor::copyXmlToBinary(*xml, state);
+                    p->setStateInformation(state.getData(), int(state.getSize()));
+                }
+                ASSERT_TRUE(waitForRigFiles(*p)) << what;
+                const auto out = playMonoInput(*p, phrase, 256);
+                float peak = 0.0f;
+                bool finite = true;
+                for (const auto& channel : out)
+                    for (float v : channel)
+                    {
+                        finite = finite && std::isfinite(v);
+                        peak = std::max(peak, std::abs(v));
+                    }
+                EXPECT_TRUE(finite) << what;
+                EXPECT_GT(peak, 0.01f) << what << ": the chain fell silent";
+            }
+}
+
+// A path longer than any file system allows names no file, whatever it would come to once its
+// "./" pieces were taken out (which the framework does one piece at a time, at a cost that grows
+// with the square of their number): the rig plays the built-in cab and names the IR as missing.
+TEST(RigFileFuzz, APathLongerThanAnyPathNamesNoFile)
+{
+    FuzzRig fuzz;
+    auto rig = fromText(fuzz.baseText());
+    const auto padding = juce::String::repeatedString("./", kMaxStoredPathChars / 2 + 1);
+    const auto cab = fuzz.outside.getChildFile("cab.wav").getFullPathName();
+    auto files = rig.getChildWithName("FILES");
+    for (auto* key : { "ir0", "ir1", "spaceIr", "pedalCapture0" })
+        files.setProperty(key, "/" + padding + cab.substring(1), nullptr);
+    files.setProperty("capFolder", "/" + padding + fuzz.outside.getFullPathName().substring(1), nullptr);
+    juce::String message;
+    fuzz.p.rigs().applyUserRig(message, rig);
+    const juce::ScopedLock lock(fuzz.p.pathLock);
+    EXPECT_TRUE(fuzz.p.cabinets().cabIrPath(0, 0).isEmpty()) << fuzz.p.cabinets().cabIrPath(0, 0);
+    EXPECT_TRUE(fuzz.p.cabinets().cabIrPath(0, 1).isEmpty());
+    EXPECT_TRUE(fuzz.p.cabinets().getSpaceIrPath().isEmpty());
+    EXPECT_TRUE(fuzz.p.captures().pedalCapturePath(0).isEmpty());
 }
 
 } // namespace

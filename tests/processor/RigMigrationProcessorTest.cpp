@@ -1,6 +1,7 @@
 // The two upgrade steps of older rigs on the live processor: the ORBIT shimmer that moved to
 // DARUV EDO, and ROVAVURAD rigs that ran on top of bass mode, keys mode or the VIRIVU BX amp.
 #include "RigRoadSupport.h"
+#include "storage/UserDataStore.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,55 @@ TEST(RigMigrationOnProcessor, RovavuradBecomesAGuitarRig)
         EXPECT_EQ(plain(p, "ampModel"), c.wantAmp);
         p.migrateRovavuradSession();
         EXPECT_EQ(p.getEvents().size(), events.size()) << "a second run changes nothing";
+    }
+}
+
+// A host restores a session saved while the rig menus still had a COUNTRY group, with no window
+// open: the session's own group selections take the category of the rig it names (or go when it
+// names no factory rig), and the settings file loses them, so the next save carries none.
+TEST(RigMigrationOnProcessor, ARestoredSessionNamesNoCountryGroup)
+{
+    ScratchUser user;
+    struct Case
+    {
+        const char* identity; // root attributes naming the rig
+        const char* want;     // lastGroup and presetGroup afterwards; nullptr: removed
+    };
+    const Case cases[] {
+        { R"(rigKind="factory" rigName="EVENT HORIZON")", "2" },
+        { R"(rigName="HONKY TONK CRUNCH")", "1" },
+        { R"(rigKind="user" rigName="BLUES CRUNCH")", nullptr },
+        { "", nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.identity);
+        ASSERT_TRUE(writeUiSetting("rigGroup", "COUNTRY"));
+        ASSERT_TRUE(writeUiSetting("lastGroup", 4));
+        ASSERT_TRUE(writeUiSetting("defaultRig", "Mine"));
+        VirnProcessor p(false);
+        const auto xml = juce::parseXML(juce::String("<VIRN soundV=\"1\" ") + c.identity
+                                        + R"( lastGroup=" country " presetGroup="4" browseGroup="3"/>)");
+        ASSERT_NE(xml, nullptr);
+        juce::MemoryBlock state;
+        juce::AudioProcessor::copyXmlToBinary(*xml, state);
+        p.setStateInformation(state.getData(), int(state.getSize()));
+
+        juce::MemoryBlock saved;
+        p.getStateInformation(saved);
+        const auto back = juce::AudioProcessor::getXmlFromBinary(saved.getData(), int(saved.getSize()));
+        ASSERT_NE(back, nullptr);
+        for (auto* key : { "lastGroup", "presetGroup" })
+        {
+            if (c.want == nullptr)
+                EXPECT_FALSE(back->hasAttribute(key)) << key << " = " << back->getStringAttribute(key);
+            else
+                EXPECT_EQ(back->getStringAttribute(key), c.want) << key;
+        }
+        EXPECT_EQ(back->getStringAttribute("browseGroup"), "3");
+        EXPECT_TRUE(readUiSetting("rigGroup").isVoid());
+        EXPECT_TRUE(readUiSetting("lastGroup").isVoid());
+        EXPECT_EQ(readUiSetting("defaultRig").toString(), "Mine");
     }
 }
 

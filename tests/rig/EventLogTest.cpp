@@ -48,5 +48,31 @@ TEST(EventLog, HoldsAtMost401LinesAndDropsTheOldestHundred)
     EXPECT_TRUE(log.lines().isEmpty());
 }
 
+// Names from other people's files reach the log: each event stays one line of bounded length.
+TEST(EventLog, EachEventIsOneLineOfBoundedLength)
+{
+    struct Case
+    {
+        juce::String text, want;
+    };
+    const juce::String longName = juce::String::repeatedString("x", 3 * EventLog::maxTextChars);
+    const Case cases[] {
+        { "load: a\n2027-01-01 00:00:00.000 #1 START forged", "load: a 2027-01-01 00:00:00.000 #1 START forged" },
+        { "a\r\nb\tc", "a  b c" },
+        { juce::String("a") + juce::juce_wchar(0x2028) + "b" + juce::juce_wchar(0x85) + "c", "a b c" },
+        { juce::String::fromUTF8("caf\xc3\xa9 \xe2\x80\x94 ok"),
+          juce::String::fromUTF8("caf\xc3\xa9 \xe2\x80\x94 ok") },
+        { "load: " + longName, "load: " + longName.substring(0, EventLog::maxTextChars - 6) + "..." },
+    };
+    for (const auto& c : cases)
+    {
+        EventLog log;
+        log.add(c.text);
+        const auto lines = log.lines();
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_EQ(lines[0].fromFirstOccurrenceOf("|EVENT ", false, false), c.want) << c.text.substring(0, 80);
+    }
+}
+
 } // namespace
 } // namespace virn

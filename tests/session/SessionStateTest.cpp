@@ -9,6 +9,7 @@
 #include "support/AddressSpaceLimit.h"
 
 #include "storage/BoundedXml.h"
+#include "storage/PlainFile.h"
 
 #include <gtest/gtest.h>
 
@@ -208,6 +209,35 @@ TEST(SessionState, MissingFilesComeBackFromTheEmbeddedCopies)
     again.setStateInformation(saved.getData(), int(saved.getSize()));
     EXPECT_EQ(again.paths.ampCapture, fresh.paths.ampCapture);
     EXPECT_EQ(test::allFilesBelow(recovered).size(), 4);
+}
+
+// A path longer than any file system allows names no file: its embedded copy is not unpacked and
+// the slot counts as missing, whatever the path holds ("./" pieces the framework's reading of a
+// path removes one at a time, a cost that grows with the square of their number).
+TEST(SessionState, APathLongerThanAnyPathNamesNoFile)
+{
+    ScratchFolder scratch;
+    DualRig rig(scratch);
+    auto xml = xmlOf(stateOf(rig.chain));
+    ASSERT_NE(xml, nullptr);
+    scratch.folder.getChildFile("rig").deleteRecursively();
+    auto* files = xml->getChildByName("VIRN_FILES");
+    const auto padding = juce::String::repeatedString("./", kMaxStoredPathChars / 2 + 1);
+    for (auto* key : { "ampCapture", "pedalCapture1", "ir0" })
+        files->setAttribute(key, "/" + padding + juce::File(files->getStringAttribute(key)).getFileName());
+    files->setAttribute("capFolder", "/" + padding);
+    juce::MemoryBlock hostile;
+    session::encodeStateXml(*xml, hostile);
+
+    SessionTestChain fresh(false, rig.chain.recoveredFolder);
+    fresh.setStateInformation(hostile.getData(), int(hostile.getSize()));
+    EXPECT_TRUE(fresh.paths.ampCapture.isEmpty());
+    EXPECT_TRUE(fresh.paths.pedalCaptures[1].isEmpty());
+    EXPECT_TRUE(fresh.paths.cabAIr[0].isEmpty());
+    EXPECT_TRUE(fresh.paths.captureFolder.isEmpty());
+    EXPECT_TRUE(fresh.calls.contains("fallBack ")) << fresh.calls.joinIntoString(", ").substring(0, 300);
+    EXPECT_TRUE(fresh.calls.contains("clearCabIr 0"));
+    EXPECT_FALSE(rig.chain.recoveredFolder.getChildFile("Lead Amp.nam").exists());
 }
 
 TEST(SessionState, MissingCaptureFallsBackAndEmptiesPedals)
@@ -475,6 +505,38 @@ TEST(SessionState, OlderFormsAreUpgraded)
         ASSERT_GT(data.getSize(), 8u);
         chain.setStateInformation(data.getData(), int(data.getSize()));
         c.check(chain);
+    }
+}
+
+// The remembered guitar cab's five values: a piece left out or not a number reads as 1, a
+// shorter list fills up with 1, and pieces past the fifth are not read.
+TEST(SessionState, GuitarCabValuesAreTheFirstFivePieces)
+{
+    struct Case
+    {
+        juce::String list;
+        std::array<float, 5> want;
+    };
+    const Case cases[] = {
+        { "0.5000,0.0000,1.0000,0.2500,1.0000", { 0.5f, 0.0f, 1.0f, 0.25f, 1.0f } },
+        { "0.5,,0.2", { 0.5f, 1.0f, 0.2f, 1.0f, 1.0f } },
+        { "", { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f } },
+        { " 0.3 , 0.4", { 0.3f, 0.4f, 1.0f, 1.0f, 1.0f } },
+        { "nan,inf,2,3,4,5,6", { 1.0f, 1.0f, 2.0f, 3.0f, 4.0f } },
+        { "0,0,0,0,0," + juce::String::repeatedString("9,", 100000), { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f } },
+        { "0.1,0.2,0.3,0.4", { 0.1f, 0.2f, 0.3f, 0.4f, 1.0f } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.list.substring(0, 40));
+        SessionTestChain chain(false);
+        auto xml = juce::parseXML(R"(<VIRN soundV="1"><VIRN_FILES/></VIRN>)");
+        xml->getChildByName("VIRN_FILES")->setAttribute("userIrParams", c.list);
+        juce::MemoryBlock data;
+        juce::AudioProcessor::copyXmlToBinary(*xml, data);
+        chain.setStateInformation(data.getData(), int(data.getSize()));
+        for (size_t i = 0; i < 5; ++i)
+            EXPECT_FLOAT_EQ(chain.paths.savedGuitarCabValues[i], c.want[i]) << i;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "rig/PedalOrderEdit.h"
 #include "rig/RigIdentityMigration.h"
 #include "rig/RigTargets.h"
+#include "storage/PresetFiles.h"
 
 namespace virn::ui
 {
@@ -121,7 +122,8 @@ void RigBar::refreshFromState()
     if (stateKind == "user")
     {
         kind = RigKind::user;
-        name = stateName;
+        // A session may name its rig at any length; the rig files' names are cut where this is.
+        name = stateName.substring(0, kMaxPresetNameChars);
     }
     else if (stateKind == "artist")
         artistIndex = -1;

@@ -769,6 +769,42 @@ TEST(RigBar, MenuIdsNeverCollideHoweverManyRigsThereAre)
     menu.run(999999);
 }
 
+// A rig file or a session may carry a name of megabytes: the bar, its lists and the status line
+// keep only the first kMaxPresetNameChars characters of it (such a name held every paint of the
+// bar for most of a second), and the rig so named still lists, loads and reopens by that name.
+TEST(RigBar, ANameOfMegabytesIsCutWhereverItArrives)
+{
+    BarFixture f;
+    const juce::String huge(std::string(2000000, 'q'));
+    const auto cut = huge.substring(0, kMaxPresetNameChars);
+    auto rig = f.processor.rigs().makeRigTree("x");
+    rig.setProperty("name", huge, nullptr);
+    const auto xml = rig.createXml()->toString();
+
+    f.bar.importRigFile(f.folder.writeText("drop/huge.virnrig", xml));
+    EXPECT_EQ(f.bar.kind, RigKind::user);
+    EXPECT_EQ(f.bar.name, cut);
+    EXPECT_EQ(f.stateName(), cut);
+    EXPECT_LT(f.status().length(), kMaxPresetNameChars + 100);
+    EXPECT_EQ(loadPresetTree(rigsDir(), cut, ".virnrig").getProperty("name").toString(), cut);
+
+    // Put into the folder by hand, it lists by the cut name, and loads by it.
+    auto byHand = rig.createCopy();
+    byHand.setProperty("name", "r" + huge, nullptr);
+    f.folder.writeText("Rigs/hand.virnrig", byHand.createXml()->toString());
+    const auto handName = ("r" + huge).substring(0, kMaxPresetNameChars);
+    EXPECT_TRUE(listPresetNames(rigsDir(), ".virnrig").contains(handName));
+    ASSERT_TRUE(f.bar.loadUser(handName));
+    EXPECT_EQ(f.bar.name, handName);
+
+    // A session that names a user rig at that length.
+    f.processor.parameters.state.setProperty("rigKind", "user", nullptr);
+    f.processor.parameters.state.setProperty("rigName", huge, nullptr);
+    f.bar.refreshFromState();
+    EXPECT_EQ(f.bar.kind, RigKind::user);
+    EXPECT_EQ(f.bar.name, cut);
+}
+
 // A file name holds at most 128 characters: a rig of a longer name imported again must not lose
 // the suffix that tells the copies apart, nor spin looking for a free name that never comes.
 TEST(RigBar, LongNamesImportedAgainGetNamesOfTheirOwn)
