@@ -134,9 +134,13 @@ TEST(ProcessorCabLoader, TwoProcessorsOnTwoAudioThreadsTakeIrLoadsWhileTheyRun)
 
     // The last IRs reach the engines: every hand-over ends and each mic's user IR engine
     // holds an IR as long as the finished IR of its last file.
+    // Mic 2's IR is moved later by the auto-align lag, which lengthens what its engine holds.
     auto expectedSize = [](CabSim& cab, int mic) {
         juce::AudioBuffer<float> ir;
-        return applyMicSettings(cab, mic, true, ir) ? ir.getNumSamples() : -1;
+        if (!applyMicSettings(cab, mic, true, ir))
+            return -1;
+        const int lag = mic == 1 ? int(std::ceil(cab.alignMs.load() * cab.getSampleRate() / 1000.0)) : 0;
+        return ir.getNumSamples() + std::max(lag, 0);
     };
     auto settled = [&] {
         for (auto& p : rigs)
