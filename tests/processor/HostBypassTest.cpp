@@ -215,3 +215,97 @@ TEST(HostBypass, TheMetersShowTheInputAndTheDryToneWhileTheHostBypasses)
 }
 
 } // namespace virn
+
+namespace virn
+{
+namespace
+{
+// The host's transport, playing on from sample 0 as the host renders block after block.
+struct PlayingTransport final : juce::AudioPlayHead
+{
+    juce::int64 sample = 0;
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying(true);
+        info.setTimeInSamples(sample);
+        info.setTimeInSeconds(double(sample) / 48000.0);
+        info.setBpm(120.0);
+        info.setPpqPosition(double(sample) / 24000.0);
+        return info;
+    }
+};
+
+// Three plucked notes 0.8 s apart (with harmonics, decaying) on both inputs, block by block under
+// a playing transport, the host bypassing from `on` to `off` seconds when `on` < `off`.
+std::vector<float> playPhrase(int block, double on, double off)
+{
+    auto p = test::makePrepared(48000.0, block);
+    PlayingTransport transport;
+    p->setPlayHead(&transport);
+    const int total = int(48000 * 2.4);
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    std::vector<float> out;
+    const double notes[] = { 196.0, 246.94, 293.66 };
+    for (int start = 0; start + block <= total; start += block)
+    {
+        for (int i = 0; i < block; ++i)
+        {
+            const double t = double(start + i) / 48000.0;
+            const int k = std::min(2, int(t / 0.8));
+            const double u = t - 0.8 * k;
+            double v = 0.0;
+            for (int h = 1; h <= 4; ++h)
+                v += std::sin(2.0 * juce::MathConstants<double>::pi * notes[k] * h * u) / h;
+            buffer.setSample(0, i, float(0.3 * std::exp(-3.0 * u) * v));
+            buffer.setSample(1, i, buffer.getSample(0, i));
+        }
+        transport.sample = start;
+        const double t = double(start) / 48000.0;
+        if (t >= on && t < off)
+            p->processBlockBypassed(buffer, midi);
+        else
+            p->processBlock(buffer, midi);
+        out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + block);
+    }
+    p->setPlayHead(nullptr);
+    return out;
+}
+
+double windowDb(const std::vector<float>& y, int start, int length)
+{
+    double e = 0.0;
+    for (int i = start; i < start + length; ++i)
+        e += double(y[size_t(i)]) * y[size_t(i)];
+    return 10.0 * std::log10(e / length + 1e-20);
+}
+} // namespace
+
+// A bypass of most of a second while the host's transport plays on: the rig comes back and
+// stays, as a rig never bypassed plays the same notes. It used to fade out a tenth of a second
+// after it came back, fall silent for 30 to 50 ms and fade in again, with a click: while the
+// chain rested it did not follow the play head, which then seemed to have jumped.
+TEST(HostBypass, TheRigComesBackToStayWhileTheHostPlaysOn)
+{
+    for (const int block : { 256, 1024 })
+    {
+        SCOPED_TRACE(block);
+        const auto bypassed = playPhrase(block, 0.5, 1.3);
+        const auto played = playPhrase(block, 1.0e9, 0.0);
+        ASSERT_EQ(bypassed.size(), played.size());
+        // From the end of the crossfade back to the rig to the third note's onset.
+        const int from = int(48000 * 1.3) + block + 960, to = int(48000 * 1.6);
+        double worst = 0.0;
+        juce::String where;
+        for (int start = from; start + 480 <= to; start += 480)
+        {
+            const double difference = std::abs(windowDb(bypassed, start, 480) - windowDb(played, start, 480));
+            if (difference > worst)
+                worst = difference, where = juce::String(start / 48000.0, 2) + " s";
+        }
+        EXPECT_LT(worst, 3.0) << "the rig back from the bypass is " << worst << " dB off at " << where;
+    }
+}
+
+} // namespace virn
