@@ -308,4 +308,54 @@ TEST(HostBypass, TheRigComesBackToStayWhileTheHostPlaysOn)
     }
 }
 
+// The other way a host takes a plug-in out while it plays: it deactivates it (no blocks at all)
+// and activates it again half a second later, which prepares the chain anew. The rig fades in
+// from the preparation and stays; it used to fade out again a tenth of a second later, fall
+// silent and fade in once more, when the transport's progress while it was away counted as a jump.
+TEST(HostBypass, TheRigReactivatedWhileTheHostPlaysFadesInOnce)
+{
+    constexpr int block = 512;
+    auto p = test::makePrepared(48000.0, block);
+    PlayingTransport transport;
+    p->setPlayHead(&transport);
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    std::vector<float> out(size_t(48000 * 3), 0.0f);
+    const int away = int(48000 * 1.0), back = int(48000 * 1.5);
+    bool prepared = false;
+    for (int start = 0; start + block <= int(out.size()); start += block)
+    {
+        if (start >= away && start < back)
+            continue; // deactivated: the host calls nothing
+        if (start >= back && !prepared)
+        {
+            p->releaseResources();
+            p->prepareToPlay(48000.0, block);
+            prepared = true;
+        }
+        for (int i = 0; i < block; ++i)
+        {
+            const double t = double(start + i) / 48000.0;
+            buffer.setSample(0, i, float(0.2 * std::sin(2.0 * juce::MathConstants<double>::pi * 196.0 * t)));
+            buffer.setSample(1, i, buffer.getSample(0, i));
+        }
+        transport.sample = start;
+        p->processBlock(buffer, midi);
+        std::copy_n(buffer.getReadPointer(0), block, out.begin() + start);
+    }
+    p->setPlayHead(nullptr);
+    // Once faded in (by 0.15 s after the return), the steady tone stays within a few dB of
+    // where it stands a second later.
+    const double settled = windowDb(out, int(48000 * 2.6), 4800);
+    double lowest = 0.0;
+    juce::String where;
+    for (int start = back + int(48000 * 0.15); start + 480 <= int(48000 * 2.6); start += 480)
+    {
+        const double level = windowDb(out, start, 480);
+        if (level - settled < lowest)
+            lowest = level - settled, where = juce::String(start / 48000.0, 2) + " s";
+    }
+    EXPECT_GT(lowest, -6.0) << "the reactivated rig drops " << -lowest << " dB at " << where;
+}
+
 } // namespace virn
