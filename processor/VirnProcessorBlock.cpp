@@ -141,7 +141,12 @@ void VirnProcessor::playBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer
                 bypassPath.giveInputBack(buffer);
             }
             else
+            {
+                // The play head goes on while the rig rests: unfollowed, it would seem to have
+                // jumped when the rig comes back, which fades the rig out and in again.
+                followPlayHead(buffer.getNumSamples());
                 blockStats.processedBlocks.fetch_add(1, std::memory_order_relaxed);
+            }
         }
         if (!isChainB)
             bypassPath.finish(buffer);

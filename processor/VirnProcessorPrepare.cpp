@@ -60,6 +60,14 @@ void VirnProcessor::startPreparation(double sampleRate, int hostBlockSize)
     hostMaxBlock = hostBlockSize;
     subBlockSize = hostBlockSize >= 33 ? hostBlockSize : 32;
     safetyResetPending.exchange(false);
+    // The chain starts over: the host's next position is taken as it comes. Measured against
+    // where the transport stood before, a host that deactivated the plug-in while playing and
+    // activates it again would seem to have jumped, and the rig, just faded in, would fade out
+    // and in once more.
+    playHeadFollower.expectedPosition = -1;
+    playHeadFollower.jumpCandidate = -1;
+    playHeadFollower.candidateSamples = 0;
+    playHeadFollower.candidateBlocks = 0;
 }
 
 void VirnProcessor::prepareCaptureSlots(double sampleRate)

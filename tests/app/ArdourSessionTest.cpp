@@ -1,17 +1,22 @@
 // The VST3 plug-in in Ardour 7 itself, headless: the test builds a session with the Lua
-// interpreter on the dummy audio backend (a mono guitar track, a stereo track, a mono track at
-// 44.1 kHz, a track whose output level is automated, a rig on the ROVAVURAD amp), places a
-// phrase it generated on the track, exports the session with ardour7-export and compares the
-// export with virn-render of the same phrase, 10 ms window by window, from the first sample
-// after the latency the plug-in reports.
+// interpreter on the dummy audio backend (a mono guitar track, a stereo track, mono tracks at
+// 44.1 and 96 kHz, a track whose output level is automated, a rig on the ROVAVURAD amp, a
+// bypass switched while playing), places a phrase it generated on the track, exports the session
+// with ardour7-export (or with Ardour's own export at a buffer size of the test's choosing) and
+// compares the export with virn-render of the same phrase, 10 ms window by window, from the
+// first sample after the latency the plug-in reports. And a session of ten instances, each with
+// its own state, saved and reopened.
 #include <gtest/gtest.h>
 
 #include "processor/VirnProcessor.h"
+#include "rig/FactoryRig.h"
 #include "support/ArdourHost.h"
 #include "support/WavFiles.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <vector>
 
 namespace
@@ -202,6 +207,53 @@ public:
         return {};
     }
 
+    // The session range through the master bus, rendered by Ardour's own export from inside the
+    // Lua interpreter, whose dummy backend runs at the `blockSize` given (ardour7-export always
+    // runs at 1024 samples a cycle), as 32-bit float.
+    juce::AudioBuffer<float> exportAtBlockSize(int blockSize, int samples, juce::String& why)
+    {
+        // A 32-bit float format among Ardour's own, written under a name the user folder shows.
+        const auto presets = testHome().getChildFile(".config/ardour7/export");
+        presets.createDirectory();
+        presets.getChildFile("virn-float.preset")
+            .replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<ExportPreset id=\"5e1f7a10-1180-4118-9118-000000000118\" name=\"float\">\n"
+                             "  <ExportFormat id=\"20b4ab09-6452-4cb3-bd66-b921cdbd2942\"/>\n"
+                             "  <ExportFilename><Folder relative=\"1\" path=\"export\"/></ExportFilename>\n"
+                             "</ExportPreset>\n");
+        const auto folder = testHome().getChildFile(name + "-export-" + juce::String(blockSize));
+        const auto script = testHome().getChildFile(name + "-export-" + juce::String(blockSize) + ".lua");
+        const auto log = testHome().getChildFile(name + "-export-" + juce::String(blockSize) + ".log");
+        script.replaceWithText("io.stdout:setvbuf('no')\n"
+                               "local b = AudioEngine:set_backend('None (Dummy)', '', '')\n"
+                               "assert(b:set_buffer_size("
+                               + juce::String(blockSize)
+                               + ") == 0, 'the backend refuses the block size')\n"
+                                 "local s = load_session('"
+                               + dir.getFullPathName() + "', '" + name
+                               + "')\nassert(s, 'the session does not open')\n"
+                                 "print('cycle', b:buffer_size())\n"
+                                 "local e = s:simple_export()\n"
+                                 "e:set_range(0, "
+                               + juce::String(samples) + ")\ne:set_folder('" + folder.getFullPathName()
+                               + "')\nassert(e:set_preset('5e1f7a10-1180-4118-9118-000000000118'), 'no preset')\n"
+                                 "assert(e:run_export(), 'the export failed')\nprint('exported')\nclose_session()\n");
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            folder.deleteRecursively();
+            folder.createDirectory();
+            if (runToEnd({ "/usr/bin/ardour7-lua", script.getFullPathName() }, log, 60000)
+                && log.loadFileAsString().contains("cycle " + juce::String(blockSize)))
+            {
+                const auto files = folder.findChildFiles(juce::File::findFiles, false, "*.wav");
+                if (files.size() == 1)
+                    return readWav(files[0]);
+            }
+        }
+        why = log.loadFileAsString();
+        return {};
+    }
+
 private:
     juce::String name;
     int inputs;
@@ -314,8 +366,9 @@ int reportedLatency(double rate = ::rate)
 
 // A mono guitar track (one input, two outputs, as guitar is recorded) and a stereo track: the
 // export equals virn-render of the phrase from its first sample, within 1 dB in every window. And a
-// mono track in a 44.1 kHz session, where the captures go through the rate converters and the
-// plug-in reports their delay: Ardour's compensation has to put the export where it plays.
+// mono track in a 44.1 kHz and one in a 96 kHz session, where the captures go through the rate
+// converters and the plug-in reports their delay: Ardour's compensation has to put the export
+// where it plays.
 TEST(ArdourSession, MonoAndStereoTracksExportAsVirnRenderPlays)
 {
     VIRN_SKIP_UNDER_SANITIZER();
@@ -328,8 +381,8 @@ TEST(ArdourSession, MonoAndStereoTracksExportAsVirnRenderPlays)
         int inputs;
         double rate;
     };
-    for (const Track& track :
-         { Track { "mono", 1, 48000.0 }, Track { "stereo", 2, 48000.0 }, Track { "mono-44k1", 1, 44100.0 } })
+    for (const Track& track : { Track { "mono", 1, 48000.0 }, Track { "stereo", 2, 48000.0 },
+                                Track { "mono-44k1", 1, 44100.0 }, Track { "mono-96k", 1, 96000.0 } })
     {
         SCOPED_TRACE(track.name);
         const double rate = track.rate;
@@ -444,6 +497,333 @@ TEST(ArdourSession, AutomatedParameterSurvivesReopeningAndIsHeardInTheExport)
     EXPECT_GT(after, 100);
     EXPECT_LT(worstBefore, 1.0);
     EXPECT_LT(worstAfter, 1.0);
+}
+
+// The amp's gain knob automated to sweep from one end to the other and back while the notes
+// ring, exported by Ardour at 256 and at 1024 samples a cycle: the player hears the same take
+// whatever the engine's buffer size, window by window and in the difference of the two files.
+TEST(ArdourSession, AutomatedKnobExportsAlikeAtTwoBufferSizes)
+{
+    VIRN_SKIP_UNDER_SANITIZER();
+    ASSERT_TRUE(ardourInstalled()) << "Ardour 7 is missing: ./setup installs it";
+    juce::String why;
+    ASSERT_TRUE(ArdourSession::scanPlugin(why)) << why;
+    virn::VirnProcessor direct(false);
+    const int index = direct.midi().findParameterTarget("ampGain", virn::ChainSide::a).index;
+    ASSERT_GE(index, 0);
+    const auto phrase = makePhrase(1);
+    ArdourSession session("automated-blocks", 1);
+    // The knob runs from one end to the other and back within two seconds. The framework hands
+    // the plug-in one value a cycle, so a knob swung end to end every 0.1 s lands at other
+    // moments at 1024 samples than at 256 (measured up to 9.7 dB apart in single 10 ms windows
+    // at the swing's turning points); a sweep over a second is what this compares.
+    const int sweep = int(rate);
+    juce::String automate = "local al, cl, pd = ARDOUR.LuaAPI.plugin_automation(p, " + juce::String(index)
+                            + ")\nassert(not al:isnil(), 'no automation list')\n";
+    for (int k = 0; k * sweep < phrase.getNumSamples(); ++k)
+        automate << "cl:add(Temporal.timepos_t(" << k * sweep << "), " << (k % 2 == 0 ? "0.0" : "1.0")
+                 << ", false, true)\n";
+    automate << "local c = p:to_automatable():automation_control(Evoral.Parameter("
+                "ARDOUR.AutomationType.PluginAutomation, 0, "
+             << index
+             << "), false)\nassert(not c:isnil(), 'no control')\nc:set_automation_state(ARDOUR.AutoState.Play)\n";
+    ASSERT_TRUE(session.create(automate, why)) << why;
+    ASSERT_TRUE(session.placePhrase(phrase, why)) << why;
+
+    const auto small = session.exportAtBlockSize(256, phrase.getNumSamples(), why);
+    ASSERT_EQ(small.getNumChannels(), 2) << why;
+    const auto large = session.exportAtBlockSize(1024, phrase.getNumSamples(), why);
+    ASSERT_EQ(large.getNumChannels(), 2) << why;
+    const int length = std::min(small.getNumSamples(), large.getNumSamples());
+    ASSERT_GT(length, int(rate * 2.0));
+    int compared = 0;
+    const double worst = compareWindows(small, large, 0, 0, int(rate * 2.4), compared);
+    double signal = 0.0, residual = 0.0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < length; ++i)
+        {
+            const double a = small.getSample(ch, i), b = large.getSample(ch, i);
+            signal += b * b;
+            residual += (a - b) * (a - b);
+        }
+    const double residualDb = 10.0 * std::log10(std::max(residual, 1e-30) / std::max(signal, 1e-30));
+    std::printf("automated gain at 256 and 1024 samples a cycle: %d windows within %.2f dB, difference %.1f dB "
+                "below the take\n",
+                compared, worst, -residualDb);
+    EXPECT_GT(compared, 300);
+    EXPECT_LT(worst, 1.5);
+    EXPECT_LT(residualDb, -12.0);
+}
+
+// The host's bypass switched on while a note rings and off again while the next one rings, as
+// automation of the plug-in's bypass: while bypassed the export is the dry guitar on both sides,
+// where the host's latency compensation put the rig; the switches click neither way, and the rig
+// plays on once it is back (it faded out a tenth of a second later and fell silent for 30 to
+// 50 ms, when the plug-in took the transport's progress during the bypass for a jump).
+TEST(ArdourSession, BypassSwitchedWhilePlayingFadesToTheDryGuitarAndBack)
+{
+    VIRN_SKIP_UNDER_SANITIZER();
+    ASSERT_TRUE(ardourInstalled()) << "Ardour 7 is missing: ./setup installs it";
+    juce::String why;
+    ASSERT_TRUE(ArdourSession::scanPlugin(why)) << why;
+    const auto phrase = makePhrase(1);
+    ArdourSession session("bypassed", 1);
+    const int on = int(rate * 0.5), off = int(rate * 1.3);
+    const juce::String automate =
+        "local plug = p:to_insert():plugin(0)\nlocal bypass = -1\n"
+        "for i = 0, plug:parameter_count() - 1 do if plug:parameter_label(i) == 'Bypass' then bypass = i end end\n"
+        "assert(bypass >= 0, 'no bypass')\n"
+        "local al, cl, pd = ARDOUR.LuaAPI.plugin_automation(p, bypass)\nassert(not al:isnil(), 'no list')\n"
+        "cl:add(Temporal.timepos_t(0), 0, false, true)\n"
+        "cl:add(Temporal.timepos_t("
+        + juce::String(on - 1)
+        + "), 0, false, true)\n"
+          "cl:add(Temporal.timepos_t("
+        + juce::String(on)
+        + "), 1, false, true)\n"
+          "cl:add(Temporal.timepos_t("
+        + juce::String(off - 1)
+        + "), 1, false, true)\n"
+          "cl:add(Temporal.timepos_t("
+        + juce::String(off)
+        + "), 0, false, true)\n"
+          "local c = p:to_automatable():automation_control(Evoral.Parameter("
+          "ARDOUR.AutomationType.PluginAutomation, 0, bypass), false)\nassert(not c:isnil(), 'no control')\n"
+          "c:set_automation_state(ARDOUR.AutoState.Play)\n";
+    ASSERT_TRUE(session.create(automate, why)) << why;
+    ASSERT_TRUE(session.placePhrase(phrase, why)) << why;
+    const auto exported = session.exportMaster(why);
+    ASSERT_EQ(exported.getNumChannels(), 2) << why;
+    const auto rendered = virnRender(phrase, "bypassed");
+    ASSERT_EQ(rendered.getNumChannels(), 2);
+    const int latency = reportedLatency();
+    ASSERT_GT(exported.getNumSamples(), int(rate * 1.7));
+
+    // Bypassed, after the fade: the phrase itself, on both sides (the plug-in delays it by the
+    // latency it reports, the host takes that back). The host switches on a cycle's edge, up to
+    // a cycle (1024 samples) before or after the point.
+    const int cycle = 1024;
+    double dry = 0.0, apart = 0.0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = on + cycle + int(rate * 0.02); i < off - cycle; ++i)
+        {
+            const double x = phrase.getSample(0, i), y = exported.getSample(ch, i);
+            dry += x * x;
+            apart += (y - x) * (y - x);
+        }
+    const double dryDb = 10.0 * std::log10(std::max(apart, 1e-30) / std::max(dry, 1e-30));
+    // Back on the rig: as virn-render plays the phrase, from the end of the fade to the third note.
+    int compared = 0;
+    const double worst =
+        compareWindows(exported, rendered, latency, off + cycle + int(rate * 0.02), int(rate * 1.6), compared);
+    // Neither switch steps further than the rig and the dry guitar step on their own there.
+    const auto largestStep = [](const juce::AudioBuffer<float>& x, int ch, int from, int to) {
+        float step = 0.0f;
+        for (int i = std::max(1, from); i < to && i < x.getNumSamples(); ++i)
+            step = std::max(step, std::abs(x.getSample(ch, i) - x.getSample(ch, i - 1)));
+        return step;
+    };
+    std::printf("bypassed: %.1f dB from the dry phrase; back on the rig %d windows within %.2f dB of virn-render\n",
+                -dryDb, compared, worst);
+    EXPECT_LT(dryDb, -60.0) << "the bypassed export is not the dry guitar";
+    EXPECT_GT(compared, 40);
+    EXPECT_LT(worst, 3.0) << "the rig back from the bypass does not play on as it played";
+    for (const int at : { on, off })
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float own = std::max(largestStep(rendered, ch, at - 2400 + latency, at + 4800 + latency),
+                                       largestStep(phrase, 0, at - 2400, at + 4800));
+            EXPECT_LE(largestStep(exported, ch, at - 480, at + 4800), 1.25f * own)
+                << "the switch at " << at << " clicks on channel " << ch;
+        }
+}
+
+// The processor's own state inside the VST3 state that Ardour keeps in the session file (its
+// "chunk": the VST3 preset form, Base64): the component's data begins right after the 48-byte
+// header and holds our state first, the framework's private data after it.
+struct Vst3Chunk
+{
+    juce::MemoryBlock bytes;
+
+    static bool decode(const juce::String& text, Vst3Chunk& chunk)
+    {
+        juce::MemoryOutputStream out(chunk.bytes, false);
+        return juce::Base64::convertFromBase64(out, text.trim()) && (out.flush(), chunk.bytes.getSize() > 56)
+               && std::memcmp(chunk.bytes.getData(), "VST3", 4) == 0;
+    }
+    juce::int64 listAt() const
+    {
+        juce::int64 at = 0;
+        std::memcpy(&at, static_cast<const char*>(bytes.getData()) + 40, 8);
+        return at;
+    }
+    // Our state: magic, length, text and its closing zero.
+    juce::MemoryBlock state() const
+    {
+        const auto* data = static_cast<const char*>(bytes.getData());
+        juce::int32 length = 0;
+        std::memcpy(&length, data + 52, 4);
+        if (std::memcmp(data + 48, "VC2!", 4) != 0 || length <= 0 || 56 + juce::int64(length) + 1 > listAt())
+            return {};
+        return juce::MemoryBlock(data + 48, size_t(length) + 9);
+    }
+    // The same chunk with `replacement` in place of our state; the framework's private data and
+    // the component's entry in the chunk list follow it.
+    juce::String withState(const juce::MemoryBlock& replacement) const
+    {
+        const auto* data = static_cast<const char*>(bytes.getData());
+        const auto old = state();
+        const auto tail =
+            juce::MemoryBlock(data + 48 + old.getSize(), size_t(listAt() - 48 - juce::int64(old.getSize())));
+        juce::MemoryOutputStream out;
+        out.write(data, 40);
+        const juce::int64 list = 48 + juce::int64(replacement.getSize() + tail.getSize()), component = list - 48,
+                          at = 48;
+        out.write(&list, 8);
+        out << replacement << tail;
+        const juce::int32 entries = 1;
+        out.write("List", 4);
+        out.write(&entries, 4);
+        out.write("Comp", 4);
+        out.write(&at, 8);
+        out.write(&component, 8);
+        return juce::Base64::toBase64(out.getData(), out.getDataSize());
+    }
+};
+
+// The chunk element of the plug-in on each guitar track of a saved session, by track name.
+std::map<juce::String, juce::XmlElement*> pluginChunks(juce::XmlElement& session)
+{
+    std::map<juce::String, juce::XmlElement*> chunks;
+    if (auto* routes = session.getChildByName("Routes"))
+        for (auto* route : routes->getChildWithTagNameIterator("Route"))
+            for (auto* processor : route->getChildWithTagNameIterator("Processor"))
+                if (processor->getStringAttribute("type") == "vst3")
+                    if (auto* vst3 = processor->getChildByName("vst3"))
+                        if (auto* chunk = vst3->getChildByName("chunk"))
+                            chunks[route->getStringAttribute("name")] = chunk;
+    return chunks;
+}
+
+// Ten instances of the plug-in in one session, each on a track of its own with its own factory
+// rig, its own user cab IR (an IR file of its own, told apart by the echo it carries) and its own
+// knob values; the IR files are deleted after the session was saved, as they are when a session
+// moves to another computer. Reopened and saved again, every instance holds its own rig, the
+// contents of its own IR (brought back from the copy the state carries) and its own knob values,
+// none of another instance's.
+TEST(ArdourSession, TenInstancesKeepTheirOwnRigIrAndKnobsAcrossReopening)
+{
+    VIRN_SKIP_UNDER_SANITIZER();
+    ASSERT_TRUE(ardourInstalled()) << "Ardour 7 is missing: ./setup installs it";
+    juce::String why;
+    ASSERT_TRUE(ArdourSession::scanPlugin(why)) << why;
+    constexpr int instances = 10;
+    ArdourSession session("ten-instances", 1);
+    juce::String more;
+    for (int k = 2; k <= instances; ++k)
+        more << "do local t = s:new_audio_track(1, 2, nil, 1, 'Guitar " << k
+             << "', ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, true):front()\n"
+                "local q = ARDOUR.LuaAPI.new_plugin(s, 'VIRN Rig Player', ARDOUR.PluginType.VST3, '')\n"
+                "assert(not q:isnil(), 'no plug-in')\nt:add_processor_by_index(q, 0, nil, true) end\n";
+    ASSERT_TRUE(session.create(more, why)) << why;
+    const auto file = testHome().getChildFile("sessions/ten-instances/ten-instances.ardour");
+    auto saved = juce::parseXML(file);
+    ASSERT_NE(saved, nullptr);
+    auto chunks = pluginChunks(*saved);
+    ASSERT_EQ(int(chunks.size()), instances);
+
+    // Each instance's state as the plug-in itself writes it, from a processor given that rig, IR
+    // and knobs; the host's own copies of the knob values go, so that the state alone speaks.
+    const auto& rigs = virn::factoryRigs();
+    const char* knobs[] = { "ampGain", "ampBass", "ampTreble", "outGain" };
+    struct Expected
+    {
+        juce::String rigName, irName;
+        juce::MemoryBlock ir;
+        std::vector<float> knobs;
+    };
+    std::map<juce::String, Expected> expected;
+    const auto irFolder = testHome().getChildFile("ten-instances-irs");
+    irFolder.createDirectory();
+    int k = 0;
+    for (auto& [track, chunkElement] : chunks)
+    {
+        Vst3Chunk chunk;
+        ASSERT_TRUE(Vst3Chunk::decode(chunkElement->getAllSubText(), chunk)) << track;
+        ASSERT_GT(chunk.state().getSize(), 0u) << track;
+        virn::VirnProcessor instance(false);
+        instance.setPlayConfigDetails(2, 2, rate, 1024);
+        instance.prepareToPlay(rate, 1024);
+        auto& want = expected[track];
+        const int rigIndex = (k * 7) % int(rigs.size());
+        instance.rigs().loadFactoryRig(rigIndex);
+        want.rigName = instance.parameters.state.getProperty("rigName").toString();
+        juce::AudioBuffer<float> ir(1, 2048);
+        ir.clear();
+        ir.setSample(0, 0, 0.8f);
+        ir.setSample(0, 40 + 17 * k, 0.4f); // each instance's echo at a sample of its own
+        want.irName = "cab ir " + juce::String(k) + ".wav";
+        const auto irFile = irFolder.getChildFile(want.irName);
+        writeWav(irFile, ir, rate);
+        irFile.loadFileAsData(want.ir);
+        juce::String error;
+        instance.cabinets().loadCabIr(error, 0, irFile);
+        ASSERT_TRUE(error.isEmpty()) << error;
+        for (const char* id : knobs)
+        {
+            auto* parameter = instance.parameters.getParameter(id);
+            ASSERT_NE(parameter, nullptr) << id;
+            parameter->setValueNotifyingHost(float(((k * 3 + int(want.knobs.size()) * 5) % 11) / 10.0));
+            want.knobs.push_back(parameter->getValue());
+        }
+        juce::MemoryBlock state;
+        instance.getStateInformation(state);
+        chunkElement->deleteAllTextElements();
+        chunkElement->addTextElement(chunk.withState(state));
+        ++k;
+    }
+    // The host's copies of the knob values go: the chunk alone carries this instance's state.
+    if (auto* routes = saved->getChildByName("Routes"))
+        for (auto* route : routes->getChildWithTagNameIterator("Route"))
+            for (auto* processor : route->getChildWithTagNameIterator("Processor"))
+                if (auto* vst3 = processor->getChildByName("vst3"))
+                    while (auto* port = vst3->getChildByName("Port"))
+                        vst3->removeChildElement(port, true);
+    ASSERT_TRUE(saved->writeTo(file));
+    ASSERT_TRUE(irFolder.deleteRecursively());
+
+    juce::String reopened;
+    ASSERT_TRUE(session.reopen("s:save_state('', false, false, false, false, false)\nprint('saved again')\n", reopened))
+        << reopened;
+    ASSERT_TRUE(reopened.contains("saved again")) << reopened;
+    auto again = juce::parseXML(file);
+    ASSERT_NE(again, nullptr);
+    const auto chunksAgain = pluginChunks(*again);
+    ASSERT_EQ(int(chunksAgain.size()), instances);
+    for (const auto& [track, chunkElement] : chunksAgain)
+    {
+        SCOPED_TRACE(track);
+        const auto& want = expected[track];
+        Vst3Chunk chunk;
+        ASSERT_TRUE(Vst3Chunk::decode(chunkElement->getAllSubText(), chunk));
+        const auto state = chunk.state();
+        ASSERT_GT(state.getSize(), 9u);
+        auto xml = juce::parseXML(
+            juce::String::fromUTF8(static_cast<const char*>(state.getData()) + 8, int(state.getSize()) - 9));
+        ASSERT_NE(xml, nullptr);
+        EXPECT_EQ(xml->getStringAttribute("rigName"), want.rigName);
+        const auto* files = xml->getChildByName("VIRN_FILES");
+        ASSERT_NE(files, nullptr);
+        const juce::File ir(files->getStringAttribute("ir0"));
+        EXPECT_EQ(ir.getFileName(), want.irName) << ir.getFullPathName();
+        juce::MemoryBlock irBytes;
+        EXPECT_TRUE(ir.existsAsFile() && ir.loadFileAsData(irBytes) && irBytes == want.ir)
+            << "the IR brought back is not this instance's: " << ir.getFullPathName();
+        virn::VirnProcessor check(false);
+        check.setStateInformation(state.getData(), int(state.getSize()));
+        for (size_t i = 0; i < std::size(knobs); ++i)
+            EXPECT_NEAR(check.parameters.getParameter(knobs[i])->getValue(), want.knobs[i], 1e-4) << knobs[i];
+    }
 }
 
 // A session whose rig plays the ROVAVURAD amp: its models load on a thread of their own for a

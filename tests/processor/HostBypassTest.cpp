@@ -215,3 +215,147 @@ TEST(HostBypass, TheMetersShowTheInputAndTheDryToneWhileTheHostBypasses)
 }
 
 } // namespace virn
+
+namespace virn
+{
+namespace
+{
+// The host's transport, playing on from sample 0 as the host renders block after block.
+struct PlayingTransport final : juce::AudioPlayHead
+{
+    juce::int64 sample = 0;
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying(true);
+        info.setTimeInSamples(sample);
+        info.setTimeInSeconds(double(sample) / 48000.0);
+        info.setBpm(120.0);
+        info.setPpqPosition(double(sample) / 24000.0);
+        return info;
+    }
+};
+
+// Three plucked notes 0.8 s apart (with harmonics, decaying) on both inputs, block by block under
+// a playing transport, the host bypassing from `on` to `off` seconds when `on` < `off`.
+std::vector<float> playPhrase(int block, double on, double off)
+{
+    auto p = test::makePrepared(48000.0, block);
+    PlayingTransport transport;
+    p->setPlayHead(&transport);
+    const int total = int(48000 * 2.4);
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    std::vector<float> out;
+    const double notes[] = { 196.0, 246.94, 293.66 };
+    for (int start = 0; start + block <= total; start += block)
+    {
+        for (int i = 0; i < block; ++i)
+        {
+            const double t = double(start + i) / 48000.0;
+            const int k = std::min(2, int(t / 0.8));
+            const double u = t - 0.8 * k;
+            double v = 0.0;
+            for (int h = 1; h <= 4; ++h)
+                v += std::sin(2.0 * juce::MathConstants<double>::pi * notes[k] * h * u) / h;
+            buffer.setSample(0, i, float(0.3 * std::exp(-3.0 * u) * v));
+            buffer.setSample(1, i, buffer.getSample(0, i));
+        }
+        transport.sample = start;
+        const double t = double(start) / 48000.0;
+        if (t >= on && t < off)
+            p->processBlockBypassed(buffer, midi);
+        else
+            p->processBlock(buffer, midi);
+        out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + block);
+    }
+    p->setPlayHead(nullptr);
+    return out;
+}
+
+double windowDb(const std::vector<float>& y, int start, int length)
+{
+    double e = 0.0;
+    for (int i = start; i < start + length; ++i)
+        e += double(y[size_t(i)]) * y[size_t(i)];
+    return 10.0 * std::log10(e / length + 1e-20);
+}
+} // namespace
+
+// A bypass of most of a second while the host's transport plays on: the rig comes back and
+// stays, as a rig never bypassed plays the same notes. It used to fade out a tenth of a second
+// after it came back, fall silent for 30 to 50 ms and fade in again, with a click: while the
+// chain rested it did not follow the play head, which then seemed to have jumped.
+TEST(HostBypass, TheRigComesBackToStayWhileTheHostPlaysOn)
+{
+    for (const int block : { 256, 1024 })
+    {
+        SCOPED_TRACE(block);
+        const auto bypassed = playPhrase(block, 0.5, 1.3);
+        const auto played = playPhrase(block, 1.0e9, 0.0);
+        ASSERT_EQ(bypassed.size(), played.size());
+        // From the end of the crossfade back to the rig to the third note's onset.
+        const int from = int(48000 * 1.3) + block + 960, to = int(48000 * 1.6);
+        double worst = 0.0;
+        juce::String where;
+        for (int start = from; start + 480 <= to; start += 480)
+        {
+            const double difference = std::abs(windowDb(bypassed, start, 480) - windowDb(played, start, 480));
+            if (difference > worst)
+                worst = difference, where = juce::String(start / 48000.0, 2) + " s";
+        }
+        EXPECT_LT(worst, 3.0) << "the rig back from the bypass is " << worst << " dB off at " << where;
+    }
+}
+
+// The other way a host takes a plug-in out while it plays: it deactivates it (no blocks at all)
+// and activates it again half a second later, which prepares the chain anew. The rig fades in
+// from the preparation and stays; it used to fade out again a tenth of a second later, fall
+// silent and fade in once more, when the transport's progress while it was away counted as a jump.
+TEST(HostBypass, TheRigReactivatedWhileTheHostPlaysFadesInOnce)
+{
+    constexpr int block = 512;
+    auto p = test::makePrepared(48000.0, block);
+    PlayingTransport transport;
+    p->setPlayHead(&transport);
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    std::vector<float> out(size_t(48000 * 3), 0.0f);
+    const int away = int(48000 * 1.0), back = int(48000 * 1.5);
+    bool prepared = false;
+    for (int start = 0; start + block <= int(out.size()); start += block)
+    {
+        if (start >= away && start < back)
+            continue; // deactivated: the host calls nothing
+        if (start >= back && !prepared)
+        {
+            p->releaseResources();
+            p->prepareToPlay(48000.0, block);
+            prepared = true;
+        }
+        for (int i = 0; i < block; ++i)
+        {
+            const double t = double(start + i) / 48000.0;
+            buffer.setSample(0, i, float(0.2 * std::sin(2.0 * juce::MathConstants<double>::pi * 196.0 * t)));
+            buffer.setSample(1, i, buffer.getSample(0, i));
+        }
+        transport.sample = start;
+        p->processBlock(buffer, midi);
+        std::copy_n(buffer.getReadPointer(0), block, out.begin() + start);
+    }
+    p->setPlayHead(nullptr);
+    // Once faded in (by 0.15 s after the return), the steady tone stays within a few dB of
+    // where it stands a second later.
+    const double settled = windowDb(out, int(48000 * 2.6), 4800);
+    double lowest = 0.0;
+    juce::String where;
+    for (int start = back + int(48000 * 0.15); start + 480 <= int(48000 * 2.6); start += 480)
+    {
+        const double level = windowDb(out, start, 480);
+        if (level - settled < lowest)
+            lowest = level - settled, where = juce::String(start / 48000.0, 2) + " s";
+    }
+    EXPECT_GT(lowest, -6.0) << "the reactivated rig drops " << -lowest << " dB at " << where;
+}
+
+} // namespace virn
