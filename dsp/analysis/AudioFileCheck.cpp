@@ -223,7 +223,7 @@ juce::String checkAiff(Walker& w, std::vector<juce::int64>* hiddenChunks)
         }
         else if (is(header, "cate") && length < 4)
             return "a category chunk is too short";
-        else if ((is(header, "MARK") || is(header, "COMT")) && hiddenChunks != nullptr)
+        if ((is(header, "MARK") || is(header, "COMT") || is(header, "cate")) && hiddenChunks != nullptr)
             hiddenChunks->push_back(at);
         at = body + length + (length & 1);
     }

@@ -33,8 +33,9 @@ bool isRegularFile(const juce::File& file);
 // (cue, smpl, LIST), which it turns into a dictionary entry by entry (a 5 MB file of cue points
 // held a load for seconds and hundreds of megabytes); and an AIFF's marker and comment chunks
 // (MARK, COMT), whose 16-bit counts the reader loops over as claimed, reading past a chunk of
-// a few bytes (a 60-byte file of eight such chunks held a load for seconds). Reads headers
-// only; off the audio thread.
+// a few bytes (a 60-byte file of eight such chunks held a load for seconds), and its category
+// chunk (cate), whose tags the reader looks for up to two bytes past the chunk's end. Reads
+// headers only; off the audio thread.
 juce::String checkAudioFileLayout(const juce::File& file);
 juce::String checkAudioFileLayout(const juce::File& file, AudioContainer* found,
                                   std::vector<juce::int64>* hiddenChunks = nullptr);

@@ -47,7 +47,8 @@ bool uncompressed(AudioContainer c) { return c == AudioContainer::wav || c == Au
 // swallows the '<' before it), recurses once per level and expands entities; it would turn cue
 // points, sampler loops and lists into a dictionary entry by entry, however many the file holds;
 // the AIFF reader would loop over markers and comments as many as their counts claim, whatever
-// the chunk holds. The program reads no metadata, so none of it reaches them.
+// the chunk holds, and read past the end of a category chunk looking for its tags. The program
+// reads no metadata, so none of it reaches them.
 class ChunksHidden final : public juce::InputStream
 {
 public:

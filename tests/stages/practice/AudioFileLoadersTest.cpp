@@ -120,7 +120,8 @@ TEST(AudioFileLoaders, HostileXmlChunksAreSteppedOver)
 
 // Metadata chunks whose entries the framework's readers turn into a dictionary one by one never
 // reach them: an AIFF's markers and comments, looped over as many as their 16-bit counts claim
-// whatever the chunk holds (seconds for a file of a few such chunks), and a WAV's cue points,
+// whatever the chunk holds (seconds for a file of a few such chunks), and its categories, read
+// past the chunk's end, and a WAV's cue points,
 // sampler loops and lists, however many the file holds (seconds and hundreds of megabytes for
 // a file of a few megabytes). Every loader plays the file's samples, and ordinary or empty
 // metadata chunks do not stop a file from loading.
@@ -198,6 +199,9 @@ TEST(AudioFileLoaders, MetadataEntriesAreSteppedOver)
         { "comments_claimed.aiff", claiming("COMT", 0xFFFF) },
         { "markers_and_comments_claimed.aiff", many },
         { "one_marker.aiff", test::aiffChunk("MARK", marker) },
+        // A tag where the reader's steps through the chunk end a byte before its end, where it
+        // reads the tag's next two bytes.
+        { "category_tag_at_the_end.aiff", test::aiffChunk("cate", Bytes(4, '\0') + "Rock" + Bytes(46, ' ') + "X") },
     };
     for (const auto& c : aiffs)
     {
