@@ -118,7 +118,7 @@ juce::String checkWavFormat(Walker& w, juce::int64 body)
     return checkFrame(channels, frameBytes);
 }
 
-juce::String checkWav(Walker& w, bool rf64, std::vector<juce::int64>* xmlChunks)
+juce::String checkWav(Walker& w, bool rf64, std::vector<juce::int64>* hiddenChunks)
 {
     const juce::int64 size = w.fileSize();
     // An RF64 file keeps its data length in the ds64 chunk, which the framework reads only as
@@ -163,8 +163,6 @@ juce::String checkWav(Walker& w, bool rf64, std::vector<juce::int64>* xmlChunks)
             if (auto problem = checkWavFormat(w, body); problem.isNotEmpty())
                 return problem;
         }
-        else if ((is(header, "iXML") || is(header, "axml")) && xmlChunks != nullptr)
-            xmlChunks->push_back(at);
         else if (is(header, "LIST"))
         {
             if (length < 4)
@@ -179,12 +177,18 @@ juce::String checkWav(Walker& w, bool rf64, std::vector<juce::int64>* xmlChunks)
                     return problem;
             }
         }
+        // The reader stops its walk at a chunk it does not know that holds nothing, so an empty
+        // one stays as it is (and costs the reader nothing).
+        if (hiddenChunks != nullptr && length > 0
+            && (is(header, "iXML") || is(header, "axml") || is(header, "cue ") || is(header, "smpl")
+                || is(header, "LIST")))
+            hiddenChunks->push_back(at);
         at = body + length + (length & 1);
     }
     return {};
 }
 
-juce::String checkAiff(Walker& w)
+juce::String checkAiff(Walker& w, std::vector<juce::int64>* hiddenChunks)
 {
     const juce::int64 size = w.fileSize();
     const juce::int64 end = containerEnd(w, be32);
@@ -219,6 +223,8 @@ juce::String checkAiff(Walker& w)
         }
         else if (is(header, "cate") && length < 4)
             return "a category chunk is too short";
+        if ((is(header, "MARK") || is(header, "COMT") || is(header, "cate")) && hiddenChunks != nullptr)
+            hiddenChunks->push_back(at);
         at = body + length + (length & 1);
     }
     return {};
@@ -308,12 +314,12 @@ bool isRegularFile(const juce::File& file)
 
 juce::String checkAudioFileLayout(const juce::File& file) { return checkAudioFileLayout(file, nullptr); }
 
-juce::String checkAudioFileLayout(const juce::File& file, AudioContainer* found, std::vector<juce::int64>* xmlChunks)
+juce::String checkAudioFileLayout(const juce::File& file, AudioContainer* found, std::vector<juce::int64>* hiddenChunks)
 {
     if (found != nullptr)
         *found = AudioContainer::none;
-    if (xmlChunks != nullptr)
-        xmlChunks->clear();
+    if (hiddenChunks != nullptr)
+        hiddenChunks->clear();
     // A named pipe or a device blocks its reader for ever; only a plain file is opened.
     if (!isRegularFile(file))
         return "not a regular file";
@@ -329,9 +335,9 @@ juce::String checkAudioFileLayout(const juce::File& file, AudioContainer* found,
         return problem;
     };
     if ((is(head, "RIFF") || is(head, "RF64")) && is(head + 8, "WAVE"))
-        return result(AudioContainer::wav, checkWav(w, is(head, "RF64"), xmlChunks));
+        return result(AudioContainer::wav, checkWav(w, is(head, "RF64"), hiddenChunks));
     if (is(head, "FORM") && (is(head + 8, "AIFF") || is(head + 8, "AIFC")))
-        return result(AudioContainer::aiff, checkAiff(w));
+        return result(AudioContainer::aiff, checkAiff(w, hiddenChunks));
     if (is(head, "OggS"))
         return result(AudioContainer::ogg, checkOgg(w));
     juce::int64 start = 0;

@@ -40,15 +40,19 @@ std::unique_ptr<juce::AudioFormat> formatFor(AudioContainer container)
 
 bool uncompressed(AudioContainer c) { return c == AudioContainer::wav || c == AudioContainer::aiff; }
 
-// The file as the framework's WAV reader is handed it: every XML chunk (iXML, axml) named
-// "JUNK", which it steps over. It would parse them while it opens the file, and its XML parser
-// loops for ever on some hostile text (an instruction amid an element's text, reached past a
-// stray quote or behind a lead byte that swallows the '<' before it), recurses once per level
-// and expands entities; the program reads no metadata, so none of it reaches the parser.
-class XmlChunksHidden final : public juce::InputStream
+// The file as the framework's WAV and AIFF readers are handed it: every chunk the layout check
+// hid (checkAudioFileLayout) named "JUNK", which they step over. The WAV reader would parse the
+// XML chunks while it opens the file, and its XML parser loops for ever on some hostile text (an
+// instruction amid an element's text, reached past a stray quote or behind a lead byte that
+// swallows the '<' before it), recurses once per level and expands entities; it would turn cue
+// points, sampler loops and lists into a dictionary entry by entry, however many the file holds;
+// the AIFF reader would loop over markers and comments as many as their counts claim, whatever
+// the chunk holds, and read past the end of a category chunk looking for its tags. The program
+// reads no metadata, so none of it reaches them.
+class ChunksHidden final : public juce::InputStream
 {
 public:
-    XmlChunksHidden(std::unique_ptr<juce::InputStream> file, std::vector<juce::int64> chunkStarts)
+    ChunksHidden(std::unique_ptr<juce::InputStream> file, std::vector<juce::int64> chunkStarts)
         : source(std::move(file)), starts(std::move(chunkStarts))
     {
         std::sort(starts.begin(), starts.end());
@@ -105,16 +109,16 @@ OpenedAudioFile openAudioFile(const juce::File& file)
     OpenedAudioFile opened;
     try
     {
-        std::vector<juce::int64> xmlChunks;
-        if (auto layout = checkAudioFileLayout(file, &opened.container, &xmlChunks); layout.isNotEmpty())
+        std::vector<juce::int64> hiddenChunks;
+        if (auto layout = checkAudioFileLayout(file, &opened.container, &hiddenChunks); layout.isNotEmpty())
             return fault(std::move(opened), AudioFileFault::layout, layout);
         auto format = formatFor(opened.container);
         auto fileStream = std::make_unique<juce::FileInputStream>(file);
         if (format == nullptr || !fileStream->openedOk())
             return fault(std::move(opened), AudioFileFault::unsupported, "no reader for this format");
         std::unique_ptr<juce::InputStream> stream = std::move(fileStream);
-        if (!xmlChunks.empty())
-            stream = std::make_unique<XmlChunksHidden>(std::move(stream), std::move(xmlChunks));
+        if (!hiddenChunks.empty())
+            stream = std::make_unique<ChunksHidden>(std::move(stream), std::move(hiddenChunks));
         opened.stream = stream.get();
         opened.reader.reset(format->createReaderFor(stream.release(), true));
         auto* reader = opened.reader.get();

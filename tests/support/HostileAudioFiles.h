@@ -133,8 +133,8 @@ inline Bytes aiffChunk(const char* id, const Bytes& body)
 }
 
 // AIFF at 48 kHz whose common chunk claims `channels` (a signed 16-bit field) and 64 frames of
-// `bits`-bit samples, with or without the chunk of samples.
-inline Bytes aiffFile(uint16_t channels, uint16_t bits = 16, bool withSamples = true)
+// `bits`-bit samples, with or without the chunk of samples, and `metadata` (chunks) between them.
+inline Bytes aiffFile(uint16_t channels, uint16_t bits = 16, bool withSamples = true, const Bytes& metadata = {})
 {
     Bytes comm;
     be16(comm, channels);
@@ -145,7 +145,7 @@ inline Bytes aiffFile(uint16_t channels, uint16_t bits = 16, bool withSamples = 
     Bytes ssnd(8, '\0');
     for (int i = 0; i < 64; ++i)
         be16(ssnd, static_cast<uint32_t>(static_cast<uint16_t>(3000 - 40 * i)));
-    const Bytes body = "AIFF" + aiffChunk("COMM", comm) + (withSamples ? aiffChunk("SSND", ssnd) : Bytes());
+    const Bytes body = "AIFF" + aiffChunk("COMM", comm) + metadata + (withSamples ? aiffChunk("SSND", ssnd) : Bytes());
     Bytes b = "FORM";
     be32(b, static_cast<uint32_t>(body.size()));
     return b + body;

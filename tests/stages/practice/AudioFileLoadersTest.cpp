@@ -118,6 +118,105 @@ TEST(AudioFileLoaders, HostileXmlChunksAreSteppedOver)
     }
 }
 
+// Metadata chunks whose entries the framework's readers turn into a dictionary one by one never
+// reach them: an AIFF's markers and comments, looped over as many as their 16-bit counts claim
+// whatever the chunk holds (seconds for a file of a few such chunks), and its categories, read
+// past the chunk's end, and a WAV's cue points,
+// sampler loops and lists, however many the file holds (seconds and hundreds of megabytes for
+// a file of a few megabytes). Every loader plays the file's samples, and ordinary or empty
+// metadata chunks do not stop a file from loading.
+TEST(AudioFileLoaders, MetadataEntriesAreSteppedOver)
+{
+    TempFolder folder;
+    Bytes cues;
+    test::le32(cues, 50000);
+    for (uint32_t i = 0; i < 50000; ++i)
+    {
+        test::le32(cues, i);
+        test::le32(cues, 0);
+        cues += "data";
+        cues += Bytes(12, '\0');
+    }
+    Bytes loops(28, '\0');
+    test::le32(loops, 20000);
+    test::le32(loops, 0);
+    for (uint32_t i = 0; i < 20000; ++i)
+    {
+        test::le32(loops, i);
+        loops += Bytes(20, '\0');
+    }
+    Bytes labels = "adtl";
+    for (uint32_t i = 0; i < 20000; ++i)
+    {
+        Bytes label;
+        test::le32(label, i);
+        labels += test::riffChunk("labl", label + "take");
+    }
+    const struct
+    {
+        const char* name;
+        Bytes bytes;
+    } wavs[] = {
+        { "cues_many.wav", test::wavFile(test::riffChunk("cue ", cues)) },
+        { "loops_many.wav", test::wavFile(test::riffChunk("smpl", loops)) },
+        { "labels_many.wav", test::wavFile(test::riffChunk("LIST", labels)) },
+        { "cues_after_data.wav", test::wavFile({}, test::riffChunk("cue ", cues)) },
+        { "ixml_empty.wav", test::wavFile(test::riffChunk("iXML", {})) },
+        { "cue_empty.wav", test::wavFile(test::riffChunk("cue ", {})) },
+    };
+    for (const auto& c : wavs)
+    {
+        SCOPED_TRACE(c.name);
+        const auto file = folder.write(c.name, c.bytes);
+        expectLoadsEverywhere(file);
+        const auto opened = openAudioFile(file);
+        ASSERT_NE(opened.reader, nullptr) << opened.problem;
+        EXPECT_LE(opened.reader->metadataValues.size(), 2);
+        const auto content = readAudioFile(file, {});
+        ASSERT_EQ(content.audio.getNumSamples(), 64);
+        EXPECT_NEAR(content.audio.getSample(0, 0), 20000.0f / 32768.0f, 1e-6f);
+    }
+
+    const auto claiming = [](const char* id, uint32_t count) {
+        Bytes body;
+        test::be16(body, count);
+        return test::aiffChunk(id, body);
+    };
+    Bytes marker;
+    test::be16(marker, 1);
+    test::be16(marker, 1);
+    test::be32(marker, 16);
+    marker += Bytes("\x05verse", 6);
+    Bytes many;
+    for (int i = 0; i < 4; ++i)
+        many += claiming("MARK", 0xFFFF) + claiming("COMT", 0xFFFF);
+    const struct
+    {
+        const char* name;
+        Bytes metadata;
+    } aiffs[] = {
+        { "markers_claimed.aiff", claiming("MARK", 0xFFFF) },
+        { "comments_claimed.aiff", claiming("COMT", 0xFFFF) },
+        { "markers_and_comments_claimed.aiff", many },
+        { "one_marker.aiff", test::aiffChunk("MARK", marker) },
+        // A tag where the reader's steps through the chunk end a byte before its end, where it
+        // reads the tag's next two bytes.
+        { "category_tag_at_the_end.aiff", test::aiffChunk("cate", Bytes(4, '\0') + "Rock" + Bytes(46, ' ') + "X") },
+    };
+    for (const auto& c : aiffs)
+    {
+        SCOPED_TRACE(c.name);
+        const auto file = folder.write(c.name, test::aiffFile(1, 16, true, c.metadata));
+        expectLoadsEverywhere(file);
+        const auto opened = openAudioFile(file);
+        ASSERT_NE(opened.reader, nullptr) << opened.problem;
+        EXPECT_EQ(opened.reader->metadataValues.size(), 0);
+        const auto content = readAudioFile(file, {});
+        ASSERT_EQ(content.audio.getNumSamples(), 64);
+        EXPECT_NEAR(content.audio.getSample(0, 0), 3000.0f / 32768.0f, 1e-6f);
+    }
+}
+
 // Damaged samples are named as such, not as an unreadable file.
 TEST(AudioFileLoaders, DamagedSamplesAreNamed)
 {
