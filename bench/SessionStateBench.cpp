@@ -95,13 +95,13 @@ void BM_RestoreSessionState(benchmark::State& s)
     s.counters["msPerRestore"] = (juce::Time::getMillisecondCounterHiRes() - start) / double(s.iterations());
 }
 
-// A host's state whose MIDI map is 4 MB of pieces that name no parameter ("=;"): each is read,
-// none may cost a walk through the parameter list.
-void BM_RestoreSessionStateWithAHostileMidiMap(benchmark::State& s)
+// Restores the rig's own state changed by `spoil` over and over, and reports what one restore of
+// it costs.
+template <typename Spoil> void restoreSpoiltState(benchmark::State& s, Spoil&& spoil)
 {
     auto& r = rig();
     auto xml = juce::AudioProcessor::getXmlFromBinary(r.state.getData(), int(r.state.getSize()));
-    xml->setAttribute("midiMap", juce::String::repeatedString("=;", 2 * 1024 * 1024));
+    spoil(*xml);
     juce::MemoryBlock hostile;
     juce::AudioProcessor::copyXmlToBinary(*xml, hostile);
     const auto start = juce::Time::getMillisecondCounterHiRes();
@@ -111,21 +111,23 @@ void BM_RestoreSessionStateWithAHostileMidiMap(benchmark::State& s)
     s.counters["msPerRestore"] = (juce::Time::getMillisecondCounterHiRes() - start) / double(s.iterations());
 }
 
+// A host's state whose MIDI map is 4 MB of pieces that name no parameter ("=;"): each is read,
+// none may cost a walk through the parameter list.
+void BM_RestoreSessionStateWithAHostileMidiMap(benchmark::State& s)
+{
+    restoreSpoiltState(s, [](juce::XmlElement& xml) {
+        xml.setAttribute("midiMap", juce::String::repeatedString("=;", 2 * 1024 * 1024));
+    });
+}
+
 // A host's state whose remembered guitar-cab values are 40 MB of "1," (twenty million pieces):
 // only the first five are values, and the rest may cost neither a string each nor the memory.
 void BM_RestoreSessionStateWithAHostileGuitarCabList(benchmark::State& s)
 {
-    auto& r = rig();
-    auto xml = juce::AudioProcessor::getXmlFromBinary(r.state.getData(), int(r.state.getSize()));
-    xml->getChildByName("VIRN_FILES")
-        ->setAttribute("userIrParams", juce::String::repeatedString("1,", 20 * 1000 * 1000));
-    juce::MemoryBlock hostile;
-    juce::AudioProcessor::copyXmlToBinary(*xml, hostile);
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    for (auto _ : s)
-        r.processor.setStateInformation(hostile.getData(), int(hostile.getSize()));
-    s.counters["stateBytes"] = double(hostile.getSize());
-    s.counters["msPerRestore"] = (juce::Time::getMillisecondCounterHiRes() - start) / double(s.iterations());
+    restoreSpoiltState(s, [](juce::XmlElement& xml) {
+        xml.getChildByName("VIRN_FILES")
+            ->setAttribute("userIrParams", juce::String::repeatedString("1,", 20 * 1000 * 1000));
+    });
 }
 
 // A host's state and a rig file whose cab IR path is 200 kB of "./": the framework's reading of
@@ -134,15 +136,8 @@ juce::String hostilePath() { return "/" + juce::String::repeatedString("./", 100
 
 void BM_RestoreSessionStateWithAHostilePath(benchmark::State& s)
 {
-    auto& r = rig();
-    auto xml = juce::AudioProcessor::getXmlFromBinary(r.state.getData(), int(r.state.getSize()));
-    xml->getChildByName("VIRN_FILES")->setAttribute("ir0", hostilePath());
-    juce::MemoryBlock hostile;
-    juce::AudioProcessor::copyXmlToBinary(*xml, hostile);
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    for (auto _ : s)
-        r.processor.setStateInformation(hostile.getData(), int(hostile.getSize()));
-    s.counters["msPerRestore"] = (juce::Time::getMillisecondCounterHiRes() - start) / double(s.iterations());
+    restoreSpoiltState(
+        s, [](juce::XmlElement& xml) { xml.getChildByName("VIRN_FILES")->setAttribute("ir0", hostilePath()); });
 }
 
 void BM_ApplyRigTreeWithAHostilePath(benchmark::State& s)

@@ -9,7 +9,6 @@
 #include "processor/VirnProcessor.h"
 #include "support/MessageLoop.h"
 #include "support/TempUserFolder.h"
-#include "support/XvfbDisplay.h"
 #include "ui/editor/DualViewText.h"
 #include "ui/editor/EditorGeometry.h"
 #include "ui/editor/VirnEditor.h"
@@ -20,7 +19,7 @@
 #include "support/ComponentSearch.h"
 
 // Xlib's macros last: they would clash with the names above.
-#include "support/X11Screenshot.h"
+#include "support/TestWindow.h"
 
 #include <cstdlib>
 #include <functional>
@@ -37,52 +36,23 @@ struct WindowedEditor
 {
     WindowedEditor()
     {
-        test::ignoreXErrors();
-        // The display's real pointer waits in a corner the window never covers.
-        if (test::X11Screen screen(test::XvfbDisplay::forProcess().name); screen.ok())
-            screen.parkPointer();
-        editor.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
-        editor.setVisible(true);
-        pumpUntil([this] { return editor.getPeer() != nullptr && editor.isShowing(); });
-        runLoopFor(200);
+        test::showInTestWindow(editor);
         // The window's first press goes to no control's click: spend it on the page tab that is
         // shown already.
         if (auto* tab = button("AMP"))
             click(*tab);
     }
 
-    ~WindowedEditor()
-    {
-        juce::ModifierKeys::currentModifiers = {};
-        juce::PopupMenu::dismissAllActiveMenus();
-        editor.setVisible(false);
-        editor.removeFromDesktop();
-    }
+    ~WindowedEditor() { test::closeTestWindow(editor); }
 
     juce::ComponentPeer& peer() { return *editor.getPeer(); }
     juce::Component& top() { return peer().getComponent(); }
 
-    // A pointer event at a point of the window's component; the peer counts in the pixels of a
-    // desktop scaled as a whole, as the window system reports them.
-    void send(juce::Point<float> at, bool down)
-    {
-        const auto mods = down ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
-        juce::ModifierKeys::currentModifiers = mods;
-        const float desktopScale = juce::Desktop::getInstance().getGlobalScaleFactor();
-        peer().handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at * desktopScale, mods,
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                juce::Time::currentTimeMillis());
-        runLoopFor(10);
-    }
+    void send(juce::Point<float> at, bool down) { test::sendPointer(peer(), at, down); }
 
     void click(juce::Component& c, juce::Point<float> local)
     {
-        const auto at = top().getLocalPoint(&c, local);
-        send(at, false);
-        send(at, true);
-        send(at, false);
-        juce::ModifierKeys::currentModifiers = {};
-        runLoopFor(60);
+        test::sendClick(peer(), top().getLocalPoint(&c, local));
     }
     void click(juce::Component& c) { click(c, c.getLocalBounds().toFloat().getCentre()); }
 

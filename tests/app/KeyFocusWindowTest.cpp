@@ -6,14 +6,13 @@
 
 #include "processor/VirnProcessor.h"
 #include "support/MessageLoop.h"
-#include "support/XvfbDisplay.h"
 #include "ui/editor/UndoHistory.h"
 #include "ui/editor/VirnEditor.h"
 
 #include "support/ComponentSearch.h"
 
 // Xlib's macros last: they would clash with the names above.
-#include "support/X11Screenshot.h"
+#include "support/TestWindow.h"
 #undef KeyPress
 
 #include <functional>
@@ -53,51 +52,25 @@ struct WindowedEditor
 {
     WindowedEditor()
     {
-        test::ignoreXErrors();
-        // The display's real pointer waits in a corner the window never covers.
-        if (test::X11Screen screen(test::XvfbDisplay::forProcess().name); screen.ok())
-            screen.parkPointer();
-        editor.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
-        editor.setVisible(true);
-        pumpUntil([this] { return editor.getPeer() != nullptr && editor.isShowing(); });
-        runLoopFor(200);
+        test::showInTestWindow(editor);
         // The window's first press goes to no control's click: spend it on the page tab that is
         // shown already.
         if (auto* tab = button("AMP"))
             click(*tab);
     }
 
-    ~WindowedEditor()
-    {
-        juce::ModifierKeys::currentModifiers = {};
-        juce::PopupMenu::dismissAllActiveMenus();
-        editor.setVisible(false);
-        editor.removeFromDesktop();
-    }
+    ~WindowedEditor() { test::closeTestWindow(editor); }
 
     juce::ComponentPeer& peer() { return *editor.getPeer(); }
     juce::Component& top() { return peer().getComponent(); }
 
-    void send(juce::Point<float> at, bool down)
-    {
-        const auto mods = down ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
-        juce::ModifierKeys::currentModifiers = mods;
-        peer().handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, mods,
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                juce::Time::currentTimeMillis());
-        runLoopFor(10);
-    }
+    void send(juce::Point<float> at, bool down) { test::sendPointer(peer(), at, down); }
 
     // A press and release at a point of a component, with the menus it opened closed again;
     // whether it opened one.
     bool click(juce::Component& c, juce::Point<float> local)
     {
-        const auto at = top().getLocalPoint(&c, local);
-        send(at, false);
-        send(at, true);
-        send(at, false);
-        juce::ModifierKeys::currentModifiers = {};
-        runLoopFor(60);
+        test::sendClick(peer(), top().getLocalPoint(&c, local));
         const bool menu = juce::PopupMenu::dismissAllActiveMenus();
         runLoopFor(30);
         return menu;

@@ -6,7 +6,6 @@
 
 #include "processor/VirnProcessor.h"
 #include "support/MessageLoop.h"
-#include "support/XvfbDisplay.h"
 #include "ui/editor/VirnEditor.h"
 #include "ui/pages/cab/CabGeometry.h"
 #include "ui/pages/cab/CabPage.h"
@@ -15,7 +14,7 @@
 #include "support/ComponentSearch.h"
 
 // Xlib's macros last: they would clash with the names above.
-#include "support/X11Screenshot.h"
+#include "support/TestWindow.h"
 
 #include <functional>
 #include <map>
@@ -77,17 +76,7 @@ struct GestureLog : juce::AudioProcessorListener
 
 struct WindowedEditor
 {
-    WindowedEditor()
-    {
-        test::ignoreXErrors();
-        // The display's real pointer waits in a corner the window never covers.
-        if (test::X11Screen screen(test::XvfbDisplay::forProcess().name); screen.ok())
-            screen.parkPointer();
-        editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
-        editor->setVisible(true);
-        pumpUntil([this] { return editor->getPeer() != nullptr && editor->isShowing(); });
-        runLoopFor(200);
-    }
+    WindowedEditor() { test::showInTestWindow(*editor); }
 
     ~WindowedEditor()
     {
@@ -99,15 +88,7 @@ struct WindowedEditor
         }
     }
 
-    void send(juce::Point<float> at, bool down)
-    {
-        const auto mods = down ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
-        juce::ModifierKeys::currentModifiers = mods;
-        editor->getPeer()->handleMouseEvent(
-            juce::MouseInputSource::InputSourceType::mouse, at, mods, juce::MouseInputSource::defaultPressure,
-            juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
-        runLoopFor(10);
-    }
+    void send(juce::Point<float> at, bool down) { test::sendPointer(*editor->getPeer(), at, down); }
 
     // A press at a point of a component and a drag of 30 px down and to the right, not released.
     void pressAndDrag(juce::Component& c, juce::Point<float> local, bool drag = true)

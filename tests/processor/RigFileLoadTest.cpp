@@ -114,6 +114,16 @@ float renderBlock(VirnProcessor& p, int block)
     return buffer.getMagnitude(0, block);
 }
 
+// The first guitar factory rig that plays a capture of its own: -1 when there is none.
+int firstGuitarRigWithACapture()
+{
+    const auto& rigs = factoryRigs();
+    for (int i = 0; i < int(rigs.size()); ++i)
+        if (rigs[size_t(i)].captureFile != nullptr && !isBassFactoryRig(i))
+            return i;
+    return -1;
+}
+
 } // namespace
 
 TEST(RigFileLoad, AnAsynchronousFactoryRigLeavesWhatTheSynchronousLoadLeaves)
@@ -457,10 +467,7 @@ TEST(RigFileLoadThreads, TheMessageThreadIsFreeWhileTheCapturesAndIrsAreRead)
 TEST(RigFileLoadThreads, TheNewerOfAPickAndARigLoadKeepsTheAmpSlot)
 {
     const auto& rigs = factoryRigs();
-    int index = -1;
-    for (int i = 0; i < int(rigs.size()) && index < 0; ++i)
-        if (rigs[size_t(i)].captureFile != nullptr && !isBassFactoryRig(i))
-            index = i;
+    const int index = firstGuitarRigWithACapture();
     ASSERT_GE(index, 0);
     const auto rigCapture = resolveFactoryContent(Library::Kind::captures, rigs[size_t(index)].captureFile);
     if (!rigCapture.existsAsFile())
@@ -524,10 +531,7 @@ TEST(RigFileLoadThreads, TheNewerOfAPickAndARigLoadKeepsTheAmpSlot)
 TEST(RigFileLoadThreads, ARigAppliedAtOnceIsSilentUntilItsFilesAreIn)
 {
     const auto& rigs = factoryRigs();
-    int index = -1;
-    for (int i = 0; i < int(rigs.size()) && index < 0; ++i)
-        if (rigs[size_t(i)].captureFile != nullptr && !isBassFactoryRig(i))
-            index = i;
+    const int index = firstGuitarRigWithACapture();
     ASSERT_GE(index, 0);
     if (!resolveFactoryContent(Library::Kind::captures, rigs[size_t(index)].captureFile).existsAsFile())
         GTEST_SKIP() << "this build carries no factory captures";

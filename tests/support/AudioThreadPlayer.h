@@ -9,6 +9,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <thread>
 
@@ -61,5 +62,19 @@ private:
     std::atomic<long> played_ { 0 }, heap { 0 };
     std::thread thread; // last: it starts once the counters above are in place
 };
+
+// Input for a player: an A (110 Hz) plucked every half second at 48 kHz, so meters move, gates
+// open and the tuner has a pitch; block `n` of the buffer's length.
+inline void pluckEveryHalfSecond(long n, juce::AudioBuffer<float>& buffer)
+{
+    const int block = buffer.getNumSamples();
+    for (int i = 0; i < block; ++i)
+    {
+        const double t = double((n * block + i) % 24000) / 48000.0;
+        const float x = float(0.25 * std::exp(-4.0 * t) * std::sin(6.283185307179586 * 110.0 * t));
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            buffer.setSample(ch, i, x);
+    }
+}
 
 } // namespace virn::test

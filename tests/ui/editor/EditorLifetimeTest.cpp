@@ -34,24 +34,13 @@ struct PlayedProcessor
     {
         processor.setPlayConfigDetails(2, 2, rate, block);
         processor.prepareToPlay(rate, block);
-        audio = std::make_unique<test::AudioThreadPlayer>(
-            processor, block,
-            [](long n, juce::AudioBuffer<float>& buffer) {
-                // A plucked note every half second.
-                for (int i = 0; i < block; ++i)
-                {
-                    const double t = double((n * block + i) % 24000) / rate;
-                    const float x = float(0.25 * std::exp(-4.0 * t) * std::sin(6.283185307179586 * 110.0 * t));
-                    buffer.setSample(0, i, x);
-                    buffer.setSample(1, i, x);
-                }
-            },
-            [this](const juce::AudioBuffer<float>& output) {
-                for (int ch = 0; ch < 2; ++ch)
-                    for (int i = 0; i < block; ++i)
-                        if (!std::isfinite(output.getSample(ch, i)))
-                            nonFinite.fetch_add(1);
-            });
+        audio = std::make_unique<test::AudioThreadPlayer>(processor, block, test::pluckEveryHalfSecond,
+                                                          [this](const juce::AudioBuffer<float>& output) {
+                                                              for (int ch = 0; ch < 2; ++ch)
+                                                                  for (int i = 0; i < block; ++i)
+                                                                      if (!std::isfinite(output.getSample(ch, i)))
+                                                                          nonFinite.fetch_add(1);
+                                                          });
     }
     ~PlayedProcessor() { audio.reset(); }
 

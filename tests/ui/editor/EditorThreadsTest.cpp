@@ -35,24 +35,13 @@ TEST(EditorThreads, EveryPageFollowsRigSwitchesWhileTheAudioRuns)
     editor.setSize(1280, 840);
 
     std::atomic<long> nonFinite { 0 };
-    const test::AudioThreadPlayer audio(
-        processor, block,
-        [](long n, juce::AudioBuffer<float>& buffer) {
-            // A note every half second, so meters move, gates open and the tuner has a pitch.
-            for (int i = 0; i < block; ++i)
-            {
-                const double t = double((n * block + i) % 24000) / rate;
-                const float x = float(0.25 * std::exp(-4.0 * t) * std::sin(6.283185307179586 * 110.0 * t));
-                buffer.setSample(0, i, x);
-                buffer.setSample(1, i, x);
-            }
-        },
-        [&nonFinite](const juce::AudioBuffer<float>& output) {
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < block; ++i)
-                    if (!std::isfinite(output.getSample(ch, i)))
-                        nonFinite.fetch_add(1);
-        });
+    const test::AudioThreadPlayer audio(processor, block, test::pluckEveryHalfSecond,
+                                        [&nonFinite](const juce::AudioBuffer<float>& output) {
+                                            for (int ch = 0; ch < 2; ++ch)
+                                                for (int i = 0; i < block; ++i)
+                                                    if (!std::isfinite(output.getSample(ch, i)))
+                                                        nonFinite.fetch_add(1);
+                                        });
 
     const auto& rigs = factoryRigs();
     std::vector<int> everyRig(rigs.size());
