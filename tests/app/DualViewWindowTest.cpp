@@ -305,8 +305,7 @@ TEST(DualViewWindow, TheUpdatePillStandsAsideForTheViewButtons)
             SCOPED_TRACE(step.what);
             step.act();
             ASSERT_TRUE(pumpUntil([&] { return w.editor.dualShown == step.dualOn; }));
-            runLoopFor(100);
-            EXPECT_EQ(pill.isVisible(), !step.dualOn);
+            EXPECT_TRUE(pumpUntil([&] { return pill.isVisible() == !step.dualOn; })) << "pill shown " << !step.dualOn;
             if (step.dualOn)
             {
                 EXPECT_EQ(underViewButtons(), juce::String("A: itself; A+B: itself; B: itself; "));
@@ -374,7 +373,13 @@ TEST(DualViewWindow, PointerOverTheHalvesAtEveryWindowScale)
             ASSERT_NE(knobA, nullptr) << pid;
             w.processor.parameters.getParameter(pid)->setValueNotifyingHost(placeA);
             chainB.parameters.getParameter(pid)->setValueNotifyingHost(placeB);
-            runLoopFor(100);
+            // The knobs take the values as the attachments pass them on.
+            const auto showsItsValue = [&](juce::Slider& knob, VirnProcessor& chain) {
+                auto* parameter = dynamic_cast<juce::RangedAudioParameter*>(chain.parameters.getParameter(pid));
+                const double value = parameter->convertFrom0to1(parameter->getValue());
+                return std::abs(knob.getValue() - value) <= 1.0e-4 * std::max(1.0, std::abs(value));
+            };
+            ASSERT_TRUE(pumpUntil([&] { return showsItsValue(*knobA, w.processor) && showsItsValue(*knobB, chainB); }));
             // The knob's own tip, as it was before the pointer first came over it in this view.
             const auto ownTip = knobB->getProperties().getWithDefault("tip0", knobB->getTooltip()).toString();
             ASSERT_TRUE(ownTip.isNotEmpty());
@@ -485,7 +490,9 @@ TEST(DualViewWindow, TheCornerSizesTheWindowWithinItsLimitsAndShape)
             w.send(grip + d.by * (float(step) / 8.0f), true);
         w.send(grip + d.by, false);
         juce::ModifierKeys::currentModifiers = {};
-        runLoopFor(100);
+        EXPECT_TRUE(pumpUntil([&] {
+            return std::abs(w.editor.getWidth() - d.size.x) <= 2 && std::abs(w.editor.getHeight() - d.size.y) <= 2;
+        }));
         EXPECT_NEAR(w.editor.getWidth(), d.size.x, 2);
         EXPECT_NEAR(w.editor.getHeight(), d.size.y, 2);
         EXPECT_NEAR(double(w.editor.getWidth()) / double(w.editor.getHeight()), 1280.0 / 840.0, 0.005);
