@@ -136,7 +136,7 @@ void restoreSwitches(const std::vector<std::pair<juce::RangedAudioParameter*, fl
 
 // Values that are not finite would reach the audio thread through the parameters; such a
 // parameter falls back to its default instead. The framework's restore binds a parameter to the
-// first child carrying its id whatever the child's element name, so every such child is checked.
+// last child carrying its id whatever the child's element name, so every such child is checked.
 void dropNonFiniteParams(juce::ValueTree& tree)
 {
     for (int i = tree.getNumChildren(); --i >= 0;)
