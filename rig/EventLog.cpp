@@ -1,5 +1,7 @@
 #include "rig/EventLog.h"
 
+#include "storage/PresetFiles.h"
+
 namespace virn
 {
 
@@ -21,9 +23,6 @@ juce::String oneLogLine(const juce::String& text)
 {
     const bool cut = text.length() > EventLog::maxTextChars;
     auto line = cut ? text.substring(0, EventLog::maxTextChars) : text;
-    const auto breaksLine = [](juce::juce_wchar c) {
-        return c < 0x20 || (c >= 0x7f && c < 0xa0) || c == 0x2028 || c == 0x2029;
-    };
     bool plain = true;
     for (auto p = line.getCharPointer(); !p.isEmpty() && plain; ++p)
         plain = !breaksLine(*p);

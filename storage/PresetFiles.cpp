@@ -157,15 +157,17 @@ juce::String presetTakenMessage(const juce::String& name)
     return "A preset called \"" + name.trim() + "\" already exists";
 }
 
+bool breaksLine(juce::juce_wchar c) noexcept
+{
+    return c < 0x20 || (c >= 0x7f && c < 0xa0) || c == 0x2028 || c == 0x2029;
+}
+
 juce::String plainPresetName(const juce::String& whole)
 {
     // A name of megabytes in a hostile file held every list, menu and paint that shows it for
     // seconds; no name the program lets a player type comes near the cut.
     const bool tooLong = int(whole.getCharPointer().lengthUpTo(size_t(kMaxPresetNameChars) + 1)) > kMaxPresetNameChars;
     const auto name = tooLong ? whole.substring(0, kMaxPresetNameChars) : whole;
-    const auto breaksLine = [](juce::juce_wchar c) {
-        return c < 0x20 || (c >= 0x7f && c < 0xa0) || c == 0x2028 || c == 0x2029;
-    };
     auto p = name.getCharPointer();
     while (!p.isEmpty() && !breaksLine(*p))
         ++p;

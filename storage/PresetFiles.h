@@ -31,6 +31,9 @@ constexpr int kMaxPresetNameChars = 1024;
 // kMaxPresetNameChars characters is cut there. A name is one line of the lists, the status line
 // and the setlist's file, which keeps one rig a line. Any other name is returned as it is.
 juce::String plainPresetName(const juce::String& name);
+// Whether a character ends a line where it stands in a list, a status line or a log: the control
+// characters (C0 and C1) and the Unicode line and paragraph separators.
+bool breaksLine(juce::juce_wchar c) noexcept;
 
 // The shown names of every file with that extension in the folder (not recursive): the root
 // element's "name" attribute in its one-line form, else the file name without extension; natural order, ignoring case.

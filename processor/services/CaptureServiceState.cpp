@@ -6,8 +6,6 @@
 #include "rig/RigTreeKeys.h"
 #include "storage/FolderWalk.h"
 
-#include <cmath>
-
 namespace virn
 {
 
@@ -79,8 +77,7 @@ juce::String CaptureService::restoreCaptureState(const CaptureState& saved, NamS
         state.removeProperty("capTaper", nullptr);
     // Read as the rig push reads it: a rig file's or a session's number beyond a float's range
     // (or not a number) would reach the capture's drive gains.
-    const double storedTaper = rigNumber(state.getProperty("capTaper", 0.0));
-    const float taper = std::isfinite(storedTaper) ? float(juce::jlimit(-1.0e6, 1.0e6, storedTaper)) : 0.0f;
+    const float taper = float(juce::jlimit(-1.0e6, 1.0e6, finiteRigNumber(state, "capTaper", 0.0)));
     for (auto* side : { &chain, chain.chainB.get() })
         if (side != nullptr && side->ampStage != nullptr)
             side->ampStage->capTaper.store(taper);

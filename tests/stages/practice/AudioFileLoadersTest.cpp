@@ -164,17 +164,21 @@ TEST(AudioFileLoaders, MetadataEntriesAreSteppedOver)
         { "ixml_empty.wav", test::wavFile(test::riffChunk("iXML", {})) },
         { "cue_empty.wav", test::wavFile(test::riffChunk("cue ", {})) },
     };
-    for (const auto& c : wavs)
-    {
-        SCOPED_TRACE(c.name);
-        const auto file = folder.write(c.name, c.bytes);
+    // Every loader takes the file, the reader is handed at most `metadataLeft` values, and the
+    // file's 64 samples come out starting with `first`.
+    const auto expectPlays = [&](const juce::File& file, size_t metadataLeft, float first) {
         expectLoadsEverywhere(file);
         const auto opened = openAudioFile(file);
         ASSERT_NE(opened.reader, nullptr) << opened.problem;
-        EXPECT_LE(opened.reader->metadataValues.size(), 2);
+        EXPECT_LE(opened.reader->metadataValues.size(), metadataLeft);
         const auto content = readAudioFile(file, {});
         ASSERT_EQ(content.audio.getNumSamples(), 64);
-        EXPECT_NEAR(content.audio.getSample(0, 0), 20000.0f / 32768.0f, 1e-6f);
+        EXPECT_NEAR(content.audio.getSample(0, 0), first, 1e-6f);
+    };
+    for (const auto& c : wavs)
+    {
+        SCOPED_TRACE(c.name);
+        expectPlays(folder.write(c.name, c.bytes), 2, 20000.0f / 32768.0f);
     }
 
     const auto claiming = [](const char* id, uint32_t count) {
@@ -206,14 +210,7 @@ TEST(AudioFileLoaders, MetadataEntriesAreSteppedOver)
     for (const auto& c : aiffs)
     {
         SCOPED_TRACE(c.name);
-        const auto file = folder.write(c.name, test::aiffFile(1, 16, true, c.metadata));
-        expectLoadsEverywhere(file);
-        const auto opened = openAudioFile(file);
-        ASSERT_NE(opened.reader, nullptr) << opened.problem;
-        EXPECT_EQ(opened.reader->metadataValues.size(), 0);
-        const auto content = readAudioFile(file, {});
-        ASSERT_EQ(content.audio.getNumSamples(), 64);
-        EXPECT_NEAR(content.audio.getSample(0, 0), 3000.0f / 32768.0f, 1e-6f);
+        expectPlays(folder.write(c.name, test::aiffFile(1, 16, true, c.metadata)), 0, 3000.0f / 32768.0f);
     }
 }
 
