@@ -13,6 +13,8 @@ void ToneStack::prepare(double rate) noexcept
     knobs.model = -1;
     for (auto& s : sections)
         s.reset();
+    for (auto& h : history)
+        h = History {};
     smoothing = static_cast<float>(1.0 - std::exp(-32.0 / (0.015 * sampleRate)));
     counter = 0;
 }
@@ -33,6 +35,17 @@ void ToneStack::design() noexcept
     designPeakingBiquad(sections[1], fs, 700.0, 0.7, currentDb[1]);
     designAmpHighShelf(sections[2], fs, 2500.0, currentDb[2]);
     designAmpHighShelf(sections[3], fs, presenceFreq, currentDb[3]);
+
+    // The new coefficients take over as if they had filtered the recent samples themselves. Kept
+    // as they were, the memories of the old design would step the output at every re-design: a
+    // shelf holds about (1 - b0) times the input there, so a treble move on a low note crackled.
+    for (int b = 0; b < 4; ++b)
+    {
+        Biquad& s = sections[b];
+        const History& h = history[b];
+        s.s2 = s.b2 * h.x1 - s.a2 * h.y1;
+        s.s1 = s.b1 * h.x1 + s.b2 * h.x2 - s.a1 * h.y1 - s.a2 * h.y2;
+    }
 }
 
 void ToneStack::process(float* x, int n, const AmpKnobs& k) noexcept
@@ -66,8 +79,17 @@ void ToneStack::process(float* x, int n, const AmpKnobs& k) noexcept
         }
         counter = (counter + 1) % 32;
         float y = x[i];
-        for (auto& s : sections)
-            y = s.processFloat(y);
+        for (int b = 0; b < 4; ++b)
+        {
+            History& h = history[b];
+            const double in = y;
+            const double out = sections[b].process(in);
+            h.x2 = h.x1;
+            h.x1 = in;
+            h.y2 = h.y1;
+            h.y1 = out;
+            y = static_cast<float>(out);
+        }
         x[i] = y;
     }
 }

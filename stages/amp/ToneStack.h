@@ -32,6 +32,12 @@ public:
 
 private:
     void design() noexcept;
+    // The last two inputs and outputs of each section, from which a re-design restates it.
+    struct History
+    {
+        double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+    };
+    History history[4];
 };
 
 } // namespace virn::dsp

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -98,4 +99,44 @@ TEST(ToneStack, PresenceCornerChangeRedesignsAtOnce)
     run(t, k, 1);
     EXPECT_GT(sectionDb(t.sections[3], 3000.0, 48000.0), at3k + 1.0);
     EXPECT_NEAR(sectionDb(t.sections[3], 20000.0, 48000.0), 8.0, 0.3);
+}
+
+// A treble or presence move while a low note rings glides without crackle: those shelves barely
+// touch a 150 Hz note, so the note's waveform stays about as smooth through the glide (its
+// second difference, which a step in the output shows as a spike) as it is before and after.
+TEST(ToneStack, AToneMoveOnALowNoteDoesNotCrackle)
+{
+    struct Case
+    {
+        int knob; // 2 treble, 3 presence
+        float from, to;
+    };
+    const Case cases[] = { { 2, 10.0f, 0.0f }, { 2, 5.0f, 10.0f }, { 2, 0.0f, 10.0f },
+                           { 3, 10.0f, 0.0f }, { 3, 5.0f, 10.0f }, { 3, 0.0f, 10.0f } };
+    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (const auto& c : cases)
+        {
+            ToneStack t;
+            t.prepare(rate);
+            AmpKnobs k;
+            float* knob[4] { &k.bass, &k.mid, &k.treble, &k.presence };
+            const int half = static_cast<int>(rate / 2.0), block = 64;
+            std::vector<float> x(static_cast<size_t>(3 * half));
+            for (size_t i = 0; i < x.size(); ++i)
+                x[i] = 0.25f * static_cast<float>(std::sin(2.0 * pi * 150.0 * static_cast<double>(i) / rate));
+            for (int at = 0; at < 3 * half; at += block)
+            {
+                *knob[c.knob] = at < half ? c.from : c.to;
+                t.process(x.data() + at, std::min(block, 3 * half - at), k);
+            }
+            auto roughest = [&x](int from, int to) {
+                double m = 0.0;
+                for (int i = from; i < to; ++i)
+                    m = std::max(m, std::abs(double(x[size_t(i + 2)]) - 2.0 * x[size_t(i + 1)] + x[size_t(i)]));
+                return m;
+            };
+            const double steady = std::max(roughest(half / 2, half - 2), roughest(2 * half, 3 * half - 2));
+            EXPECT_LT(roughest(half - 2, half + half / 5), 3.0 * steady)
+                << "rate " << rate << " knob " << c.knob << " from " << c.from << " to " << c.to;
+        }
 }
