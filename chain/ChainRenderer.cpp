@@ -420,7 +420,10 @@ void ChainRenderer::runKeysOnlyChain(ChainBlock& block) noexcept
     for (int c = 0; c < block.numWork; ++c)
         std::fill(block.work[c], block.work[c] + n, 0.0f);
     if (!block.runKeysPedals)
+    {
+        input.keysAsCleanInput(keysInput.getReadPointer(0), keysInput.getReadPointer(1), n);
         return;
+    }
     block.keysPedalPass = true;
     processChainStage(block);
     block.keysPedalPass = false;

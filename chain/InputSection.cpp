@@ -241,6 +241,14 @@ void InputSection::rest(float* work, int n) noexcept
     cleanInput.clear(0, 0, std::min(n, cleanInput.getNumSamples()));
 }
 
+void InputSection::keysAsCleanInput(const float* keysLeft, const float* keysRight, int n) noexcept
+{
+    float* clean = cleanInput.getWritePointer(0);
+    const int m = std::min(n, cleanInput.getNumSamples());
+    for (int i = 0; i < m; ++i)
+        clean[i] = (keysLeft[i] + keysRight[i]) * 0.5f;
+}
+
 void InputSection::processKeysPass(const float* keysLeft, const float* keysRight, float* work, int n,
                                    const InputSettings& s) noexcept
 {

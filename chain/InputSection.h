@@ -60,6 +60,11 @@ public:
     void processKeysPass(const float* keysLeft, const float* keysRight, float* work, int n,
                          const InputSettings& s) noexcept;
 
+    // KEYS fully on without the pedals, where no pass takes the keyboard in: the keyboard's mono
+    // becomes the clean copy, so that what follows the played note after the KEYS path
+    // (VOICELAB's pitch detector) hears the keyboard as it does through the pedal pass.
+    void keysAsCleanInput(const float* keysLeft, const float* keysRight, int n) noexcept;
+
     // A pass of the chain on silence that nobody hears: `work` and the clean copy fall silent,
     // while the gate, the tuner feed and the level capture keep what they had.
     void rest(float* work, int n) noexcept;

@@ -1,6 +1,7 @@
-// KEYS mode through the whole processor, measured on its output: a stereo keyboard with a
-// pedal of the board switched on.
+// KEYS mode through the whole processor, measured on its output: a keyboard through the KEYS
+// path, with or without a pedal of the board switched on.
 #include "tests/processor/ProcessorTestSupport.h"
+#include "tests/support/PitchMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -256,5 +257,72 @@ TEST(KeysModeRender, LeavingKeysModeBringsTheGuitarBackWithoutAClick)
         EXPECT_LE(back, 3.0f * std::max({ there, guitar, keys }))
             << "the guitar's return (" << back << ") against the way to KEYS (" << there << "), the steady guitar ("
             << guitar << ") and keyboard (" << keys << ")";
+    }
+}
+
+// VOICELAB on a keyboard in KEYS mode: its harmony follows the notes played whether or not a
+// pedal takes the keyboard through the board. In E minor, two steps up is a minor third on A
+// and a major third on D; a harmony left on the note held before (C from a fresh start, then A)
+// would play A with C's major third and D with A's minor third. The right channel alone carries
+// the voice, so the harmony is the right channel less the left.
+TEST(KeysModeRender, VoiceLabFollowsTheKeyboardWithOrWithoutPedals)
+{
+    struct Note
+    {
+        double hz, harmonyHz, wrongHz;
+    };
+    const Note notes[] = { { 220.0, 261.63, 277.18 }, { 293.66, 369.99, 349.23 } };
+    constexpr double noteSeconds = 1.5;
+    for (const bool pedal : { false, true })
+    {
+        SCOPED_TRACE(pedal ? "a pedal on" : "no pedal");
+        virn::VirnProcessor p(false);
+        for (const auto& [id, value] : { std::pair { "keysOn", 1.0f },
+                                         { "rtOn", 0.0f },
+                                         { "gateOn", 0.0f },
+                                         { "tlOn", 0.0f },
+                                         { "slOn", 0.0f },
+                                         { "eqOn", 0.0f },
+                                         { "ncOn", pedal ? 1.0f : 0.0f },
+                                         { "ncBlend", 0.0f },
+                                         { "vlOn", 1.0f },
+                                         { "vlKey", 4.0f },
+                                         { "vlScale", 1.0f },
+                                         { "vlMix", 1.0f },
+                                         { "v1On", 1.0f },
+                                         { "v1Step", 2.0f },
+                                         { "v1Level", 1.0f },
+                                         { "v1Pan", 1.0f },
+                                         { "v2On", 0.0f },
+                                         { "v3On", 0.0f },
+                                         { "v4On", 0.0f } })
+            setPlain(p, id, value);
+        p.setPlayConfigDetails(2, 2, rate, block);
+        p.prepareToPlay(rate, block);
+        juce::AudioBuffer<float> buffer(2, block);
+        juce::MidiBuffer midi;
+        std::vector<std::vector<float>> out(2);
+        const size_t noteLength = size_t(noteSeconds * rate);
+        for (size_t at = 0; at < 2 * noteLength; at += size_t(block))
+            playBlock(p, buffer, midi, at, out, [&](size_t t) {
+                const double f = notes[std::min<size_t>(t / noteLength, 1)].hz;
+                double v = 0.0;
+                for (int k = 1; k <= 4; ++k)
+                    v += std::sin(2.0 * M_PI * f * k * double(t) / rate) / (k * k);
+                return float(0.2 * v);
+            });
+        std::vector<float> harmony(out[1].size());
+        for (size_t i = 0; i < harmony.size(); ++i)
+            harmony[i] = out[1][i] - out[0][i];
+        for (size_t k = 0; k < 2; ++k)
+        {
+            const size_t from = k * noteLength + noteLength / 2, length = noteLength / 2;
+            const auto& n = notes[k];
+            const double heard =
+                virn::test::strongestFrequency(harmony, from, length, std::min(n.harmonyHz, n.wrongHz) * 0.97,
+                                               std::max(n.harmonyHz, n.wrongHz) * 1.03, rate);
+            EXPECT_NEAR(virn::test::cents(heard, n.harmonyHz), 0.0, 10.0)
+                << "note " << n.hz << " Hz: the harmony sounds at " << heard << " Hz";
+        }
     }
 }
