@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string_view>
 
@@ -76,6 +77,18 @@ bool breaksOneLineForm(const juce::XmlElement& element)
     return false;
 }
 
+// The framework reads the audio set-up's channel lists digit by digit into a big integer that it
+// shifts whole for every digit: time grows with the square of the list's length (a megabyte of
+// digits holds the start for about twenty seconds, the largest file for hours). It writes one
+// digit per channel of the device.
+juce::String checkAudioSetup(const juce::XmlElement& setup)
+{
+    for (const auto* list : { "audioDeviceInChans", "audioDeviceOutChans" })
+        if (setup.getStringAttribute(list).length() > kMaxSettingsChannels)
+            return "holds an audio set-up that lists more than " + juce::String(kMaxSettingsChannels) + " channels";
+    return {};
+}
+
 juce::String checkSettingsBytes(const char* data, size_t size)
 {
     if (size >= 4 && (std::memcmp(data, "PROP", 4) == 0 || std::memcmp(data, "CPRP", 4) == 0))
@@ -121,6 +134,13 @@ juce::String checkSettingsBytes(const char* data, size_t size)
         const auto* utf8 = text.toRawUTF8();
         if (auto inner = checkOutsideXml(utf8, std::strlen(utf8)); inner.isNotEmpty())
             return "holds a value \"" + value->getStringAttribute("name") + "\" that " + inner;
+        if (value->getStringAttribute("name") == "audioSetup")
+        {
+            const auto parsed = inner != nullptr ? nullptr : juce::parseXML(text);
+            if (const auto* setup = inner != nullptr ? inner : parsed.get())
+                if (auto why = checkAudioSetup(*setup); why.isNotEmpty())
+                    return why;
+        }
     }
     return {};
 }

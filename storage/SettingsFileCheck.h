@@ -15,6 +15,8 @@ namespace virn
 constexpr juce::int64 kMaxSettingsFileBytes = juce::int64(128) << 20;
 // A settings file holds a few dozen values.
 constexpr int kMaxSettingsValues = 4096;
+// The largest audio interfaces have a few hundred channels each way.
+constexpr int kMaxSettingsChannels = 4096;
 
 // Empty when the framework may read the file (also when there is none); otherwise why not, as a
 // clause that follows "The settings file ..." ("holds a processing instruction (<?...?>)"). Any

@@ -384,9 +384,22 @@ bool RigService::loadDefaultRig()
     const auto name = getDefaultRigName();
     if (name.isEmpty())
         return false;
-    const auto tree = readBoundedValueTree(userDataDir().getChildFile("Default").getChildFile("DefaultRig.virnrig"));
+    const auto file = userDataDir().getChildFile("Default").getChildFile("DefaultRig.virnrig");
+    juce::String why;
+    const auto tree = readBoundedValueTree(file, why);
     if (!tree.isValid() || !tree.hasType("VIRN_RIG"))
+    {
+        // The player chose to start with this rig: a file that is there but cannot be read (cut
+        // short, damaged, replaced) is said when the editor opens, and the start rig plays.
+        if (file.existsAsFile())
+        {
+            const auto text = "Your default rig \"" + name + "\" was not loaded: its file "
+                              + (why.isNotEmpty() ? why : juce::String("is not a VIRN rig file")) + ".";
+            chain.logEvent("default rig: " + text);
+            chain.setPendingStatusNotice(text);
+        }
         return false;
+    }
     juce::String message;
     applyUserRig(message, tree);
     // A default rig with missing files still loads; the player hears of them when the editor opens.

@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <csignal>
+#include <memory>
 #include <vector>
 
 namespace
@@ -293,3 +295,87 @@ TEST(StandaloneJack, PlaysAPhraseThroughTheRigWithItsReportedLatency)
 }
 
 } // namespace
+
+// The audio server goes away while the program plays (the player closed it, or it crashed): the
+// program keeps running, says in its audio-device log that the device runs at no rate any more,
+// and quits cleanly. Its next start on a server at another rate and block opens the same device
+// the player chose, at the server's rate, and plays.
+TEST(StandaloneJack, KeepsTheDeviceChoiceWhenTheServerGoesAwayAndComesBackAtAnotherRate)
+{
+    XvfbDisplay xvfb;
+    ASSERT_TRUE(xvfb.ok());
+    const auto server = "virn-test-" + juce::String(int(getpid())) + "-away";
+    setenv("JACK_DEFAULT_SERVER", server.toRawUTF8(), 1);
+    setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+    const auto settings = virn::configFolder().getChildFile("VIRN Rig Player.settings");
+    const auto deviceLog = virn::stateFolder().getChildFile("Logs/VIRN-audio.log");
+    ASSERT_TRUE(settings.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE(settings.replaceWithText(
+        juce::String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                     "  <VALUE name=\"audioSetup\"><DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"")
+            + clientName + "\" audioInputDeviceName=\"" + clientName
+            + "\" audioDeviceRate=\"48000.0\"/></VALUE>\n  <VALUE name=\"shouldMuteInput\" "
+              "val=\"0\"/>\n</PROPERTIES>\n",
+        false, false, nullptr));
+    deviceLog.deleteFile();
+
+    struct Run
+    {
+        juce::String started; // the program's word on its device
+        bool answered = false;
+    };
+    // A server at the rate and period, the test's client on it, the program on that client.
+    const auto startOn = [&](int rate, int frames, const juce::String& name, std::unique_ptr<SpawnedProcess>& jackd,
+                             std::unique_ptr<PhraseClient>& phrase, std::unique_ptr<SpawnedProcess>& player) {
+        Run run;
+        jackd = std::make_unique<SpawnedProcess>(
+            juce::StringArray { "/usr/bin/jackd", "--no-realtime", "-t", "10000", "-n", server, "-d", "dummy", "-r",
+                                juce::String(rate), "-p", juce::String(frames), "-C", "2", "-P", "2" },
+            testHome().getChildFile("jackd-" + name + ".log"));
+        phrase = std::make_unique<PhraseClient>();
+        phrase->rate = rate;
+        if (!jackd->started() || !waitUntil([&] { return phrase->open(server) || !jackd->isRunning(); })
+            || phrase->client == nullptr)
+            return run;
+        const auto log = testHome().getChildFile("player-" + name + ".log");
+        log.deleteFile();
+        player = std::make_unique<SpawnedProcess>(juce::StringArray { VIRN_STANDALONE }, log);
+        waitUntil([&] { return log.loadFileAsString().contains("Audio device:") || !player->isRunning(); });
+        run.started = log.loadFileAsString();
+        phrase->probing.store(true);
+        run.answered = waitUntil([&] { return phrase->probeEnergy.load() > 1.0e-3; }, 60000);
+        phrase->probing.store(false);
+        return run;
+    };
+
+    std::unique_ptr<SpawnedProcess> jackd, player;
+    std::unique_ptr<PhraseClient> phrase;
+    const auto first = startOn(48000, 256, "before", jackd, phrase, player);
+    ASSERT_TRUE(first.started.contains("Audio device: " + juce::String(clientName) + " (JACK) at 48000 Hz"))
+        << first.started;
+    EXPECT_TRUE(first.answered) << first.started;
+    ASSERT_TRUE(waitUntil([&] { return deviceLog.loadFileAsString().contains("buffer 256 sr 48000"); }, 30000))
+        << deviceLog.loadFileAsString();
+
+    jackd->stop();
+    EXPECT_TRUE(waitUntil([&] { return deviceLog.loadFileAsString().contains("buffer 0 sr 0"); }, 30000))
+        << deviceLog.loadFileAsString();
+    EXPECT_TRUE(player->isRunning()) << "the program outlives its audio server";
+    ASSERT_EQ(kill(player->pid, SIGTERM), 0);
+    ASSERT_TRUE(player->waitForExit(20000));
+    EXPECT_EQ(player->exitCode, 0);
+    const auto kept = settings.loadFileAsString();
+    EXPECT_TRUE(kept.contains("audioOutputDeviceName=\"" + juce::String(clientName) + "\"")) << kept;
+    EXPECT_TRUE(kept.contains("audioInputDeviceName=\"" + juce::String(clientName) + "\"")) << kept;
+    phrase = nullptr;
+
+    const auto second = startOn(44100, 512, "after", jackd, phrase, player);
+    EXPECT_TRUE(
+        second.started.contains("Audio device: " + juce::String(clientName) + " (JACK) at 44100 Hz, 512 samples"))
+        << second.started;
+    EXPECT_TRUE(second.answered) << second.started;
+    EXPECT_TRUE(waitUntil([&] { return deviceLog.loadFileAsString().contains("buffer 512 sr 44100"); }, 30000))
+        << deviceLog.loadFileAsString();
+    player->stop();
+    phrase = nullptr;
+}

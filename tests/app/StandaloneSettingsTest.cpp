@@ -25,24 +25,43 @@ bool reachesItsAudioDevice(SpawnedProcess& player, const juce::File& log)
 TEST(StandaloneSettings, AHostileSettingsFileIsKeptAsideAndTheProgramStarts)
 {
     const auto settings = virn::configFolder().getChildFile("VIRN Rig Player.settings");
-    ASSERT_TRUE(settings.getParentDirectory().createDirectory().wasOk());
-    const juce::String hostile = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><?p?>y"
-                                 "<VALUE name=\"shouldMuteInput\" val=\"0\"/></PROPERTIES>\n";
-    ASSERT_TRUE(settings.replaceWithText(hostile, false, false, nullptr));
-
-    const auto log = testHome().getChildFile("settings-start.log");
-    SpawnedProcess player({ VIRN_STANDALONE }, log);
-    ASSERT_TRUE(player.started());
-    EXPECT_TRUE(reachesItsAudioDevice(player, log)) << log.loadFileAsString();
-    EXPECT_TRUE(player.isRunning()) << log.loadFileAsString();
-    const auto text = log.loadFileAsString();
-    EXPECT_TRUE(text.contains("processing instruction")) << text;
-    EXPECT_TRUE(text.contains("default settings")) << text;
-    player.stop();
-
-    // The earlier file is copied once to the config folder, where the program reads it.
     const auto kept = virn::configFolder().getChildFile("VIRN Rig Player.settings.refused");
-    EXPECT_EQ(kept.loadFileAsString(), hostile) << "the file is kept as it was";
+    ASSERT_TRUE(settings.getParentDirectory().createDirectory().wasOk());
+    const struct
+    {
+        const char* name;
+        juce::String text;
+        const char* reason;
+    } cases[] = {
+        { "instruction",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><?p?>y"
+          "<VALUE name=\"shouldMuteInput\" val=\"0\"/></PROPERTIES>\n",
+          "processing instruction" },
+        // The framework would read these channel lists for minutes before the window came up.
+        { "channels",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"audioSetup\"><DEVICESETUP "
+          "deviceType=\"JACK\" audioDeviceInChans=\""
+              + juce::String::repeatedString("1", 2000000) + "\" audioDeviceOutChans=\"11\"/></VALUE>"
+              + "<VALUE name=\"shouldMuteInput\" val=\"0\"/></PROPERTIES>\n",
+          "channels" },
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(kept.deleteFile());
+        ASSERT_TRUE(settings.replaceWithText(c.text, false, false, nullptr));
+
+        const auto log = testHome().getChildFile("settings-start-" + juce::String(c.name) + ".log");
+        SpawnedProcess player({ VIRN_STANDALONE }, log);
+        ASSERT_TRUE(player.started());
+        EXPECT_TRUE(reachesItsAudioDevice(player, log)) << c.name << ": " << log.loadFileAsString();
+        EXPECT_TRUE(player.isRunning()) << log.loadFileAsString();
+        const auto text = log.loadFileAsString();
+        EXPECT_TRUE(text.contains(c.reason)) << c.name << ": " << text;
+        EXPECT_TRUE(text.contains("default settings")) << c.name << ": " << text;
+        player.stop();
+
+        EXPECT_EQ(kept.loadFileAsString(), c.text) << c.name << ": the file is kept as it was";
+    }
 }
 
 // A settings folder the program cannot write (here a file stands in its place): the program

@@ -386,4 +386,41 @@ TEST(RigTree, DefaultRigLoadsAtStartAndReportsItsMissingFiles)
     EXPECT_FALSE(p.rigs().loadDefaultRig());
 }
 
+// A default rig file that is there but cannot be read leaves the start rig playing, and the
+// player is told instead of finding the start rig without a word.
+TEST(RigTree, AnUnreadableDefaultRigIsSaidAndTheStartRigPlays)
+{
+    ScratchUser user;
+    const auto userDir = user.root.getChildFile("user");
+    userDir.getChildFile("Default").createDirectory();
+    ASSERT_TRUE(userDir.getChildFile("ui-settings.json").replaceWithText("{\"defaultRig\": \"Mine\"}"));
+    const auto file = userDir.getChildFile("Default/DefaultRig.virnrig");
+    const struct
+    {
+        const char* name;
+        juce::String text;
+        const char* reason;
+    } cases[] = {
+        { "cut short", "<?xml version=\"1.0\"?>\n<VIRN_RIG name=\"Mine\"><PARAMS ampGain=\"0.9\"", "not well-formed" },
+        { "another kind", "<VIRN_PRESET name=\"Mine\"/>", "not a VIRN rig file" },
+        { "empty", "", "not well-formed" },
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(file.replaceWithText(c.text));
+        VirnProcessor p(false);
+        EXPECT_EQ(p.parameters.state["rigName"].toString(), "BLUES CRUNCH") << c.name;
+        const auto notice = p.takePendingStatusNotice();
+        EXPECT_TRUE(notice.startsWith("Your default rig \"Mine\" was not loaded: its file "))
+            << c.name << ": " << notice;
+        EXPECT_TRUE(notice.contains(c.reason)) << c.name << ": " << notice;
+    }
+
+    // No file at all: the player took it away, and nothing is said.
+    file.deleteFile();
+    VirnProcessor p(false);
+    EXPECT_EQ(p.parameters.state["rigName"].toString(), "BLUES CRUNCH");
+    EXPECT_TRUE(p.takePendingStatusNotice().isEmpty());
+}
+
 } // namespace

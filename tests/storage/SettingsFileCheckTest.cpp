@@ -32,6 +32,9 @@ TEST_F(SettingsFolder, WhatTheFrameworkWritesIsRead)
         written.setValue("filterState", juce::String::repeatedString("AbC+.", 100000));
         juce::XmlElement setup("DEVICESETUP");
         setup.setAttribute("audioOutputDeviceName", juce::String::fromUTF8("Lautsprecher (Realtek\xc2\xae Audio)"));
+        // The widest interfaces list a few hundred channels.
+        setup.setAttribute("audioDeviceInChans", juce::String::repeatedString("1", 512));
+        setup.setAttribute("audioDeviceOutChans", juce::String::repeatedString("1", 512));
         written.setValue("audioSetup", &setup);
         ASSERT_TRUE(written.save());
     }
@@ -91,6 +94,23 @@ TEST_F(SettingsFolder, HostileFilesAreRefusedWithAReasonAndKeptAside)
           bytesOf("<PROPERTIES><VALUE name=\"audioSetup\"><DEVICESETUP><c>t<a x=\"0123456789012345678901234567890123\" "
                   "y=\"0123456789012345678901234567890123\" z=\"1\"/></c></DEVICESETUP></VALUE></PROPERTIES>"),
           "mixes text and elements" },
+        // Read by the framework at a cost that grows with the square of the list's length: a
+        // megabyte of channels held the start for twenty seconds. Both forms it writes.
+        { "channels",
+          [] {
+              const auto t = settingsText("<VALUE name=\"audioSetup\"><DEVICESETUP deviceType=\"JACK\" "
+                                          "audioDeviceInChans=\""
+                                          + juce::String::repeatedString("1", 1000000) + "\"/></VALUE>");
+              return juce::MemoryBlock(t.toRawUTF8(), t.getNumBytesAsUTF8());
+          }(),
+          "more than 4096 channels" },
+        { "channels, as text",
+          [] {
+              const auto t = settingsText("<VALUE name=\"audioSetup\" val=\"&lt;DEVICESETUP audioDeviceOutChans=&quot;"
+                                          + juce::String::repeatedString("10", 5000) + "&quot;/&gt;\"/>");
+              return juce::MemoryBlock(t.toRawUTF8(), t.getNumBytesAsUTF8());
+          }(),
+          "more than 4096 channels" },
         { "binary", binary.getMemoryBlock(), "binary" },
         { "other", bytesOf("<VIRN_RIG/>"), "not a settings file" },
         { "cut", bytesOf("<PROPERTIES><VALUE name=\"a\" val=\"1\"/>"), "not well-formed" },

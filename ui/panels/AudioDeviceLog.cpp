@@ -1,5 +1,6 @@
 #include "ui/panels/AudioDeviceLog.h"
 
+#include "storage/PresetFiles.h"
 #include "storage/UserFolders.h"
 
 namespace virn::ui
@@ -38,8 +39,17 @@ bool AudioDeviceLog::append(const juce::String& line, juce::Time when)
 juce::String audioDeviceLogText(const juce::String& deviceName, int buffer, double sampleRate, int inputLatency,
                                 int outputLatency, int processorLatency)
 {
-    return "  device '" + deviceName + "' buffer " + juce::String(buffer) + " sr " + juce::String(sampleRate, 0)
-           + " inLat " + juce::String(inputLatency) + " outLat " + juce::String(outputLatency) + " virn "
+    // Device names come from drivers and other programs (an audio server's client names may hold
+    // line breaks): one change stays one line of the log.
+    juce::String name;
+    name.preallocateBytes(deviceName.getNumBytesAsUTF8() + 1);
+    for (auto p = deviceName.getCharPointer(); !p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        name += breaksLine(c) ? juce::juce_wchar(' ') : c;
+    }
+    return "  device '" + name + "' buffer " + juce::String(buffer) + " sr " + juce::String(sampleRate, 0) + " inLat "
+           + juce::String(inputLatency) + " outLat " + juce::String(outputLatency) + " virn "
            + juce::String(processorLatency);
 }
 
