@@ -41,13 +41,7 @@ juce::String audioDeviceLogText(const juce::String& deviceName, int buffer, doub
 {
     // Device names come from drivers and other programs (an audio server's client names may hold
     // line breaks): one change stays one line of the log.
-    juce::String name;
-    name.preallocateBytes(deviceName.getNumBytesAsUTF8() + 1);
-    for (auto p = deviceName.getCharPointer(); !p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-        name += breaksLine(c) ? juce::juce_wchar(' ') : c;
-    }
+    const auto name = plainPresetName(deviceName);
     return "  device '" + name + "' buffer " + juce::String(buffer) + " sr " + juce::String(sampleRate, 0) + " inLat "
            + juce::String(inputLatency) + " outLat " + juce::String(outputLatency) + " virn "
            + juce::String(processorLatency);
