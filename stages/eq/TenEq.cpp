@@ -138,6 +138,7 @@ void TenEq::clear()
         for (auto& c : outer)
             c[0] = c[1] = 0.0f;
     highPassRan = lowPassRan = false;
+    highPassMix = lowPassMix = highPassMixFrom = lowPassMixFrom = 0.0f;
 }
 
 void TenEq::readParameters() noexcept
@@ -342,12 +343,26 @@ void TenEq::processSamples(float* const* channels, int numChannels, int numSampl
     for (int start = 0; start < numSamples; start += chunk)
     {
         const int n = std::min(chunk, numSamples - start);
+        const bool snapped = snap;
         updateChunk(channels, C, start, n);
+        const float mixStep = static_cast<float>(n) / (0.01f * sampleRate);
+        const auto fade = [&](bool filterOn, float& mix, float& from) noexcept {
+            const float target = filterOn ? 1.0f : 0.0f;
+            from = mix = snapped ? target : mix;
+            mix = target > mix ? std::min(target, mix + mixStep) : std::max(target, mix - mixStep);
+            return from > 0.0f || mix > 0.0f;
+        };
+        const bool runHighPass = fade(highPassOn, highPassMix, highPassMixFrom);
+        const bool runLowPass = fade(lowPassOn, lowPassMix, lowPassMixFrom);
         // Switched on, the high-pass starts from rest, so its output begins at its input; the
         // low-pass starts as if its first input had been held, for the same reason.
-        const bool freshHighPass = highPassOn && !highPassRan, freshLowPass = lowPassOn && !lowPassRan;
-        highPassRan = highPassOn;
-        lowPassRan = lowPassOn;
+        const bool freshHighPass = runHighPass && !highPassRan, freshLowPass = runLowPass && !lowPassRan;
+        highPassRan = runHighPass;
+        lowPassRan = runLowPass;
+        const auto framed = [&](float from, float to, int s, float x, float y) noexcept {
+            const float w = from == to ? to : from + (to - from) * static_cast<float>(s - start + 1) / n;
+            return w >= 1.0f ? y : x + w * (y - x);
+        };
         // Bands 1 and 10: the peaking and the shelf design, cross-faded while a switch fades.
         const auto outerBand = [&](int outer, int c, int s, float x) noexcept {
             const int i = outer == 0 ? 0 : numBands - 1;
@@ -365,8 +380,8 @@ void TenEq::processSamples(float* const* channels, int numChannels, int numSampl
                 float x = channels[c][s];
                 if (freshHighPass && s == start)
                     highPassState[c][0] = highPassState[c][1] = 0.0f;
-                if (highPassOn)
-                    x = run(highPassCoeffs, highPassState[c], x);
+                if (runHighPass)
+                    x = framed(highPassMixFrom, highPassMix, s, x, run(highPassCoeffs, highPassState[c], x));
                 if (bandActive[0])
                     x = outerBand(0, c, s, x);
                 for (int i = 1; i < numBands - 1; ++i)
@@ -380,8 +395,8 @@ void TenEq::processSamples(float* const* channels, int numChannels, int numSampl
                     lowPassState[c][0] = held - lp.b0 * x;
                     lowPassState[c][1] = lp.b2 * x - lp.a2 * held;
                 }
-                if (lowPassOn)
-                    x = run(lowPassCoeffs, lowPassState[c], x);
+                if (runLowPass)
+                    x = framed(lowPassMixFrom, lowPassMix, s, x, run(lowPassCoeffs, lowPassState[c], x));
                 channels[c][s] = g * x;
             }
     }

@@ -559,11 +559,12 @@ TEST(TenEqResponse, FastFrequencySweepsUnderAutomationStayInLevel)
 }
 
 // A player loud with the high-pass or low-pass on, the filter switched off, then back on by
-// automation while playing softly: the filter must start from where it stands now. Started
-// from what it held when it was switched off, it adds a step the size of the old, loud signal.
-// Switched on, the output may not move by more than the soft signal moves from one sample to
-// the next (a little above it, for the filter's first sample).
-TEST(TenEqResponse, FramingFiltersSwitchedOnStartWithoutAStep)
+// automation while playing softly. Switched off, the output must not jump from the filtered to
+// the plain signal; switched on, the filter must start from where it stands now (started from
+// what it held when it was switched off, it adds a step the size of the old, loud signal). Near
+// either switch the output may not move from one sample to the next by more than the signal
+// there moves (a little above it, for the filter's first samples).
+TEST(TenEqResponse, FramingFiltersSwitchedWhilePlayingMoveWithoutAStep)
 {
     struct Case
     {
@@ -574,14 +575,18 @@ TEST(TenEqResponse, FramingFiltersSwitchedOnStartWithoutAStep)
     };
     for (const Case c :
          { Case { 48000, false, 1000, 64 }, Case { 44100, false, 200, 512 }, Case { 96000, false, 20, 32 },
-           Case { 48000, true, 1000, 64 }, Case { 44100, true, 3000, 2048 }, Case { 96000, true, 20000, 128 } })
+           Case { 48000, true, 1000, 64 }, Case { 44100, true, 3000, 2048 }, Case { 96000, true, 20000, 128 },
+           Case { 192000, false, 1000, 97 }, Case { 88200, true, 1000, 97 } })
     {
         TenEq eq;
         eq.prepare(c.rate, c.block);
         eq.highPassFrequency = eq.lowPassFrequency = c.frequency;
-        const int offAt = int(1.0 * c.rate), onAt = int(2.0 * c.rate) + 17, total = onAt + int(0.1 * c.rate);
+        // switched off at a crest of the low tone, which a high-pass takes away
+        const int offAt = int(std::lround(110.25 / 110 * c.rate)), onAt = int(2.0 * c.rate) + 17,
+                  total = onAt + int(0.1 * c.rate);
+        const int near = int(0.02 * c.rate);
         std::vector<float> l(size_t(c.block)), r(size_t(c.block));
-        double previous = 0, previousInput = 0, step = 0, ownStep = 0;
+        double previous = 0, previousInput = 0, offStep = 0, onStep = 0, loudStep = 0, softStep = 0;
         for (int start = 0; start < total;)
         {
             const int edge = start < offAt ? offAt : start < onAt ? onAt : total;
@@ -590,7 +595,7 @@ TEST(TenEqResponse, FramingFiltersSwitchedOnStartWithoutAStep)
             (c.lowPass ? eq.lowPassOn : eq.highPassOn) = on;
             for (int i = 0; i < n; ++i)
             {
-                const double t = (start + i) / c.rate, level = start < offAt ? 1.0 : 0.1;
+                const double t = (start + i) / c.rate, level = start < offAt + near ? 1.0 : 0.1;
                 l[size_t(i)] = r[size_t(i)] =
                     float(level * (0.2 * std::sin(2 * kPi * 110 * t) + 0.05 * std::sin(2 * kPi * 3000 * t)));
             }
@@ -599,17 +604,28 @@ TEST(TenEqResponse, FramingFiltersSwitchedOnStartWithoutAStep)
             eq.processSamples(ch, 2, n);
             for (int i = 0; i < n; ++i)
             {
-                if (start + i == onAt)
-                    step = std::fabs(l[size_t(i)] - previous);
-                if (start + i > offAt + 1)
-                    ownStep = std::max(ownStep, std::fabs(input[size_t(i)] - previousInput));
+                const int at = start + i;
+                const double step = std::fabs(l[size_t(i)] - previous);
+                if (at >= offAt && at < offAt + near)
+                    offStep = std::max(offStep, step);
+                if (at >= onAt && at < onAt + near)
+                    onStep = std::max(onStep, step);
+                const double ownStep = std::fabs(input[size_t(i)] - previousInput);
+                if (at > 1 && at < offAt + near)
+                    loudStep = std::max(loudStep, ownStep);
+                if (at > offAt + near + 1)
+                    softStep = std::max(softStep, ownStep);
                 previous = l[size_t(i)];
                 previousInput = input[size_t(i)];
             }
             start += n;
         }
-        EXPECT_LT(step, 2 * ownStep) << (c.lowPass ? "low-pass at " : "high-pass at ") << c.frequency << " Hz, "
-                                     << c.rate << " Hz";
+        const auto what = (c.lowPass ? "low-pass at " : "high-pass at ") + std::to_string(int(c.frequency)) + " Hz, "
+                          + std::to_string(int(c.rate)) + " Hz";
+        EXPECT_LT(offStep, 2 * loudStep) << what << ", switched off: a step of " << offStep
+                                         << " where the signal moves " << loudStep;
+        EXPECT_LT(onStep, 2 * softStep) << what << ", switched on: a step of " << onStep << " where the signal moves "
+                                        << softStep;
     }
 }
 
