@@ -184,6 +184,56 @@ TEST(GraphicEqResponse, GlidesAndCutStartsWithoutTransient)
     EXPECT_EQ(mono.lowCut[1][0].s1, 0.0);
 }
 
+TEST(GraphicEqResponse, AHighCutSweptAcrossItsChangeOfDesignDoesNotClick)
+{
+    // The high cut takes the matched design from rate/24 up to 0.45 of the rate and the bilinear
+    // one outside: at 88.2, 96 and 192 kHz a sweep of its knob crosses rate/24, at 44.1 kHz it
+    // crosses 0.45 of the rate. A tone well below the cut stays a smooth tone all the way: its
+    // second difference is w^2 times its peak, and the glide's own re-designs add a little to
+    // that; a step at the crossing is far above it.
+    struct Case
+    {
+        double rate;
+        int block;
+        float fromHz, toHz;
+    };
+    for (const Case c :
+         { Case { 44100, 64, 19000, 19890 }, Case { 44100, 97, 19890, 19000 }, Case { 88200, 128, 3000, 4500 },
+           Case { 96000, 97, 3000, 5000 }, Case { 96000, 512, 5000, 3000 }, Case { 192000, 64, 6000, 10000 } })
+    {
+        auto eq = GraphicEq(noParams);
+        eq.prepare(c.rate, c.block);
+        const float flat[9] {};
+        std::vector<float> l(size_t(c.block)), r(size_t(c.block));
+        double y1 = 0, y2 = 0, worst = 0, peak = 0;
+        const int total = int(0.8 * c.rate);
+        for (int start = 0; start < total; start += c.block)
+        {
+            // held for 0.2 s, then swept evenly on a log scale over 0.5 s, one setting per block
+            const double t = std::clamp((start / c.rate - 0.2) / 0.5, 0.0, 1.0);
+            const float hz = float(c.fromHz * std::pow(double(c.toHz) / c.fromHz, t));
+            for (int i = 0; i < c.block; ++i)
+                l[size_t(i)] = r[size_t(i)] = float(0.3 * std::sin(2 * kPi * 220 * (start + i) / c.rate));
+            float* ch[] = { l.data(), r.data() };
+            eq.processWith(ch, 2, c.block, flat, 20.0f, hz);
+            for (int i = 0; i < c.block; ++i)
+            {
+                const double y = l[size_t(i)];
+                if (start > int(0.1 * c.rate))
+                {
+                    worst = std::max(worst, std::fabs(y - 2 * y1 + y2));
+                    peak = std::max(peak, std::fabs(y));
+                }
+                y2 = y1;
+                y1 = y;
+            }
+        }
+        const double w = 2 * kPi * 220 / c.rate;
+        EXPECT_LT(worst, 3 * w * w * peak) << c.rate << " Hz, " << c.fromHz << " to " << c.toHz
+                                           << " Hz: a step of about " << worst << " against " << w * w * peak;
+    }
+}
+
 TEST(PeakEqResponse, BandsMatchTheCookbookPeakingForm)
 {
     struct Case
