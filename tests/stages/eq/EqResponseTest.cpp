@@ -679,5 +679,57 @@ TEST(TenEqResponse, FramingFiltersSwitchedWhilePlayingMoveWithoutAStep)
     }
 }
 
+// Automation that moves a framing filter's frequency in one jump (a preset, a rig, a host's
+// step) while a tone rings: the filter follows on a log scale like the bands, its memory rebuilt
+// for each new design, so the tone bends into its new phase. Redesigned in one step with its
+// memory kept, it jumps by 4 to 460 times the tone's own second difference (w^2 times its peak);
+// the first redesigns near the top of the band still add a little, so ten times is the bound.
+TEST(TenEqResponse, AFramingFilterMovedInOneJumpDoesNotClick)
+{
+    struct Case
+    {
+        double rate;
+        bool lowPass;
+        float fromHz, toHz;
+        int block;
+    };
+    for (const Case c : { Case { 44100, true, 20000, 1000, 64 }, Case { 96000, true, 20000, 1000, 97 },
+                          Case { 48000, true, 1000, 20000, 512 }, Case { 44100, false, 20, 1000, 64 },
+                          Case { 96000, false, 1000, 20, 128 }, Case { 192000, true, 9000, 1000, 2048 } })
+    {
+        TenEq eq;
+        eq.prepare(c.rate, c.block);
+        (c.lowPass ? eq.lowPassOn : eq.highPassOn) = true;
+        std::vector<float> l(size_t(c.block)), r(size_t(c.block));
+        double y1 = 0, y2 = 0, worst = 0, peak = 0;
+        const int jumpAt = int(0.5 * c.rate) + 7, total = int(0.8 * c.rate);
+        for (int start = 0; start < total;)
+        {
+            const int n = std::min(c.block, (start < jumpAt ? jumpAt : total) - start);
+            (c.lowPass ? eq.lowPassFrequency : eq.highPassFrequency) = start < jumpAt ? c.fromHz : c.toHz;
+            for (int i = 0; i < n; ++i)
+                l[size_t(i)] = r[size_t(i)] = float(0.3 * std::sin(2 * kPi * 220 * (start + i) / c.rate));
+            float* ch[] = { l.data(), r.data() };
+            eq.processSamples(ch, 2, n);
+            for (int i = 0; i < n; ++i)
+            {
+                const double y = l[size_t(i)];
+                if (start + i > int(0.3 * c.rate))
+                {
+                    worst = std::max(worst, std::fabs(y - 2 * y1 + y2));
+                    peak = std::max(peak, std::fabs(y));
+                }
+                y2 = y1;
+                y1 = y;
+            }
+            start += n;
+        }
+        const double w = 2 * kPi * 220 / c.rate;
+        EXPECT_LT(worst, 10 * w * w * peak)
+            << (c.lowPass ? "low-pass " : "high-pass ") << c.fromHz << " to " << c.toHz << " Hz at " << c.rate
+            << " Hz: a step of about " << worst << " against " << w * w * peak;
+    }
+}
+
 } // namespace
 } // namespace virn
