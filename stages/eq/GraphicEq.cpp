@@ -24,6 +24,13 @@ double settleSection(dsp::Biquad& s, double u) noexcept
 }
 
 float smoothFade(float x, float y, float g) noexcept { return x + (y - x) * (3.0f - 2.0f * g) * g * g; }
+
+// Whether a cut at this frequency gets the matched design or the bilinear one (the rule of the
+// shared low- and high-pass designers).
+bool matchedCutDesign(double hz, double sampleRate) noexcept
+{
+    return hz >= sampleRate / 24.0 && std::fmin(std::fmax(hz, 5.0), 0.49 * sampleRate) < 0.45 * sampleRate;
+}
 } // namespace
 
 GraphicEq::GraphicEq(const ParamResolver& resolver)
@@ -47,10 +54,12 @@ void GraphicEq::prepare(double rate, int)
     current[9] = current[10] = -1.0f;
     fadeStep = static_cast<float>(1.0 / (0.01 * rate));
     glide = static_cast<float>(1.0 - std::exp(-1.0 / (0.015 * rate)));
+    handOverLength = std::max(1, static_cast<int>(0.005 * rate));
 }
 
 void GraphicEq::clear()
 {
+    cutHandOver[0] = cutHandOver[1] = 0;
     for (int c = 0; c < 2; ++c)
     {
         for (auto& b : bands[c])
@@ -59,6 +68,11 @@ void GraphicEq::clear()
         {
             lowCut[c][s].reset();
             highCut[c][s].reset();
+            for (auto& cut : cutHistory)
+                for (auto& v : cut[c][s])
+                    v = 0.0;
+            cutOutgoing[0][c][s].reset();
+            cutOutgoing[1][c][s].reset();
         }
     }
 }
@@ -97,20 +111,77 @@ void GraphicEq::processWith(float* const* channels, int numChannels, int numSamp
 
 void GraphicEq::designLowCut(float hz) noexcept
 {
+    const bool handOver = beginHandOver(0, lowCut, hz);
     for (int s = 0; s < 2; ++s)
     {
         dsp::designHighPass(lowCut[0][s], sampleRate, hz, cutQ[s]);
         lowCut[1][s].takeCoefficients(lowCut[0][s]);
     }
+    if (handOver)
+        carryCutMemory(0, lowCut);
 }
 
 void GraphicEq::designHighCut(float hz) noexcept
 {
+    const bool handOver = beginHandOver(1, highCut, hz);
     for (int s = 0; s < 2; ++s)
     {
         dsp::designLowPass(highCut[0][s], sampleRate, hz, cutQ[s]);
         highCut[1][s].takeCoefficients(highCut[0][s]);
     }
+    if (handOver)
+        carryCutMemory(1, highCut);
+}
+
+bool GraphicEq::beginHandOver(int cut, const dsp::Biquad (&sections)[2][2], float hz) noexcept
+{
+    const bool matched = matchedCutDesign(hz, sampleRate);
+    if (matched == cutMatched[cut])
+        return false;
+    cutMatched[cut] = matched;
+    for (int c = 0; c < 2; ++c)
+        for (int s = 0; s < 2; ++s)
+            cutOutgoing[cut][c][s] = sections[c][s];
+    cutHandOver[cut] = handOverLength;
+    return true;
+}
+
+// A cut swept across the frequency where its design changes from one kind to the other gets
+// coefficients of another shape in one step. The memory of a section means something else
+// under them, so kept as it was it makes a click; instead it is rebuilt as the new design
+// would hold it after the same recent inputs and outputs, and the old sections hand over to
+// the new ones (runCut), so the sound runs on unbroken.
+void GraphicEq::carryCutMemory(int cut, dsp::Biquad (&sections)[2][2]) noexcept
+{
+    for (int c = 0; c < 2; ++c)
+        for (int s = 0; s < 2; ++s)
+        {
+            auto& k = sections[c][s];
+            const auto& h = cutHistory[cut][c][s]; // x[n], x[n-1], y[n], y[n-1]
+            k.s1 = k.b1 * h[0] + k.b2 * h[1] - k.a1 * h[2] - k.a2 * h[3];
+            k.s2 = k.b2 * h[0] - k.a2 * h[2];
+        }
+}
+
+float GraphicEq::runCut(int cut, dsp::Biquad (&sections)[2], int channel, float x) noexcept
+{
+    const float in = x;
+    for (int s = 0; s < 2; ++s)
+    {
+        const float y = sections[s].processFloat(x);
+        auto& h = cutHistory[cut][channel][s];
+        h[1] = h[0];
+        h[0] = x;
+        h[3] = h[2];
+        h[2] = y;
+        x = y;
+    }
+    if (cutHandOver[cut] <= 0)
+        return x;
+    auto& old = cutOutgoing[cut][channel];
+    const float y = old[1].processFloat(old[0].processFloat(in));
+    const float w = static_cast<float>(cutHandOver[cut]) / static_cast<float>(handOverLength);
+    return x + (y - x) * w;
 }
 
 void GraphicEq::updateBands(bool snap) noexcept
@@ -199,10 +270,13 @@ void GraphicEq::processSamples(float* const* channels, int numChannels, int numS
         {
             float x = channels[c][i];
             if (lowCutReset)
+            {
                 settleSection(lowCut[c][1], settleSection(lowCut[c][0], x));
+                cutHandOver[0] = 0; // settled, the new sections have nothing to take over
+            }
             if (lowCutOn || lowFade0 > 0.0f)
             {
-                const float y = lowCut[c][1].processFloat(lowCut[c][0].processFloat(x));
+                const float y = runCut(0, lowCut[c], c, x);
                 lowFade = std::clamp(lowFade0 + (lowCutOn ? fadeStep : -fadeStep), 0.0f, 1.0f);
                 x = smoothFade(x, y, lowFade);
             }
@@ -237,10 +311,11 @@ void GraphicEq::processSamples(float* const* channels, int numChannels, int numS
             {
                 settleSection(highCut[c][0], x);
                 settleSection(highCut[c][1], x);
+                cutHandOver[1] = 0;
             }
             if (highCutOn || highFade0 > 0.0f)
             {
-                const float y = highCut[c][1].processFloat(highCut[c][0].processFloat(x));
+                const float y = runCut(1, highCut[c], c, x);
                 highFade = std::clamp(highFade0 + (highCutOn ? fadeStep : -fadeStep), 0.0f, 1.0f);
                 x = smoothFade(x, y, highFade);
             }
@@ -261,6 +336,8 @@ void GraphicEq::processSamples(float* const* channels, int numChannels, int numS
             }
         }
         lowCutReset = highCutReset = false;
+        for (auto& left : cutHandOver)
+            left = std::max(left - 1, 0);
     }
 }
 

@@ -51,10 +51,25 @@ public:
     float bandFade[numBands] {};
     float glide = 0.0f;
 
+    // What the cut sections last took in and gave out, per cut (0 low, 1 high), channel and
+    // section: the two latest inputs, then the two latest outputs.
+    double cutHistory[2][2][2][4] {};
+
 private:
     bool anyTargetMoved() const noexcept;
     void designLowCut(float hz) noexcept;
     void designHighCut(float hz) noexcept;
+    bool beginHandOver(int cut, const dsp::Biquad (&sections)[2][2], float hz) noexcept;
+    void carryCutMemory(int cut, dsp::Biquad (&sections)[2][2]) noexcept;
+    float runCut(int cut, dsp::Biquad (&sections)[2], int channel, float x) noexcept;
+
+    // Whether each cut's sections are of the matched design (rather than the bilinear one).
+    bool cutMatched[2] {};
+    // When that changes, the sections as they were play on beside the new ones and hand over
+    // to them over a few milliseconds: per cut, channel and section, and the samples left.
+    dsp::Biquad cutOutgoing[2][2][2];
+    int cutHandOver[2] {};
+    int handOverLength = 1;
 
     ParamRef gains[numBands];
     ParamRef lowCutHz, highCutHz;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <string>
 
 namespace virn
@@ -17,6 +18,17 @@ float run(const TenEq::Coefficients& k, float (&s)[2], float x) noexcept
     const float y = k.b0 * x + s[0];
     s[0] = k.b1 * x - k.a1 * y + s[1];
     s[1] = k.b2 * x - k.a2 * y;
+    return y;
+}
+
+// The same, keeping the section's two latest inputs and outputs.
+float runKept(const TenEq::Coefficients& k, float (&s)[2], float (&history)[4], float x) noexcept
+{
+    const float y = run(k, s, x);
+    history[1] = history[0];
+    history[0] = x;
+    history[3] = history[2];
+    history[2] = y;
     return y;
 }
 
@@ -138,6 +150,10 @@ void TenEq::clear()
         for (auto& c : outer)
             c[0] = c[1] = 0.0f;
     highPassRan = lowPassRan = false;
+    highPassMix = lowPassMix = highPassMixFrom = lowPassMixFrom = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < 4; ++k)
+            highPassHistory[c][k] = lowPassHistory[c][k] = 0.0f;
 }
 
 void TenEq::readParameters() noexcept
@@ -326,10 +342,38 @@ void TenEq::updateChunk(float* const* channels, int numChannels, int start, int 
                 carryMemory(shelfBefore, shelfCoeffs[outer], c);
         }
     }
+    // A filter that did not run in the last chunk starts at its setting.
+    const auto follow = [&](float& smoothed, float target, bool ran) noexcept {
+        smoothed = snap || !ran ? target : std::exp(std::log(smoothed) * c + std::log(target) * (1.0f - c));
+        return smoothed;
+    };
+    // A re-designed filter that keeps running gets the memory the new design would hold after the
+    // same recent inputs and outputs: kept word for word, the old memory no longer fits the new
+    // coefficients, and a cut-off moved near the top of the band makes the output jump.
+    const auto rebuild = [](const Coefficients& k, float(&state)[2][2], const float(&history)[2][4]) noexcept {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto& h = history[ch];
+            state[ch][0] = k.b1 * h[0] + k.b2 * h[1] - k.a1 * h[2] - k.a2 * h[3];
+            state[ch][1] = k.b2 * h[0] - k.a2 * h[2];
+        }
+    };
     if (highPassOn)
-        designBand(highPass, clampFinite(highPassFrequency, 20.0f, 1000.0f), 0.0f, 0.7071f, highPassCoeffs);
+    {
+        const Coefficients before = highPassCoeffs;
+        designBand(highPass, follow(smoothedHighPass, clampFinite(highPassFrequency, 20.0f, 1000.0f), highPassRan),
+                   0.0f, 0.7071f, highPassCoeffs);
+        if (highPassRan && std::memcmp(&before, &highPassCoeffs, sizeof before) != 0)
+            rebuild(highPassCoeffs, highPassState, highPassHistory);
+    }
     if (lowPassOn)
-        designBand(lowPass, clampFinite(lowPassFrequency, 1000.0f, 20000.0f), 0.0f, 0.7071f, lowPassCoeffs);
+    {
+        const Coefficients before = lowPassCoeffs;
+        designBand(lowPass, follow(smoothedLowPass, clampFinite(lowPassFrequency, 1000.0f, 20000.0f), lowPassRan), 0.0f,
+                   0.7071f, lowPassCoeffs);
+        if (lowPassRan && std::memcmp(&before, &lowPassCoeffs, sizeof before) != 0)
+            rebuild(lowPassCoeffs, lowPassState, lowPassHistory);
+    }
     snap = false;
 }
 
@@ -342,12 +386,26 @@ void TenEq::processSamples(float* const* channels, int numChannels, int numSampl
     for (int start = 0; start < numSamples; start += chunk)
     {
         const int n = std::min(chunk, numSamples - start);
+        const bool snapped = snap;
         updateChunk(channels, C, start, n);
+        const float mixStep = static_cast<float>(n) / (0.01f * sampleRate);
+        const auto fade = [&](bool filterOn, float& mix, float& from) noexcept {
+            const float target = filterOn ? 1.0f : 0.0f;
+            from = mix = snapped ? target : mix;
+            mix = target > mix ? std::min(target, mix + mixStep) : std::max(target, mix - mixStep);
+            return from > 0.0f || mix > 0.0f;
+        };
+        const bool runHighPass = fade(highPassOn, highPassMix, highPassMixFrom);
+        const bool runLowPass = fade(lowPassOn, lowPassMix, lowPassMixFrom);
         // Switched on, the high-pass starts from rest, so its output begins at its input; the
         // low-pass starts as if its first input had been held, for the same reason.
-        const bool freshHighPass = highPassOn && !highPassRan, freshLowPass = lowPassOn && !lowPassRan;
-        highPassRan = highPassOn;
-        lowPassRan = lowPassOn;
+        const bool freshHighPass = runHighPass && !highPassRan, freshLowPass = runLowPass && !lowPassRan;
+        highPassRan = runHighPass;
+        lowPassRan = runLowPass;
+        const auto framed = [&](float from, float to, int s, float x, float y) noexcept {
+            const float w = from == to ? to : from + (to - from) * static_cast<float>(s - start + 1) / n;
+            return w >= 1.0f ? y : x + w * (y - x);
+        };
         // Bands 1 and 10: the peaking and the shelf design, cross-faded while a switch fades.
         const auto outerBand = [&](int outer, int c, int s, float x) noexcept {
             const int i = outer == 0 ? 0 : numBands - 1;
@@ -365,8 +423,9 @@ void TenEq::processSamples(float* const* channels, int numChannels, int numSampl
                 float x = channels[c][s];
                 if (freshHighPass && s == start)
                     highPassState[c][0] = highPassState[c][1] = 0.0f;
-                if (highPassOn)
-                    x = run(highPassCoeffs, highPassState[c], x);
+                if (runHighPass)
+                    x = framed(highPassMixFrom, highPassMix, s, x,
+                               runKept(highPassCoeffs, highPassState[c], highPassHistory[c], x));
                 if (bandActive[0])
                     x = outerBand(0, c, s, x);
                 for (int i = 1; i < numBands - 1; ++i)
@@ -380,8 +439,9 @@ void TenEq::processSamples(float* const* channels, int numChannels, int numSampl
                     lowPassState[c][0] = held - lp.b0 * x;
                     lowPassState[c][1] = lp.b2 * x - lp.a2 * held;
                 }
-                if (lowPassOn)
-                    x = run(lowPassCoeffs, lowPassState[c], x);
+                if (runLowPass)
+                    x = framed(lowPassMixFrom, lowPassMix, s, x,
+                               runKept(lowPassCoeffs, lowPassState[c], lowPassHistory[c], x));
                 channels[c][s] = g * x;
             }
     }

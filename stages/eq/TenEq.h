@@ -92,6 +92,17 @@ public:
     // Whether the high-pass and the low-pass ran in the last chunk. A framing filter switched
     // on starts from its idle memory, not from what it held when it was last switched off.
     bool highPassRan = false, lowPassRan = false;
+    // How far each framing filter is in (0 out, 1 in) at the end of the chunk and at its start.
+    // Switched while the player plays, a filter fades in or out over 10 ms: a step between the
+    // filtered and the plain signal is a click as loud as what the filter takes away.
+    float highPassMix = 0.0f, lowPassMix = 0.0f;
+    float highPassMixFrom = 0.0f, lowPassMixFrom = 0.0f;
+    // The frequencies the framing filters are designed at: they follow their settings on a log
+    // scale with the bands' 12 ms smoothing, as a cut-off that jumps under a ringing chord clicks.
+    float smoothedHighPass = 80.0f, smoothedLowPass = 12000.0f;
+    // Per channel, what each framing filter last took in and gave out (x[n], x[n-1], y[n],
+    // y[n-1]): a re-design rebuilds the filter's memory from them.
+    float highPassHistory[2][4] {}, lowPassHistory[2][4] {};
 
 private:
     void updateChunk(float* const* channels, int numChannels, int start, int n) noexcept;

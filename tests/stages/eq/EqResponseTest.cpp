@@ -184,6 +184,56 @@ TEST(GraphicEqResponse, GlidesAndCutStartsWithoutTransient)
     EXPECT_EQ(mono.lowCut[1][0].s1, 0.0);
 }
 
+TEST(GraphicEqResponse, AHighCutSweptAcrossItsChangeOfDesignDoesNotClick)
+{
+    // The high cut takes the matched design from rate/24 up to 0.45 of the rate and the bilinear
+    // one outside: at 88.2, 96 and 192 kHz a sweep of its knob crosses rate/24, at 44.1 kHz it
+    // crosses 0.45 of the rate. A tone well below the cut stays a smooth tone all the way: its
+    // second difference is w^2 times its peak, and the glide's own re-designs add a little to
+    // that; a step at the crossing is far above it.
+    struct Case
+    {
+        double rate;
+        int block;
+        float fromHz, toHz;
+    };
+    for (const Case c :
+         { Case { 44100, 64, 19000, 19890 }, Case { 44100, 97, 19890, 19000 }, Case { 88200, 128, 3000, 4500 },
+           Case { 96000, 97, 3000, 5000 }, Case { 96000, 512, 5000, 3000 }, Case { 192000, 64, 6000, 10000 } })
+    {
+        auto eq = GraphicEq(noParams);
+        eq.prepare(c.rate, c.block);
+        const float flat[9] {};
+        std::vector<float> l(size_t(c.block)), r(size_t(c.block));
+        double y1 = 0, y2 = 0, worst = 0, peak = 0;
+        const int total = int(0.8 * c.rate);
+        for (int start = 0; start < total; start += c.block)
+        {
+            // held for 0.2 s, then swept evenly on a log scale over 0.5 s, one setting per block
+            const double t = std::clamp((start / c.rate - 0.2) / 0.5, 0.0, 1.0);
+            const float hz = float(c.fromHz * std::pow(double(c.toHz) / c.fromHz, t));
+            for (int i = 0; i < c.block; ++i)
+                l[size_t(i)] = r[size_t(i)] = float(0.3 * std::sin(2 * kPi * 220 * (start + i) / c.rate));
+            float* ch[] = { l.data(), r.data() };
+            eq.processWith(ch, 2, c.block, flat, 20.0f, hz);
+            for (int i = 0; i < c.block; ++i)
+            {
+                const double y = l[size_t(i)];
+                if (start > int(0.1 * c.rate))
+                {
+                    worst = std::max(worst, std::fabs(y - 2 * y1 + y2));
+                    peak = std::max(peak, std::fabs(y));
+                }
+                y2 = y1;
+                y1 = y;
+            }
+        }
+        const double w = 2 * kPi * 220 / c.rate;
+        EXPECT_LT(worst, 3 * w * w * peak) << c.rate << " Hz, " << c.fromHz << " to " << c.toHz
+                                           << " Hz: a step of about " << worst << " against " << w * w * peak;
+    }
+}
+
 TEST(PeakEqResponse, BandsMatchTheCookbookPeakingForm)
 {
     struct Case
@@ -559,11 +609,12 @@ TEST(TenEqResponse, FastFrequencySweepsUnderAutomationStayInLevel)
 }
 
 // A player loud with the high-pass or low-pass on, the filter switched off, then back on by
-// automation while playing softly: the filter must start from where it stands now. Started
-// from what it held when it was switched off, it adds a step the size of the old, loud signal.
-// Switched on, the output may not move by more than the soft signal moves from one sample to
-// the next (a little above it, for the filter's first sample).
-TEST(TenEqResponse, FramingFiltersSwitchedOnStartWithoutAStep)
+// automation while playing softly. Switched off, the output must not jump from the filtered to
+// the plain signal; switched on, the filter must start from where it stands now (started from
+// what it held when it was switched off, it adds a step the size of the old, loud signal). Near
+// either switch the output may not move from one sample to the next by more than the signal
+// there moves (a little above it, for the filter's first samples).
+TEST(TenEqResponse, FramingFiltersSwitchedWhilePlayingMoveWithoutAStep)
 {
     struct Case
     {
@@ -574,14 +625,18 @@ TEST(TenEqResponse, FramingFiltersSwitchedOnStartWithoutAStep)
     };
     for (const Case c :
          { Case { 48000, false, 1000, 64 }, Case { 44100, false, 200, 512 }, Case { 96000, false, 20, 32 },
-           Case { 48000, true, 1000, 64 }, Case { 44100, true, 3000, 2048 }, Case { 96000, true, 20000, 128 } })
+           Case { 48000, true, 1000, 64 }, Case { 44100, true, 3000, 2048 }, Case { 96000, true, 20000, 128 },
+           Case { 192000, false, 1000, 97 }, Case { 88200, true, 1000, 97 } })
     {
         TenEq eq;
         eq.prepare(c.rate, c.block);
         eq.highPassFrequency = eq.lowPassFrequency = c.frequency;
-        const int offAt = int(1.0 * c.rate), onAt = int(2.0 * c.rate) + 17, total = onAt + int(0.1 * c.rate);
+        // switched off at a crest of the low tone, which a high-pass takes away
+        const int offAt = int(std::lround(110.25 / 110 * c.rate)), onAt = int(2.0 * c.rate) + 17,
+                  total = onAt + int(0.1 * c.rate);
+        const int near = int(0.02 * c.rate);
         std::vector<float> l(size_t(c.block)), r(size_t(c.block));
-        double previous = 0, previousInput = 0, step = 0, ownStep = 0;
+        double previous = 0, previousInput = 0, offStep = 0, onStep = 0, loudStep = 0, softStep = 0;
         for (int start = 0; start < total;)
         {
             const int edge = start < offAt ? offAt : start < onAt ? onAt : total;
@@ -590,7 +645,7 @@ TEST(TenEqResponse, FramingFiltersSwitchedOnStartWithoutAStep)
             (c.lowPass ? eq.lowPassOn : eq.highPassOn) = on;
             for (int i = 0; i < n; ++i)
             {
-                const double t = (start + i) / c.rate, level = start < offAt ? 1.0 : 0.1;
+                const double t = (start + i) / c.rate, level = start < offAt + near ? 1.0 : 0.1;
                 l[size_t(i)] = r[size_t(i)] =
                     float(level * (0.2 * std::sin(2 * kPi * 110 * t) + 0.05 * std::sin(2 * kPi * 3000 * t)));
             }
@@ -599,17 +654,80 @@ TEST(TenEqResponse, FramingFiltersSwitchedOnStartWithoutAStep)
             eq.processSamples(ch, 2, n);
             for (int i = 0; i < n; ++i)
             {
-                if (start + i == onAt)
-                    step = std::fabs(l[size_t(i)] - previous);
-                if (start + i > offAt + 1)
-                    ownStep = std::max(ownStep, std::fabs(input[size_t(i)] - previousInput));
+                const int at = start + i;
+                const double step = std::fabs(l[size_t(i)] - previous);
+                if (at >= offAt && at < offAt + near)
+                    offStep = std::max(offStep, step);
+                if (at >= onAt && at < onAt + near)
+                    onStep = std::max(onStep, step);
+                const double ownStep = std::fabs(input[size_t(i)] - previousInput);
+                if (at > 1 && at < offAt + near)
+                    loudStep = std::max(loudStep, ownStep);
+                if (at > offAt + near + 1)
+                    softStep = std::max(softStep, ownStep);
                 previous = l[size_t(i)];
                 previousInput = input[size_t(i)];
             }
             start += n;
         }
-        EXPECT_LT(step, 2 * ownStep) << (c.lowPass ? "low-pass at " : "high-pass at ") << c.frequency << " Hz, "
-                                     << c.rate << " Hz";
+        const auto what = (c.lowPass ? "low-pass at " : "high-pass at ") + std::to_string(int(c.frequency)) + " Hz, "
+                          + std::to_string(int(c.rate)) + " Hz";
+        EXPECT_LT(offStep, 2 * loudStep) << what << ", switched off: a step of " << offStep
+                                         << " where the signal moves " << loudStep;
+        EXPECT_LT(onStep, 2 * softStep) << what << ", switched on: a step of " << onStep << " where the signal moves "
+                                        << softStep;
+    }
+}
+
+// Automation that moves a framing filter's frequency in one jump (a preset, a rig, a host's
+// step) while a tone rings: the filter follows on a log scale like the bands, its memory rebuilt
+// for each new design, so the tone bends into its new phase. Redesigned in one step with its
+// memory kept, it jumps by 4 to 460 times the tone's own second difference (w^2 times its peak);
+// the first redesigns near the top of the band still add a little, so ten times is the bound.
+TEST(TenEqResponse, AFramingFilterMovedInOneJumpDoesNotClick)
+{
+    struct Case
+    {
+        double rate;
+        bool lowPass;
+        float fromHz, toHz;
+        int block;
+    };
+    for (const Case c : { Case { 44100, true, 20000, 1000, 64 }, Case { 96000, true, 20000, 1000, 97 },
+                          Case { 48000, true, 1000, 20000, 512 }, Case { 44100, false, 20, 1000, 64 },
+                          Case { 96000, false, 1000, 20, 128 }, Case { 192000, true, 9000, 1000, 2048 } })
+    {
+        TenEq eq;
+        eq.prepare(c.rate, c.block);
+        (c.lowPass ? eq.lowPassOn : eq.highPassOn) = true;
+        std::vector<float> l(size_t(c.block)), r(size_t(c.block));
+        double y1 = 0, y2 = 0, worst = 0, peak = 0;
+        const int jumpAt = int(0.5 * c.rate) + 7, total = int(0.8 * c.rate);
+        for (int start = 0; start < total;)
+        {
+            const int n = std::min(c.block, (start < jumpAt ? jumpAt : total) - start);
+            (c.lowPass ? eq.lowPassFrequency : eq.highPassFrequency) = start < jumpAt ? c.fromHz : c.toHz;
+            for (int i = 0; i < n; ++i)
+                l[size_t(i)] = r[size_t(i)] = float(0.3 * std::sin(2 * kPi * 220 * (start + i) / c.rate));
+            float* ch[] = { l.data(), r.data() };
+            eq.processSamples(ch, 2, n);
+            for (int i = 0; i < n; ++i)
+            {
+                const double y = l[size_t(i)];
+                if (start + i > int(0.3 * c.rate))
+                {
+                    worst = std::max(worst, std::fabs(y - 2 * y1 + y2));
+                    peak = std::max(peak, std::fabs(y));
+                }
+                y2 = y1;
+                y1 = y;
+            }
+            start += n;
+        }
+        const double w = 2 * kPi * 220 / c.rate;
+        EXPECT_LT(worst, 10 * w * w * peak)
+            << (c.lowPass ? "low-pass " : "high-pass ") << c.fromHz << " to " << c.toHz << " Hz at " << c.rate
+            << " Hz: a step of about " << worst << " against " << w * w * peak;
     }
 }
 
