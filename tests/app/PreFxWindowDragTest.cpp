@@ -262,6 +262,31 @@ TEST(PreFxWindowDrag, ADraggedPedalIsWhatTheProcessorPlaysNext)
     drag(0, page->board.pedalSlotX(1) + 181.2f + 2.0f);
     EXPECT_EQ(processor.parameters.state["pedalOrder"].toString(), neutronFirst);
     shoot("prefx-dragged-640x420.png");
+
+    // The lower row scrolled to its end by the wheel through the window: REDSHIFT's controls
+    // leave with it instead of staying over MAGNETAR.
+    editor.setSize(1280, 840);
+    runLoopFor(100);
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = -1.0f;
+    for (int i = 0; i < 8; ++i)
+    {
+        peer->handleMouseWheel(juce::MouseInputSource::InputSourceType::mouse,
+                               top.getLocalPoint(page, juce::Point<float>(640.0f, 590.0f)),
+                               juce::Time::currentTimeMillis(), wheel);
+        runLoopFor(20);
+    }
+    EXPECT_GT(page->board.lowerScroll, 300.0f);
+    const auto redshift = page->board.elementBody(ui::PedalBoardGeometry::redshiftId);
+    for (auto* c : page->getChildren())
+    {
+        if (c->getProperties()["pid"].toString().startsWith("wm"))
+        {
+            EXPECT_TRUE(redshift.contains(c->getBounds().toFloat().getCentre()))
+                << c->getProperties()["pid"].toString() << " stayed behind";
+        }
+    }
+    shoot("prefx-lower-row-scrolled-1280x840.png");
     test::closeTestWindow(editor);
 }
 
