@@ -128,3 +128,42 @@ TEST(PedalOrderRender, ANewOrderWhileAChordRingsPlaysTheNewOrderWithoutAClick)
             }
         }
 }
+
+// VIRIVU plays on the board, and in BASS MODE in front of the crossover with its flip-flop
+// tracker. BASS MODE switched on or off while VIRIVU rings a chord, through the amp and the cab:
+// no burst of highs around the switch, at any rate or block size.
+TEST(PedalOrderRender, BassModeSwitchedWhileVirivuRingsDoesNotClick)
+{
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+        for (int block : { 32, 97, 512, 2048 })
+            for (const float to : { 1.0f, 0.0f })
+            {
+                const auto context = juce::String(rate) + " Hz, block " + juce::String(block) + ", BASS MODE "
+                                     + (to > 0.5f ? "on" : "off");
+                virn::VirnProcessor processor(false);
+                setPlain(processor, "gateOn", 0.0f);
+                setPlain(processor, "quOn", 1.0f);
+                setPlain(processor, "bassOn", 1.0f - to);
+                processor.setPlayConfigDetails(2, 2, rate, block);
+                processor.prepareToPlay(rate, block);
+
+                const int blocks = int(1.6 * rate) / block;
+                const auto chord = virn::test::strummedChord(rate, double(blocks * block) / rate, 0.12);
+                const auto switchBlock = size_t(0.8 * rate) / size_t(block);
+                std::vector<float> head(chord.begin(), chord.begin() + long(switchBlock * size_t(block)));
+                std::vector<float> tail(chord.begin() + long(head.size()), chord.end());
+                auto out = virn::test::playMonoInput(processor, head, block);
+                setPlain(processor, "bassOn", to);
+                const auto rest = virn::test::playMonoInput(processor, tail, block);
+                const double switched = double(head.size()) / rate;
+                auto& y = out[0];
+                y.insert(y.end(), rest[0].begin(), rest[0].end());
+                ASSERT_GT(loudestDb(y, rate, switched - 0.3, switched), -40.0) << context << ": the chord plays";
+                const auto h = highs(y, rate);
+                const double steady = std::max(loudestDb(h, rate, switched - 0.3, switched),
+                                               loudestDb(h, rate, switched + 0.3, switched + 0.6));
+                // The octave leaves and comes back over its 15 ms fades, a gap the amp answers
+                // with a little more highs of the plain chord.
+                EXPECT_LT(loudestDb(h, rate, switched, switched + 0.3), steady + 6.0) << context;
+            }
+}
