@@ -14,7 +14,6 @@ OctavePedal::OctavePedal(ChainRenderer& r, const ParamResolver& resolver) : rend
     p.quSub = resolveParam(resolver, "quSub");
     p.quUp = resolveParam(resolver, "quUp");
     p.quDry = resolveParam(resolver, "quDry");
-    p.bassOn = resolveParam(resolver, "bassOn");
 }
 
 void OctavePedal::prepare(double sampleRate) noexcept
@@ -42,7 +41,6 @@ void OctavePedal::beginBlock(const ChainBlock& block, bool) noexcept
     };
     common(board);
     board.oc2Mode = oc2.load(std::memory_order_relaxed);
-    board.granularAllowed = p.bassOn.on() && !block.keysPedalPass ? 0.0f : 1.0f;
     for (auto& e : loop)
     {
         common(e);
@@ -65,6 +63,8 @@ void OctavePedal::process(float* samples, int n) noexcept
 }
 
 void OctavePedal::comingOn() noexcept { board.prepare(rate); }
+
+void OctavePedal::placed(bool inFrontOfCrossover) noexcept { board.granularAllowed = inFrontOfCrossover ? 0.0f : 1.0f; }
 
 void OctavePedal::clearLoop() noexcept
 {

@@ -28,6 +28,8 @@ public:
     // The board engine back to silence: it is not run while off, and its granular ring still
     // holds the chord it heard last.
     void comingOn() noexcept override;
+    // In front of the BASS MODE crossover the board engine tracks with its flip-flop only.
+    void placed(bool inFrontOfCrossover) noexcept override;
     // The FX-loop stage on up to two channels.
     void renderLoop(float* const* channels, int numChannels, int n) noexcept;
     // The FX-loop instance back to silence before it fades in again. Audio thread.
@@ -43,7 +45,7 @@ private:
 
     struct Params
     {
-        ParamRef quOn, quSub, quUp, quDry, bassOn;
+        ParamRef quOn, quSub, quUp, quDry;
     } p;
     ChainRenderer& renderer;
     dsp::OctaveEngine board, loop[2];

@@ -74,7 +74,7 @@ void BassModeSplit::process(ChainBlock& block)
     isActive = mix.getTargetValue() > 0.0f || mix.isSmoothing() || mix.getCurrentValue() > 0.0f;
     block.bassModeActive = isActive;
     block.notInBassMode = mix.getTargetValue() <= 0.0f;
-    if (!block.notInBassMode && octave != nullptr)
+    if (octave != nullptr && (!block.notInBassMode || octave->stillInFrontOfCrossover()))
         octave->runBassModeOctave(block);
     if (!isActive)
     {

@@ -36,6 +36,9 @@ public:
     public:
         virtual ~Octave() = default;
         virtual void runBassModeOctave(ChainBlock& block) noexcept = 0;
+        // Whether it still plays in front of the crossover after BASS MODE went off: it fades
+        // out there before it goes back to the board.
+        virtual bool stillInFrontOfCrossover() const noexcept { return false; }
     };
     void setOctave(Octave* o) noexcept { octave = o; }
     // The chain's latency in samples, read by the recombination: the amp's (a query on the amp

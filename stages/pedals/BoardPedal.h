@@ -28,6 +28,10 @@ public:
     // its position or in front of the BASS MODE crossover.
     virtual void comingOn() noexcept {}
 
+    // Where the board runs the pedal this time, before comingOn() and process(): at its position
+    // or in front of the BASS MODE crossover.
+    virtual void placed(bool inFrontOfCrossover) noexcept {}
+
     // In place on the mono board signal.
     virtual void process(float* samples, int numSamples) noexcept = 0;
 };

@@ -229,8 +229,10 @@ void PedalBoard::runPosition(ChainBlock& block, int code, float* x, int n, bool 
         return;
     case virivu:
         // In BASS MODE the octave runs before the crossover instead and this position is idle.
-        if (notInBassMode)
+        if (block.keysPedalPass)
             runExternal(code, x, n, !excluded);
+        else if (!placeVirivu(!notInBassMode))
+            runExternal(code, x, n, !excluded && notInBassMode);
         return;
     case crescent:
     case orbit:
@@ -368,7 +370,7 @@ void PedalBoard::settleLeftCaptures(int n, bool swapAllowed) noexcept
         }
 }
 
-void PedalBoard::runExternal(int code, float* x, int n, bool allowed) noexcept
+void PedalBoard::runExternal(int code, float* x, int n, bool allowed, bool inFrontOfCrossover) noexcept
 {
     const int fadeIndex = fadeIndexFor(code);
     if (code < 0 || code >= positions || fadeIndex < 0)
@@ -382,18 +384,29 @@ void PedalBoard::runExternal(int code, float* x, int n, bool allowed) noexcept
     }
     pedal->reached(x, n);
     const bool on = allowed && pedal->switchedOn();
+    pedal->placed(inFrontOfCrossover);
     if (on && fade <= 0.0f)
         pedal->comingOn();
     crossfaded(x, n, on, fadeIndex, [&] { pedal->process(x, n); });
 }
 
 // BASS MODE: VIRIVU plays in front of the crossover, on its own fade, and its board position
-// stays idle.
+// stays idle. Switched while VIRIVU sounds, it would jump between the two signals and between
+// the octave's two trackers at full level.
 void PedalBoard::runBassModeOctave(ChainBlock& block) noexcept
 {
     const int n = std::min(block.numSamples, static_cast<int>(dry.size()));
-    if (n > 0 && block.mono != nullptr)
-        runExternal(virivu, block.mono, n, true);
+    const bool wanted = !block.notInBassMode;
+    if (n > 0 && block.mono != nullptr && placeVirivu(wanted))
+        runExternal(virivu, block.mono, n, wanted, true);
+}
+
+bool PedalBoard::placeVirivu(bool inFrontOfCrossover) noexcept
+{
+    if (inFrontOfCrossover != virivuAtCrossover
+        && renderer.stageFade[static_cast<size_t>(fadeIndexFor(virivu))] <= 0.0f)
+        virivuAtCrossover = inFrontOfCrossover;
+    return virivuAtCrossover;
 }
 
 void PedalBoard::reorderFade(float* x, int n, std::uint64_t requested) noexcept

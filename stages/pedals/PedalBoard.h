@@ -121,7 +121,12 @@ private:
     // rig) still holds what it heard last and would play it again when it runs again: from the
     // next block on it is fed silence until it rests, one capture a block.
     void settleLeftCaptures(int n, bool swapAllowed) noexcept;
-    void runExternal(int code, float* x, int n, bool on) noexcept;
+    void runExternal(int code, float* x, int n, bool on, bool inFrontOfCrossover = false) noexcept;
+    // VIRIVU plays on the board or, in BASS MODE, in front of the crossover, on one fade: it
+    // moves only once it has faded out where it plays, as it does into the FX loop. True while
+    // it plays in front of the crossover.
+    bool placeVirivu(bool inFrontOfCrossover) noexcept;
+    bool stillInFrontOfCrossover() const noexcept override { return virivuAtCrossover; }
     void reorderFade(float* x, int n, std::uint64_t requested) noexcept;
     void runBassModeOctave(ChainBlock& block) noexcept override;
     bool crossfaded(float* x, int n, bool on, int fadeIndex, const auto& effect) noexcept;
@@ -134,6 +139,7 @@ private:
     PlasmaFuzz plasma;
     SingularityFuzz singularity;
     bool legacyFuzzSeen = false;
+    bool virivuAtCrossover = false;
     bool plasmaPlaying = false; // the fuzz the slot played while last on; it plays its own fade-out
     struct RigValues
     {

@@ -4,18 +4,52 @@
 #include <gtest/gtest.h>
 
 #include "processor/VirnProcessor.h"
+#include "rig/PedalOrder.h"
 #include "support/MessageLoop.h"
 #include "support/XvfbDisplay.h"
+#include "tests/processor/ProcessorProbe.h"
 #include "ui/editor/VirnEditor.h"
 #include "ui/pages/prefx/PreFxPage.h"
 
 // Xlib's macros last: they would clash with the names above.
-#include "support/X11Screenshot.h"
+#include "support/TestWindow.h"
 
 namespace
 {
 using namespace virn;
 using test::runLoopFor;
+
+void setPlain(VirnProcessor& p, const char* id, float plain)
+{
+    auto* param = p.parameters.getParameter(id);
+    ASSERT_NE(param, nullptr) << id;
+    param->setValueNotifyingHost(param->convertTo0to1(plain));
+}
+
+// A chord of three notes with four harmonics each, on both inputs; the output channels.
+std::vector<std::vector<float>> playChord(VirnProcessor& p, double rate, int block, int blocks)
+{
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    std::vector<std::vector<float>> out(2);
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int i = 0; i < block; ++i)
+        {
+            const double t = double(b * block + i) / rate;
+            double v = 0.0;
+            for (const double hz : { 110.0, 164.81, 220.0 })
+                for (int h = 1; h <= 4; ++h)
+                    v += std::sin(2.0 * M_PI * hz * h * t) / h;
+            buffer.setSample(0, i, float(0.08 * v));
+            buffer.setSample(1, i, float(0.08 * v));
+        }
+        p.processBlock(buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            out[size_t(c)].insert(out[size_t(c)].end(), buffer.getReadPointer(c), buffer.getReadPointer(c) + block);
+    }
+    return out;
+}
 
 TEST(PreFxWindowDrag, EveryUpperPedalLiftsThroughTheWindow)
 {
@@ -124,6 +158,136 @@ TEST(PreFxWindowDrag, EveryUpperPedalLiftsThroughTheWindow)
     juce::ModifierKeys::currentModifiers = {};
     editor.setVisible(false);
     editor.removeFromDesktop();
+}
+
+// A pedal dragged along the board through the window, at the editor's own size and at the
+// smallest the window allows: the order the drag leads to is what the processor then plays,
+// sample for sample as a processor that had that order from the start.
+TEST(PreFxWindowDrag, ADraggedPedalIsWhatTheProcessorPlaysNext)
+{
+    ASSERT_TRUE(test::XvfbDisplay::forProcess().ok());
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+    const auto prepared = [&](VirnProcessor& p) {
+        for (const char* id : { "hzOn", "ncOn", "puOn", "ecOn" })
+            setPlain(p, id, 1.0f);
+        setPlain(p, "gateOn", 0.0f);
+        p.setPlayConfigDetails(2, 2, rate, block);
+        p.prepareToPlay(rate, block);
+    };
+    VirnProcessor processor(false);
+    prepared(processor);
+    VirnEditor editor(processor);
+    test::showInTestWindow(editor);
+    auto* peer = editor.getPeer();
+    ASSERT_NE(peer, nullptr);
+    editor.selectPage(1);
+    runLoopFor(200);
+    auto* page = dynamic_cast<ui::PreFxPage*>(editor.pages[1]);
+    ASSERT_NE(page, nullptr);
+    auto& top = peer->getComponent();
+
+    // Pressed on bare pedal, dragged to x in steps of at most 24 page pixels, released there.
+    const auto drag = [&](int code, float toX) {
+        const auto body = page->board.upperBody(code);
+        juce::Point<float> start(body.getCentreX(), body.getY() + 0.06f * body.getHeight());
+        while (page->pedalAt(start) != code && start.y < body.getBottom() - 4.0f)
+            start.y += 1.0f;
+        ASSERT_EQ(page->pedalAt(start), code);
+        const auto at = [&](juce::Point<float> p) { return top.getLocalPoint(page, p); };
+        test::sendPointer(*peer, at(start), false);
+        test::sendPointer(*peer, at(start), true);
+        const int steps = int(std::ceil(std::abs(toX - start.x) / 24.0f));
+        for (int s = 1; s <= steps; ++s)
+            test::sendPointer(*peer, at({ start.x + (toX - start.x) * float(s) / float(steps), start.y + 2.0f }), true);
+        test::sendPointer(*peer, at({ toX, start.y + 2.0f }), false);
+        juce::ModifierKeys::currentModifiers = {};
+        for (int i = 0; i < 1000 && page->liftState != 0; ++i)
+            runLoopFor(10);
+    };
+    // What the screen shows of the window after a drag, for people to look at.
+    const auto shoot = [&](const juce::String& name) {
+        test::X11Screen screen(test::XvfbDisplay::forProcess().name);
+        ASSERT_TRUE(screen.ok());
+        const auto area = screen.findLargestWindow(editor.getWidth() / 2, editor.getHeight() / 2);
+        ASSERT_FALSE(area.isEmpty());
+        const auto onScreen =
+            area.getIntersection({ DisplayWidth(screen.display, 0), DisplayHeight(screen.display, 0) });
+        const auto shot = juce::File(VIRN_BINARY_DIR).getChildFile("screenshots").getChildFile(name);
+        shot.getParentDirectory().createDirectory();
+        EXPECT_TRUE(test::writePng(screen.capture(onScreen), shot));
+    };
+
+    const juce::String factory = "rs,fz,hz,nc,pu,qu,ec,or,cp,pc0,pc1,pc2,pc3";
+    const juce::String horizonLast = "rs,fz,nc,pu,qu,ec,or,cp,hz,pc0,pc1,pc2,pc3";
+    const juce::String neutronFirst = "rs,fz,nc,hz,pu,qu,ec,or,cp,pc0,pc1,pc2,pc3";
+    ASSERT_EQ(formatPedalOrder(processor.rigs().getPedalOrder()), factory);
+
+    // HORIZON onto the last boundary, the right edge of CEPHEID, at the editor's own size.
+    editor.setSize(1280, 840);
+    runLoopFor(100);
+    drag(0, page->board.pedalSlotX(6) + 181.2f - 2.0f);
+    EXPECT_EQ(processor.parameters.state["pedalOrder"].toString(), horizonLast);
+    shoot("prefx-dragged-1280x840.png");
+
+    const int blocks = int(1.2 * rate) / block;
+    const auto played = playChord(processor, rate, block, blocks);
+    EXPECT_EQ(test::ProcessorProbe { processor }.pedalBoard().activeOrder(),
+              packPedalOrder(parsePedalOrder(horizonLast)));
+    // A processor that had the order from its start, compared after the first half second (the
+    // moved one begins with the reorder fade).
+    VirnProcessor reference(false);
+    reference.parameters.state.setProperty("pedalOrder", horizonLast, nullptr);
+    reference.applyParamsToDsp();
+    prepared(reference);
+    const auto expected = playChord(reference, rate, block, blocks);
+    for (int c = 0; c < 2; ++c)
+    {
+        double diff = 1e-24, ref = 1e-24;
+        const auto size = size_t(blocks * block);
+        for (auto i = size_t(0.5 * rate); i < size; ++i)
+        {
+            const double e = expected[size_t(c)][i];
+            diff += (played[size_t(c)][i] - e) * (played[size_t(c)][i] - e);
+            ref += e * e;
+        }
+        EXPECT_GT(10.0 * std::log10(ref / double(size)), -40.0) << "the chord plays";
+        EXPECT_LT(10.0 * std::log10(diff / ref), -30.0) << "channel " << c;
+    }
+
+    // At the smallest window HORIZON, now last, dropped on the boundary between NEUTRON (now
+    // first) and PULSAR.
+    editor.setSize(640, 420);
+    runLoopFor(100);
+    drag(0, page->board.pedalSlotX(1) + 181.2f + 2.0f);
+    EXPECT_EQ(processor.parameters.state["pedalOrder"].toString(), neutronFirst);
+    shoot("prefx-dragged-640x420.png");
+
+    // The lower row scrolled to its end by the wheel through the window: REDSHIFT's controls
+    // leave with it instead of staying over MAGNETAR.
+    editor.setSize(1280, 840);
+    runLoopFor(100);
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = -1.0f;
+    for (int i = 0; i < 8; ++i)
+    {
+        peer->handleMouseWheel(juce::MouseInputSource::InputSourceType::mouse,
+                               top.getLocalPoint(page, juce::Point<float>(640.0f, 590.0f)),
+                               juce::Time::currentTimeMillis(), wheel);
+        runLoopFor(20);
+    }
+    EXPECT_GT(page->board.lowerScroll, 300.0f);
+    const auto redshift = page->board.elementBody(ui::PedalBoardGeometry::redshiftId);
+    for (auto* c : page->getChildren())
+    {
+        if (c->getProperties()["pid"].toString().startsWith("wm"))
+        {
+            EXPECT_TRUE(redshift.contains(c->getBounds().toFloat().getCentre()))
+                << c->getProperties()["pid"].toString() << " stayed behind";
+        }
+    }
+    shoot("prefx-lower-row-scrolled-1280x840.png");
+    test::closeTestWindow(editor);
 }
 
 } // namespace

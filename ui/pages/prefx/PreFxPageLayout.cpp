@@ -10,6 +10,15 @@ namespace virn::ui
 
 namespace
 {
+// REDSHIFT's controls scroll with it as the loop pedals' do; in the follower list they carry
+// this code after the four loop codes.
+constexpr int redshiftFollower = 4;
+
+int followedElement(int code)
+{
+    return code == redshiftFollower ? PedalBoardGeometry::redshiftId : PedalBoardGeometry::loopElementId(code);
+}
+
 // A control moved sideways by dx; a bat toggle also keeps its page-coordinate anchors.
 void shiftFollower(PreFxPage::FollowEntry& entry, int dx)
 {
@@ -76,7 +85,7 @@ void PreFxPage::relayoutLowerRow()
     reference.lowerScroll = 0.0f;
     for (auto& entry : lowerFollowers)
     {
-        const int id = PedalBoardGeometry::loopElementId(entry.code);
+        const int id = followedElement(entry.code);
         shiftFollower(entry, juce::roundToInt(board.elementRect(id).getX() - reference.elementRect(id).getX()));
     }
 }
@@ -112,15 +121,19 @@ void PreFxPage::buildLowerFollowers()
         const juce::Point<float> centre(b.getX() + b.getWidth() / 2.0f, b.getY() + b.getHeight() / 2.0f);
         if (centre.y < 308.6f || centre.y >= 595.2f)
             continue;
-        for (int c = 0; c < 4; ++c)
+        bool found = false;
+        for (int c = 0; c < 4 && !found; ++c)
         {
             const auto R = reference.elementRect(PedalBoardGeometry::loopElementId(c));
             if (centre.x >= R.getX() - 2.0f && centre.x < R.getRight() + 2.0f)
             {
                 lowerFollowers.push_back({ child, c, child->getBounds(), 0 });
-                break;
+                found = true;
             }
         }
+        // Only REDSHIFT's body: its face overlaps SINGULARITY's, whose controls have their own layout.
+        if (!found && reference.elementBody(PedalBoardGeometry::redshiftId).contains(centre))
+            lowerFollowers.push_back({ child, redshiftFollower, child->getBounds(), 0 });
     }
 }
 

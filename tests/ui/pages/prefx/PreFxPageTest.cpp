@@ -181,6 +181,65 @@ TEST(PreFxPage, ThePedalsAndTheirControlsFollowTheStoredOrder)
     EXPECT_EQ(stereo->getBounds(), juce::Rectangle<int>(855, 185, 14, 14));
 }
 
+// The lower row is wider than the page at every window size and scrolls: each control on one of
+// its pedals (REDSHIFT, SINGULARITY, the loop pedals, the capture tile) goes along with that
+// pedal, wheel step by wheel step and back, and never stays behind over the pedal that
+// scrolls in under it.
+TEST(PreFxPage, LowerRowControlsScrollWithTheirPedals)
+{
+    test::FakeChain chain;
+    Services services;
+    ui::PreFxPage page(chain.editorModel(), services);
+    using G = ui::PedalBoardGeometry;
+    const int ids[] = { G::redshiftId, G::singularityId, G::magnetarId, G::miraId, G::spinarId, G::stardustId, 0 };
+    const char* names[] = { "REDSHIFT", "SINGULARITY", "MAGNETAR", "MIRA", "SPINAR", "STARDUST", "capture slot 1" };
+
+    // Each control with its centre on a pedal body of the row at its start.
+    struct Owned
+    {
+        juce::Component* control;
+        int element;
+        juce::Point<float> offset; // centre less the element's origin
+    };
+    std::vector<Owned> owned;
+    for (auto* c : page.getChildren())
+    {
+        const auto centre = c->getBounds().toFloat().getCentre();
+        for (int e = 0; e < 7; ++e)
+            if (page.board.elementBody(ids[e]).contains(centre))
+            {
+                owned.push_back({ c, e, centre - page.board.elementRect(ids[e]).getPosition() });
+                break;
+            }
+    }
+    int onRedshift = 0;
+    for (const auto& o : owned)
+        onRedshift += o.element == 0 ? 1 : 0;
+    ASSERT_GE(onRedshift, 5) << "REDSHIFT's knobs, footswitch, HARM button and HOLD / TAP pad";
+
+    const auto check = [&](const juce::String& when) {
+        for (const auto& o : owned)
+        {
+            const auto centre = o.control->getBounds().toFloat().getCentre();
+            const auto expected = page.board.elementRect(ids[o.element]).getPosition() + o.offset;
+            EXPECT_NEAR(centre.x, expected.x, 1.01f)
+                << when << ": " << o.control->getProperties()["pid"].toString() << " of " << names[o.element];
+            EXPECT_NEAR(centre.y, expected.y, 1.01f) << when;
+        }
+    };
+    juce::MouseWheelDetails wheel {};
+    for (const float delta : { -1.0f, 1.0f })
+    {
+        wheel.deltaY = delta;
+        for (int step = 0; step < 8; ++step)
+        {
+            page.mouseWheelMove(eventAt(page, { 640.0f, 590.0f }), wheel);
+            check("scrolled to " + juce::String(page.board.lowerScroll));
+        }
+    }
+    EXPECT_EQ(page.board.lowerScroll, 0.0f);
+}
+
 TEST(PreFxPage, SignatureFollowsWhatTheBoardPaints)
 {
     test::FakeChain chain;
