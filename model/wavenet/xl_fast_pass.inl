@@ -49,10 +49,12 @@ template <int K, int F> inline void tanh_channels(float* z, float* acc, long str
     T s[G];
     T p[G];
     T q[G];
+    // The sum goes second into each clamp: the vector min and max return their second operand when
+    // either is NaN, so a NaN sum stays NaN (as in the portable build) instead of becoming -1.
 #pragma GCC unroll 32
     for (int g = 0; g < G; ++g)
     {
-        x[g] = Vec::min(Vec::max(Vec::load(z + g * N), Vec::set1(-7.905311f)), Vec::set1(7.905311f));
+        x[g] = Vec::min(Vec::set1(7.905311f), Vec::max(Vec::set1(-7.905311f), Vec::load(z + g * N)));
         s[g] = Vec::mul(x[g], x[g]);
     }
 #pragma GCC unroll 32

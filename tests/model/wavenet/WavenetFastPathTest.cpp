@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -282,6 +284,46 @@ TEST(XlFastPath, MatchesTheGeneralModel)
         nam::wavenet::kernels::force_portable_kernels(false);
         expect_block_size_independent(config, weights);
     }
+}
+
+// A non-finite sample inside the network must come out as one, on every path, at the frames where
+// the general model gives one: the chain's safety reset only sees what reaches the output.
+TEST(XlFastPath, NonFiniteSumsStayNonFiniteOnEveryPath)
+{
+    const auto non_finite_frames = [](const std::vector<float>& out) {
+        std::vector<std::size_t> frames;
+        for (std::size_t i = 0; i < out.size(); ++i)
+            if (!std::isfinite(out[i]))
+                frames.push_back(i);
+        return frames;
+    };
+    for (auto [c0, c1, d] : kXlKernels)
+        for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+        {
+            SCOPED_TRACE(testing::Message() << c0 * 100 + d << " with " << bad);
+            const json config = xl_config(c0, c1, d, true, true);
+            const auto weights = random_weights(static_cast<std::size_t>(xl_weights(c0, c1, d, true, true)), 9, 0.15f);
+            auto in = test_signal(3000, 17);
+            for (std::size_t i = 1000; i < 1003; ++i)
+                in[i] = bad;
+            auto slow = general(config, weights);
+            prepare_cold(*slow, 64);
+            const auto want = non_finite_frames(virn_test::run_mono(*slow, in, 64));
+            ASSERT_FALSE(want.empty());
+            for (int path = 0; path < 3; ++path)
+            {
+                nam::wavenet::kernels::hold_back_avx512_kernels(path == 1);
+                nam::wavenet::kernels::force_portable_kernels(path == 2);
+                auto fast = build(config, weights);
+                prepare_cold(*fast, 64);
+                EXPECT_EQ(non_finite_frames(virn_test::run_mono(*fast, in, 64)), want) << (path == 0   ? "widest"
+                                                                                           : path == 1 ? "AVX2"
+                                                                                                       : "portable")
+                                                                                       << " path";
+            }
+            nam::wavenet::kernels::hold_back_avx512_kernels(false);
+            nam::wavenet::kernels::force_portable_kernels(false);
+        }
 }
 
 TEST(XlFastPath, AvxWidthsAgreeToTheBit)
