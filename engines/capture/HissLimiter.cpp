@@ -70,6 +70,7 @@ void HissLimiter::switchOff() noexcept
             s.s1 = s.s2 = 0.0;
         cutoff = 0.0f;
     }
+    wet = 1.0f;
 }
 
 void HissLimiter::reset() noexcept
@@ -77,6 +78,7 @@ void HissLimiter::reset() noexcept
     for (auto& s : sections)
         s.s1 = s.s2 = 0.0;
     cutoff = 0.0f;
+    wet = 1.0f;
 }
 
 void HissLimiter::design(double sampleRate) noexcept
@@ -96,13 +98,46 @@ void HissLimiter::design(double sampleRate) noexcept
     }
 }
 
+float HissLimiter::filtered(float v) noexcept
+{
+    for (auto& s : sections)
+    {
+        const double in = v;
+        const double y = s.b0 * in + s.s1;
+        s.s1 = s.b1 * in - s.a1 * y + s.s2;
+        s.s2 = s.b2 * in - s.a2 * y;
+        v = static_cast<float>(y);
+    }
+    return v;
+}
+
+// Cut from the filtered signal to the dry one in one sample, the output would jump by what the
+// filter delays and takes off (a quarter of a 1 kHz note at a 5.5 kHz cutoff), and the capture
+// behind amplifies it: turning the drive down out of the limiter's range clicked.
+void HissLimiter::release(float* x, int n, double sampleRate) noexcept
+{
+    const float step = static_cast<float>(1.0 / (kReleaseSeconds * sampleRate));
+    int i = 0;
+    for (; i < n && wet > 0.0f; ++i)
+    {
+        const float v = filtered(x[i]);
+        wet = std::max(0.0f, wet - step);
+        x[i] += (v - x[i]) * wet;
+    }
+    if (wet <= 0.0f)
+        switchOff();
+}
+
 // audio thread
 void HissLimiter::process(float* x, int n, float wanted, double sampleRate) noexcept
 {
     const bool usable = std::isfinite(wanted) && wanted > 0.0f && sampleRate > 0.0 && wanted < 0.5 * sampleRate;
     if (!usable)
     {
-        switchOff();
+        if (cutoff != 0.0f && sampleRate > 0.0 && sampleRate == designedRate)
+            release(x, n, sampleRate);
+        else
+            switchOff();
         return;
     }
     float next = cutoff;
@@ -128,18 +163,18 @@ void HissLimiter::process(float* x, int n, float wanted, double sampleRate) noex
             s.s2 = (s.b2 - s.a2) * x[0];
         }
 
+    const float step = static_cast<float>(1.0 / (kReleaseSeconds * sampleRate));
     for (int i = 0; i < n; ++i)
     {
-        float v = x[i];
-        for (auto& s : sections)
+        const float v = filtered(x[i]);
+        if (wet < 1.0f)
         {
-            const double in = v;
-            const double y = s.b0 * in + s.s1;
-            s.s1 = s.b1 * in - s.a1 * y + s.s2;
-            s.s2 = s.b2 * in - s.a2 * y;
-            v = static_cast<float>(y);
+            // Wanted again while it faded out: back in at the pace it went.
+            wet = std::min(1.0f, wet + step);
+            x[i] += (v - x[i]) * wet;
         }
-        x[i] = v;
+        else
+            x[i] = v;
     }
     for (auto& s : sections)
     {

@@ -37,8 +37,10 @@ public:
     static float wantedCutoffHz(float autoHz, float overrideHz, double sampleRate) noexcept;
 
     // Glides towards the wanted cutoff and filters the block in place; a wanted cutoff of 0
-    // (or anything not a positive finite number) switches the filter off and clears it.
+    // (or anything not a positive finite number) fades the filter out over kReleaseSeconds,
+    // after which it is off and clear.
     void process(float* samples, int numSamples, float wantedHz, double sampleRate) noexcept;
+    static constexpr double kReleaseSeconds = 0.005;
 
     // Back to the state of a new limiter (off, its sections clear), so that a re-prepared slot
     // does not filter its first block with what the filter held from before.
@@ -56,9 +58,14 @@ private:
 
     void design(double sampleRate) noexcept;
     void switchOff() noexcept;
+    float filtered(float v) noexcept;
+    void release(float* x, int n, double sampleRate) noexcept;
 
     Section sections[4];
     float cutoff = 0.0f;
+    // How much of the output is the filtered signal: below 1 only while the filter fades out
+    // after it was switched off, or back in when it is wanted again before the fade ended.
+    float wet = 1.0f;
     double designedRate = 0.0; // sections follow a new rate at the next engaged block
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -87,7 +88,7 @@ TEST(HissLimiter, FiltersAsAnEighthOrderButterworth)
     }
 }
 
-TEST(HissLimiter, GlidesAboutOnePercentPerBlockAndSwitchesOffAtOnce)
+TEST(HissLimiter, GlidesAboutOnePercentPerBlockAndFadesOutWhenSwitchedOff)
 {
     HissLimiter limiter;
     std::vector<float> x(64, 0.1f);
@@ -103,9 +104,18 @@ TEST(HissLimiter, GlidesAboutOnePercentPerBlockAndSwitchesOffAtOnce)
     limiter.process(x.data(), 64, 5500.0f * 1.001f, 48000.0); // within 0.2 %: stays
     EXPECT_NEAR(limiter.cutoffHz(), 5500.0f, 12.0f);
 
+    // Off: gone after 5 ms (240 samples, the fourth block of 64), then the signal passes untouched.
     std::vector<float> y(64, 0.25f);
+    int fading = 0;
+    while (limiter.engaged() && fading < 10)
+    {
+        std::fill(y.begin(), y.end(), 0.25f);
+        limiter.process(y.data(), 64, 0.0f, 48000.0);
+        ++fading;
+    }
+    EXPECT_EQ(fading, 4);
+    std::fill(y.begin(), y.end(), 0.25f);
     limiter.process(y.data(), 64, 0.0f, 48000.0);
-    EXPECT_FALSE(limiter.engaged());
     for (float v : y)
         EXPECT_EQ(v, 0.25f);
     // Anything that is not a positive finite cutoff is never designed into the filter.
@@ -115,6 +125,47 @@ TEST(HissLimiter, GlidesAboutOnePercentPerBlockAndSwitchesOffAtOnce)
         EXPECT_FALSE(limiter.engaged()) << bad;
         EXPECT_EQ(y[0], 0.25f);
     }
+}
+
+// The drive turned down out of the limiter's range while a note plays: the filter goes without
+// a step in the output, at any cutoff the glide has reached and at any rate.
+TEST(HissLimiter, SwitchingOffUnderASignalDoesNotClick)
+{
+    const double f = 1000.0, amplitude = 0.5;
+    for (const double rate : { 44100.0, 48000.0, 192000.0 })
+        for (const float cutoff : { 12000.0f, 8000.0f, 5500.0f })
+            for (const int filteredBlocks : { 37, 38, 39 }) // the note at several phases when it goes
+            {
+                const double ownStep = amplitude * 2.0 * std::sin(M_PI * f / rate); // the sine's largest step
+                HissLimiter limiter;
+                long n = 0;
+                auto block = [&](int length) {
+                    std::vector<float> x(static_cast<size_t>(length));
+                    for (auto& v : x)
+                        v = static_cast<float>(amplitude * std::sin(2.0 * M_PI * f * double(n++) / rate));
+                    return x;
+                };
+                float last = 0.0f;
+                for (int b = 0; b < filteredBlocks; ++b)
+                {
+                    auto wet = block(64);
+                    limiter.process(wet.data(), 64, cutoff, rate);
+                    last = wet.back();
+                }
+                double largest = 0.0;
+                for (int b = 0; b < 40; ++b)
+                {
+                    auto out = block(64);
+                    limiter.process(out.data(), 64, 0.0f, rate);
+                    for (float v : out)
+                    {
+                        largest = std::max(largest, std::abs(double(v) - last));
+                        last = v;
+                    }
+                }
+                EXPECT_FALSE(limiter.engaged());
+                EXPECT_LT(largest, 1.05 * ownStep) << rate << " Hz, cutoff " << cutoff << ", after " << filteredBlocks;
+            }
 }
 
 // The drive crossing into the limiter's range while the player plays: the output may not jump

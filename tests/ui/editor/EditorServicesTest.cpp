@@ -227,9 +227,8 @@ TEST(AudioDeviceLog, AppendsLinesAndRotatesAtItsBound)
     ASSERT_TRUE(log.file.deleteFile());
     const auto name = juce::String::fromUTF8("dev\r\n5 Mar 2025 9:07:04pm  device 'forged'\xe2\x80\xa8x");
     ASSERT_TRUE(log.append(ui::audioDeviceLogText(name, 128, 48000.0, 64, 96, 0), when));
-    EXPECT_EQ(log.file.loadFileAsString(),
-              "5 Mar 2025 9:07:03pm  device 'dev 5 Mar 2025 9:07:04pm  device 'forged' x' "
-              "buffer 128 sr 48000 inLat 64 outLat 96 virn 0\r\n");
+    EXPECT_EQ(log.file.loadFileAsString(), "5 Mar 2025 9:07:03pm  device 'dev 5 Mar 2025 9:07:04pm  device 'forged' x' "
+                                           "buffer 128 sr 48000 inLat 64 outLat 96 virn 0\r\n");
     folder.deleteRecursively();
 }
 
