@@ -59,9 +59,9 @@ void RigBar::doExport()
 
 void RigBar::exportTo(const juce::File& chosen)
 {
-    const auto target = chosen.withFileExtension(".virnrig");
+    const auto target = withExtensionFor(chosen, ".virnrig");
     auto write = [this, chosen, target] {
-        const auto rigName = kind == RigKind::none ? chosen.getFileNameWithoutExtension() : name;
+        const auto rigName = kind == RigKind::none ? target.getFileNameWithoutExtension() : name;
         const auto tree = RigStore::embedFiles(model.rigs().makeSettledRigTree(rigName), insideFactoryContent);
         const int n = tree.getChildWithName("EMBED").getNumChildren();
         if (!writeXmlFile(target, tree))

@@ -909,6 +909,46 @@ TEST(RigBar, ImportKeepsTheRigAlreadyThereAndExportCarriesTheUsersFiles)
     f.dialog.cancel();
 }
 
+// The export chooser hands the name on as the player typed it; a full stop in a name is not the
+// start of an extension, so the file keeps the whole name and an unsaved sound is named by it.
+TEST(RigBar, AnExportKeepsEveryCharacterOfTheNameTyped)
+{
+    BarFixture f;
+    f.bar.kind = RigKind::none;
+    const auto out = f.folder.dir.getChildFile("out");
+    ASSERT_TRUE(out.createDirectory().wasOk());
+    struct Case
+    {
+        const char* typed;
+        const char* written;
+    };
+    const Case cases[] = {
+        { "Lead v1.2", "Lead v1.2.virnrig" },
+        { "Dr. Crunch", "Dr. Crunch.virnrig" },
+        { "Song 2.0 live", "Song 2.0 live.virnrig" },
+        { "Take 3.", "Take 3.virnrig" },
+        { "Clean.virnrig", "Clean.virnrig" },
+        { "Notes.txt", "Notes.virnrig" },
+        { "Plain", "Plain.virnrig" },
+    };
+    int written = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.typed);
+        f.bar.exportTo(out.getChildFile(c.typed));
+        ASSERT_FALSE(f.dialog.isVisible()) << "no file of that name was there to replace";
+        EXPECT_TRUE(f.status().startsWith("Exported " + juce::String(c.typed) + " (with ")
+                    || f.status() == "Exported " + juce::String(c.typed))
+            << f.status();
+        const auto file = out.getChildFile(c.written);
+        ASSERT_TRUE(file.existsAsFile());
+        const auto xml = juce::parseXML(file);
+        ASSERT_NE(xml, nullptr);
+        EXPECT_EQ(xml->getStringAttribute("name"), file.getFileNameWithoutExtension());
+        EXPECT_EQ(out.getNumberOfChildFiles(juce::File::findFiles, "*"), ++written) << "one file per export";
+    }
+}
+
 // A player who steps to a rig and saves, exports or shares it at once (a tenth of a second
 // later) gets the rig being loaded: its settings with its own capture, not with the files of
 // the rig that played before it, which the file would then play together.
