@@ -136,6 +136,38 @@ TEST(RigBar, SaveMatchRenameAndDeleteWithTheirQuestionsAndLines)
     EXPECT_EQ(f.bar.kind, RigKind::none) << "a missing file changes nothing";
 }
 
+// Names that differ only in what a file name can not hold, or beyond the length a file name
+// keeps, share one file: saving one replaces the other, so the question names the rig that goes.
+TEST(RigBar, TheReplaceQuestionNamesTheRigThatWouldGo)
+{
+    const auto longStart = juce::String::repeatedString("a", 130);
+    struct Case
+    {
+        juce::String there, typed;
+    };
+    const Case cases[] = {
+        { "Rig #1", "Rig 1" }, { "AC/DC Crunch", "ACDC Crunch" },    { "Lead?", "Lead" },
+        { "...", "Untitled" }, { longStart + "X", longStart + "Y" }, { "Same", "Same" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.typed);
+        BarFixture f;
+        f.saveUserRigFile(c.there);
+        ASSERT_EQ(listPresetNames(rigsDir(), ".virnrig"), juce::StringArray(c.there));
+        f.bar.saveAs();
+        f.answer(c.typed);
+        ASSERT_EQ(f.dialog.title, "REPLACE RIG?");
+        EXPECT_EQ(f.dialog.prompt, "A rig called \"" + c.there + "\" already exists. Replace it?");
+        f.dialog.cancel();
+        EXPECT_EQ(listPresetNames(rigsDir(), ".virnrig"), juce::StringArray(c.there)) << "cancelling keeps it";
+        f.bar.saveAs();
+        f.answer(c.typed);
+        f.dialog.accept();
+        EXPECT_EQ(listPresetNames(rigsDir(), ".virnrig"), juce::StringArray(c.typed)) << "replaced, as asked";
+    }
+}
+
 // A disk that takes only part of a new version: the rig there stays as it was, the bar says the
 // save failed, and the library lists nothing new.
 TEST(RigBar, ASaveOrExportTheDiskCanNotHoldKeepsTheFileThereAndSaysSo)
