@@ -941,6 +941,26 @@ TEST(RigBar, ImportKeepsTheRigAlreadyThereAndExportCarriesTheUsersFiles)
     f.dialog.cancel();
 }
 
+// A rig file whose stored name is only blanks (or line breaks, which become blanks) has no name
+// to keep: it is named by its file, as one without a name is, instead of being refused.
+TEST(RigBar, ARigFileWithABlankNameImportsUnderItsFileName)
+{
+    for (const auto* stored : { "   ", "\r\n", "\t" })
+    {
+        BarFixture f;
+        const auto file = f.folder.dir.getChildFile("drop/Warm Tone.virnrig");
+        ASSERT_TRUE(file.getParentDirectory().createDirectory().wasOk());
+        auto rig = f.processor.rigs().makeRigTree("x");
+        rig.setProperty("name", stored, nullptr);
+        ASSERT_TRUE(file.replaceWithText(rig.createXml()->toString()));
+        f.bar.importRigFile(file);
+        EXPECT_EQ(f.status(), "RIG: Warm Tone");
+        EXPECT_EQ(f.bar.kind, RigKind::user);
+        EXPECT_EQ(f.bar.name, "Warm Tone");
+        EXPECT_EQ(listPresetNames(rigsDir(), ".virnrig"), juce::StringArray("Warm Tone"));
+    }
+}
+
 // The export chooser hands the name on as the player typed it; a full stop in a name is not the
 // start of an extension, so the file keeps the whole name and an unsaved sound is named by it.
 TEST(RigBar, AnExportKeepsEveryCharacterOfTheNameTyped)
