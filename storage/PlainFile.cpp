@@ -26,4 +26,22 @@ juce::String storedPathText(const juce::var& stored)
     return chars > size_t(kMaxStoredPathChars) ? juce::String() : text;
 }
 
+juce::File withExtensionFor(const juce::File& chosen, const juce::String& extension)
+{
+    const auto dotted = extension.startsWithChar('.') ? extension : "." + extension;
+    const auto present = chosen.getFileExtension();
+    if (present.isEmpty())
+        return chosen.withFileExtension(dotted);
+    // An extension holds a letter and no blank; what follows a last full stop otherwise is a
+    // version number or the rest of a sentence.
+    bool letter = false, blank = false;
+    for (auto p = present.getCharPointer() + 1; !p.isEmpty(); ++p)
+    {
+        letter = letter || juce::CharacterFunctions::isLetter(*p);
+        blank = blank || juce::CharacterFunctions::isWhitespace(*p);
+    }
+    const bool isExtension = present.length() == 1 || (letter && !blank);
+    return isExtension ? chosen.withFileExtension(dotted) : chosen.getSiblingFile(chosen.getFileName() + dotted);
+}
+
 } // namespace virn

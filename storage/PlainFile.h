@@ -24,4 +24,10 @@ constexpr int kMaxStoredPathChars = 32767;
 // names no file here). Any thread.
 juce::String storedPathText(const juce::var& stored);
 
+// The file a save chooser's answer names once it carries the extension. A name typed in the
+// chooser reaches us as typed, and the part after its last full stop is taken for an extension
+// only when it can be one: "Lead v1.2" or "Dr. Crunch" keep every character and get the
+// extension put after them, where setting the extension made "Lead v1" and "Dr" of them.
+juce::File withExtensionFor(const juce::File& chosen, const juce::String& extension);
+
 } // namespace virn

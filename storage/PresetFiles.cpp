@@ -278,6 +278,15 @@ bool presetExists(const juce::File& folder, const juce::String& name, const juce
     return legalFile(folder, name, extension).existsAsFile();
 }
 
+juce::String presetNameInFileOf(const juce::File& folder, const juce::String& name, const juce::String& extension)
+{
+    const auto file = legalFile(folder, name, extension);
+    if (!file.existsAsFile())
+        return {};
+    const auto read = storedNameOf(file);
+    return read.present ? read.name : file.getFileNameWithoutExtension();
+}
+
 juce::File findPresetFile(const juce::File& folder, const juce::String& name, const juce::String& extension)
 {
     // Two names can share a legal form ("Lead" and "Lead?"): the file of that form belongs to the

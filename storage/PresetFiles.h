@@ -51,6 +51,10 @@ juce::String nameWithSuffix(const juce::String& name, const juce::String& suffix
 // Whether the file of the name's legal form exists in the folder.
 bool presetExists(const juce::File& folder, const juce::String& name, const juce::String& extension);
 
+// The name lists show for the file of the name's legal form, which a save of the name replaces:
+// another name when the two share that form ("Rig #1" and "Rig 1"). Empty when no file is there.
+juce::String presetNameInFileOf(const juce::File& folder, const juce::String& name, const juce::String& extension);
+
 // The file that holds the named tree: the legal-form file when its stored name is this name (or
 // it has none), else the first file of the folder whose stored name is exactly this one;
 // a null file when none is.

@@ -59,9 +59,9 @@ void RigBar::doExport()
 
 void RigBar::exportTo(const juce::File& chosen)
 {
-    const auto target = chosen.withFileExtension(".virnrig");
+    const auto target = withExtensionFor(chosen, ".virnrig");
     auto write = [this, chosen, target] {
-        const auto rigName = kind == RigKind::none ? chosen.getFileNameWithoutExtension() : name;
+        const auto rigName = kind == RigKind::none ? target.getFileNameWithoutExtension() : name;
         const auto tree = RigStore::embedFiles(model.rigs().makeSettledRigTree(rigName), insideFactoryContent);
         const int n = tree.getChildWithName("EMBED").getNumChildren();
         if (!writeXmlFile(target, tree))
@@ -135,8 +135,9 @@ void RigBar::importRigFile(const juce::File& file)
         return;
     }
     const auto stored = plainPresetName(rig.getProperty("name").toString());
+    // A name of blanks alone is no name: the save would refuse it.
     const auto finalName =
-        freeImportName(stored.isNotEmpty() ? stored : plainPresetName(file.getFileNameWithoutExtension()));
+        freeImportName(stored.trim().isNotEmpty() ? stored : plainPresetName(file.getFileNameWithoutExtension()));
     rig.setProperty("name", finalName, nullptr);
     const int n = RigStore::extractEmbedded(rig, rigFilesDir().getChildFile(legalPresetName(finalName)));
     if (const auto error = savePresetTree(rigsDir(), finalName, ".virnrig", rig, false); error.isNotEmpty())

@@ -172,7 +172,12 @@ void RigBar::saveAs()
             safe->doSave(text, false);
             return;
         }
-        safe->host.getNameDialog().ask("REPLACE RIG?", "A rig called \"" + text + "\" already exists. Replace it?", {},
+        // Names that share a file name share the file: the question names the rig it holds, which
+        // is the one replaced.
+        auto held = presetNameInFileOf(rigsDir(), text, ".virnrig");
+        if (held.isEmpty())
+            held = text;
+        safe->host.getNameDialog().ask("REPLACE RIG?", "A rig called \"" + held + "\" already exists. Replace it?", {},
                                        false, "REPLACE", true, [safe, text](const juce::String&) {
                                            if (safe != nullptr)
                                                safe->doSave(text, true);

@@ -136,6 +136,38 @@ TEST(RigBar, SaveMatchRenameAndDeleteWithTheirQuestionsAndLines)
     EXPECT_EQ(f.bar.kind, RigKind::none) << "a missing file changes nothing";
 }
 
+// Names that differ only in what a file name can not hold, or beyond the length a file name
+// keeps, share one file: saving one replaces the other, so the question names the rig that goes.
+TEST(RigBar, TheReplaceQuestionNamesTheRigThatWouldGo)
+{
+    const auto longStart = juce::String::repeatedString("a", 130);
+    struct Case
+    {
+        juce::String there, typed;
+    };
+    const Case cases[] = {
+        { "Rig #1", "Rig 1" }, { "AC/DC Crunch", "ACDC Crunch" },    { "Lead?", "Lead" },
+        { "...", "Untitled" }, { longStart + "X", longStart + "Y" }, { "Same", "Same" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.typed);
+        BarFixture f;
+        f.saveUserRigFile(c.there);
+        ASSERT_EQ(listPresetNames(rigsDir(), ".virnrig"), juce::StringArray(c.there));
+        f.bar.saveAs();
+        f.answer(c.typed);
+        ASSERT_EQ(f.dialog.title, "REPLACE RIG?");
+        EXPECT_EQ(f.dialog.prompt, "A rig called \"" + c.there + "\" already exists. Replace it?");
+        f.dialog.cancel();
+        EXPECT_EQ(listPresetNames(rigsDir(), ".virnrig"), juce::StringArray(c.there)) << "cancelling keeps it";
+        f.bar.saveAs();
+        f.answer(c.typed);
+        f.dialog.accept();
+        EXPECT_EQ(listPresetNames(rigsDir(), ".virnrig"), juce::StringArray(c.typed)) << "replaced, as asked";
+    }
+}
+
 // A disk that takes only part of a new version: the rig there stays as it was, the bar says the
 // save failed, and the library lists nothing new.
 TEST(RigBar, ASaveOrExportTheDiskCanNotHoldKeepsTheFileThereAndSaysSo)
@@ -907,6 +939,66 @@ TEST(RigBar, ImportKeepsTheRigAlreadyThereAndExportCarriesTheUsersFiles)
     EXPECT_TRUE(f.dialog.isVisible()) << "the file the new extension names is asked about";
     EXPECT_EQ(f.dialog.title, "REPLACE FILE?");
     f.dialog.cancel();
+}
+
+// A rig file whose stored name is only blanks (or line breaks, which become blanks) has no name
+// to keep: it is named by its file, as one without a name is, instead of being refused.
+TEST(RigBar, ARigFileWithABlankNameImportsUnderItsFileName)
+{
+    for (const auto* stored : { "   ", "\r\n", "\t" })
+    {
+        BarFixture f;
+        const auto file = f.folder.dir.getChildFile("drop/Warm Tone.virnrig");
+        ASSERT_TRUE(file.getParentDirectory().createDirectory().wasOk());
+        auto rig = f.processor.rigs().makeRigTree("x");
+        rig.setProperty("name", stored, nullptr);
+        ASSERT_TRUE(file.replaceWithText(rig.createXml()->toString()));
+        f.bar.importRigFile(file);
+        EXPECT_EQ(f.status(), "RIG: Warm Tone");
+        EXPECT_EQ(f.bar.kind, RigKind::user);
+        EXPECT_EQ(f.bar.name, "Warm Tone");
+        EXPECT_EQ(listPresetNames(rigsDir(), ".virnrig"), juce::StringArray("Warm Tone"));
+    }
+}
+
+// The export chooser hands the name on as the player typed it; a full stop in a name is not the
+// start of an extension, so the file keeps the whole name and an unsaved sound is named by it.
+TEST(RigBar, AnExportKeepsEveryCharacterOfTheNameTyped)
+{
+    BarFixture f;
+    f.bar.kind = RigKind::none;
+    const auto out = f.folder.dir.getChildFile("out");
+    ASSERT_TRUE(out.createDirectory().wasOk());
+    struct Case
+    {
+        const char* typed;
+        const char* written;
+    };
+    const Case cases[] = {
+        { "Lead v1.2", "Lead v1.2.virnrig" },
+        { "Dr. Crunch", "Dr. Crunch.virnrig" },
+        { "Song 2.0 live", "Song 2.0 live.virnrig" },
+        { "Take 3.", "Take 3.virnrig" },
+        { "Clean.virnrig", "Clean.virnrig" },
+        { "Notes.txt", "Notes.virnrig" },
+        { "Plain", "Plain.virnrig" },
+    };
+    int written = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.typed);
+        f.bar.exportTo(out.getChildFile(c.typed));
+        ASSERT_FALSE(f.dialog.isVisible()) << "no file of that name was there to replace";
+        EXPECT_TRUE(f.status().startsWith("Exported " + juce::String(c.typed) + " (with ")
+                    || f.status() == "Exported " + juce::String(c.typed))
+            << f.status();
+        const auto file = out.getChildFile(c.written);
+        ASSERT_TRUE(file.existsAsFile());
+        const auto xml = juce::parseXML(file);
+        ASSERT_NE(xml, nullptr);
+        EXPECT_EQ(xml->getStringAttribute("name"), file.getFileNameWithoutExtension());
+        EXPECT_EQ(out.getNumberOfChildFiles(juce::File::findFiles, "*"), ++written) << "one file per export";
+    }
 }
 
 // A player who steps to a rig and saves, exports or shares it at once (a tenth of a second
