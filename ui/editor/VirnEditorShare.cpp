@@ -4,6 +4,7 @@
 #include "rig/ShareTree.h"
 #include "storage/BoundedXml.h"
 #include "storage/ContentFolders.h"
+#include "storage/PlainFile.h"
 #include "storage/UserDataStore.h"
 #include "storage/UserFolders.h"
 #include "storage/WholeFile.h"
@@ -104,7 +105,7 @@ void VirnEditor::openShare()
         safe->chooseSave("Save VIRN preset file", proposed, [safe, name](const juce::File& chosen) {
             if (safe == nullptr)
                 return;
-            const auto target = chosen.withFileExtension(".virnpreset");
+            const auto target = withExtensionFor(chosen, ".virnpreset");
             auto write = [safe, name, target] {
                 if (safe == nullptr)
                     return;

@@ -3,6 +3,7 @@
 #include "ui/pages/practice/PracticePage.h"
 
 #include "processor/interfaces/EditorModel.h"
+#include "storage/PlainFile.h"
 #include "ui/pages/practice/PracticeLoopFile.h"
 
 namespace virn::ui
@@ -61,7 +62,7 @@ void PracticePage::writeLoopFile(const juce::File& chosen)
         services.showStatus("Nothing to save yet: record a loop first");
         return;
     }
-    const auto target = chosen.withFileExtension("wav");
+    const auto target = withExtensionFor(chosen, ".wav");
     const double rate = view.sampleRate;
     auto save = [this, target, rate] {
         auto* chain = &model;
