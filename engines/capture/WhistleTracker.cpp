@@ -87,6 +87,7 @@ void WhistleTracker::setUp(double sampleRate)
     hopEnergy[0] = hopEnergy[1] = 0.0;
     fastFloor = slowFloor = 0.0f;
     stage = AnalysisStage::none;
+    samplesToResult = 0;
     for (auto& n : notches)
         n.reset();
 }
@@ -130,6 +131,7 @@ void WhistleTracker::process(float* x, int n, bool limiterEngaged) noexcept
         {
             hopCounter = 0;
             inputEnergy = 0.0;
+            countToResult(n);
             return;
         }
     }
@@ -138,6 +140,7 @@ void WhistleTracker::process(float* x, int n, bool limiterEngaged) noexcept
     const double c = 1.0 / (0.01 * rate);
     for (int i = 0; i < n; ++i)
     {
+        countToResult(1);
         ring[static_cast<size_t>(writeIndex)] = x[i];
         writeIndex = (writeIndex + 1) % fftSize;
         double y = x[i];
@@ -279,6 +282,7 @@ void WhistleTracker::hopStep(bool limiterEngaged) noexcept
         work[static_cast<size_t>(i)] = ring[static_cast<size_t>(i - older)] * window[static_cast<size_t>(i)];
     fft.start(work.data());
     stage = AnalysisStage::transform;
+    samplesToResult = 3 * analysisSpread();
     finish();
 }
 
@@ -287,7 +291,7 @@ void WhistleTracker::hopStep(bool limiterEngaged) noexcept
 // when this analysis searches, the search's bins another quarter, whatever the block size.
 void WhistleTracker::advanceAnalysis(int n) noexcept
 {
-    const long long spread = std::max(1, hop / 4);
+    const long long spread = analysisSpread();
     const auto share = [&](long long work) { return (work * n + spread - 1) / spread; };
     switch (stage)
     {
@@ -315,9 +319,10 @@ void WhistleTracker::advanceAnalysis(int n) noexcept
         scanPeaks(nextBin, last);
         nextBin = last + 1;
         if (nextBin > searchLastBin())
-            matchPeaks();
+            stage = AnalysisStage::matching;
         break;
     }
+    case AnalysisStage::matching:
     case AnalysisStage::none:
         break;
     }
@@ -340,8 +345,22 @@ void WhistleTracker::finishAnalysis() noexcept
     if (stage == AnalysisStage::search)
     {
         scanPeaks(nextBin, searchLastBin());
-        matchPeaks();
+        stage = AnalysisStage::matching;
     }
+    if (stage == AnalysisStage::matching)
+        matchPeaks();
+    samplesToResult = 0;
+}
+
+// audio thread: n samples of the stream have passed; the analysis lands when its time is up,
+// finishing what the blocks before left of it.
+void WhistleTracker::countToResult(int n) noexcept
+{
+    if (samplesToResult <= 0)
+        return;
+    samplesToResult -= n;
+    if (samplesToResult <= 0 && stage != AnalysisStage::none)
+        finishAnalysis();
 }
 
 int WhistleTracker::analysisLoBin() const noexcept

@@ -2,6 +2,7 @@
 
 #include "engines/capture/MagnitudeFft.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace virn
@@ -74,6 +75,8 @@ private:
     void hopStep(bool limiterEngaged) noexcept;
     void advanceAnalysis(int numSamples) noexcept;
     void finishAnalysis() noexcept;
+    void countToResult(int numSamples) noexcept;
+    int analysisSpread() const noexcept { return std::max(1, hop / 4); }
     void updateSpectrum(int fromBin, int toBin) noexcept;
     void concludeSpectrum() noexcept;
     void scanPeaks(int fromBin, int toBin) noexcept;
@@ -110,15 +113,19 @@ private:
     // A quiet hop is analysed over the blocks that follow it, a share with each block, rather
     // than all in the block where the hop ends: a transform of 2^15 points takes
     // longer than a block of 32 samples lasts at 96 kHz.
+    // The notches take the result at a fixed sample after the hop, whatever the blocks that did
+    // the work: the same stream cut into other blocks gets the same notches at the same samples.
     enum class AnalysisStage
     {
         none,
         transform,
         spectrum,
-        search
+        search,
+        matching // searched; the result waits for its sample
     };
     AnalysisStage stage = AnalysisStage::none;
-    int nextBin = 0; // the next bin the spectrum's update or the search takes
+    int samplesToResult = 0; // samples until the running analysis reaches the notches
+    int nextBin = 0;         // the next bin the spectrum's update or the search takes
     std::vector<float> ring, work, window, spectrum, magnitude;
     std::vector<PeakCandidate> candidates;
     WhistleNotch notches[kMaxNotches];

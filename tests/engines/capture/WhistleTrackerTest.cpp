@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -104,6 +105,51 @@ TEST(WhistleTracker, NotchesAFaintSteadyToneAndLetsItGoWhenItStops)
     EXPECT_EQ(rig.tracker.activeNotchCount(), 0);
 }
 
+// A host may hand the slot blocks of any size: the notch a steady whistle earns comes in at the
+// same sample, so the output is the same stream whatever the cut.
+TEST(WhistleTracker, OutputDoesNotDependOnTheBlockSize)
+{
+    const double rate = 48000.0;
+    const auto render = [&](int block) {
+        Rig rig(rate);
+        rig.block = block;
+        const int total = rig.tracker.getHop() * 20;
+        std::vector<float> out;
+        out.reserve(static_cast<size_t>(total));
+        std::vector<float> x(static_cast<size_t>(block));
+        for (int start = 0; start < total; start += block)
+        {
+            const int n = std::min(block, total - start);
+            rig.tracker.addInputBlock(rig.inputMeanSquare * n, n);
+            for (int i = 0; i < n; ++i)
+                x[static_cast<size_t>(i)] =
+                    static_cast<float>(1e-3 * std::sin(2.0 * M_PI * 3000.0 * (start + i) / rate))
+                    + 1e-5f * rig.noise.next();
+            rig.tracker.process(x.data(), n, true);
+            out.insert(out.end(), x.begin(), x.begin() + n);
+        }
+        EXPECT_EQ(rig.tracker.activeNotchCount(), 1) << "blocks of " << block;
+        return out;
+    };
+    const auto reference = render(512);
+    for (const int block : { 32, 97, 2048 })
+    {
+        const auto out = render(block);
+        ASSERT_EQ(out.size(), reference.size());
+        double worst = 0.0;
+        size_t first = out.size();
+        for (size_t i = 0; i < out.size(); ++i)
+        {
+            const double d = std::abs(static_cast<double>(out[i]) - reference[i]);
+            if (d > 0.0 && first == out.size())
+                first = i;
+            worst = std::max(worst, d);
+        }
+        EXPECT_EQ(worst, 0.0) << "blocks of " << block << " part from blocks of 512 at sample " << first << " by "
+                              << 20.0 * std::log10(worst / 1e-3 + 1e-30) << " dB of the tone";
+    }
+}
+
 TEST(WhistleTracker, StaysOutOfTheWayWithoutTheLimiterOrWithNoNotchesAllowed)
 {
     {
@@ -143,7 +189,9 @@ TEST(WhistleTracker, PlayedNoteOpensTheGuardAndTheNotchReturnsAfterIt)
     rig.inputMeanSquare = 1e-8;
     rig.run(static_cast<int>(0.1 * 48000 / 256), 3000.0, 1e-3);
     EXPECT_TRUE(rig.tracker.notch(0).gateOpen);
-    rig.run(static_cast<int>(0.5 * 48000 / 256), 3000.0, 1e-3);
+    // How soon depends on the reference the notch learnt in its first hops (0.58 s to 0.61 s
+    // here as the notch came in a block earlier or later).
+    rig.run(static_cast<int>(0.55 * 48000 / 256), 3000.0, 1e-3);
     EXPECT_FALSE(rig.tracker.notch(0).gateOpen);
     EXPECT_LT(rig.tracker.notch(0).gate, 1.0);
     rig.run(static_cast<int>(0.35 * 48000 / 256), 3000.0, 1e-3);
