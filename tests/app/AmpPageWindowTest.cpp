@@ -10,6 +10,7 @@
 #include "ui/editor/UndoHistory.h"
 #include "ui/editor/VirnEditor.h"
 #include "ui/pages/amp/AmpPage.h"
+#include "ui/widgets/BatToggle.h"
 
 // Xlib's macros last: they would clash with the names above.
 #include "support/TestWindow.h"
@@ -215,6 +216,52 @@ TEST(AmpPageWindow, TheBassHeadAndModePanelKnobsTurnByTheSameRule)
                 }
             }
         }
+}
+
+// The bass head's graphic EQ faders do not jump to the pointer: a drag from anywhere on the slot
+// moves the band by its own length over the framework's 250 px for the whole 24 dB, and a
+// double-click sets the band flat; its switches flip by click.
+TEST(AmpPageWindow, TheBassHeadFadersDragAndResetAndItsSwitchesClick)
+{
+    ASSERT_TRUE(test::XvfbDisplay::forProcess().ok());
+    AmpWindow w;
+    ASSERT_NE(w.page, nullptr);
+    w.setPlain("ampModel", 4.0f);
+    w.setPlain("qbEqOn", 1.0f);
+    for (const int width : { 1280, 640 })
+    {
+        w.editor.setSize(width, width * 840 / 1280);
+        runLoopFor(150);
+        for (int b = 0; b < 9; b += width == 1280 ? 1 : 8)
+        {
+            auto* fader = w.page->bxEqSliders[size_t(b)];
+            const auto pid = fader->getProperties()["pid"].toString();
+            SCOPED_TRACE(juce::String(width) + " " + pid);
+            ASSERT_TRUE(fader->isShowing());
+            // The cap at 0 dB sits on the 0 tick, page y 390.
+            const juce::Point<float> cap(float(fader->getWidth()) * 0.5f, 390.0f - float(fader->getY()));
+            for (const auto& [dy, db] : std::vector<std::pair<float, float>> { { -50.0f, 4.8f }, { 75.0f, -7.2f } })
+            {
+                w.setPlain(pid.toRawUTF8(), 0.0f);
+                runLoopFor(40);
+                w.drag(*fader, cap, { 0, dy });
+                EXPECT_NEAR(w.raw(pid.toRawUTF8()), db, 0.25f) << dy << " px";
+            }
+            const auto at = w.inWindow(*fader, cap.translated(0, 10.0f));
+            test::sendClick(w.peer(), at);
+            test::sendClick(w.peer(), at);
+            EXPECT_EQ(w.raw(pid.toRawUTF8()), 0.0f) << "double-click";
+            runLoopFor(450);
+        }
+        for (auto* toggle : w.page->bxSwitches)
+        {
+            const auto pid = toggle->getProperties()["pid"].toString();
+            const float before = w.raw(pid.toRawUTF8());
+            test::sendClick(w.peer(), w.inWindow(*toggle, toggle->getLocalBounds().toFloat().getCentre()));
+            EXPECT_EQ(w.raw(pid.toRawUTF8()), 1.0f - before) << pid;
+            runLoopFor(450);
+        }
+    }
 }
 
 TEST(AmpPageWindow, WheelDoubleClickAltClickReadoutAutomationAndUndo)
