@@ -437,6 +437,11 @@ void PageBase::ClickArea::mouseUp(const juce::MouseEvent& e)
         onClick(*this);
 }
 
+bool PageBase::ClickArea::hitTest(int x, int y)
+{
+    return !(letsThrough && letsThrough({ x, y })) && juce::Component::hitTest(x, y);
+}
+
 PageBase::ClickArea* PageBase::addClickArea(juce::Rectangle<int> bounds, std::function<void(juce::Component&)> onClick,
                                             const juce::String& tooltip)
 {

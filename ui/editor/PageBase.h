@@ -102,7 +102,11 @@ public:
     {
     public:
         void mouseUp(const juce::MouseEvent& e) override;
+        bool hitTest(int x, int y) override;
         std::function<void(juce::Component&)> onClick;
+        // Points (in the area's own pixels) that the area leaves to what lies beneath it, such
+        // as a banner the page paints over the area for a while.
+        std::function<bool(juce::Point<int>)> letsThrough;
     };
     ClickArea* addClickArea(juce::Rectangle<int> bounds, std::function<void(juce::Component&)> onClick,
                             const juce::String& tooltip);

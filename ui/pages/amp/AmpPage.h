@@ -60,6 +60,8 @@ public:
 
     // The KEYS banner's strength at a time of the high-resolution clock (1 shown, 0 gone).
     double keysBannerLevel(double nowMs) const;
+    // Where the KEYS banner is, in page pixels, while it shows; empty once it has gone.
+    juce::Rectangle<float> keysBannerArea() const;
 
     // Where the sprite-sized knobs go per face, and the accent of each amp.
     static juce::Colour ampAccent(int amp);

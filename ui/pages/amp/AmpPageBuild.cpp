@@ -128,6 +128,12 @@ AmpPage::AmpPage(EditorModel& p, EditorServices& s) : PageBase(p, s)
         { 150, 185, 980, 165 }, [this](juce::Component&) { importCapture(); }, ampDescriptions[3]);
     buildRadioZone();
     nameplateArea->setComponentID("captureNameplate");
+    // The KEYS banner is painted over the face and the nameplate; a click on it dismisses it
+    // rather than reaching the areas beneath.
+    for (auto* area : { faceArea, nameplateArea })
+        area->letsThrough = [this, area](juce::Point<int> local) {
+            return keysBannerArea().contains((area->getPosition() + local).toFloat());
+        };
     if (!model.chain().isChainB())
         model.chain().migrateRovavuradSession();
     refreshFromState();

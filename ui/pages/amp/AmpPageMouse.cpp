@@ -19,19 +19,22 @@ AmpPage::~AmpPage()
     captureBrowser.reset();
 }
 
+juce::Rectangle<float> AmpPage::keysBannerArea() const
+{
+    const double age = (juce::Time::getMillisecondCounterHiRes() - keysBannerStartMs) / 1000.0;
+    if (paramValue("keysOn") <= 0.5f || age < 0.0 || age >= bannerSeconds)
+        return {};
+    const float top = int(paramValue("ampModel")) >= 4 && ampFaceIndex() == 0 ? 540.0f : 260.0f;
+    return { 360.0f, top, 560.0f, 76.0f };
+}
+
 void AmpPage::mouseDown(const juce::MouseEvent& raw)
 {
     const auto e = mapEventToPage(raw);
-    const double now = juce::Time::getMillisecondCounterHiRes();
-    const double age = (now - keysBannerStartMs) / 1000.0;
-    if (paramValue("keysOn") > 0.5f && age >= 0.0 && age < bannerSeconds)
+    if (keysBannerArea().contains(e.position))
     {
-        const float top = int(paramValue("ampModel")) >= 4 && ampFaceIndex() == 0 ? 540.0f : 260.0f;
-        if (e.position.x >= 360.0f && e.position.x < 920.0f && e.position.y >= top && e.position.y < top + 76.0f)
-        {
-            keysBannerStartMs = -1e9;
-            repaint();
-        }
+        keysBannerStartMs = -1e9;
+        repaint();
     }
     if (ampFaceIndex() != 4)
         return;
