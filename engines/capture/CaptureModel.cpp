@@ -1,5 +1,7 @@
 #include "engines/capture/CaptureModel.h"
 
+#include "model/loader.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -22,6 +24,39 @@ CaptureModel::~CaptureModel()
     stage4x = {};
     extraInstances.clear();
     dsp.reset();
+}
+
+// audio thread
+void CaptureModel::noteOutput(const float* out, int n) noexcept
+{
+    for (int i = 0; i < n && !spoilt; ++i)
+        spoilt = !std::isfinite(out[i]);
+}
+
+void CaptureModel::rebuildIfSpoilt()
+{
+    if (!spoilt || !sourceKept)
+        return;
+    try
+    {
+        auto fresh = nam::create_model(source, sourceLoadFlags);
+        std::vector<std::unique_ptr<nam::DSP>> copies;
+        for (size_t i = 0; i < extraInstances.size() && fresh != nullptr; ++i)
+        {
+            copies.push_back(nam::create_model(source, sourceLoadFlags));
+            if (copies.back() == nullptr)
+                fresh.reset();
+        }
+        if (fresh == nullptr)
+            return;
+        dsp = std::move(fresh);
+        extraInstances = std::move(copies);
+        spoilt = false;
+    }
+    catch (const std::exception&)
+    {
+        // Not enough memory for a second build: the model plays on as it is.
+    }
 }
 
 int CaptureModel::oversamplingFor(int requested) const noexcept

@@ -4,6 +4,7 @@
 #include "engines/capture/CaptureProbes.h"
 #include "engines/capture/OversamplerStage.h"
 #include "model/dsp.h"
+#include "model/model_file.h"
 
 #include <memory>
 #include <vector>
@@ -44,6 +45,15 @@ public:
     // (the slowest copy's bound, -1 when a copy has none), and the silence counted so far cleared.
     void measureSilenceSettling() noexcept;
 
+    // Audio thread, on the model's own output: notes when it carried a non-finite sample.
+    void noteOutput(const float* out, int numSamples) noexcept;
+
+    // Off the audio thread, while nothing plays the model: a model whose state a non-finite sample
+    // spoilt is built again from its file's data, with its oversampling copies, so that the next
+    // preparation starts it from its trained initial state. A model that keeps no such data, or
+    // cannot be built again (memory), stays as it is.
+    void rebuildIfSpoilt();
+
     // The factor a request gives for this model: 0 without extra instances, 4 only with three.
     int oversamplingFor(int requested) const noexcept;
 
@@ -58,6 +68,12 @@ public:
 
     std::unique_ptr<nam::DSP> dsp;
     std::vector<std::unique_ptr<nam::DSP>> extraInstances;
+    // The file's network, kept for models whose state has no bound (a recurrent one): a NaN
+    // that reaches such a state stays in it through every reset, and only a new build clears it.
+    nam::ModelFileData source;
+    bool sourceKept = false;
+    int sourceLoadFlags = 0;
+    bool spoilt = false; // written on the audio thread while it plays the model
     OversamplerStage stage2x;
     OversamplerStage stage4x;
     std::vector<std::vector<float>> phaseIn;

@@ -297,6 +297,12 @@ void NamSlot::prepareCaptureAt(Prepared& out, const juce::File& file, bool toLit
             return fail("Couldn't load this capture: " + juce::String::fromUTF8(e.what()));
         }
 
+        if (dsp.silence_settles_after() < 0)
+        {
+            model->source = std::move(data);
+            model->sourceKept = true;
+            model->sourceLoadFlags = kLoadFlags;
+        }
         data = nam::ModelFileData();
         model->modelRate = info.sampleRate;
         model->inputLevelKnown = info.inputLevelKnown;
@@ -399,10 +405,13 @@ void NamSlot::prepareModelAt(CaptureModel& m, double hostRate, int hostBlock, bo
 {
     const double r = hostRate;
     const int b = std::min(hostBlock, CaptureModel::largestPiece);
+    // The safety reset after non-finite audio prepares the chain again; a model that kept the NaN
+    // in its state would make that silence, and the reset, endless.
+    m.rebuildIfSpoilt();
     // A chain's first preparation fits its built-in captures again right after they loaded at
     // the slots' starting rate and block; with the same rate and piece (any host block of 256 or
     // more at 48 kHz) that only repeated every copy's warm-up, in a host's activation.
-    if (m.untouchedSinceFit && m.preparedHostRate == r && m.pieceHostBlock == b && m.fittedLite == toLite
+    if (m.untouchedSinceFit && !m.spoilt && m.preparedHostRate == r && m.pieceHostBlock == b && m.fittedLite == toLite
         && m.oversamplingFor(modelOversampling.load()) == m.oversamplingFactor)
     {
         m.preparedHostBlock = hostBlock;

@@ -119,6 +119,7 @@ void NamSlot::runModel(CaptureModel& m, float* x, int n) noexcept
         if (made >= 1)
         {
             m.run(m.resampledIn.data(), m.output.get(), made);
+            m.noteOutput(m.output.get(), made);
             m.dcBlock(m.output.get(), m.output.get(), made);
         }
         const int back = m.resampleOut.process(m.output.get(), std::max(made, 0), m.resampledOut.data(),
@@ -145,6 +146,7 @@ void NamSlot::runModel(CaptureModel& m, float* x, int n) noexcept
     else
     {
         m.run(x, m.output.get(), n);
+        m.noteOutput(m.output.get(), n);
         m.dcBlock(m.output.get(), x, n);
     }
 }
