@@ -29,13 +29,19 @@ CaptureModel::~CaptureModel()
 // audio thread
 void CaptureModel::noteOutput(const float* out, int n) noexcept
 {
-    for (int i = 0; i < n && !spoilt; ++i)
-        spoilt = !std::isfinite(out[i]);
+    if (!sourceKept)
+        return;
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(out[i]))
+        {
+            spoilt.store(true, std::memory_order_relaxed);
+            return;
+        }
 }
 
 void CaptureModel::rebuildIfSpoilt()
 {
-    if (!spoilt || !sourceKept)
+    if (!spoilt.load(std::memory_order_relaxed) || !sourceKept)
         return;
     try
     {
@@ -51,7 +57,8 @@ void CaptureModel::rebuildIfSpoilt()
             return;
         dsp = std::move(fresh);
         extraInstances = std::move(copies);
-        spoilt = false;
+        untouchedSinceFit = false;
+        spoilt.store(false, std::memory_order_relaxed);
     }
     catch (const std::exception&)
     {

@@ -6,6 +6,7 @@
 #include "model/dsp.h"
 #include "model/model_file.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -73,7 +74,7 @@ public:
     nam::ModelFileData source;
     bool sourceKept = false;
     int sourceLoadFlags = 0;
-    bool spoilt = false; // written on the audio thread while it plays the model
+    std::atomic<bool> spoilt { false }; // set on the audio thread while it plays the model
     OversamplerStage stage2x;
     OversamplerStage stage4x;
     std::vector<std::vector<float>> phaseIn;

@@ -411,7 +411,8 @@ void NamSlot::prepareModelAt(CaptureModel& m, double hostRate, int hostBlock, bo
     // A chain's first preparation fits its built-in captures again right after they loaded at
     // the slots' starting rate and block; with the same rate and piece (any host block of 256 or
     // more at 48 kHz) that only repeated every copy's warm-up, in a host's activation.
-    if (m.untouchedSinceFit && !m.spoilt && m.preparedHostRate == r && m.pieceHostBlock == b && m.fittedLite == toLite
+    if (m.untouchedSinceFit && !m.spoilt.load(std::memory_order_relaxed) && m.preparedHostRate == r
+        && m.pieceHostBlock == b && m.fittedLite == toLite
         && m.oversamplingFor(modelOversampling.load()) == m.oversamplingFactor)
     {
         m.preparedHostBlock = hostBlock;

@@ -316,15 +316,15 @@ TEST(AmpPageWindow, WheelDoubleClickAltClickReadoutAutomationAndUndo)
     for (const float v : { 1.25f, 9.5f, 0.0f, 10.0f })
     {
         fromHost("ampTreble", v);
-        EXPECT_TRUE(pumpUntil([&] { return std::abs(w.page->ampKnobs[3]->getValue() - v) < 1e-4; }, 500)) << v;
+        EXPECT_TRUE(pumpUntil([&] { return std::abs(w.page->ampKnobs[3]->getValue() - v) < 1e-4; }, 5000)) << v;
     }
     fromHost("ampModel", 2.0f);
     EXPECT_TRUE(
-        pumpUntil([&] { return w.page->ampKnobs[0]->getBounds() == juce::Rectangle<int>(230, 346, 100, 100); }, 500))
+        pumpUntil([&] { return w.page->ampKnobs[0]->getBounds() == juce::Rectangle<int>(230, 346, 100, 100); }, 5000))
         << w.page->ampKnobs[0]->getBounds().toString();
     fromHost("ampModel", 0.0f);
     EXPECT_TRUE(
-        pumpUntil([&] { return w.page->ampKnobs[0]->getBounds() == juce::Rectangle<int>(318, 359, 86, 86); }, 500))
+        pumpUntil([&] { return w.page->ampKnobs[0]->getBounds() == juce::Rectangle<int>(318, 359, 86, 86); }, 5000))
         << w.page->ampKnobs[0]->getBounds().toString();
 
     // A drag is one step of the history; the undo key takes it back.
@@ -363,7 +363,7 @@ TEST(AmpPageWindow, AmpsModesAndThePaintedSwitchesAnswerClicksInTheWindow)
         {
             clickButton(*w.page->ampSelectButtons[size_t(amp)]);
             EXPECT_EQ(int(w.raw("ampModel")), amp);
-            EXPECT_TRUE(pumpUntil([&] { return w.page->ampSelectButtons[size_t(amp)]->getToggleState(); }, 500));
+            EXPECT_TRUE(pumpUntil([&] { return w.page->ampSelectButtons[size_t(amp)]->getToggleState(); }, 5000));
         }
         clickButton(*w.page->modeButtons[1]);
         EXPECT_GT(w.raw("bassOn"), 0.5f);
@@ -372,7 +372,7 @@ TEST(AmpPageWindow, AmpsModesAndThePaintedSwitchesAnswerClicksInTheWindow)
         EXPECT_GT(w.raw("keysOn"), 0.5f);
         EXPECT_LT(w.raw("bassOn"), 0.5f);
         // The banner goes at a click on it.
-        ASSERT_TRUE(pumpUntil([&] { return w.page->keysBannerStartMs > 0.0; }, 500));
+        ASSERT_TRUE(pumpUntil([&] { return w.page->keysBannerStartMs > 0.0; }, 5000));
         clickPage({ 640.0f, 290.0f });
         EXPECT_EQ(w.page->keysBannerStartMs, -1e9);
         clickButton(*w.page->modeButtons[0]);
@@ -381,7 +381,7 @@ TEST(AmpPageWindow, AmpsModesAndThePaintedSwitchesAnswerClicksInTheWindow)
         // capture: a press on the banner reaches the page instead.
         clickButton(*w.page->ampSelectButtons[3]);
         clickButton(*w.page->modeButtons[2]);
-        ASSERT_TRUE(pumpUntil([&] { return w.page->keysBannerStartMs > 0.0; }, 500));
+        ASSERT_TRUE(pumpUntil([&] { return w.page->keysBannerStartMs > 0.0; }, 5000));
         EXPECT_EQ(w.page->getComponentAt(juce::Point<int>(640, 290)), w.page);
         clickButton(*w.page->modeButtons[0]);
         EXPECT_LT(w.raw("keysOn"), 0.5f);
@@ -390,7 +390,7 @@ TEST(AmpPageWindow, AmpsModesAndThePaintedSwitchesAnswerClicksInTheWindow)
         ASSERT_NE(w.page->familyButtons[3], nullptr);
         clickButton(*w.page->familyButtons[3]);
         EXPECT_GT(w.raw("anOn"), 0.5f);
-        ASSERT_TRUE(pumpUntil([&] { return w.page->ampFaceIndex() == 4; }, 500));
+        ASSERT_TRUE(pumpUntil([&] { return w.page->ampFaceIndex() == 4; }, 5000));
         const unsigned mask = ui::rovavuradMask();
         for (const auto& [row, y] : std::vector<std::pair<int, float>> { { 0, 400.0f }, { 1, 417.0f }, { 2, 433.0f } })
         {

@@ -16,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <set>
 
 namespace virn::test
@@ -370,7 +372,10 @@ TEST(RigBar, AReMeasureAnswersOnlyTheUserRigItMeasured)
     ASSERT_EQ(f.bar.kind, RigKind::factory);
     ASSERT_TRUE(waitForRigFiles(f.processor));
     ASSERT_TRUE(pumpUntil([&] { return pool->getNumJobs() == 0; }));
-    pumpUntil([] { return false; }, 200); // the answer, posted to the message loop
+    // The answer was posted to the message loop before the job ended: a message posted now comes after it.
+    auto reached = std::make_shared<std::atomic<bool>>(false);
+    juce::MessageManager::callAsync([reached] { reached->store(true); });
+    ASSERT_TRUE(pumpUntil([&] { return reached->load(); }));
     EXPECT_EQ(matchDb(), factoryDb) << "the factory rig took the gain measured for the user's rig";
 }
 
