@@ -50,15 +50,7 @@ struct AmpWindow
     // and released there.
     void drag(juce::Component& knob, juce::Point<float> local, juce::Point<float> by)
     {
-        const auto from = inWindow(knob, local);
-        const auto to = inWindow(knob, local + by);
-        send(from, false);
-        send(from, true);
-        for (int i = 1; i <= 8; ++i)
-            send(from + (to - from) * (float(i) / 8.0f), true);
-        send(to, false);
-        juce::ModifierKeys::currentModifiers = {};
-        runLoopFor(30);
+        test::sendDrag(peer(), inWindow(knob, local), inWindow(knob, local + by));
     }
     void clickWith(juce::Point<float> at, juce::ModifierKeys extra)
     {
@@ -98,6 +90,14 @@ struct AmpWindow
         p->beginChangeGesture();
         p->setValueNotifyingHost(p->convertTo0to1(value));
         p->endChangeGesture();
+    }
+    // The framework pairs clicks into a double-click by the clock: the next click is one of its own.
+    void pastDoubleClickTime() { runLoopFor(juce::MouseEvent::getDoubleClickTimeout() + 50); }
+    // Set as above, and the control that shows it followed.
+    void setShown(const char* id, float value, juce::Slider& shownBy)
+    {
+        setPlain(id, value);
+        EXPECT_TRUE(pumpUntil([&] { return std::abs(shownBy.getValue() - value) < 1e-3; }, 5000)) << id;
     }
 
     VirnProcessor processor { false };
@@ -141,8 +141,7 @@ TEST(AmpPageWindow, AKnobDraggedInTheWindowTurnsByItsDragRuleOnEveryFaceAndSize)
                                             (float)(double)knob->getProperties()["cOffY"]);
             // From 5: 44 px up is +2, then 22 px to the right +1, then 110 px up past the end
             // holds the end.
-            w.setPlain(knobIds[k], 5.0f);
-            runLoopFor(40);
+            w.setShown(knobIds[k], 5.0f, *knob);
             w.drag(*knob, centre, { 0, -44 });
             EXPECT_NEAR(w.raw(knobIds[k]), 7.0f, 0.06f) << "44 px up";
             w.drag(*knob, centre, { 22, 0 });
@@ -203,8 +202,7 @@ TEST(AmpPageWindow, TheBassHeadAndModePanelKnobsTurnByTheSameRule)
                 for (const float dy : { -44.0f, 66.0f })
                 {
                     const float start = range.snapToLegalValue(range.convertFrom0to1(0.5f));
-                    w.setPlain(pid.toRawUTF8(), start);
-                    runLoopFor(60);
+                    w.setShown(pid.toRawUTF8(), start, *knob);
                     w.drag(*knob, centre, { 0, dy });
                     const float n = juce::jlimit(0.0f, 1.0f, range.convertTo0to1(start) - dy / dragPixelsFor10);
                     const float expected = range.snapToLegalValue(range.convertFrom0to1(n));
@@ -242,8 +240,7 @@ TEST(AmpPageWindow, TheBassHeadFadersDragAndResetAndItsSwitchesClick)
             const juce::Point<float> cap(float(fader->getWidth()) * 0.5f, 390.0f - float(fader->getY()));
             for (const auto& [dy, db] : std::vector<std::pair<float, float>> { { -50.0f, 4.8f }, { 75.0f, -7.2f } })
             {
-                w.setPlain(pid.toRawUTF8(), 0.0f);
-                runLoopFor(40);
+                w.setShown(pid.toRawUTF8(), 0.0f, *fader);
                 w.drag(*fader, cap, { 0, dy });
                 EXPECT_NEAR(w.raw(pid.toRawUTF8()), db, 0.25f) << dy << " px";
             }
@@ -251,7 +248,7 @@ TEST(AmpPageWindow, TheBassHeadFadersDragAndResetAndItsSwitchesClick)
             test::sendClick(w.peer(), at);
             test::sendClick(w.peer(), at);
             EXPECT_EQ(w.raw(pid.toRawUTF8()), 0.0f) << "double-click";
-            runLoopFor(450);
+            w.pastDoubleClickTime();
         }
         for (auto* toggle : w.page->bxSwitches)
         {
@@ -259,7 +256,7 @@ TEST(AmpPageWindow, TheBassHeadFadersDragAndResetAndItsSwitchesClick)
             const float before = w.raw(pid.toRawUTF8());
             test::sendClick(w.peer(), w.inWindow(*toggle, toggle->getLocalBounds().toFloat().getCentre()));
             EXPECT_EQ(w.raw(pid.toRawUTF8()), 1.0f - before) << pid;
-            runLoopFor(450);
+            w.pastDoubleClickTime();
         }
     }
 }
@@ -277,8 +274,7 @@ TEST(AmpPageWindow, WheelDoubleClickAltClickReadoutAutomationAndUndo)
     const auto at = w.inWindow(*knob, centre);
 
     // A notch up turns it up, a notch down back again.
-    w.setPlain("ampGain", 5.0f);
-    runLoopFor(60);
+    w.setShown("ampGain", 5.0f, *knob);
     w.wheel(at, 50.0f / 256.0f);
     const float up = w.raw("ampGain");
     EXPECT_GT(up, 5.0f);
@@ -287,20 +283,17 @@ TEST(AmpPageWindow, WheelDoubleClickAltClickReadoutAutomationAndUndo)
     EXPECT_NEAR(w.raw("ampGain"), 5.0f, 1e-3f);
 
     // Double-click and Alt-click give the default back.
-    w.setPlain("ampGain", 8.0f);
-    runLoopFor(60);
+    w.setShown("ampGain", 8.0f, *knob);
     test::sendClick(w.peer(), at);
     test::sendClick(w.peer(), at);
     EXPECT_NEAR(w.raw("ampGain"), 4.0f, 1e-4f);
-    runLoopFor(600);
-    w.setPlain("ampGain", 8.0f);
-    runLoopFor(60);
+    w.pastDoubleClickTime();
+    w.setShown("ampGain", 8.0f, *knob);
     w.clickWith(at, juce::ModifierKeys::altModifier);
     EXPECT_NEAR(w.raw("ampGain"), 4.0f, 1e-4f);
 
     // The read-out is the parameter's own text.
-    w.setPlain("ampGain", 6.3f);
-    runLoopFor(60);
+    w.setShown("ampGain", 6.3f, *knob);
     EXPECT_EQ(knob->getTextFromValue(knob->getValue()),
               w.processor.parameters.getParameter("ampGain")->getCurrentValueAsText());
     EXPECT_EQ(knob->getTextFromValue(knob->getValue()), "6.3");

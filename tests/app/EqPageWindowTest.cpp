@@ -34,21 +34,13 @@ struct EqWindow
 
     juce::ComponentPeer& peer() { return *editor.getPeer(); }
     // A point of the page's canvas where the window's peer sees it.
-    void send(juce::Point<float> pagePoint, bool down)
+    juce::Point<float> inWindow(juce::Point<float> pagePoint)
     {
-        test::sendPointer(peer(), peer().getComponent().getLocalPoint(page, pagePoint), down);
+        return peer().getComponent().getLocalPoint(page, pagePoint);
     }
+    void send(juce::Point<float> pagePoint, bool down) { test::sendPointer(peer(), inWindow(pagePoint), down); }
     // Onto a page point, pressed, moved in even steps to another one and released there.
-    void drag(juce::Point<float> from, juce::Point<float> to)
-    {
-        send(from, false);
-        send(from, true);
-        for (int i = 1; i <= 8; ++i)
-            send(from + (to - from) * (float(i) / 8.0f), true);
-        send(to, false);
-        juce::ModifierKeys::currentModifiers = {};
-        runLoopFor(30);
-    }
+    void drag(juce::Point<float> from, juce::Point<float> to) { test::sendDrag(peer(), inWindow(from), inWindow(to)); }
     float raw(const char* id)
     {
         auto* p = processor.parameters.getParameter(id);

@@ -23,22 +23,11 @@ struct TempoOnlyHead final : juce::AudioPlayHead
     juce::Optional<PositionInfo> getPosition() const override { return info; }
 };
 
-// Plays a mono input, copied to both inputs, in blocks of `block` (the last one shorter); the
-// left output.
+// Plays a mono input, copied to both inputs, in blocks of `block`; the left output.
 std::vector<float> playLeft(VirnProcessor& p, const std::vector<float>& input, int block)
 {
-    std::vector<float> out(input.size(), 0.0f);
-    juce::AudioBuffer<float> buffer(2, block);
-    juce::MidiBuffer midi;
-    for (int start = 0; start < int(input.size()); start += block)
-    {
-        const int n = std::min(block, int(input.size()) - start);
-        buffer.setSize(2, n, false, false, true);
-        for (int c = 0; c < 2; ++c)
-            buffer.copyFrom(c, 0, input.data() + start, n);
-        p.processBlock(buffer, midi);
-        std::copy(buffer.getReadPointer(0), buffer.getReadPointer(0) + n, out.begin() + start);
-    }
+    auto out = test::playMonoInput(p, input, block)[0];
+    out.resize(input.size());
     return out;
 }
 

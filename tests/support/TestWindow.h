@@ -52,6 +52,19 @@ inline void sendClick(juce::ComponentPeer& peer, juce::Point<float> at)
     runLoopFor(60);
 }
 
+// A drag as a pointer makes it: onto the point, pressed, moved in eight even steps to the other
+// point and released there.
+inline void sendDrag(juce::ComponentPeer& peer, juce::Point<float> from, juce::Point<float> to)
+{
+    sendPointer(peer, from, false);
+    sendPointer(peer, from, true);
+    for (int i = 1; i <= 8; ++i)
+        sendPointer(peer, from + (to - from) * (float(i) / 8.0f), true);
+    sendPointer(peer, to, false);
+    juce::ModifierKeys::currentModifiers = {};
+    runLoopFor(30);
+}
+
 // Takes the window off the display again, with any menu it left open.
 inline void closeTestWindow(juce::Component& component)
 {
