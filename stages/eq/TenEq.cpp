@@ -81,13 +81,13 @@ float clampFinite(float v, float lo, float hi) noexcept { return std::isfinite(v
 // when its poles are complex. When the poles move, the memory is carried over as the same
 // sinusoid (amplitude and phase) under the new poles. Kept word for word instead, a fast sweep
 // of a narrow low section pumps energy into it at every refresh, until the output runs away.
-void carryMemory(const TenEq::Coefficients& from, const TenEq::Coefficients& to, float (&s)[2]) noexcept
+bool carryMemory(const TenEq::Coefficients& from, const TenEq::Coefficients& to, float (&s)[2]) noexcept
 {
     if (from.a1 == to.a1 && from.a2 == to.a2)
-        return;
+        return false;
     const double a1 = from.a1, a2 = from.a2, b1 = to.a1, b2 = to.a2;
     if (!(a2 > 0.0 && a1 * a1 < 4.0 * a2 && b2 > 0.0 && b1 * b1 < 4.0 * b2))
-        return;
+        return false;
     const double r = std::sqrt(a2), cosT = -a1 / (2.0 * r), sinT = std::sqrt(std::max(0.0, 1.0 - cosT * cosT));
     const double r2 = std::sqrt(b2), cosT2 = -b1 / (2.0 * r2), sinT2 = std::sqrt(std::max(0.0, 1.0 - cosT2 * cosT2));
     // The picture holds for clearly ringing poles (a pole Q of about 2 and more) in the lower
@@ -98,11 +98,34 @@ void carryMemory(const TenEq::Coefficients& from, const TenEq::Coefficients& to,
         return cosine > 0.0 && sine > 0.0 && std::atan2(sine, cosine) > -4.0 * std::log(radius);
     };
     if (!ringing(cosT, sinT, r) || !ringing(cosT2, sinT2, r2))
-        return;
+        return false;
     const double y0 = s[0], y1 = static_cast<double>(s[1]) - a1 * y0;
     const double im = (r * cosT * y0 - y1) / (r * sinT);
     const double next = y0 * r2 * cosT2 - im * r2 * sinT2;
     s[1] = static_cast<float>(next + b1 * y0);
+    return true;
+}
+
+// The memory the design `k` would hold after the section's recent inputs and outputs.
+void rebuildMemory(const TenEq::Coefficients& k, float (&s)[2], const float (&h)[4]) noexcept
+{
+    s[0] = k.b1 * h[0] + k.b2 * h[1] - k.a1 * h[2] - k.a2 * h[3];
+    s[1] = k.b2 * h[0] - k.a2 * h[2];
+}
+
+// A band re-designed while it rings. While its frequency moves, its memory is carried over as
+// the same ringing under the new poles where that picture holds; otherwise (and whenever only the
+// gain or the Q moves) it is rebuilt from what the band last took in and gave out. Kept word for
+// word, it no longer fits the new design, and a gain thrown high in the band ticks at every
+// refresh of its glide.
+void followDesign(const TenEq::Coefficients& from, const TenEq::Coefficients& to, float (&s)[2][2],
+                  const float (&history)[2][4], bool frequencyMoved) noexcept
+{
+    if (std::memcmp(&from, &to, sizeof from) == 0)
+        return;
+    for (int c = 0; c < 2; ++c)
+        if (!(frequencyMoved && carryMemory(from, to, s[c])))
+            rebuildMemory(to, s[c], history[c]);
 }
 } // namespace
 
@@ -154,6 +177,8 @@ void TenEq::clear()
     for (int c = 0; c < 2; ++c)
         for (int k = 0; k < 4; ++k)
             highPassHistory[c][k] = lowPassHistory[c][k] = 0.0f;
+    std::memset(bandHistory, 0, sizeof bandHistory);
+    std::memset(shelfHistory, 0, sizeof shelfHistory);
 }
 
 void TenEq::readParameters() noexcept
@@ -299,6 +324,7 @@ void TenEq::updateChunk(float* const* channels, int numChannels, int start, int 
             smoothedFrequency[i] = targetFrequency;
             smoothedQ[i] = targetQ;
         }
+        const float designedAt = smoothedFrequency[i];
         smoothedGain[i] = smoothedGain[i] * c + targetGain * (1.0f - c);
         smoothedFrequency[i] = std::exp(std::log(smoothedFrequency[i]) * c + std::log(targetFrequency) * (1.0f - c));
         smoothedQ[i] = smoothedQ[i] * c + targetQ * (1.0f - c);
@@ -322,7 +348,13 @@ void TenEq::updateChunk(float* const* channels, int numChannels, int start, int 
                                                            : std::max(target, shelfMix[outer] - step);
         }
         if (!bandActive[i])
+        {
+            // An idle band passes its input unchanged; it starts again from rest.
+            std::memset(bandHistory[i], 0, sizeof bandHistory[i]);
+            if (outer >= 0)
+                std::memset(shelfHistory[outer], 0, sizeof shelfHistory[outer]);
             continue;
+        }
         const Coefficients before = bandCoeffs[i];
         if (freeMode)
             designBand(peaking, smoothedFrequency[i], smoothedGain[i], smoothedQ[i], bandCoeffs[i]);
@@ -331,15 +363,14 @@ void TenEq::updateChunk(float* const* channels, int numChannels, int start, int 
             const float q = 1.0f + 2.0f * std::min(std::fabs(smoothedGain[i]) / 15.0f, 1.0f);
             designBand(peaking, smoothedFrequency[i], smoothedGain[i], q, bandCoeffs[i]);
         }
-        for (auto& c : bandState[i])
-            carryMemory(before, bandCoeffs[i], c);
+        const bool frequencyMoved = smoothedFrequency[i] != designedAt;
+        followDesign(before, bandCoeffs[i], bandState[i], bandHistory[i], frequencyMoved);
         if (outer >= 0)
         {
             const Coefficients shelfBefore = shelfCoeffs[outer];
             designBand(outer == 0 ? lowShelf : highShelf, smoothedFrequency[i], smoothedGain[i], smoothedQ[i],
                        shelfCoeffs[outer]);
-            for (auto& c : shelfState[outer])
-                carryMemory(shelfBefore, shelfCoeffs[outer], c);
+            followDesign(shelfBefore, shelfCoeffs[outer], shelfState[outer], shelfHistory[outer], frequencyMoved);
         }
     }
     // A filter that did not run in the last chunk starts at its setting.
@@ -352,11 +383,7 @@ void TenEq::updateChunk(float* const* channels, int numChannels, int start, int 
     // coefficients, and a cut-off moved near the top of the band makes the output jump.
     const auto rebuild = [](const Coefficients& k, float(&state)[2][2], const float(&history)[2][4]) noexcept {
         for (int ch = 0; ch < 2; ++ch)
-        {
-            const auto& h = history[ch];
-            state[ch][0] = k.b1 * h[0] + k.b2 * h[1] - k.a1 * h[2] - k.a2 * h[3];
-            state[ch][1] = k.b2 * h[0] - k.a2 * h[2];
-        }
+            rebuildMemory(k, state[ch], history[ch]);
     };
     if (highPassOn)
     {
@@ -409,8 +436,8 @@ void TenEq::processSamples(float* const* channels, int numChannels, int numSampl
         // Bands 1 and 10: the peaking and the shelf design, cross-faded while a switch fades.
         const auto outerBand = [&](int outer, int c, int s, float x) noexcept {
             const int i = outer == 0 ? 0 : numBands - 1;
-            const float peak = run(bandCoeffs[i], bandState[i][c], x);
-            const float shelf = run(shelfCoeffs[outer], shelfState[outer][c], x);
+            const float peak = runKept(bandCoeffs[i], bandState[i][c], bandHistory[i][c], x);
+            const float shelf = runKept(shelfCoeffs[outer], shelfState[outer][c], shelfHistory[outer][c], x);
             const float from = shelfMixFrom[outer], to = shelfMix[outer];
             const float w = from == to ? to : from + (to - from) * static_cast<float>(s - start + 1) / n;
             return w <= 0.0f ? peak : w >= 1.0f ? shelf : peak + w * (shelf - peak);
@@ -430,7 +457,7 @@ void TenEq::processSamples(float* const* channels, int numChannels, int numSampl
                     x = outerBand(0, c, s, x);
                 for (int i = 1; i < numBands - 1; ++i)
                     if (bandActive[i])
-                        x = run(bandCoeffs[i], bandState[i][c], x);
+                        x = runKept(bandCoeffs[i], bandState[i][c], bandHistory[i][c], x);
                 if (bandActive[numBands - 1])
                     x = outerBand(1, c, s, x);
                 if (freshLowPass && s == start)
@@ -459,6 +486,18 @@ void TenEq::processSamples(float* const* channels, int numChannels, int numSampl
         tidy(lowPassState[c]);
         for (auto& outer : shelfState)
             tidy(outer[c]);
+    }
+    // A memory is rebuilt from these: one that took in a bad sample starts again from rest.
+    const auto tidyHistory = [](float(&h)[4]) {
+        if (!(std::isfinite(h[0]) && std::isfinite(h[1]) && std::isfinite(h[2]) && std::isfinite(h[3])))
+            h[0] = h[1] = h[2] = h[3] = 0.0f;
+    };
+    for (int c = 0; c < 2; ++c)
+    {
+        for (auto& b : bandHistory)
+            tidyHistory(b[c]);
+        for (auto& outer : shelfHistory)
+            tidyHistory(outer[c]);
     }
 }
 

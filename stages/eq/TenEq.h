@@ -103,6 +103,8 @@ public:
     // Per channel, what each framing filter last took in and gave out (x[n], x[n-1], y[n],
     // y[n-1]): a re-design rebuilds the filter's memory from them.
     float highPassHistory[2][4] {}, lowPassHistory[2][4] {};
+    // The same for each band's peaking section and for the two outer shelves, per channel.
+    float bandHistory[numBands][2][4] {}, shelfHistory[2][2][4] {};
 
 private:
     void updateChunk(float* const* channels, int numChannels, int start, int n) noexcept;

@@ -3,6 +3,7 @@
 #include "stages/eq/GraphicEq.h"
 #include "stages/eq/PeakEq.h"
 #include "stages/eq/TenEq.h"
+#include "tests/support/HighBand.h"
 
 #include <gtest/gtest.h>
 
@@ -728,6 +729,62 @@ TEST(TenEqResponse, AFramingFilterMovedInOneJumpDoesNotClick)
         EXPECT_LT(worst, 10 * w * w * peak)
             << (c.lowPass ? "low-pass " : "high-pass ") << c.fromHz << " to " << c.toHz << " Hz at " << c.rate
             << " Hz: a step of about " << worst << " against " << w * w * peak;
+    }
+}
+
+} // namespace
+} // namespace virn
+
+namespace virn
+{
+namespace
+{
+// Automation that throws a high band's gain from one end to the other (a preset, a rig, a host's
+// step) under a chord of low tones: the band glides over its 12 ms, and what the output gains above
+// 5 kHz, where the chord has nothing, stays below -83 dBFS. A band re-designed at every refresh
+// with its memory kept word for word ticked there at -40 to -68 dBFS.
+TEST(TenEqResponse, AHighBandGainThrownAcrossItsRangeDoesNotTick)
+{
+    struct Case
+    {
+        double rate;
+        bool freeMode;
+        int band;
+        float fromDb, toDb;
+        int block;
+    };
+    for (const Case c : { Case { 48000, false, 9, 15, -15, 128 }, Case { 48000, false, 9, -15, 15, 128 },
+                          Case { 48000, true, 9, 15, -15, 128 }, Case { 44100, false, 8, -15, 15, 64 },
+                          Case { 96000, false, 9, 15, -15, 97 }, Case { 48000, true, 8, 15, -15, 512 } })
+    {
+        TenEq eq;
+        eq.prepare(c.rate, c.block);
+        eq.freeMode = c.freeMode;
+        eq.band[9].shelf = c.freeMode;
+        eq.band[c.band].gain = c.fromDb;
+        const int jumpAt = int(0.5 * c.rate) + 7, total = int(0.8 * c.rate);
+        std::vector<float> l(size_t(c.block)), r(size_t(c.block)), out;
+        for (int start = 0; start < total;)
+        {
+            const int n = std::min(c.block, (start < jumpAt ? jumpAt : total) - start);
+            eq.band[c.band].gain = start < jumpAt ? c.fromDb : c.toDb;
+            for (int i = 0; i < n; ++i)
+            {
+                const double t = (start + i) / c.rate;
+                l[size_t(i)] = r[size_t(i)] = float(
+                    0.2 * (std::sin(2 * kPi * 110 * t) + std::sin(2 * kPi * 164.81 * t) + std::sin(2 * kPi * 220 * t)));
+            }
+            float* ch[] = { l.data(), r.data() };
+            eq.processSamples(ch, 2, n);
+            out.insert(out.end(), l.begin(), l.begin() + n);
+            start += n;
+        }
+        const auto h = test::highs(out, c.rate);
+        const double moved = double(jumpAt) / c.rate;
+        const double steady = test::loudestDb(h, c.rate, moved - 0.2, moved);
+        const double around = test::loudestDb(h, c.rate, moved, moved + 0.1);
+        EXPECT_LT(around, -75.0) << c.rate << " Hz, band " << c.band + 1 << (c.freeMode ? " free" : " fixed") << ", "
+                                 << c.fromDb << " to " << c.toDb << " dB (steady " << steady << " dB)";
     }
 }
 
