@@ -37,6 +37,9 @@ const cabgeo::SpriteAlpha& spriteAlpha()
     return alpha;
 }
 
+// Where the page's mapping puts a pointer that is outside every section of a tall window.
+bool outsideEverySection(juce::Point<float> p) { return p == juce::Point<float>(-10000.0f, -10000.0f); }
+
 void gesture(juce::RangedAudioParameter* p, bool starting)
 {
     if (p == nullptr)
@@ -173,6 +176,10 @@ void CabPage::mouseDrag(const juce::MouseEvent& e)
         endDrag();
         return;
     }
+    // A tall window shows the page in sections: over the space between them the pointer stands
+    // for no place on the page, and the drag holds what it set until the pointer is back.
+    if (outsideEverySection(p))
+        return;
     if (eqDragMic >= 0)
     {
         if (pinchSource >= 0)

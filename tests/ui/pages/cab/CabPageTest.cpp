@@ -9,6 +9,7 @@
 #include "tests/support/CommaLocale.h"
 #include "tests/ui/EditorTestSupport.h"
 #include "tests/ui/PageTestSupport.h"
+#include "ui/editor/TallLayout.h"
 #include "ui/look/VirnLookAndFeel.h"
 #include "ui/pages/cab/CabPage.h"
 #include "ui/pages/cab/CabPageText.h"
@@ -354,6 +355,65 @@ TEST_F(CabPageTest, MicDragsSnapAndFollowThePointer)
         page.mouseUp(event(start + juce::Point<float>(0, c.dy), start, mods));
         EXPECT_NEAR(plain("mic1Dist"), c.inches, 1e-4f) << c.dy;
         EXPECT_EQ(page.dragMic, -1);
+    }
+}
+
+// In a tall window the page shows its parts as separate sections; a drag whose pointer strays
+// into the space between them keeps what it set instead of flinging the mic, the marker or the
+// handle to the far end of its range.
+TEST_F(CabPageTest, ADragAcrossTheGapsOfATallWindowKeepsItsValues)
+{
+    CabPage page(p.editorModel(), services);
+    page.applyTallLayout(true, 1080.0f, 1.0f);
+    const auto& placements = page.getPlacements();
+    ASSERT_GE(placements.size(), 2u);
+    auto onPage = [&](juce::Point<float> design) {
+        const int i = placementHolding(placements, design);
+        EXPECT_GE(i, 0);
+        return design.transformedBy(placements[size_t(juce::jmax(0, i))].transform);
+    };
+    // Between the cab row and the lower-left panel's row.
+    const float cabBottom = placements[0].source.transformedBy(placements[0].transform).getBottom();
+    const juce::Point<float> gap(400.0f, cabBottom + 2.0f);
+    ASSERT_EQ(pagePointToDesign(placements, gap), juce::Point<float>(-10000.0f, -10000.0f));
+    auto event = [&](juce::Point<float> at, juce::Point<float> down) {
+        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                &page, &page, juce::Time::getCurrentTime(), down, juce::Time::getCurrentTime(), 1,
+                                true);
+    };
+    struct Case
+    {
+        const char* what;
+        int view;
+        std::function<juce::Point<float>()> grab; // design point
+        std::vector<const char*> kept;
+    };
+    const std::vector<Case> cases {
+        { "a mic on the cab", 0, [&] { return cabgeo::micPoint(page.micScene(), 0); }, { "mic1Pos", "mic1Dist" } },
+        { "a distance marker", 0, [&] { return cabgeo::distMarkerPoint(1, page.targetMicDist(1)); }, { "mic2Dist" } },
+        { "the MID handle", 1, [&] { return *page.eqHandlePoint(0, 2); }, { "mic1EqFreq", "mic1EqMid" } },
+    };
+    setPlain(p, "mic1EqOn", 1.0f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        setPlain(p, "mic1Pos", 0.4f);
+        setPlain(p, "mic1Dist", 4.0f);
+        setPlain(p, "mic2Dist", 4.0f);
+        setPlain(p, "mic1EqFreq", 1200.0f);
+        setPlain(p, "mic1EqMid", 3.0f);
+        page.distMarkerShown[0] = page.targetMicDist(0);
+        page.distMarkerShown[1] = page.targetMicDist(1);
+        page.selectLeftView(c.view);
+        std::vector<float> before;
+        for (const char* id : c.kept)
+            before.push_back(plain(id));
+        const auto start = onPage(c.grab());
+        page.mouseDown(event(start, start));
+        page.mouseDrag(event(gap, start));
+        for (size_t k = 0; k < c.kept.size(); ++k)
+            EXPECT_NEAR(plain(c.kept[k]), before[k], 1e-3f) << c.kept[k];
+        page.mouseUp(event(gap, start));
     }
 }
 

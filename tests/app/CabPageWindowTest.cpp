@@ -1,0 +1,323 @@
+// The CABINET page in a real window on the test's Xvfb, handled through the window's own
+// pointer path as a player handles it: mics dragged on the cab at several window sizes, the
+// dual view's cab chosen by a click and its mics dragged, the distance markers and the IR-EQ
+// handles dragged, the IR arrows stepping a factory folder, and the page following the host.
+#include <gtest/gtest.h>
+
+#include "params/ParameterIds.h"
+#include "processor/VirnProcessor.h"
+#include "support/ComponentSearch.h"
+#include "support/MessageLoop.h"
+#include "support/WavFiles.h"
+#include "ui/editor/VirnEditor.h"
+#include "ui/pages/cab/CabGeometry.h"
+#include "ui/pages/cab/CabPage.h"
+
+// Xlib's macros last: they would clash with the names above.
+#include "support/TestWindow.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+using namespace virn;
+using test::pumpUntil;
+using test::runLoopFor;
+
+struct CabWindow
+{
+    CabWindow()
+    {
+        test::showInTestWindow(editor);
+        editor.selectPage(ui::Page::cab);
+        runLoopFor(150);
+        page = dynamic_cast<ui::CabPage*>(editor.pages[ui::pageIndex(ui::Page::cab)]);
+    }
+    ~CabWindow() { test::closeTestWindow(editor); }
+
+    juce::ComponentPeer& peer() { return *editor.getPeer(); }
+    // A point of the page's 1280 x 720 canvas, in the window's own pixels.
+    juce::Point<float> inWindow(juce::Point<float> onPage) { return peer().getComponent().getLocalPoint(page, onPage); }
+    void drag(juce::Point<float> from, juce::Point<float> by)
+    {
+        test::sendDrag(peer(), inWindow(from), inWindow(from + by));
+    }
+    void click(juce::Point<float> onPage) { test::sendClick(peer(), inWindow(onPage)); }
+    // A button pressed by the pointer. Under a loaded machine the display's own crossing events
+    // can still reach a window that was just shown or resized and take a synthesised press
+    // away; a press the button never saw is made again, a press it saw is never repeated.
+    void click(juce::Button& b)
+    {
+        struct Count : juce::Button::Listener
+        {
+            int n = 0;
+            void buttonClicked(juce::Button*) override { ++n; }
+        } count;
+        b.addListener(&count);
+        for (int attempt = 0; attempt < 3 && count.n == 0; ++attempt)
+        {
+            test::sendClick(peer(), peer().getComponent().getLocalPoint(&b, b.getLocalBounds().getCentre().toFloat()));
+            pumpUntil([&] { return count.n > 0; }, 500);
+        }
+        b.removeListener(&count);
+        EXPECT_EQ(count.n, 1) << b.getButtonText();
+    }
+    void clickOnce(juce::Component& c)
+    {
+        test::sendClick(peer(), peer().getComponent().getLocalPoint(&c, c.getLocalBounds().getCentre().toFloat()));
+    }
+
+    void wheel(juce::Point<float> onPage, float deltaY, juce::ModifierKeys mods)
+    {
+        const auto at = inWindow(onPage);
+        test::sendPointer(peer(), at, false);
+        juce::ModifierKeys::currentModifiers = mods;
+        juce::MouseWheelDetails details {};
+        details.deltaY = deltaY;
+        const float scale = juce::Desktop::getInstance().getGlobalScaleFactor();
+        peer().handleMouseWheel(juce::MouseInputSource::InputSourceType::mouse, at * scale,
+                                juce::Time::currentTimeMillis(), details);
+        juce::ModifierKeys::currentModifiers = {};
+        runLoopFor(30);
+    }
+    juce::RangedAudioParameter& param(const juce::String& id) { return *processor.parameters.getParameter(id); }
+    float raw(const juce::String& id) { return param(id).convertFrom0to1(param(id).getValue()); }
+    void setPlain(const juce::String& id, float value)
+    {
+        auto& p = param(id);
+        p.beginChangeGesture();
+        p.setValueNotifyingHost(p.convertTo0to1(value));
+        p.endChangeGesture();
+    }
+    // Set by the host, and the page's drawn markers arrived there.
+    void setAndSettle(const juce::String& id, float value)
+    {
+        setPlain(id, value);
+        EXPECT_TRUE(pumpUntil(
+            [&] {
+                return std::abs(page->distMarkerShown[0] - page->targetMicDist(0)) < 1e-4f
+                       && std::abs(page->distMarkerShown[1] - page->targetMicDist(1)) < 1e-4f;
+            },
+            5000))
+            << id;
+    }
+    void screenshot(const juce::String& name)
+    {
+        const auto shot = juce::File(VIRN_BINARY_DIR).getChildFile("screenshots").getChildFile(name + ".png");
+        shot.getParentDirectory().createDirectory();
+        shot.deleteFile();
+        juce::FileOutputStream out(shot);
+        juce::PNGImageFormat().writeImageToStream(editor.createComponentSnapshot(editor.getLocalBounds()), out);
+    }
+
+    VirnProcessor processor { false };
+    VirnEditor editor { processor };
+    ui::CabPage* page = nullptr;
+};
+
+TEST(CabPageWindow, MicsDraggedOnTheCabMoveByThePageRulesAtEveryWindowSize)
+{
+    ASSERT_TRUE(test::XvfbDisplay::forProcess().ok());
+    CabWindow w;
+    ASSERT_NE(w.page, nullptr);
+    for (int width : { 640, 1280, 2560 })
+    {
+        SCOPED_TRACE("window " + juce::String(width));
+        w.editor.setSize(width, width * 840 / 1280);
+        runLoopFor(150);
+        w.screenshot("cab-window-" + juce::String(width));
+        struct Case
+        {
+            int mic;
+            juce::Point<float> by;
+            float pos, inches;
+        };
+        // Single view: 60 px per unit of Pos (outward raises it), 7 px per inch snapped.
+        for (auto c : { Case { 0, { 0, 21 }, 0.3f, 4.0f }, Case { 0, { -30, 0 }, 0.8f, 1.0f },
+                        Case { 1, { 24, 14 }, 0.6f, 2.0f }, Case { 1, { -60, 0 }, 0.0f, 1.0f } })
+        {
+            SCOPED_TRACE("mic " + juce::String(c.mic + 1));
+            w.setPlain(cabMicParamId(0, c.mic, "Pos"), c.mic == 0 ? 0.3f : 0.2f);
+            w.setAndSettle(cabMicParamId(0, c.mic, "Dist"), 1.0f);
+            w.drag(ui::cabgeo::micPoint(w.page->micScene(), c.mic), c.by);
+            EXPECT_NEAR(w.raw(cabMicParamId(0, c.mic, "Pos")), c.pos, 0.01f);
+            EXPECT_NEAR(w.raw(cabMicParamId(0, c.mic, "Dist")), c.inches, 1e-3f);
+        }
+    }
+}
+
+TEST(CabPageWindow, TheDualViewEditsTheClickedCabAndItsMicsOnly)
+{
+    ASSERT_TRUE(test::XvfbDisplay::forProcess().ok());
+    CabWindow w;
+    ASSERT_NE(w.page, nullptr);
+    w.setPlain("cabBOn", 1.0f);
+    w.setPlain("cabBType", 1.0f);
+    ASSERT_TRUE(pumpUntil([&] { return w.page->dualCabToggle->isShowing(); }, 5000));
+    w.screenshot("cab-window-dual");
+    // Cab B's label plate selects it; clicking it again changes nothing.
+    // A click on the edited cab does nothing, so one lost to the display's own events is made again.
+    for (int attempt = 0; attempt < 3 && w.page->editCab != 1; ++attempt)
+        w.click(ui::cabgeo::cabLabelArea(1).getCentre());
+    ASSERT_EQ(w.page->editCab, 1);
+    ASSERT_TRUE(w.page->cabTypeButtons[1][1]->isShowing()) << "cab B's own buttons show";
+    EXPECT_TRUE(w.page->cabTypeButtons[1][1]->getToggleState());
+    w.setPlain(cabMicParamId(0, 0, "Pos"), 0.3f);
+    w.setPlain(cabMicParamId(0, 0, "Dist"), 1.0f);
+    w.setPlain(cabMicParamId(1, 0, "Pos"), 0.3f);
+    w.setAndSettle(cabMicParamId(1, 0, "Dist"), 1.0f);
+    // 47 px per unit of Pos and 7 x 0.47 / 0.6 px per inch in the dual view.
+    const float inch = 7.0f * 0.47f / 0.6f;
+    w.drag(ui::cabgeo::micPoint(w.page->micScene(), 0), { -23.5f, 3.0f * inch });
+    EXPECT_NEAR(w.raw(cabMicParamId(1, 0, "Pos")), 0.8f, 0.01f);
+    EXPECT_NEAR(w.raw(cabMicParamId(1, 0, "Dist")), 4.0f, 1e-3f);
+    EXPECT_NEAR(w.raw(cabMicParamId(0, 0, "Pos")), 0.3f, 1e-4f) << "cab A's mic stays";
+    EXPECT_NEAR(w.raw(cabMicParamId(0, 0, "Dist")), 1.0f, 1e-4f);
+
+    // The host changes cab B's type: the shown buttons follow.
+    w.setPlain("cabBType", 2.0f);
+    EXPECT_TRUE(pumpUntil([&] { return w.page->cabTypeButtons[1][2]->getToggleState(); }, 5000));
+    EXPECT_FALSE(w.page->cabTypeButtons[1][1]->getToggleState());
+
+    // Back to cab A by its drawing.
+    for (int attempt = 0; attempt < 3 && w.page->editCab != 0; ++attempt)
+        w.click(ui::cabgeo::cabRect(true, 0, 0).getCentre());
+    EXPECT_EQ(w.page->editCab, 0);
+    EXPECT_TRUE(pumpUntil([&] { return w.page->cabTypeButtons[0][0]->isShowing(); }, 5000));
+}
+
+TEST(CabPageWindow, MarkersAndEqHandlesDragByThePointer)
+{
+    ASSERT_TRUE(test::XvfbDisplay::forProcess().ok());
+    CabWindow w;
+    ASSERT_NE(w.page, nullptr);
+    for (int width : { 640, 1280, 2560 })
+    {
+        SCOPED_TRACE("window " + juce::String(width));
+        w.editor.setSize(width, width * 840 / 1280);
+        runLoopFor(150);
+        w.click(*w.page->micDistanceTab);
+        ASSERT_EQ(w.page->leftView, 0);
+        // The marker stands where its distance is on the scale; dragged to 6 inches' place it
+        // lands on 6 inches.
+        w.setAndSettle(cabMicParamId(0, 0, "Dist"), 1.0f);
+        const auto& dist = w.param(cabMicParamId(0, 0, "Dist"));
+        const auto marker = ui::cabgeo::distMarkerPoint(0, dist.convertTo0to1(1.0f));
+        const float to = ui::cabgeo::distMarkerPoint(0, dist.convertTo0to1(6.0f)).x;
+        w.drag(marker, { to - marker.x, 0 });
+        EXPECT_NEAR(w.raw(cabMicParamId(0, 0, "Dist")), 6.0f, 1e-3f);
+
+        w.click(*w.page->irEqTab);
+        ASSERT_EQ(w.page->leftView, 1);
+        w.setPlain(cabMicParamId(0, 1, "EqOn"), 1.0f);
+        w.setPlain(cabMicParamId(0, 1, "EqMid"), 0.0f);
+        w.setPlain(cabMicParamId(0, 1, "EqFreq"), 1200.0f);
+        runLoopFor(100);
+        const auto mid = w.page->eqHandlePoint(1, 2);
+        ASSERT_TRUE(mid.has_value());
+        // 30 px up is +10 dB; one decade to the right (114 px) is ten times the frequency.
+        w.drag(*mid, { 342.0f / 3.0f * 0.5f, -30.0f });
+        EXPECT_NEAR(w.raw(cabMicParamId(0, 1, "EqMid")), 10.0f, 0.1f);
+        EXPECT_NEAR(w.raw(cabMicParamId(0, 1, "EqFreq")), 1200.0f * std::sqrt(10.0f), 40.0f);
+    }
+}
+
+TEST(CabPageWindow, AWheelNotchOverAMicMovesItAndTheOtherCabShowsTheHand)
+{
+    ASSERT_TRUE(test::XvfbDisplay::forProcess().ok());
+    CabWindow w;
+    ASSERT_NE(w.page, nullptr);
+    struct Case
+    {
+        float deltaY;
+        bool alt;
+        float inches;
+    };
+    // Turned up the mic comes closer; Alt steps a tenth of an inch, a plain notch to the next snap.
+    for (auto c : { Case { 0.5f, true, 3.9f }, Case { -0.5f, true, 4.1f }, Case { 0.0f, true, 4.1f },
+                    Case { 0.5f, false, 2.0f }, Case { -0.5f, false, 6.0f } })
+    {
+        SCOPED_TRACE(juce::String(c.deltaY) + (c.alt ? " alt" : ""));
+        w.setAndSettle(cabMicParamId(0, 0, "Dist"), 4.0f);
+        w.wheel(ui::cabgeo::micPoint(w.page->micScene(), 0), c.deltaY,
+                c.alt ? juce::ModifierKeys(juce::ModifierKeys::altModifier) : juce::ModifierKeys());
+        EXPECT_NEAR(w.raw(cabMicParamId(0, 0, "Dist")), c.inches, 1e-3f);
+    }
+
+    w.setPlain("cabBOn", 1.0f);
+    ASSERT_TRUE(pumpUntil([&] { return w.page->dualCabToggle->isShowing(); }, 5000));
+    test::sendPointer(w.peer(), w.inWindow(ui::cabgeo::cabLabelArea(1).getCentre()), false);
+    EXPECT_TRUE(w.page->getMouseCursor() == juce::MouseCursor::PointingHandCursor) << "over the other cab";
+    test::sendPointer(w.peer(), w.inWindow(ui::cabgeo::cabRect(true, 0, 0).getCentre()), false);
+    EXPECT_TRUE(w.page->getMouseCursor() == juce::MouseCursor::NormalCursor) << "over the edited cab";
+}
+
+TEST(CabPageWindow, ADoubleClickReturnsAKnobOrSliderToItsOwnValue)
+{
+    ASSERT_TRUE(test::XvfbDisplay::forProcess().ok());
+    CabWindow w;
+    ASSERT_NE(w.page, nullptr);
+    struct Case
+    {
+        const char* pid;
+        float from, to;
+    };
+    // The pans spread the mics, the distance goes back to the captured inch, the IR-EQ gain to 0.
+    for (auto c : { Case { "mic1Pan", 0.4f, -1.0f }, Case { "mic2Pan", -0.4f, 1.0f }, Case { "mic1Dist", 6.0f, 1.0f } })
+    {
+        SCOPED_TRACE(c.pid);
+        w.setPlain(c.pid, c.from);
+        auto* control = test::findShowing(
+            w.editor, [&](juce::Component& x) { return x.getProperties()["pid"].toString() == c.pid; });
+        ASSERT_NE(control, nullptr);
+        runLoopFor(juce::MouseEvent::getDoubleClickTimeout() + 50);
+        w.clickOnce(*control);
+        w.clickOnce(*control);
+        EXPECT_TRUE(pumpUntil([&] { return std::abs(w.raw(c.pid) - c.to) < 1e-3f; }, 2000)) << w.raw(c.pid);
+    }
+}
+
+TEST(CabPageWindow, TheArrowsStepTheFactoryIrsAndTheHostsTypeShows)
+{
+    ASSERT_TRUE(test::XvfbDisplay::forProcess().ok());
+    const auto root = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                          .getChildFile("virn-cabwindow-" + juce::String::toHexString(juce::Random().nextInt64()));
+    setenv("VIRN_CONTENT_DIR", root.getFullPathName().toRawUTF8(), 1);
+    for (const char* name : { "AB - One.wav", "AB - Two.wav", "Cabs - Three.wav" })
+    {
+        juce::AudioBuffer<float> ir(1, 2400);
+        ir.clear();
+        for (int i = 0; i < 64; ++i)
+            ir.setSample(0, i, std::exp(-0.1f * float(i)));
+        const auto file = root.getChildFile("irs").getChildFile(name);
+        file.getParentDirectory().createDirectory();
+        test::writeWav(file, ir);
+    }
+    {
+        CabWindow w;
+        ASSERT_NE(w.page, nullptr);
+        auto irName = [&](int mic) {
+            return juce::File(w.processor.cabinets().cabIrView(0).irPath[mic]).getFileName();
+        };
+        w.click(*w.page->curNextIrButtons[0]);
+        EXPECT_TRUE(pumpUntil([&] { return irName(0) == "AB - One.wav"; }, 5000)) << irName(0);
+        w.click(*w.page->curNextIrButtons[0]);
+        EXPECT_TRUE(pumpUntil([&] { return irName(0) == "AB - Two.wav"; }, 5000)) << irName(0);
+        w.click(*w.page->curPrevIrButtons[1]);
+        EXPECT_TRUE(pumpUntil([&] { return irName(1) == "Cabs - Three.wav"; }, 5000)) << irName(1);
+        EXPECT_TRUE(pumpUntil([&] { return w.page->curClearIrButtons[1]->isShowing(); }, 5000))
+            << "the clear button of a mic with an IR";
+
+        // The host picks the 1x12: its button lights; a click on 2x12 sets the type.
+        w.setPlain("cabType", 2.0f);
+        EXPECT_TRUE(pumpUntil([&] { return w.page->cabTypeButtons[0][2]->getToggleState(); }, 5000));
+        EXPECT_FALSE(w.page->cabTypeButtons[0][0]->getToggleState());
+        w.click(*w.page->cabTypeButtons[0][1]);
+        EXPECT_EQ(w.raw("cabType"), 1.0f);
+    }
+    unsetenv("VIRN_CONTENT_DIR");
+    root.deleteRecursively();
+}
+
+} // namespace
