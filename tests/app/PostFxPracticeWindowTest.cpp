@@ -285,6 +285,19 @@ TEST(PostFxWindow, AVoiceDraggedOnThePadMovesItsPanAndStep)
         w.drag(page->voicePadPoint(0), { pad.getX() - 200.0f, pad.getBottom() + 200.0f });
         EXPECT_EQ(w.raw("v1Pan"), -1.0f);
         EXPECT_EQ(w.raw("v1Step"), -14.0f);
+        // An octave down and lower the voice sits where the voice knobs' squares reach into the
+        // pad: pressed there, it is still the voice that moves, not a knob.
+        for (const float step : { -12.0f, -14.0f })
+        {
+            w.setPlain("v1Pan", 0.0f);
+            w.setPlain("v1Step", step);
+            w.setPlain("v1Level", 0.8f);
+            const auto dot = page->voicePadPoint(0);
+            w.drag(dot, dot + juce::Point<float>(0.45f * pad.getWidth() * 0.25f, 0));
+            EXPECT_NEAR(w.raw("v1Pan"), 0.25f, 0.02f) << "step " << step;
+            EXPECT_EQ(w.raw("v1Step"), step);
+            EXPECT_NEAR(w.raw("v1Level"), 0.8f, 1e-3f) << "step " << step;
+        }
     }
 }
 
