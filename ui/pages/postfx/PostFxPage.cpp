@@ -317,6 +317,23 @@ void PostPage::buildSideColumns()
         addLabel({ xr + 10, 40, int(rackLeft) - 20, 22 }, {}, 13.0f, 0.0f, Palette::text, juce::Justification::centred);
 }
 
+namespace
+{
+// Lies over the harmony pad and hands the presses there to the page: the squares of the voice
+// knobs below the pad reach into its lower edge, where a voice an octave down sits, and a press
+// on that voice would turn a knob instead.
+struct HarmonyPadCover : juce::Component, juce::TooltipClient
+{
+    explicit HarmonyPadCover(PostPage& p) : page(p) {}
+    void mouseMove(const juce::MouseEvent& e) override { page.mouseMove(e.getEventRelativeTo(&page)); }
+    void mouseDown(const juce::MouseEvent& e) override { page.mouseDown(e.getEventRelativeTo(&page)); }
+    void mouseDrag(const juce::MouseEvent& e) override { page.mouseDrag(e.getEventRelativeTo(&page)); }
+    void mouseUp(const juce::MouseEvent& e) override { page.mouseUp(e.getEventRelativeTo(&page)); }
+    juce::String getTooltip() override { return page.getTooltip(); }
+    PostPage& page;
+};
+} // namespace
+
 void PostPage::buildClickAreas()
 {
     addClickArea(
@@ -340,6 +357,10 @@ void PostPage::buildClickAreas()
     };
     choiceArea(rackRect(753, 697, 855, 747), voiceLabKeyChoices(), "vlKey", "Click to choose the key");
     choiceArea(rackRect(873, 697, 981, 747), voiceLabScaleChoices(), "vlScale", "Click to choose the scale");
+
+    auto* padCover = own<HarmonyPadCover>(*this);
+    padCover->setBounds(harmonyPadArea().getSmallestIntegerContainer());
+    addAndMakeVisible(padCover);
 }
 
 void PostPage::showChoiceList(juce::Component& target, const juce::StringArray& items, int currentIndex,

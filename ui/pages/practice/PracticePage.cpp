@@ -96,6 +96,13 @@ void PracticePage::build()
                                     [this] { unloadSong(); });
     knob("ppSpeed", 988, 486, "SPEED: 50-125 % with the pitch kept (slow a solo down to learn it)");
     knob("ppVol", 1128, 486, "Song volume");
+
+    // A knob's square reaches past its ring into the controls above it (the metronome VOLUME
+    // into the subdivision combo); the buttons and combos stay in front, so that a press on them
+    // is theirs wherever it lands.
+    for (auto* child : juce::Array<juce::Component*>(getChildren().begin(), getChildren().size()))
+        if (dynamic_cast<juce::Slider*>(child) == nullptr)
+            child->toFront(false);
 }
 
 void PracticePage::timerCallback()
