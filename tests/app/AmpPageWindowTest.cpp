@@ -341,11 +341,12 @@ TEST(AmpPageWindow, AmpsModesAndThePaintedSwitchesAnswerClicksInTheWindow)
     ASSERT_TRUE(test::XvfbDisplay::forProcess().ok());
     AmpWindow w;
     ASSERT_NE(w.page, nullptr);
-    const auto clickPage = [&](juce::Point<float> pagePoint) {
-        test::sendClick(w.peer(), w.inWindow(*w.page, pagePoint));
+    // Each click is made until what it sets has come (see test::clickUntil).
+    const auto clickPage = [&](juce::Point<float> pagePoint, const std::function<bool()>& done) {
+        return test::clickUntil(w.peer(), w.inWindow(*w.page, pagePoint), done);
     };
-    const auto clickButton = [&](juce::Component& c) {
-        test::sendClick(w.peer(), w.inWindow(c, c.getLocalBounds().toFloat().getCentre()));
+    const auto clickButton = [&](juce::Component& c, const std::function<bool()>& done) {
+        return test::clickUntil(w.peer(), w.inWindow(c, c.getLocalBounds().toFloat().getCentre()), done);
     };
     for (const int width : { 640, 1280 })
     {
@@ -354,46 +355,41 @@ TEST(AmpPageWindow, AmpsModesAndThePaintedSwitchesAnswerClicksInTheWindow)
         runLoopFor(100);
         for (const int amp : { 1, 2, 3, 0 })
         {
-            clickButton(*w.page->ampSelectButtons[size_t(amp)]);
-            EXPECT_EQ(int(w.raw("ampModel")), amp);
+            EXPECT_TRUE(
+                clickButton(*w.page->ampSelectButtons[size_t(amp)], [&] { return int(w.raw("ampModel")) == amp; }))
+                << "amp " << amp;
             EXPECT_TRUE(pumpUntil([&] { return w.page->ampSelectButtons[size_t(amp)]->getToggleState(); }, 5000));
         }
-        clickButton(*w.page->modeButtons[1]);
-        EXPECT_GT(w.raw("bassOn"), 0.5f);
+        EXPECT_TRUE(clickButton(*w.page->modeButtons[1], [&] { return w.raw("bassOn") > 0.5f; }));
         EXPECT_EQ(int(w.raw("ampModel")), 4);
-        clickButton(*w.page->modeButtons[2]);
-        EXPECT_GT(w.raw("keysOn"), 0.5f);
+        EXPECT_TRUE(clickButton(*w.page->modeButtons[2], [&] { return w.raw("keysOn") > 0.5f; }));
         EXPECT_LT(w.raw("bassOn"), 0.5f);
         // The banner goes at a click on it.
         ASSERT_TRUE(pumpUntil([&] { return w.page->keysBannerStartMs > 0.0; }, 5000));
-        clickPage({ 640.0f, 290.0f });
-        EXPECT_EQ(w.page->keysBannerStartMs, -1e9);
-        clickButton(*w.page->modeButtons[0]);
-        EXPECT_LT(w.raw("keysOn"), 0.5f);
+        EXPECT_TRUE(clickPage({ 640.0f, 290.0f }, [&] { return w.page->keysBannerStartMs == -1e9; }));
+        EXPECT_TRUE(clickButton(*w.page->modeButtons[0], [&] { return w.raw("keysOn") < 0.5f; }));
         // On the CAPTURE face the banner lies over the nameplate, whose click imports a
         // capture: a press on the banner reaches the page instead.
-        clickButton(*w.page->ampSelectButtons[3]);
-        clickButton(*w.page->modeButtons[2]);
+        EXPECT_TRUE(clickButton(*w.page->ampSelectButtons[3], [&] { return int(w.raw("ampModel")) == 3; }));
+        EXPECT_TRUE(clickButton(*w.page->modeButtons[2], [&] { return w.raw("keysOn") > 0.5f; }));
         ASSERT_TRUE(pumpUntil([&] { return w.page->keysBannerStartMs > 0.0; }, 5000));
         EXPECT_EQ(w.page->getComponentAt(juce::Point<int>(640, 290)), w.page);
-        clickButton(*w.page->modeButtons[0]);
-        EXPECT_LT(w.raw("keysOn"), 0.5f);
+        EXPECT_TRUE(clickButton(*w.page->modeButtons[0], [&] { return w.raw("keysOn") < 0.5f; }));
         EXPECT_NE(w.page->getComponentAt(juce::Point<int>(640, 290)), w.page) << "the nameplate takes clicks again";
 
         ASSERT_NE(w.page->familyButtons[3], nullptr);
-        clickButton(*w.page->familyButtons[3]);
-        EXPECT_GT(w.raw("anOn"), 0.5f);
+        EXPECT_TRUE(clickButton(*w.page->familyButtons[3], [&] { return w.raw("anOn") > 0.5f; }));
         ASSERT_TRUE(pumpUntil([&] { return w.page->ampFaceIndex() == 4; }, 5000));
         const unsigned mask = ui::rovavuradMask();
         for (const auto& [row, y] : std::vector<std::pair<int, float>> { { 0, 400.0f }, { 1, 417.0f }, { 2, 433.0f } })
         {
             if (!ui::rovavuradChannelAvailable(mask, row))
                 continue;
-            clickPage({ 300.0f, y });
-            EXPECT_EQ(int(w.raw("anChannel")), row) << "channel row " << row;
+            const int wanted = row;
+            EXPECT_TRUE(clickPage({ 300.0f, y }, [&] { return int(w.raw("anChannel")) == wanted; }))
+                << "channel row " << row;
         }
-        clickButton(*w.page->ampSelectButtons[0]);
-        EXPECT_LT(w.raw("anOn"), 0.5f);
+        EXPECT_TRUE(clickButton(*w.page->ampSelectButtons[0], [&] { return w.raw("anOn") < 0.5f; }));
     }
 }
 

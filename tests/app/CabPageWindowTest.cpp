@@ -44,24 +44,9 @@ struct CabWindow
         test::sendDrag(peer(), inWindow(from), inWindow(from + by));
     }
     void click(juce::Point<float> onPage) { test::sendClick(peer(), inWindow(onPage)); }
-    // A button pressed by the pointer. Under a loaded machine the display's own crossing events
-    // can still reach a window that was just shown or resized and take a synthesised press
-    // away; a press the button never saw is made again, a press it saw is never repeated.
     void click(juce::Button& b)
     {
-        struct Count : juce::Button::Listener
-        {
-            int n = 0;
-            void buttonClicked(juce::Button*) override { ++n; }
-        } count;
-        b.addListener(&count);
-        for (int attempt = 0; attempt < 3 && count.n == 0; ++attempt)
-        {
-            test::sendClick(peer(), peer().getComponent().getLocalPoint(&b, b.getLocalBounds().getCentre().toFloat()));
-            pumpUntil([&] { return count.n > 0; }, 500);
-        }
-        b.removeListener(&count);
-        EXPECT_EQ(count.n, 1) << b.getButtonText();
+        EXPECT_EQ(test::clickButton(peer(), b, b.getLocalBounds().getCentre().toFloat()), 1) << b.getButtonText();
     }
     void clickOnce(juce::Component& c)
     {

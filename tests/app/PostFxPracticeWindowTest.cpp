@@ -14,6 +14,7 @@
 #include "ui/pages/practice/PracticePage.h"
 #include "ui/widgets/PressButton.h"
 
+#include <functional>
 #include <typeinfo>
 
 // Xlib's macros last: they would clash with the names above.
@@ -47,9 +48,22 @@ struct PageWindow
     }
     void click(juce::Point<float> pagePoint)
     {
-        test::sendClick(peer(), inWindow(pagePoint));
+        // A text button that can take the click is clicked until it saw it (see clickButton);
+        // anything else once, as its own test counts what a press does.
+        auto* b = dynamic_cast<juce::TextButton*>(page->getComponentAt(pagePoint.roundToInt()));
+        if (b != nullptr && b->isEnabled())
+            EXPECT_EQ(test::clickButton(peer(), *b, b->getLocalPoint(page, pagePoint)), 1) << b->getButtonText();
+        else
+            test::sendClick(peer(), inWindow(pagePoint));
         // The next click is one of its own, not the second of a double-click.
         runLoopFor(juce::MouseEvent::getDoubleClickTimeout() + 50);
+    }
+    // A click made until what it sets has come (see test::clickUntil); whether it came.
+    bool clickUntil(juce::Point<float> pagePoint, const std::function<bool()>& done)
+    {
+        const bool came = test::clickUntil(peer(), inWindow(pagePoint), done);
+        runLoopFor(juce::MouseEvent::getDoubleClickTimeout() + 50);
+        return came;
     }
     void doubleClick(juce::Point<float> pagePoint)
     {
@@ -190,18 +204,20 @@ TEST(PostFxWindow, PressButtonsAndSteppersWriteTheirParameters)
         w.resize(width);
         w.screenshot("postfx-window-" + juce::String(width));
         const bool delayOn = w.raw("tlOn") > 0.5f;
-        w.click(page->rackCentred(185.6f, 115.7f, 66, 58).getCentre());
-        EXPECT_EQ(w.raw("tlOn") > 0.5f, !delayOn) << "ZADA ZAZ on/off";
-        w.click(page->rackCentred(185.6f, 115.7f, 66, 58).getCentre());
-        EXPECT_EQ(w.raw("tlOn") > 0.5f, delayOn);
+        const auto onOff = page->rackCentred(185.6f, 115.7f, 66, 58).getCentre();
+        EXPECT_TRUE(w.clickUntil(onOff, [&] { return (w.raw("tlOn") > 0.5f) != delayOn; })) << "ZADA ZAZ on/off";
+        EXPECT_TRUE(w.clickUntil(onOff, [&] { return (w.raw("tlOn") > 0.5f) == delayOn; }));
 
         w.setPlain("vlKey", 11.0f);
-        w.click(page->rackCentred(833, 772, 49, 37).getCentre());
+        EXPECT_TRUE(
+            w.clickUntil(page->rackCentred(833, 772, 49, 37).getCentre(), [&] { return w.raw("vlKey") != 11.0f; }));
         EXPECT_EQ(w.raw("vlKey"), 0.0f) << "key + wraps to the first key";
-        w.click(page->rackCentred(775, 772, 49, 37).getCentre());
+        EXPECT_TRUE(
+            w.clickUntil(page->rackCentred(775, 772, 49, 37).getCentre(), [&] { return w.raw("vlKey") != 0.0f; }));
         EXPECT_EQ(w.raw("vlKey"), 11.0f) << "key - wraps to the last";
         w.setPlain("vlScale", 0.0f);
-        w.click(page->rackCentred(896.6f, 772, 49, 37).getCentre());
+        EXPECT_TRUE(
+            w.clickUntil(page->rackCentred(896.6f, 772, 49, 37).getCentre(), [&] { return w.raw("vlScale") != 0.0f; }));
         EXPECT_EQ(w.raw("vlScale"), 8.0f) << "scale - wraps to the last";
 
         w.setPlain("tlSync", 1.0f);

@@ -5,6 +5,8 @@
 // headers: it brings Xlib's macros with it.
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 #include "support/MessageLoop.h"
 #include "support/XvfbDisplay.h"
 
@@ -50,6 +52,40 @@ inline void sendClick(juce::ComponentPeer& peer, juce::Point<float> at)
     sendPointer(peer, at, false);
     juce::ModifierKeys::currentModifiers = {};
     runLoopFor(60);
+}
+
+// A button pressed by the pointer at a point of its own. Under a loaded machine the display's
+// own crossing events can still reach a window that was just shown or resized and take a
+// synthesised press away; a press the button never saw is made again, a press it saw is never
+// repeated. The clicks the button saw.
+inline int clickButton(juce::ComponentPeer& peer, juce::Button& b, juce::Point<float> local)
+{
+    struct Count : juce::Button::Listener
+    {
+        int n = 0;
+        void buttonClicked(juce::Button*) override { ++n; }
+    } count;
+    b.addListener(&count);
+    for (int attempt = 0; attempt < 3 && count.n == 0; ++attempt)
+    {
+        sendClick(peer, peer.getComponent().getLocalPoint(&b, local));
+        pumpUntil([&] { return count.n > 0; }, 500);
+    }
+    b.removeListener(&count);
+    return count.n;
+}
+
+// A click whose effect the test can see: made again while the effect has not come (a press can
+// be lost as clickButton says), never once it came. Whether it came.
+inline bool clickUntil(juce::ComponentPeer& peer, juce::Point<float> at, const std::function<bool()>& done)
+{
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        sendClick(peer, at);
+        if (pumpUntil(done, 500))
+            return true;
+    }
+    return false;
 }
 
 // A drag as a pointer makes it: onto the point, pressed, moved in eight even steps to the other

@@ -101,7 +101,7 @@ void PracticePage::build()
     // into the subdivision combo); the buttons and combos stay in front, so that a press on them
     // is theirs wherever it lands.
     for (auto* child : juce::Array<juce::Component*>(getChildren().begin(), getChildren().size()))
-        if (dynamic_cast<juce::Slider*>(child) == nullptr)
+        if (dynamic_cast<juce::Button*>(child) != nullptr || dynamic_cast<juce::ComboBox*>(child) != nullptr)
             child->toFront(false);
 }
 
