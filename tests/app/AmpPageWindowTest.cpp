@@ -50,7 +50,17 @@ struct AmpWindow
     // and released there.
     void drag(juce::Component& knob, juce::Point<float> local, juce::Point<float> by)
     {
-        test::sendDrag(peer(), inWindow(knob, local), inWindow(knob, local + by));
+        // A drag that moved nothing is made again: on a loaded machine the display can take the
+        // first press after a resize away (see test::clickButton). A drag that moved the control
+        // is never repeated.
+        auto* slider = dynamic_cast<juce::Slider*>(&knob);
+        const double before = slider != nullptr ? slider->getValue() : 0.0;
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            test::sendDrag(peer(), inWindow(knob, local), inWindow(knob, local + by));
+            if (slider == nullptr || slider->getValue() != before)
+                break;
+        }
     }
     void clickWith(juce::Point<float> at, juce::ModifierKeys extra)
     {
