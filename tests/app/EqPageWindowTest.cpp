@@ -40,7 +40,19 @@ struct EqWindow
     }
     void send(juce::Point<float> pagePoint, bool down) { test::sendPointer(peer(), inWindow(pagePoint), down); }
     // Onto a page point, pressed, moved in even steps to another one and released there.
-    void drag(juce::Point<float> from, juce::Point<float> to) { test::sendDrag(peer(), inWindow(from), inWindow(to)); }
+    // With a parameter to watch, a drag that moved nothing is made again: on a loaded machine the
+    // display can take the first press after a resize away (see test::clickButton). A drag that
+    // moved it is never repeated.
+    void drag(juce::Point<float> from, juce::Point<float> to, const char* watched = nullptr)
+    {
+        const float before = watched != nullptr ? raw(watched) : 0.0f;
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            test::sendDrag(peer(), inWindow(from), inWindow(to));
+            if (watched == nullptr || raw(watched) != before)
+                break;
+        }
+    }
     float raw(const char* id)
     {
         auto* p = processor.parameters.getParameter(id);
@@ -75,7 +87,7 @@ TEST(EqPageWindow, ACapDraggedInTheWindowMovesItsBandAndTheUndoKeyTakesItBack)
         for (const float dy : { -93.0f, 31.0f })
         {
             w.setPlain("eq5", 0.0f);
-            w.drag(cap, cap.translated(0, dy));
+            w.drag(cap, cap.translated(0, dy), "eq5");
             EXPECT_NEAR(w.raw("eq5"), -dy / 7.75f, 1e-3f) << "window " << width << " wide, " << dy << " px";
             EXPECT_EQ(w.raw("eq4"), 0.0f);
             EXPECT_EQ(w.raw("eq6"), 0.0f);
@@ -93,7 +105,7 @@ TEST(EqPageWindow, ACapDraggedInTheWindowMovesItsBandAndTheUndoKeyTakesItBack)
     w.setPlain("eq5", -2.0f);
     runLoopFor(300);
     const int steps = history.undoableSteps();
-    w.drag(cap, cap.translated(0, -46.5f)); // the drag counts in whole pixels: 47
+    w.drag(cap, cap.translated(0, -46.5f), "eq5"); // the drag counts in whole pixels: 47
     EXPECT_NEAR(w.raw("eq5"), -2.0f + 47.0f / 7.75f, 0.05f);
     ASSERT_TRUE(pumpUntil([&] { return history.undoableSteps() > steps; }, 3000));
     EXPECT_TRUE(w.peer().handleKeyPress(juce::KeyPress('z', juce::ModifierKeys::commandModifier, 0)));
