@@ -5,16 +5,12 @@
 // the undo key.
 #include <gtest/gtest.h>
 
-#include "processor/VirnProcessor.h"
-#include "support/MessageLoop.h"
 #include "ui/editor/UndoHistory.h"
-#include "ui/editor/VirnEditor.h"
 #include "ui/pages/amp/AmpPage.h"
 #include "ui/widgets/BatToggle.h"
 
 // Xlib's macros last: they would clash with the names above.
-#include "support/TestWindow.h"
-#undef KeyPress
+#include "support/EditorWindow.h"
 
 #include <functional>
 #include <thread>
@@ -29,23 +25,14 @@ using test::runLoopFor;
 // An amp knob turns through its whole 0..10 in this many pixels of drag.
 constexpr float dragPixelsFor10 = 220.0f;
 
-struct AmpWindow
+struct AmpWindow : test::EditorWindow
 {
-    AmpWindow()
-    {
-        test::showInTestWindow(editor);
-        editor.selectPage(ui::Page::amp);
-        runLoopFor(150);
-        page = dynamic_cast<ui::AmpPage*>(editor.pages[ui::pageIndex(ui::Page::amp)]);
-    }
-    ~AmpWindow() { test::closeTestWindow(editor); }
+    AmpWindow() : EditorWindow(ui::Page::amp) {}
 
-    juce::ComponentPeer& peer() { return *editor.getPeer(); }
     juce::Point<float> inWindow(juce::Component& c, juce::Point<float> local)
     {
         return peer().getComponent().getLocalPoint(&c, local);
     }
-    void send(juce::Point<float> at, bool down) { test::sendPointer(peer(), at, down); }
     // Onto a window point, pressed, moved in even steps by an offset in the knob's own pixels
     // and released there.
     void drag(juce::Component& knob, juce::Point<float> local, juce::Point<float> by)
@@ -62,45 +49,8 @@ struct AmpWindow
                 break;
         }
     }
-    void clickWith(juce::Point<float> at, juce::ModifierKeys extra)
-    {
-        send(at, false);
-        const auto mods = extra.withFlags(juce::ModifierKeys::leftButtonModifier);
-        juce::ModifierKeys::currentModifiers = mods;
-        const float scale = juce::Desktop::getInstance().getGlobalScaleFactor();
-        peer().handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at * scale, mods,
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                juce::Time::currentTimeMillis());
-        runLoopFor(10);
-        juce::ModifierKeys::currentModifiers = extra;
-        peer().handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at * scale, extra,
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                juce::Time::currentTimeMillis());
-        juce::ModifierKeys::currentModifiers = {};
-        runLoopFor(30);
-    }
-    void wheel(juce::Point<float> at, float deltaY)
-    {
-        send(at, false);
-        juce::MouseWheelDetails details {};
-        details.deltaY = deltaY;
-        const float scale = juce::Desktop::getInstance().getGlobalScaleFactor();
-        peer().handleMouseWheel(juce::MouseInputSource::InputSourceType::mouse, at * scale,
-                                juce::Time::currentTimeMillis(), details);
-        runLoopFor(30);
-    }
-    float raw(const char* id)
-    {
-        auto* p = processor.parameters.getParameter(id);
-        return p->convertFrom0to1(p->getValue());
-    }
-    void setPlain(const char* id, float value)
-    {
-        auto* p = processor.parameters.getParameter(id);
-        p->beginChangeGesture();
-        p->setValueNotifyingHost(p->convertTo0to1(value));
-        p->endChangeGesture();
-    }
+    void clickWith(juce::Point<float> at, juce::ModifierKeys extra) { test::sendClickWith(peer(), at, extra); }
+    void wheel(juce::Point<float> at, float deltaY) { test::sendWheel(peer(), at, deltaY); }
     // The framework pairs clicks into a double-click by the clock: the next click is one of its own.
     void pastDoubleClickTime() { runLoopFor(juce::MouseEvent::getDoubleClickTimeout() + 50); }
     // Set as above, and the control that shows it followed.
@@ -110,9 +60,7 @@ struct AmpWindow
         EXPECT_TRUE(pumpUntil([&] { return std::abs(shownBy.getValue() - value) < 1e-3; }, 5000)) << id;
     }
 
-    VirnProcessor processor { false };
-    VirnEditor editor { processor };
-    ui::AmpPage* page = nullptr;
+    ui::AmpPage* page = dynamic_cast<ui::AmpPage*>(shownPage);
 };
 
 const char* const knobIds[7] { "ampGain", "ampBass", "ampMid", "ampTreble", "ampMaster", "ampPresence", "ampOutput" };
@@ -133,14 +81,7 @@ TEST(AmpPageWindow, AKnobDraggedInTheWindowTurnsByItsDragRuleOnEveryFaceAndSize)
         w.editor.setSize(width, width * 840 / 1280);
         runLoopFor(150);
         // What the window shows, for anyone to look at.
-        const auto shot =
-            juce::File(VIRN_BINARY_DIR)
-                .getChildFile("screenshots")
-                .getChildFile(juce::String("amp-window-") + faceNames[amp] + "-" + juce::String(width) + ".png");
-        shot.getParentDirectory().createDirectory();
-        shot.deleteFile();
-        juce::FileOutputStream out(shot);
-        juce::PNGImageFormat().writeImageToStream(w.editor.createComponentSnapshot(w.editor.getLocalBounds()), out);
+        w.screenshot(juce::String("amp-window-") + faceNames[amp] + "-" + juce::String(width));
 
         for (size_t k = 0; k < 7; ++k)
         {

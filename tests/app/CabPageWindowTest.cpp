@@ -5,16 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "params/ParameterIds.h"
-#include "processor/VirnProcessor.h"
 #include "support/ComponentSearch.h"
-#include "support/MessageLoop.h"
 #include "support/WavFiles.h"
-#include "ui/editor/VirnEditor.h"
 #include "ui/pages/cab/CabGeometry.h"
 #include "ui/pages/cab/CabPage.h"
 
 // Xlib's macros last: they would clash with the names above.
-#include "support/TestWindow.h"
+#include "support/EditorWindow.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -25,18 +22,10 @@ using namespace virn;
 using test::pumpUntil;
 using test::runLoopFor;
 
-struct CabWindow
+struct CabWindow : test::EditorWindow
 {
-    CabWindow()
-    {
-        test::showInTestWindow(editor);
-        editor.selectPage(ui::Page::cab);
-        runLoopFor(150);
-        page = dynamic_cast<ui::CabPage*>(editor.pages[ui::pageIndex(ui::Page::cab)]);
-    }
-    ~CabWindow() { test::closeTestWindow(editor); }
+    CabWindow() : EditorWindow(ui::Page::cab) {}
 
-    juce::ComponentPeer& peer() { return *editor.getPeer(); }
     // A point of the page's 1280 x 720 canvas, in the window's own pixels.
     juce::Point<float> inWindow(juce::Point<float> onPage) { return peer().getComponent().getLocalPoint(page, onPage); }
     void drag(juce::Point<float> from, juce::Point<float> by)
@@ -55,25 +44,7 @@ struct CabWindow
 
     void wheel(juce::Point<float> onPage, float deltaY, juce::ModifierKeys mods)
     {
-        const auto at = inWindow(onPage);
-        test::sendPointer(peer(), at, false);
-        juce::ModifierKeys::currentModifiers = mods;
-        juce::MouseWheelDetails details {};
-        details.deltaY = deltaY;
-        const float scale = juce::Desktop::getInstance().getGlobalScaleFactor();
-        peer().handleMouseWheel(juce::MouseInputSource::InputSourceType::mouse, at * scale,
-                                juce::Time::currentTimeMillis(), details);
-        juce::ModifierKeys::currentModifiers = {};
-        runLoopFor(30);
-    }
-    juce::RangedAudioParameter& param(const juce::String& id) { return *processor.parameters.getParameter(id); }
-    float raw(const juce::String& id) { return param(id).convertFrom0to1(param(id).getValue()); }
-    void setPlain(const juce::String& id, float value)
-    {
-        auto& p = param(id);
-        p.beginChangeGesture();
-        p.setValueNotifyingHost(p.convertTo0to1(value));
-        p.endChangeGesture();
+        test::sendWheel(peer(), inWindow(onPage), deltaY, mods);
     }
     // Set by the host, and the page's drawn markers arrived there.
     void setAndSettle(const juce::String& id, float value)
@@ -87,18 +58,7 @@ struct CabWindow
             5000))
             << id;
     }
-    void screenshot(const juce::String& name)
-    {
-        const auto shot = juce::File(VIRN_BINARY_DIR).getChildFile("screenshots").getChildFile(name + ".png");
-        shot.getParentDirectory().createDirectory();
-        shot.deleteFile();
-        juce::FileOutputStream out(shot);
-        juce::PNGImageFormat().writeImageToStream(editor.createComponentSnapshot(editor.getLocalBounds()), out);
-    }
-
-    VirnProcessor processor { false };
-    VirnEditor editor { processor };
-    ui::CabPage* page = nullptr;
+    ui::CabPage* page = dynamic_cast<ui::CabPage*>(shownPage);
 };
 
 TEST(CabPageWindow, MicsDraggedOnTheCabMoveByThePageRulesAtEveryWindowSize)

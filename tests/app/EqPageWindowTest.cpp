@@ -4,16 +4,12 @@
 // drag taken back by the undo key.
 #include <gtest/gtest.h>
 
-#include "processor/VirnProcessor.h"
-#include "support/MessageLoop.h"
 #include "ui/editor/UndoHistory.h"
-#include "ui/editor/VirnEditor.h"
 #include "ui/pages/eq/EqGeometry.h"
 #include "ui/pages/eq/EqPage.h"
 
 // Xlib's macros last: they would clash with the names above.
-#include "support/TestWindow.h"
-#undef KeyPress
+#include "support/EditorWindow.h"
 
 namespace
 {
@@ -21,18 +17,10 @@ using namespace virn;
 using test::pumpUntil;
 using test::runLoopFor;
 
-struct EqWindow
+struct EqWindow : test::EditorWindow
 {
-    EqWindow()
-    {
-        test::showInTestWindow(editor);
-        editor.selectPage(ui::Page::eq);
-        runLoopFor(150);
-        page = dynamic_cast<ui::EqPage*>(editor.pages[ui::pageIndex(ui::Page::eq)]);
-    }
-    ~EqWindow() { test::closeTestWindow(editor); }
+    EqWindow() : EditorWindow(ui::Page::eq) {}
 
-    juce::ComponentPeer& peer() { return *editor.getPeer(); }
     // A point of the page's canvas where the window's peer sees it.
     juce::Point<float> inWindow(juce::Point<float> pagePoint)
     {
@@ -53,22 +41,7 @@ struct EqWindow
                 break;
         }
     }
-    float raw(const char* id)
-    {
-        auto* p = processor.parameters.getParameter(id);
-        return p->convertFrom0to1(p->getValue());
-    }
-    void setPlain(const char* id, float value)
-    {
-        auto* p = processor.parameters.getParameter(id);
-        p->beginChangeGesture();
-        p->setValueNotifyingHost(p->convertTo0to1(value));
-        p->endChangeGesture();
-    }
-
-    VirnProcessor processor { false };
-    VirnEditor editor { processor };
-    ui::EqPage* page = nullptr;
+    ui::EqPage* page = dynamic_cast<ui::EqPage*>(shownPage);
 };
 
 TEST(EqPageWindow, ACapDraggedInTheWindowMovesItsBandAndTheUndoKeyTakesItBack)

@@ -5,11 +5,8 @@
 // and what both pages show after the host changes their parameters.
 #include <gtest/gtest.h>
 
-#include "processor/VirnProcessor.h"
 #include "processor/interfaces/EditorModel.h"
-#include "support/MessageLoop.h"
 #include "support/WavFiles.h"
-#include "ui/editor/VirnEditor.h"
 #include "ui/pages/postfx/PostFxPage.h"
 #include "ui/pages/practice/PracticePage.h"
 #include "ui/widgets/PressButton.h"
@@ -18,8 +15,7 @@
 #include <typeinfo>
 
 // Xlib's macros last: they would clash with the names above.
-#include "support/TestWindow.h"
-#undef KeyPress
+#include "support/EditorWindow.h"
 
 namespace
 {
@@ -29,19 +25,10 @@ using test::runLoopFor;
 
 const int windowWidths[] { 1280, 640, 2560 };
 
-struct PageWindow
+struct PageWindow : test::EditorWindow
 {
-    explicit PageWindow(ui::Page shown)
-    {
-        processor.prepareToPlay(48000.0, 256);
-        test::showInTestWindow(editor);
-        editor.selectPage(shown);
-        runLoopFor(150);
-        page = editor.pages[ui::pageIndex(shown)];
-    }
-    ~PageWindow() { test::closeTestWindow(editor); }
+    explicit PageWindow(ui::Page shown) : EditorWindow(shown, 48000.0) {}
 
-    juce::ComponentPeer& peer() { return *editor.getPeer(); }
     juce::Point<float> inWindow(juce::Point<float> pagePoint)
     {
         return peer().getComponent().getLocalPoint(page, pagePoint);
@@ -89,31 +76,7 @@ struct PageWindow
         editor.setSize(width, width * 840 / 1280);
         runLoopFor(150);
     }
-    void screenshot(const juce::String& name)
-    {
-        const auto shot = juce::File(VIRN_BINARY_DIR).getChildFile("screenshots").getChildFile(name + ".png");
-        shot.getParentDirectory().createDirectory();
-        shot.deleteFile();
-        juce::FileOutputStream out(shot);
-        juce::PNGImageFormat().writeImageToStream(editor.createComponentSnapshot(editor.getLocalBounds()), out);
-    }
-    float raw(const char* id)
-    {
-        auto* p = processor.parameters.getParameter(id);
-        return p->convertFrom0to1(p->getValue());
-    }
-    float normalised(const char* id) { return processor.parameters.getParameter(id)->getValue(); }
-    void setPlain(const char* id, float value)
-    {
-        auto* p = processor.parameters.getParameter(id);
-        p->beginChangeGesture();
-        p->setValueNotifyingHost(p->convertTo0to1(value));
-        p->endChangeGesture();
-    }
-
-    VirnProcessor processor { false };
-    VirnEditor editor { processor };
-    juce::Component* page = nullptr;
+    juce::Component* page = shownPage;
 };
 
 // The buttons and combos of a page that a press inside them, away from their edges, does not

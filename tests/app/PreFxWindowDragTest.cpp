@@ -267,15 +267,8 @@ TEST(PreFxWindowDrag, ADraggedPedalIsWhatTheProcessorPlaysNext)
     // leave with it instead of staying over MAGNETAR.
     editor.setSize(1280, 840);
     runLoopFor(100);
-    juce::MouseWheelDetails wheel {};
-    wheel.deltaY = -1.0f;
     for (int i = 0; i < 8; ++i)
-    {
-        peer->handleMouseWheel(juce::MouseInputSource::InputSourceType::mouse,
-                               top.getLocalPoint(page, juce::Point<float>(640.0f, 590.0f)),
-                               juce::Time::currentTimeMillis(), wheel);
-        runLoopFor(20);
-    }
+        test::sendWheel(*peer, top.getLocalPoint(page, juce::Point<float>(640.0f, 590.0f)), -1.0f);
     EXPECT_GT(page->board.lowerScroll, 300.0f);
     const auto redshift = page->board.elementBody(ui::PedalBoardGeometry::redshiftId);
     for (auto* c : page->getChildren())

@@ -101,6 +101,40 @@ inline void sendDrag(juce::ComponentPeer& peer, juce::Point<float> from, juce::P
     runLoopFor(30);
 }
 
+// A click with modifier keys held (Alt, Ctrl, Shift), as the pointer makes it.
+inline void sendClickWith(juce::ComponentPeer& peer, juce::Point<float> at, juce::ModifierKeys held)
+{
+    sendPointer(peer, at, false);
+    const float scale = juce::Desktop::getInstance().getGlobalScaleFactor();
+    const auto pressed = held.withFlags(juce::ModifierKeys::leftButtonModifier);
+    juce::ModifierKeys::currentModifiers = pressed;
+    peer.handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at * scale, pressed,
+                          juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                          juce::Time::currentTimeMillis());
+    runLoopFor(10);
+    juce::ModifierKeys::currentModifiers = held;
+    peer.handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at * scale, held,
+                          juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                          juce::Time::currentTimeMillis());
+    juce::ModifierKeys::currentModifiers = {};
+    runLoopFor(30);
+}
+
+// One wheel step over a point, the pointer moved there first as a real one is, with modifier
+// keys held.
+inline void sendWheel(juce::ComponentPeer& peer, juce::Point<float> at, float deltaY, juce::ModifierKeys held = {})
+{
+    sendPointer(peer, at, false);
+    juce::ModifierKeys::currentModifiers = held;
+    juce::MouseWheelDetails details {};
+    details.deltaY = deltaY;
+    const float scale = juce::Desktop::getInstance().getGlobalScaleFactor();
+    peer.handleMouseWheel(juce::MouseInputSource::InputSourceType::mouse, at * scale, juce::Time::currentTimeMillis(),
+                          details);
+    juce::ModifierKeys::currentModifiers = {};
+    runLoopFor(30);
+}
+
 // Takes the window off the display again, with any menu it left open.
 inline void closeTestWindow(juce::Component& component)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/interfaces/CaptureControls.h"
 #include "ui/editor/PageBase.h"
 #include "ui/pages/amp/RozeruvRadioZone.h"
 
