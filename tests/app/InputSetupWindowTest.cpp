@@ -195,3 +195,58 @@ TEST(InputSetupWindow, TheCalibrationPromptsButtonsWorkAtEveryWindowSize)
         ASSERT_TRUE(w.click(w.centreOf(*w.editor.interfaceChip), [&] { return !w.panel().isVisible(); }));
     }
 }
+
+namespace
+{
+// A one-tap capture that names the input level it was made at.
+juce::File writeLevelledCapture(const juce::File& folder, const juce::String& name, double dbu)
+{
+    folder.createDirectory();
+    auto file = folder.getChildFile(name);
+    file.replaceWithText(
+        R"({"version": "0.5.4", "architecture": "Linear", "config": {"receptive_field": 1, "bias": false},)"
+        R"( "weights": [1.0], "sample_rate": 48000, "metadata": {"input_level_dbu": )"
+        + juce::String(dbu, 1) + "}}");
+    return file;
+}
+} // namespace
+
+// The prompt comes up once, for the first capture that names its level while nothing is set up;
+// with the panel open it is noted as shown but stays hidden.
+TEST(InputSetupWindow, ACaptureThatNamesItsLevelBringsThePromptUpOnce)
+{
+    ASSERT_TRUE(test::XvfbDisplay::forProcess().ok());
+    const auto folder =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("virn-cal-prompt", {});
+    SetupWindow w;
+    auto& prompt = *w.editor.calPrompt;
+    const auto load = [&](const juce::File& file) {
+        bool done = false, loaded = false;
+        w.processor.captures().loadAmpCaptureAsync(file, [&](const CaptureControls::AmpCaptureOutcome& o) {
+            done = true;
+            loaded = o.loaded;
+        });
+        EXPECT_TRUE(pumpUntil([&] { return done; }, 10000));
+        return loaded;
+    };
+    ASSERT_TRUE(load(writeLevelledCapture(folder, "first.nam", 14.0)));
+    ASSERT_TRUE(pumpUntil([&] { return prompt.isVisible(); }, 5000));
+    EXPECT_TRUE(ui::isCalibrationPrompted(w.processor.editorModel()));
+    EXPECT_EQ(prompt.messageText(),
+              "It was captured at 14.0 dBu. Pick your interface once and it will feel like the real amp.");
+    w.shot("cal-prompt-from-capture");
+    EXPECT_EQ(test::clickButton(w.peer(), prompt.notNowButton, { 42.0f, 12.0f }), 1);
+    EXPECT_FALSE(prompt.isVisible());
+    ASSERT_TRUE(load(writeLevelledCapture(folder, "second.nam", 9.0)));
+    runLoopFor(300);
+    EXPECT_FALSE(prompt.isVisible()) << "once per stored state";
+
+    // A fresh state, the panel open: noted, not shown.
+    w.processor.parameters.state.setProperty("calPrompted", false, nullptr);
+    ASSERT_TRUE(w.openByChip());
+    ASSERT_TRUE(load(writeLevelledCapture(folder, "third.nam", 11.0)));
+    EXPECT_TRUE(pumpUntil([&] { return ui::isCalibrationPrompted(w.processor.editorModel()); }, 5000));
+    runLoopFor(100);
+    EXPECT_FALSE(prompt.isVisible());
+    folder.deleteRecursively();
+}
