@@ -20,6 +20,21 @@ void fittedLine(juce::Graphics& g, const juce::String& s, juce::Rectangle<int> r
 {
     g.drawFittedText(s, r, j, 1, 0.7f);
 }
+
+// Squeezed to 70 % the longest labels (KOMPLETE AUDIO 6 MK2, ZEN GO SYNERGY CORE) still overrun
+// the window, and an ellipsis would leave the three Komplete Audio models, or the two Zens,
+// alike: those labels come in a smaller font instead, whole. No smaller than 5.5 px: a longer
+// name, which no row of the table gives, is still cut.
+juce::Font chipLabelFont(const juce::String& label)
+{
+    auto font = juce::Font(label.length() < 10 ? 10.5f : 8.5f, juce::Font::bold).withExtraKerningFactor(0.02f);
+    constexpr float smallest = 5.5f;
+    const float room = 54.0f / 0.7f;
+    const float width = font.getStringWidthFloat(label);
+    if (width > room)
+        font = font.withHeight(juce::jmax(smallest, font.getHeight() * room / width * 0.97f));
+    return font;
+}
 } // namespace
 
 juce::String chipLabelForInterface(const juce::String& interfaceName)
@@ -83,7 +98,7 @@ void InterfaceChip::paintButton(juce::Graphics& g, bool highlighted, bool)
         g.fillRoundedRectangle(4.5f, 3.0f, 58.0f, 19.0f, 3.5f);
     }
     const auto label = labelText();
-    g.setFont(juce::Font(label.length() < 10 ? 10.5f : 8.5f, juce::Font::bold).withExtraKerningFactor(0.02f));
+    g.setFont(chipLabelFont(label));
     g.setColour(juce::Colour(on ? 0xffffb347u : 0xffeceef0u));
     fittedLine(g, label, { 6, 3, 54, 19 }, juce::Justification::centred);
 

@@ -268,7 +268,14 @@ void InterfaceSetupPanel::paintListBoxItem(int row, juce::Graphics& g, int w, in
              { 26, fh / 2.0f + 1.0f, fw - 110.0f, fh / 2.0f - 2.0f }, juce::Justification::topLeft);
     }
     else
-        text(g, name, juce::Font(10.0f), nameColour, { 26, 0, fw - 110.0f, fh }, juce::Justification::centredLeft);
+    {
+        // The longest names (Native Instruments Komplete Audio 6 MK2) overrun the name's room by
+        // a few pixels: squeezed a little rather than cut to an ellipsis.
+        g.setFont(juce::Font(10.0f));
+        g.setColour(nameColour);
+        g.drawFittedText(name, juce::Rectangle<float>(26.0f, 0.0f, fw - 110.0f, fh).toNearestInt(),
+                         juce::Justification::centredLeft, 1, 0.8f);
+    }
     const juce::Rectangle<float> tag(fw - 84.0f, 0.0f, 76.0f, fh);
     if (other)
         text(g, "USE OPTION 2", bold(7.5f, 0.1f), juce::Colour(0xff6f7276), tag, juce::Justification::centredRight);
