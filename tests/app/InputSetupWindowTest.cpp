@@ -5,16 +5,12 @@
 // two buttons. Each size's picture goes into the build folder.
 #include <gtest/gtest.h>
 
-#include "processor/VirnProcessor.h"
-#include "support/MessageLoop.h"
-#include "ui/editor/VirnEditor.h"
 #include "ui/panels/InputSetupState.h"
 #include "ui/panels/InterfaceSetupPanel.h"
 #include "ui/panels/InterfaceTable.h"
 
 // Xlib's macros last: they would clash with the names above.
-#include "support/TestWindow.h"
-#undef KeyPress
+#include "support/EditorWindow.h"
 
 namespace
 {
@@ -22,12 +18,10 @@ using namespace virn;
 using test::pumpUntil;
 using test::runLoopFor;
 
-struct SetupWindow
+struct SetupWindow : test::EditorWindow
 {
-    SetupWindow() { test::showInTestWindow(editor); }
-    ~SetupWindow() { test::closeTestWindow(editor); }
+    SetupWindow() : EditorWindow(ui::Page::amp) {}
 
-    juce::ComponentPeer& peer() { return *editor.getPeer(); }
     ui::InterfaceSetupPanel& panel() { return *editor.interfaceSetupPanel; }
     juce::Point<float> inWindow(juce::Component& c, juce::Point<float> local)
     {
@@ -56,18 +50,7 @@ struct SetupWindow
         }
         runLoopFor(60);
     }
-    void shot(const juce::String& name)
-    {
-        const auto file = juce::File(VIRN_BINARY_DIR).getChildFile("screenshots").getChildFile(name + ".png");
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        juce::PNGImageFormat().writeImageToStream(editor.createComponentSnapshot(editor.getLocalBounds()), out);
-    }
     int mode() { return ui::getInterfaceMode(processor.editorModel()); }
-
-    VirnProcessor processor { false };
-    VirnEditor editor { processor };
 };
 
 // Everything the card holds lies inside it, apart from the others, and whole on the screen.
@@ -106,7 +89,7 @@ TEST(InputSetupWindow, ThePanelIsDrivenByThePointerAtEveryWindowSize)
         ASSERT_TRUE(w.openByChip());
         EXPECT_TRUE(w.editor.interfaceChip->getToggleState());
         expectTidyCard(w.panel());
-        w.shot("input-setup-window-" + juce::String(width));
+        w.screenshot("input-setup-window-" + juce::String(width));
 
         // A row: MOTU M2 is applied and marked.
         const int listed = w.panel().rowNames.indexOf("MOTU M2");
@@ -134,7 +117,7 @@ TEST(InputSetupWindow, ThePanelIsDrivenByThePointerAtEveryWindowSize)
         ASSERT_TRUE(w.click(w.centreOf(w.panel().playButton),
                             [&] { return w.processor.inputPanels().isInputMeasureActive(); }));
         EXPECT_FALSE(w.panel().statusShown) << "the status waits for the result";
-        w.shot("input-setup-window-listening-" + juce::String(width));
+        w.screenshot("input-setup-window-listening-" + juce::String(width));
         ASSERT_TRUE(w.click(w.centreOf(w.panel().playButton),
                             [&] { return !w.processor.inputPanels().isInputMeasureActive(); }));
         runLoopFor(100);
@@ -181,7 +164,7 @@ TEST(InputSetupWindow, TheCalibrationPromptsButtonsWorkAtEveryWindowSize)
         EXPECT_TRUE(prompt.getParentComponent()->getLocalBounds().contains(prompt.getBounds()));
         EXPECT_FALSE(prompt.setUpButton.getBounds().intersects(prompt.notNowButton.getBounds()));
         EXPECT_TRUE(prompt.getLocalBounds().contains(prompt.notNowButton.getBounds()));
-        w.shot("cal-prompt-window-" + juce::String(width));
+        w.screenshot("cal-prompt-window-" + juce::String(width));
         EXPECT_EQ(test::clickButton(w.peer(), prompt.notNowButton, { 42.0f, 12.0f }), 1);
         EXPECT_FALSE(prompt.isVisible());
 
@@ -234,7 +217,7 @@ TEST(InputSetupWindow, ACaptureThatNamesItsLevelBringsThePromptUpOnce)
     EXPECT_TRUE(ui::isCalibrationPrompted(w.processor.editorModel()));
     EXPECT_EQ(prompt.messageText(),
               "It was captured at 14.0 dBu. Pick your interface once and it will feel like the real amp.");
-    w.shot("cal-prompt-from-capture");
+    w.screenshot("cal-prompt-from-capture");
     EXPECT_EQ(test::clickButton(w.peer(), prompt.notNowButton, { 42.0f, 12.0f }), 1);
     EXPECT_FALSE(prompt.isVisible());
     ASSERT_TRUE(load(writeLevelledCapture(folder, "second.nam", 9.0)));
