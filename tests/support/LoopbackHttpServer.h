@@ -5,6 +5,7 @@
 // machine. Every wait is bounded.
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 
@@ -94,7 +95,7 @@ private:
         {
             const int most = reply.paddingPerSecond > 0 ? juce::jmin(reply.paddingPerSecond, int(sizeof(blanks)))
                                                         : int(sizeof(blanks));
-            const int n = int(juce::jmin<juce::int64>(left, most));
+            const int n = int(std::min<juce::int64>(left, most));
             if (!sendAll(client, blanks, n))
                 return;
             left -= n;
