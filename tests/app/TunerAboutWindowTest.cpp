@@ -21,8 +21,7 @@
 #include "ui/widgets/UpdatePill.h"
 
 // Xlib's macros last: they would clash with the names above.
-#include "support/TestWindow.h"
-#undef KeyPress
+#include "support/EditorWindow.h"
 
 #include <cmath>
 #include <vector>
@@ -123,14 +122,7 @@ struct TunerWindow
         return std::sqrt(sum / double(std::max(1L, summed)));
     }
 
-    void shot(const juce::String& name)
-    {
-        const auto file = juce::File(VIRN_BINARY_DIR).getChildFile("screenshots").getChildFile(name + ".png");
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        juce::PNGImageFormat().writeImageToStream(editor.createComponentSnapshot(editor.getLocalBounds()), out);
-    }
+    void shot(const juce::String& name) { test::saveScreenshot(editor, name); }
 
     double rate;
     int block;

@@ -14,6 +14,16 @@
 namespace virn::test
 {
 
+// The component as it is drawn now, written as screenshots/<name>.png in the build folder.
+inline void saveScreenshot(juce::Component& c, const juce::String& name)
+{
+    const auto shot = juce::File(VIRN_BINARY_DIR).getChildFile("screenshots").getChildFile(name + ".png");
+    shot.getParentDirectory().createDirectory();
+    shot.deleteFile();
+    juce::FileOutputStream out(shot);
+    juce::PNGImageFormat().writeImageToStream(c.createComponentSnapshot(c.getLocalBounds()), out);
+}
+
 struct EditorWindow
 {
     // Prepared first at `sampleRate` when it is given, as a host that plays before it opens the
@@ -45,15 +55,7 @@ struct EditorWindow
         p.endChangeGesture();
     }
 
-    // The whole window as it is drawn now, written as screenshots/<name>.png in the build folder.
-    void screenshot(const juce::String& name)
-    {
-        const auto shot = juce::File(VIRN_BINARY_DIR).getChildFile("screenshots").getChildFile(name + ".png");
-        shot.getParentDirectory().createDirectory();
-        shot.deleteFile();
-        juce::FileOutputStream out(shot);
-        juce::PNGImageFormat().writeImageToStream(editor.createComponentSnapshot(editor.getLocalBounds()), out);
-    }
+    void screenshot(const juce::String& name) { saveScreenshot(editor, name); }
 
     VirnProcessor processor { false };
     VirnEditor editor { processor };
