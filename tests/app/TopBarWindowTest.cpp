@@ -11,6 +11,8 @@
 #include "ui/editor/EditorSession.h"
 #include "ui/editor/UndoHistory.h"
 #include "ui/editor/VirnEditor.h"
+#include "ui/panels/InterfaceSetupPanel.h"
+#include "ui/panels/TunerPanel.h"
 #include "ui/rigbar/RigBar.h"
 #include "ui/widgets/NameDialog.h"
 #include "ui/widgets/UndoArrow.h"
@@ -145,6 +147,12 @@ TEST(TopBarWindow, UndoKeysInATextFieldNeverReachTheRig)
     };
     const std::vector<Field> fields {
         { "the rig name of SAVE AS", [](TopBarWindow& e) { e.editor.rigBar->saveAs(); } },
+        { "the interface search of the input set-up",
+          [](TopBarWindow& e) {
+              auto& panel = *e.editor.interfaceSetupPanel;
+              ASSERT_TRUE(e.clickUntil(*e.editor.interfaceChip, [&] { return panel.isVisible(); }));
+              e.click(panel.searchField);
+          } },
         { "the input knob's value box",
           [](TopBarWindow& e) {
               auto* box = e.find([](juce::Component& c) {
@@ -191,6 +199,10 @@ TEST(TopBarWindow, UndoKeysInATextFieldNeverReachTheRig)
         }
         w.key(juce::KeyPress(juce::KeyPress::escapeKey));
         EXPECT_FALSE(w.editor.nameDialog->isVisible());
+        auto& panel = *w.editor.interfaceSetupPanel;
+        const bool closed =
+            !panel.isVisible() || w.clickUntil(*w.editor.interfaceChip, [&] { return !panel.isVisible(); });
+        ASSERT_TRUE(closed);
         // Out of the field the keys are the rig's again.
         w.settle();
         EXPECT_TRUE(w.key(ctrlZ));
@@ -494,6 +506,102 @@ TEST(TopBarWindow, UndoAndRedoOfRigLoadsAndKnobMoves)
     EXPECT_FALSE(w.history().isGestureActive());
     EXPECT_TRUE(pumpUntil(arrowsFollow, 1000));
     w.screenshot("topbar-window-undo");
+}
+
+// Every switch of the bar clicked in the window, at a small and a large window: each flips its
+// parameter and back; the interface chip opens and closes its panel from above it; the tuner
+// button opens and closes the tuner.
+TEST(TopBarWindow, EverySwitchOfTheBarFlipsAndFlipsBack)
+{
+    ASSERT_TRUE(test::XvfbDisplay::forProcess().ok());
+    TopBarWindow w;
+    for (const int width : { 800, 1600 })
+    {
+        SCOPED_TRACE("window " + juce::String(width));
+        w.editor.setSize(width, width * 840 / 1280);
+        runLoopFor(150);
+        struct Switch
+        {
+            const char* id;
+            std::function<juce::Component*(TopBarWindow&)> find;
+        };
+        const std::vector<Switch> switches {
+            { "gateOn", [](TopBarWindow& e) { return e.tipped("GATE:"); } },
+            { "gateTrack", [](TopBarWindow& e) { return e.tipped("TRACK gate:"); } },
+            { "dbOn", [](TopBarWindow& e) { return static_cast<juce::Component*>(e.editor.doublerToggle); } },
+            { "tunerOn", [](TopBarWindow& e) { return static_cast<juce::Component*>(e.editor.tunerButton); } },
+        };
+        for (const auto& sw : switches)
+        {
+            SCOPED_TRACE(sw.id);
+            auto* c = sw.find(w);
+            ASSERT_NE(c, nullptr);
+            const float was = w.raw(sw.id);
+            ASSERT_TRUE(w.clickUntil(*c, [&] { return w.raw(sw.id) != was; }));
+            const bool tuner = juce::String(sw.id) == "tunerOn";
+            EXPECT_TRUE(!tuner || pumpUntil([&] { return w.editor.tunerPanel->isVisible(); }, 1000));
+            ASSERT_TRUE(w.clickUntil(*c, [&] { return w.raw(sw.id) == was; }));
+            EXPECT_TRUE(!tuner || pumpUntil([&] { return !w.editor.tunerPanel->isVisible(); }, 1000));
+        }
+        auto& chip = *w.editor.interfaceChip;
+        ASSERT_TRUE(w.clickUntil(chip, [&] { return w.editor.interfaceSetupPanel->isVisible(); }));
+        EXPECT_TRUE(chip.getToggleState());
+        w.screenshot("topbar-window-interface-" + juce::String(width));
+        ASSERT_TRUE(w.clickUntil(chip, [&] { return !w.editor.interfaceSetupPanel->isVisible(); }));
+        EXPECT_FALSE(chip.getToggleState());
+    }
+    w.editor.setSize(1280, 840);
+}
+
+// The transpose knob dragged through its middle rests on 0 st, and a double-click on a bar knob
+// returns it to its default.
+TEST(TopBarWindow, TransposeRestsOnZeroAndKnobsReturnToTheirDefault)
+{
+    ASSERT_TRUE(test::XvfbDisplay::forProcess().ok());
+    TopBarWindow w;
+    juce::Slider* transpose = nullptr;
+    for (auto* c : w.editor.topBarWidgets)
+        if (c->getComponentID() == "transpose")
+            transpose = dynamic_cast<juce::Slider*>(c);
+    ASSERT_NE(transpose, nullptr);
+    const juce::Point<float> centre { 28.0f, 20.0f };
+    // 200 px for the full 24 semitones: 8.33 px a semitone. From 0, each drag ends within a
+    // semitone of 0 (it rests on 0) or past it (the next semitone).
+    struct Drag
+    {
+        float dy;
+        float expected;
+    };
+    const std::vector<Drag> drags { { -5.0f, 0.0f }, { 5.0f, 0.0f },   { -17.0f, 2.0f },
+                                    { 17.0f, 0.0f }, { 17.0f, -2.0f }, { -12.0f, 0.0f } };
+    for (const auto& d : drags)
+    {
+        SCOPED_TRACE(d.dy);
+        const float before = w.raw("transpose");
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            test::sendDrag(w.peer(), w.inWindow(*transpose, centre),
+                           w.inWindow(*transpose, centre + juce::Point<float>(0, d.dy)));
+            if (w.raw("transpose") != before || d.expected == before)
+                break;
+        }
+        EXPECT_EQ(w.raw("transpose"), d.expected);
+        EXPECT_EQ(transpose->getTextFromValue(transpose->getValue()),
+                  (d.expected > 0 ? "+" : "") + juce::String(int(d.expected)) + " st");
+    }
+    // Away from its default and back by a double-click.
+    for (int attempt = 0; attempt < 3 && w.raw("transpose") == 0.0f; ++attempt)
+        test::sendDrag(w.peer(), w.inWindow(*transpose, centre),
+                       w.inWindow(*transpose, centre + juce::Point<float>(0, -40)));
+    ASSERT_NE(w.raw("transpose"), 0.0f);
+    const auto at = w.inWindow(*transpose, centre);
+    for (int attempt = 0; attempt < 3 && w.raw("transpose") != 0.0f; ++attempt)
+    {
+        test::sendClick(w.peer(), at);
+        test::sendClick(w.peer(), at);
+        pumpUntil([&] { return w.raw("transpose") == 0.0f; }, 500);
+    }
+    EXPECT_EQ(w.raw("transpose"), 0.0f);
 }
 
 } // namespace
