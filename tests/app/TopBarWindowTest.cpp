@@ -500,10 +500,27 @@ TEST(TopBarWindow, UndoAndRedoOfRigLoadsAndKnobMoves)
     w.key(ctrlZ);
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys::leftButtonModifier;
     EXPECT_EQ(out->getValue(), beforeHeld);
-    test::sendPointer(w.peer(), from + juce::Point<float>(0, -20.0f), false);
+    // The drag goes on for a while after the undo: the rest of it is one step of its own, made
+    // once the knob is let go, which a second undo takes back whole.
+    const int stepsAfterUndo = w.history().undoableSteps();
+    for (int i = 1; i <= 12; ++i)
+    {
+        test::sendPointer(w.peer(), from + juce::Point<float>(0, -20.0f - 2.0f * float(i)), true);
+        runLoopFor(150);
+    }
+    const float dragged = out->getValue();
+    ASSERT_NE(dragged, beforeHeld);
+    EXPECT_EQ(w.history().undoableSteps(), stepsAfterUndo) << "no step while the knob is held";
+    test::sendPointer(w.peer(), from + juce::Point<float>(0, -44.0f), false);
     juce::ModifierKeys::currentModifiers = {};
     w.settle();
     EXPECT_FALSE(w.history().isGestureActive());
+    EXPECT_EQ(out->getValue(), dragged);
+    EXPECT_EQ(w.history().undoableSteps(), stepsAfterUndo + 1) << "the rest of the drag is one step";
+    EXPECT_TRUE(w.key(ctrlZ));
+    EXPECT_EQ(out->getValue(), beforeHeld);
+    EXPECT_TRUE(w.key(ctrlY));
+    EXPECT_EQ(out->getValue(), dragged);
     EXPECT_TRUE(pumpUntil(arrowsFollow, 1000));
     w.screenshot("topbar-window-undo");
 }
@@ -602,6 +619,56 @@ TEST(TopBarWindow, TransposeRestsOnZeroAndKnobsReturnToTheirDefault)
         pumpUntil([&] { return w.raw("transpose") == 0.0f; }, 500);
     }
     EXPECT_EQ(w.raw("transpose"), 0.0f);
+}
+
+// A flip pressed while a rig chosen from the bar is still loading its files stores the rig that
+// is loading, files and all: flipping back plays it with its own captures and IRs and names it.
+TEST(TopBarWindow, AFlipDuringARigLoadStoresTheRigBeingLoaded)
+{
+    ASSERT_TRUE(test::XvfbDisplay::forProcess().ok());
+    TopBarWindow w;
+    auto& bar = *w.editor.rigBar;
+    ASSERT_TRUE(pumpUntil([&] { return !w.processor.rigs().rigFilesPending(); }, 60000));
+    w.settle();
+    const auto liveFiles = [&] { return ui::rigTreeText(w.processor.rigs().makeRigTree({})); };
+    w.editor.loadFactoryRigFromBar(0);
+    ASSERT_TRUE(pumpUntil([&] { return !w.processor.rigs().rigFilesPending(); }, 60000));
+    const auto firstFiles = liveFiles();
+    // A rig whose files differ from the first one's.
+    int index = -1;
+    for (int i = 1; i < int(factoryRigs().size()) && index < 0; ++i)
+    {
+        w.editor.loadFactoryRigFromBar(i);
+        ASSERT_TRUE(pumpUntil([&] { return !w.processor.rigs().rigFilesPending(); }, 60000));
+        if (liveFiles() != firstFiles)
+            index = i;
+    }
+    ASSERT_GE(index, 0);
+    const auto loadedFiles = liveFiles();
+    const auto loadedName = bar.name;
+    w.editor.loadFactoryRigFromBar(0);
+    ASSERT_TRUE(pumpUntil([&] { return !w.processor.rigs().rigFilesPending(); }, 60000));
+    ASSERT_EQ(liveFiles(), firstFiles);
+    w.settle();
+
+    w.editor.loadFactoryRigFromBar(index);
+    ASSERT_TRUE(w.processor.rigs().rigFilesPending()) << "the files are still on their way";
+    ASSERT_TRUE(w.clickUntil(*w.editor.abButtons[1], [&] { return w.abSlot() == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return !w.processor.rigs().rigFilesPending(); }, 60000));
+    EXPECT_EQ(liveFiles(), loadedFiles);
+    w.settle();
+    // B's own sound: the first rig again.
+    w.editor.loadFactoryRigFromBar(0);
+    ASSERT_TRUE(pumpUntil([&] { return !w.processor.rigs().rigFilesPending(); }, 60000));
+    w.settle();
+    ASSERT_TRUE(w.clickUntil(*w.editor.abButtons[0], [&] { return w.abSlot() == 0; }));
+    ASSERT_TRUE(pumpUntil([&] { return !w.processor.rigs().rigFilesPending(); }, 60000));
+    EXPECT_EQ(liveFiles(), loadedFiles) << "A plays the rig that was loading, with its files";
+    EXPECT_EQ(bar.name, loadedName);
+    w.settle();
+    ASSERT_TRUE(w.clickUntil(*w.editor.abButtons[1], [&] { return w.abSlot() == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return !w.processor.rigs().rigFilesPending(); }, 60000));
+    EXPECT_EQ(liveFiles(), firstFiles);
 }
 
 } // namespace
