@@ -606,6 +606,29 @@ TEST(TopBarWindow, TransposeRestsOnZeroAndKnobsReturnToTheirDefault)
         EXPECT_EQ(transpose->getTextFromValue(transpose->getValue()),
                   (d.expected > 0 ? "+" : "") + juce::String(int(d.expected)) + " st");
     }
+    // Typed into its value box, as the box shows it or plainer: the leading whole number with its
+    // sign; no number at all is 0 st.
+    auto* box = dynamic_cast<juce::Label*>(w.find([&](juce::Component& c) {
+        return dynamic_cast<juce::Label*>(&c) != nullptr && c.getParentComponent() == transpose;
+    }));
+    ASSERT_NE(box, nullptr);
+    const std::vector<std::pair<const char*, float>> typed { { "+7 st", 7.0f }, { "-3", -3.0f },   { "  +5 st", 5.0f },
+                                                             { "abc", 0.0f },   { "+12", 12.0f },  { "7.9", 7.0f },
+                                                             { "+", 0.0f },     { "-1 st", -1.0f } };
+    for (const auto& [text, value] : typed)
+    {
+        SCOPED_TRACE(text);
+        for (int attempt = 0; attempt < 3 && box->getCurrentTextEditor() == nullptr; ++attempt)
+        {
+            w.click(*box);
+            pumpUntil([&] { return box->getCurrentTextEditor() != nullptr; }, 500);
+        }
+        ASSERT_NE(box->getCurrentTextEditor(), nullptr);
+        box->getCurrentTextEditor()->selectAll();
+        w.type(text);
+        w.key(juce::KeyPress(juce::KeyPress::returnKey, {}, '\r'));
+        EXPECT_EQ(w.raw("transpose"), value);
+    }
     // Away from its default and back by a double-click.
     for (int attempt = 0; attempt < 3 && w.raw("transpose") == 0.0f; ++attempt)
         test::sendDrag(w.peer(), w.inWindow(*transpose, centre),
