@@ -222,10 +222,13 @@ TEST(TopBarWindow, QualityPopoverChoosesAndClosesAtEverySize)
     auto& pop = *w.editor.qualityPopover;
     auto& quality = *w.editor.qualityButton;
     const juce::String dot = juce::String::fromUTF8(" \xc2\xb7 ");
-    for (const int width : { 1280, 800, 1920 })
+    // The design size, the smallest window, a small and a large one.
+    const std::vector<std::pair<int, int>> sizes { { 1280, 840 }, { 800, 525 }, { 1920, 1260 }, { 640, 420 } };
+    for (const auto& [width, height] : sizes)
     {
-        SCOPED_TRACE("window " + juce::String(width));
-        w.editor.setSize(width, width * 840 / 1280);
+        const auto size = juce::String(width) + "x" + juce::String(height);
+        SCOPED_TRACE("window " + size);
+        w.editor.setSize(width, height);
         runLoopFor(150);
         ASSERT_FALSE(pop.isVisible());
         // The bar's controls, the rig bar and the header's own buttons lie clear of each other.
@@ -255,7 +258,7 @@ TEST(TopBarWindow, QualityPopoverChoosesAndClosesAtEverySize)
         for (auto* c : w.editor.topBarWidgets)
             EXPECT_TRUE(!c->isShowing() || window.contains(w.top().getLocalArea(c, c->getLocalBounds())))
                 << c->getName() << " " << c->getBounds().toString();
-        w.screenshot("topbar-window-quality-" + juce::String(width));
+        w.screenshot("topbar-window-quality-" + size);
 
         struct Choice
         {
