@@ -697,4 +697,42 @@ TEST(TopBarWindow, AFlipDuringARigLoadStoresTheRigBeingLoaded)
     EXPECT_EQ(liveFiles(), firstFiles);
 }
 
+// In the dual view a drag on chain B's knob is a step of its own: the undo keys take it back and
+// bring it again, and chain A's knob stays where it was.
+TEST(TopBarWindow, UndoTakesBackADragOnChainBInTheDualView)
+{
+    ASSERT_TRUE(test::XvfbDisplay::forProcess().ok());
+    TopBarWindow w;
+    auto& chainB = *w.processor.getChainB();
+    auto* dual = w.processor.parameters.getParameter("dualOn");
+    dual->setValueNotifyingHost(1.0f);
+    ASSERT_TRUE(pumpUntil([&] { return w.editor.dualShown; }));
+    w.settle();
+    auto& pageB = *w.editor.pagesB[ui::pageIndex(ui::Page::amp)];
+    auto* knobB = dynamic_cast<juce::Slider*>(test::findShowing(pageB, [](juce::Component& c) {
+        return dynamic_cast<juce::Slider*>(&c) != nullptr && c.getProperties()["pid"].toString().isNotEmpty();
+    }));
+    ASSERT_NE(knobB, nullptr);
+    const auto pid = knobB->getProperties()["pid"].toString();
+    auto* onA = w.processor.parameters.getParameter(pid);
+    auto* onB = chainB.parameters.getParameter(pid);
+    const float a0 = onA->getValue(), b0 = onB->getValue();
+    const auto centre = knobB->getLocalBounds().toFloat().getCentre();
+    for (int attempt = 0; attempt < 3 && onB->getValue() == b0; ++attempt)
+        test::sendDrag(w.peer(), w.inWindow(*knobB, centre), w.inWindow(*knobB, centre + juce::Point<float>(0, -30)));
+    const float b1 = onB->getValue();
+    ASSERT_NE(b1, b0) << pid;
+    w.settle();
+    EXPECT_EQ(onA->getValue(), a0);
+    EXPECT_TRUE(w.key(ctrlZ));
+    EXPECT_EQ(onB->getValue(), b0);
+    EXPECT_EQ(onA->getValue(), a0);
+    EXPECT_TRUE(w.key(ctrlY));
+    EXPECT_EQ(onB->getValue(), b1);
+    EXPECT_EQ(onA->getValue(), a0);
+    w.screenshot("topbar-window-dual-undo");
+    dual->setValueNotifyingHost(0.0f);
+    pumpUntil([&] { return !w.editor.dualShown; }, 2000);
+}
+
 } // namespace
