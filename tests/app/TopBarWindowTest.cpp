@@ -409,7 +409,18 @@ TEST(TopBarWindow, AbCompareStoresFlipsCopiesAndUndoes)
     w.settle();
     ASSERT_TRUE(w.clickUntil(a, [&] { return w.abSlot() == 0; }));
     EXPECT_EQ(outDb(), onB) << "A holds B's copy";
+    w.settle();
 
+    // A's own change, then a Shift-click on A (live): the sound B holds replaces it.
+    for (int attempt = 0; attempt < 3 && outDb() == onB; ++attempt)
+        test::sendDrag(w.peer(), w.inWindow(*outKnob, { 28, 20 }), w.inWindow(*outKnob, { 28, 40 }));
+    ASSERT_NE(outDb(), onB);
+    w.settle();
+    w.editor.statusText = {};
+    w.clickWith(a, juce::ModifierKeys::shiftModifier);
+    EXPECT_TRUE(pumpUntil([&] { return w.editor.statusText == "B copied into A"; }, 2000)) << w.editor.statusText;
+    EXPECT_EQ(w.abSlot(), 0);
+    EXPECT_EQ(outDb(), onB);
     w.screenshot("topbar-window-ab");
 }
 
