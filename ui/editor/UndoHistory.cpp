@@ -263,7 +263,9 @@ void UndoHistory::restore(const Snapshot& s)
     if (readRigIdentity && s.rigId.isValid())
         readRigIdentity(s.rigId);
     current = capture();
-    gestureActive = false;
+    // An undo pressed while a knob is still held leaves the drag going: the rest of it is one
+    // step made after the release, not a step on every tick while the knob keeps moving.
+    gestureActive = mouseHeld;
     restoring = false;
     if (onChanged)
         onChanged();

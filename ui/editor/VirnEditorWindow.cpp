@@ -81,6 +81,19 @@ void VirnEditor::parentHierarchyChanged()
     }
 }
 
+namespace
+{
+// A field of the editor that is being typed in. Its undo keys come on to the editor when the
+// field has nothing left to take back; they are still the field's.
+bool typingInTextField(const juce::Component& editor)
+{
+    for (auto* c = juce::Component::getCurrentlyFocusedComponent(); c != nullptr; c = c->getParentComponent())
+        if (auto* field = dynamic_cast<juce::TextEditor*>(c))
+            return !field->isReadOnly() && editor.isParentOf(field);
+    return false;
+}
+} // namespace
+
 // Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo; every other key counts as a touch for the undo
 // history and passes on.
 bool VirnEditor::keyPressed(const juce::KeyPress& key)
@@ -89,12 +102,15 @@ bool VirnEditor::keyPressed(const juce::KeyPress& key)
     const int code = juce::CharacterFunctions::toUpperCase(juce::juce_wchar(key.getKeyCode()));
     if (mods.isCommandDown() && !mods.isAltDown())
     {
-        if (code == 'Z')
+        const bool undoKey = code == 'Z', redoKey = code == 'Y' && !mods.isShiftDown();
+        if ((undoKey || redoKey) && typingInTextField(*this))
+            return true;
+        if (undoKey)
         {
             mods.isShiftDown() ? redo() : undo();
             return true;
         }
-        if (code == 'Y' && !mods.isShiftDown())
+        if (redoKey)
         {
             redo();
             return true;

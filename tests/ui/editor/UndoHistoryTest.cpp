@@ -123,6 +123,30 @@ TEST_F(UndoHistorySteps, OneDragIsOneStepCommittedAfterTheRelease)
     EXPECT_FLOAT_EQ(chains->a.params[0]->value, 0.9f);
 }
 
+// An undo pressed with the knob still held takes back what the drag did so far; the drag goes on,
+// and its rest is one step after the release, however long it goes on.
+TEST_F(UndoHistorySteps, AnUndoWhileAKnobIsHeldLeavesTheRestOfTheDragOneStep)
+{
+    history->mouseDown();
+    chains->a.params[0]->value = 0.6f;
+    run(300);
+    EXPECT_TRUE(history->undo());
+    EXPECT_EQ(chains->a.params[0]->value, 0.5f);
+    for (int i = 1; i <= 30; ++i)
+    {
+        chains->a.params[0]->value = 0.6f + 0.01f * float(i);
+        run(100);
+    }
+    EXPECT_EQ(history->undoableSteps(), 0) << "no step while the knob is held";
+    history->mouseUp();
+    run(500);
+    EXPECT_EQ(history->undoableSteps(), 1);
+    EXPECT_TRUE(history->undo());
+    EXPECT_EQ(chains->a.params[0]->value, 0.5f);
+    EXPECT_TRUE(history->redo());
+    EXPECT_FLOAT_EQ(chains->a.params[0]->value, 0.9f);
+}
+
 TEST_F(UndoHistorySteps, AutomationAndNonRigSettingsMakeNoStep)
 {
     edit(0.7f);
