@@ -21,8 +21,7 @@
 #include "support/TempUserFolder.h"
 
 // Xlib's macros last: they would clash with the names above.
-#include "support/TestWindow.h"
-#undef KeyPress
+#include "support/EditorWindow.h"
 
 #include <functional>
 #include <vector>
@@ -113,14 +112,7 @@ struct TopBarWindow
         runLoopFor(150);
     }
 
-    void screenshot(const juce::String& name)
-    {
-        const auto shot = juce::File(VIRN_BINARY_DIR).getChildFile("screenshots").getChildFile(name + ".png");
-        shot.getParentDirectory().createDirectory();
-        shot.deleteFile();
-        juce::FileOutputStream out(shot);
-        juce::PNGImageFormat().writeImageToStream(editor.createComponentSnapshot(editor.getLocalBounds()), out);
-    }
+    void screenshot(const juce::String& name) { test::saveScreenshot(editor, name); }
 
     const test::TempUserFolder user;
     VirnProcessor processor { false };
