@@ -618,9 +618,10 @@ TEST(TopBarWindow, TransposeRestsOnZeroAndKnobsReturnToTheirDefault)
         return dynamic_cast<juce::Label*>(&c) != nullptr && c.getParentComponent() == transpose;
     }));
     ASSERT_NE(box, nullptr);
-    const std::vector<std::pair<const char*, float>> typed { { "+7 st", 7.0f }, { "-3", -3.0f },   { "  +5 st", 5.0f },
-                                                             { "abc", 0.0f },   { "+12", 12.0f },  { "7.9", 7.0f },
-                                                             { "+", 0.0f },     { "-1 st", -1.0f } };
+    const std::vector<std::pair<const char*, float>> typed {
+        { "+7 st", 7.0f }, { "-3", -3.0f }, { "  +5 st", 5.0f }, { "abc", 0.0f },         { "+12", 12.0f },
+        { "7.9", 7.0f },   { "+", 0.0f },   { "-1 st", -1.0f },  { "3000000000", 12.0f }, { "-3000000000", -12.0f }
+    };
     for (const auto& [text, value] : typed)
     {
         SCOPED_TRACE(text);

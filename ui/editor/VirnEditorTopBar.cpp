@@ -16,6 +16,8 @@
 #include "ui/widgets/UndoArrow.h"
 #include "ui/widgets/UpdatePill.h"
 
+#include <cmath>
+
 namespace virn
 {
 
@@ -200,7 +202,12 @@ void VirnEditor::buildTopBar()
         const int n = juce::roundToInt(v);
         return (n > 0 ? "+" : "") + juce::String(n) + " st";
     };
-    transpose->valueFromTextFunction = [](const juce::String& t) { return double(t.trimStart().getIntValue()); };
+    // The whole semitones of the number typed: read as a double so that a number too long for an
+    // int lands on the end it points to instead of wrapping round to the other one.
+    transpose->valueFromTextFunction = [](const juce::String& t) {
+        const double typed = t.trimStart().getDoubleValue();
+        return std::isfinite(typed) ? std::trunc(typed) : 0.0;
+    };
     transpose->updateText();
 
     qualityPopover = std::make_unique<QualityPopover>();
