@@ -47,8 +47,10 @@ inline void neutraliseRigTrims(VirnProcessor& p)
     p.parameters.state.setProperty("lrTrim", 0.0, nullptr);
     p.applyParamsToDsp();
 }
-// Plays a mono input, copied to both input channels, block by block; the output as played.
-inline std::vector<std::vector<float>> playMonoInput(VirnProcessor& p, const std::vector<float>& input, int block)
+// Plays a mono input block by block, copied to both input channels, or on the first alone with
+// what a host leaves in the second output channel of a mono-in layout; the output as played.
+inline std::vector<std::vector<float>> playMonoInput(VirnProcessor& p, const std::vector<float>& input, int block,
+                                                     int inputs = 2)
 {
     juce::AudioBuffer<float> buffer(2, block);
     juce::MidiBuffer midi;
@@ -59,7 +61,7 @@ inline std::vector<std::vector<float>> playMonoInput(VirnProcessor& p, const std
         {
             const float v = at + size_t(i) < input.size() ? input[at + size_t(i)] : 0.0f;
             buffer.setSample(0, i, v);
-            buffer.setSample(1, i, v);
+            buffer.setSample(1, i, inputs > 1 ? v : 0.37f);
         }
         p.processBlock(buffer, midi);
         for (int c = 0; c < 2; ++c)
@@ -200,7 +202,7 @@ struct Played
 
 Played play(VirnProcessor& p, const std::vector<float>& input, int block)
 {
-    auto out = test::playMonoInput(p, input, block);
+    auto out = test::playMonoInput(p, input, block, p.getTotalNumInputChannels());
     // The last block's padding is not part of what was played.
     for (auto& ch : out)
         ch.resize(input.size());
@@ -322,14 +324,16 @@ TEST(DualMixerWindow, TheKnobsAndPhaseBDoWhatTheyLabelOnTheOutput)
     struct Host
     {
         double rate;
-        int block;
+        int block, inputs;
     };
-    for (const auto& [rate, block] : { Host { 44100.0, 97 }, Host { 48000.0, 32 }, Host { 88200.0, 512 },
-                                       Host { 96000.0, 127 }, Host { 192000.0, 2048 } })
+    std::complex<double> stereoIn;
+    for (const auto& [rate, block, inputs] :
+         { Host { 44100.0, 97, 2 }, Host { 48000.0, 32, 2 }, Host { 88200.0, 512, 2 }, Host { 96000.0, 127, 2 },
+           Host { 192000.0, 2048, 2 }, Host { 48000.0, 97, 1 } })
     {
-        SCOPED_TRACE(testing::Message() << rate << " Hz, blocks of " << block);
+        SCOPED_TRACE(testing::Message() << rate << " Hz, blocks of " << block << ", " << inputs << " in");
         auto& p = w.processor;
-        p.setPlayConfigDetails(2, 2, rate, block);
+        p.setPlayConfigDetails(inputs, 2, rate, block);
         p.prepareToPlay(rate, block);
         test::playUntilOpen(p, block);
         // Past the 800 ms glide of chain B's delay.
@@ -339,6 +343,13 @@ TEST(DualMixerWindow, TheKnobsAndPhaseBDoWhatTheyLabelOnTheOutput)
         test::setPlain(p, "dualOn", 0.0f);
         const auto alone = play(p, x, block);
         const auto ca = phasor(alone.left, rate);
+        // A mono input plays as that signal on both inputs does.
+        if (inputs == 2 && rate == 48000.0)
+            stereoIn = ca;
+        if (inputs == 1)
+        {
+            EXPECT_LT(std::abs(ca - stereoIn), 0.002 * std::abs(stereoIn)) << ca << " against " << stereoIn;
+        }
         test::setPlain(p, "dualOn", 1.0f);
         apply(p, { -60.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f });
         const auto withB = play(p, x, block);
