@@ -525,3 +525,35 @@ TEST(DualMixerWindow, TheStripFitsTheWindowAtEverySize)
                 EXPECT_FALSE(c.intersects(juce::Rectangle<int>(x + 20, 228, 60, 16))) << "caption at " << x;
     }
 }
+
+// LINK A+B clicked in the window: A LEVEL turned by the pointer takes B LEVEL along by the same
+// step, keeping their offset; the pans and B DELAY stay where they were. Clicked again, the
+// levels move apart.
+TEST(DualMixerWindow, TheLinkMovesBLevelAlongWithALevel)
+{
+    ASSERT_TRUE(test::XvfbDisplay::forProcess().ok());
+    const test::TempUserFolder user;
+    MixerWindow w;
+    auto* link = test::findShowing(
+        *w.editor.dualMixer, [](juce::Component& c) { return c.getProperties()["pid"].toString() == "dualLink"; });
+    ASSERT_NE(link, nullptr);
+    test::setPlain(w.processor, "aLevel", -6.0f);
+    test::setPlain(w.processor, "bLevel", -10.0f);
+    runLoopFor(100);
+    ASSERT_TRUE(test::clickUntil(w.peer(), w.inWindow(*link, link->getLocalBounds().toFloat().getCentre()),
+                                 [&] { return w.value("dualLink") > 0.5f; }));
+    const auto before = settingOf(w.processor);
+    w.turn(w.knob("aLevel"), -30.0f);
+    const auto after = settingOf(w.processor);
+    EXPECT_LT(after.aLevel, before.aLevel - 0.5f);
+    EXPECT_NEAR(after.bLevel - after.aLevel, before.bLevel - before.aLevel, 0.051f) << "the offset kept";
+    EXPECT_EQ(after.aPan, before.aPan);
+    EXPECT_EQ(after.bPan, before.bPan);
+    EXPECT_EQ(after.bDelay, before.bDelay);
+
+    ASSERT_TRUE(test::clickUntil(w.peer(), w.inWindow(*link, link->getLocalBounds().toFloat().getCentre()),
+                                 [&] { return w.value("dualLink") < 0.5f; }));
+    const float bLevel = w.value("bLevel");
+    w.turn(w.knob("aLevel"), 30.0f);
+    EXPECT_EQ(w.value("bLevel"), bLevel);
+}
