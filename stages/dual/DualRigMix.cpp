@@ -83,6 +83,7 @@ void DualRigMix::prepare(double sampleRate, int maxSubBlock)
     snap(bPolarityRamp, 0.03, bPhase.on() ? -1.0f : 1.0f);
     snap(aDelayRamp, 0.8, 0.0);
     snap(bDelayRamp, 0.8, rate * bDelay.get() * 0.001);
+    snap(bInputFade, 0.03, 1.0f);
 
     for (int s = 0; s < 2; ++s)
     {
@@ -135,12 +136,21 @@ void DualRigMix::feed(ChainBlock& block) noexcept
             splitHighL[s].reset();
             splitHighR[s].reset();
         }
+        // Chain B meets the note where it stands. Its step would come out after chain B's latency
+        // and B DELAY, when the mix's own fade-in is well on or over: a click.
+        bInputFade.setCurrentAndTargetValue(0.0f);
+        bInputFade.setTargetValue(1.0f);
     }
     if (link != nullptr)
         link->shareHissCutoff(fed);
     if (fed)
     {
-        std::copy(block.mono, block.mono + n, chainBInput.getWritePointer(0));
+        auto* in = chainBInput.getWritePointer(0);
+        if (bInputFade.isSmoothing())
+            for (int i = 0; i < n; ++i)
+                in[i] = block.mono[i] * bInputFade.getNextValue();
+        else
+            std::copy(block.mono, block.mono + n, in);
         std::fill(chainBInput.getWritePointer(1), chainBInput.getWritePointer(1) + n, 0.0f);
     }
     else if (chainB != nullptr && !block.keysPedalPass)

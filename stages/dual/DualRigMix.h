@@ -89,6 +89,9 @@ private:
     juce::AudioBuffer<float> chainBInput;
     juce::LinearSmoothedValue<float> dualMix, aLevelRamp, bLevelRamp, aPanRamp, bPanRamp, bPolarityRamp;
     juce::LinearSmoothedValue<double> aDelayRamp, bDelayRamp;
+    // Chain B's input swells in when the rigs start playing together again: it rested on
+    // silence, and a note already ringing would reach it as a step.
+    juce::LinearSmoothedValue<float> bInputFade;
 };
 
 } // namespace virn

@@ -252,3 +252,77 @@ TEST(DualRigLatency, ChainAWaitsForAChainBManyCapturesLate)
     EXPECT_EQ(arrival(response), reported);
 }
 } // namespace virn
+
+namespace virn
+{
+// Chain B rests while the rigs play apart, and starts again on a note already ringing: its first
+// sample then meets the note in the middle of its wave, a step that its amp and cab ring with,
+// and that comes out of it only after its own latency and B DELAY, when the 30 ms fade-in of the
+// mix is well under way or over. Chain B heard alone (chain A at -60 dB): the first moments after DUAL MODE comes on
+// are no rougher (largest second difference) than chain B's own steady sound, at the common host
+// rates and odd block sizes.
+TEST(DualRigLatency, ChainBComesInOnARingingNoteWithoutAClick)
+{
+    struct Host
+    {
+        double rate;
+        int block;
+        float bDelayMs;
+    };
+    for (const auto& [rate, hostBlock, bDelayMs] : { Host { 44100.0, 97, 0.0f }, Host { 48000.0, 128, 8.0f },
+                                                     Host { 96000.0, 511, 20.0f }, Host { 44100.0, 64, 12.5f } })
+    {
+        SCOPED_TRACE(testing::Message() << rate << " Hz, blocks of " << hostBlock << ", B DELAY " << bDelayMs);
+        auto a = std::make_unique<VirnProcessor>(false);
+        auto& b = *a->getChainB();
+        for (auto* p : { a.get(), &b })
+        {
+            p->parameters.getRawParameterValue("gateOn")->store(0.0f);
+            test::neutraliseRigTrims(*p);
+        }
+        for (const auto& [id, value] : { std::pair<const char*, float> { "ampOn", 0.0f },
+                                         { "aPan", 0.0f },
+                                         { "bPan", 0.0f },
+                                         { "aLevel", -60.0f },
+                                         { "bDelay", bDelayMs } })
+            a->parameters.getRawParameterValue(id)->store(value);
+        for (auto* id : { "eqOn", "teqOn", "tlOn", "slOn", "vlOn", "dbOn", "rtOn" })
+            a->parameters.getRawParameterValue(id)->store(0.0f);
+        b.parameters.getRawParameterValue("ampModel")->store(float(choiceIndex(AmpModel::dazu)));
+        a->setPlayConfigDetails(2, 2, rate, hostBlock);
+        a->prepareToPlay(rate, hostBlock);
+        test::playUntilOpen(*a, hostBlock);
+
+        long t = 0;
+        const auto tone = [&](double seconds) {
+            std::vector<float> x(size_t(seconds * rate) / size_t(hostBlock) * size_t(hostBlock));
+            for (auto& v : x)
+                v = 0.2f * float(std::sin(2.0 * M_PI * 196.0 * double(t++) / rate));
+            const auto out = test::playMonoInput(*a, x, hostBlock);
+            std::vector<float> sum(out[0].size());
+            for (size_t i = 0; i < sum.size(); ++i)
+                sum[i] = out[0][i] + out[1][i];
+            return sum;
+        };
+        const auto roughness = [](const std::vector<float>& y, size_t from, size_t to) {
+            double most = 0.0;
+            for (size_t i = std::max<size_t>(from, 2); i < std::min(to, y.size()); ++i)
+                most = std::max(most, double(std::abs(y[i] - 2.0f * y[i - 1] + y[i - 2])));
+            return most;
+        };
+        tone(0.5);
+        for (int round = 0; round < 2; ++round)
+        {
+            SCOPED_TRACE(round);
+            a->parameters.getRawParameterValue("dualOn")->store(1.0f);
+            const auto y = tone(1.2);
+            const double start = roughness(y, 0, size_t(0.1 * rate));
+            const double steady = roughness(y, size_t(0.6 * rate), size_t(1.1 * rate));
+            ASSERT_GT(steady, 0.0);
+            EXPECT_LT(start, 1.5 * steady) << "steady " << steady;
+            a->parameters.getRawParameterValue("dualOn")->store(0.0f);
+            tone(1.5); // past chain B's settling on silence
+        }
+    }
+}
+} // namespace virn
