@@ -15,7 +15,7 @@
 #include "support/ComponentSearch.h"
 
 // Xlib's macros last: they would clash with the names above.
-#include "support/TestWindow.h"
+#include "support/EditorWindow.h"
 
 #include <cmath>
 #include <complex>
@@ -494,14 +494,7 @@ TEST(DualMixerWindow, TheStripFitsTheWindowAtEverySize)
         ASSERT_TRUE(pumpUntil([&] { return w.editor.getWidth() == size.x && w.editor.getHeight() == size.y; }));
         runLoopFor(150);
         ASSERT_TRUE(strip.isShowing());
-        const auto shot = juce::File(VIRN_BINARY_DIR)
-                              .getChildFile("screenshots")
-                              .getChildFile("dual-mixer-" + juce::String(size.x) + "x" + juce::String(size.y) + ".png");
-        shot.getParentDirectory().createDirectory();
-        auto image = w.editor.createComponentSnapshot(w.editor.getLocalBounds(), true, 1.0f);
-        shot.deleteFile();
-        juce::FileOutputStream stream(shot);
-        juce::PNGImageFormat().writeImageToStream(image, stream);
+        test::saveScreenshot(w.editor, "dual-mixer-" + juce::String(size.x) + "x" + juce::String(size.y));
 
         const auto window = w.editor.getLocalBounds();
         std::vector<juce::Rectangle<int>> controls;

@@ -17,8 +17,7 @@
 #include "ui/widgets/PresetMenu.h"
 
 // Xlib's macros last: they would clash with the names above.
-#include "support/TestWindow.h"
-#undef KeyPress
+#include "support/EditorWindow.h"
 
 #include <limits>
 #include <vector>
@@ -304,15 +303,8 @@ TEST(PresetMenuWindow, TheCascadeStaysInsideTheWindowAtEverySize)
                 ASSERT_EQ(w.menu().panels.size(), 3u);
             }
             runLoopFor(50);
-            const auto shot = juce::File(VIRN_BINARY_DIR)
-                                  .getChildFile("screenshots")
-                                  .getChildFile("preset-menu-" + juce::String(branch).toLowerCase() + "-"
-                                                + juce::String(size.x) + "x" + juce::String(size.y) + ".png");
-            shot.getParentDirectory().createDirectory();
-            const auto image = w.editor.createComponentSnapshot(w.editor.getLocalBounds(), true, 1.0f);
-            shot.deleteFile();
-            juce::FileOutputStream stream(shot);
-            juce::PNGImageFormat().writeImageToStream(image, stream);
+            test::saveScreenshot(w.editor, "preset-menu-" + juce::String(branch).toLowerCase() + "-"
+                                               + juce::String(size.x) + "x" + juce::String(size.y));
 
             const auto window = w.editor.getLocalBounds().toFloat();
             for (size_t k = 0; k < w.menu().panels.size(); ++k)
