@@ -233,6 +233,8 @@ TEST(PreFxPlayerWindow, SteppingAndRemovingACaptureWhileAChordRingsNeverClicks)
 
         auto* next = w.page->slotButtons[0][ui::PreFxPage::nextCapture];
         ASSERT_TRUE(w.scrollIntoView(*next));
+        if (block == 64)
+            w.screenshot("prefx-capture-slot-shown");
         ASSERT_TRUE(test::clickUntil(w.peer(), w.centreOf(*next), [&] {
             return w.processor.captures().pedalCapturePath(0) == b.getFullPathName();
         }));
