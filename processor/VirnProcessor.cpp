@@ -173,6 +173,8 @@ VirnProcessor::~VirnProcessor()
     for (auto* p : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p))
             parameters.removeParameterListener(ranged->getParameterID(), this);
+    if (auto* trigger = parameters.getParameter("wmTrig"); trigger != nullptr && modulation != nullptr)
+        trigger->removeListener(&modulation->redshift);
     if (!isChainB && !headless && liveChainACount.fetch_sub(1) == 1)
         update::shutdownUpdateCheck();
 

@@ -13,6 +13,8 @@ void VirnProcessor::connectModulationStages()
         renderer, *pedalBoard, paramSlotResolver(paramSlots),
         PostSlots::Transport { &transport.tempoBpm, &transport.ppq, &transport.playing });
     modulation->connect(renderer, *pedalBoard);
+    if (auto* trigger = parameters.getParameter("wmTrig"))
+        trigger->addListener(&modulation->redshift);
 }
 
 // prepareToPlay, before the renderer prepares its stages.

@@ -123,6 +123,36 @@ TEST(BoardPedals, RedshiftLatchTogglesOnEachPress)
     EXPECT_FALSE(rig.mods->redshift.engaged.load());
 }
 
+// Presses that come and go between two blocks (a quick tap at a large block, a footswitch's
+// press and release in one MIDI buffer) reach LATCH through the trigger's listener: one toggles,
+// two cancel out, and those made while the pedal is off are dropped.
+TEST(BoardPedals, RedshiftLatchCountsPressesBetweenBlocks)
+{
+    test::ModRig rig;
+    rig.params.set("wmOn", 1.0f);
+    rig.params.set("wmMode", 2.0f);
+    std::vector<float> x(128, 0.0f);
+    auto& pedal = rig.mods->redshift;
+    const auto tap = [&] {
+        pedal.parameterValueChanged(0, 1.0f);
+        pedal.parameterValueChanged(0, 0.0f);
+    };
+    const struct
+    {
+        int taps;
+        bool on, engaged;
+    } steps[] = { { 1, true, true }, { 0, true, true },  { 1, true, false }, { 2, true, false },
+                  { 3, true, true }, { 1, false, true }, { 0, true, true } };
+    for (const auto& step : steps)
+    {
+        rig.params.set("wmOn", step.on ? 1.0f : 0.0f);
+        for (int k = 0; k < step.taps; ++k)
+            tap();
+        boardBlocks(rig, x);
+        EXPECT_EQ(pedal.engaged.load(), step.engaged) << step.taps << " taps, on " << step.on;
+    }
+}
+
 // A change of the legacy flag resets the shifter and hands it the revision.
 TEST(BoardPedals, RedshiftLegacyFlagResetsTheShifter)
 {
