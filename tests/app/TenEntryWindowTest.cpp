@@ -15,6 +15,7 @@
 #include "ui/pages/eq/EqPage.h"
 #include "ui/pages/eq/TenPresetBar.h"
 #include "ui/pages/eq/TenValueParser.h"
+#include "ui/widgets/NameDialog.h"
 
 // Xlib's macros last: they would clash with the names above.
 #include "support/EditorWindow.h"
@@ -68,7 +69,7 @@ struct TenWindow
             test::sendClick(w.peer(), inWindow(cardRow(band, kind).translated(10.0f * side, 0.0f)));
             if (pumpUntil([&] { return editorOpen(); }, 1000))
             {
-                const bool focused = pumpUntil([&] { return page->valueEditor->hasKeyboardFocus(false); }, 1000);
+                const bool focused = keyboardTo(*page->valueEditor);
                 runLoopFor(50);
                 return focused;
             }
@@ -77,6 +78,21 @@ struct TenWindow
         return false;
     }
     float side = 1.0f;
+    // The framework hands a field the keyboard only while the display says the window has it; a
+    // window that lost it to the display's own events asks for it back. Whether the field has it.
+    bool keyboardTo(juce::Component& field)
+    {
+        if (pumpUntil([&] { return field.hasKeyboardFocus(false); }, 500))
+            return true;
+        for (int attempt = 0; attempt < 3 && !field.hasKeyboardFocus(false); ++attempt)
+        {
+            w.peer().grabFocus();
+            pumpUntil([&] { return w.peer().isFocused(); }, 500);
+            field.grabKeyboardFocus();
+            pumpUntil([&] { return field.hasKeyboardFocus(false); }, 500);
+        }
+        return field.hasKeyboardFocus(false);
+    }
     bool key(const juce::KeyPress& k)
     {
         const bool used = w.peer().handleKeyPress(k);
@@ -595,5 +611,129 @@ TEST(TenEntryWindow, Screenshots)
         t.w.setPlain("teqMode", 1.0f);
         runLoopFor(50);
     }
+}
+} // namespace
+
+namespace
+{
+using namespace virn;
+using test::pumpUntil;
+using test::runLoopFor;
+
+// Save as, overwrite, replace, rename and delete of user presets, each started from the bar or
+// the menu with the pointer and answered in the editor's own dialog, with the files they leave.
+TEST(TenEntryWindow, UserPresetsSavedRenamedAndDeletedThroughTheBarMenuAndDialogs)
+{
+    ASSERT_TRUE(test::XvfbDisplay::forProcess().ok());
+    TenWindow t;
+    auto& dialog = *t.w.editor.nameDialog;
+    auto* bar = t.page->tenPresetBar;
+    auto* menu = dynamic_cast<ui::TenPresetMenu*>(t.page->tenPresetMenu);
+    ASSERT_NE(menu, nullptr);
+    const auto folder = t.user.dir.getChildFile("Presets").getChildFile("VirnTen");
+    auto barPoint = [&](float x) { return t.w.peer().getComponent().getLocalPoint(bar, juce::Point<float>(x, 14.0f)); };
+    // A dialog answered: the name typed over the suggested one (none for a question), then its button.
+    auto answer = [&](const juce::String& name) {
+        EXPECT_TRUE(pumpUntil([&] { return dialog.isVisible(); }, 2000));
+        if (dialog.withTextField)
+        {
+            EXPECT_TRUE(t.keyboardTo(dialog.field));
+            dialog.field.selectAll();
+            t.type(name);
+            EXPECT_EQ(dialog.field.getText(), name);
+        }
+        EXPECT_EQ(
+            test::clickButton(t.w.peer(), dialog.saveButton, dialog.saveButton.getLocalBounds().toFloat().getCentre()),
+            1);
+    };
+    auto stored = [&](const juce::String& file, const char* id) {
+        const auto xml = juce::parseXML(folder.getChildFile(file));
+        return xml != nullptr ? xml->getDoubleAttribute(id, -1.0) : -1.0;
+    };
+    auto statusBecomes = [&](const juce::String& text) {
+        return pumpUntil([&] { return t.w.editor.statusText == text; }, 3000);
+    };
+    auto menuRow = [&](const juce::String& label) {
+        if (!menu->isVisible())
+            test::clickUntil(t.w.peer(), barPoint(150.0f), [&] { return menu->isVisible(); });
+        pumpUntil(
+            [&] {
+                return std::any_of(menu->rows.begin(), menu->rows.end(), [&](auto& r) { return r.label == label; });
+            },
+            2000);
+        for (size_t r = 0; r < menu->rows.size(); ++r)
+            if (menu->rows[r].label == label)
+                return t.w.peer().getComponent().getLocalPoint(
+                    menu,
+                    juce::Point<float>(60.0f, float(ui::TenPresetMenu::top
+                                                    + ui::TenPresetMenu::rowHeight * (int(r) - menu->scrollRow) + 11)));
+        ADD_FAILURE() << "no row " << label;
+        return juce::Point<float>();
+    };
+
+    // SAVE AS from a factory preset suggests its name; a new name is written without a question.
+    t.page->loadTenFactoryPreset(4);
+    t.w.setPlain("teqG1", 4.0f);
+    test::sendClick(t.w.peer(), barPoint(500.0f));
+    ASSERT_TRUE(pumpUntil([&] { return dialog.isVisible(); }, 2000));
+    EXPECT_EQ(dialog.field.getText(), juce::String("PALM MUTE TIGHT"));
+    answer("Crunch");
+    ASSERT_TRUE(statusBecomes("Saved TEN preset \"Crunch\""));
+    EXPECT_TRUE(folder.getChildFile("Crunch.virnpreset").existsAsFile());
+    EXPECT_EQ(t.page->tenPresetLabel(), juce::String("Crunch"));
+    EXPECT_FALSE(t.page->tenPresetEdited());
+
+    // An edit marks it EDITED; SAVE overwrites it at once, with no dialog, and the mark goes.
+    t.w.setPlain("teqG1", -5.0f);
+    EXPECT_TRUE(t.page->tenPresetEdited());
+    test::sendClick(t.w.peer(), barPoint(390.0f));
+    ASSERT_TRUE(pumpUntil([&] { return !t.page->tenPresetEdited(); }, 3000));
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_NEAR(stored("Crunch.virnpreset", "teqG1"), 10.0 / 30.0, 1e-4);
+
+    // SAVE AS under the existing name asks first; REPLACE writes it.
+    t.w.setPlain("teqG1", 6.0f);
+    t.w.editor.showStatus("replacing");
+    test::sendClick(t.w.peer(), barPoint(500.0f));
+    answer("Crunch");
+    ASSERT_TRUE(pumpUntil([&] { return dialog.isVisible() && !dialog.withTextField; }, 2000));
+    EXPECT_EQ(dialog.title, juce::String("REPLACE PRESET?"));
+    answer({});
+    ASSERT_TRUE(statusBecomes("Saved TEN preset \"Crunch\""));
+    EXPECT_NEAR(stored("Crunch.virnpreset", "teqG1"), 21.0 / 30.0, 1e-4);
+
+    // Loaded from the menu after another change, the file's value comes back.
+    t.w.setPlain("teqG1", 0.0f);
+    ASSERT_TRUE(test::clickUntil(t.w.peer(), menuRow("Crunch"), [&] { return t.w.raw("teqG1") != 0.0f; }));
+    EXPECT_NEAR(t.w.raw("teqG1"), 6.0f, 1e-3f);
+    EXPECT_FALSE(menu->isVisible());
+
+    // RENAME from the menu: the file moves, the bar shows the new name without the mark.
+    t.w.setPlain("teqG2", 1.0f);
+    ASSERT_TRUE(test::clickUntil(t.w.peer(), menuRow(juce::String("RENAME") + juce::String::charToString(0x2026)),
+                                 [&] { return dialog.isVisible(); }));
+    EXPECT_EQ(dialog.field.getText(), juce::String("Crunch"));
+    answer("Lead tone");
+    ASSERT_TRUE(statusBecomes("Renamed to \"Lead tone\""));
+    EXPECT_FALSE(folder.getChildFile("Crunch.virnpreset").existsAsFile());
+    EXPECT_TRUE(folder.getChildFile("Lead tone.virnpreset").existsAsFile());
+    EXPECT_EQ(t.page->tenPresetLabel(), juce::String("Lead tone"));
+    EXPECT_FALSE(t.page->tenPresetEdited());
+
+    // DELETE from the menu: the file goes, the settings stay, the bar shows no preset, and the
+    // menu no longer offers rename and delete.
+    ASSERT_TRUE(test::clickUntil(t.w.peer(), menuRow(juce::String("DELETE") + juce::String::charToString(0x2026)),
+                                 [&] { return dialog.isVisible(); }));
+    EXPECT_EQ(dialog.title, juce::String("DELETE PRESET?"));
+    answer({});
+    ASSERT_TRUE(statusBecomes("Deleted \"Lead tone\""));
+    EXPECT_FALSE(folder.getChildFile("Lead tone.virnpreset").existsAsFile());
+    EXPECT_EQ(t.page->tenPresetLabel(), juce::String("TEN PRESETS"));
+    EXPECT_NEAR(t.w.raw("teqG2"), 1.0f, 1e-3f);
+    ASSERT_TRUE(test::clickUntil(t.w.peer(), barPoint(150.0f), [&] { return menu->isVisible(); }));
+    ASSERT_TRUE(pumpUntil([&] { return menu->userNames.isEmpty(); }, 2000));
+    for (const auto& row : menu->rows)
+        EXPECT_TRUE(row.kind != ui::TenMenuRow::renameRow && row.kind != ui::TenMenuRow::deleteRow) << row.label;
+    EXPECT_EQ(menu->rows.back().label, juce::String("None yet: save one"));
 }
 } // namespace
