@@ -551,6 +551,12 @@ TEST(TenEntryWindow, TallWindowOpensThePresetMenuBelowItsBar)
     EXPECT_TRUE(window.contains(menuArea)) << menuArea.toString();
     EXPECT_NEAR(menuArea.getX(), onWindow(*bar).getX() + 30.0f, 1.0f) << menuArea.toString();
     EXPECT_GE(menuArea.getY(), onWindow(*bar).getBottom()) << menuArea.toString();
+    // The lit VIRN TEN button clicked again lays the page out anew; the open menu stays put.
+    ASSERT_EQ(test::clickButton(t.peer(), *t.page.viewButtons[1],
+                                t.page.viewButtons[1]->getLocalBounds().toFloat().getCentre()),
+              1);
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_EQ(onWindow(*menu), menuArea);
     // Its first preset row (FLAT) loads that preset.
     t.w.setPlain("teqG2", 5.0f);
     const auto flatRow = t.page.getLocalPoint(menu, juce::Point<float>(60.0f, 42.0f + 22.0f + 11.0f));
