@@ -447,6 +447,16 @@ struct TallEqWindow
     }
     ~TallEqWindow() { test::closeTestWindow(page); }
 
+    // The page's window as drawn now, as screenshots/<name>.png in the build folder.
+    void screenshot(const juce::String& name)
+    {
+        const auto shot = juce::File(VIRN_BINARY_DIR).getChildFile("screenshots").getChildFile(name + ".png");
+        shot.getParentDirectory().createDirectory();
+        shot.deleteFile();
+        juce::FileOutputStream out(shot);
+        juce::PNGImageFormat().writeImageToStream(page.createComponentSnapshot(page.getLocalBounds()), out);
+    }
+
     juce::ComponentPeer& peer() { return *page.getPeer(); }
     // A design point of the face where the window shows it.
     juce::Point<float> shown(juce::Point<float> design)
@@ -557,6 +567,7 @@ TEST(TenEntryWindow, TallWindowOpensThePresetMenuBelowItsBar)
               1);
     ASSERT_TRUE(menu->isVisible());
     EXPECT_EQ(onWindow(*menu), menuArea);
+    t.screenshot("ten-tall-layout-preset-menu");
     // Its first preset row (FLAT) loads that preset.
     t.w.setPlain("teqG2", 5.0f);
     const auto flatRow = t.page.getLocalPoint(menu, juce::Point<float>(60.0f, 42.0f + 22.0f + 11.0f));
@@ -580,6 +591,8 @@ TEST(TenEntryWindow, TallWindowOpensTheValueFieldOverItsCard)
         const auto value = t.shown(cardRow(band, ui::tenValueGain));
         ASSERT_TRUE(test::clickUntil(t.peer(), value, [&] { return t.page.valueEditor->isVisible(); }));
         const auto field = onWindow(*t.page.valueEditor);
+        if (band == 4)
+            t.screenshot("ten-tall-layout-value-field");
         EXPECT_TRUE(field.contains(value)) << field.toString() << " does not cover " << value.toString();
         t.page.valueEditor->setText("-6", false);
         t.peer().handleKeyPress(juce::KeyPress(juce::KeyPress::returnKey));
