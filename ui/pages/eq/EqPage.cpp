@@ -171,7 +171,12 @@ void EqPage::showTenView(bool ten)
     tenDragKind = noPress;
     // the preset control pinned into a tall layout is the one of the view now shown
     if (!placements.empty())
+    {
         applyTallLayout(true, tallHeight, tallScale);
+        // An open menu hangs below the pinned bar, not wherever its own middle falls.
+        if (tenPresetMenu != nullptr && tenPresetMenu->isVisible() && tenPresetBar != nullptr)
+            tenPresetMenu->setTransform(tenPresetBar->getTransform());
+    }
     repaint();
 }
 

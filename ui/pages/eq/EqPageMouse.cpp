@@ -23,6 +23,9 @@ float fineFactor(const EqPointer& p) { return p.mods.isShiftDown() ? 0.25f : 1.0
 constexpr float moveThreshold = 3.0f;
 const char* const boxIds[3] = { "teqHpf", "teqLpf", "teqOut" };
 
+// Where the page's mapping puts a pointer that is outside every section of a tall window.
+bool outsideEverySection(juce::Point<float> p) { return p == juce::Point<float>(-10000.0f, -10000.0f); }
+
 int boxAt(juce::Point<float> p)
 {
     const juce::Rectangle<float>* boxes[3] = { &eqgeo::tenHpfBox, &eqgeo::tenLpfBox, &eqgeo::tenOutBox };
@@ -197,6 +200,16 @@ void EqPage::pressCard(const EqPointer& p, int c)
 
 void EqPage::pointerDrag(const EqPointer& p)
 {
+    // A tall window shows the face as a section of the page: over the space around it the
+    // pointer stands for no place on the face, and the drag holds what it set until the pointer
+    // is back. It has left its press, though: its release is no click.
+    if (outsideEverySection(p.pos))
+    {
+        movedSincePress = true;
+        if (tenDragTarget >= 100 && tenDragKind >= boxPressed && tenDragKind < boxPressed + 3)
+            tenDragKind = boxDragged + (tenDragKind - boxPressed);
+        return;
+    }
     if (tenViewShown)
     {
         applyTenDrag(p);

@@ -234,6 +234,9 @@ void EqPage::showTenPresetMenu(bool show)
     const int H = getHeight();
     const int y = H - 8 >= top + h ? top : (H - h <= 16 ? 8 : H - h - 8);
     m->setBounds(x, y, TenPresetMenu::width, h);
+    // In a tall window the bar is pinned where the window shows it; the menu hangs below it there.
+    if (!placements.empty() && tenPresetBar != nullptr)
+        m->setTransform(tenPresetBar->getTransform());
     m->setVisible(true);
     m->toFront(false);
     // A preset file added or removed on disk shows up once the worker has listed the folder.

@@ -27,6 +27,12 @@ void EqPage::openValueEditor(int kind, int band)
     else if (kind == tenValueFrequency)
         field = "F", box = { x, 494, 108, 16 };
     valueEditor->setBounds(box);
+    // In a tall window the field goes where the window shows the card it edits.
+    if (!placements.empty())
+    {
+        const int at = placementHolding(placements, box.toFloat().getCentre());
+        valueEditor->setTransform(at >= 0 ? placements[size_t(at)].transform : juce::AffineTransform());
+    }
     valueEditorShownText = tenEditorText(kind, paramValue(teqParamId(field.toRawUTF8(), band)));
     valueEditor->setText(valueEditorShownText, juce::dontSendNotification);
     valueEditor->setVisible(true);

@@ -1,9 +1,33 @@
 #include "ui/pages/eq/TenPresets.h"
 
 #include <cmath>
+#include <optional>
 
 namespace virn::ui
 {
+
+namespace
+{
+// A stored value as a finite number: a number, or a text that is one number and nothing else.
+std::optional<double> presetNumber(const juce::var& value)
+{
+    double v = 0.0;
+    if (value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
+        v = static_cast<double>(value);
+    else if (value.isString())
+    {
+        const auto text = value.toString().trim();
+        if (text.isEmpty() || !text.containsOnly("0123456789+-.eE"))
+            return std::nullopt;
+        v = text.getDoubleValue();
+    }
+    else
+        return std::nullopt;
+    if (!std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+} // namespace
 
 const TenFactoryPreset tenFactoryPresets[numTenFactoryPresets] = {
     { "FLAT", { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, 0, -24, false, 80, false, 9000 },
@@ -66,12 +90,13 @@ bool applyTenPresetTree(juce::AudioProcessorValueTreeState& parameters, const ju
         auto* parameter = parameters.getParameter(id);
         if (parameter == nullptr || !tree.hasProperty(id))
             continue;
-        const double v = static_cast<double>(tree.getProperty(id));
-        // A hand-edited file could hold "nan"; such a value is skipped, not played.
-        if (!std::isfinite(v))
+        // A hand-edited file could hold "nan", a word or a list where the number belongs; such a
+        // value is skipped, not played as the bottom of the range.
+        const auto v = presetNumber(tree.getProperty(id));
+        if (!v)
             continue;
         parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost(static_cast<float>(juce::jlimit(0.0, 1.0, v)));
+        parameter->setValueNotifyingHost(static_cast<float>(juce::jlimit(0.0, 1.0, *v)));
         parameter->endChangeGesture();
     }
     return true;
