@@ -447,15 +447,7 @@ struct TallEqWindow
     }
     ~TallEqWindow() { test::closeTestWindow(page); }
 
-    // The page's window as drawn now, as screenshots/<name>.png in the build folder.
-    void screenshot(const juce::String& name)
-    {
-        const auto shot = juce::File(VIRN_BINARY_DIR).getChildFile("screenshots").getChildFile(name + ".png");
-        shot.getParentDirectory().createDirectory();
-        shot.deleteFile();
-        juce::FileOutputStream out(shot);
-        juce::PNGImageFormat().writeImageToStream(page.createComponentSnapshot(page.getLocalBounds()), out);
-    }
+    void screenshot(const juce::String& name) { test::saveScreenshot(page, name); }
 
     juce::ComponentPeer& peer() { return *page.getPeer(); }
     // A design point of the face where the window shows it.
