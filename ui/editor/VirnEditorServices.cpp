@@ -130,9 +130,17 @@ void VirnEditor::finishFactoryRigLoad(int index, const juce::String& problems)
         rigBar->baseline = processorRef.rigs().rigSnapshotKey();
         rigBar->settleTicksLeft = ui::RigBar::settleTicksAfterLoad;
     }
+    juce::String stepNote;
+    if (rigBar != nullptr && rigBar->stepNoteIndex == index)
+        std::swap(stepNote, rigBar->stepNote);
     if (problems.isNotEmpty())
     {
         showStatus(problems);
+        return;
+    }
+    if (stepNote.isNotEmpty())
+    {
+        showStatus(stepNote);
         return;
     }
     const auto& rig = factoryRigs()[size_t(index)];
