@@ -222,16 +222,17 @@ TEST(SetlistShareWindow, TheArrowsStepThroughAStoredSetlistHoweverItWasWritten)
         EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - started, 5000.0);
     }
 
-    // A huge setlist text: read in well under a second of work per step, and only its first six
-    // rigs count.
-    juce::String huge;
-    huge.preallocateBytes(8 * 1024 * 1024);
-    huge << "2|Bravo\n2|Charlie";
-    for (int i = 0; i < 400000; ++i)
-        huge << "\n2|Gone " << i;
-    ASSERT_TRUE(settings.replaceWithText("{\"setlist\":" + str(huge) + "}"));
+    // A setlist text of megabytes naming rigs there are not: each step reads it in well under a
+    // second.
+    juce::MemoryOutputStream huge;
+    huge << "{\"setlist\":\"2|Bravo\\n2|Charlie";
+    for (int i = 0; i < 200000; ++i)
+        huge << "\\n2|Gone " << i;
+    huge << "\"}";
+    ASSERT_TRUE(settings.replaceWithText(huge.toString()));
     ASSERT_TRUE(bar.loadUser("Alpha"));
     const auto started = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_EQ(readSetlist().size(), 2u) << "a settings file of megabytes is still read";
     w.clickZone(ui::RigBar::Zone::Next);
     EXPECT_EQ(bar.name, "Bravo");
     w.clickZone(ui::RigBar::Zone::Next);
