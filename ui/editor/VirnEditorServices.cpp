@@ -130,9 +130,14 @@ void VirnEditor::finishFactoryRigLoad(int index, const juce::String& problems)
         rigBar->baseline = processorRef.rigs().rigSnapshotKey();
         rigBar->settleTicksLeft = ui::RigBar::settleTicksAfterLoad;
     }
+    // A step's note belongs to the answer of the rig it landed on, and to no later one.
     juce::String stepNote;
-    if (rigBar != nullptr && rigBar->stepNoteIndex == index)
-        std::swap(stepNote, rigBar->stepNote);
+    if (rigBar != nullptr)
+    {
+        if (rigBar->stepNoteIndex == index)
+            stepNote = rigBar->stepNote;
+        rigBar->stepNote.clear();
+    }
     if (problems.isNotEmpty())
     {
         showStatus(problems);
