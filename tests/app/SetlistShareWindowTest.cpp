@@ -13,6 +13,7 @@
 #include "support/TempUserFolder.h"
 #include "ui/editor/VirnEditor.h"
 #include "ui/panels/SharePanel.h"
+#include "ui/panels/ShareSheet.h"
 #include "ui/panels/WhatsNewCard.h"
 #include "ui/rigbar/RigBar.h"
 #include "ui/widgets/NameDialog.h"
@@ -319,6 +320,36 @@ TEST(SetlistShareWindow, ThePasteFieldTellsWhatIsWrongWithACodeAndLoadsAGoodOne)
         test::clickButton(w.peer(), panel.importButton, panel.importButton.getLocalBounds().toFloat().getCentre()), 1);
     ASSERT_TRUE(pumpUntil([&] { return !panel.isVisible(); }, 10000)) << panel.message;
     EXPECT_EQ(bar.name, "Shared Tone");
+}
+
+// The creator's name is stored once typing pauses; a row clicked before that still shares under
+// the name as typed, not the one stored before.
+TEST(SetlistShareWindow, ACodeCopiedRightAfterTypingTheCreatorNameCarriesThatName)
+{
+    ASSERT_TRUE(test::XvfbDisplay::forProcess().ok());
+    SetlistWindow w;
+    ASSERT_TRUE(pumpUntil([&] { return w.bar().baselineRig.isValid(); }, 60000));
+    juce::StringArray clipboard;
+    const auto saved = platform::shareSheetActions();
+    platform::shareSheetActions().copyText = [&](const juce::String& t) { clipboard.add(t); };
+    ASSERT_TRUE(writeUiSetting("shareCreator", "Old Name"));
+    auto& panel = *w.editor->sharePanel;
+    w.editor->openShare();
+    auto& field = panel.creatorEditor;
+    ASSERT_TRUE(test::clickUntil(
+        w.peer(), w.peer().getComponent().getLocalPoint(&field, field.getLocalBounds().toFloat().getCentre()),
+        [&] { return field.hasKeyboardFocus(false); }));
+    field.selectAll();
+    w.type("Zed Lee");
+    ASSERT_EQ(field.getText(), "Zed Lee");
+    const auto codeRow = panel.card.getPosition() + juce::Point<float>(16 + 164, 118 + 64 * 2 + 28);
+    ASSERT_TRUE(test::clickUntil(w.peer(), w.peer().getComponent().getLocalPoint(&panel, codeRow),
+                                 [&] { return !clipboard.isEmpty(); }));
+    const auto copied = share::readPastedShare(clipboard[0]);
+    ASSERT_TRUE(copied.tree.isValid()) << copied.error;
+    EXPECT_EQ(copied.tree.getProperty("creator").toString(), "Zed Lee");
+    EXPECT_EQ(readUiSetting("shareCreator").toString(), "Zed Lee");
+    platform::shareSheetActions() = saved;
 }
 
 } // namespace
