@@ -3,6 +3,7 @@
 // peer, rigs and settings written by the test into a user folder of its own.
 #include <gtest/gtest.h>
 
+#include "processor/UpdateVersion.h"
 #include "processor/VirnProcessor.h"
 #include "rig/FactoryRig.h"
 #include "rig/Setlist.h"
@@ -14,7 +15,6 @@
 #include "ui/editor/VirnEditor.h"
 #include "ui/panels/SharePanel.h"
 #include "ui/panels/ShareSheet.h"
-#include "ui/panels/WhatsNewCard.h"
 #include "ui/rigbar/RigBar.h"
 #include "ui/widgets/NameDialog.h"
 
@@ -32,16 +32,16 @@ struct SetlistWindow
 {
     SetlistWindow()
     {
+        // This version's notes count as read: the card would come up over the questions.
+        writeUiSetting("whatsNewSeen", update::currentVersion());
         for (const auto* name : { "Alpha", "Bravo", "Charlie" })
             EXPECT_EQ(savePresetTree(rigsDir(), name, ".virnrig", processor.rigs().makeRigTree(name), false), "");
         editor = std::make_unique<VirnEditor>(processor);
         test::showInTestWindow(*editor);
-        // The window takes the display's focus, and the what's-new card comes up, in the first
-        // second or so: both settle before a question is asked.
+        // The window takes the display's focus in its first moments: that settles before a
+        // question is asked, or the focus it gives the window would be taken from the question.
         editor->getPeer()->grabFocus();
         pumpUntil([&] { return editor->getPeer()->isFocused(); }, 3000);
-        pumpUntil([&] { return editor->whatsNewCard->isVisible(); }, 3000);
-        editor->whatsNewCard->setVisible(false);
         runLoopFor(300);
     }
     ~SetlistWindow() { test::closeTestWindow(*editor); }
@@ -247,6 +247,8 @@ TEST(SetlistShareWindow, TheArrowsStepThroughAStoredSetlistHoweverItWasWritten)
     ASSERT_TRUE(rigsDir().getChildFile("Bravo.virnrig").replaceWithText("<VIRN_RIG name=\"Bravo\""));
     w.clickZone(ui::RigBar::Zone::Next);
     EXPECT_EQ(bar.name, chugs) << "past the broken file";
+    // The landing rig's own answer comes later, and leaves the line as it is.
+    ASSERT_TRUE(pumpUntil([&] { return bar.stepNote.isEmpty(); }, 20000));
     EXPECT_EQ(w.editor->statusText, "Couldn't read rig \"Bravo\": stepped on to \"" + chugs + "\"")
         << "the line says why the arrow passed a rig by";
     w.clickZone(ui::RigBar::Zone::Previous);
