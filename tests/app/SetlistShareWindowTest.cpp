@@ -41,7 +41,8 @@ struct SetlistWindow
         // The window takes the display's focus in its first moments: that settles before a
         // question is asked, or the focus it gives the window would be taken from the question.
         editor->getPeer()->grabFocus();
-        pumpUntil([&] { return editor->getPeer()->isFocused(); }, 3000);
+        // The window's gain of focus gives it to the editor: until then no component holds it.
+        pumpUntil([&] { return editor->hasKeyboardFocus(true); }, 2000);
         runLoopFor(300);
     }
     ~SetlistWindow() { test::closeTestWindow(*editor); }
@@ -61,10 +62,20 @@ struct SetlistWindow
         runLoopFor(10);
         return used;
     }
-    void type(const juce::String& text)
+    // A key meant for a component that should hold the focus. Under Xvfb, with no window manager,
+    // the display's late word that the window has the focus makes the framework hand the focus
+    // to the window's own component; a player's window had it long before. The component that
+    // held it takes it back for the key.
+    bool key(const juce::KeyPress& k, juce::Component& into)
+    {
+        if (!into.hasKeyboardFocus(false))
+            into.grabKeyboardFocus();
+        return key(k);
+    }
+    void type(const juce::String& text, juce::Component& into)
     {
         for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
-            key(juce::KeyPress(int(*p), {}, *p));
+            key(juce::KeyPress(int(*p), {}, *p), into);
     }
     void shoot(const juce::String& name)
     {
@@ -114,14 +125,14 @@ TEST(SetlistShareWindow, TheNameQuestionTakesWhatIsTypedAndKeepsFilesInTheRigsFo
         bar.saveAs();
         ASSERT_TRUE(dialog.isVisible());
         ASSERT_TRUE(dialog.field.hasKeyboardFocus(false)) << "the field takes the keys at once";
-        w.key(juce::KeyPress(juce::KeyPress::deleteKey)); // the proposed name is selected
-        w.type(typed);
+        w.key(juce::KeyPress(juce::KeyPress::deleteKey), dialog.field); // the proposed name is selected
+        w.type(typed, dialog.field);
         EXPECT_EQ(dialog.field.getText(), typed);
-        w.key(returnKey);
+        w.key(returnKey, dialog.field);
         if (c.savedAs == nullptr)
         {
             EXPECT_TRUE(dialog.isVisible());
-            w.key(escapeKey);
+            w.key(escapeKey, dialog.field);
             EXPECT_FALSE(dialog.isVisible());
             continue;
         }
@@ -135,10 +146,10 @@ TEST(SetlistShareWindow, TheNameQuestionTakesWhatIsTypedAndKeepsFilesInTheRigsFo
 
     // A name longer than the field takes is cut there, and its rig reloads under that name.
     bar.saveAs();
-    w.key(juce::KeyPress(juce::KeyPress::deleteKey));
-    w.type(juce::String::repeatedString("x", 300));
+    w.key(juce::KeyPress(juce::KeyPress::deleteKey), dialog.field);
+    w.type(juce::String::repeatedString("x", 300), dialog.field);
     EXPECT_EQ(dialog.field.getText().length(), 256);
-    w.key(returnKey);
+    w.key(returnKey, dialog.field);
     ASSERT_FALSE(dialog.isVisible());
     const auto longName = juce::String::repeatedString("x", 256);
     EXPECT_EQ(bar.name, longName);
@@ -150,9 +161,9 @@ TEST(SetlistShareWindow, TheNameQuestionTakesWhatIsTypedAndKeepsFilesInTheRigsFo
     // question are not reached by a click.
     const auto before = rigsDir().getChildFile("Bravo.virnrig").loadFileAsString();
     bar.saveAs();
-    w.key(juce::KeyPress(juce::KeyPress::deleteKey));
-    w.type("Bravo");
-    w.key(returnKey);
+    w.key(juce::KeyPress(juce::KeyPress::deleteKey), dialog.field);
+    w.type("Bravo", dialog.field);
+    w.key(returnKey, dialog.field);
     ASSERT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.title, "REPLACE RIG?");
     w.shoot("setlist-window-replace-question");
@@ -160,7 +171,7 @@ TEST(SetlistShareWindow, TheNameQuestionTakesWhatIsTypedAndKeepsFilesInTheRigsFo
     w.clickZone(ui::RigBar::Zone::Next);
     EXPECT_EQ(bar.name, nameBefore) << "a click outside the question does nothing";
     EXPECT_TRUE(dialog.isVisible());
-    w.key(escapeKey);
+    w.key(escapeKey, dialog);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(rigsDir().getChildFile("Bravo.virnrig").loadFileAsString(), before);
 }
@@ -300,7 +311,7 @@ TEST(SetlistShareWindow, ThePasteFieldTellsWhatIsWrongWithACodeAndLoadsAGoodOne)
                                      [&] { return panel.codeEditor.hasKeyboardFocus(false); }));
         panel.codeEditor.insertTextAtCaret(c.pasted); // what a paste from the clipboard does
         const auto started = juce::Time::getMillisecondCounterHiRes();
-        w.key(returnKey);
+        w.key(returnKey, panel.codeEditor);
         const auto took = juce::Time::getMillisecondCounterHiRes() - started;
         EXPECT_LT(took, 1500.0);
         EXPECT_TRUE(panel.isVisible()) << "a refused code keeps the panel open";
@@ -342,7 +353,7 @@ TEST(SetlistShareWindow, ACodeCopiedRightAfterTypingTheCreatorNameCarriesThatNam
         w.peer(), w.peer().getComponent().getLocalPoint(&field, field.getLocalBounds().toFloat().getCentre()),
         [&] { return field.hasKeyboardFocus(false); }));
     field.selectAll();
-    w.type("Zed Lee");
+    w.type("Zed Lee", field);
     ASSERT_EQ(field.getText(), "Zed Lee");
     const auto codeRow = panel.card.getPosition() + juce::Point<float>(16 + 164, 118 + 64 * 2 + 28);
     ASSERT_TRUE(test::clickUntil(w.peer(), w.peer().getComponent().getLocalPoint(&panel, codeRow),
