@@ -3,12 +3,34 @@
 #include "rig/FactoryRig.h"
 #include "storage/UserDataStore.h"
 
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
 
 namespace virn
 {
+
+namespace
+{
+// The number a line starts with: blanks and a sign may come first, and a number too long for an
+// int is no kind at all (0) rather than the kind it would wrap round to.
+int leadingNumber(const juce::String& text)
+{
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    juce::int64 value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+    {
+        value = value * 10 + (*p - '0');
+        if (value > std::numeric_limits<int>::max())
+            return 0;
+    }
+    return int(negative ? -value : value);
+}
+} // namespace
 
 std::vector<SetlistEntry> parseSetlist(const juce::String& text, const juce::StringArray& userRigNames)
 {
@@ -32,7 +54,7 @@ std::vector<SetlistEntry> parseSetlist(const juce::String& text,
         const auto name = bar < 0 ? juce::String() : line.substring(bar + 1);
         if (name.isEmpty())
             continue;
-        const auto kind = rigKindFromNumber((bar < 0 ? line : line.substring(0, bar)).getIntValue());
+        const auto kind = rigKindFromNumber(leadingNumber(bar < 0 ? line : line.substring(0, bar)));
         if (kind == RigKind::user)
         {
             if (userRigListed(name))

@@ -27,5 +27,33 @@ TEST(Setlist, ReadsOnlyRigsThatExistAtMostSixAndWritesThemBack)
     EXPECT_TRUE(parseSetlist("", users).empty());
 }
 
+// A settings file edited by hand: the kind is the number the line starts with, signed or not,
+// and a number past any int names no kind rather than the one it would wrap round to.
+TEST(Setlist, TheKindIsTheWholeNumberBeforeTheBar)
+{
+    const juce::StringArray users { "Lead" };
+    struct Case
+    {
+        const char* line;
+        bool taken;
+    };
+    const std::vector<Case> cases {
+        { "2|Lead", true },
+        { "  2|Lead", true },
+        { "+2|Lead", true },
+        { " +2|Lead", true },
+        { "02|Lead", true },
+        { "2x|Lead", true },
+        { "-2|Lead", false },
+        { "+-2|Lead", false },
+        { "|Lead", false },
+        { "4294967298|Lead", false },
+        { "18446744073709551618|Lead", false },
+        { "2147483650|Lead", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseSetlist(c.line, users).size(), c.taken ? 1u : 0u) << c.line;
+}
+
 } // namespace
 } // namespace virn::test

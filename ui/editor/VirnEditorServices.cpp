@@ -130,9 +130,22 @@ void VirnEditor::finishFactoryRigLoad(int index, const juce::String& problems)
         rigBar->baseline = processorRef.rigs().rigSnapshotKey();
         rigBar->settleTicksLeft = ui::RigBar::settleTicksAfterLoad;
     }
+    // A step's note belongs to the answer of the rig it landed on, and to no later one.
+    juce::String stepNote;
+    if (rigBar != nullptr)
+    {
+        if (rigBar->stepNoteIndex == index)
+            stepNote = rigBar->stepNote;
+        rigBar->stepNote.clear();
+    }
     if (problems.isNotEmpty())
     {
         showStatus(problems);
+        return;
+    }
+    if (stepNote.isNotEmpty())
+    {
+        showStatus(stepNote);
         return;
     }
     const auto& rig = factoryRigs()[size_t(index)];

@@ -187,7 +187,12 @@ void SharePanel::mouseUp(const juce::MouseEvent& e)
     }
     const std::function<void()>* actions[] = { &onSaveFile, &onCopyLink, &onCopyCode };
     if (const int row = rowAt(e.position); row >= 0 && *actions[row])
+    {
+        // Each action shares under the stored creator name: a name still being typed is stored
+        // first, or a click soon after the last key would share under the one before.
+        flushCreator();
         (*actions[row])();
+    }
 }
 
 bool SharePanel::keyPressed(const juce::KeyPress& key)

@@ -167,6 +167,10 @@ public:
     // The setlist position the bar loaded last (-1 for none): a rig listed twice is stepped on
     // from the place it was stepped to, or the steps would keep coming back to its first place.
     int setlistPlace = -1;
+    // Why the last step passed rigs by, until the factory rig it landed on has answered: that
+    // answer's line takes it, which would otherwise cover it. Any other load drops it.
+    juce::String stepNote;
+    int stepNoteIndex = -1;
     juce::ValueTree baselineRig;
 
     // Shows a folder in the system file manager; tests replace it.

@@ -58,6 +58,7 @@ bool playsUserRig(EditorModel& model, const juce::String& rigName)
 
 bool RigBar::loadUser(const juce::String& rigName)
 {
+    stepNote.clear();
     // A file that holds XML but no rig is refused here too: the processor would refuse it, and
     // the bar would name it while the previous rig plays on.
     const auto tree = loadPresetTree(rigsDir(), rigName, ".virnrig");
@@ -133,6 +134,7 @@ void RigBar::remeasureStale(const juce::String& rigName, const juce::ValueTree& 
 
 void RigBar::loadFactory(int index)
 {
+    stepNote.clear();
     const auto& rigs = factoryRigs();
     if (index < 0 || size_t(index) >= rigs.size())
         return;

@@ -200,15 +200,33 @@ void RigBar::stepRig(int direction)
     // (`current`) is not come back to after the others, as loading it again would throw its
     // edits away; a list of that one entry alone loads it again, as a step always did.
     // Gives the position loaded, -1 when none was.
+    // A rig passed by is named once the step has landed: the landing rig's own line would
+    // otherwise cover the reason the arrow skipped a song of the setlist.
     auto loadFrom = [&](const std::vector<SetlistEntry>& list, int first, int current) {
         const int n = int(list.size());
+        juce::String passed;
         for (int k = 0; k < n; ++k)
         {
             const int at = wrap(first + k * s, n);
             if (at == current && k > 0)
                 return -1;
             if (load(list[size_t(at)]))
+            {
+                const auto& landed = list[size_t(at)];
+                if (passed.isNotEmpty())
+                {
+                    const auto note = "Couldn't read rig \"" + passed + "\": stepped on to \"" + landed.name + "\"";
+                    host.showToast(note);
+                    if (landed.kind == RigKind::factory)
+                    {
+                        stepNote = note;
+                        stepNoteIndex = landed.index;
+                    }
+                }
                 return at;
+            }
+            if (passed.isEmpty())
+                passed = list[size_t(at)].name;
         }
         return -1;
     };
