@@ -19,8 +19,7 @@
 #include "ui/widgets/NameDialog.h"
 
 // Xlib's macros last: they would clash with the names above.
-#include "support/TestWindow.h"
-#undef KeyPress
+#include "support/EditorWindow.h"
 
 namespace
 {
@@ -77,14 +76,7 @@ struct SetlistWindow
         for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
             key(juce::KeyPress(int(*p), {}, *p), into);
     }
-    void shoot(const juce::String& name)
-    {
-        const auto shot = juce::File(VIRN_BINARY_DIR).getChildFile("screenshots").getChildFile(name + ".png");
-        shot.getParentDirectory().createDirectory();
-        shot.deleteFile();
-        juce::FileOutputStream out(shot);
-        juce::PNGImageFormat().writeImageToStream(editor->createComponentSnapshot(editor->getLocalBounds()), out);
-    }
+    void shoot(const juce::String& name) { test::saveScreenshot(*editor, name); }
 
     test::TempUserFolder folder;
     VirnProcessor processor { false };
