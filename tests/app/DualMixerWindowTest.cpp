@@ -24,22 +24,6 @@
 
 namespace virn::test
 {
-// A parameter set to a plain value the way a page or the host sets it.
-inline void setPlain(VirnProcessor& p, const char* id, float value)
-{
-    auto* parameter = p.parameters.getParameter(id);
-    ASSERT_NE(parameter, nullptr) << id;
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
-inline float plain(VirnProcessor& p, const char* id)
-{
-    auto* raw = p.parameters.getRawParameterValue(id);
-    return raw != nullptr ? raw->load() : std::numeric_limits<float>::quiet_NaN();
-}
-} // namespace virn::test
-
-namespace virn::test
-{
 // The start rig levels itself with trims; a test that works levels out apart takes them out.
 inline void neutraliseRigTrims(VirnProcessor& p)
 {

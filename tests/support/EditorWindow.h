@@ -7,12 +7,29 @@
 #include "support/MessageLoop.h"
 #include "ui/editor/VirnEditor.h"
 
+#include <gtest/gtest.h>
+
+#include <limits>
+
 // Xlib's macros last: they would clash with the names above.
 #include "support/TestWindow.h"
 #undef KeyPress
 
 namespace virn::test
 {
+
+// A parameter of a processor set to a plain value the way a page or the host sets it, and read.
+inline void setPlain(VirnProcessor& p, const char* id, float value)
+{
+    auto* parameter = p.parameters.getParameter(id);
+    ASSERT_NE(parameter, nullptr) << id;
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+}
+inline float plain(VirnProcessor& p, const char* id)
+{
+    auto* raw = p.parameters.getRawParameterValue(id);
+    return raw != nullptr ? raw->load() : std::numeric_limits<float>::quiet_NaN();
+}
 
 // The component as it is drawn now, written as screenshots/<name>.png in the build folder.
 inline void saveScreenshot(juce::Component& c, const juce::String& name)
