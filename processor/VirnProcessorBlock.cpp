@@ -358,6 +358,13 @@ void VirnProcessor::endBlockParameters()
         paramsFrozen = false;
         paramSlots = liveParamSlots;
     }
+    else if (!paramsFrozen && chainFadeHold && chainFadeGain > 0.0f)
+    {
+        // A change that arrived while this block rendered has just started the fade-out: the
+        // rest of it plays the settings this block began with, not the incoming rig's.
+        paramsFrozen = true;
+        paramSlots = frozenParamSlots;
+    }
 }
 
 } // namespace virn
