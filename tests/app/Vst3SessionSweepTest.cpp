@@ -255,6 +255,23 @@ TEST(Vst3Sweep, ReprepareAtOtherRatesAndBlocksWithARigLoaded)
     }
 }
 
+// A host's transport, playing at 120 BPM from where the test puts it.
+struct PlayingTransport final : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying(true);
+        info.setTimeInSamples(position);
+        info.setTimeInSeconds(double(position) / rate);
+        info.setBpm(120.0);
+        info.setPpqPosition(double(position) / rate * 2.0);
+        return info;
+    }
+    juce::int64 position = 0;
+    double rate = 48000.0;
+};
+
 // Blocks of no sample and of one, in a bypass too, and blocks longer than the host set up: a
 // long block sounds as the same signal would in blocks of the set-up size (a block past the
 // set-up size ran the framework's scratch channels over their end and the plug-in crashed).
@@ -267,55 +284,62 @@ TEST(Vst3Sweep, PlaysBlocksOfNoneOneAndLongerThanSetUp)
     for (const int n : sizes)
         total += n;
     for (const bool bypassed : { false, true })
-    {
-        SCOPED_TRACE(bypassed ? "bypassed" : "playing");
-        std::vector<float> outputs[2];
-        for (int run = 0; run < 2; ++run)
+        for (const bool transport : { false, true })
         {
-            auto plugin = instanceWith(rigs[0], rate, setUp);
-            ASSERT_NE(plugin, nullptr);
-            if (bypassed)
-                plugin->getBypassParameter()->setValueNotifyingHost(1.0f);
-            juce::MidiBuffer midi;
-            long long t = 0;
-            // The first run in the sizes above, the second in blocks of the set-up size.
-            std::vector<int> blocks;
-            if (run == 0)
-                blocks.assign(std::begin(sizes), std::end(sizes));
-            else
+            SCOPED_TRACE(bypassed ? "bypassed" : "playing");
+            SCOPED_TRACE(transport ? "transport rolling" : "transport stopped");
+            std::vector<float> outputs[2];
+            PlayingTransport head;
+            head.rate = rate;
+            for (int run = 0; run < 2; ++run)
             {
-                blocks.assign(size_t(total / setUp), setUp);
-                blocks.push_back(total % setUp);
+                auto plugin = instanceWith(rigs[0], rate, setUp);
+                ASSERT_NE(plugin, nullptr);
+                if (bypassed)
+                    plugin->getBypassParameter()->setValueNotifyingHost(1.0f);
+                if (transport)
+                    plugin->setPlayHead(&head);
+                juce::MidiBuffer midi;
+                long long t = 0;
+                // The first run in the sizes above, the second in blocks of the set-up size.
+                std::vector<int> blocks;
+                if (run == 0)
+                    blocks.assign(std::begin(sizes), std::end(sizes));
+                else
+                {
+                    blocks.assign(size_t(total / setUp), setUp);
+                    blocks.push_back(total % setUp);
+                }
+                for (const int n : blocks)
+                {
+                    juce::AudioBuffer<float> buffer(2, std::max(1, n));
+                    buffer.setSize(2, n, false, false, true);
+                    for (int i = 0; i < n; ++i)
+                        for (int c = 0; c < 2; ++c)
+                            buffer.setSample(c, i, signalAt(t + i, rate));
+                    head.position = t;
+                    t += n;
+                    // Controller moves the rig does not follow, inside the long blocks' later pieces.
+                    midi.clear();
+                    if (run == 0 && n > setUp)
+                        midi.addEvent(juce::MidiMessage::controllerEvent(1, 7, 64), n - 3);
+                    plugin->processBlock(buffer, midi);
+                    for (int i = 0; i < n; ++i)
+                        for (int c = 0; c < 2; ++c)
+                            outputs[run].push_back(buffer.getSample(c, i));
+                }
             }
-            for (const int n : blocks)
+            ASSERT_EQ(outputs[0].size(), outputs[1].size());
+            double energy = 0.0;
+            for (const float y : outputs[0])
             {
-                juce::AudioBuffer<float> buffer(2, std::max(1, n));
-                buffer.setSize(2, n, false, false, true);
-                for (int i = 0; i < n; ++i)
-                    for (int c = 0; c < 2; ++c)
-                        buffer.setSample(c, i, signalAt(t + i, rate));
-                t += n;
-                // Controller moves the rig does not follow, inside the long blocks' later pieces.
-                midi.clear();
-                if (run == 0 && n > setUp)
-                    midi.addEvent(juce::MidiMessage::controllerEvent(1, 7, 64), n - 3);
-                plugin->processBlock(buffer, midi);
-                for (int i = 0; i < n; ++i)
-                    for (int c = 0; c < 2; ++c)
-                        outputs[run].push_back(buffer.getSample(c, i));
+                ASSERT_TRUE(std::isfinite(y));
+                energy += double(y) * y;
             }
+            EXPECT_GT(energy, 1.0) << "the chain plays";
+            // Sub-blocks that fall differently may move a smoothed control by a rounding step.
+            EXPECT_LE(maxDiff(outputs[0], outputs[1]), 1e-4);
         }
-        ASSERT_EQ(outputs[0].size(), outputs[1].size());
-        double energy = 0.0;
-        for (const float y : outputs[0])
-        {
-            ASSERT_TRUE(std::isfinite(y));
-            energy += double(y) * y;
-        }
-        EXPECT_GT(energy, 1.0) << "the chain plays";
-        // Sub-blocks that fall differently may move a smoothed control by a rounding step.
-        EXPECT_LE(maxDiff(outputs[0], outputs[1]), 1e-4);
-    }
 }
 
 // Largest jump between neighbouring samples of both channels in [from, to).
