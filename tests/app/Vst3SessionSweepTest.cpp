@@ -351,8 +351,8 @@ double largestStep(const std::vector<float>& v, size_t from, size_t to)
     return m;
 }
 
-// The host's bypass, switched back and forth while notes ring: no step larger than the playing
-// itself makes, and the latency the host was told stays.
+// The host's bypass, switched back and forth while notes ring: no step larger than the rig or
+// the input make of themselves, and the latency the host was told stays.
 TEST(Vst3Sweep, BypassSwitchesWithoutAClick)
 {
     for (const double rate : { 44100.0, 48000.0 })
@@ -373,8 +373,12 @@ TEST(Vst3Sweep, BypassSwitchesWithoutAClick)
                 auto part = play(*plugin, rate, block, int(0.3 * rate / block) + 1, t);
                 around.insert(around.end(), part.begin(), part.end());
             }
+            // The input's own largest step over the same span, for what the bypass passes on.
+            double dry = 0.0;
+            for (long long i = t - (long long)(around.size() / 2) + 1; i < t; ++i)
+                dry = std::max(dry, double(std::abs(signalAt(i, rate) - signalAt(i - 1, rate))));
             const double atSwitch = largestStep(around, 0, around.size());
-            EXPECT_LT(atSwitch, std::max(0.05, 2.0 * normal)) << "normal " << normal << " latency " << latency;
+            EXPECT_LT(atSwitch, 1.5 * std::max(normal, dry)) << "rig " << normal << ", input " << dry;
             EXPECT_EQ(plugin->getLatencySamples(), latency);
         }
 }
