@@ -1,6 +1,7 @@
 #include "app/Vst3BlockAdapter.h"
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstevents.h>
 #include <pluginterfaces/vst/vstspeaker.h>
 
 #include <algorithm>
@@ -64,8 +65,162 @@ public:
     tresult PLUGIN_API setProcessing(Steinberg::TBool state) override { return inner.setProcessing(state); }
     Steinberg::uint32 PLUGIN_API getTailSamples() override { return inner.getTailSamples(); }
 
-    // audio thread
+    // audio thread. The framework copies each block through scratch channels sized at setup:
+    // a host block longer than the size it set up would run past them, so it is played in
+    // consecutive pieces of the set-up size instead.
     tresult PLUGIN_API process(Vst::ProcessData& data) override
+    {
+        const int limit = scratchSamples.load(std::memory_order_relaxed);
+        if (limit > 0 && data.numSamples > limit)
+            return processInPieces(data, limit);
+        return processWhole(data);
+    }
+
+private:
+    // The host's events that fall in one piece of its block, their offsets counted from the
+    // piece's start; those before the block go with the first piece, those past it with the last.
+    class PieceEvents final : public Vst::IEventList
+    {
+    public:
+        void select(Vst::IEventList* events, int from, int length, bool first, bool last) noexcept
+        {
+            all = events;
+            start = from;
+            end = from + length;
+            takesEarly = first;
+            takesLate = last;
+            count = 0;
+            for (Steinberg::int32 i = 0, n = all->getEventCount(); i < n; ++i)
+                if (Vst::Event e {}; all->getEvent(i, e) == Steinberg::kResultOk && inPiece(e.sampleOffset))
+                    ++count;
+        }
+        Steinberg::int32 PLUGIN_API getEventCount() override { return count; }
+        tresult PLUGIN_API getEvent(Steinberg::int32 index, Vst::Event& e) override
+        {
+            for (Steinberg::int32 i = 0, n = all->getEventCount(), seen = 0; i < n; ++i)
+                if (all->getEvent(i, e) == Steinberg::kResultOk && inPiece(e.sampleOffset) && seen++ == index)
+                {
+                    e.sampleOffset = std::clamp<Steinberg::int32>(e.sampleOffset - start, 0, end - start - 1);
+                    return Steinberg::kResultOk;
+                }
+            return Steinberg::kInvalidArgument;
+        }
+        tresult PLUGIN_API addEvent(Vst::Event&) override { return Steinberg::kResultFalse; }
+        // Lives inside the face, for one call: nothing to count.
+        tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
+        {
+            if (Steinberg::FUnknownPrivate::iidEqual(iid, Vst::IEventList::iid)
+                || Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::FUnknown::iid))
+            {
+                *obj = this;
+                return Steinberg::kResultOk;
+            }
+            *obj = nullptr;
+            return Steinberg::kNoInterface;
+        }
+        Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+        Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    private:
+        bool inPiece(Steinberg::int32 offset) const noexcept
+        {
+            return (offset >= start || takesEarly) && (offset < end || takesLate);
+        }
+        Vst::IEventList* all = nullptr;
+        Steinberg::int32 start = 0, end = 0, count = 0;
+        bool takesEarly = false, takesLate = false;
+    };
+
+    static void offsetBus(const Vst::AudioBusBuffers& host, int offset, bool doubles,
+                          std::array<void*, maxChannels>& pointers, Vst::AudioBusBuffers& out) noexcept
+    {
+        out = host;
+        for (int ch = 0; ch < host.numChannels; ++ch)
+            pointers[size_t(ch)] = doubles ? static_cast<void*>(host.channelBuffers64[ch] + offset)
+                                           : static_cast<void*>(host.channelBuffers32[ch] + offset);
+        if (doubles)
+            out.channelBuffers64 = reinterpret_cast<Vst::Sample64**>(pointers.data());
+        else
+            out.channelBuffers32 = reinterpret_cast<Vst::Sample32**>(pointers.data());
+    }
+
+    static bool busFitsPieces(Steinberg::int32 count, const Vst::AudioBusBuffers* buses) noexcept
+    {
+        return count == 0
+               || (count == 1 && buses != nullptr && buses[0].numChannels >= 0 && buses[0].numChannels <= maxChannels
+                   && (buses[0].numChannels == 0 || buses[0].channelBuffers32 != nullptr));
+    }
+
+    static void clearOutputs(Vst::ProcessData& data) noexcept
+    {
+        for (Steinberg::int32 b = 0; data.outputs != nullptr && b < data.numOutputs; ++b)
+            for (Steinberg::int32 ch = 0; ch < data.outputs[b].numChannels; ++ch)
+            {
+                if (data.outputs[b].channelBuffers32 == nullptr)
+                    break;
+                if (data.symbolicSampleSize == Vst::kSample64)
+                    std::fill_n(data.outputs[b].channelBuffers64[ch], data.numSamples, 0.0);
+                else
+                    std::fill_n(data.outputs[b].channelBuffers32[ch], data.numSamples, 0.0f);
+            }
+    }
+
+    tresult processInPieces(Vst::ProcessData& data, int limit) noexcept
+    {
+        // More buses or channels than the plug-in has: nothing safe to play, the block is silent.
+        if (!busFitsPieces(data.numInputs, data.inputs) || !busFitsPieces(data.numOutputs, data.outputs))
+        {
+            clearOutputs(data);
+            return Steinberg::kResultOk;
+        }
+        const bool doubles = data.symbolicSampleSize == Vst::kSample64;
+        Vst::ProcessData piece = data;
+        Vst::ProcessContext context {};
+        Steinberg::uint64 silent = ~Steinberg::uint64(0);
+        tresult result = Steinberg::kResultOk;
+        for (int done = 0; done < data.numSamples;)
+        {
+            const int n = std::min(limit, data.numSamples - done);
+            piece.numSamples = n;
+            if (data.numInputs > 0)
+            {
+                offsetBus(data.inputs[0], done, doubles, pieceInPointers, pieceIn);
+                piece.inputs = &pieceIn;
+            }
+            if (data.numOutputs > 0)
+            {
+                offsetBus(data.outputs[0], done, doubles, pieceOutPointers, pieceOut);
+                piece.outputs = &pieceOut;
+            }
+            if (data.inputEvents != nullptr)
+            {
+                pieceEvents.select(data.inputEvents, done, n, done == 0, done + n >= data.numSamples);
+                piece.inputEvents = &pieceEvents;
+            }
+            // Parameter changes take effect at the block's start.
+            piece.inputParameterChanges = done == 0 ? data.inputParameterChanges : nullptr;
+            if (data.processContext != nullptr)
+            {
+                // The transport moves on with each piece, so the rig hears no jump between them.
+                context = *data.processContext;
+                context.projectTimeSamples += done;
+                context.continousTimeSamples += done;
+                const auto both = Vst::ProcessContext::kTempoValid | Vst::ProcessContext::kProjectTimeMusicValid;
+                if ((context.state & both) == both && context.sampleRate > 0.0)
+                    context.projectTimeMusic += double(done) / context.sampleRate * context.tempo / 60.0;
+                piece.processContext = &context;
+            }
+            result = processWhole(piece);
+            if (data.numOutputs > 0)
+                silent &= pieceOut.silenceFlags;
+            done += n;
+        }
+        if (data.numOutputs > 0)
+            data.outputs[0].silenceFlags = silent;
+        return result;
+    }
+
+    tresult processWhole(Vst::ProcessData& data) noexcept
     {
         if (data.symbolicSampleSize != Vst::kSample32 || !remap(data))
             return inner.process(data);
@@ -73,8 +228,6 @@ public:
         clearExtraOutputs(data);
         return result;
     }
-
-private:
     static int mainBusChannels(Vst::IAudioProcessor& p, Vst::BusDirection dir) noexcept
     {
         Vst::SpeakerArrangement arr = 0;
@@ -157,6 +310,9 @@ private:
     std::array<float*, maxChannels> inPointers {}, outPointers {};
     Vst::ProcessData local;
     Vst::AudioBusBuffers localIn, localOut;
+    PieceEvents pieceEvents;
+    std::array<void*, maxChannels> pieceInPointers {}, pieceOutPointers {};
+    Vst::AudioBusBuffers pieceIn, pieceOut;
 };
 
 Vst3BlockAdapter::Vst3BlockAdapter(juce::AudioProcessor& owner) : processor(owner) {}

@@ -10,7 +10,8 @@
 // that a block whose main buses carry another channel count than the agreed one is handed on
 // with the agreed count (the host's first channels used, extra ones ignored, missing ones
 // read as silence and written to a scratch channel), and extra host output channels are
-// cleared.
+// cleared. A block longer than the host set up (the framework's scratch channels have the set-up
+// length) is handed on in consecutive pieces of that length, its events and transport with them.
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdint>
