@@ -569,57 +569,66 @@ TEST(RigFileLoadThreads, ARigAppliedAtOnceIsSilentUntilItsFilesAreIn)
                                  } } })
     {
         SCOPED_TRACE(c.what);
-        auto p = makePrepared(48000.0, 256);
-        p->rigs().loadFactoryRig(start);
-        ASSERT_FALSE(p->ampSlot.hasCapture.load());
-        for (int i = 0; i < 60; ++i)
-            renderBlock(*p, 256);
-        ASSERT_GT(renderBlock(*p, 256), 1.0e-3f) << "the start rig plays";
-
-        // The audio device's thread: blocks as fast as it can take them, each noted with its
-        // peak and whether the call had begun and the new capture was in by then.
-        struct Block
-        {
-            float peak;
-            bool during, captureIn;
-        };
-        std::vector<Block> blocks(size_t(1) << 18);
-        std::atomic<size_t> count { 0 };
-        std::atomic<bool> during { false }, stop { false };
-        std::thread audio([&] {
-            for (size_t i = 0; !stop.load() && i < blocks.size(); count.store(++i))
-            {
-                const bool inCall = during.load();
-                const bool captureIn = p->ampSlot.hasCapture.load();
-                blocks[i] = { renderBlock(*p, 256), inCall, captureIn };
-            }
-        });
-        const auto waitFor = [&](size_t n) {
-            while (count.load() < std::min(n, blocks.size()))
-                std::this_thread::yield();
-        };
-        waitFor(20);
-        during = true;
-        c.apply(*p);
-        during = false;
-        const auto afterCall = count.load();
-        waitFor(afterCall + 400);
-        stop = true;
-        audio.join();
-        blocks.resize(count.load());
-
-        // A 15 ms fade-out is three blocks of 256; past it nothing sounds until the capture is in.
+        // On a loaded machine the audio thread can get too few turns while the call runs to show
+        // the switch: the case is played again until the call has outlasted the fade-out.
         int beforeCapture = 0, heardOverTheOldAmp = 0;
-        for (const auto& b : blocks)
-            if (b.during && !b.captureIn && ++beforeCapture > 4 && b.peak > 1.0e-4f)
-                ++heardOverTheOldAmp;
+        float loudestAfter = 0.0f;
+        bool captureInAtEnd = false;
+        for (int attempt = 0; attempt < 5 && beforeCapture <= 4; ++attempt)
+        {
+            auto p = makePrepared(48000.0, 256);
+            p->rigs().loadFactoryRig(start);
+            ASSERT_FALSE(p->ampSlot.hasCapture.load());
+            for (int i = 0; i < 60; ++i)
+                renderBlock(*p, 256);
+            ASSERT_GT(renderBlock(*p, 256), 1.0e-3f) << "the start rig plays";
+
+            // The audio device's thread: blocks as fast as it can take them, each noted with its
+            // peak and whether the call had begun and the new capture was in by then.
+            struct Block
+            {
+                float peak;
+                bool during, captureIn;
+            };
+            std::vector<Block> blocks(size_t(1) << 18);
+            std::atomic<size_t> count { 0 };
+            std::atomic<bool> during { false }, stop { false };
+            std::thread audio([&] {
+                for (size_t i = 0; !stop.load() && i < blocks.size(); count.store(++i))
+                {
+                    const bool inCall = during.load();
+                    const bool captureIn = p->ampSlot.hasCapture.load();
+                    blocks[i] = { renderBlock(*p, 256), inCall, captureIn };
+                }
+            });
+            const auto waitFor = [&](size_t n) {
+                while (count.load() < std::min(n, blocks.size()))
+                    std::this_thread::yield();
+            };
+            waitFor(20);
+            during = true;
+            c.apply(*p);
+            during = false;
+            const auto afterCall = count.load();
+            waitFor(afterCall + 400);
+            stop = true;
+            audio.join();
+            blocks.resize(count.load());
+
+            // A 15 ms fade-out is three blocks of 256; past it nothing sounds until the capture is in.
+            beforeCapture = heardOverTheOldAmp = 0;
+            for (const auto& b : blocks)
+                if (b.during && !b.captureIn && ++beforeCapture > 4 && b.peak > 1.0e-4f)
+                    ++heardOverTheOldAmp;
+            loudestAfter = 0.0f;
+            for (size_t i = afterCall; i < blocks.size(); ++i)
+                loudestAfter = std::max(loudestAfter, blocks[i].peak);
+            captureInAtEnd = p->ampSlot.hasCapture.load();
+        }
         EXPECT_GT(beforeCapture, 4) << "the call outlasted the fade-out";
         EXPECT_EQ(heardOverTheOldAmp, 0) << "of " << beforeCapture << " blocks rendered before the capture was in";
-        float loudestAfter = 0.0f;
-        for (size_t i = afterCall; i < blocks.size(); ++i)
-            loudestAfter = std::max(loudestAfter, blocks[i].peak);
         EXPECT_GT(loudestAfter, 1.0e-3f) << "the new rig is heard once its files are in";
-        EXPECT_TRUE(p->ampSlot.hasCapture.load());
+        EXPECT_TRUE(captureInAtEnd);
     }
 }
 
