@@ -310,4 +310,53 @@ TEST(FileDropWindow, EachDroppedFileLoadsWhereItBelongsOrSaysWhyNot)
         << w.editor.statusText;
 }
 
+// The right-click that opens a switch's MIDI menu leaves the switch where it was, on every page.
+TEST(MidiLearnWindow, ARightClickOnASwitchOnlyOpensItsMenu)
+{
+    ASSERT_TRUE(test::XvfbDisplay::forProcess().ok());
+    ASSERT_NE(juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr);
+    MidiLearnWindow w;
+    int checked = 0;
+    for (auto page :
+         { ui::Page::amp, ui::Page::preFx, ui::Page::cab, ui::Page::eq, ui::Page::postFx, ui::Page::practice })
+    {
+        w.editor.selectPage(page);
+        runLoopFor(50);
+        std::vector<juce::Component*> switches;
+        std::function<void(juce::Component&)> walk = [&](juce::Component& parent) {
+            for (auto* child : parent.getChildren())
+                if (child->isShowing())
+                {
+                    // The freeze pad tells a right press by the pointer's own state, which a
+                    // press sent through the peer does not set.
+                    if (child->getProperties().contains("pid") && dynamic_cast<juce::Slider*>(child) == nullptr
+                        && MidiLearnWindow::pidOf(*child) != "slFreeze")
+                        switches.push_back(child);
+                    walk(*child);
+                }
+        };
+        walk(*w.editor.root);
+        for (auto* c : switches)
+        {
+            const auto id = MidiLearnWindow::pidOf(*c);
+            auto* p = w.processor.parameters.getParameter(id);
+            // Only what the pointer reaches at the control's centre (the board scrolls some
+            // pedals out from under the window).
+            auto& top = w.peer().getComponent();
+            const auto centre = top.getLocalPoint(c, c->getLocalBounds().getCentre());
+            auto* hit = top.getComponentAt(centre);
+            if (p == nullptr || hit == nullptr || !(hit == c || c->isParentOf(hit)))
+                continue;
+            const float before = p->getValue();
+            w.rightClick(*c);
+            EXPECT_TRUE(pumpUntil([] { return test::shownMenuWindow() != nullptr; }, 1000)) << id;
+            juce::PopupMenu::dismissAllActiveMenus();
+            runLoopFor(30);
+            EXPECT_EQ(p->getValue(), before) << id << " on page " << int(page);
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 20);
+}
+
 } // namespace
