@@ -27,10 +27,11 @@ struct MidiLearnWindow : test::EditorWindow
 
     // A right-button press and release on a component, with the display's pointer put there
     // first (the menu opens at the mouse).
-    void rightClick(juce::Component& c)
+    void rightClick(juce::Component& c) { rightClick(c, c.getLocalBounds().toFloat().getCentre()); }
+    void rightClick(juce::Component& c, juce::Point<float> local)
     {
         auto& top = peer().getComponent();
-        const auto at = top.getLocalPoint(&c, c.getLocalBounds().toFloat().getCentre());
+        const auto at = top.getLocalPoint(&c, local);
         juce::Desktop::setMousePosition(top.localPointToGlobal(at).roundToInt());
         runLoopFor(30);
         const auto send = [&](juce::ModifierKeys mods) {
@@ -310,12 +311,14 @@ TEST(FileDropWindow, EachDroppedFileLoadsWhereItBelongsOrSaysWhyNot)
         << w.editor.statusText;
 }
 
-// The right-click that opens a switch's MIDI menu leaves the switch where it was, on every page.
-TEST(MidiLearnWindow, ARightClickOnASwitchOnlyOpensItsMenu)
+// The right-click that opens a control's MIDI menu leaves the control where it was, on every
+// page, the second cabinet's controls shown as well.
+TEST(MidiLearnWindow, ARightClickOnAControlOnlyOpensItsMenu)
 {
     ASSERT_TRUE(test::XvfbDisplay::forProcess().ok());
     ASSERT_NE(juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr);
     MidiLearnWindow w;
+    w.setPlain("cabBOn", 1.0f);
     int checked = 0;
     for (auto page :
          { ui::Page::amp, ui::Page::preFx, ui::Page::cab, ui::Page::eq, ui::Page::postFx, ui::Page::practice })
@@ -329,8 +332,7 @@ TEST(MidiLearnWindow, ARightClickOnASwitchOnlyOpensItsMenu)
                 {
                     // The freeze pad tells a right press by the pointer's own state, which a
                     // press sent through the peer does not set.
-                    if (child->getProperties().contains("pid") && dynamic_cast<juce::Slider*>(child) == nullptr
-                        && MidiLearnWindow::pidOf(*child) != "slFreeze")
+                    if (child->getProperties().contains("pid") && MidiLearnWindow::pidOf(*child) != "slFreeze")
                         switches.push_back(child);
                     walk(*child);
                 }
@@ -340,15 +342,16 @@ TEST(MidiLearnWindow, ARightClickOnASwitchOnlyOpensItsMenu)
         {
             const auto id = MidiLearnWindow::pidOf(*c);
             auto* p = w.processor.parameters.getParameter(id);
-            // Only what the pointer reaches at the control's centre (the board scrolls some
-            // pedals out from under the window).
+            // Only what the pointer reaches there (the board scrolls some pedals out from under
+            // the window).
+            // Off the middle, where a bar or fader at its default would stay even if the click moved it.
+            const auto local = juce::Point<float>(float(c->getWidth()) * 0.3f, float(c->getHeight()) * 0.6f);
             auto& top = w.peer().getComponent();
-            const auto centre = top.getLocalPoint(c, c->getLocalBounds().getCentre());
-            auto* hit = top.getComponentAt(centre);
+            auto* hit = top.getComponentAt(top.getLocalPoint(c, local).roundToInt());
             if (p == nullptr || hit == nullptr || !(hit == c || c->isParentOf(hit)))
                 continue;
             const float before = p->getValue();
-            w.rightClick(*c);
+            w.rightClick(*c, local);
             EXPECT_TRUE(pumpUntil([] { return test::shownMenuWindow() != nullptr; }, 1000)) << id;
             juce::PopupMenu::dismissAllActiveMenus();
             runLoopFor(30);
