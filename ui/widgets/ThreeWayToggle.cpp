@@ -77,7 +77,8 @@ void ThreeWayToggle::timerCallback()
 
 void ThreeWayToggle::mouseUp(const juce::MouseEvent& e)
 {
-    if (e.mouseWasDraggedSinceMouseDown())
+    // A right-click is the MIDI learn menu's, not a throw of the lever.
+    if (e.mouseWasDraggedSinceMouseDown() || e.mods.isPopupMenu())
         return;
     const int next = threeWayClickTarget(index, static_cast<float>(e.y), getHeight());
     if (next < 0)

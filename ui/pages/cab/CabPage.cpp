@@ -7,6 +7,7 @@
 #include "processor/interfaces/EditorModel.h"
 #include "ui/look/EmbeddedImage.h"
 #include "ui/pages/cab/CabPageText.h"
+#include "ui/widgets/LinearBar.h"
 
 namespace virn::ui
 {
@@ -95,7 +96,7 @@ CabPage::~CabPage()
 
 juce::Slider* CabPage::bar(const juce::String& pid, juce::Rectangle<int> bounds, double doubleClickValue)
 {
-    auto* slider = own<juce::Slider>(juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
+    auto* slider = own<LinearBar>(juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
     slider->setBounds(bounds);
     editKnobStyle(*slider, [](KnobStyle& style) { style.bipolar = true; });
     addAndMakeVisible(slider);

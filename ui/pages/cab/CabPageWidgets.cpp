@@ -77,7 +77,7 @@ void SnapDistSlider::mouseDown(const juce::MouseEvent& e)
     touchDrag = e.source.isTouch();
     pressTimeMs = clock ? clock() : juce::Time::getMillisecondCounter();
     dragMoved = false;
-    juce::Slider::mouseDown(e);
+    LinearBar::mouseDown(e);
 }
 
 void SnapDistSlider::mouseDrag(const juce::MouseEvent& e)
@@ -88,7 +88,7 @@ void SnapDistSlider::mouseDrag(const juce::MouseEvent& e)
         const uint32_t now = clock ? clock() : juce::Time::getMillisecondCounter();
         fineDrag = now - pressTimeMs >= uint32_t(touchHoldMs);
     }
-    juce::Slider::mouseDrag(e);
+    LinearBar::mouseDrag(e);
 }
 
 double SnapDistSlider::snapValue(double attemptedValue, DragMode)

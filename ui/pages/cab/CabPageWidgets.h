@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ui/widgets/LinearBar.h"
+
 #include <cstdint>
 
 // The CABINET page's own small widgets. They are bound through the page base's factories; what
@@ -37,7 +39,7 @@ namespace eqmic
 
 // The mic distance slider (0..12 in): snaps to 0, 1, 2, 4, 6, 8, 12 in; with Alt held, or a touch
 // held still for 350 ms before it moves, it moves in 0.1 in steps. Message thread.
-class SnapDistSlider : public juce::Slider
+class SnapDistSlider : public LinearBar
 {
 public:
     static constexpr int touchHoldMs = 350;
