@@ -286,7 +286,9 @@ float AmpStage::playCapture(float* x, int n, bool swapAllowed, float gOut) noexc
     {
         const float inCal = p.inCal.exists ? p.inCal.get() : 12.0f;
         const float difference = inCal - capture.inputLevelDbu.load(std::memory_order_relaxed);
-        k = difference <= -100.0f ? 0.0f : dbToGain(difference);
+        // A file's level can be absurd: past 100 dB of boost the drive is already far beyond any
+        // capture's range, and further on it would overflow into infinities that silence the chain.
+        k = difference > -100.0f ? dbToGain(std::min(difference, 100.0f)) : 0.0f;
     }
     const float t = k * dbToGain(gains.driveDb - gains.cutDb);
 

@@ -32,7 +32,9 @@ PedalCaptureSlot::Gains PedalCaptureSlot::gainsFor(float inKnob, float levelKnob
     if (levelKnown)
     {
         const float d = inCalDbu - captureDbu;
-        calibration = d <= -100.0f ? 0.0f : std::pow(10.0f, d / 20.0f);
+        // A file's level can be absurd: past 100 dB of boost the drive is already far beyond any
+        // capture's range, and further on it would overflow into infinities that silence the chain.
+        calibration = d > -100.0f ? std::pow(10.0f, std::min(d, 100.0f) / 20.0f) : 0.0f;
     }
     Gains g;
     g.in = std::pow(10.0f, (24.0f * inKnob - 12.0f) / 20.0f) * calibration;

@@ -230,7 +230,7 @@ TEST(PedalBoard, NeutronOffFollowsAndRevisionTrims)
 // Capture pedal gains: the knobs at their centres with a capture recorded at the calibration
 // level give unity; the drive knob moves the drive and, inversely, the level; no calibration
 // metadata ignores the calibration; a capture 100 dB hotter than it gets no input at all, and
-// the output is capped at 16.
+// the output is capped at 16; an absurdly cold one gets finite gains.
 TEST(PedalBoard, CaptureSlotGains)
 {
     struct Case
@@ -248,6 +248,8 @@ TEST(PedalBoard, CaptureSlotGains)
              Case { 0.5f, 1.0f, 0.0f, true, 200.0f, 0.0f, 16.0f },
              Case { 0.0f, 1.0f, 12.0f, true, 12.0f, 1.0f / p12, std::pow(10.0f, 18.0f / 20.0f) },
              Case { 0.5f, 0.2f, 0.0f, true, 101.0f, 0.0f, std::pow(10.0f, (24.0f * 0.2f - 18.0f) / 20.0f) / 0.05f },
+             // a level no capture is made at: boosted as far as 100 dB, never to infinity
+             Case { 0.5f, 1.0f, 0.0f, true, -1.0e30f, 1.0e5f, std::pow(10.0f, 6.0f / 20.0f) / 1.0e5f },
          })
     {
         const auto g = PedalCaptureSlot::gainsFor(c.in, c.level, c.inCal, c.known, c.captureDbu);
