@@ -168,9 +168,16 @@ void PedalBoard::process(ChainBlock& block)
 
     // Hand-overs happen for every capture slot here, outside the walk: a slot whose code is
     // missing from the order (an empty or repeated nibble) would otherwise keep its swap
-    // pending, and the output fade would cycle around it for ever.
-    for (auto& c : captures)
-        c.adoptPending(block.swapAllowed);
+    // pending, and the output fade would cycle around it for ever. A capture removed while it is
+    // heard leaves along its footswitch fade first: taken away at once, its step to the dry guitar
+    // would come back from the delay and reverb after the board, which the output fade, silent
+    // only while the step happens, does not reach.
+    for (int k = 0; k < 4; ++k)
+    {
+        auto& c = captures[static_cast<size_t>(k)];
+        captureLeaving[k] = c.leaving() && captureRanLast[k] && renderer.stageFade[static_cast<size_t>(8 + k)] > 0.0f;
+        c.adoptPending(block.swapAllowed && !captureLeaving[k]);
+    }
 
     const std::uint64_t requested = requestedPedalOrder.load(std::memory_order_acquire);
     if (requested != activePedalOrder && boardFade <= 0.0f)
@@ -342,7 +349,9 @@ void PedalBoard::runCapture(ChainBlock& block, int k, float* x, int n) noexcept
         return;
     }
     slot.setTargets(p.pcapIn[k].get(), p.pcapLevel[k].get(), p.inCal.exists ? p.inCal.get() : 12.0f);
-    if (crossfaded(x, n, p.pcapOn[k].on(), 8 + k, [&] { slot.render(x, n, block.swapAllowed); }))
+    const bool leaving = captureLeaving[k];
+    const bool swapAllowed = block.swapAllowed && !leaving;
+    if (crossfaded(x, n, p.pcapOn[k].on() && !leaving, 8 + k, [&] { slot.render(x, n, swapAllowed); }))
         captureRan[k] = true;
 }
 

@@ -148,6 +148,7 @@ private:
     std::array<PedalCaptureSlot, 4> captures;
     bool captureRan[4] {};     // this call of process
     bool captureRanLast[4] {}; // the call before
+    bool captureLeaving[4] {}; // removed while heard: fading out before the removal is taken over
     int settleLeft[4] {};      // samples of silence still owed to each capture left behind
     int settleSamples = 0;
     std::vector<float> settleQuiet;

@@ -31,6 +31,14 @@ public:
     // Audio thread: whether the slot holds a model to play.
     bool loaded() const noexcept { return capture.modelLoaded.load(std::memory_order_acquire); }
 
+    // Audio thread: the slot was emptied and the removal waits to be taken over, while the
+    // model it takes away still plays.
+    bool leaving() const noexcept
+    {
+        return capture.swapPending.load(std::memory_order_acquire)
+               && !capture.hasCapture.load(std::memory_order_acquire) && loaded();
+    }
+
     // Audio thread: hands a waiting model or lite change over, when swaps are allowed in this
     // block. Called for every slot outside the board walk, so that a slot whose position is not
     // on the board never keeps a swap waiting.
