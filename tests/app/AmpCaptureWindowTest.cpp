@@ -9,6 +9,8 @@
 #include "ui/panels/CaptureBrowser.h"
 #include "ui/panels/CaptureBrowserParts.h"
 
+#include "support/HeldChord.h"
+
 // Xlib's macros last: they would clash with the names above.
 #include "support/EditorWindow.h"
 
@@ -81,10 +83,7 @@ struct CaptureWindow : test::EditorWindow
             for (int i = 0; i < blockSize; ++i)
             {
                 const double t = double(played++) / rate;
-                double v = 0.0;
-                for (const double hz : { 110.0, 164.81, 220.0 })
-                    for (int h = 1; h <= 4; ++h)
-                        v += std::sin(2.0 * M_PI * hz * h * t) / h;
+                const double v = test::heldChord(t);
                 buffer.setSample(0, i, float(0.02 * v));
                 buffer.setSample(1, i, float(0.02 * v));
             }

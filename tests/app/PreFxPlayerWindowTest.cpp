@@ -8,6 +8,8 @@
 #include "ui/pages/prefx/PreFxPage.h"
 #include "ui/widgets/PressButton.h"
 
+#include "support/HeldChord.h"
+
 // Xlib's macros last: they would clash with the names above.
 #include "support/EditorWindow.h"
 
@@ -62,10 +64,7 @@ struct PreFxWindow : test::EditorWindow
             for (int i = 0; i < blockSize; ++i)
             {
                 const double t = double(played++) / rate;
-                double v = 0.0;
-                for (const double hz : { 110.0, 164.81, 220.0 })
-                    for (int h = 1; h <= 4; ++h)
-                        v += std::sin(2.0 * M_PI * hz * h * t) / h;
+                const double v = test::heldChord(t);
                 buffer.setSample(0, i, float(0.08 * v));
                 buffer.setSample(1, i, float(0.08 * v));
             }

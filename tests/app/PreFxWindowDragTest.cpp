@@ -5,6 +5,7 @@
 
 #include "processor/VirnProcessor.h"
 #include "rig/PedalOrder.h"
+#include "support/HeldChord.h"
 #include "support/MessageLoop.h"
 #include "support/XvfbDisplay.h"
 #include "tests/processor/ProcessorProbe.h"
@@ -37,10 +38,7 @@ std::vector<std::vector<float>> playChord(VirnProcessor& p, double rate, int blo
         for (int i = 0; i < block; ++i)
         {
             const double t = double(b * block + i) / rate;
-            double v = 0.0;
-            for (const double hz : { 110.0, 164.81, 220.0 })
-                for (int h = 1; h <= 4; ++h)
-                    v += std::sin(2.0 * M_PI * hz * h * t) / h;
+            const double v = test::heldChord(t);
             buffer.setSample(0, i, float(0.08 * v));
             buffer.setSample(1, i, float(0.08 * v));
         }
