@@ -9,7 +9,7 @@
 #include "ui/panels/CaptureBrowser.h"
 #include "ui/panels/CaptureBrowserParts.h"
 
-#include "support/HeldChord.h"
+#include "support/ChordSignals.h"
 
 // Xlib's macros last: they would clash with the names above.
 #include "support/EditorWindow.h"

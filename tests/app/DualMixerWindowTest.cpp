@@ -12,6 +12,7 @@
 #include "ui/editor/DualMixer.h"
 #include "ui/editor/VirnEditor.h"
 
+#include "support/ChordSignals.h"
 #include "support/ComponentSearch.h"
 
 // Xlib's macros last: they would clash with the names above.
@@ -64,27 +65,6 @@ inline void playUntilOpen(VirnProcessor& p, int block)
         buffer.clear();
         p.processBlock(buffer, midi);
     }
-}
-// An open E chord strummed hard (six strings 12 ms apart, eight harmonics each, the upper ones
-// dying faster), ringing for `seconds`.
-inline std::vector<float> strummedChord(double rate, double seconds, double scale)
-{
-    std::vector<float> x(size_t(seconds * rate), 0.0f);
-    const double strings[] = { 82.41, 123.47, 164.81, 207.65, 246.94, 329.63 };
-    for (int s = 0; s < 6; ++s)
-    {
-        const int start = int(s * 0.012 * rate);
-        for (int i = start; i < int(x.size()); ++i)
-        {
-            const double t = double(i - start) / rate;
-            double v = 0.0;
-            for (int h = 1; h <= 8; ++h)
-                v += std::pow(0.6, h - 1) / h * std::sin(2.0 * juce::MathConstants<double>::pi * strings[s] * h * t)
-                     * std::exp(-0.35 * std::sqrt(double(h)) * t);
-            x[size_t(i)] += float(scale * v * std::min(1.0, t / 0.002));
-        }
-    }
-    return x;
 }
 } // namespace virn::test
 

@@ -8,7 +8,7 @@
 #include "ui/pages/prefx/PreFxPage.h"
 #include "ui/widgets/PressButton.h"
 
-#include "support/HeldChord.h"
+#include "support/ChordSignals.h"
 
 // Xlib's macros last: they would clash with the names above.
 #include "support/EditorWindow.h"

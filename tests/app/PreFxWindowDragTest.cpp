@@ -5,7 +5,7 @@
 
 #include "processor/VirnProcessor.h"
 #include "rig/PedalOrder.h"
-#include "support/HeldChord.h"
+#include "support/ChordSignals.h"
 #include "support/MessageLoop.h"
 #include "support/XvfbDisplay.h"
 #include "tests/processor/ProcessorProbe.h"
