@@ -438,6 +438,10 @@ private:
     // The first three as the frozen parameter table holds them (audio thread).
     float frozenRigTrimDb = 0.0f, frozenMatchDb = 0.0f;
     bool frozenMatchOn = false;
+    // The copy the next snapshot is taken into, kept only when no change began while it ran.
+    std::array<float, numParamSlots> stagedParamValues {};
+    float stagedRigTrimDb = 0.0f, stagedMatchDb = 0.0f;
+    bool stagedMatchOn = false;
 
     // The chain renderer and the services it asks of this processor. The three fade
     // references are the renderer's fade controller's, under the names the parameter freeze

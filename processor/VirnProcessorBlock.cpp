@@ -314,31 +314,52 @@ void VirnProcessor::followPlayHead(int n)
 // hearing the settings from before the change.
 void VirnProcessor::beginBlockParameters()
 {
+    const auto takeSnapshot = [this] {
+        for (int i = 0; i < numParamSlots; ++i)
+        {
+            const auto* live = liveParamSlots[size_t(i)];
+            stagedParamValues[size_t(i)] = live != nullptr ? live->load(std::memory_order_relaxed) : 0.0f;
+        }
+        stagedRigTrimDb = publishedRig.rigTrimDb.load(std::memory_order_relaxed);
+        stagedMatchDb = publishedRig.matchDb.load(std::memory_order_relaxed);
+        stagedMatchOn = publishedRig.matchOn.load(std::memory_order_relaxed);
+    };
+    const auto keepSnapshot = [this] {
+        for (int i = 0; i < numParamSlots; ++i)
+            frozenParamValues[size_t(i)].store(stagedParamValues[size_t(i)], std::memory_order_relaxed);
+        frozenRigTrimDb = stagedRigTrimDb;
+        frozenMatchDb = stagedMatchDb;
+        frozenMatchOn = stagedMatchOn;
+    };
+
     if (!paramTablesReady)
     {
         liveParamSlots = paramSlots;
         for (int i = 0; i < numParamSlots; ++i)
             frozenParamSlots[size_t(i)] =
                 liveParamSlots[size_t(i)] != nullptr ? &frozenParamValues[size_t(i)] : nullptr;
+        takeSnapshot();
+        keepSnapshot();
         paramTablesReady = true;
     }
 
     if (isChainB)
         paramsFrozen = chainA != nullptr && chainA->paramsFrozen;
-    else if (!paramsFrozen && chainFadeRequest.load(std::memory_order_relaxed) && chainFadeGain > 0.0f)
-        paramsFrozen = true;
 
     if (!paramsFrozen)
     {
-        for (int i = 0; i < numParamSlots; ++i)
-        {
-            const auto* live = liveParamSlots[size_t(i)];
-            frozenParamValues[size_t(i)].store(live != nullptr ? live->load(std::memory_order_relaxed) : 0.0f,
-                                               std::memory_order_relaxed);
-        }
-        frozenRigTrimDb = publishedRig.rigTrimDb.load(std::memory_order_relaxed);
-        frozenMatchDb = publishedRig.matchDb.load(std::memory_order_relaxed);
-        frozenMatchOn = publishedRig.matchOn.load(std::memory_order_relaxed);
+        // A change raises the fade request before it sets any of its values, so the request is
+        // read after the copy: one that began while the values were being copied (this thread
+        // can be pre-empted there for as long as a whole rig takes to apply) may have left part
+        // of the new rig in the copy, which the fade-out would then play. Such a copy is
+        // dropped and the one from the block before, taken before the change began, stays. The
+        // fence makes any new value the copy read imply that the request is seen.
+        takeSnapshot();
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (!chainFadeRequest.load(std::memory_order_relaxed))
+            keepSnapshot();
+        else if (!isChainB && chainFadeGain > 0.0f)
+            paramsFrozen = true;
     }
 
     paramSlots = paramsFrozen ? frozenParamSlots : liveParamSlots;
