@@ -160,6 +160,11 @@ public:
     // Audio thread, step by step: the parameter snapshot around the sub-block loop.
     void beginBlockParameters();
     void endBlockParameters();
+    // Message thread, after a change has raised the fade request and before it sets a value:
+    // waits (a block or two, 100 ms at most) until the audio thread plays the settings from before
+    // the change, so that the block already under way when the change began hears none of it.
+    // Returns at once when no audio is running, offline, or on the audio thread itself.
+    void awaitParameterFreeze();
     // The value behind one slot of the active table (audio thread; an atomic load).
     float param(int slotIndex) const noexcept { return paramSlots[size_t(slotIndex)]->load(std::memory_order_relaxed); }
 
@@ -425,6 +430,11 @@ private:
     std::array<std::atomic<float>, numParamSlots> frozenParamValues {};
     bool paramsFrozen = false;
     bool paramTablesReady = false;
+    // What awaitParameterFreeze watches: the freeze as the audio thread last set it, the
+    // blocks begun, and when the chain last played one.
+    std::atomic<bool> paramsFrozenShown { false };
+    std::atomic<unsigned> blockBegins { 0 };
+    std::atomic<double> lastBlockMs { 0.0 };
 
     // Rig values the parameter push publishes for the audio thread, which reads them at every
     // sub-block. Written on the message thread (or the restoring thread); single atomic words.

@@ -3,6 +3,8 @@
 
 #include "processor/ScopedCpuMeter.h"
 
+#include <thread>
+
 namespace virn
 {
 
@@ -251,6 +253,8 @@ void VirnProcessor::playChain(juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         decayPeak(blockStats.inputPeak, blockPeak(buffer, numIns, n));
 
     const bool runProtocol = !isChainB || chainA != nullptr;
+    if (!isChainB)
+        lastBlockMs.store(juce::Time::getMillisecondCounterHiRes(), std::memory_order_relaxed);
     if (runProtocol)
         beginBlockParameters();
 
@@ -318,11 +322,11 @@ void VirnProcessor::beginBlockParameters()
         for (int i = 0; i < numParamSlots; ++i)
         {
             const auto* live = liveParamSlots[size_t(i)];
-            stagedParamValues[size_t(i)] = live != nullptr ? live->load(std::memory_order_relaxed) : 0.0f;
+            stagedParamValues[size_t(i)] = live != nullptr ? live->load(std::memory_order_acquire) : 0.0f;
         }
-        stagedRigTrimDb = publishedRig.rigTrimDb.load(std::memory_order_relaxed);
-        stagedMatchDb = publishedRig.matchDb.load(std::memory_order_relaxed);
-        stagedMatchOn = publishedRig.matchOn.load(std::memory_order_relaxed);
+        stagedRigTrimDb = publishedRig.rigTrimDb.load(std::memory_order_acquire);
+        stagedMatchDb = publishedRig.matchDb.load(std::memory_order_acquire);
+        stagedMatchOn = publishedRig.matchOn.load(std::memory_order_acquire);
     };
     const auto keepSnapshot = [this] {
         for (int i = 0; i < numParamSlots; ++i)
@@ -353,9 +357,8 @@ void VirnProcessor::beginBlockParameters()
         // can be pre-empted there for as long as a whole rig takes to apply) may have left part
         // of the new rig in the copy, which the fade-out would then play. Such a copy is
         // dropped and the one from the block before, taken before the change began, stays. The
-        // fence makes any new value the copy read imply that the request is seen.
+        // copy reads with acquire, so any new value it read implies that the request is seen.
         takeSnapshot();
-        std::atomic_thread_fence(std::memory_order_acquire);
         if (!chainFadeRequest.load(std::memory_order_relaxed))
             keepSnapshot();
         else if (!isChainB && chainFadeGain > 0.0f)
@@ -363,6 +366,8 @@ void VirnProcessor::beginBlockParameters()
     }
 
     paramSlots = paramsFrozen ? frozenParamSlots : liveParamSlots;
+    paramsFrozenShown.store(paramsFrozen, std::memory_order_release);
+    blockBegins.fetch_add(1, std::memory_order_release);
 
     // Chain B in a dual rig calibrates its input like chain A, reading chain A's value; its own
     // stored calibration is left as it is, so a rig saved from chain B keeps it.
@@ -386,6 +391,31 @@ void VirnProcessor::endBlockParameters()
         paramsFrozen = true;
         paramSlots = frozenParamSlots;
     }
+    paramsFrozenShown.store(paramsFrozen, std::memory_order_release);
+}
+
+void VirnProcessor::awaitParameterFreeze()
+{
+    if (isChainB || !isPrepared || isNonRealtime()
+        || juce::Thread::getCurrentThreadId() == audioThread.load(std::memory_order_relaxed))
+        return;
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    // A host that has stopped asking for blocks, or bypasses the rig, plays nothing of it the
+    // change could be heard in.
+    if (now - lastBlockMs.load(std::memory_order_relaxed) > 100.0)
+        return;
+    // The second block begun from here on began after the request was raised: it froze the
+    // settings, or it found the output silent and plays the new rig from its fade-in.
+    // Polled without sleeping: a device that asks for blocks faster than it plays them would
+    // run the fade-out and its hold past in one sleep, and the rest of the change would then
+    // come after the chain had already begun to fade in again. 100 ms is more than a block of
+    // 4096 samples at 44.1 kHz.
+    const unsigned begun = blockBegins.load(std::memory_order_acquire);
+    const double giveUpAt = now + 100.0;
+    while (!paramsFrozenShown.load(std::memory_order_acquire)
+           && blockBegins.load(std::memory_order_acquire) - begun < 2u
+           && juce::Time::getMillisecondCounterHiRes() < giveUpAt)
+        std::this_thread::yield();
 }
 
 } // namespace virn

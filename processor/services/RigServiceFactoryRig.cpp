@@ -109,6 +109,7 @@ bool RigService::applyFactoryRigSettings(int index, juce::String& unknown)
     }
 
     raiseBothFades();
+    chain.awaitParameterFreeze();
     chain.captures().forgetCaptureFolder();
     applyRigTargets(chain.parameters, index, false);
 

@@ -211,6 +211,7 @@ void RigService::raiseBothFades()
 bool RigService::applyRigTreeSettings(RigLoadReport& report, const juce::ValueTree& rig)
 {
     raiseBothFades();
+    chain.awaitParameterFreeze();
     if (!rig.hasType(rigType))
     {
         report.notes.add("Not a VIRN rig file");

@@ -63,8 +63,9 @@ struct BlockLog
 } // namespace
 
 // The player has turned the rig down 24 dB and steps to the next rig while the chord rings, the
-// blocks coming at the sound card's pace. The old rig fades out at the level it was playing, and
-// neither the switch nor the new rig allocates on the audio thread.
+// blocks coming at the sound card's pace. The old rig fades out at the level it was playing, the
+// block the change began in included, and neither the switch nor the new rig allocates on the
+// audio thread.
 TEST(RigSwitchOnStage, TheOldRigFadesOutAsItWasSet)
 {
     struct Case
@@ -87,12 +88,14 @@ TEST(RigSwitchOnStage, TheOldRigFadesOutAsItWasSet)
         BlockLog log(size_t(blocksPerSecond * 3 * (switches + 2)));
         const auto started = std::chrono::steady_clock::now();
         const HeldChord chord { c.rate };
+        std::atomic<long> starting { -1 };
         const AudioThreadPlayer audio(
             *p, c.block,
             [&](long n, juce::AudioBuffer<float>& input) {
                 // A sound card asks for each block when its time has come.
                 std::this_thread::sleep_until(started + std::chrono::duration<double>(double(n) * c.block / c.rate));
                 chord(n, input);
+                starting.store(n);
             },
             [&](const juce::AudioBuffer<float>& out) {
                 log.add(
@@ -111,21 +114,25 @@ TEST(RigSwitchOnStage, TheOldRigFadesOutAsItWasSet)
             // Turned down, and given time for the level to settle there.
             setPlain(*p, "outGain", -24.0f);
             ASSERT_TRUE(playFor(0.3));
-            const long before = log.count.load();
+            const long settled = log.count.load();
             float sounding = 0.0f;
-            for (long b = std::max(0L, before - blocksPerSecond / 10); b < before; ++b)
+            for (long b = std::max(0L, settled - blocksPerSecond / 10); b < settled; ++b)
                 sounding = std::max(sounding, log.peak[size_t(b)]);
             ASSERT_GT(sounding, 1e-4f) << "the chord sounds";
 
+            // The press lands while a block renders: the change begins as the next block starts.
+            const long next = starting.load() + 1;
+            const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (starting.load() < next && std::chrono::steady_clock::now() < giveUpAt)
+                std::this_thread::yield();
+            const long before = log.count.load();
             p->rigs().loadFactoryRig(findFactoryRigIndex(rigs[(k + 1) % 2]));
             ASSERT_TRUE(waitForRigFiles(*p));
             ASSERT_TRUE(playFor(0.3));
-            // The blocks after the one the fade-out began in, up to the one it reached silence in.
-            long b = before;
-            while (b < log.count.load() && log.gain[size_t(b)] >= 1.0f)
-                ++b;
+            // Every block from the one under way when the change began, the one the fade-out
+            // began in among them, up to the one it reached silence in.
             float fadingOut = 0.0f;
-            for (++b; b < log.count.load() && log.gain[size_t(b - 1)] > 0.0f; ++b)
+            for (long b = before; b < log.count.load() && (b == before || log.gain[size_t(b - 1)] > 0.0f); ++b)
                 fadingOut = std::max(fadingOut, log.peak[size_t(b)]);
             worstDb = std::max(worstDb, 20.0 * std::log10(std::max(fadingOut, 1e-9f) / sounding));
         }
