@@ -14,6 +14,7 @@
 #include "support/XvfbDisplay.h"
 #include "tests/ui/EditorTestSupport.h"
 #include "ui/editor/CommandLineFiles.h"
+#include "ui/pages/eq/TenPresetFiles.h"
 
 #include <cmath>
 #include <random>
@@ -319,6 +320,47 @@ TEST(CommandLineRigFiles, ModulePresetsBringBackTheirSoundAndRefuseHostileFiles)
     EXPECT_TRUE(listModulePresets("TimeLab").contains("Echo"));
     EXPECT_EQ(deleteModulePreset("TimeLab", "Echo"), "");
     EXPECT_TRUE(listModulePresets("TimeLab").contains("echo")) << "deleting one case leaves the other";
+}
+
+// The TEN equaliser's own presets: files put into its folder by hand, or from another program,
+// list under the name they hold (one line, cut where every list cuts), and every listed name
+// reads, renames and deletes its own file.
+TEST(CommandLineRigFiles, EveryListedTenPresetReadsRenamesAndDeletesItsFile)
+{
+    ASSERT_TRUE(processDisplay());
+    const test::TempUserFolder user;
+    const auto folder = ui::tenfiles::presetsFolder();
+    ASSERT_TRUE(folder.createDirectory().wasOk());
+    const auto huge = juce::String::repeatedString("Wide ", 40000);
+    const struct
+    {
+        const char* file;
+        juce::String text;
+    } files[] = {
+        { "Lines", "<VIRN_PRESET name=\"Two&#10;Lines\" module=\"VirnTen\" teqOn=\"0.1\"/>" },
+        { "Long", "<VIRN_PRESET name=\"" + huge + "\" module=\"VirnTen\" teqOn=\"0.2\"/>" },
+        { "Plain", "<VIRN_PRESET name=\"Plain\" module=\"VirnTen\" teqOn=\"0.3\"/>" },
+    };
+    for (const auto& f : files)
+        ASSERT_TRUE(folder.getChildFile(juce::String(f.file) + ui::tenfiles::extension).replaceWithText(f.text));
+
+    const auto names = ui::tenfiles::list(folder);
+    ASSERT_EQ(names.size(), 3) << names.joinIntoString(" | ").substring(0, 300);
+    for (const auto& [name, value] : { std::pair { juce::String("Two Lines"), juce::String("0.1") },
+                                       { huge.substring(0, kMaxPresetNameChars), "0.2" },
+                                       { "Plain", "0.3" } })
+    {
+        SCOPED_TRACE(name.substring(0, 40));
+        ASSERT_TRUE(names.contains(name));
+        const auto tree = ui::tenfiles::read(folder, name);
+        ASSERT_TRUE(tree.isValid()) << "the listed name reads its file";
+        EXPECT_EQ(tree.getProperty("teqOn").toString(), value);
+    }
+    EXPECT_EQ(ui::tenfiles::rename(folder, "Two Lines", "Renamed"), "");
+    EXPECT_EQ(ui::tenfiles::read(folder, "Renamed").getProperty("teqOn").toString(), "0.1");
+    EXPECT_FALSE(folder.getChildFile("Lines.virnpreset").exists()) << "the file renamed is the one listed";
+    EXPECT_EQ(ui::tenfiles::remove(folder, huge.substring(0, kMaxPresetNameChars)), "");
+    EXPECT_EQ(ui::tenfiles::list(folder), juce::StringArray("Plain", "Renamed"));
 }
 
 } // namespace
