@@ -363,4 +363,53 @@ TEST(CommandLineRigFiles, EveryListedTenPresetReadsRenamesAndDeletesItsFile)
     EXPECT_EQ(ui::tenfiles::list(folder), juce::StringArray("Plain", "Renamed"));
 }
 
+// A file name in another encoding than UTF-8 (a Latin-1 name from an old disk) reaches the
+// program as bytes that are no UTF-8 text. The framework's walk through such text trusts lead
+// bytes, so the path lost its closing quote and the file went without a word: it is named as not
+// found instead, and a rig file beside it on the line still opens.
+TEST(CommandLineRigFiles, AFileNameThatIsNotUtf8IsNamedNotLost)
+{
+    ASSERT_TRUE(processDisplay());
+    const test::TempUserFolder user;
+    VirnProcessor processor { false };
+    test::RecordingEditor r(processor);
+    auto& editor = r.editor;
+    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getChildFile("virn-cmdline-" + juce::Uuid().toString());
+    ASSERT_TRUE(folder.createDirectory().wasOk());
+    const auto good = folder.getChildFile("Good Rig.virnrig");
+    ASSERT_TRUE(processor.rigs().makeRigTree("Good Rig").createXml()->writeTo(good));
+
+    // The line as the framework builds it from the program's arguments: raw bytes, quoted when
+    // they hold a space.
+    const auto argument = [](const std::string& bytes) {
+        const juce::String arg { juce::CharPointer_UTF8(bytes.c_str()) };
+        return arg.containsChar(' ') ? arg.quoted('"') : arg;
+    };
+    const std::string latin = folder.getFullPathName().toStdString() + "/caf\xe9 rig.virnrig";
+    const auto named = folder.getFullPathName() + "/caf" + juce::String::charToString(0xe9) + " rig.virnrig";
+    const juce::StringArray none, goodOnly(good.getFullPathName()), namedOnly(named);
+    const struct
+    {
+        juce::String line;
+        juce::StringArray missing, found;
+    } rows[] = {
+        { argument(latin), namedOnly, none },
+        { argument(latin) + " " + good.getFullPathName().quoted(), namedOnly, goodOnly },
+        // A lead byte that ends the line, with nothing after it to walk past.
+        { good.getFullPathName().quoted() + " " + argument(latin + "\xf0"), none, goodOnly },
+    };
+    for (const auto& row : rows)
+    {
+        EXPECT_EQ(ui::findMissingCommandLineFiles(row.line), row.missing)
+            << ui::findMissingCommandLineFiles(row.line).joinIntoString(" | ");
+        EXPECT_EQ(ui::findCommandLineFiles(row.line), row.found);
+    }
+    editor.statusText.clear();
+    ui::virnStandaloneOpenFiles(argument(latin));
+    ASSERT_TRUE(pumpUntil([&] { return editor.statusText.isNotEmpty(); }, 5000));
+    EXPECT_EQ(editor.statusText, "File not found: " + named);
+    folder.deleteRecursively();
+}
+
 } // namespace
