@@ -103,7 +103,8 @@ juce::StringArray listModulePresets(const juce::String& module)
     juce::StringArray names;
     for (const auto& file : presetFilesIn(modulePresetFolder(module)))
         names.add(shownPresetName(file));
-    names.sort(true);
+    // As every list of names: "Lead 2" before "Lead 10", letter case aside.
+    names.sortNatural();
     return names;
 }
 

@@ -322,6 +322,18 @@ TEST(CommandLineRigFiles, ModulePresetsBringBackTheirSoundAndRefuseHostileFiles)
     EXPECT_TRUE(listModulePresets("TimeLab").contains("echo")) << "deleting one case leaves the other";
 }
 
+// The POST FX menus list a module's presets as every other list of the program lists names:
+// numbers inside names by their value, letter case aside, as the TEN list does.
+TEST(CommandLineRigFiles, ModulePresetsListInNaturalOrder)
+{
+    ASSERT_TRUE(processDisplay());
+    const test::TempUserFolder user;
+    VirnProcessor processor { false };
+    for (const char* name : { "Delay 10", "Delay 2", "delay 3", "Ambient" })
+        ASSERT_EQ(saveModulePreset(processor, "SpaceLab", name, false), "");
+    EXPECT_EQ(listModulePresets("SpaceLab"), juce::StringArray("Ambient", "Delay 2", "delay 3", "Delay 10"));
+}
+
 // The TEN equaliser's own presets: files put into its folder by hand, or from another program,
 // list under the name they hold (one line, cut where every list cuts), and every listed name
 // reads, renames and deletes its own file.
