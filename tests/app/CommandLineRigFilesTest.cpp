@@ -66,16 +66,21 @@ struct PlayingProcessor
         return std::sqrt(sum / block);
     }
 
-    // The level once the tone and the rig have settled (two seconds): the mean of the next
-    // second's block levels.
-    double settledLevel()
+    // The mean of the block levels over that many seconds.
+    double level(double seconds)
     {
-        play(2 * int(rate) / block);
         double total = 0.0;
-        const int n = int(rate) / block;
+        const int n = int(seconds * rate) / block;
         for (int k = 0; k < n; ++k)
             total += play(1);
         return total / n;
+    }
+
+    // The level once the tone and the rig have settled (two seconds), over the next second.
+    double settledLevel()
+    {
+        play(2 * int(rate) / block);
+        return level(1.0);
     }
 
     VirnProcessor processor { false };
@@ -178,7 +183,8 @@ TEST(CommandLineRigFiles, FilesThatCannotBeOpenedAreNamedAndTheRigPlaysOn)
         }
         EXPECT_FALSE(editor.statusText.startsWith("RIG") || editor.statusText.startsWith("Imported"))
             << editor.statusText;
-        const auto after = playing.settledLevel();
+        // Nothing changed that would need to settle.
+        const auto after = playing.level(0.5);
         EXPECT_NEAR(dB(after / before), 0.0, 0.1) << "the tone plays on at its level";
         EXPECT_EQ(rigText(processor), rigBefore) << "the rig is the one playing before";
         EXPECT_EQ(rigsDir().findChildFiles(juce::File::findFilesAndDirectories, true).size(), libraryBefore);
@@ -300,7 +306,7 @@ TEST(CommandLineRigFiles, ModulePresetsBringBackTheirSoundAndRefuseHostileFiles)
     {
         SCOPED_TRACE(refused);
         EXPECT_FALSE(loadModulePreset(processor, "TimeLab", refused));
-        EXPECT_NEAR(dB(playing.settledLevel() / off), 0.0, 0.1) << "the sound is kept";
+        EXPECT_NEAR(dB(playing.level(0.5) / off), 0.0, 0.1) << "the sound is kept";
     }
 
     for (const char* name : { "Echo", "AC/DC", "Old" })
