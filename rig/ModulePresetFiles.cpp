@@ -35,11 +35,14 @@ std::unique_ptr<juce::XmlElement> readPresetXml(const juce::File& file)
     return parseBoundedXml(text);
 }
 
+// The name as every list shows a name read from a file: one line, cut where the rig lists cut,
+// so that a hostile file's name of a hundred thousand characters does not hold the menu's and
+// the status line's every paint.
 juce::String shownPresetName(const juce::File& file)
 {
     if (auto xml = readPresetXml(file))
         if (xml->hasAttribute("name"))
-            return xml->getStringAttribute("name");
+            return plainPresetName(xml->getStringAttribute("name"));
     return file.getFileNameWithoutExtension();
 }
 
@@ -100,7 +103,8 @@ juce::StringArray listModulePresets(const juce::String& module)
     juce::StringArray names;
     for (const auto& file : presetFilesIn(modulePresetFolder(module)))
         names.add(shownPresetName(file));
-    names.sort(true);
+    // As every list of names: "Lead 2" before "Lead 10", letter case aside.
+    names.sortNatural();
     return names;
 }
 

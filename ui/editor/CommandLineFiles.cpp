@@ -1,6 +1,9 @@
 #include "ui/editor/CommandLineFiles.h"
 
+#include "storage/BoundedXml.h"
 #include "ui/editor/VirnEditor.h"
+
+#include <cstring>
 
 namespace virn::ui
 {
@@ -23,6 +26,27 @@ juce::String qualifyingPath(const juce::String& token, bool missing)
     return path;
 }
 
+// A file name in another encoding than UTF-8 reaches the command line as bytes that are no
+// UTF-8 text, and the framework's walk through such text trusts lead bytes: a quote or the end
+// of the text after one is stepped over. Such a line is read as files are (Windows-1252), so
+// that its file is named as not found instead of lost without a word.
+juce::String readableLine(const juce::String& commandLine)
+{
+    const auto* raw = commandLine.toRawUTF8();
+    const auto size = std::strlen(raw);
+    if (isStrictUtf8(raw, size))
+        return commandLine;
+    try
+    {
+        juce::MemoryBlock bytes(raw, size);
+        return textOfFileBytes(bytes);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return {};
+    }
+}
+
 juce::StringArray findTokens(const juce::String& commandLine, bool missing)
 {
     juce::StringArray found;
@@ -34,8 +58,9 @@ juce::StringArray findTokens(const juce::String& commandLine, bool missing)
 
 // The tokens of that kind; when no token names a rig or preset file at all, the whole line as
 // one unquoted path with spaces.
-juce::StringArray findFiles(const juce::String& commandLine, bool missing)
+juce::StringArray findFiles(const juce::String& given, bool missing)
 {
+    const auto commandLine = readableLine(given);
     auto found = findTokens(commandLine, missing);
     if (found.isEmpty() && findTokens(commandLine, !missing).isEmpty())
         if (const auto path = qualifyingPath(commandLine, missing); path.isNotEmpty())

@@ -3,6 +3,7 @@
 #include "storage/BoundedXml.h"
 #include "storage/FolderLock.h"
 #include "storage/FolderWalk.h"
+#include "storage/PresetFiles.h"
 #include "storage/UserDataStore.h"
 #include "storage/WholeFile.h"
 
@@ -16,7 +17,9 @@ juce::File fileFor(const juce::File& folder, const juce::String& name)
     return stem.isEmpty() ? juce::File() : folder.getChildFile(stem + extension);
 }
 
-// The file that holds a preset: by its file name first, else the first whose "name" matches.
+// The file that holds a preset: by its file name first, else the first that the list shows
+// under that name (the "name" it holds, in the one-line form the list shows, or the file name
+// of a file that holds none).
 juce::File findPreset(const juce::File& folder, const juce::String& name)
 {
     const auto direct = fileFor(folder, name);
@@ -25,8 +28,10 @@ juce::File findPreset(const juce::File& folder, const juce::String& name)
     if (!folder.isDirectory())
         return {};
     for (const auto& file : folderEntries(folder, juce::File::findFiles, juce::String("*") + extension))
-        if (auto xml = readBoundedXmlFile(file); xml != nullptr && xml->getStringAttribute("name") == name)
-            return file;
+        if (auto xml = readBoundedXmlFile(file); xml != nullptr)
+            if (xml->hasAttribute("name") ? plainPresetName(xml->getStringAttribute("name")) == name
+                                          : file.getFileNameWithoutExtension() == name)
+                return file;
     return {};
 }
 
