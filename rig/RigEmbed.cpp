@@ -208,7 +208,9 @@ int extractEmbedded(juce::ValueTree& rig, const juce::File& folder)
                 continue;
         }
         total += juce::int64(data.getSize());
-        moved[entry.getProperty("path").toString().toLowerCase()] = target.getFullPathName();
+        // An empty reference names no file: a carried file without its path must not fill them.
+        if (const auto path = entry.getProperty("path").toString(); path.isNotEmpty())
+            moved[path.toLowerCase()] = target.getFullPathName();
         ++count;
     }
     visitFileRefs(rig, [&](juce::ValueTree files) {

@@ -190,4 +190,33 @@ TEST(RigEmbedHostile, DamagedDataIsDroppedInsteadOfUnpackedWrong)
     }
 }
 
+// A carried file that says nowhere which reference it replaces (no "path", or an empty one) is
+// no answer to the rig's empty references: the pedal slots and the room that had no file got
+// the carried capture, and the rig played four pedal captures it never had.
+TEST(RigEmbedHostile, ACarriedFileWithoutAPathFillsNoEmptyReference)
+{
+    TempUserFolder folder;
+    for (const auto* path : { "", "(missing)" })
+    {
+        juce::ValueTree rig("VIRN_RIG"), files("FILES");
+        files.setProperty("ampCapture", "c:/sender/amp.nam", nullptr);
+        for (int i = 0; i < 4; ++i)
+            files.setProperty("pedalCapture" + juce::String(i), "", nullptr);
+        files.setProperty("spaceIr", "", nullptr);
+        rig.appendChild(files, nullptr);
+        juce::ValueTree embed("EMBED");
+        auto carried = fileChild("amp.nam", noiseBytes(40, 5).toBase64Encoding(), path);
+        if (juce::String(path) == "(missing)")
+            carried.removeProperty("path", nullptr);
+        embed.appendChild(carried, nullptr);
+        rig.appendChild(embed, nullptr);
+        RigStore::extractEmbedded(rig, folder.dir.getChildFile("Files/Rig"));
+        const auto after = rig.getChildWithName("FILES");
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(after["pedalCapture" + juce::String(i)].toString(), "") << path << ", pedal " << i;
+        EXPECT_EQ(after["spaceIr"].toString(), "") << path;
+        EXPECT_EQ(after["ampCapture"].toString(), "c:/sender/amp.nam") << path;
+    }
+}
+
 } // namespace virn::test
