@@ -73,6 +73,13 @@ const juce::StringArray& unpackableExtensions()
 }
 } // namespace
 
+bool namesNetworkShare(const juce::String& path) { return path.startsWith("\\\\") || path.startsWith("//"); }
+
+juce::String storedFileNameOf(const juce::String& path)
+{
+    return path.fromLastOccurrenceOf("\\", false, false).fromLastOccurrenceOf("/", false, false);
+}
+
 bool decodeEmbeddedData(const juce::String& text, juce::int64 maxBytes, juce::MemoryBlock& out)
 {
     const int dot = text.indexOfChar('.');
@@ -217,9 +224,12 @@ int extractEmbedded(juce::ValueTree& rig, const juce::File& folder)
         for (int i = 0; i < files.getNumProperties(); ++i)
         {
             const auto key = files.getPropertyName(i);
-            const auto found = moved.find(files.getProperty(key).toString().toLowerCase());
+            const auto text = files.getProperty(key).toString();
+            const auto found = moved.find(text.toLowerCase());
             if (found != moved.end())
                 files.setProperty(key, found->second, nullptr);
+            else if (namesNetworkShare(text))
+                files.setProperty(key, storedFileNameOf(text), nullptr);
         }
     });
     rig.removeChild(embed, nullptr);

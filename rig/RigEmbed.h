@@ -41,9 +41,17 @@ juce::ValueTree embedFiles(const juce::ValueTree& rig, const std::function<bool(
 // number written or reused. A received rig is someone else's: only capture and IR files are
 // written, at most kMaxEmbeddedFiles of them, under names that stay in the folder, with sizes
 // checked against the text and the caps before anything is allocated. An identical file already
-// there is reused; a different one of the same name leaves it and takes a numbered name. The
-// "EMBED" child is removed in every case.
+// there is reused; a different one of the same name leaves it and takes a numbered name. A
+// reference still naming a network share afterwards is cut to its file name. The "EMBED" child is
+// removed in every case.
 int extractEmbedded(juce::ValueTree& rig, const juce::File& folder);
+
+// True for a path on a network share ("\\\\server\\..." or "//server/..."): opening one from a
+// stranger's rig reaches out to their server, and on Windows signs in to it. Any thread.
+bool namesNetworkShare(const juce::String& path);
+
+// The file name at the end of a stored path, whichever separator it was written with.
+juce::String storedFileNameOf(const juce::String& path);
 
 // The bytes of a memory-block base-64 text ("<count>.<chars>"), decoded only when the declared
 // count is at most maxBytes and the characters are those the encoder writes for that many bytes

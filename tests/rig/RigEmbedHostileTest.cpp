@@ -2,6 +2,7 @@
 // files, data damaged on the way, and rigs whose carried files add up past what a rig file may
 // be read with.
 #include "rig/RigEmbed.h"
+#include "rig/ShareTree.h"
 #include "storage/BoundedXml.h"
 #include "storage/WholeFile.h"
 #include "support/TempUserFolder.h"
@@ -217,6 +218,32 @@ TEST(RigEmbedHostile, ACarriedFileWithoutAPathFillsNoEmptyReference)
         EXPECT_EQ(after["spaceIr"].toString(), "") << path;
         EXPECT_EQ(after["ampCapture"].toString(), "c:/sender/amp.nam") << path;
     }
+}
+
+// A sender whose IR lives on a network share carries it inside the share; the receiver's rig
+// then names the unpacked copy. The network path itself is never kept: not for a file that was
+// not carried, nor for one whose carried copy could not be unpacked.
+TEST(RigEmbedHostile, AFileCarriedFromANetworkShareArrivesAndNoNetworkPathIsKept)
+{
+    TempUserFolder folder;
+    const auto bytes = noiseBytes(500, 9);
+    juce::ValueTree share("VIRN_SHARE"), rig("VIRN_RIG"), files("FILES"), embed("EMBED");
+    files.setProperty("ir0", "\\\\nas\\irs\\cab.wav", nullptr);
+    files.setProperty("ir1", "\\\\nas\\irs\\left-behind.wav", nullptr);
+    files.setProperty("irB", "//nas/irs/damaged.wav", nullptr);
+    rig.appendChild(files, nullptr);
+    embed.appendChild(fileChild("cab.wav", bytes.toBase64Encoding(), "\\\\NAS\\irs\\cab.wav"), nullptr);
+    embed.appendChild(fileChild("damaged.wav", "500.AAAA", "//nas/irs/damaged.wav"), nullptr);
+    rig.appendChild(embed, nullptr);
+    share.appendChild(rig, nullptr);
+
+    auto received = share::rigFromShare(share, {});
+    const auto target = folder.dir.getChildFile("Rigs/Files/Shared");
+    EXPECT_EQ(RigStore::extractEmbedded(received, target), 1);
+    const auto out = received.getChildWithName("FILES");
+    EXPECT_EQ(out["ir0"].toString(), target.getChildFile("cab.wav").getFullPathName());
+    EXPECT_EQ(out["ir1"].toString(), "left-behind.wav");
+    EXPECT_EQ(out["irB"].toString(), "damaged.wav");
 }
 
 } // namespace virn::test
