@@ -4,6 +4,7 @@
 #include "storage/PresetFiles.h"
 #include "storage/WholeFile.h"
 
+#include <cstring>
 #include <set>
 
 namespace virn
@@ -59,12 +60,25 @@ bool isDeviceName(const juce::String& fileName)
     return (last >= '0' && last <= '9') || last == 0xb9 || last == 0xb2 || last == 0xb3;
 }
 
+// The alphabet of the framework's memory-block base-64 form.
+bool isEmbeddedDataChar(char c)
+{
+    return c == '.' || c == '+' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
 const juce::StringArray& unpackableExtensions()
 {
     static const juce::StringArray list { ".nam", ".wav", ".aif", ".aiff", ".flac" };
     return list;
 }
 } // namespace
+
+bool namesNetworkShare(const juce::String& path) { return path.startsWith("\\\\") || path.startsWith("//"); }
+
+juce::String storedFileNameOf(const juce::String& path)
+{
+    return path.fromLastOccurrenceOf("\\", false, false).fromLastOccurrenceOf("/", false, false);
+}
 
 bool decodeEmbeddedData(const juce::String& text, juce::int64 maxBytes, juce::MemoryBlock& out)
 {
@@ -75,10 +89,20 @@ bool decodeEmbeddedData(const juce::String& text, juce::int64 maxBytes, juce::Me
     if (!count.containsOnly("0123456789"))
         return false;
     const auto declared = count.getLargeIntValue();
-    // Six bits per character: the text must hold every declared byte before any is allocated.
-    const auto available = (juce::int64(text.length() - dot - 1) * 6) / 8;
-    if (declared < 0 || declared > maxBytes || declared > available)
+    if (declared < 0 || declared > maxBytes)
         return false;
+    // The framework's decoder passes over characters outside its range and reads others of its
+    // range as bits: a carried file damaged on the way came out of the declared size but wrong
+    // from the damage on, and a damaged IR played as noise. So only the text the encoder writes
+    // is decoded: six bits a character from its alphabet, as many as the declared bytes take,
+    // checked before anything is allocated. The digits before the full stop are one byte each.
+    const auto* chars = text.toRawUTF8() + dot + 1;
+    const auto length = juce::int64(std::strlen(chars));
+    if (length != (declared * 8 + 5) / 6)
+        return false;
+    for (juce::int64 i = 0; i < length; ++i)
+        if (!isEmbeddedDataChar(chars[i]))
+            return false;
     try
     {
         out.reset();
@@ -116,6 +140,7 @@ juce::ValueTree embedFiles(const juce::ValueTree& rig, const std::function<bool(
     auto copy = rig.createCopy();
     juce::ValueTree embed("EMBED");
     juce::StringArray packed;
+    juce::int64 packedBytes = 0;
     visitFileRefs(copy, [&](juce::ValueTree files) {
         for (int i = 0; i < files.getNumProperties(); ++i)
         {
@@ -126,10 +151,12 @@ juce::ValueTree embedFiles(const juce::ValueTree& rig, const std::function<bool(
             const juce::File file(text);
             if (skip && skip(file))
                 continue;
-            if (juce::jmax(juce::int64(0), file.getSize()) > kMaxEmbeddedFileBytes)
+            const auto size = juce::jmax(juce::int64(0), file.getSize());
+            if (size > kMaxEmbeddedFileBytes || packedBytes + size > kMaxEmbeddedPackedBytes)
                 continue;
             juce::MemoryBlock data;
-            if (!file.loadFileAsData(data) || juce::int64(data.getSize()) > kMaxEmbeddedFileBytes)
+            if (!file.loadFileAsData(data) || juce::int64(data.getSize()) > kMaxEmbeddedFileBytes
+                || packedBytes + juce::int64(data.getSize()) > kMaxEmbeddedPackedBytes)
                 continue;
             juce::ValueTree entry("FILE");
             entry.setProperty("path", text, nullptr);
@@ -137,6 +164,7 @@ juce::ValueTree embedFiles(const juce::ValueTree& rig, const std::function<bool(
             entry.setProperty("data", data.toBase64Encoding(), nullptr);
             embed.appendChild(entry, nullptr);
             packed.add(text);
+            packedBytes += juce::int64(data.getSize());
         }
     });
     if (embed.getNumChildren() > 0)
@@ -152,7 +180,7 @@ int extractEmbedded(juce::ValueTree& rig, const juce::File& folder)
     std::map<juce::String, juce::String> moved; // lower-cased old reference -> new path
     int count = 0;
     juce::int64 total = 0;
-    for (int i = 0; i < embed.getNumChildren(); ++i)
+    for (int i = 0; i < juce::jmin(embed.getNumChildren(), kMaxEmbeddedFiles); ++i)
     {
         const auto entry = embed.getChild(i);
         const auto name = safeEmbeddedName(entry.getProperty("name").toString());
@@ -187,16 +215,21 @@ int extractEmbedded(juce::ValueTree& rig, const juce::File& folder)
                 continue;
         }
         total += juce::int64(data.getSize());
-        moved[entry.getProperty("path").toString().toLowerCase()] = target.getFullPathName();
+        // An empty reference names no file: a carried file without its path must not fill them.
+        if (const auto path = entry.getProperty("path").toString(); path.isNotEmpty())
+            moved[path.toLowerCase()] = target.getFullPathName();
         ++count;
     }
     visitFileRefs(rig, [&](juce::ValueTree files) {
         for (int i = 0; i < files.getNumProperties(); ++i)
         {
             const auto key = files.getPropertyName(i);
-            const auto found = moved.find(files.getProperty(key).toString().toLowerCase());
+            const auto text = files.getProperty(key).toString();
+            const auto found = moved.find(text.toLowerCase());
             if (found != moved.end())
                 files.setProperty(key, found->second, nullptr);
+            else if (namesNetworkShare(text))
+                files.setProperty(key, storedFileNameOf(text), nullptr);
         }
     });
     rig.removeChild(embed, nullptr);

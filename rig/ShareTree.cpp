@@ -6,6 +6,7 @@
 #include "storage/PlainFile.h"
 
 #include <limits>
+#include <set>
 #include <vector>
 
 namespace virn::share
@@ -22,8 +23,6 @@ bool looksAbsolute(const juce::String& text)
 {
     return text.startsWithChar('\\') || text.startsWithChar('/') || (text.length() > 1 && text[1] == ':');
 }
-
-bool isNetworkPath(const juce::String& text) { return text.startsWith("\\\\") || text.startsWith("//"); }
 
 void referenceFactoryFiles(juce::ValueTree rig, const FactoryDirs& dirs)
 {
@@ -348,16 +347,20 @@ juce::ValueTree rigFromShare(const juce::ValueTree& share, const FactoryDirs& di
     if (!found.isValid())
         return {};
     auto rig = found.createCopy();
+    // A file the sender kept on a network share may travel inside: its reference is left for the
+    // unpack to point at the copy (which cuts it when the copy does not arrive).
+    std::set<juce::String> carried;
+    for (const auto& file : rig.getChildWithName("EMBED"))
+        carried.insert(file.getProperty("path").toString().toLowerCase());
     visitFileRefs(rig, [&](juce::ValueTree files) {
         for (int i = 0; i < files.getNumProperties(); ++i)
         {
             const auto key = files.getPropertyName(i);
             const auto text = files.getProperty(key).toString();
-            if (isNetworkPath(text))
+            if (RigStore::namesNetworkShare(text))
             {
-                files.setProperty(key,
-                                  text.fromLastOccurrenceOf("\\", false, false).fromLastOccurrenceOf("/", false, false),
-                                  nullptr);
+                if (carried.count(text.toLowerCase()) == 0)
+                    files.setProperty(key, RigStore::storedFileNameOf(text), nullptr);
                 continue;
             }
             if (!text.startsWith(factoryPrefix))
