@@ -80,6 +80,18 @@ juce::String storedFileNameOf(const juce::String& path)
     return path.fromLastOccurrenceOf("\\", false, false).fromLastOccurrenceOf("/", false, false);
 }
 
+void cutNetworkReferences(juce::ValueTree& rig)
+{
+    visitFileRefs(rig, [](juce::ValueTree files) {
+        for (int i = 0; i < files.getNumProperties(); ++i)
+        {
+            const auto key = files.getPropertyName(i);
+            if (const auto text = files.getProperty(key).toString(); namesNetworkShare(text))
+                files.setProperty(key, storedFileNameOf(text), nullptr);
+        }
+    });
+}
+
 bool decodeEmbeddedData(const juce::String& text, juce::int64 maxBytes, juce::MemoryBlock& out)
 {
     const int dot = text.indexOfChar('.');
@@ -228,8 +240,6 @@ int extractEmbedded(juce::ValueTree& rig, const juce::File& folder)
             const auto found = moved.find(text.toLowerCase());
             if (found != moved.end())
                 files.setProperty(key, found->second, nullptr);
-            else if (namesNetworkShare(text))
-                files.setProperty(key, storedFileNameOf(text), nullptr);
         }
     });
     rig.removeChild(embed, nullptr);

@@ -41,10 +41,13 @@ juce::ValueTree embedFiles(const juce::ValueTree& rig, const std::function<bool(
 // number written or reused. A received rig is someone else's: only capture and IR files are
 // written, at most kMaxEmbeddedFiles of them, under names that stay in the folder, with sizes
 // checked against the text and the caps before anything is allocated. An identical file already
-// there is reused; a different one of the same name leaves it and takes a numbered name. A
-// reference still naming a network share afterwards is cut to its file name. The "EMBED" child is
-// removed in every case.
+// there is reused; a different one of the same name leaves it and takes a numbered name. The
+// "EMBED" child is removed in every case.
 int extractEmbedded(juce::ValueTree& rig, const juce::File& folder);
+
+// Cuts every reference that still names a network share to its file name: what a shared rig
+// keeps of one after its carried files are unpacked (the loader then reports it missing).
+void cutNetworkReferences(juce::ValueTree& rig);
 
 // True for a path on a network share ("\\\\server\\..." or "//server/..."): opening one from a
 // stranger's rig reaches out to their server, and on Windows signs in to it. Any thread.

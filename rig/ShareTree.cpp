@@ -348,7 +348,7 @@ juce::ValueTree rigFromShare(const juce::ValueTree& share, const FactoryDirs& di
         return {};
     auto rig = found.createCopy();
     // A file the sender kept on a network share may travel inside: its reference is left for the
-    // unpack to point at the copy (which cuts it when the copy does not arrive).
+    // unpack to point at the copy (the importer cuts it when the copy does not arrive).
     std::set<juce::String> carried;
     for (const auto& file : rig.getChildWithName("EMBED"))
         carried.insert(file.getProperty("path").toString().toLowerCase());

@@ -65,8 +65,8 @@ ShareReadResult validateShare(std::unique_ptr<juce::XmlElement> xml, const juce:
 // file is there. A received tree names paths of someone else's computer: a factory reference
 // that climbs out of its folder, is absolute or names a network share stays unresolved, and a
 // network path in the rig's files is cut to its file name (the loader then reports it missing),
-// unless the share carries that file: RigStore::extractEmbedded then points it at the copy, or
-// cuts it when the copy cannot be unpacked.
+// unless the share carries that file: RigStore::extractEmbedded then points it at the copy, and
+// RigStore::cutNetworkReferences cuts it when the copy could not be unpacked.
 juce::ValueTree rigFromShare(const juce::ValueTree& share, const FactoryDirs& dirs);
 
 // What a pasted text holds: the XML of a share or rig (first character "<"), or a "VRN1-" code

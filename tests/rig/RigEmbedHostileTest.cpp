@@ -240,6 +240,7 @@ TEST(RigEmbedHostile, AFileCarriedFromANetworkShareArrivesAndNoNetworkPathIsKept
     auto received = share::rigFromShare(share, {});
     const auto target = folder.dir.getChildFile("Rigs/Files/Shared");
     EXPECT_EQ(RigStore::extractEmbedded(received, target), 1);
+    RigStore::cutNetworkReferences(received);
     const auto out = received.getChildWithName("FILES");
     EXPECT_EQ(out["ir0"].toString(), target.getChildFile("cab.wav").getFullPathName());
     EXPECT_EQ(out["ir1"].toString(), "left-behind.wav");

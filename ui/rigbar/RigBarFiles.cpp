@@ -175,6 +175,7 @@ juce::String RigBar::importSharedPreset(const juce::ValueTree& shared, const juc
     if (creator.isNotEmpty())
         rig.setProperty("creator", creator, nullptr);
     const int n = RigStore::extractEmbedded(rig, rigFilesDir().getChildFile(legalPresetName(finalName)));
+    RigStore::cutNetworkReferences(rig);
     if (const auto error = savePresetTree(rigsDir(), finalName, ".virnrig", rig, false); error.isNotEmpty())
         return error;
     loadUser(finalName);
