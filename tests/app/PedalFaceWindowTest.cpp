@@ -152,20 +152,19 @@ TEST(PedalFaceWindow, LeversStayDrawnWhereTheirPedalMoves)
     w.screenshot("prefx-levers-moved-1280x840");
 }
 
-// The printed name under each knob, found in a picture of the whole window: the near-white ink
-// in a band below the knob. Its left and right ends, in page pixels; empty when there is none.
+// The printed name under a knob, found in a picture of the whole window: the near-white ink in a
+// band below the knob. `unit` is the picture's pixels per page pixel there, centre and skirt are
+// in picture pixels; the name's left and right ends come back in picture pixels.
 struct PrintedName
 {
     int pixels = 0;
     float left = 0.0f, right = 0.0f;
 };
-PrintedName printedNameUnder(const juce::Image& shot, float scale, juce::Point<float> knobCentre, float skirt)
+PrintedName printedNameUnder(const juce::Image& shot, juce::Point<float> centre, float skirt, float unit)
 {
     PrintedName name;
-    const int x0 = juce::roundToInt((knobCentre.x - 26.0f) * scale),
-              x1 = juce::roundToInt((knobCentre.x + 26.0f) * scale);
-    const int y0 = juce::roundToInt((knobCentre.y + 1.15f * skirt) * scale);
-    const int y1 = juce::roundToInt((knobCentre.y + 3.0f * skirt) * scale);
+    const int x0 = juce::roundToInt(centre.x - 26.0f * unit), x1 = juce::roundToInt(centre.x + 26.0f * unit);
+    const int y0 = juce::roundToInt(centre.y + 1.15f * skirt), y1 = juce::roundToInt(centre.y + 3.0f * skirt);
     int lo = x1, hi = x0;
     for (int y = std::max(0, y0); y < std::min(shot.getHeight(), y1); ++y)
         for (int x = std::max(0, x0); x < std::min(shot.getWidth(), x1); ++x)
@@ -181,13 +180,13 @@ PrintedName printedNameUnder(const juce::Image& shot, float scale, juce::Point<f
             }
         }
     if (name.pixels > 0)
-        name = { name.pixels, float(lo) / scale, float(hi) / scale };
+        name = { name.pixels, float(lo), float(hi) };
     return name;
 }
 
 // Every knob of the board that carries a printed name has it centred under it, below the knob
-// itself, at the smallest window, the editor's own size, a large one and twice the pixels: the
-// names are printed where the live knobs were put, whatever the scale.
+// itself, at the smallest window, a scaled one, the editor's own size, a large one and twice the
+// pixels: the names are printed where the live knobs were put, whatever the scale.
 TEST(PedalFaceWindow, PrintedNamesSitUnderTheirKnobsAtEverySize)
 {
     ASSERT_TRUE(test::XvfbDisplay::forProcess().ok());
@@ -204,47 +203,60 @@ TEST(PedalFaceWindow, PrintedNamesSitUnderTheirKnobsAtEverySize)
         int width, height;
         float pictureScale;
     };
-    for (const auto size :
-         { Size { 640, 420, 2.0f }, Size { 1280, 840, 1.0f }, Size { 1920, 1260, 1.0f }, Size { 1280, 840, 2.0f } })
+    for (const auto size : { Size { 640, 420, 2.0f }, Size { 1280, 840, 1.0f }, Size { 1920, 1260, 1.0f },
+                             Size { 1280, 840, 2.0f }, Size { 960, 630, 1.0f } })
     {
         w.editor.setSize(size.width, size.height);
         runLoopFor(150);
         const auto shot = w.editor.createComponentSnapshot(w.editor.getLocalBounds(), true, size.pictureScale);
-        // Page pixels to picture pixels: the page is drawn scaled as a whole into the editor.
-        const auto origin = w.editor.getLocalPoint(w.page, juce::Point<float>());
-        const float pageScale = w.editor.getLocalPoint(w.page, juce::Point<float>(1000.0f, 0.0f)).x - origin.x;
-        const float scale = size.pictureScale * pageScale / 1000.0f;
-        juce::Image pagePicture(juce::Image::ARGB, juce::roundToInt(1280.0f * scale), juce::roundToInt(720.0f * scale),
-                                true);
-        {
-            juce::Graphics g(pagePicture);
-            g.drawImageAt(shot, -juce::roundToInt(origin.x * size.pictureScale),
-                          -juce::roundToInt(origin.y * size.pictureScale));
-        }
         const auto label =
             juce::String(size.width) + "x" + juce::String(size.height) + " at " + juce::String(size.pictureScale) + "x";
         float worst = 0.0f;
+        int checked = 0;
         for (const char* pid : named)
         {
             auto* knob = w.knob(pid);
             ASSERT_NE(knob, nullptr) << pid;
             const auto style = ui::knobStyle(*knob);
-            const auto centre = knob->getPosition().toFloat() + style.centre.value_or(juce::Point<double>()).toFloat();
-            // Knobs scrolled out of the lower row's view have nothing to show.
-            if (centre.x < 30.0f || centre.x > 1250.0f)
-                continue;
+            const auto local = style.centre.value_or(juce::Point<double>()).toFloat();
             const float skirt = float(style.skirt.value_or(18.0));
-            const auto name = printedNameUnder(pagePicture, scale, centre, skirt);
-            ASSERT_GT(name.pixels, 12) << pid << " has no printed name under it at " << label;
-            const float offset = (name.left + name.right) / 2.0f - centre.x;
+            // Through the knob's own place on screen, as the page is scaled into the window.
+            const auto centre = w.editor.getLocalPoint(knob, local) * size.pictureScale;
+            const auto aside =
+                w.editor.getLocalPoint(knob, local + juce::Point<float>(skirt, 0.0f)) * size.pictureScale;
+            const float unit = aside.getDistanceFrom(centre) / skirt;
+            // Knobs scrolled out of the lower row's view show nothing.
+            const auto pageArea = w.editor.getLocalArea(w.page, w.page->getLocalBounds()).toFloat() * size.pictureScale;
+            if (!pageArea.reduced(30.0f * unit).contains(centre) || unit <= 0.0f)
+                continue;
+            const auto name = printedNameUnder(shot, centre, skirt * unit, unit);
+            // A short name such as MIX covers a dozen bright pixels at the editor's own size.
+            const int enough = juce::roundToInt(8.0f * unit * unit);
+            EXPECT_GT(name.pixels, enough) << pid << " has no printed name under it at " << label;
+            if (name.pixels <= enough)
+                continue;
+            ++checked;
+            const float offset = ((name.left + name.right) / 2.0f - centre.x) / unit;
             worst = std::max(worst, std::abs(offset));
-            EXPECT_LT(std::abs(offset), 1.5f) << pid << " at " << label << ": name " << name.left << ".." << name.right
-                                              << " under a knob at " << centre.x;
+            // Within a page pixel and a half, or a picture pixel and a half where the page is drawn
+            // smaller than its own pixels.
+            EXPECT_LT(std::abs(offset), std::max(1.5f, 1.5f / unit))
+                << pid << " at " << label << ": name " << name.left << ".." << name.right << " under a knob at "
+                << centre.x;
         }
-        std::printf("printed names at %s: worst offset from the knob %.2f page px\n", label.toRawUTF8(), worst);
-        if (size.pictureScale == 1.0f)
-            test::saveScreenshot(w.editor,
-                                 "prefx-printed-names-" + juce::String(size.width) + "x" + juce::String(size.height));
+        EXPECT_GE(checked, 25) << label;
+        std::printf("printed names at %s: %d knobs, worst offset from the knob %.2f page px\n", label.toRawUTF8(),
+                    checked, worst);
+        // The picture the names were found in, for people to look at.
+        const auto file =
+            juce::File(VIRN_BINARY_DIR)
+                .getChildFile("screenshots")
+                .getChildFile("prefx-printed-names-" + juce::String(size.width) + "x" + juce::String(size.height)
+                              + "-at-" + juce::String(size.pictureScale) + "x.png");
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::FileOutputStream out(file);
+        juce::PNGImageFormat().writeImageToStream(shot, out);
     }
 }
 
