@@ -193,24 +193,39 @@ TEST(PedalFaceWindow, PrintedNamesSitUnderTheirKnobsAtEverySize)
     BoardWindow w;
     ASSERT_NE(w.page, nullptr);
     const char* named[] = {
-        "hzThresh", "hzRelease",   "hzSquash", "ncSqueeze", "ncAttack", "ncLevel",  "ncBlend", "puDrive",   "puTone",
-        "puLevel",  "puTight",     "quSub",    "quUp",      "quDry",    "ecSpeed",  "orRate",  "orDepth",   "orMix",
-        "cpSpeed",  "cpIntensity", "cpVolume", "mgRate",    "mgDepth",  "mgManual", "mgRegen", "mgMix",     "mgWidth",
-        "miRate",   "miDepth",     "miShape",  "sgDrive",   "sgBal",    "sgWidth",  "wmRise",  "wmTreadle", "wmFall",
+        "hzThresh", "hzRelease", "hzSquash",  "ncSqueeze",   "ncAttack", "ncLevel", "ncBlend", "puDrive",
+        "puTone",   "puLevel",   "puTight",   "quSub",       "quUp",     "quDry",   "ecSpeed", "orRate",
+        "orDepth",  "orMix",     "cpSpeed",   "cpIntensity", "cpVolume", "mgRate",  "mgDepth", "mgManual",
+        "mgRegen",  "mgMix",     "mgWidth",   "miRate",      "miDepth",  "miShape", "sgDrive", "sgBal",
+        "sgWidth",  "wmRise",    "wmTreadle", "wmFall",      "sdBits",   "sdRate",  "sdMix",
     };
     struct Size
     {
         int width, height;
         float pictureScale;
+        bool scrolled;
     };
-    for (const auto size : { Size { 640, 420, 2.0f }, Size { 1280, 840, 1.0f }, Size { 1920, 1260, 1.0f },
-                             Size { 1280, 840, 2.0f }, Size { 960, 630, 1.0f } })
+    // Last the lower row wheeled along, which brings STARDUST in and moves the loop pedals' knobs.
+    for (const auto size :
+         { Size { 640, 420, 2.0f, false }, Size { 1280, 840, 1.0f, false }, Size { 1920, 1260, 1.0f, false },
+           Size { 1280, 840, 2.0f, false }, Size { 960, 630, 1.0f, false }, Size { 1280, 840, 1.0f, true } })
     {
         w.editor.setSize(size.width, size.height);
         runLoopFor(150);
+        if (size.scrolled)
+        {
+            for (int step = 0; step < 3; ++step)
+            {
+                const auto bare = w.bareSpot({ 200.0f, 420.0f, 800.0f, 170.0f });
+                ASSERT_FALSE(bare.isOrigin());
+                test::sendWheel(w.peer(), w.inWindow(bare), -1.0f);
+            }
+            ASSERT_GT(w.page->board.lowerScroll, 40.0f) << "the lower row did not scroll";
+            runLoopFor(150);
+        }
         const auto shot = w.editor.createComponentSnapshot(w.editor.getLocalBounds(), true, size.pictureScale);
-        const auto label =
-            juce::String(size.width) + "x" + juce::String(size.height) + " at " + juce::String(size.pictureScale) + "x";
+        const auto label = juce::String(size.width) + "x" + juce::String(size.height) + " at "
+                           + juce::String(size.pictureScale) + "x" + (size.scrolled ? " scrolled" : "");
         float worst = 0.0f;
         int checked = 0;
         for (const char* pid : named)
@@ -248,11 +263,11 @@ TEST(PedalFaceWindow, PrintedNamesSitUnderTheirKnobsAtEverySize)
         std::printf("printed names at %s: %d knobs, worst offset from the knob %.2f page px\n", label.toRawUTF8(),
                     checked, worst);
         // The picture the names were found in, for people to look at.
-        const auto file =
-            juce::File(VIRN_BINARY_DIR)
-                .getChildFile("screenshots")
-                .getChildFile("prefx-printed-names-" + juce::String(size.width) + "x" + juce::String(size.height)
-                              + "-at-" + juce::String(size.pictureScale) + "x.png");
+        const auto file = juce::File(VIRN_BINARY_DIR)
+                              .getChildFile("screenshots")
+                              .getChildFile("prefx-printed-names-" + juce::String(size.width) + "x"
+                                            + juce::String(size.height) + "-at-" + juce::String(size.pictureScale) + "x"
+                                            + (size.scrolled ? "-scrolled" : "") + ".png");
         file.getParentDirectory().createDirectory();
         file.deleteFile();
         juce::FileOutputStream out(file);
