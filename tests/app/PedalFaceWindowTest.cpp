@@ -319,4 +319,41 @@ TEST(PedalFaceWindow, RestingOnAPedalNamesIt)
     EXPECT_TRUE(restOn({ 640.0f, 302.0f }).isEmpty()) << restOn({ 640.0f, 302.0f });
 }
 
+// SINGULARITY's CIRCUIT chicken-head shows one pointer, the one that names the circuit: at every
+// one of the six positions nothing light is left straight above the knob, where an unturned
+// pointer would be (only MUFF and BENDER lie near there, and their pointer is turned 20 degrees
+// off it).
+TEST(PedalFaceWindow, TheCircuitKnobShowsOnePointer)
+{
+    ASSERT_TRUE(test::XvfbDisplay::forProcess().ok());
+    BoardWindow w;
+    ASSERT_NE(w.page, nullptr);
+    w.editor.setSize(1280, 840);
+    w.setPlain("syOn", 1.0f);
+    const auto place = w.page->board.singularityPlace(3);
+    // The chicken-head's reach in page pixels: 127 units of the pedal's photo.
+    const float r = 127.0f * place.scale;
+    constexpr float pictureScale = 2.0f;
+    for (int position = 0; position < 6; ++position)
+    {
+        w.setPlain("syCircuit", float(position));
+        runLoopFor(150);
+        const auto shot = w.editor.createComponentSnapshot(w.editor.getLocalBounds(), true, pictureScale);
+        int light = 0;
+        for (float along = 0.66f; along <= 0.86f; along += 0.02f)
+            for (float across = -0.04f; across <= 0.04f; across += 0.01f)
+            {
+                const auto at =
+                    w.editor.getLocalPoint(w.page, place.centre + juce::Point<float>(across * r, -along * r))
+                    * pictureScale;
+                const auto c = shot.getPixelAt(juce::roundToInt(at.x), juce::roundToInt(at.y));
+                if (std::min({ c.getRed(), c.getGreen(), c.getBlue() }) >= 150)
+                    ++light;
+            }
+        EXPECT_EQ(light, 0) << "a pointer straight up with CIRCUIT at position " << position;
+        if (position == 0)
+            w.screenshot("prefx-singularity-circuit-ge-face");
+    }
+}
+
 } // namespace
