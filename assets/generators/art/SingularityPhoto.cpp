@@ -46,11 +46,19 @@ Image grainCoat(int w, int h, Colour base, std::uint32_t seed)
     return img;
 }
 
-// A knob with its pointer up, centred on c (the chicken-head for CIRCUIT).
-void paintKnob(Graphics& g, Point<float> c, float r, bool chickenHead, bool shadow)
+// A knob with its pointer up, centred on c (the chicken-head for CIRCUIT). Without its blade the
+// chicken-head is only the round hub that its turned cut-out always covers.
+void paintKnob(Graphics& g, Point<float> c, float r, bool chickenHead, bool shadow, bool withBlade = true)
 {
     if (shadow)
         softShadow(g, { c.x - r, c.y - r + 0.12f * r, 2 * r, 2 * r }, 0.12f * r, 0.7f);
+    if (chickenHead && !withBlade)
+    {
+        g.setGradientFill(juce::ColourGradient(Colour(0xff4a4650), c.translated(-0.4f * r, -0.6f * r),
+                                               Colour(0xff0d0c10), c.translated(0.4f * r, 0.7f * r), false));
+        g.fillEllipse(c.x - 0.62f * r, c.y - 0.62f * r, 1.24f * r, 1.24f * r);
+        return;
+    }
     if (chickenHead)
     {
         juce::Path head;
@@ -202,8 +210,10 @@ Image paintSingularityPhoto(bool lit)
                     body.getBottomLeft() + Point<float>(40, -40), body.getBottomRight() + Point<float>(-40, -40) })
         screw(g, p, 16.0f, 0.5f);
     paintPrint(g);
+    // The page turns the stepped CIRCUIT knob away from its photographed position, which would
+    // leave the photo's own blade showing as a second pointer: the photo keeps only its hub.
     for (int i = 0; i < 7; ++i)
-        paintKnob(g, { knobs[i].cx, knobs[i].cy }, knobs[i].radius, i == 3, true);
+        paintKnob(g, { knobs[i].cx, knobs[i].cy }, knobs[i].radius, i == 3, true, i != 3);
     paintLamp(g, lit);
     paintFootswitch(g, foot, 103.74f);
     return img;

@@ -4,6 +4,7 @@
 
 #include "ui/widgets/BatToggle.h"
 #include "ui/widgets/StompSwitch.h"
+#include "ui/widgets/ThreeWayToggle.h"
 
 namespace virn::ui
 {
@@ -19,11 +20,14 @@ int followedElement(int code)
     return code == redshiftFollower ? PedalBoardGeometry::redshiftId : PedalBoardGeometry::loopElementId(code);
 }
 
-// A control moved sideways by dx; a bat toggle also keeps its page-coordinate anchors.
+// A control moved sideways by dx. The levers draw themselves at a page-coordinate point, which
+// has to travel with them or they would paint outside their own bounds and vanish.
 void shiftFollower(PreFxPage::FollowEntry& entry, int dx)
 {
     if (dx == entry.appliedDx)
         return;
+    if (auto* lever = dynamic_cast<ThreeWayToggle*>(entry.control))
+        lever->centre.x += float(dx - entry.appliedDx);
     if (auto* bat = dynamic_cast<BatToggle*>(entry.control))
     {
         const int step = dx - entry.appliedDx;
