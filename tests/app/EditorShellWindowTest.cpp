@@ -464,4 +464,67 @@ TEST(EditorShellWindow, TheEditorLeftOfTwoOnOnePlayerKeepsItsStatusLinesAndUndo)
     }
 }
 
+// The undo keys through the window's key path: Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo;
+// Ctrl+Alt+Z, Ctrl+Shift+Y and every other key only count as a touch and go on unused.
+TEST(EditorShellWindow, UndoKeysAndOtherKeysThroughTheWindow)
+{
+    ASSERT_TRUE(test::XvfbDisplay::forProcess().ok());
+    const test::TempUserFolder user;
+    ShellWindow w;
+    auto& history = *ui::editorSession(w.processor.editorModel()).undoHistory;
+    const auto settle = [&] {
+        EXPECT_TRUE(pumpUntil([&] { return !history.isGestureActive(); }, 3000));
+        runLoopFor(150);
+    };
+    auto* knob = continuousKnob(w.editor);
+    ASSERT_NE(knob, nullptr);
+    const auto pid = knob->getProperties()["pid"].toString();
+    auto& param = w.param(pid);
+    settle();
+    const float before = param.getValue();
+    const float after = before > 0.5f ? 0.2f : 0.8f;
+    const int steps = history.undoableSteps();
+    history.mouseDown();
+    param.beginChangeGesture();
+    param.setValueNotifyingHost(after);
+    param.endChangeGesture();
+    history.mouseUp();
+    ASSERT_TRUE(pumpUntil([&] { return history.undoableSteps() > steps; }, 3000));
+    settle();
+
+    const auto ctrl = juce::ModifierKeys::commandModifier, shift = juce::ModifierKeys::shiftModifier,
+               alt = juce::ModifierKeys::altModifier;
+    struct Row
+    {
+        const char* name;
+        juce::KeyPress key;
+        bool used;
+        float expected;
+    };
+    const std::vector<Row> rows {
+        { "Ctrl+Alt+Z", juce::KeyPress('z', ctrl | alt, 0), false, after },
+        { "Ctrl+Shift+Y", juce::KeyPress('y', ctrl | shift, 0), false, after },
+        { "Ctrl+Z", juce::KeyPress('z', ctrl, 0), true, before },
+        { "Ctrl+Shift+Z", juce::KeyPress('z', ctrl | shift, 0), true, after },
+        { "Ctrl+Z again", juce::KeyPress('z', ctrl, 0), true, before },
+        { "Ctrl+Y", juce::KeyPress('y', ctrl, 0), true, after },
+        { "Q", juce::KeyPress('q', {}, 'q'), false, after },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        w.editor.grabKeyboardFocus();
+        const bool used = w.peer().handleKeyPress(row.key);
+        EXPECT_EQ(used, row.used);
+        if (!row.used)
+        {
+            EXPECT_TRUE(history.isGestureActive()) << "it counts as a touch";
+        }
+        EXPECT_TRUE(pumpUntil([&] { return std::abs(param.getValue() - row.expected) < 1e-4f; }, 1000))
+            << param.getValue() << " instead of " << row.expected;
+        settle();
+        EXPECT_NEAR(param.getValue(), row.expected, 1e-4f) << "and stays";
+    }
+}
+
 } // namespace
