@@ -29,9 +29,7 @@
 #include "ui/widgets/UndoArrow.h"
 #include "ui/widgets/UpdatePill.h"
 
-#include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace virn
 {
@@ -89,13 +87,6 @@ int& editorCount()
     return count;
 }
 
-// The editors alive now, oldest first.
-std::vector<VirnEditor*>& openEditors()
-{
-    static std::vector<VirnEditor*> editors;
-    return editors;
-}
-
 } // namespace
 
 std::function<void(const juce::File&)>& VirnEditor::openFileHandler()
@@ -135,7 +126,6 @@ VirnEditor::VirnEditor(VirnProcessor& p, PageFactory factory)
 {
     setLookAndFeel(&lookAndFeel);
     ++editorCount();
-    openEditors().push_back(this);
     juce::LookAndFeel::setDefaultLookAndFeel(defaultLookAndFeel.get());
 
     root = std::make_unique<Root>(*this);
@@ -164,7 +154,11 @@ VirnEditor::VirnEditor(VirnProcessor& p, PageFactory factory)
 
     processorRef.addChangeListener(this);
     root->addMouseListener(&midiLearn, true);
-    hookStatusLine();
+    processorRef.editorModel().chain().setStatusLine(
+        [safe = juce::Component::SafePointer<VirnEditor>(this)](const juce::String& text) {
+            if (safe != nullptr && text.isNotEmpty())
+                safe->showStatus(text);
+        });
 
     applyWindowSize();
     startTimer(33);
@@ -187,17 +181,7 @@ VirnEditor::~VirnEditor()
     // A knob still held by the pointer ends its host gesture while its attachment is there.
     ui::releaseHeldSliders(*this);
     openFileHandler() = nullptr;
-    // Another editor of the same player (the newest) takes over what this one answered for.
-    auto& editors = openEditors();
-    editors.erase(std::remove(editors.begin(), editors.end(), this), editors.end());
-    VirnEditor* heir = nullptr;
-    for (auto* other : editors)
-        if (&other->processorRef == &processorRef)
-            heir = other;
-    if (heir != nullptr)
-        heir->hookStatusLine();
-    else
-        processorRef.editorModel().chain().setStatusLine(nullptr);
+    processorRef.editorModel().chain().setStatusLine(nullptr);
     root->removeMouseListener(&midiLearn);
     root->removeMouseListener(&popCloser);
     removeMouseListener(&popCloser);
@@ -209,11 +193,7 @@ VirnEditor::~VirnEditor()
     comboAttachments.clear();
     buttonAttachments.clear();
     if (auto& history = session().undoHistory)
-    {
         history->detach();
-        if (heir != nullptr)
-            heir->hookUndoHistory();
-    }
     update::broadcaster().removeChangeListener(this);
     for (auto* page : pages)
         page->removeMouseListener(&hoverA);
@@ -250,15 +230,6 @@ VirnEditor::~VirnEditor()
         juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
     setLookAndFeel(nullptr);
     tooltipWindow.reset();
-}
-
-void VirnEditor::hookStatusLine()
-{
-    processorRef.editorModel().chain().setStatusLine(
-        [safe = juce::Component::SafePointer<VirnEditor>(this)](const juce::String& text) {
-            if (safe != nullptr && text.isNotEmpty())
-                safe->showStatus(text);
-        });
 }
 
 float VirnEditor::rawParam(const char* id, float fallback) const

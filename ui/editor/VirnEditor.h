@@ -378,8 +378,6 @@ private:
     void finishShareImport(const share::ShareReadResult& result,
                            const std::function<void(const juce::String&)>& report);
     void applyWindowSize();
-    void hookStatusLine();
-    void hookUndoHistory();
     // The size the editor last gave itself for its screen; while it keeps it, a host's new scale
     // factor sizes it again (VirnEditorWindow.cpp).
     juce::Point<int> sizeForScreen;

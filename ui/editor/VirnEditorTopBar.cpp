@@ -291,7 +291,36 @@ void VirnEditor::buildTopBar()
     undoArrow->onClick = [this] { undo(); };
     redoArrow->onClick = [this] { redo(); };
 
-    hookUndoHistory();
+    if (session().undoHistory == nullptr)
+        session().undoHistory = std::make_shared<ui::UndoHistory>(processorRef);
+    session().undoHistory->onChanged = [this] {
+        if (undoArrow == nullptr || session().undoHistory == nullptr)
+            return;
+        undoArrow->setEnabled(session().undoHistory->canUndo());
+        redoArrow->setEnabled(session().undoHistory->canRedo());
+    };
+    // Each step keeps the rig bar's identity, so an undo of a rig load names the rig it returns to,
+    // and the live compare slot, so an undo of a flip plays the slot it returns to: the next flip
+    // then stores the live sound in its own slot instead of over the other one.
+    session().undoHistory->writeRigIdentity = [this] {
+        juce::ValueTree id;
+        if (rigBar != nullptr)
+        {
+            rigBar->writeRigIdentity(id);
+            id.setProperty("abSlot", session().abSlot, nullptr);
+        }
+        return id;
+    };
+    session().undoHistory->readRigIdentity = [this](const juce::ValueTree& id) {
+        if (rigBar != nullptr)
+            rigBar->readRigIdentity(id);
+        if (id.hasProperty("abSlot"))
+        {
+            session().abSlot = juce::jlimit(0, 1, int(id.getProperty("abSlot")));
+            refreshTopBarStatus();
+        }
+    };
+    session().undoHistory->attach();
     root->addMouseListener(&undoTouch, true);
     juce::Desktop::getInstance().addGlobalMouseListener(&menuTouch);
     setWantsKeyboardFocus(true);
@@ -595,42 +624,6 @@ void VirnEditor::runDueStartupTasks()
         updateCheckDue = false;
         update::startUpdateCheck(false);
     }
-}
-
-// The player's undo history answers to one editor at a time: its arrows light, its rig bar names
-// the rigs of the steps.
-void VirnEditor::hookUndoHistory()
-{
-    if (session().undoHistory == nullptr)
-        session().undoHistory = std::make_shared<ui::UndoHistory>(processorRef);
-    session().undoHistory->onChanged = [this] {
-        if (undoArrow == nullptr || session().undoHistory == nullptr)
-            return;
-        undoArrow->setEnabled(session().undoHistory->canUndo());
-        redoArrow->setEnabled(session().undoHistory->canRedo());
-    };
-    // Each step keeps the rig bar's identity, so an undo of a rig load names the rig it returns to,
-    // and the live compare slot, so an undo of a flip plays the slot it returns to: the next flip
-    // then stores the live sound in its own slot instead of over the other one.
-    session().undoHistory->writeRigIdentity = [this] {
-        juce::ValueTree id;
-        if (rigBar != nullptr)
-        {
-            rigBar->writeRigIdentity(id);
-            id.setProperty("abSlot", session().abSlot, nullptr);
-        }
-        return id;
-    };
-    session().undoHistory->readRigIdentity = [this](const juce::ValueTree& id) {
-        if (rigBar != nullptr)
-            rigBar->readRigIdentity(id);
-        if (id.hasProperty("abSlot"))
-        {
-            session().abSlot = juce::jlimit(0, 1, int(id.getProperty("abSlot")));
-            refreshTopBarStatus();
-        }
-    };
-    session().undoHistory->attach();
 }
 
 } // namespace virn
