@@ -238,19 +238,33 @@ public:
                                + juce::String(samples) + ")\ne:set_folder('" + folder.getFullPathName()
                                + "')\nassert(e:set_preset('5e1f7a10-1180-4118-9118-000000000118'), 'no preset')\n"
                                  "assert(e:run_export(), 'the export failed')\nprint('exported')\nclose_session()\n");
-        for (int attempt = 0; attempt < 3; ++attempt)
+        // Debian's Ardour corrupts its heap now and then around a Lua export on the dummy
+        // backend, with no plug-in and no audio on the track as well as with ours: measured in
+        // about one run in four at 256 samples a cycle, whether one runs or eight side by side.
+        // Most of those runs abort in close_session, after run_export returned and the file was
+        // closed; the rest abort while the export finishes its file, before "exported". A run
+        // that printed "exported" and left a whole file is taken; any other is made again.
+        why.clear();
+        for (int attempt = 0; attempt < 6; ++attempt)
         {
             folder.deleteRecursively();
             folder.createDirectory();
-            if (runToEnd({ "/usr/bin/ardour7-lua", script.getFullPathName() }, log, 60000)
-                && log.loadFileAsString().contains("cycle " + juce::String(blockSize)))
-            {
-                const auto files = folder.findChildFiles(juce::File::findFiles, false, "*.wav");
-                if (files.size() == 1)
-                    return readWav(files[0]);
-            }
+            log.deleteFile();
+            SpawnedProcess lua({ "/usr/bin/ardour7-lua", script.getFullPathName() }, log);
+            const bool ended = lua.started() && lua.waitForExit(60000);
+            const auto output = log.loadFileAsString();
+            why << "attempt " << (attempt + 1) << (ended ? ", exit code " + juce::String(lua.exitCode) : ", no end")
+                << ":\n"
+                << output << "\n";
+            if (!ended || !output.contains("cycle " + juce::String(blockSize)) || !output.contains("\nexported"))
+                continue;
+            const auto files = folder.findChildFiles(juce::File::findFiles, false, "*.wav");
+            if (files.size() != 1)
+                continue;
+            auto audio = readWav(files[0]);
+            if (audio.getNumSamples() >= samples)
+                return audio;
         }
-        why = log.loadFileAsString();
         return {};
     }
 
