@@ -5,7 +5,9 @@
 // with ardour7-export (or with Ardour's own export at a buffer size of the test's choosing) and
 // compares the export with virn-render of the same phrase, 10 ms window by window, from the
 // first sample after the latency the plug-in reports. And a session of ten instances, each with
-// its own state, saved and reopened.
+// its own state, saved and reopened; sessions saved with the rig bypassed, with several knobs
+// automated together, exported over a range from the middle of the take, and the state a 48 kHz
+// session saved played in sessions at other rates.
 #include <gtest/gtest.h>
 
 #include "processor/VirnProcessor.h"
@@ -212,6 +214,13 @@ public:
     // runs at 1024 samples a cycle), as 32-bit float.
     juce::AudioBuffer<float> exportAtBlockSize(int blockSize, int samples, juce::String& why)
     {
+        return exportRange(blockSize, 0, samples, why);
+    }
+
+    // The range from sample `from` to `to` of the timeline, as exportAtBlockSize renders it.
+    juce::AudioBuffer<float> exportRange(int blockSize, int from, int to, juce::String& why)
+    {
+        const int samples = to - from;
         // A 32-bit float format among Ardour's own, written under a name the user folder shows.
         const auto presets = testHome().getChildFile(".config/ardour7/export");
         presets.createDirectory();
@@ -221,9 +230,10 @@ public:
                              "  <ExportFormat id=\"20b4ab09-6452-4cb3-bd66-b921cdbd2942\"/>\n"
                              "  <ExportFilename><Folder relative=\"1\" path=\"export\"/></ExportFilename>\n"
                              "</ExportPreset>\n");
-        const auto folder = testHome().getChildFile(name + "-export-" + juce::String(blockSize));
-        const auto script = testHome().getChildFile(name + "-export-" + juce::String(blockSize) + ".lua");
-        const auto log = testHome().getChildFile(name + "-export-" + juce::String(blockSize) + ".log");
+        const auto label = name + "-export-" + juce::String(blockSize) + (from > 0 ? "-" + juce::String(from) : "");
+        const auto folder = testHome().getChildFile(label);
+        const auto script = testHome().getChildFile(label + ".lua");
+        const auto log = testHome().getChildFile(label + ".log");
         script.replaceWithText("io.stdout:setvbuf('no')\n"
                                "local b = AudioEngine:set_backend('None (Dummy)', '', '')\n"
                                "assert(b:set_buffer_size("
@@ -234,23 +244,38 @@ public:
                                + "')\nassert(s, 'the session does not open')\n"
                                  "print('cycle', b:buffer_size())\n"
                                  "local e = s:simple_export()\n"
-                                 "e:set_range(0, "
-                               + juce::String(samples) + ")\ne:set_folder('" + folder.getFullPathName()
+                                 "e:set_range("
+                               + juce::String(from) + ", " + juce::String(to) + ")\ne:set_folder('"
+                               + folder.getFullPathName()
                                + "')\nassert(e:set_preset('5e1f7a10-1180-4118-9118-000000000118'), 'no preset')\n"
                                  "assert(e:run_export(), 'the export failed')\nprint('exported')\nclose_session()\n");
-        for (int attempt = 0; attempt < 3; ++attempt)
+        // Debian's Ardour corrupts its heap now and then around a Lua export on the dummy
+        // backend, with no plug-in and no audio on the track as well as with ours: measured in
+        // about one run in four at 256 samples a cycle, whether one runs or eight side by side.
+        // Most of those runs abort in close_session, after run_export returned and the file was
+        // closed; the rest abort while the export finishes its file, before "exported". A run
+        // that printed "exported" and left a whole file is taken; any other is made again.
+        why.clear();
+        for (int attempt = 0; attempt < 6; ++attempt)
         {
             folder.deleteRecursively();
             folder.createDirectory();
-            if (runToEnd({ "/usr/bin/ardour7-lua", script.getFullPathName() }, log, 60000)
-                && log.loadFileAsString().contains("cycle " + juce::String(blockSize)))
-            {
-                const auto files = folder.findChildFiles(juce::File::findFiles, false, "*.wav");
-                if (files.size() == 1)
-                    return readWav(files[0]);
-            }
+            log.deleteFile();
+            SpawnedProcess lua({ "/usr/bin/ardour7-lua", script.getFullPathName() }, log);
+            const bool ended = lua.started() && lua.waitForExit(60000);
+            const auto output = log.loadFileAsString();
+            why << "attempt " << (attempt + 1) << (ended ? ", exit code " + juce::String(lua.exitCode) : ", no end")
+                << ":\n"
+                << output << "\n";
+            if (!ended || !output.contains("cycle " + juce::String(blockSize)) || !output.contains("\nexported"))
+                continue;
+            const auto files = folder.findChildFiles(juce::File::findFiles, false, "*.wav");
+            if (files.size() != 1)
+                continue;
+            auto audio = readWav(files[0]);
+            if (audio.getNumSamples() >= samples)
+                return audio;
         }
-        why = log.loadFileAsString();
         return {};
     }
 
@@ -864,6 +889,295 @@ TEST(ArdourSession, RovavuradRigIsHeardFromTheFirstWindowOfTheExport)
                 lag, compared, worst);
     EXPECT_GT(compared, 150);
     EXPECT_LT(worst, 1.0);
+}
+
+// A session saved with the rig switched off, the way a player parks a take: by the plug-in's own
+// bypass and by Ardour's deactivation of the insert. Reopened, the export is the dry guitar from
+// its first sample, on both sides; switched on again and saved, the next export plays the rig as
+// virn-render plays the phrase, from the first window.
+TEST(ArdourSession, SessionSavedBypassedExportsDryAndPlaysTheRigOnceSwitchedBack)
+{
+    VIRN_SKIP_UNDER_SANITIZER();
+    ASSERT_TRUE(ardourInstalled()) << "Ardour 7 is missing: ./setup installs it";
+    juce::String why;
+    ASSERT_TRUE(ArdourSession::scanPlugin(why)) << why;
+    const auto phrase = makePhrase(1);
+    const auto rendered = virnRender(phrase, "saved-bypassed");
+    ASSERT_EQ(rendered.getNumChannels(), 2);
+    const int latency = reportedLatency();
+    const juce::String findBypass =
+        "local plug = p:to_insert():plugin(0)\nlocal bypass = -1\n"
+        "for i = 0, plug:parameter_count() - 1 do if plug:parameter_label(i) == 'Bypass' then bypass = i end end\n"
+        "assert(bypass >= 0, 'no bypass')\n";
+    // Ardour does not run a deactivated insert: the track's one input goes through on its first
+    // output only, which is what the player hears of it there.
+    struct Way
+    {
+        const char* name;
+        juce::String off, on;
+        int dryChannels;
+    };
+    for (const Way& way :
+         { Way { "plug-in-bypass",
+                 findBypass + "assert(ARDOUR.LuaAPI.set_processor_param(p, bypass, 1), 'no bypass')\n",
+                 findBypass + "assert(ARDOUR.LuaAPI.set_processor_param(p, bypass, 0), 'no bypass')\n", 2 },
+           Way { "deactivated", "p:deactivate()\n", "p:activate()\n", 1 } })
+    {
+        SCOPED_TRACE(way.name);
+        ArdourSession session(way.name, 1);
+        ASSERT_TRUE(session.create(way.off, why)) << why;
+        ASSERT_TRUE(session.placePhrase(phrase, why)) << why;
+        // Now and then ardour7-export starts its file 16 samples into the playback (see the first
+        // test), which no dry take survives: such an export is made once more.
+        juce::AudioBuffer<float> dry;
+        double dryDb = 0.0, firstDb = 0.0, secondDb = 0.0;
+        for (int attempt = 0; attempt < 2 && !(dryDb < -60.0); ++attempt)
+        {
+            dry = session.exportMaster(why);
+            ASSERT_EQ(dry.getNumChannels(), 2) << why;
+            ASSERT_GE(dry.getNumSamples(), phrase.getNumSamples());
+            double signal = 0.0, apart = 0.0, firstWindow = 0.0, second = 0.0;
+            for (int ch = 0; ch < way.dryChannels; ++ch)
+                for (int i = 0; i < phrase.getNumSamples(); ++i)
+                {
+                    const double x = phrase.getSample(0, i), y = dry.getSample(ch, i);
+                    signal += x * x;
+                    apart += (y - x) * (y - x);
+                    if (i < window)
+                        firstWindow += (y - x) * (y - x);
+                }
+            for (int i = 0; i < phrase.getNumSamples(); ++i)
+                second += double(dry.getSample(1, i)) * dry.getSample(1, i);
+            dryDb = 10.0 * std::log10(std::max(apart, 1e-30) / std::max(signal, 1e-30));
+            firstDb = 10.0 * std::log10(std::max(firstWindow, 1e-30) / std::max(signal, 1e-30));
+            secondDb = 10.0 * std::log10(std::max(second / phrase.getNumSamples(), 1e-30));
+        }
+
+        juce::String output;
+        ASSERT_TRUE(session.reopen("local p = s:route_by_name('Guitar'):nth_plugin(0)\n" + way.on
+                                       + "s:save_state('', false, false, false, false, false)\nprint('switched on')\n",
+                                   output))
+            << output;
+        ASSERT_TRUE(output.contains("switched on")) << output;
+        const auto played = session.exportMaster(why);
+        ASSERT_EQ(played.getNumChannels(), 2) << why;
+        // Where the export lies is the first test's to judge; this one judges what plays there.
+        const int lag = exportLag(played, rendered, latency);
+        int compared = 0;
+        const double worst = compareWindows(played, rendered, latency - lag, 0, int(rate * 2.4), compared);
+        std::printf("%s when saved: %.1f dB from the dry phrase (first 10 ms %.1f dB), second side at %.1f dBFS; "
+                    "switched back on, %d windows within %.2f dB of virn-render, export %d samples off the reported "
+                    "latency\n",
+                    way.name, -dryDb, firstDb, secondDb, compared, worst, lag);
+        EXPECT_LT(dryDb, -60.0) << "the session saved bypassed does not export the dry guitar";
+        EXPECT_GT(compared, 300);
+        EXPECT_LT(worst, 1.0) << "the rig switched back on does not play as virn-render plays it";
+    }
+}
+
+// The amp's gain, bass, middle and treble and the output level automated together, all moving
+// from one setting to another between 1.0 and 1.2 s: before the move the export plays as
+// virn-render with the first settings, after it as virn-render with the second.
+TEST(ArdourSession, SeveralKnobsAutomatedAtOnceAreHeardTogether)
+{
+    VIRN_SKIP_UNDER_SANITIZER();
+    ASSERT_TRUE(ardourInstalled()) << "Ardour 7 is missing: ./setup installs it";
+    juce::String why;
+    ASSERT_TRUE(ArdourSession::scanPlugin(why)) << why;
+    virn::VirnProcessor direct(false);
+    struct Knob
+    {
+        const char* id;
+        float first, second; // plain values
+    };
+    const Knob knobs[] = { { "ampGain", 2.0f, 8.0f },
+                           { "ampBass", 8.0f, 2.0f },
+                           { "ampMid", 3.0f, 7.0f },
+                           { "ampTreble", 7.0f, 3.0f },
+                           { "outGain", 0.0f, -9.0f } };
+    const auto phrase = makePhrase(1);
+    const int fall = int(rate * 1.0), change = int(rate * 1.2), end = phrase.getNumSamples();
+    juce::String automate;
+    juce::StringArray first, second;
+    for (const auto& knob : knobs)
+    {
+        const int index = direct.midi().findParameterTarget(knob.id, virn::ChainSide::a).index;
+        ASSERT_GE(index, 0) << knob.id;
+        auto* parameter = direct.parameters.getParameter(knob.id);
+        ASSERT_NE(parameter, nullptr) << knob.id;
+        const float a = parameter->convertTo0to1(knob.first), b = parameter->convertTo0to1(knob.second);
+        ASSERT_NEAR(parameter->convertFrom0to1(a), knob.first, 1e-3) << knob.id << " has no such setting";
+        automate << "do local al, cl, pd = ARDOUR.LuaAPI.plugin_automation(p, " << index
+                 << ")\nassert(not al:isnil(), 'no automation list')\n";
+        for (const auto& [at, value] : { std::pair { 0, a }, { fall, a }, { change, b }, { end, b } })
+            automate << "cl:add(Temporal.timepos_t(" << at << "), " << juce::String(value, 6) << ", false, true)\n";
+        automate << "local c = p:to_automatable():automation_control(Evoral.Parameter("
+                    "ARDOUR.AutomationType.PluginAutomation, 0, "
+                 << index << "), false)\nassert(not c:isnil(), 'no control')\n"
+                 << "c:set_automation_state(ARDOUR.AutoState.Play) end\n";
+        first.addArray({ "--set", juce::String(knob.id) + "=" + juce::String(knob.first) });
+        second.addArray({ "--set", juce::String(knob.id) + "=" + juce::String(knob.second) });
+    }
+    ArdourSession session("automated-together", 1);
+    ASSERT_TRUE(session.create(automate, why)) << why;
+    ASSERT_TRUE(session.placePhrase(phrase, why)) << why;
+    const auto exported = session.exportMaster(why);
+    ASSERT_EQ(exported.getNumChannels(), 2) << why;
+    const auto atFirst = virnRender(phrase, "together-first", first);
+    const auto atSecond = virnRender(phrase, "together-second", second);
+    ASSERT_EQ(atFirst.getNumChannels(), 2);
+    ASSERT_EQ(atSecond.getNumChannels(), 2);
+    int apartCompared = 0;
+    ASSERT_GT(compareWindows(atFirst, atSecond, 0, 0, fall, apartCompared), 3.0) << "the two settings sound apart";
+    // Where the export lies is the first test's to judge; this one judges what plays there.
+    const int latency = reportedLatency(), lag = exportLag(exported, atFirst, latency);
+    int before = 0, after = 0;
+    const double worstBefore = compareWindows(exported, atFirst, latency - lag, 0, fall, before);
+    // After the move, once the rig's slapback has stopped repeating the notes as they sounded
+    // during it (1.3 dB off at 0.1 s after the move with it on, within 1 dB with it off), up to
+    // the end of the last note, after which the gate closes while the room rings out.
+    const int lastNoteEnds = int(rate * 2.4);
+    const double worstAfter =
+        compareWindows(exported, atSecond, latency - lag, change + int(rate * 0.2), lastNoteEnds, after);
+    std::printf("five knobs automated at once: export %d samples off the reported latency; %d windows before the "
+                "move within %.2f dB, %d after within %.2f dB\n",
+                lag, before, worstBefore, after, worstAfter);
+    EXPECT_GT(before, 100);
+    EXPECT_GT(after, 100);
+    EXPECT_LT(worstBefore, 1.0);
+    EXPECT_LT(worstAfter, 1.0);
+}
+
+// A range exported from the middle of the take, where a note already rings (the transport
+// starts at the range, not at the session's start): the export plays from its first sample as
+// virn-render plays the phrase cut at that point, at a small and a large buffer size.
+TEST(ArdourSession, RangeFromTheMiddleOfTheTakeExportsFromItsFirstSample)
+{
+    VIRN_SKIP_UNDER_SANITIZER();
+    ASSERT_TRUE(ardourInstalled()) << "Ardour 7 is missing: ./setup installs it";
+    juce::String why;
+    ASSERT_TRUE(ArdourSession::scanPlugin(why)) << why;
+    const auto phrase = makePhrase(1);
+    ArdourSession session("range", 1);
+    ASSERT_TRUE(session.create({}, why)) << why;
+    ASSERT_TRUE(session.placePhrase(phrase, why)) << why;
+    const int from = int(rate * 1.0), to = phrase.getNumSamples();
+    juce::AudioBuffer<float> cut(1, to - from);
+    cut.copyFrom(0, 0, phrase, 0, from, to - from);
+    const auto rendered = virnRender(cut, "range");
+    ASSERT_EQ(rendered.getNumChannels(), 2);
+    const int latency = reportedLatency();
+    for (const int blockSize : { 256, 1024 })
+    {
+        SCOPED_TRACE(blockSize);
+        // An export off by Ardour's own 16 samples (see the first test) is made once more; a
+        // plug-in that starts the range late or early is off in both.
+        juce::AudioBuffer<float> exported;
+        int compared = 0, lag = 0;
+        double worst = 0.0;
+        for (int attempt = 0; attempt < 2; ++attempt)
+        {
+            exported = session.exportRange(blockSize, from, to, why);
+            ASSERT_EQ(exported.getNumChannels(), 2) << why;
+            worst = compareWindows(exported, rendered, latency, 0, int(rate * 1.4), compared);
+            lag = exportLag(exported, rendered, latency);
+            if (lag == 0 && worst < 1.0)
+                break;
+        }
+        std::printf("range from 1.0 s at %d samples a cycle: %d windows within %.2f dB, first 10 ms at %.2f dB "
+                    "(virn-render %.2f dB), export %d samples off the reported latency\n",
+                    blockSize, compared, worst, windowDb(exported, 0, 0), windowDb(rendered, 0, latency), lag);
+        EXPECT_EQ(lag, 0);
+        EXPECT_GT(compared, 200);
+        EXPECT_LT(worst, 1.0);
+    }
+}
+
+// The plug-in's state as a 48 kHz session saved it (its knobs turned away from the defaults), in
+// a 44.1 kHz and a 96 kHz session, as when a take moves to a project at another rate: each
+// exports as virn-render plays the phrase with those knobs at that rate, and at the level the
+// 48 kHz session plays it.
+TEST(ArdourSession, StateSavedAt48kPlaysTheSameRigAtOtherRates)
+{
+    VIRN_SKIP_UNDER_SANITIZER();
+    ASSERT_TRUE(ardourInstalled()) << "Ardour 7 is missing: ./setup installs it";
+    juce::String why;
+    ASSERT_TRUE(ArdourSession::scanPlugin(why)) << why;
+    virn::VirnProcessor direct(false);
+    const std::pair<const char*, float> knobs[] = { { "ampGain", 0.8f }, { "ampTreble", 0.2f }, { "outGain", 0.4f } };
+    juce::String turn;
+    juce::StringArray options;
+    for (const auto& [id, value] : knobs)
+    {
+        const int index = direct.midi().findParameterTarget(id, virn::ChainSide::a).index;
+        ASSERT_GE(index, 0) << id;
+        turn << "assert(ARDOUR.LuaAPI.set_processor_param(p, " << index << ", " << value << "), '" << id
+             << " was not set')\n";
+        options.addArray(
+            { "--set",
+              juce::String(id) + "=" + juce::String(direct.parameters.getParameter(id)->convertFrom0to1(value), 6) });
+    }
+    ArdourSession original("rate-48k", 1);
+    ASSERT_TRUE(original.create(turn, why)) << why;
+    auto saved = juce::parseXML(testHome().getChildFile("sessions/rate-48k/rate-48k.ardour"));
+    ASSERT_NE(saved, nullptr);
+    juce::XmlElement* savedPlugin = nullptr;
+    if (auto* routes = saved->getChildByName("Routes"))
+        for (auto* route : routes->getChildWithTagNameIterator("Route"))
+            for (auto* processor : route->getChildWithTagNameIterator("Processor"))
+                if (processor->getStringAttribute("type") == "vst3")
+                    savedPlugin = processor->getChildByName("vst3");
+    ASSERT_NE(savedPlugin, nullptr);
+
+    double levelAt48k = 0.0;
+    for (const double sessionRate : { 48000.0, 44100.0, 96000.0 })
+    {
+        SCOPED_TRACE(sessionRate);
+        const juce::String name = "rate-" + juce::String(int(sessionRate));
+        ArdourSession session(name, 1, sessionRate);
+        ASSERT_TRUE(session.create({}, why)) << why;
+        // The 48 kHz session's plug-in element, chunk and the host's copies of the knobs alike.
+        const auto file = testHome().getChildFile("sessions/" + name + "/" + name + ".ardour");
+        auto xml = juce::parseXML(file);
+        ASSERT_NE(xml, nullptr);
+        bool moved = false;
+        if (auto* routes = xml->getChildByName("Routes"))
+            for (auto* route : routes->getChildWithTagNameIterator("Route"))
+                for (auto* processor : route->getChildWithTagNameIterator("Processor"))
+                    if (auto* vst3 = processor->getChildByName("vst3"))
+                    {
+                        processor->replaceChildElement(vst3, new juce::XmlElement(*savedPlugin));
+                        moved = true;
+                    }
+        ASSERT_TRUE(moved);
+        ASSERT_TRUE(xml->writeTo(file));
+        const auto phrase = makePhrase(1, sessionRate);
+        ASSERT_TRUE(session.placePhrase(phrase, why)) << why;
+        const auto exported = session.exportMaster(why);
+        ASSERT_EQ(exported.getNumChannels(), 2) << why;
+        const auto rendered = virnRender(phrase, name, options, sessionRate);
+        ASSERT_EQ(rendered.getNumChannels(), 2);
+        // Where the export lies at these rates is the first test's to judge; this one judges what
+        // plays there.
+        const int latency = reportedLatency(sessionRate), lag = exportLag(exported, rendered, latency, sessionRate);
+        int compared = 0;
+        const double worst =
+            compareWindows(exported, rendered, latency - lag, 0, int(sessionRate * 2.4), compared, sessionRate);
+        double energy = 0.0;
+        const int span = std::min(exported.getNumSamples(), int(sessionRate * 2.4));
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < span; ++i)
+                energy += double(exported.getSample(ch, i)) * exported.getSample(ch, i);
+        const double level = 10.0 * std::log10(std::max(energy / (2.0 * span), 1e-30));
+        if (sessionRate == 48000.0)
+            levelAt48k = level;
+        std::printf("48 kHz state at %.1f kHz: %d windows within %.2f dB of virn-render, export %d samples off the "
+                    "reported latency, level %.2f dBFS (%.2f dB from the 48 kHz session)\n",
+                    sessionRate / 1000.0, compared, worst, lag, level, level - levelAt48k);
+        EXPECT_GT(compared, 300);
+        EXPECT_LT(worst, 1.0);
+        EXPECT_NEAR(level, levelAt48k, 1.0) << "the same knobs play at another level at this rate";
+    }
 }
 
 } // namespace
