@@ -99,11 +99,17 @@ struct TenWindow
         runLoopFor(20);
         return used;
     }
-    // Typed over the selected text of the field, as a keyboard types it.
+    // Typed over the selected text of the field, as a keyboard types it. On a loaded machine the
+    // display can take the window's keyboard away between two keys: it is asked back first.
     void type(const juce::String& text)
     {
+        juce::Component::SafePointer<juce::Component> field(juce::Component::getCurrentlyFocusedComponent());
         for (auto c : text)
+        {
+            if (field != nullptr && !field->hasKeyboardFocus(false))
+                keyboardTo(*field);
             key(juce::KeyPress(0, {}, c));
+        }
     }
     // The field's text when it opens over that value now.
     juce::String shownText(int band, int kind)
