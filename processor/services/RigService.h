@@ -93,6 +93,11 @@ public:
     // plays on (a rig applied at once, a session restored): the chain is held silent until it is
     // done and comes back through a fade, as for a rig prepared on the loader's thread.
     void holdSilentWhile(const std::function<void()>& work);
+    // The same hold, from the moment a rig's settings start to change on: the wait for the
+    // audio thread to freeze the old settings may outlast the fade-out and its short rest on a
+    // device that renders faster than it plays, and the new settings must not then come in over
+    // the old rig's captures. Its file install (or a failed apply) lets it go. Chain A only.
+    void holdSilentFromHere();
 
     // The loudness match of chain A. setMatchDb makes a gain audible at once. A restored
     // session whose positive gain came from an older measurement is measured again on

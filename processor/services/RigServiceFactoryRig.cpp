@@ -108,6 +108,7 @@ bool RigService::applyFactoryRigSettings(int index, juce::String& unknown)
         return false;
     }
 
+    holdSilentFromHere();
     raiseBothFades();
     chain.awaitParameterFreeze();
     chain.captures().forgetCaptureFolder();

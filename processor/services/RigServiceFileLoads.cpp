@@ -54,6 +54,14 @@ void RigService::holdSilentWhile(const std::function<void()>& work)
     work();
 }
 
+void RigService::holdSilentFromHere()
+{
+    // Chain B's settings change inside chain A's load, whose hold keeps the output silent; chain
+    // B's own would never be let go.
+    if (!chain.isChainB)
+        chain.rigFilesPreparing.store(true);
+}
+
 void RigService::dropPendingRigFiles()
 {
     if (chain.rigFilesPreparing.load())

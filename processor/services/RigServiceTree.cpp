@@ -210,11 +210,14 @@ void RigService::raiseBothFades()
 
 bool RigService::applyRigTreeSettings(RigLoadReport& report, const juce::ValueTree& rig)
 {
+    holdSilentFromHere();
     raiseBothFades();
     chain.awaitParameterFreeze();
     if (!rig.hasType(rigType))
     {
         report.notes.add("Not a VIRN rig file");
+        if (!chain.isChainB)
+            rigFilesSettled();
         return false;
     }
     migrateCountryGroup(rig);

@@ -194,10 +194,12 @@ TEST(EditorShellWindow, TheToastComesUpFitsItsBoxAndLeavesTheScreenWhenItsTimeIs
         EXPECT_TRUE(pumpUntil([&] { return !differs(onScreen(inside), before); }, 1000)) << "the wide box went";
         EXPECT_TRUE(differs(onScreen(centre), beforeCentre)) << "the narrow box is up";
         const double shownAt = juce::Time::getMillisecondCounterHiRes();
-        ASSERT_TRUE(pumpUntil([&] { return !differs(onScreen(centre), beforeCentre); }, 5000))
-            << "the toast stays on the screen after its time";
+        ASSERT_TRUE(pumpUntil([&] { return w.editor.statusUntilMs == 0.0; }, 5000)) << "the toast's time ends";
         EXPECT_GT(juce::Time::getMillisecondCounterHiRes() - shownAt, 2000.0);
-        EXPECT_EQ(w.editor.statusUntilMs, 0.0);
+        // Its last moments fade, so the screen can look like the page a little before the time
+        // is over; once it is over, the page is what the screen shows.
+        EXPECT_TRUE(pumpUntil([&] { return !differs(onScreen(centre), beforeCentre); }, 1000))
+            << "the toast stays on the screen after its time";
     }
     w.editor.setSize(1280, 840);
     runLoopFor(60);
