@@ -115,4 +115,51 @@ inline void expectSaneParameters(VirnProcessor& p, const juce::String& context)
     }
 }
 
+// A plucked low chord, long enough for the cab and room IRs to ring out in the output.
+inline std::vector<float> pluckedChord(double rate)
+{
+    std::vector<float> signal(size_t(rate * 0.75));
+    const double notes[] = { 82.41, 123.47, 164.81 };
+    for (size_t i = 0; i < signal.size(); ++i)
+    {
+        const double t = double(i) / rate;
+        double v = 0.0;
+        for (const double f : notes)
+            v += std::sin(2.0 * juce::MathConstants<double>::pi * f * t);
+        signal[i] = float(0.2 * v * std::exp(-3.0 * t));
+    }
+    return signal;
+}
+
+// A fresh player loaded with the rig plays the input: the modulation, delay and room of a used
+// player would carry on from where they were.
+inline std::vector<std::vector<float>> playRig(const juce::ValueTree& rig, const std::vector<float>& input,
+                                               juce::String& problems)
+{
+    auto p = makePrepared(48000.0, 256);
+    p->rigs().applyUserRig(problems, rig);
+    if (!waitForRigFiles(*p))
+        return {};
+    playUntilOpen(*p, 256);
+    return playMonoInput(*p, input, 256);
+}
+
+inline double largestDifference(const std::vector<std::vector<float>>& a, const std::vector<std::vector<float>>& b)
+{
+    double worst = 0.0;
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t i = 0; i < a[c].size(); ++i)
+            worst = std::max(worst, std::abs(double(a[c][i]) - double(b[c][i])));
+    return worst;
+}
+
+inline double peakOf(const std::vector<std::vector<float>>& a)
+{
+    double worst = 0.0;
+    for (const auto& channel : a)
+        for (const float v : channel)
+            worst = std::max(worst, std::abs(double(v)));
+    return worst;
+}
+
 } // namespace virn::test

@@ -24,53 +24,6 @@ share::FactoryDirs factoryDirs()
              builtinContentFolder() };
 }
 
-// A plucked low chord, long enough for the cab and room IRs to ring out in the output.
-std::vector<float> pluckedChord(double rate)
-{
-    std::vector<float> signal(size_t(rate * 0.75));
-    const double notes[] = { 82.41, 123.47, 164.81 };
-    for (size_t i = 0; i < signal.size(); ++i)
-    {
-        const double t = double(i) / rate;
-        double v = 0.0;
-        for (const double f : notes)
-            v += std::sin(2.0 * juce::MathConstants<double>::pi * f * t);
-        signal[i] = float(0.2 * v * std::exp(-3.0 * t));
-    }
-    return signal;
-}
-
-// A fresh player loaded with the rig plays the input: the modulation, delay and room of a used
-// player would carry on from where they were.
-std::vector<std::vector<float>> playRig(const juce::ValueTree& rig, const std::vector<float>& input,
-                                        juce::String& problems)
-{
-    auto p = makePrepared(48000.0, 256);
-    p->rigs().applyUserRig(problems, rig);
-    if (!waitForRigFiles(*p))
-        return {};
-    playUntilOpen(*p, 256);
-    return playMonoInput(*p, input, 256);
-}
-
-double largestDifference(const std::vector<std::vector<float>>& a, const std::vector<std::vector<float>>& b)
-{
-    double worst = 0.0;
-    for (size_t c = 0; c < 2; ++c)
-        for (size_t i = 0; i < a[c].size(); ++i)
-            worst = std::max(worst, std::abs(double(a[c][i]) - double(b[c][i])));
-    return worst;
-}
-
-double peak(const std::vector<std::vector<float>>& a)
-{
-    double worst = 0.0;
-    for (const auto& channel : a)
-        for (const float v : channel)
-            worst = std::max(worst, std::abs(double(v)));
-    return worst;
-}
-
 } // namespace
 
 TEST(ShareRoundTrip, AReceivedCodePlaysAsTheOriginalOnceTheSendersFilesAreGone)
@@ -101,7 +54,7 @@ TEST(ShareRoundTrip, AReceivedCodePlaysAsTheOriginalOnceTheSendersFilesAreGone)
     const auto code = share::encodeShareCode(share::makeShare(sent, share::appVersion, "Kim", factoryDirs()));
     const auto input = pluckedChord(rate);
     const auto original = playRig(sent, input, problems);
-    ASSERT_GT(peak(original), 1.0e-3);
+    ASSERT_GT(peakOf(original), 1.0e-3);
     ASSERT_EQ(largestDifference(playRig(sent, input, problems), original), 0.0) << "two players play alike";
     ASSERT_TRUE(user.root.getChildFile("own").deleteRecursively());
 
@@ -119,14 +72,14 @@ TEST(ShareRoundTrip, AReceivedCodePlaysAsTheOriginalOnceTheSendersFilesAreGone)
     const auto played = playRig(unpacked, input, problems);
     EXPECT_EQ(problems, "");
     ASSERT_EQ(played.size(), 2u);
-    EXPECT_LT(largestDifference(played, original), 1.0e-6 * peak(original));
+    EXPECT_LT(largestDifference(played, original), 1.0e-6 * peakOf(original));
 
     // The same rig without the files it carried plays otherwise: the comparison above sees them.
     received.removeChild(received.getChildWithName("EMBED"), nullptr);
     const auto withoutFiles = playRig(received, input, problems);
     EXPECT_TRUE(problems.contains("cab.wav")) << problems;
     ASSERT_EQ(withoutFiles.size(), 2u);
-    EXPECT_GT(largestDifference(withoutFiles, original), 1.0e-2 * peak(original));
+    EXPECT_GT(largestDifference(withoutFiles, original), 1.0e-2 * peakOf(original));
 }
 
 } // namespace virn::test

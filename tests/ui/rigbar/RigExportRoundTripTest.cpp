@@ -14,56 +14,6 @@
 
 namespace virn::test
 {
-namespace
-{
-
-// A plucked chord that lets the cab IRs ring out in the output.
-std::vector<float> pluckedChord(double rate)
-{
-    std::vector<float> signal(size_t(rate * 0.6));
-    const double notes[] = { 110.0, 164.81, 220.0 };
-    for (size_t i = 0; i < signal.size(); ++i)
-    {
-        const double t = double(i) / rate;
-        double v = 0.0;
-        for (const double f : notes)
-            v += std::sin(2.0 * juce::MathConstants<double>::pi * f * t);
-        signal[i] = float(0.2 * v * std::exp(-4.0 * t));
-    }
-    return signal;
-}
-
-// A fresh player with the rig plays the input: a used one would carry on its modulation and tails.
-std::vector<std::vector<float>> playRig(const juce::ValueTree& rig, const std::vector<float>& input,
-                                        juce::String& problems)
-{
-    auto p = makePrepared(48000.0, 256);
-    p->rigs().applyUserRig(problems, rig);
-    if (!waitForRigFiles(*p))
-        return {};
-    playUntilOpen(*p, 256);
-    return playMonoInput(*p, input, 256);
-}
-
-double largestDifference(const std::vector<std::vector<float>>& a, const std::vector<std::vector<float>>& b)
-{
-    double worst = 0.0;
-    for (size_t c = 0; c < 2; ++c)
-        for (size_t i = 0; i < a[c].size(); ++i)
-            worst = std::max(worst, std::abs(double(a[c][i]) - double(b[c][i])));
-    return worst;
-}
-
-double peak(const std::vector<std::vector<float>>& a)
-{
-    double worst = 0.0;
-    for (const auto& channel : a)
-        for (const float v : channel)
-            worst = std::max(worst, std::abs(double(v)));
-    return worst;
-}
-
-} // namespace
 
 TEST(RigExportRoundTrip, AnExportedRigPlaysTheSameOnAnotherComputerOnceTheOriginalsAreGone)
 {
@@ -90,7 +40,7 @@ TEST(RigExportRoundTrip, AnExportedRigPlaysTheSameOnAnotherComputerOnceTheOrigin
     const auto input = pluckedChord(48000.0);
     const auto original = playRig(sent, input, problems);
     ASSERT_EQ(problems, "");
-    ASSERT_GT(peak(original), 1.0e-3);
+    ASSERT_GT(peakOf(original), 1.0e-3);
 
     RecordingEditor r { *p };
     auto& bar = *r.editor.rigBar;
@@ -128,14 +78,14 @@ TEST(RigExportRoundTrip, AnExportedRigPlaysTheSameOnAnotherComputerOnceTheOrigin
     const auto played = playRig(received, input, problems);
     EXPECT_EQ(problems, "");
     ASSERT_EQ(played.size(), 2u);
-    EXPECT_LT(largestDifference(played, original), 1.0e-6 * peak(original));
+    EXPECT_LT(largestDifference(played, original), 1.0e-6 * peakOf(original));
 
     // The sender's rig where its files are gone plays otherwise: the comparison above hears them.
     juce::String missing;
     const auto withoutFiles = playRig(sent, input, missing);
     EXPECT_TRUE(missing.contains("cab.wav")) << missing.toStdString();
     ASSERT_EQ(withoutFiles.size(), 2u);
-    EXPECT_GT(largestDifference(withoutFiles, original), 1.0e-2 * peak(original));
+    EXPECT_GT(largestDifference(withoutFiles, original), 1.0e-2 * peakOf(original));
 }
 
 } // namespace virn::test
