@@ -152,6 +152,11 @@ struct SessionStates
         p.prepareToPlay(48000.0, 512);
         p.rigs().loadFactoryRig(rigIndex);
         name = virn::factoryRigs()[size_t(rigIndex)].name;
+        // The rig's identity, as the rig bar gives it on a load: a restore holds a factory rig to
+        // its own files unless the player edited it.
+        p.parameters.state.setProperty("rigName", name, nullptr);
+        p.parameters.state.setProperty("rigKind", "factory", nullptr);
+        p.parameters.state.setProperty("rigEdited", own % 3 != 0, nullptr);
         if (own % 3 == 1)
         {
             // A linear capture of a few taps: a tone of its own for this track.
@@ -161,8 +166,6 @@ struct SessionStates
             p.ampSlot.loadCapture(error, file);
             EXPECT_TRUE(error.isEmpty()) << error;
             p.captures().onAmpCaptureLoaded(result, file, error, true);
-            // As the capture browser marks a factory rig the player gave a capture of their own.
-            p.parameters.state.setProperty("rigEdited", true, nullptr);
             name << " + capture";
         }
         else if (own % 3 == 2)
