@@ -15,6 +15,8 @@ bool SessionAdapter::isSessionChainB() const { return chain.isChainB; }
 void SessionAdapter::logEvent(const juce::String& text) { chain.logEvent(text); }
 void SessionAdapter::raiseChainFade() { chain.raiseChainFade(); }
 
+void SessionAdapter::awaitParameterFreeze() { chain.awaitParameterFreeze(); }
+
 SessionPaths SessionAdapter::sessionPaths() const
 {
     const juce::ScopedLock lock(chain.pathLock);

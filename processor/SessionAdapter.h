@@ -21,6 +21,7 @@ public:
     bool isSessionChainB() const override;
     void logEvent(const juce::String& text) override;
     void raiseChainFade() override;
+    void awaitParameterFreeze() override;
     // The paths of the files the chain plays, all read under the chain's one path lock.
     SessionPaths sessionPaths() const override;
 

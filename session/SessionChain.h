@@ -52,6 +52,9 @@ public:
     virtual void logEvent(const juce::String& text) = 0;
     // Raises this chain's fade request only.
     virtual void raiseChainFade() = 0;
+    // After the fades are raised and before any setting changes: returns once the audio thread
+    // plays the settings from before the restore (at once when no audio runs).
+    virtual void awaitParameterFreeze() {}
     virtual SessionPaths sessionPaths() const = 0;
 
     // Restore services, in the order the restore calls them.

@@ -460,6 +460,9 @@ void restoreSessionState(SessionChain& chain, const void* data, int sizeInBytes)
 {
     chain.logEvent("host restored the session state (" + juce::String(sizeInBytes) + " bytes)");
     raiseFades(chain);
+    // The block under way when the host's call came would otherwise play the restored settings
+    // in its fade-out, at the old rig's fade gain: a burst of the new rig before the fade.
+    chain.awaitParameterFreeze();
 
     juce::String why;
     auto tree = decodeSessionTree(chain, data, sizeInBytes, why);

@@ -62,82 +62,118 @@ struct BlockLog
 };
 } // namespace
 
+namespace
+{
 // The player has turned the rig down 24 dB and steps to the next rig while the chord rings, the
-// blocks coming at the sound card's pace. The old rig fades out at the level it was playing, the
-// block the change began in included, and neither the switch nor the new rig allocates on the
-// audio thread.
+// blocks coming at the sound card's pace; `stepTo(p, k)` makes the change to rig k. Gives the
+// worst level over the old rig (dB) of the blocks that faded it out, the block the change began
+// in included, and checks that neither the switch nor the new rig allocates on the audio thread.
+double worstFadeOutOverOldRigDb(double rate, int block, const char* firstRig,
+                                const std::function<void(VirnProcessor&, int)>& stepTo)
+{
+    auto p = makePrepared(rate, block);
+    p->rigs().loadFactoryRig(findFactoryRigIndex(firstRig));
+    auto fade = probe(*p);
+    const long blocksPerSecond = long(rate / block);
+    constexpr int switches = 4;
+    BlockLog log(size_t(blocksPerSecond * 3 * (switches + 2)));
+    const auto started = std::chrono::steady_clock::now();
+    const HeldChord chord { rate };
+    std::atomic<long> starting { -1 };
+    const AudioThreadPlayer audio(
+        *p, block,
+        [&](long n, juce::AudioBuffer<float>& input) {
+            // A sound card asks for each block when its time has come.
+            std::this_thread::sleep_until(started + std::chrono::duration<double>(double(n) * block / rate));
+            chord(n, input);
+            starting.store(n);
+        },
+        [&](const juce::AudioBuffer<float>& out) {
+            log.add(std::max(out.getMagnitude(0, 0, out.getNumSamples()), out.getMagnitude(1, 0, out.getNumSamples())),
+                    fade.chainFadeGain());
+        });
+    const auto playFor = [&](double seconds) {
+        const long until = audio.blocks() + long(seconds * rate / block) + 1;
+        return pumpUntil([&] { return audio.blocks() >= until; }, 20000);
+    };
+    EXPECT_TRUE(playFor(0.8));
+
+    double worstDb = -100.0;
+    for (int k = 0; k < switches; ++k)
+    {
+        // Turned down, and given time for the level to settle there.
+        setPlain(*p, "outGain", -24.0f);
+        EXPECT_TRUE(playFor(0.3));
+        const long settled = log.count.load();
+        float sounding = 0.0f;
+        for (long b = std::max(0L, settled - blocksPerSecond / 10); b < settled; ++b)
+            sounding = std::max(sounding, log.peak[size_t(b)]);
+        EXPECT_GT(sounding, 1e-4f) << "the chord sounds";
+
+        // The press lands while a block renders: the change begins as the next block starts.
+        const long next = starting.load() + 1;
+        const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (starting.load() < next && std::chrono::steady_clock::now() < giveUpAt)
+            std::this_thread::yield();
+        const long before = log.count.load();
+        stepTo(*p, (k + 1) % 2);
+        EXPECT_TRUE(waitForRigFiles(*p));
+        EXPECT_TRUE(playFor(0.3));
+        // Every block from the one under way when the change began, the one the fade-out
+        // began in among them, up to the one it reached silence in.
+        float fadingOut = 0.0f;
+        for (long b = before; b < log.count.load() && (b == before || log.gain[size_t(b - 1)] > 0.0f); ++b)
+            fadingOut = std::max(fadingOut, log.peak[size_t(b)]);
+        worstDb = std::max(worstDb, 20.0 * std::log10(std::max(fadingOut, 1e-9f) / sounding));
+    }
+    EXPECT_EQ(audio.heapCalls(), 0) << "heap calls on the audio thread";
+    return worstDb;
+}
+
+// Blocks short enough that the 15 ms fade-out spans more than one of them.
+struct StageCase
+{
+    double rate;
+    int block;
+};
+const StageCase stageCases[] = { { 48000.0, 32 }, { 44100.0, 97 }, { 96000.0, 512 }, { 192000.0, 2048 } };
+const char* const stageRigs[] = { "CLEAN SPARKLE", "TWIN CLEAN" };
+} // namespace
+
 TEST(RigSwitchOnStage, TheOldRigFadesOutAsItWasSet)
 {
-    struct Case
-    {
-        double rate;
-        int block;
-    };
-    // Blocks short enough that the 15 ms fade-out spans more than one of them.
-    const Case cases[] = { { 48000.0, 32 }, { 44100.0, 97 }, { 96000.0, 512 }, { 192000.0, 2048 } };
-    const char* const rigs[] = { "CLEAN SPARKLE", "TWIN CLEAN" };
     TempUserFolder user;
-    for (const auto& c : cases)
+    for (const auto& c : stageCases)
     {
         SCOPED_TRACE(juce::String(c.rate) + " Hz, block " + juce::String(c.block));
-        auto p = makePrepared(c.rate, c.block);
-        p->rigs().loadFactoryRig(findFactoryRigIndex(rigs[0]));
-        auto fade = probe(*p);
-        const long blocksPerSecond = long(c.rate / c.block);
-        constexpr int switches = 4;
-        BlockLog log(size_t(blocksPerSecond * 3 * (switches + 2)));
-        const auto started = std::chrono::steady_clock::now();
-        const HeldChord chord { c.rate };
-        std::atomic<long> starting { -1 };
-        const AudioThreadPlayer audio(
-            *p, c.block,
-            [&](long n, juce::AudioBuffer<float>& input) {
-                // A sound card asks for each block when its time has come.
-                std::this_thread::sleep_until(started + std::chrono::duration<double>(double(n) * c.block / c.rate));
-                chord(n, input);
-                starting.store(n);
-            },
-            [&](const juce::AudioBuffer<float>& out) {
-                log.add(
-                    std::max(out.getMagnitude(0, 0, out.getNumSamples()), out.getMagnitude(1, 0, out.getNumSamples())),
-                    fade.chainFadeGain());
-            });
-        const auto playFor = [&](double seconds) {
-            const long until = audio.blocks() + long(seconds * c.rate / c.block) + 1;
-            return pumpUntil([&] { return audio.blocks() >= until; }, 20000);
-        };
-        ASSERT_TRUE(playFor(0.8));
-
-        double worstDb = -100.0;
-        for (int k = 0; k < switches; ++k)
-        {
-            // Turned down, and given time for the level to settle there.
-            setPlain(*p, "outGain", -24.0f);
-            ASSERT_TRUE(playFor(0.3));
-            const long settled = log.count.load();
-            float sounding = 0.0f;
-            for (long b = std::max(0L, settled - blocksPerSecond / 10); b < settled; ++b)
-                sounding = std::max(sounding, log.peak[size_t(b)]);
-            ASSERT_GT(sounding, 1e-4f) << "the chord sounds";
-
-            // The press lands while a block renders: the change begins as the next block starts.
-            const long next = starting.load() + 1;
-            const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (starting.load() < next && std::chrono::steady_clock::now() < giveUpAt)
-                std::this_thread::yield();
-            const long before = log.count.load();
-            p->rigs().loadFactoryRig(findFactoryRigIndex(rigs[(k + 1) % 2]));
-            ASSERT_TRUE(waitForRigFiles(*p));
-            ASSERT_TRUE(playFor(0.3));
-            // Every block from the one under way when the change began, the one the fade-out
-            // began in among them, up to the one it reached silence in.
-            float fadingOut = 0.0f;
-            for (long b = before; b < log.count.load() && (b == before || log.gain[size_t(b - 1)] > 0.0f); ++b)
-                fadingOut = std::max(fadingOut, log.peak[size_t(b)]);
-            worstDb = std::max(worstDb, 20.0 * std::log10(std::max(fadingOut, 1e-9f) / sounding));
-        }
+        const double worstDb = worstFadeOutOverOldRigDb(c.rate, c.block, stageRigs[0], [](VirnProcessor& p, int k) {
+            p.rigs().loadFactoryRig(findFactoryRigIndex(stageRigs[k]));
+        });
         EXPECT_LT(worstDb, 1.0) << "dB over the old rig while it faded out";
-        EXPECT_EQ(audio.heapCalls(), 0) << "heap calls on the audio thread";
+    }
+}
+
+// The host restores a session holding the other rig (at its own level) while the chord rings:
+// the restore lands on a block under way as a rig step does, and fades the old rig out as it was
+// set. Before, the restored settings reached the block under way and its fade-out came out some
+// 3 dB over the old rig at 192 kHz in blocks of 2048.
+TEST(RigSwitchOnStage, AHostRestoreFadesTheOldRigOutAsItWasSet)
+{
+    TempUserFolder user;
+    juce::MemoryBlock states[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        VirnProcessor source(false);
+        source.rigs().loadFactoryRig(findFactoryRigIndex(stageRigs[k]));
+        source.getStateInformation(states[k]);
+    }
+    for (const auto& c : stageCases)
+    {
+        SCOPED_TRACE(juce::String(c.rate) + " Hz, block " + juce::String(c.block));
+        const double worstDb = worstFadeOutOverOldRigDb(c.rate, c.block, stageRigs[0], [&](VirnProcessor& p, int k) {
+            p.setStateInformation(states[k].getData(), int(states[k].getSize()));
+        });
+        EXPECT_LT(worstDb, 1.0) << "dB over the old rig while it faded out";
     }
 }
 
