@@ -177,28 +177,28 @@ TEST(EditorShellWindow, TheToastComesUpFitsItsBoxAndLeavesTheScreenWhenItsTimeIs
         const auto missing = juce::File::getSpecialLocation(juce::File::tempDirectory)
                                  .getChildFile(juce::String::repeatedString("a-folder-with-a-long-name/", 8))
                                  .getChildFile("rig.virnrig");
+        const double droppedAt = juce::Time::getMillisecondCounterHiRes();
         w.editor.filesDropped(juce::StringArray(missing.getFullPathName()), 0, 0);
         EXPECT_TRUE(w.editor.statusText.startsWith("File not found: ")) << w.editor.statusText;
+        // Its time, from when the report came; a slow machine's drawing takes none of it.
+        EXPECT_NEAR(w.editor.statusUntilMs - droppedAt, 55.0 * double(w.editor.statusText.length()), 500.0);
         const juce::Font font(14.0f, juce::Font::bold);
         ASSERT_GT(font.getStringWidthFloat(w.editor.statusText), 860.0f) << "a report too long for the box";
-        EXPECT_TRUE(pumpUntil([&] { return differs(onScreen(inside), before); }, 1000)) << "the box is up";
+        EXPECT_TRUE(pumpUntil([&] { return differs(onScreen(inside), before); }, 5000)) << "the box is up";
         EXPECT_FALSE(differs(onScreen(outside), beforeOutside)) << "and no wider than 900 pixels";
-        const double longUntil = w.editor.statusUntilMs;
-        EXPECT_NEAR(longUntil - juce::Time::getMillisecondCounterHiRes(), 55.0 * double(w.editor.statusText.length()),
-                    500.0);
 
         // A short report replaces it: a narrow box, its time at least 2.2 s, then the screen
         // shows the page again.
+        const double shownAt = juce::Time::getMillisecondCounterHiRes();
         w.editor.filesDropped(juce::StringArray("/nowhere.virnrig"), 0, 0);
         EXPECT_EQ(w.editor.statusText, "File not found: /nowhere.virnrig");
-        EXPECT_TRUE(pumpUntil([&] { return !differs(onScreen(inside), before); }, 1000)) << "the wide box went";
-        EXPECT_TRUE(differs(onScreen(centre), beforeCentre)) << "the narrow box is up";
-        const double shownAt = juce::Time::getMillisecondCounterHiRes();
+        EXPECT_TRUE(pumpUntil([&] { return !differs(onScreen(inside), before); }, 5000)) << "the wide box went";
+        EXPECT_TRUE(pumpUntil([&] { return differs(onScreen(centre), beforeCentre); }, 5000)) << "the narrow box is up";
         ASSERT_TRUE(pumpUntil([&] { return w.editor.statusUntilMs == 0.0; }, 5000)) << "the toast's time ends";
         EXPECT_GT(juce::Time::getMillisecondCounterHiRes() - shownAt, 2000.0);
         // Its last moments fade, so the screen can look like the page a little before the time
         // is over; once it is over, the page is what the screen shows.
-        EXPECT_TRUE(pumpUntil([&] { return !differs(onScreen(centre), beforeCentre); }, 1000))
+        EXPECT_TRUE(pumpUntil([&] { return !differs(onScreen(centre), beforeCentre); }, 5000))
             << "the toast stays on the screen after its time";
     }
     w.editor.setSize(1280, 840);
