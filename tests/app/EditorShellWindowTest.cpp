@@ -148,6 +148,11 @@ TEST(EditorShellWindow, TheQualityPopoverClosesOnAPressAnywhereElseInTheWindow)
 // canvas, and gone from the screen again once its time is over, at the design size and scaled.
 TEST(EditorShellWindow, TheToastComesUpFitsItsBoxAndLeavesTheScreenWhenItsTimeIsOver)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // It reads the display's own pixels, which a sanitized build on a loaded machine has been
+    // seen not to repaint in time; the plain build checks them.
+    GTEST_SKIP() << "screen pixels are checked in the plain build";
+#endif
     ASSERT_TRUE(test::XvfbDisplay::forProcess().ok());
     test::X11Screen screen(test::XvfbDisplay::forProcess().name);
     ASSERT_TRUE(screen.ok());
