@@ -21,4 +21,21 @@ inline std::unique_ptr<juce::AudioPluginInstance> loadVst3Bundle(double rate, in
     EXPECT_TRUE(error.isEmpty()) << error;
     return instance;
 }
+// The plug-in's own state blob, wrapped the way JUCE's VST3 hosting stores a plug-in's state.
+inline juce::MemoryBlock hostStateHolding(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& own)
+{
+    juce::MemoryBlock hostState;
+    plugin.getStateInformation(hostState);
+    auto outer = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), int(hostState.getSize()));
+    if (outer == nullptr || outer->getChildByName("IComponent") == nullptr)
+        return {};
+    auto* component = outer->getChildByName("IComponent");
+    component->deleteAllTextElements();
+    component->addTextElement(own.toBase64Encoding());
+    if (auto* controller = outer->getChildByName("IEditController"))
+        outer->removeChildElement(controller, true);
+    juce::MemoryBlock wrapped;
+    juce::AudioProcessor::copyXmlToBinary(*outer, wrapped);
+    return wrapped;
+}
 } // namespace virn::test

@@ -16,6 +16,7 @@
 namespace
 {
 
+using virn::test::hostStateHolding;
 using virn::test::loadVst3Bundle;
 
 TEST(Vst3Bundle, LoadsWithItsIdentity)
@@ -404,24 +405,6 @@ TEST(Vst3Bundle, ARestoredSessionPlaysTheSameUnderACommaLocale)
     EXPECT_LT(underC[0], -10.0) << "the chain plays";
     EXPECT_NEAR(underComma[0], underC[0], 0.01) << "left, dB";
     EXPECT_NEAR(underComma[1], underC[1], 0.01) << "right, dB";
-}
-
-// The plug-in's own state blob, wrapped the way JUCE's VST3 hosting stores a plug-in's state.
-juce::MemoryBlock hostStateHolding(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& own)
-{
-    juce::MemoryBlock hostState;
-    plugin.getStateInformation(hostState);
-    auto outer = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), int(hostState.getSize()));
-    if (outer == nullptr || outer->getChildByName("IComponent") == nullptr)
-        return {};
-    auto* component = outer->getChildByName("IComponent");
-    component->deleteAllTextElements();
-    component->addTextElement(own.toBase64Encoding());
-    if (auto* controller = outer->getChildByName("IEditController"))
-        outer->removeChildElement(controller, true);
-    juce::MemoryBlock wrapped;
-    juce::AudioProcessor::copyXmlToBinary(*outer, wrapped);
-    return wrapped;
 }
 
 int factoryRigNamed(const char* name)

@@ -20,25 +20,8 @@
 namespace
 {
 
+using virn::test::hostStateHolding;
 using virn::test::loadVst3Bundle;
-
-// The plug-in's own state blob, wrapped the way JUCE's VST3 hosting stores a plug-in's state.
-juce::MemoryBlock hostStateHolding(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& own)
-{
-    juce::MemoryBlock hostState;
-    plugin.getStateInformation(hostState);
-    auto outer = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), int(hostState.getSize()));
-    if (outer == nullptr || outer->getChildByName("IComponent") == nullptr)
-        return {};
-    auto* component = outer->getChildByName("IComponent");
-    component->deleteAllTextElements();
-    component->addTextElement(own.toBase64Encoding());
-    if (auto* controller = outer->getChildByName("IEditController"))
-        outer->removeChildElement(controller, true);
-    juce::MemoryBlock wrapped;
-    juce::AudioProcessor::copyXmlToBinary(*outer, wrapped);
-    return wrapped;
-}
 
 // The rig name the plug-in's state holds, read back through the host's state.
 juce::String rigNameIn(juce::AudioPluginInstance& plugin)
