@@ -15,9 +15,13 @@ constexpr int maxLagCap = n / 8 - 1;                // 1023
 constexpr int refineWindow = std::min(n / 2, 4096); // full-rate samples per difference
 constexpr int refineSpan = 6;
 constexpr double lowPassHz = 1500.0;
+constexpr double refineCutoffHarmonic = 2.0; // of the rough pitch
 } // namespace
 
-PitchDetector::PitchDetector() : decimated(size_t(decimatedLength)), normalised(size_t(maxLagCap + 2)) {}
+PitchDetector::PitchDetector()
+    : decimated(size_t(decimatedLength)), normalised(size_t(maxLagCap + 2)), refineBuffer(size_t(n))
+{
+}
 
 double PitchDetector::differenceAt(const float* x, int lag, int length) const
 {
@@ -28,6 +32,25 @@ double PitchDetector::differenceAt(const float* x, int lag, int length) const
         sum += d * d;
     }
     return sum;
+}
+
+const float* PitchDetector::lowPassedForRefine(const float* x, int period)
+{
+    const double a = std::exp(-2.0 * 3.14159265358979323846 * refineCutoffHarmonic / period);
+    double y1 = 0.0, y2 = 0.0;
+    const auto step = [&](float in) {
+        y1 = a * y1 + (1.0 - a) * double(in);
+        y2 = a * y2 + (1.0 - a) * y1;
+    };
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < period; ++i)
+            step(x[i]);
+    for (int i = 0; i < n; ++i)
+    {
+        step(x[i]);
+        refineBuffer[size_t(i)] = float(y2);
+    }
+    return refineBuffer.data();
 }
 
 double PitchDetector::detect(const float* x, double sampleRate)
@@ -76,18 +99,27 @@ double PitchDetector::detect(const float* x, double sampleRate)
         ++tau;
 
     const int centre = decimation * tau;
+
+    // A stiff string's partials run sharp of its harmonics, the more the higher they are, and the
+    // full-rate difference weighs each partial by the square of its frequency: on the raw input a
+    // bright wound string reads 8 to 26 cents sharp. Two one-pole low-passes leave the fundamental
+    // and the lowest partials in charge, and a linear filter keeps the period as it is. They sit
+    // at twice the rough pitch, not at the pitch itself, so that they ring only briefly after a
+    // pluck's onset inside the window. They start from the state that the note's own period,
+    // played twice, leaves in them, so the window begins without a transient of their own.
+    const float* refineInput = lowPassedForRefine(x, centre);
     int best = centre;
     double bestD = 1.0e300;
     for (int lag = std::max(8, centre) - refineSpan; lag <= centre + refineSpan && lag < n - refineWindow; ++lag)
     {
-        const double d = differenceAt(x, lag, refineWindow);
+        const double d = differenceAt(refineInput, lag, refineWindow);
         if (d < bestD)
         {
             bestD = d;
             best = lag;
         }
     }
-    const auto around = [&](int lag) { return differenceAt(x, lag, std::min(refineWindow, n - lag)); };
+    const auto around = [&](int lag) { return differenceAt(refineInput, lag, std::min(refineWindow, n - lag)); };
     const double below = around(best - 1), above = around(best + 1);
     const double den = below - 2.0 * bestD + above;
     const double offset = std::abs(den) > 1.0e-12 ? 0.5 * (below - above) / den : 0.0;

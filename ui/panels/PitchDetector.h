@@ -6,8 +6,9 @@ namespace virn::ui
 {
 
 // The tuner's pitch detector: a decimated cumulative-mean-normalised difference finds the
-// period roughly, a full-rate difference search around it and a parabola refine it. Every
-// buffer is sized at construction, so a tick allocates nothing. Message thread.
+// period roughly; a full-rate difference search on the input low-passed at that note and a
+// parabola refine it. Every buffer is sized at construction, so a tick allocates nothing.
+// Message thread.
 class PitchDetector
 {
 public:
@@ -24,9 +25,11 @@ public:
 
 private:
     double differenceAt(const float* x, int lag, int length) const;
+    const float* lowPassedForRefine(const float* x, int period);
 
-    std::vector<float> decimated;  // analysisLength / decimation
-    std::vector<float> normalised; // the largest lag range + 2
+    std::vector<float> decimated;    // analysisLength / decimation
+    std::vector<float> normalised;   // the largest lag range + 2
+    std::vector<float> refineBuffer; // analysisLength
 };
 
 } // namespace virn::ui

@@ -68,6 +68,44 @@ TEST(PitchDetector, CoversTheGuitarAndBassRangeAt48k)
     }
 }
 
+// New wound strings are stiff: partial h rings at h * f * sqrt(1 + B h^2), sharper the higher it
+// is. A tuner must name the string by its fundamental, f * sqrt(1 + B), however bright the pluck.
+TEST(PitchDetector, StiffBrightStringsReadAtTheirFundamental)
+{
+    struct Case
+    {
+        double hz, stiffness, rolloff;
+        const char* what;
+    };
+    const Case cases[] {
+        { 30.868, 3.0e-4, 1.0, "five-string bass low B" }, { 41.203, 1.0e-4, 0.7, "bass low E, bright pick" },
+        { 55.0, 3.0e-4, 0.7, "bass A, new roundwounds" },  { 82.407, 1.0e-4, 1.0, "guitar low E" },
+        { 110.0, 5.0e-5, 0.7, "guitar A, bridge pickup" }, { 146.83, 1.0e-4, 1.0, "guitar D" },
+        { 196.0, 3.0e-4, 1.0, "guitar G, wound" },
+    };
+    PitchDetector detector;
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+        for (const auto& c : cases)
+        {
+            // Partials up to the top of the band, amplitude 1/h^rolloff, each at its own phase.
+            std::vector<float> x(size_t(PitchDetector::analysisLength));
+            juce::Random phases(int(c.hz));
+            for (int h = 1; h * c.hz * std::sqrt(1.0 + c.stiffness * h * h) < 0.45 * rate; ++h)
+            {
+                const double hz = h * c.hz * std::sqrt(1.0 + c.stiffness * h * h);
+                const double phase = 2.0 * juce::MathConstants<double>::pi * phases.nextDouble();
+                const double level = 0.2 / std::pow(h, c.rolloff);
+                for (size_t i = 0; i < x.size(); ++i)
+                    x[i] +=
+                        float(level * std::sin(2.0 * juce::MathConstants<double>::pi * hz * double(i) / rate + phase));
+            }
+            const double fundamental = c.hz * std::sqrt(1.0 + c.stiffness);
+            const double found = detector.detect(x.data(), rate);
+            EXPECT_LT(std::abs(centsBetween(found, fundamental)), 5.0)
+                << c.what << " at " << rate << " Hz read " << centsBetween(found, fundamental) << " cents off";
+        }
+}
+
 TEST(PitchDetector, SilenceNoiseFloorAndOutOfRangeGiveNoPitch)
 {
     PitchDetector detector;
