@@ -118,7 +118,7 @@ juce::String checkWavFormat(Walker& w, juce::int64 body)
     return checkFrame(channels, frameBytes);
 }
 
-juce::String checkWav(Walker& w, bool rf64, std::vector<juce::int64>* hiddenChunks)
+juce::String checkWav(Walker& w, bool rf64, std::vector<juce::int64>* hiddenChunks, juce::int64* samplesStart)
 {
     const juce::int64 size = w.fileSize();
     // An RF64 file keeps its data length in the ds64 chunk, which the framework reads only as
@@ -149,6 +149,8 @@ juce::String checkWav(Walker& w, bool rf64, std::vector<juce::int64>* hiddenChun
         {
             if (rf64 && ds64DataLength > 0)
                 length = ds64DataLength;
+            if (samplesStart != nullptr && *samplesStart == 0)
+                *samplesStart = body;
             // Sample data may be cut short (the readers stop at the end of the file); nothing
             // after it is read then.
             if (body + length > size)
@@ -188,7 +190,7 @@ juce::String checkWav(Walker& w, bool rf64, std::vector<juce::int64>* hiddenChun
     return {};
 }
 
-juce::String checkAiff(Walker& w, std::vector<juce::int64>* hiddenChunks)
+juce::String checkAiff(Walker& w, std::vector<juce::int64>* hiddenChunks, juce::int64* samplesStart)
 {
     const juce::int64 size = w.fileSize();
     const juce::int64 end = containerEnd(w, be32);
@@ -203,6 +205,10 @@ juce::String checkAiff(Walker& w, std::vector<juce::int64>* hiddenChunks)
         const juce::int64 length = be32(header + 4);
         if (is(header, "SSND"))
         {
+            // The frames start after the chunk's offset and block-size fields and the offset.
+            uint8_t offset[4];
+            if (samplesStart != nullptr && *samplesStart == 0 && length >= 8 && w.read(body, offset, 4))
+                *samplesStart = std::min(size, body + 8 + juce::int64(be32(offset)));
             if (body + length > size)
                 return {};
         }
@@ -314,10 +320,13 @@ bool isRegularFile(const juce::File& file)
 
 juce::String checkAudioFileLayout(const juce::File& file) { return checkAudioFileLayout(file, nullptr); }
 
-juce::String checkAudioFileLayout(const juce::File& file, AudioContainer* found, std::vector<juce::int64>* hiddenChunks)
+juce::String checkAudioFileLayout(const juce::File& file, AudioContainer* found, std::vector<juce::int64>* hiddenChunks,
+                                  juce::int64* samplesStart)
 {
     if (found != nullptr)
         *found = AudioContainer::none;
+    if (samplesStart != nullptr)
+        *samplesStart = 0;
     if (hiddenChunks != nullptr)
         hiddenChunks->clear();
     // A named pipe or a device blocks its reader for ever; only a plain file is opened.
@@ -335,9 +344,9 @@ juce::String checkAudioFileLayout(const juce::File& file, AudioContainer* found,
         return problem;
     };
     if ((is(head, "RIFF") || is(head, "RF64")) && is(head + 8, "WAVE"))
-        return result(AudioContainer::wav, checkWav(w, is(head, "RF64"), hiddenChunks));
+        return result(AudioContainer::wav, checkWav(w, is(head, "RF64"), hiddenChunks, samplesStart));
     if (is(head, "FORM") && (is(head + 8, "AIFF") || is(head + 8, "AIFC")))
-        return result(AudioContainer::aiff, checkAiff(w, hiddenChunks));
+        return result(AudioContainer::aiff, checkAiff(w, hiddenChunks, samplesStart));
     if (is(head, "OggS"))
         return result(AudioContainer::ogg, checkOgg(w));
     juce::int64 start = 0;

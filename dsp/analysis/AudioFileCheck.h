@@ -34,11 +34,13 @@ bool isRegularFile(const juce::File& file);
 // held a load for seconds and hundreds of megabytes); and an AIFF's marker and comment chunks
 // (MARK, COMT), whose 16-bit counts the reader loops over as claimed, reading past a chunk of
 // a few bytes (a 60-byte file of eight such chunks held a load for seconds), and its category
-// chunk (cate), whose tags the reader looks for up to two bytes past the chunk's end. Reads
-// headers only; off the audio thread.
+// chunk (cate), whose tags the reader looks for up to two bytes past the chunk's end.
+// `samplesStart`, when given, gets where a WAV's or AIFF's first sample frame starts in the file
+// (0 for other containers or when there is none). Reads headers only; off the audio thread.
 juce::String checkAudioFileLayout(const juce::File& file);
 juce::String checkAudioFileLayout(const juce::File& file, AudioContainer* found,
-                                  std::vector<juce::int64>* hiddenChunks = nullptr);
+                                  std::vector<juce::int64>* hiddenChunks = nullptr,
+                                  juce::int64* samplesStart = nullptr);
 
 // Sample rates an impulse response may have: a rate far outside what audio uses makes the
 // convolution's resampling (or a length limit given in seconds) run away.

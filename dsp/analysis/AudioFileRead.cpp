@@ -110,7 +110,9 @@ OpenedAudioFile openAudioFile(const juce::File& file)
     try
     {
         std::vector<juce::int64> hiddenChunks;
-        if (auto layout = checkAudioFileLayout(file, &opened.container, &hiddenChunks); layout.isNotEmpty())
+        juce::int64 samplesStart = 0;
+        if (auto layout = checkAudioFileLayout(file, &opened.container, &hiddenChunks, &samplesStart);
+            layout.isNotEmpty())
             return fault(std::move(opened), AudioFileFault::layout, layout);
         auto format = formatFor(opened.container);
         auto fileStream = std::make_unique<juce::FileInputStream>(file);
@@ -129,10 +131,12 @@ OpenedAudioFile openAudioFile(const juce::File& file)
         opened.frames = std::max<juce::int64>(reader->lengthInSamples, 0);
         if (uncompressed(opened.container))
         {
-            // Uncompressed frames cannot outnumber the bytes that would hold them.
+            // Uncompressed frames cannot outnumber the bytes after the first of them: a file cut
+            // short, or claiming more than it holds, is as long as what it holds, not padded with
+            // silence for its headers' bytes.
             const juce::int64 bytesPerFrame =
                 juce::int64(reader->numChannels) * std::max<juce::int64>(1, juce::int64(reader->bitsPerSample) / 8);
-            opened.frames = std::min(opened.frames, file.getSize() / bytesPerFrame);
+            opened.frames = std::min(opened.frames, (file.getSize() - samplesStart) / bytesPerFrame);
         }
     }
     catch (const std::bad_alloc&)

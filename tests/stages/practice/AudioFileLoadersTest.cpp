@@ -241,7 +241,31 @@ TEST(AudioFileLoaders, ClaimedLengthsAreBoundedByWhatTheFileHolds)
     juce::String error;
     const auto track = PracticeTrackLoader::load(claim, 384000.0, error);
     ASSERT_NE(track, nullptr) << error;
-    EXPECT_LE(track->audio.getNumSamples(), 1044 / 4);
+    EXPECT_EQ(track->audio.getNumSamples(), 250) << "the frames it holds, no silence for its header";
+
+    // WAV and AIFF files of 1000 frames (16 and 24 bits, mono and stereo) cut short by a copy
+    // that stopped: what is left of the samples loads, as it was, and nothing after it.
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    for (auto* format : { static_cast<juce::AudioFormat*>(&wav), static_cast<juce::AudioFormat*>(&aiff) })
+        for (const int bits : { 16, 24 })
+            for (const int channels : { 1, 2 })
+            {
+                SCOPED_TRACE(format->getFormatName() + " " + juce::String(bits) + " bits, " + juce::String(channels)
+                             + " channels");
+                auto audio = test::sine(1000.0, 48000.0, 1000 / 48000.0, channels);
+                const Bytes whole = test::encoded(*format, audio, 48000.0, bits);
+                ASSERT_FALSE(whole.empty());
+                const size_t frameBytes = size_t(channels * bits / 8), kept = 600;
+                // The samples are the last part of the file the writer made, with no chunk after.
+                const size_t cut = whole.size() - (1000 - kept) * frameBytes;
+                const auto file = folder.write("cut_short" + format->getFileExtensions()[0], whole.substr(0, cut));
+                const auto cutTrack = PracticeTrackLoader::load(file, 48000.0, error);
+                ASSERT_NE(cutTrack, nullptr) << error;
+                ASSERT_EQ(cutTrack->audio.getNumSamples(), int(kept));
+                for (int i = 0; i < int(kept); ++i)
+                    ASSERT_NEAR(cutTrack->audio.getSample(0, i), audio.getSample(0, i), 1.0e-4) << i;
+            }
 
     // An Ogg Vorbis song of four seconds whose last page claims a quarter of an hour.
     juce::OggVorbisAudioFormat ogg;
