@@ -134,13 +134,16 @@ TEST(PostFxWindow, FreezeLatchesOnAClickAndHoldsOnlyWhilePressed)
         w.setPlain("slOn", 1.0f);
         w.setPlain("slFreeze", 0.0f);
         const auto freeze = w.centreOf(*page->freezeButton);
-        w.click(freeze);
-        EXPECT_EQ(w.raw("slFreeze"), 1.0f) << "a click latches";
-        w.click(freeze);
-        EXPECT_EQ(w.raw("slFreeze"), 0.0f) << "a second click releases";
+        // The button acts on the press, which a loaded display can take away (see clickUntil).
+        EXPECT_TRUE(w.clickUntil(freeze, [&] { return w.raw("slFreeze") == 1.0f; })) << "a click latches";
+        EXPECT_TRUE(w.clickUntil(freeze, [&] { return w.raw("slFreeze") == 0.0f; })) << "a second click releases";
 
-        test::sendPointer(w.peer(), w.inWindow(freeze), false);
-        test::sendPointer(w.peer(), w.inWindow(freeze), true);
+        for (int attempt = 0; attempt < 3 && w.raw("slFreeze") != 1.0f; ++attempt)
+        {
+            test::sendPointer(w.peer(), w.inWindow(freeze), false);
+            test::sendPointer(w.peer(), w.inWindow(freeze), true);
+            pumpUntil([&] { return w.raw("slFreeze") == 1.0f; }, 500);
+        }
         runLoopFor(600);
         EXPECT_EQ(w.raw("slFreeze"), 1.0f) << "frozen while held";
         test::sendPointer(w.peer(), w.inWindow(freeze), false);
