@@ -13,6 +13,7 @@
 #include "tests/ui/EditorTestSupport.h"
 #include "tests/ui/RigLoadWait.h"
 #include "ui/widgets/NameDialog.h"
+#include "ui/widgets/PresetMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -592,10 +593,22 @@ TEST(RigBar, TheSetlistHoldsSixInOrderAndItsEditorMenuActs)
     ASSERT_TRUE(f.bar.addCurrentToSetlist());
     const auto two = readSetlist();
     f.bar.loadFactory(5);
+    // The preset menu's own actions, as its panel runs them when clicked.
+    auto presetMenuItem = [&](const juce::String& label) {
+        auto& menu = *f.r.editor.presetMenu;
+        menu.rebuild();
+        for (const auto& item : menu.root.children)
+            if (item.label == label && item.action)
+                return item.action;
+        ADD_FAILURE() << "no item " << label;
+        return std::function<void()>([] {});
+    };
     const std::vector<std::function<void()>> edits {
         [&] { f.bar.addCurrentToSetlist(); },
         [&] { f.bar.moveSetlistEntry(0, +1); },
         [&] { f.bar.removeSetlistEntry(0); },
+        [&, clear = presetMenuItem("Clear setlist")] { clear(); },
+        [&, add = presetMenuItem("Add to setlist")] { add(); },
     };
     for (std::size_t i = 0; i < edits.size(); ++i)
     {
@@ -607,6 +620,8 @@ TEST(RigBar, TheSetlistHoldsSixInOrderAndItsEditorMenuActs)
         EXPECT_EQ(f.status(), refused) << i;
         EXPECT_EQ(readSetlist(), two) << i;
     }
+    presetMenuItem("Clear setlist")();
+    EXPECT_TRUE(readSetlist().empty()) << "with room again the preset menu clears it";
 }
 
 // A rig's name is one line of the lists and of the setlist's file: line breaks and other control
