@@ -132,7 +132,8 @@ public:
     bool addCurrentToSetlist();
     void moveSetlistEntry(int index, int delta);
     void removeSetlistEntry(int index);
-    // False when the emptied setlist could not be written: the old one stays.
+    // False when the emptied setlist could not be written: the old one stays, and the status line
+    // says so.
     bool clearSetlist();
 
     // Painting and the mouse (RigBarPaint.cpp).

@@ -229,11 +229,20 @@ void RigBar::saveAsDefault()
     auto tree = model.rigs().makeSettledRigTree(shown);
     tree.setProperty("defaultName", shown, nullptr);
     tree.setProperty("defaultKind", rigKindText(kind), nullptr);
-    const auto error = savePresetTree(userDataDir().getChildFile("Default"), "DefaultRig", ".virnrig", tree, true);
-    if (error.isNotEmpty())
-        host.showToast(error);
-    else if (!writeUiSetting("defaultRig", shown))
+    // The name goes into the settings file first: a rig file put in place for a name the settings
+    // file then refused would open at the next start after the player was told the save failed,
+    // and the default there before would be gone. A rig file that can not be written puts the
+    // name there before back.
+    const auto before = readUiSetting("defaultRig");
+    if (!writeUiSetting("defaultRig", shown))
         host.showToast("Couldn't write the settings file in " + userDataDir().getFullPathName());
+    else if (const auto error =
+                 savePresetTree(userDataDir().getChildFile("Default"), "DefaultRig", ".virnrig", tree, true);
+             error.isNotEmpty())
+    {
+        writeUiSetting("defaultRig", before);
+        host.showToast(error);
+    }
     else
         host.showToast("VIRN opens on \"" + shown + "\" from now on");
     repaint();

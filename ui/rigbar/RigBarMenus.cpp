@@ -362,8 +362,6 @@ RigBar::Menu RigBar::buildSetlistEditor()
             return;
         if (safe->clearSetlist())
             safe->host.showToast("Setlist cleared: < > step through every rig again");
-        else
-            safe->host.showToast("Couldn't write the settings file in " + userDataDir().getFullPathName());
     });
     return m;
 }

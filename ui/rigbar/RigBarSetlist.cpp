@@ -8,11 +8,16 @@ namespace
 {
 // The list on the screen is read back from the file, so a write the disk refused would only show
 // as nothing happening: the player is told, in the words of the bar's other settings failures.
+void sayNotStored(RigBar::Host& host)
+{
+    host.showToast("Couldn't write the settings file in " + userDataDir().getFullPathName());
+}
+
 bool storeOrSay(RigBar::Host& host, const std::vector<SetlistEntry>& entries)
 {
     const bool stored = storeSetlist(entries);
     if (!stored)
-        host.showToast("Couldn't write the settings file in " + userDataDir().getFullPathName());
+        sayNotStored(host);
     return stored;
 }
 } // namespace
@@ -51,7 +56,10 @@ void RigBar::removeSetlistEntry(int index)
 
 bool RigBar::clearSetlist()
 {
+    // Said here, for every road to it: the preset menu's item has no line of its own to say it.
     const bool cleared = writeUiSetting("setlist", juce::String());
+    if (!cleared)
+        sayNotStored(host);
     repaint();
     return cleared;
 }

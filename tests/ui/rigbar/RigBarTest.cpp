@@ -13,6 +13,7 @@
 #include "tests/ui/EditorTestSupport.h"
 #include "tests/ui/RigLoadWait.h"
 #include "ui/widgets/NameDialog.h"
+#include "ui/widgets/PresetMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -592,10 +593,22 @@ TEST(RigBar, TheSetlistHoldsSixInOrderAndItsEditorMenuActs)
     ASSERT_TRUE(f.bar.addCurrentToSetlist());
     const auto two = readSetlist();
     f.bar.loadFactory(5);
+    // The preset menu's own actions, as its panel runs them when clicked.
+    auto presetMenuItem = [&](const juce::String& label) {
+        auto& menu = *f.r.editor.presetMenu;
+        menu.rebuild();
+        for (const auto& item : menu.root.children)
+            if (item.label == label && item.action)
+                return item.action;
+        ADD_FAILURE() << "no item " << label;
+        return std::function<void()>([] {});
+    };
     const std::vector<std::function<void()>> edits {
         [&] { f.bar.addCurrentToSetlist(); },
         [&] { f.bar.moveSetlistEntry(0, +1); },
         [&] { f.bar.removeSetlistEntry(0); },
+        [&, clear = presetMenuItem("Clear setlist")] { clear(); },
+        [&, add = presetMenuItem("Add to setlist")] { add(); },
     };
     for (std::size_t i = 0; i < edits.size(); ++i)
     {
@@ -607,6 +620,8 @@ TEST(RigBar, TheSetlistHoldsSixInOrderAndItsEditorMenuActs)
         EXPECT_EQ(f.status(), refused) << i;
         EXPECT_EQ(readSetlist(), two) << i;
     }
+    presetMenuItem("Clear setlist")();
+    EXPECT_TRUE(readSetlist().empty()) << "with room again the preset menu clears it";
 }
 
 // A rig's name is one line of the lists and of the setlist's file: line breaks and other control
@@ -716,6 +731,65 @@ TEST(RigBar, TheDefaultRigIsSavedLoadedAndReset)
     for (juce::PopupMenu::MenuItemIterator it(rigMenu.menu); it.next();)
         last = it.getItem().text;
     EXPECT_EQ(last, "Load default rig: CHUGS");
+}
+
+// Save as Default writes two files, the rig and the settings file that names it: when either can
+// not be written, the default there before stays the default, whole, and the line says what failed.
+TEST(RigBar, ASaveAsDefaultTheDiskCanNotHoldLeavesTheDefaultThereAsItWas)
+{
+    struct Case
+    {
+        const char* how;
+        int settingsPadding; // bytes of update notes the settings file holds besides
+        bool settingsFail;   // else the rig file is the one the disk refuses
+    };
+    const Case cases[] = {
+        { "the settings file is the larger and can not be rewritten", 64 * 1024, true },
+        { "the rig file is the larger and can not be written", 0, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.how);
+        BarFixture f;
+        f.saveUserRigFile("Stage");
+        f.bar.loadUser("Stage");
+        f.bar.saveAsDefault();
+        ASSERT_EQ(getDefaultRigName(), "Stage");
+        if (c.settingsPadding > 0)
+        {
+            ASSERT_TRUE(writeUiSetting("updNotes", juce::String::repeatedString("x", c.settingsPadding)));
+        }
+        const auto defaultFile = userDataDir().getChildFile("Default/DefaultRig.virnrig");
+        const auto settingsFile = userDataDir().getChildFile("ui-settings.json");
+        const auto rigBefore = defaultFile.loadFileAsString();
+        const auto settingsBefore = settingsFile.loadFileAsString();
+        const auto rigBytes = defaultFile.getSize(), settingsBytes = settingsFile.getSize();
+        ASSERT_EQ(c.settingsFail, settingsBytes > rigBytes + 8192) << rigBytes << " " << settingsBytes;
+        ASSERT_EQ(c.settingsFail, settingsBytes * 2 > rigBytes) << rigBytes << " " << settingsBytes;
+        const int entriesBefore = userDataDir().getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*");
+
+        f.saveUserRigFile("Other");
+        f.bar.loadUser("Other");
+        {
+            // Room for the smaller of the two files only.
+            FileSizeLimit limit(rlim_t(c.settingsFail ? rigBytes + 4096 : rigBytes / 2));
+            f.bar.saveAsDefault();
+        }
+        EXPECT_EQ(f.status(), c.settingsFail ? "Couldn't write the settings file in " + userDataDir().getFullPathName()
+                                             : "Couldn't write " + defaultFile.getFullPathName());
+        EXPECT_EQ(getDefaultRigName(), "Stage");
+        EXPECT_EQ(defaultFile.loadFileAsString(), rigBefore) << "the default before is kept whole";
+        EXPECT_EQ(settingsFile.loadFileAsString(), settingsBefore);
+        EXPECT_EQ(defaultFile.getParentDirectory().getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"), 1)
+            << "no temporary file is left";
+        EXPECT_EQ(userDataDir().getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"), entriesBefore);
+        EXPECT_EQ(f.bar.name, "Other") << "the loaded rig stays as it was";
+
+        f.bar.loadFactory(findFactoryRigIndex("CHUGS"));
+        f.bar.loadDefaultRig();
+        EXPECT_EQ(f.status(), "RIG: Stage");
+        EXPECT_EQ(f.bar.name, "Stage") << "the next start opens on the default the player was told of";
+    }
 }
 
 TEST(RigBar, EditsMarkTheRigAndGoingBackClearsTheMark)
