@@ -53,6 +53,48 @@ const float* PitchDetector::lowPassedForRefine(const float* x, int period)
     return refineBuffer.data();
 }
 
+int PitchDetector::comparisonStart(const float* x, int period)
+{
+    double mean = 0.0;
+    for (int i = 0; i < n; ++i)
+        mean += double(x[i]);
+    mean /= n;
+    double peak = 0.0;
+    for (int i = 0; i < n; ++i)
+        peak = std::max(peak, std::abs(double(x[i]) - mean));
+    int first = 0;
+    while (first < n && std::abs(double(x[first]) - mean) < 0.5 * peak)
+        ++first;
+    if (first == 0)
+        return 0;
+    // The lags compared need half a window of samples after the start at the least.
+    const int latest = n - (period + refineSpan + 1) - refineWindow / 2;
+    return std::max(0, std::min(first + period / 2, latest));
+}
+
+PitchDetector::Refinement PitchDetector::refine(const float* y, int available, int length, int centre) const
+{
+    int best = centre;
+    double bestD = 1.0e300;
+    for (int lag = std::max(8, centre) - refineSpan; lag <= centre + refineSpan && lag < available - length; ++lag)
+    {
+        const double d = differenceAt(y, lag, length);
+        if (d < bestD)
+        {
+            bestD = d;
+            best = lag;
+        }
+    }
+    const auto around = [&](int lag) { return differenceAt(y, lag, std::min(length, available - lag)); };
+    const double below = around(best - 1), above = around(best + 1);
+    const double den = below - 2.0 * bestD + above;
+    const double offset = std::abs(den) > 1.0e-12 ? 0.5 * (below - above) / den : 0.0;
+    double energy = 0.0;
+    for (int j = 0; j < length && j + best < available; ++j)
+        energy += double(y[j]) * double(y[j]) + double(y[j + best]) * double(y[j + best]);
+    return { best + offset, energy > 0.0 ? bestD / energy : 1.0 };
+}
+
 double PitchDetector::detect(const float* x, double sampleRate)
 {
     const double r = std::max(sampleRate, 8000.0);
@@ -108,22 +150,24 @@ double PitchDetector::detect(const float* x, double sampleRate)
     // pluck's onset inside the window. They start from the state that the note's own period,
     // played twice, leaves in them, so the window begins without a transient of their own.
     const float* refineInput = lowPassedForRefine(x, centre);
-    int best = centre;
-    double bestD = 1.0e300;
-    for (int lag = std::max(8, centre) - refineSpan; lag <= centre + refineSpan && lag < n - refineWindow; ++lag)
+    Refinement chosen = refine(refineInput, n, refineWindow, centre);
+
+    // A pluck inside the window leaves silence or the string's last note before it, and the
+    // filters ring for a moment after it: comparing those samples with the note pulls the period
+    // by up to 25 cents on a low string, and the needle starts from that reading. Half a period
+    // after the window first reaches half its peak the samples hold only the new note. That
+    // later comparison is taken when it finds the note at least twice as periodic; a steady note
+    // keeps the whole window, and a window that reaches back to the string's last pitch, which
+    // the rough search found, keeps comparing that pitch.
+    if (const int start = comparisonStart(x, centre); start > 0)
     {
-        const double d = differenceAt(refineInput, lag, refineWindow);
-        if (d < bestD)
-        {
-            bestD = d;
-            best = lag;
-        }
+        const int available = n - start;
+        const int length = std::min(refineWindow, available - (centre + refineSpan + 1));
+        const Refinement later = refine(refineInput + start, available, length, centre);
+        if (later.mismatch < 0.5 * chosen.mismatch)
+            chosen = later;
     }
-    const auto around = [&](int lag) { return differenceAt(refineInput, lag, std::min(refineWindow, n - lag)); };
-    const double below = around(best - 1), above = around(best + 1);
-    const double den = below - 2.0 * bestD + above;
-    const double offset = std::abs(den) > 1.0e-12 ? 0.5 * (below - above) / den : 0.0;
-    return r / (best + offset);
+    return r / chosen.period;
 }
 
 } // namespace virn::ui

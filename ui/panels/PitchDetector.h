@@ -24,8 +24,18 @@ public:
     double detect(const float* samples, double sampleRate);
 
 private:
+    struct Refinement
+    {
+        double period;   // in samples, between lags
+        double mismatch; // the difference at the best lag over the energy compared: 0 when periodic
+    };
+
     double differenceAt(const float* x, int lag, int length) const;
     const float* lowPassedForRefine(const float* x, int period);
+    // Where a comparison free of a pluck's onset inside the window starts (0: none is needed).
+    static int comparisonStart(const float* x, int period);
+    // The full-rate search and parabola around the rough period, over `length` samples of y.
+    Refinement refine(const float* y, int available, int length, int centre) const;
 
     std::vector<float> decimated;    // analysisLength / decimation
     std::vector<float> normalised;   // the largest lag range + 2

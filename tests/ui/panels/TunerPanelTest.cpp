@@ -106,6 +106,64 @@ TEST(PitchDetector, StiffBrightStringsReadAtTheirFundamental)
         }
 }
 
+// A string plucked while the tuner listens: for a tick or two its onset lies inside the window,
+// with silence, or the same string still ringing from the pluck before, ahead of it. Those first
+// readings are the ones the needle starts from, so they must name the string's pitch as closely
+// as the steady note does.
+TEST(PitchDetector, APluckInsideTheWindowReadsAtItsPitch)
+{
+    struct Case
+    {
+        double rate, hz, ringingBefore;
+        const char* what;
+    };
+    const Case cases[] {
+        { 48000.0, 30.868, 0.0, "five-string bass low B" },
+        { 96000.0, 41.203, 0.0, "bass low E at 96 kHz" },
+        { 48000.0, 82.407, 0.0, "guitar low E" },
+        { 48000.0, 138.59, 0.0, "guitar C# on the A string" },
+        { 44100.0, 659.26, 0.0, "guitar high E, 12th fret" },
+        { 48000.0, 110.0, 0.3, "guitar A plucked again" },
+    };
+    const int n = PitchDetector::analysisLength;
+    // Forty harmonic partials at 1/h, each at its own phase, dying away faster the higher they are.
+    const auto pluck = [](std::vector<float>& x, double hz, double rate, int from, int to, double level,
+                          juce::Random& random) {
+        for (int h = 1; h <= 40 && h * hz < 0.45 * rate; ++h)
+        {
+            const double phase = 2.0 * juce::MathConstants<double>::pi * random.nextDouble();
+            const double decay = (1.0 + 0.1 * (h - 1)) / (4.0 * rate); // per sample: 4 s for the fundamental
+            for (int i = from; i < to; ++i)
+                x[size_t(i)] +=
+                    float(level / h * std::exp(-decay * (i - from))
+                          * std::sin(2.0 * juce::MathConstants<double>::pi * h * hz * (i - from) / rate + phase));
+        }
+    };
+    PitchDetector detector;
+    for (const auto& c : cases)
+    {
+        int readings = 0;
+        for (int seed = 0; seed < 5; ++seed)
+            for (const double onset : { 0.01, 0.03, 0.06, 0.1, 0.14, 0.2, 0.26, 0.32 })
+            {
+                juce::Random random(seed + 1);
+                std::vector<float> x(size_t(n), 0.0f);
+                const int at = int(onset * n);
+                if (c.ringingBefore > 0.0)
+                    pluck(x, c.hz, c.rate, 0, at, 0.2 * c.ringingBefore, random);
+                pluck(x, c.hz, c.rate, at, n, 0.2, random);
+                const double found = detector.detect(x.data(), c.rate);
+                if (found <= 0.0)
+                    continue;
+                ++readings;
+                EXPECT_LT(std::abs(centsBetween(found, c.hz)), 1.0)
+                    << c.what << ", onset at " << onset << " of the window, phases " << seed << ": read "
+                    << centsBetween(found, c.hz) << " cents off";
+            }
+        EXPECT_GE(readings, 10) << c.what;
+    }
+}
+
 TEST(PitchDetector, SilenceNoiseFloorAndOutOfRangeGiveNoPitch)
 {
     PitchDetector detector;
