@@ -59,7 +59,7 @@ void RigBar::doExport()
 
 void RigBar::exportTo(const juce::File& chosen)
 {
-    const auto target = withExtensionFor(chosen, ".virnrig");
+    const auto target = withNameExtension(chosen, ".virnrig");
     auto write = [this, chosen, target] {
         const auto rigName = kind == RigKind::none ? target.getFileNameWithoutExtension() : name;
         const auto tree = RigStore::embedFiles(model.rigs().makeSettledRigTree(rigName), insideFactoryContent);

@@ -939,7 +939,7 @@ TEST(RigBar, ImportKeepsTheRigAlreadyThereAndExportCarriesTheUsersFiles)
     // The loaded rig plays the imported IR, which lies in no factory folder: it travels inside.
     EXPECT_TRUE(f.status().startsWith("Exported My Export.txt (with ")) << f.status();
     EXPECT_TRUE(f.status().endsWith(" inside: share it as one file)")) << f.status();
-    EXPECT_TRUE(target.withFileExtension(".virnrig").existsAsFile()) << "written with the rig extension";
+    EXPECT_TRUE(target.getSiblingFile("My Export.txt.virnrig").existsAsFile()) << "written with the rig extension";
     f.bar.exportTo(target);
     EXPECT_TRUE(f.dialog.isVisible()) << "the file the new extension names is asked about";
     EXPECT_EQ(f.dialog.title, "REPLACE FILE?");
@@ -967,7 +967,8 @@ TEST(RigBar, ARigFileWithABlankNameImportsUnderItsFileName)
 }
 
 // The export chooser hands the name on as the player typed it; a full stop in a name is not the
-// start of an extension, so the file keeps the whole name and an unsaved sound is named by it.
+// start of an extension, so the file keeps the whole name and an unsaved sound is named by it:
+// "Crunch Mk.I" and "Crunch Mk.II" are two files, never one written over the other.
 TEST(RigBar, AnExportKeepsEveryCharacterOfTheNameTyped)
 {
     BarFixture f;
@@ -984,8 +985,11 @@ TEST(RigBar, AnExportKeepsEveryCharacterOfTheNameTyped)
         { "Dr. Crunch", "Dr. Crunch.virnrig" },
         { "Song 2.0 live", "Song 2.0 live.virnrig" },
         { "Take 3.", "Take 3.virnrig" },
+        { "Crunch Mk.I", "Crunch Mk.I.virnrig" },
+        { "Crunch Mk.II", "Crunch Mk.II.virnrig" },
+        { "Rig.A", "Rig.A.virnrig" },
         { "Clean.virnrig", "Clean.virnrig" },
-        { "Notes.txt", "Notes.virnrig" },
+        { "Notes.txt", "Notes.txt.virnrig" },
         { "Plain", "Plain.virnrig" },
     };
     int written = 0;
