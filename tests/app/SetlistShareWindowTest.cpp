@@ -262,7 +262,8 @@ TEST(SetlistShareWindow, TheArrowsStepThroughAStoredSetlistHoweverItWasWritten)
 
 // The preset file of a rig whose name has full stops in it, its name typed into the save
 // chooser without the extension: the file carries the whole name, so "Crunch Mk.I" and
-// "Crunch Mk.II" are two files and each reads back as the rig it was.
+// "Crunch Mk.II" are two files and each reads back as the rig it was. The chooser shows the
+// preset files, not the rig files.
 TEST(SetlistShareWindow, APresetFileSavedThroughTheChooserKeepsTheWholeNameTyped)
 {
     ASSERT_TRUE(test::XvfbDisplay::forProcess().ok());
@@ -294,6 +295,9 @@ TEST(SetlistShareWindow, APresetFileSavedThroughTheChooserKeepsTheWholeNameTyped
         });
         ASSERT_NE(browser, nullptr);
         ASSERT_NE(save, nullptr);
+        // The chooser lists the preset files, among which the player may pick one to replace.
+        EXPECT_TRUE(browser->isFileSuitable(out.getChildFile("Older.virnpreset")));
+        EXPECT_FALSE(browser->isFileSuitable(out.getChildFile("Older.virnrig")));
         browser->setRoot(out);
         browser->setFileName(rigName);
         save->triggerClick();
@@ -306,6 +310,19 @@ TEST(SetlistShareWindow, APresetFileSavedThroughTheChooserKeepsTheWholeNameTyped
         panel.message = {};
     }
     EXPECT_EQ(out.getNumberOfChildFiles(juce::File::findFiles, "*"), 2) << "one preset file per rig";
+
+    // The export chooser lists the rig files.
+    bar.doExport();
+    ASSERT_TRUE(pumpUntil([&] { return modal.getNumModalComponents() > 0; }, 5000));
+    auto* box = modal.getModalComponent(0);
+    ASSERT_NE(box, nullptr);
+    auto* browser = dynamic_cast<juce::FileBrowserComponent*>(
+        test::findShowing(*box, [](juce::Component& c) { return dynamic_cast<juce::FileBrowserComponent*>(&c); }));
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(browser->isFileSuitable(out.getChildFile("Older.virnrig")));
+    EXPECT_FALSE(browser->isFileSuitable(out.getChildFile("Older.virnpreset")));
+    box->exitModalState(0);
+    ASSERT_TRUE(pumpUntil([&] { return modal.getNumModalComponents() == 0; }, 5000));
 }
 
 TEST(SetlistShareWindow, ThePasteFieldTellsWhatIsWrongWithACodeAndLoadsAGoodOne)
