@@ -115,4 +115,45 @@ bool storeSetlist(const std::vector<SetlistEntry>& entries)
     return writeUiSetting("setlist", setlistText(entries));
 }
 
+juce::String setlistTextWithUserRigRenamed(const juce::String& text, const juce::String& oldName,
+                                           const juce::String& newName)
+{
+    // The same lines the read takes apart (a line ends at a line feed, a carriage return or both),
+    // so the entries it reads as the old rig are the ones changed, and nothing else moves.
+    if (oldName.isEmpty() || newName.isEmpty() || newName.containsAnyOf("\r\n"))
+        return text;
+    juce::String out;
+    out.preallocateBytes(text.getNumBytesAsUTF8() + 1);
+    auto p = text.getCharPointer();
+    while (!p.isEmpty())
+    {
+        const auto start = p;
+        while (!p.isEmpty() && *p != '\r' && *p != '\n')
+            ++p;
+        const juce::String line(start, p);
+        const int bar = line.indexOfChar('|');
+        const bool renamed = bar >= 0 && line.substring(bar + 1) == oldName
+                             && rigKindFromNumber(leadingNumber(line.substring(0, bar))) == RigKind::user;
+        out << (renamed ? line.substring(0, bar + 1) + newName : line);
+        if (*p == '\r')
+        {
+            out << "\r";
+            ++p;
+        }
+        if (*p == '\n')
+        {
+            out << "\n";
+            ++p;
+        }
+    }
+    return out;
+}
+
+bool renameUserRigInSetlist(const juce::String& oldName, const juce::String& newName)
+{
+    const auto text = readUiSetting("setlist").toString();
+    const auto renamed = setlistTextWithUserRigRenamed(text, oldName, newName);
+    return renamed == text || writeUiSetting("setlist", renamed);
+}
+
 } // namespace virn

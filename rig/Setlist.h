@@ -41,4 +41,13 @@ juce::String setlistText(const std::vector<SetlistEntry>& entries);
 std::vector<SetlistEntry> readSetlist();
 bool storeSetlist(const std::vector<SetlistEntry>& entries);
 
+// The stored setlist text with every user entry named exactly oldName naming newName instead;
+// every other line, and each line's kind and line end, as they were. Pure.
+juce::String setlistTextWithUserRigRenamed(const juce::String& text, const juce::String& oldName,
+                                           const juce::String& newName);
+// A user rig renamed keeps its places in the stored setlist. False when the changed setlist
+// could not be written (the stored one then stays as it was); true when nothing needed writing.
+// Message thread.
+bool renameUserRigInSetlist(const juce::String& oldName, const juce::String& newName);
+
 } // namespace virn

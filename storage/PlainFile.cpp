@@ -44,4 +44,15 @@ juce::File withExtensionFor(const juce::File& chosen, const juce::String& extens
     return isExtension ? chosen.withFileExtension(dotted) : chosen.getSiblingFile(chosen.getFileName() + dotted);
 }
 
+juce::File withNameExtension(const juce::File& chosen, const juce::String& extension)
+{
+    const auto dotted = extension.startsWithChar('.') ? extension : "." + extension;
+    const auto fileName = chosen.getFileName();
+    if (fileName.endsWithIgnoreCase(dotted) && fileName.length() > dotted.length())
+        return chosen;
+    // A last full stop typed on its own would stand beside the extension's.
+    const auto stem = fileName.endsWithChar('.') ? fileName.dropLastCharacters(1) : fileName;
+    return chosen.getSiblingFile(stem + dotted);
+}
+
 } // namespace virn

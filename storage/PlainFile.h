@@ -30,4 +30,10 @@ juce::String storedPathText(const juce::var& stored);
 // extension put after them, where setting the extension made "Lead v1" and "Dr" of them.
 juce::File withExtensionFor(const juce::File& chosen, const juce::String& extension);
 
+// The file a save chooser's answer names for a rig or a preset, whose name is the whole file
+// name: the extension goes after it, as the save into the library puts it, unless the name
+// already ends in it. A player's "Crunch Mk.II" is not "Crunch Mk" with the extension ".II",
+// and "Crunch Mk.I" and "Crunch Mk.II" must never be written into one file.
+juce::File withNameExtension(const juce::File& chosen, const juce::String& extension);
+
 } // namespace virn

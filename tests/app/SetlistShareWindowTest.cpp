@@ -10,6 +10,7 @@
 #include "rig/ShareTree.h"
 #include "storage/PresetFiles.h"
 #include "storage/UserDataStore.h"
+#include "support/ComponentSearch.h"
 #include "support/MessageLoop.h"
 #include "support/TempUserFolder.h"
 #include "ui/editor/VirnEditor.h"
@@ -257,6 +258,71 @@ TEST(SetlistShareWindow, TheArrowsStepThroughAStoredSetlistHoweverItWasWritten)
     w.clickZone(ui::RigBar::Zone::Previous);
     EXPECT_EQ(bar.name, "Alpha");
     w.shoot("setlist-window-broken-rig");
+}
+
+// The preset file of a rig whose name has full stops in it, its name typed into the save
+// chooser without the extension: the file carries the whole name, so "Crunch Mk.I" and
+// "Crunch Mk.II" are two files and each reads back as the rig it was. The chooser shows the
+// preset files, not the rig files.
+TEST(SetlistShareWindow, APresetFileSavedThroughTheChooserKeepsTheWholeNameTyped)
+{
+    ASSERT_TRUE(test::XvfbDisplay::forProcess().ok());
+    SetlistWindow w;
+    auto& bar = w.bar();
+    auto& panel = *w.editor->sharePanel;
+    const auto out = w.folder.dir.getChildFile("out");
+    ASSERT_TRUE(out.createDirectory().wasOk());
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    for (const auto* rigName : { "Crunch Mk.I", "Crunch Mk.II" })
+    {
+        SCOPED_TRACE(rigName);
+        bar.kind = RigKind::user;
+        bar.name = rigName;
+        w.editor->openShare();
+        panel.onSaveFile();
+        ASSERT_TRUE(pumpUntil([&] { return modal.getNumModalComponents() > 0; }, 5000));
+        auto* box = modal.getModalComponent(0);
+        ASSERT_NE(box, nullptr);
+        juce::FileBrowserComponent* browser = nullptr;
+        juce::Button* save = nullptr;
+        test::findShowing(*box, [&](juce::Component& c) {
+            if (auto* b = dynamic_cast<juce::FileBrowserComponent*>(&c); b != nullptr && browser == nullptr)
+                browser = b;
+            if (auto* b = dynamic_cast<juce::TextButton*>(&c);
+                b != nullptr && b->getButtonText().equalsIgnoreCase("save"))
+                save = b;
+            return false;
+        });
+        ASSERT_NE(browser, nullptr);
+        ASSERT_NE(save, nullptr);
+        // The chooser lists the preset files, among which the player may pick one to replace.
+        EXPECT_TRUE(browser->isFileSuitable(out.getChildFile("Older.virnpreset")));
+        EXPECT_FALSE(browser->isFileSuitable(out.getChildFile("Older.virnrig")));
+        browser->setRoot(out);
+        browser->setFileName(rigName);
+        save->triggerClick();
+        const auto preset = out.getChildFile(juce::String(rigName) + ".virnpreset");
+        ASSERT_TRUE(pumpUntil([&] { return panel.message.isNotEmpty(); }, 5000));
+        EXPECT_EQ(panel.message, "Saved " + preset.getFileName() + ": send it by AirDrop, text or email");
+        ASSERT_TRUE(preset.existsAsFile());
+        EXPECT_EQ(share::rigFromShare(share::validateShare(juce::parseXML(preset)).tree, {}).getProperty("name"),
+                  juce::var(rigName));
+        panel.message = {};
+    }
+    EXPECT_EQ(out.getNumberOfChildFiles(juce::File::findFiles, "*"), 2) << "one preset file per rig";
+
+    // The export chooser lists the rig files.
+    bar.doExport();
+    ASSERT_TRUE(pumpUntil([&] { return modal.getNumModalComponents() > 0; }, 5000));
+    auto* box = modal.getModalComponent(0);
+    ASSERT_NE(box, nullptr);
+    auto* browser = dynamic_cast<juce::FileBrowserComponent*>(
+        test::findShowing(*box, [](juce::Component& c) { return dynamic_cast<juce::FileBrowserComponent*>(&c); }));
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(browser->isFileSuitable(out.getChildFile("Older.virnrig")));
+    EXPECT_FALSE(browser->isFileSuitable(out.getChildFile("Older.virnpreset")));
+    box->exitModalState(0);
+    ASSERT_TRUE(pumpUntil([&] { return modal.getNumModalComponents() == 0; }, 5000));
 }
 
 TEST(SetlistShareWindow, ThePasteFieldTellsWhatIsWrongWithACodeAndLoadsAGoodOne)

@@ -1,5 +1,6 @@
 // Named rig and preset files: legal file names, lookups by stored name, save, rename, delete.
 #include "storage/PresetFiles.h"
+#include "storage/PlainFile.h"
 #include "support/RenameRace.h"
 #include "support/TempUserFolder.h"
 
@@ -31,6 +32,47 @@ TEST(PresetFiles, LegalNamesStayInTheFolder)
     for (const auto& row : rows)
         EXPECT_EQ(legalPresetName(row.name), row.legal) << row.name;
     EXPECT_LE(legalPresetName(juce::String::repeatedString("x", 300)).length(), 128);
+}
+
+// A rig or preset name with full stops in it is the whole file name: in the library, and where
+// a save chooser takes the name typed, the extension goes after all of it, so two names that
+// differ after their last full stop never share a file, and a name that already ends in the
+// extension keeps it once. Each reads back under the name it was given.
+TEST(PresetFiles, AFullStopInANameIsNoExtension)
+{
+    TempUserFolder folder;
+    const auto dir = folder.dir.getChildFile("Rigs");
+    const struct
+    {
+        juce::String typed, extension, written;
+    } rows[] = {
+        { "Crunch Mk.I", ".virnrig", "Crunch Mk.I.virnrig" },
+        { "Crunch Mk.II", ".virnrig", "Crunch Mk.II.virnrig" },
+        { "Crunch Mk.IV", ".virnpreset", "Crunch Mk.IV.virnpreset" },
+        { "Rig.A", "virnrig", "Rig.A.virnrig" },
+        { "Lead v1.2", ".virnrig", "Lead v1.2.virnrig" },
+        { "Notes.txt", ".virnrig", "Notes.txt.virnrig" },
+        { "Clean.virnrig", ".virnrig", "Clean.virnrig" },
+        { "Clean.virnpreset", ".virnpreset", "Clean.virnpreset" },
+        { "Take 3.", ".virnrig", "Take 3.virnrig" },
+        { "Plain", ".virnpreset", "Plain.virnpreset" },
+    };
+    for (const auto& row : rows)
+    {
+        const auto chosen = withNameExtension(folder.dir.getChildFile(row.typed), row.extension);
+        EXPECT_EQ(chosen.getFileName(), row.written) << row.typed;
+        EXPECT_EQ(chosen.getParentDirectory(), folder.dir) << row.typed;
+    }
+    for (const auto* name : { "Crunch Mk.I", "Crunch Mk.II", "Rig.A", "Dr. Crunch" })
+        ASSERT_EQ(savePresetTree(dir, name, ".virnrig", preset(name), false), "") << name;
+    EXPECT_EQ(listPresetNames(dir, ".virnrig"),
+              juce::StringArray({ "Crunch Mk.I", "Crunch Mk.II", "Dr. Crunch", "Rig.A" }));
+    for (const auto* name : { "Crunch Mk.I", "Crunch Mk.II", "Rig.A", "Dr. Crunch" })
+        EXPECT_EQ(loadPresetTree(dir, name, ".virnrig").getProperty("value").toString(), name);
+    EXPECT_EQ(renamePresetFile(dir, "Crunch Mk.I", "Crunch Mk.III", ".virnrig"), "");
+    EXPECT_EQ(listPresetNames(dir, ".virnrig"),
+              juce::StringArray({ "Crunch Mk.II", "Crunch Mk.III", "Dr. Crunch", "Rig.A" }));
+    EXPECT_TRUE(dir.getChildFile("Crunch Mk.III.virnrig").existsAsFile());
 }
 
 // A name from a file is one line wherever it is shown, and any name without a control

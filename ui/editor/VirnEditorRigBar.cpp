@@ -50,8 +50,11 @@ void VirnEditor::chooseSave(const juce::String& title, const juce::File& propose
                             std::function<void(const juce::File&)> onChosen)
 {
     proposed.getParentDirectory().createDirectory();
-    // The framework's own dialog: a desktop chooser is not always there on Linux.
-    fileChooser = std::make_unique<juce::FileChooser>(title, proposed, "*.virnrig", false);
+    // The framework's own dialog: a desktop chooser is not always there on Linux. It lists the
+    // files of the kind being saved, so that a preset file is saved among the preset files.
+    const auto kind = proposed.getFileExtension();
+    fileChooser =
+        std::make_unique<juce::FileChooser>(title, proposed, kind.isNotEmpty() ? "*" + kind : "*.virnrig", false);
     fileChooser->launchAsync(juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                                  | juce::FileBrowserComponent::warnAboutOverwriting,
                              [onChosen = std::move(onChosen)](const juce::FileChooser& chooser) {

@@ -105,7 +105,7 @@ void VirnEditor::openShare()
         safe->chooseSave("Save VIRN preset file", proposed, [safe, name](const juce::File& chosen) {
             if (safe == nullptr)
                 return;
-            const auto target = withExtensionFor(chosen, ".virnpreset");
+            const auto target = withNameExtension(chosen, ".virnpreset");
             auto write = [safe, name, target] {
                 if (safe == nullptr)
                     return;

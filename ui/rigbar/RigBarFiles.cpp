@@ -8,6 +8,7 @@
 #include "storage/PlainFile.h"
 #include "storage/UserDataStore.h"
 #include "storage/WholeFile.h"
+#include "ui/editor/EditorSession.h"
 #include "ui/rigbar/RigBar.h"
 #include "ui/widgets/NameDialog.h"
 
@@ -59,7 +60,7 @@ void RigBar::doExport()
 
 void RigBar::exportTo(const juce::File& chosen)
 {
-    const auto target = withExtensionFor(chosen, ".virnrig");
+    const auto target = withNameExtension(chosen, ".virnrig");
     auto write = [this, chosen, target] {
         const auto rigName = kind == RigKind::none ? target.getFileNameWithoutExtension() : name;
         const auto tree = RigStore::embedFiles(model.rigs().makeSettledRigTree(rigName), insideFactoryContent);
@@ -196,13 +197,25 @@ void RigBar::finishRename(const juce::String& oldName, const juce::String& typed
         host.showToast(error);
         return;
     }
+    const auto stored = newName.trim();
+    // What names the rig elsewhere follows it, or the rig would drop out of the setlist at the
+    // next read and a compare slot would bring back a name that no longer has a file.
+    const bool setlistKept = renameUserRigInSetlist(oldName, stored);
+    for (auto& id : editorSession(model).abRigId)
+        if (id.hasType("RIG_ID") && rigKindFromNumber(int(id.getProperty("kind", 0))) == RigKind::user
+            && id.getProperty("name").toString() == oldName)
+            id.setProperty("name", stored, nullptr);
     if (kind == RigKind::user && name == oldName)
     {
-        name = newName.trim();
+        name = stored;
         publishIdentity();
-        repaint();
     }
-    host.showToast("Renamed to \"" + newName.trim() + "\"");
+    repaint();
+    if (setlistKept)
+        host.showToast("Renamed to \"" + stored + "\"");
+    else
+        host.showToast("Renamed to \"" + stored + "\", but couldn't write the setlist into the settings file in "
+                       + userDataDir().getFullPathName());
 }
 
 void RigBar::finishDelete(const juce::String& rigName)

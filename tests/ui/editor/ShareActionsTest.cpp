@@ -284,6 +284,26 @@ TEST(ShareActions, TheShareButtonWritesTheShareFileAndSaysWhatItHolds)
               "This preset was made with a newer VIRN (9.0 or later). Update VIRN to open this preset.");
 }
 
+// A rig whose name has full stops in it shares under the whole name, so that "Crunch Mk.I" and
+// "Crunch Mk.II" are two share files and each reads back as the rig it was.
+TEST(ShareActions, TheShareFileKeepsTheWholeNameOfTheRig)
+{
+    ShareFixture f;
+    auto& bar = *f.r.editor.rigBar;
+    for (const auto* rigName : { "Crunch Mk.I", "Crunch Mk.II" })
+    {
+        SCOPED_TRACE(rigName);
+        bar.kind = RigKind::user;
+        bar.name = rigName;
+        f.r.editor.shareRigFile();
+        const auto shared = cacheFolder().getChildFile("Share").getChildFile(juce::String(rigName) + ".virnrig");
+        ASSERT_TRUE(shared.existsAsFile());
+        EXPECT_EQ(share::rigFromShare(share::validateShare(juce::parseXML(shared)).tree, {}).getProperty("name"),
+                  juce::var(rigName));
+    }
+    EXPECT_EQ(cacheFolder().getChildFile("Share").getNumberOfChildFiles(juce::File::findFiles, "Crunch Mk*"), 2);
+}
+
 TEST(ShareActions, RigBarAndSharePanelScreenshots)
 {
     ShareFixture f;

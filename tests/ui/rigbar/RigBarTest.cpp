@@ -6,6 +6,7 @@
 #include "rig/FactoryRigLookup.h"
 #include "rig/RigEmbed.h"
 #include "rig/Setlist.h"
+#include "storage/FolderLock.h"
 #include "storage/UserDataStore.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempUserFolder.h"
@@ -700,6 +701,73 @@ TEST(RigBar, ANameWithLineBreaksIsOneLineAndGoesIntoTheSetlist)
     ASSERT_TRUE(waitForRigFiles(f.processor));
 }
 
+// A rig renamed in the library stays where the player put it: its setlist lines name it anew
+// (each in the form it was stored in, in their order), a compare slot that plays it names it
+// anew, and only a rename that happened changes them.
+TEST(RigBar, ARenamedRigKeepsItsPlacesInTheSetlistAndTheCompareSlots)
+{
+    BarFixture f;
+    f.saveUserRigFile("Lead");
+    f.saveUserRigFile("Clean");
+    f.saveUserRigFile("Leader");
+    // Lines in the forms a hand-edited or older file may hold: a signed kind, a carriage return,
+    // another kind with the same name, a name only starting like it, and more than six lines.
+    const juce::String stored = "1|CHUGS\n2|Lead\r\n +2|Lead\n2|Leader\n3|Lead\n2|Clean\n2|Lead";
+    ASSERT_TRUE(writeUiSetting("setlist", stored));
+    ASSERT_TRUE(f.bar.loadUser("Lead"));
+    const auto placeBefore = f.bar.placeInSetlist(readSetlist());
+    ASSERT_GE(placeBefore, 0);
+
+    // B starts as a copy of A: both slots play "Lead"; the bar is back on A.
+    f.r.editor.abButtonClicked(1, false);
+    f.r.editor.abButtonClicked(0, false);
+    ASSERT_EQ(f.bar.name, "Lead");
+
+    // Refused renames change nothing.
+    f.bar.finishRename("Lead", "Clean");
+    EXPECT_EQ(f.status(), "A preset called \"Clean\" already exists");
+    f.bar.finishRename("Gone", "Anything");
+    EXPECT_EQ(readUiSetting("setlist").toString(), stored);
+
+    f.bar.renameRig("Lead");
+    f.answer("  Crunch Mk.II ");
+    EXPECT_EQ(f.status(), "Renamed to \"Crunch Mk.II\"");
+    EXPECT_EQ(readUiSetting("setlist").toString(),
+              juce::String("1|CHUGS\n2|Crunch Mk.II\r\n +2|Crunch Mk.II\n2|Leader\n3|Lead\n2|Clean\n2|Crunch Mk.II"));
+    const auto entries = readSetlist();
+    std::vector<juce::String> names;
+    for (const auto& e : entries)
+        names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<juce::String> { "CHUGS", "Crunch Mk.II", "Crunch Mk.II", "Leader", "Clean",
+                                                  "Crunch Mk.II" }));
+    EXPECT_EQ(f.bar.placeInSetlist(entries), placeBefore) << "the loaded rig keeps its place";
+
+    // The stepping buttons still reach it through the setlist.
+    f.bar.loadUser("Clean");
+    f.bar.stepRig(+1);
+    EXPECT_EQ(f.bar.name, "Crunch Mk.II");
+
+    // The other compare slot plays the renamed rig too, and names it so.
+    f.r.editor.abButtonClicked(1, false);
+    EXPECT_EQ(f.bar.kind, RigKind::user);
+    EXPECT_EQ(f.bar.name, "Crunch Mk.II");
+    EXPECT_EQ(f.stateName(), "Crunch Mk.II");
+
+    // A settings file held by another instance past its time: the rig is renamed, the stored
+    // setlist stays as it was, and the line says what was kept.
+    f.bar.loadUser("Leader");
+    {
+        const FolderLock other(userDataDir(), "VIRN-settings-", 0);
+        ASSERT_TRUE(other.isHeld());
+        f.bar.finishRename("Leader", "Leader 2");
+    }
+    EXPECT_EQ(f.status(), "Renamed to \"Leader 2\", but couldn't write the setlist into the settings file in "
+                              + userDataDir().getFullPathName());
+    EXPECT_TRUE(readUiSetting("setlist").toString().contains("2|Leader\n"));
+    EXPECT_EQ(f.bar.name, "Leader 2");
+    ASSERT_TRUE(waitForRigFiles(f.processor));
+}
+
 TEST(RigBar, TheDefaultRigIsSavedLoadedAndReset)
 {
     BarFixture f;
@@ -1013,7 +1081,7 @@ TEST(RigBar, ImportKeepsTheRigAlreadyThereAndExportCarriesTheUsersFiles)
     // The loaded rig plays the imported IR, which lies in no factory folder: it travels inside.
     EXPECT_TRUE(f.status().startsWith("Exported My Export.txt (with ")) << f.status();
     EXPECT_TRUE(f.status().endsWith(" inside: share it as one file)")) << f.status();
-    EXPECT_TRUE(target.withFileExtension(".virnrig").existsAsFile()) << "written with the rig extension";
+    EXPECT_TRUE(target.getSiblingFile("My Export.txt.virnrig").existsAsFile()) << "written with the rig extension";
     f.bar.exportTo(target);
     EXPECT_TRUE(f.dialog.isVisible()) << "the file the new extension names is asked about";
     EXPECT_EQ(f.dialog.title, "REPLACE FILE?");
@@ -1041,7 +1109,8 @@ TEST(RigBar, ARigFileWithABlankNameImportsUnderItsFileName)
 }
 
 // The export chooser hands the name on as the player typed it; a full stop in a name is not the
-// start of an extension, so the file keeps the whole name and an unsaved sound is named by it.
+// start of an extension, so the file keeps the whole name and an unsaved sound is named by it:
+// "Crunch Mk.I" and "Crunch Mk.II" are two files, never one written over the other.
 TEST(RigBar, AnExportKeepsEveryCharacterOfTheNameTyped)
 {
     BarFixture f;
@@ -1058,8 +1127,11 @@ TEST(RigBar, AnExportKeepsEveryCharacterOfTheNameTyped)
         { "Dr. Crunch", "Dr. Crunch.virnrig" },
         { "Song 2.0 live", "Song 2.0 live.virnrig" },
         { "Take 3.", "Take 3.virnrig" },
+        { "Crunch Mk.I", "Crunch Mk.I.virnrig" },
+        { "Crunch Mk.II", "Crunch Mk.II.virnrig" },
+        { "Rig.A", "Rig.A.virnrig" },
         { "Clean.virnrig", "Clean.virnrig" },
-        { "Notes.txt", "Notes.virnrig" },
+        { "Notes.txt", "Notes.txt.virnrig" },
         { "Plain", "Plain.virnrig" },
     };
     int written = 0;
