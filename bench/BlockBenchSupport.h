@@ -11,6 +11,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -21,6 +22,15 @@
 
 namespace virn::bench
 {
+// The value a share q (0..1) of the samples lies at or below, the nearest sample down; 0 for none.
+inline double quantile(std::vector<double> v, double q)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[static_cast<std::size_t>(q * double(v.size() - 1))];
+}
+
 // What one further instance may add to a host's memory at a rate: 130 MB at 48 kHz, 200 MB at
 // 96 kHz.
 inline double instanceBudgetMb(double rate) { return rate > 60000.0 ? 200.0 : 130.0; }

@@ -26,13 +26,7 @@ constexpr double kBlockSeconds = 256.0 / 48000.0;
 
 using Clock = std::chrono::steady_clock;
 
-double quantile(std::vector<double> v, double q)
-{
-    if (v.empty())
-        return 0.0;
-    std::sort(v.begin(), v.end());
-    return v[static_cast<std::size_t>(q * double(v.size() - 1))];
-}
+using virn::bench::quantile;
 
 void wakeToDelivery(benchmark::State& state)
 {

@@ -33,13 +33,7 @@ namespace
 {
 constexpr double kRate = 48000.0;
 
-double quantile(std::vector<double> v, double q)
-{
-    if (v.empty())
-        return 0.0;
-    std::sort(v.begin(), v.end());
-    return v[static_cast<std::size_t>(q * double(v.size() - 1))];
-}
+using virn::bench::quantile;
 
 void pumpUntil(const std::function<bool()>& done, int timeoutMs)
 {

@@ -45,13 +45,7 @@ constexpr double kRate = 48000.0;
 constexpr int kRepeats = 3;
 constexpr double kWindowSeconds = 0.08;
 
-double quantile(std::vector<double> v, double q)
-{
-    if (v.empty())
-        return 0.0;
-    std::sort(v.begin(), v.end());
-    return v[static_cast<std::size_t>(q * double(v.size() - 1))];
-}
+using virn::bench::quantile;
 
 void pumpFor(double seconds)
 {
