@@ -235,14 +235,16 @@ TEST(PresetMenuWindow, AFactoryRigDownTheCascadeAndTheWaysOut)
     EXPECT_EQ(juce::String(factoryRigs()[size_t(w.bar().factoryIndex)].name), label);
     EXPECT_EQ(w.processor.parameters.state.getProperty("rigName").toString(), label);
 
-    // Escape.
+    // Escape. The menu takes the keyboard focus once it is shown, which a loaded machine delays.
+    const auto focused = [&] { return pumpUntil([&] { return w.menu().hasKeyboardFocus(false); }, 5000); };
     ASSERT_TRUE(w.open());
-    ASSERT_TRUE(w.menu().hasKeyboardFocus(false));
+    ASSERT_TRUE(focused());
     EXPECT_TRUE(w.peer().handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey)));
     runLoopFor(30);
     EXPECT_FALSE(w.menu().isVisible());
     // Shift+Escape is not the menu's.
     ASSERT_TRUE(w.open());
+    ASSERT_TRUE(focused());
     w.peer().handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0));
     runLoopFor(30);
     EXPECT_TRUE(w.menu().isVisible());
