@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <thread>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,18 +28,32 @@ inline juce::Colour pixelAt(const juce::Image& image, float scale, float x, floa
 }
 
 // Whether painting the component at `scale` ends normally, tried in a child process so that a
-// crash in the framework's drawing fails the test instead of ending the whole run.
+// crash in the framework's drawing fails the test instead of ending the whole run. A child forked
+// while another of the process's threads held the allocator's lock waits for it for ever (the
+// sanitizers' allocator showed it): a child that has not ended within 30 s is killed and the
+// paint tried again in a new one.
 inline bool paintsWithoutCrashing(juce::Component& c, float scale)
 {
-    const pid_t child = fork();
-    if (child < 0)
-        return false;
-    if (child == 0)
-        _exit(paintAt(c, scale).isValid() ? 0 : 1);
-    int status = 0;
-    if (waitpid(child, &status, 0) != child)
-        return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        const pid_t child = fork();
+        if (child < 0)
+            return false;
+        if (child == 0)
+            _exit(paintAt(c, scale).isValid() ? 0 : 1);
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        pid_t ended = 0;
+        while ((ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (ended == child)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (ended < 0)
+            return false;
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    return false;
 }
 
 inline void writeShot(const juce::Image& image, const char* fileName)
