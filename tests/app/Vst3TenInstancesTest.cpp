@@ -11,6 +11,7 @@
 #include "rig/FactoryRig.h"
 #include "session/SessionCodec.h"
 #include "tests/support/AmpCaptureFiles.h"
+#include "tests/support/MessageLoop.h"
 #include "tests/support/WavFiles.h"
 
 #include <algorithm>
@@ -31,23 +32,8 @@ namespace
 
 constexpr int kInstances = 10;
 
-void settleMessages(int ms)
-{
-    for (int i = 0; i < ms / 10; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-}
-
-template <typename Condition> bool pumpUntil(Condition&& condition, int timeoutMs = 30000)
-{
-    const auto until = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > until)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(2);
-    }
-    return true;
-}
+using virn::test::pumpUntil;
+using virn::test::runLoopFor;
 
 double residentMB()
 {
@@ -366,7 +352,7 @@ TEST(Vst3TenInstances, EachOfTenPlaysItsOwnRigAsAloneAtBothBlocks)
             auto plugin = makeInstance(rate, block);
             ASSERT_NE(plugin, nullptr);
             restoreAndPrepare(*plugin, s.states[size_t(k)], rate, block);
-            settleMessages(200);
+            runLoopFor(200);
             alone.push_back(playAlone(*plugin, rate, block, blocks));
         }
         for (const bool atOnce : { false, true })
@@ -406,7 +392,7 @@ TEST(Vst3TenInstances, EachOfTenPlaysItsOwnRigAsAloneAtBothBlocks)
             for (const auto& p : plugins)
                 ASSERT_NE(p, nullptr);
             const double madeMs = juce::Time::getMillisecondCounterHiRes() - start;
-            settleMessages(200);
+            runLoopFor(200);
             SessionAudioThread audio(plugins, rate, block, blocks);
             ASSERT_TRUE(pumpUntil(
                 [&] {
@@ -520,23 +506,23 @@ TEST(Vst3TenInstances, SwitchedToTheHeaviestRigAndBackEachPlaysAtEachRate)
             std::printf(" %.0f", juce::Time::getMillisecondCounterHiRes() - from);
         }
         std::printf("; all ten %.0f\n", juce::Time::getMillisecondCounterHiRes() - first);
-        settleMessages(300);
+        runLoopFor(300);
         const double loaded = residentMB();
         for (auto& p : plugins)
         {
             p->setStateInformation(s.heaviest.getData(), int(s.heaviest.getSize()));
-            settleMessages(50);
+            runLoopFor(50);
             playAlone(*p, rate, block, 20);
         }
-        settleMessages(300);
+        runLoopFor(300);
         const double heavy = residentMB();
         for (int k = 0; k < kInstances; ++k)
         {
             plugins[size_t(k)]->setStateInformation(s.states[size_t(k)].getData(), int(s.states[size_t(k)].getSize()));
-            settleMessages(50);
+            runLoopFor(50);
             playAlone(*plugins[size_t(k)], rate, block, 20);
         }
-        settleMessages(300);
+        runLoopFor(300);
         const double back = residentMB();
         std::printf("%.0f Hz: %.1f MB per instance with its own rig, %.1f on the heaviest rig (%s), %.1f back\n", rate,
                     (loaded - before) / kInstances, (heavy - before) / kInstances,
@@ -570,7 +556,7 @@ TEST(Vst3TenInstances, AllTenSwitchedAtOnceWhilePlayingThenClosedInRandomOrder)
             ASSERT_NE(plugins.back(), nullptr);
             restoreAndPrepare(*plugins.back(), s.states[size_t(k)], rate, block);
         }
-        settleMessages(300);
+        runLoopFor(300);
         SessionAudioThread audio(plugins, rate, block, blocks);
         // Two seconds of the old rigs, then all ten restores in one turn of the message thread.
         ASSERT_TRUE(pumpUntil([&] { return audio.blocksOf(kInstances - 1) > int(2.0 * rate / block); }));
@@ -620,7 +606,7 @@ TEST(Vst3TenInstances, AllTenSwitchedAtOnceWhilePlayingThenClosedInRandomOrder)
             audio.remove(k);
             plugins[size_t(k)]->releaseResources();
             plugins[size_t(k)].reset();
-            settleMessages(20);
+            runLoopFor(20);
             for (size_t m = n + 1; m < order.size(); ++m)
             {
                 const int other = order[m];
