@@ -6,6 +6,7 @@
 // outside one.
 #include <gtest/gtest.h>
 
+#include "rig/DualRigLink.h"
 #include "support/ComponentSearch.h"
 #include "support/TestWalk.h"
 
@@ -213,7 +214,10 @@ const std::vector<Action>& actions()
     static const std::vector<Action> all {
         { "click", false, false,
           [](SweepWindow& w, juce::Component&, juce::Point<float> at) { test::sendClick(w.peer(), at); } },
-        { "drag", true, false,
+        // A synthesised drag on this display can be cut into several presses by the display's
+        // own crossing events, more than the control's press count shows: a drag is held to
+        // balanced gestures and no change outside one, not to their number.
+        { "drag", true, true,
           [](SweepWindow& w, juce::Component&, juce::Point<float> at) {
               test::sendDrag(w.peer(), at, at + juce::Point<float>(12.0f, -40.0f));
           } },
@@ -303,8 +307,20 @@ TEST(ControlGestureWindow, LinkedChainsMirrorEachActionInOneGestureOnTheOtherCha
     ASSERT_TRUE(pumpUntil([&] { return w.editor.dualShown; }, 2000));
     w.editor.selectDualView(ui::DualView::sideBySide);
     w.setPlain("dualLink", 1.0f);
-    // The link's first mirror of the whole board is the processor's, not an action's.
-    runLoopFor(300);
+    // The link's first mirror of the whole board is the processor's, not an action's: it has run
+    // once chain B's pedals stand where chain A's do.
+    auto* chainB = w.processor.getChainB();
+    ASSERT_NE(chainB, nullptr);
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            for (auto* p : w.processor.getParameters())
+                if (auto* a = dynamic_cast<juce::RangedAudioParameter*>(p); a != nullptr && isPedalParamId(a->paramID))
+                    if (auto* b = chainB->parameters.getParameter(a->paramID);
+                        b != nullptr && b->getValue() != a->getValue())
+                        return false;
+            return true;
+        },
+        5000));
     int used = 0;
     sweep(w, { ui::Page::amp, ui::Page::preFx, ui::Page::cab }, used);
     EXPECT_GT(used, test::walksEverything() ? 100 : 10);
