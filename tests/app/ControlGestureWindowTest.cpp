@@ -341,19 +341,20 @@ TEST(ControlGestureWindow, AHoldOfTheRedshiftPadIsOneTouchForTheHost)
     auto* pad = test::findShowing(*w.editor.root,
                                   [](juce::Component& c) { return c.getProperties()["pid"].toString() == "wmTrig"; });
     ASSERT_NE(pad, nullptr);
-    const auto at = w.inWindow(*pad, pad->getLocalBounds().toFloat().getCentre());
-    // The display's pointer on the pad too, as a player's hand holds it there: a button asks
-    // the display where the pointer is when it updates its state.
-    juce::Desktop::setMousePosition(w.peer().getComponent().localPointToGlobal(at).roundToInt());
-    runLoopFor(30);
+    // Held with the display's own pointer and button: a button asks the display where the
+    // pointer stands when it updates its state, and the display's own motion events carry its
+    // real button state, so a press made up inside the window would not last.
+    test::X11Screen screen(test::XvfbDisplay::forProcess().name);
+    ASSERT_TRUE(screen.ok());
+    const auto& top = w.peer().getComponent();
+    screen.movePointer(
+        top.localPointToGlobal(w.inWindow(*pad, pad->getLocalBounds().toFloat().getCentre())).roundToInt());
     HostLog log(w.processor);
-    w.send(at, {});
-    w.send(at, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier));
+    screen.setLeftButton(true);
     ASSERT_TRUE(pumpUntil([&] { return w.raw("wmTrig") > 0.5f; }, 1000)) << "the press raises the trigger";
     runLoopFor(200);
     EXPECT_EQ(log.open["A:wmTrig"], 1) << "the host is told the pad is still held";
-    w.send(at, {});
-    juce::ModifierKeys::currentModifiers = {};
+    screen.setLeftButton(false);
     ASSERT_TRUE(pumpUntil([&] { return w.raw("wmTrig") < 0.5f; }, 1000)) << "the release lowers it";
     runLoopFor(50);
     EXPECT_EQ(log.faults(), "");
