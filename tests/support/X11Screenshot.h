@@ -6,6 +6,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 namespace virn::test
 {
@@ -28,8 +29,11 @@ public:
     }
     ~X11Screen()
     {
-        if (display != nullptr)
-            XCloseDisplay(display);
+        if (display == nullptr)
+            return;
+        if (leftButtonHeld)
+            setLeftButton(false); // a test that stops mid-press leaves no button held for the next
+        XCloseDisplay(display);
     }
 
     bool ok() const { return display != nullptr; }
@@ -41,6 +45,21 @@ public:
         XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, DisplayWidth(display, 0) - 1,
                      DisplayHeight(display, 0) - 1);
         XSync(display, False);
+    }
+
+    // The display's own pointer moved to a point of the screen, and its left button pressed or
+    // let go where it stands, as a hand on a mouse does: every event a window then hears, the
+    // crossings and motions the move makes included, carries the button's real state.
+    void movePointer(juce::Point<int> screen)
+    {
+        XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, screen.x, screen.y);
+        XSync(display, False);
+    }
+    void setLeftButton(bool down)
+    {
+        XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
+        XSync(display, False);
+        leftButtonHeld = down;
     }
 
     // The area, in screen pixels, of the largest viewable top-level window at least the given
@@ -122,6 +141,7 @@ public:
     }
 
     Display* display;
+    bool leftButtonHeld = false;
 };
 
 inline bool writePng(const juce::Image& image, const juce::File& file)

@@ -145,7 +145,18 @@ void PreFxPage::padStateChanged(bool down, bool rightButton)
         padDown = false; // a right press is MIDI learn, never a trigger
         return;
     }
-    setParam("wmTrig", down ? 1.0f : 0.0f);
+    // One hold is one touch for the host: the gesture opens with the press and closes with the
+    // release, so a host in touch mode records the whole hold and does not play its lane back
+    // over the trigger while the pad is still held.
+    auto* trigger = model.parameters.getParameter("wmTrig");
+    if (trigger == nullptr)
+        return;
+    if (down)
+        trigger->beginChangeGesture();
+    trigger->setValueNotifyingHost(trigger->convertTo0to1(down ? 1.0f : 0.0f));
+    model.midi().applyDualLink("wmTrig", LinkPhase::valueChanged, false);
+    if (!down)
+        trigger->endChangeGesture();
 }
 
 void PreFxPage::mouseMove(const juce::MouseEvent& e)
