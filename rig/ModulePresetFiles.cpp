@@ -4,6 +4,7 @@
 #include "storage/FolderWalk.h"
 #include "storage/PlainFile.h"
 #include "storage/PresetFiles.h"
+#include "storage/TrashFiles.h"
 #include "storage/UserDataStore.h"
 #include "storage/WholeFile.h"
 
@@ -177,9 +178,7 @@ juce::String deleteModulePreset(const juce::String& module, const juce::String& 
     const auto file = findModulePresetFile(modulePresetFolder(module), name);
     if (file == juce::File())
         return "\"" + name + "\" not found";
-    if (!file.exists() || file.moveToTrash() || file.deleteFile())
-        return {};
-    return "Couldn't delete " + file.getFullPathName();
+    return moveFileToTrash(file);
 }
 
 } // namespace virn

@@ -2,6 +2,7 @@
 
 #include "storage/BoundedJson.h"
 #include "storage/CreditText.h"
+#include "storage/FileStamp.h"
 
 #include <map>
 #include <mutex>
@@ -13,9 +14,19 @@ namespace
 // A catalogue names each capture of its pack with a few short fields: a few hundred bytes each.
 constexpr juce::int64 maxCatalogueBytes = juce::int64(8) << 20;
 std::mutex catalogueLock;
-std::map<juce::String, juce::var>& catalogueCache()
+
+struct ParsedCatalogue
 {
-    static std::map<juce::String, juce::var> cache;
+    FileStamp stamp {};
+    juce::var parsed;
+};
+
+// One parsed catalogue per file, kept with the stamp of the version it was read from. The
+// framework's modification time ends at the second here, and a copy may keep the earlier file's
+// time: keyed by that time, a catalogue saved again showed the titles of the version before.
+std::map<juce::String, ParsedCatalogue>& catalogueCache()
+{
+    static std::map<juce::String, ParsedCatalogue> cache;
     return cache;
 }
 } // namespace
@@ -23,18 +34,17 @@ std::map<juce::String, juce::var>& catalogueCache()
 void readCatalogFile(juce::var& out, const juce::File& catalogFile)
 {
     const std::lock_guard<std::mutex> hold(catalogueLock);
-    const auto modified = catalogFile.getLastModificationTime().toMilliseconds();
-    const auto key = catalogFile.getFullPathName() + juce::String(modified > 0 ? modified : 0);
-    auto& cache = catalogueCache();
-    if (const auto it = cache.find(key); it != cache.end())
+    const auto stamp = fileStampOf(catalogFile);
+    auto& cached = catalogueCache()[catalogFile.getFullPathName()];
+    if (stamp != FileStamp {} && cached.stamp == stamp)
     {
-        out = it->second;
+        out = cached.parsed;
         return;
     }
     juce::var parsed;
     if (catalogFile.existsAsFile() && readBoundedJsonFile(catalogFile, maxCatalogueBytes, parsed).failed())
         parsed = juce::var();
-    cache.emplace(key, parsed);
+    cached = { stamp, parsed };
     out = parsed;
 }
 

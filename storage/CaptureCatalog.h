@@ -16,7 +16,7 @@ struct CatalogEntry
 bool findCatalogEntry(const juce::File& captureFile, CatalogEntry& out);
 
 // Any thread. The parsed catalogue (void when missing, unreadable or not JSON), cached per
-// file path and modification time for the life of the process.
+// file path for the life of the process and read again whenever the file changed.
 void readCatalogFile(juce::var& out, const juce::File& catalogFile);
 
 // The short upper-case label shown for a capture's gear type ("AMP", "FULL RIG" ...).

@@ -3,6 +3,7 @@
 #include "storage/BoundedXml.h"
 #include "storage/FolderLock.h"
 #include "storage/FolderWalk.h"
+#include "storage/TrashFiles.h"
 #include "storage/WholeFile.h"
 
 #include <array>
@@ -359,11 +360,7 @@ juce::String deletePresetFile(const juce::File& folder, const juce::String& name
     const auto file = findPresetFile(folder, name, extension);
     if (file == juce::File())
         return "\"" + name + "\" not found";
-    if (!file.exists())
-        return {};
-    if (!file.moveToTrash() && !file.deleteFile())
-        return "Couldn't delete " + file.getFullPathName();
-    return {};
+    return moveFileToTrash(file);
 }
 
 } // namespace virn

@@ -73,7 +73,8 @@ juce::ValueTree loadPresetTree(const juce::File& folder, const juce::String& nam
 juce::String renamePresetFile(const juce::File& folder, const juce::String& oldName, const juce::String& newName,
                               const juce::String& extension);
 
-// Moves the named file to the trash (deleting it when there is no trash).
+// Moves the named file to the trash (deleting it when there is no trash); a file the trash could
+// not take whole stays where it was.
 juce::String deletePresetFile(const juce::File& folder, const juce::String& name, const juce::String& extension);
 
 // The quoted sentence of a name that is taken.

@@ -31,8 +31,9 @@ public:
     virtual float inputPeakLevel() const noexcept = 0;
 
     // The calibration (mode 0 off, 1 a listed interface, 2 the play test); `save` remembers it
-    // for the standalone program's next start.
-    virtual void setInputSetup(int mode, const juce::String& interfaceName, float trimDb, bool save) = 0;
+    // for the standalone program's next start. False when it was to be remembered and the
+    // settings file could not be written: it applies all the same, until the program quits.
+    virtual bool setInputSetup(int mode, const juce::String& interfaceName, float trimDb, bool save) = 0;
     // The stored trim held to +-18 dB, as the chain applies it; 0 when it is not a finite number.
     virtual float getInputTrimDb() const = 0;
 };

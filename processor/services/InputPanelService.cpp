@@ -73,7 +73,7 @@ float InputPanelService::inputPeakLevel() const noexcept
 // Kept in the state tree (so that a session carries it), published to the audio thread and, in
 // the standalone program, remembered for the next start. Values arrive from the panel and from
 // stored settings alike, so they are held in range.
-void InputPanelService::setInputSetup(int mode, const juce::String& interfaceName, float trimDb, bool save)
+bool InputPanelService::setInputSetup(int mode, const juce::String& interfaceName, float trimDb, bool save)
 {
     const bool off = mode < 1;
     const int m = juce::jlimit(0, 2, mode);
@@ -101,8 +101,9 @@ void InputPanelService::setInputSetup(int mode, const juce::String& interfaceNam
         setup->setProperty("mode", m);
         setup->setProperty("name", name);
         setup->setProperty("trimDb", double(trim));
-        writeUiSetting("inputSetup", juce::var(setup));
+        return writeUiSetting("inputSetup", juce::var(setup));
     }
+    return true;
 }
 
 namespace

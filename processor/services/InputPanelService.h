@@ -44,7 +44,7 @@ public:
 
     // The interface set-up panel's calibration (mode 0 off, 1 a listed interface, 2 the play test); `save`
     // remembers it for the standalone program's next start.
-    void setInputSetup(int mode, const juce::String& interfaceName, float trimDb, bool save) override;
+    bool setInputSetup(int mode, const juce::String& interfaceName, float trimDb, bool save) override;
     // The stored interface trim (0 when it is not a finite number).
     float getInputTrimDb() const override;
     // The standalone program's chain A: the set-up the player last made on this machine, from the

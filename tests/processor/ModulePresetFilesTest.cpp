@@ -4,6 +4,7 @@
 #include "processor/VirnProcessor.h"
 #include "storage/UserDataStore.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/TrashOnAnotherDisk.h"
 #include "tests/ui/PageTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -200,6 +201,31 @@ TEST_F(ModulePresetFiles, SaveAndDeleteReportWhatWentWrong)
     EXPECT_EQ(deleteModulePreset("VoiceLab", "Keep"), "");
     EXPECT_TRUE(listModulePresets("VoiceLab").isEmpty());
     EXPECT_EQ(deleteModulePreset("VoiceLab", "Keep"), "\"Keep\" not found");
+}
+
+// A Trash on a full disk of its own cannot take the preset: it stays, whole, and the sentence
+// says why; with room it goes there whole.
+TEST_F(ModulePresetFiles, ADeleteThatTheTrashCannotTakeKeepsThePreset)
+{
+    test::TrashOnAnotherDisk home;
+    if (!home.ok)
+        GTEST_SKIP() << "no second file system to hold a Trash";
+    ASSERT_EQ(saveModulePreset(processor, "TimeLab", "Keep", false), "");
+    const auto file = modulePresetFolder("TimeLab").getChildFile("Keep.virnpreset");
+    const auto before = file.loadFileAsString();
+    juce::String message;
+    {
+        test::FileSizeLimit limit(1);
+        message = deleteModulePreset("TimeLab", "Keep");
+    }
+    EXPECT_EQ(message, "Couldn't move " + file.getFullPathName() + " to the Trash, so it was kept");
+    EXPECT_EQ(file.loadFileAsString(), before);
+    EXPECT_TRUE(home.trashed().isEmpty());
+
+    EXPECT_EQ(deleteModulePreset("TimeLab", "Keep"), "");
+    EXPECT_FALSE(file.exists());
+    ASSERT_EQ(home.trashed().size(), 1);
+    EXPECT_EQ(home.trashed()[0].loadFileAsString(), before);
 }
 
 // Files put into the folder by hand: every name the menu lists loads that file's values and

@@ -91,6 +91,44 @@ TEST_F(CatalogTree, EntriesThatAreNotObjectsAndBrokenCataloguesGiveNothing)
     EXPECT_EQ(e.title, "Fixed");
 }
 
+// A catalogue saved again within the second it was first read, or put in place by a copy that
+// keeps the file times, has the modification time the framework reads (whole seconds here) of the
+// version before: the titles shown are still those of the new version.
+TEST_F(CatalogTree, ACatalogueRewrittenWithTheSameTimeIsReadAgain)
+{
+    const auto cap = write("cap.nam", "{}");
+    const struct
+    {
+        const char* what;
+        const char* before;
+        const char* after;
+    } rows[] = {
+        { "a longer text", R"({"files": {"cap.nam": {"title": "Old"}}})",
+          R"({"files": {"cap.nam": {"title": "Renamed pack"}}})" },
+        { "a text of the same length", R"({"files": {"cap.nam": {"title": "Take A"}}})",
+          R"({"files": {"cap.nam": {"title": "Take B"}}})" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const auto catalog = write("catalog.json", row.before);
+        const auto time = juce::Time(2022, 3, 4, 5, 6, 7);
+        catalog.setLastModificationTime(time);
+        CatalogEntry e;
+        ASSERT_TRUE(virn::findCatalogEntry(cap, e));
+        ASSERT_EQ(e.title, juce::JSON::parse(row.before)["files"]["cap.nam"]["title"].toString());
+
+        write("catalog.json", row.after);
+        catalog.setLastModificationTime(time);
+        ASSERT_EQ(catalog.getLastModificationTime(), time);
+        ASSERT_TRUE(virn::findCatalogEntry(cap, e));
+        EXPECT_EQ(e.title, juce::JSON::parse(row.after)["files"]["cap.nam"]["title"].toString());
+        juce::var parsed;
+        virn::readCatalogFile(parsed, catalog);
+        EXPECT_EQ(parsed["files"]["cap.nam"]["title"].toString(), e.title) << "the menu's reader agrees";
+    }
+}
+
 TEST(CaptureLabels, GearTypeLabels)
 {
     struct Case

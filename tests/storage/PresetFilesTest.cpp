@@ -1,8 +1,10 @@
 // Named rig and preset files: legal file names, lookups by stored name, save, rename, delete.
 #include "storage/PresetFiles.h"
 #include "storage/PlainFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/RenameRace.h"
 #include "support/TempUserFolder.h"
+#include "support/TrashOnAnotherDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -212,6 +214,57 @@ TEST(PresetFiles, RenameAndDeleteTouchOnlyTheirOwnFile)
     EXPECT_EQ(deletePresetFile(folder, "Nope", ".virnrig"), "\"Nope\" not found");
     EXPECT_EQ(deletePresetFile(folder, "Crunch Two", ".virnrig"), "");
     EXPECT_EQ(listPresetNames(folder, ".virnrig"), juce::StringArray({ "Clean", "lead" }));
+}
+
+// A Trash on another disk than the rigs is reached by a copy and a delete. When that disk is full
+// the copy ends short: the rig then stays where it was, whole, and the player is told so, and
+// the Trash keeps no cut piece of it. With room the rig arrives in the Trash byte for byte.
+TEST(PresetFiles, ADeleteToAFullTrashOnAnotherDiskKeepsTheRig)
+{
+    TempUserFolder f;
+    TrashOnAnotherDisk home;
+    if (!home.ok)
+        GTEST_SKIP() << "no second file system to hold a Trash";
+    const auto folder = f.dir.getChildFile("Rigs");
+    const struct
+    {
+        const char* what;
+        int bytes;   // of the value stored in the rig
+        rlim_t room; // what the disk of the Trash takes of one file
+    } rows[] = {
+        { "a small rig, held whole in the copy's buffer", 4000, 1024 },
+        { "a rig larger than the copy's buffer", 80000, 16 * 1024 },
+        { "a disk that takes nothing", 4000, 1 },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const auto value = juce::String::repeatedString("0123456789", row.bytes / 10);
+        ASSERT_EQ(savePresetTree(folder, "Lead", ".virnrig", preset(value), true), "");
+        const auto file = folder.getChildFile("Lead.virnrig");
+        juce::MemoryBlock before;
+        ASSERT_TRUE(file.loadFileAsData(before));
+        juce::String error;
+        {
+            FileSizeLimit limit(row.room);
+            error = deletePresetFile(folder, "Lead", ".virnrig");
+        }
+        EXPECT_EQ(error, "Couldn't move " + file.getFullPathName() + " to the Trash, so it was kept");
+        juce::MemoryBlock after;
+        ASSERT_TRUE(file.loadFileAsData(after)) << "the rig is still there";
+        EXPECT_TRUE(after == before) << "and whole";
+        EXPECT_TRUE(home.trashed().isEmpty()) << home.trashed()[0].getFullPathName();
+    }
+    const auto file = folder.getChildFile("Lead.virnrig");
+    juce::MemoryBlock before;
+    ASSERT_TRUE(file.loadFileAsData(before));
+    EXPECT_EQ(deletePresetFile(folder, "Lead", ".virnrig"), "");
+    EXPECT_FALSE(file.exists());
+    ASSERT_EQ(home.trashed().size(), 1);
+    juce::MemoryBlock trashed;
+    ASSERT_TRUE(home.trashed()[0].loadFileAsData(trashed));
+    EXPECT_TRUE(trashed == before);
+    EXPECT_EQ(home.trashed()[0].getFileName(), "Lead.virnrig");
 }
 
 // A rig file put there by hand that holds no name is listed by its file name: that name loads,

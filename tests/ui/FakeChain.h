@@ -249,7 +249,11 @@ struct FakeChain
         int copyInputMeasurePeaks(float*, int) const noexcept override { return 0; }
         float appliedTrimGain() const noexcept override { return 1.0f; }
         float inputPeakLevel() const noexcept override { return 0.0f; }
-        void setInputSetup(int, const juce::String&, float trimDb, bool) override { trim = trimDb; }
+        bool setInputSetup(int, const juce::String&, float trimDb, bool) override
+        {
+            trim = trimDb;
+            return true;
+        }
         float getInputTrimDb() const override { return trim; }
 
         bool measuring = false;

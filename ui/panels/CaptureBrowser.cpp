@@ -90,6 +90,18 @@ void CaptureBrowser::setFolder(const juce::File& newFolder)
     updateStatus();
 }
 
+void CaptureBrowser::useChosenFolder(const juce::File& chosen)
+{
+    folder = chosen;
+    // The button promises the folder is remembered: a settings file that cannot be written would
+    // lose it at the next start without a word, so the status line says so in place of the count.
+    if (writeUiSetting("userCaptureFolder", chosen.getFullPathName()))
+        updateStatus();
+    else
+        updateStatusKeeping("Couldn't write the settings file in " + userDataDir().getFullPathName()
+                            + ", so this folder is not remembered for the next start.");
+}
+
 void CaptureBrowser::updateStatusKeeping(const juce::String& outcome)
 {
     outcomeAfterListing = outcome;
@@ -371,8 +383,7 @@ void CaptureBrowser::chooseFolder()
                                    const auto chosen = chooser.getResult();
                                    if (!chosen.isDirectory())
                                        return;
-                                   writeUiSetting("userCaptureFolder", chosen.getFullPathName());
-                                   self->setFolder(chosen);
+                                   self->useChosenFolder(chosen);
                                });
 }
 

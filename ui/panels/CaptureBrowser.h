@@ -82,6 +82,9 @@ public:
     const juce::String& getStatusText() const noexcept { return statusText; }
     const juce::File& getFolder() const noexcept { return folder; }
     void setFolder(const juce::File& newFolder); // as the folder chooser does, without storing it
+    // What the folder chooser does with the folder the player confirmed: browse it and remember it
+    // in the settings for the next start.
+    void useChosenFolder(const juce::File& chosen);
     const juce::Array<juce::File>& getFiles() const noexcept { return files; }
     const juce::File& getHearingFile() const noexcept { return hearingFile; }
     int getSelectedRow() const noexcept { return selectedRow; }

@@ -131,6 +131,13 @@ void InterfaceSetupPanel::showStatus(int kind, const juce::String& text, const j
     statusDetail = detail;
 }
 
+// "You're good" would promise the level for the next start too, which the settings file lost.
+void InterfaceSetupPanel::showNotRemembered()
+{
+    const auto detail = statusDetail;
+    showStatus(statusAttention, "Set now, but not remembered: couldn't write the settings file.", detail);
+}
+
 void InterfaceSetupPanel::cancelMeasure()
 {
     model.inputPanels().cancelInputMeasure();
@@ -151,7 +158,7 @@ void InterfaceSetupPanel::selectInterface(int row)
         return;
     }
     cancelMeasure();
-    model.inputPanels().setInputSetup(1, interfaceDisplayName(entry), trim, true);
+    const bool remembered = model.inputPanels().setInputSetup(1, interfaceDisplayName(entry), trim, true);
     suggestedRow = -1;
     showStatus(statusDone, "Interface set. You're good.", appliedText(model.inputPanels().getInputTrimDb(), "APPLIED"));
     if (isModelerEntry(entry.model))
@@ -162,6 +169,8 @@ void InterfaceSetupPanel::selectInterface(int row)
     }
     else if (playButton.getTooltip() == modelerTip)
         playButton.setTooltip({});
+    if (!remembered)
+        showNotRemembered();
     interfaceList.repaint();
     repaint();
 }
@@ -183,8 +192,10 @@ void InterfaceSetupPanel::done()
 void InterfaceSetupPanel::useDefault()
 {
     cancelMeasure();
-    model.inputPanels().setInputSetup(0, {}, 0.0f, true);
+    const bool remembered = model.inputPanels().setInputSetup(0, {}, 0.0f, true);
     showStatus(statusNeutral, "Back to the default level.", "0 dB");
+    if (!remembered)
+        showNotRemembered();
     interfaceList.repaint();
     repaint();
 }
@@ -224,9 +235,11 @@ void InterfaceSetupPanel::analyseFinishedMeasure()
     const auto result = analyseInputLevel(peaks, n);
     if (result.applies())
     {
-        model.inputPanels().setInputSetup(2, "PLAY TEST", result.trimDb, true);
+        const bool remembered = model.inputPanels().setInputSetup(2, "PLAY TEST", result.trimDb, true);
         showStatus(result.outcome == InputLevelResult::Outcome::levelSet ? statusDone : statusAttention,
                    result.statusText(), appliedText(result.trimDb, "APPLIED"));
+        if (!remembered)
+            showNotRemembered();
     }
     else
         showStatus(statusAttention, result.title, "NOTHING CHANGED");

@@ -94,6 +94,7 @@ private:
     void analyseFinishedMeasure();
     void updateMeter();
     void showStatus(int kind, const juce::String& text, const juce::String& detail);
+    void showNotRemembered();
     bool modelerChosenOrDetected();
 };
 

@@ -10,7 +10,9 @@
 #include "tests/ui/PageTestSupport.h"
 
 #include "processor/VirnProcessor.h"
+#include "storage/UserDataStore.h"
 #include "support/AmpCaptureFiles.h"
+#include "support/FileSizeLimit.h"
 #include "ui/panels/CaptureBrowser.h"
 
 namespace
@@ -103,6 +105,33 @@ TEST_F(CaptureBrowserTest, EmptyMissingAndOverfullFolders)
     ASSERT_TRUE(pumpUntil([&] { return !browser->isReadingFolder(); }));
     EXPECT_EQ(browser->getFiles().size(), 2000);
     EXPECT_TRUE(browser->getStatusText().startsWith("First 2000 captures."));
+}
+
+// The chosen folder is remembered for the next start; when the settings file cannot be written
+// the folder is still shown now, and the status line says that it will not be there next time.
+TEST_F(CaptureBrowserTest, AChosenFolderThatCannotBeRememberedSaysSo)
+{
+    auto browser = makeBrowser();
+    const auto other = folder.dir.getChildFile("Other");
+    ASSERT_TRUE(other.createDirectory());
+    writeLinearCapture(other, "Other.nam", { 0.3f });
+    {
+        FileSizeLimit limit(1);
+        browser->useChosenFolder(other);
+    }
+    ASSERT_TRUE(pumpUntil([&] { return !browser->isReadingFolder(); }));
+    EXPECT_EQ(browser->getFolder(), other);
+    EXPECT_EQ(browser->getFiles().size(), 1);
+    EXPECT_NE(readUiSetting("userCaptureFolder").toString(), other.getFullPathName());
+    EXPECT_EQ(browser->getStatusText(), "Couldn't write the settings file in " + userDataDir().getFullPathName()
+                                            + ", so this folder is not remembered for the next start.");
+
+    browser->useChosenFolder(other);
+    ASSERT_TRUE(pumpUntil([&] { return !browser->isReadingFolder(); }));
+    EXPECT_EQ(readUiSetting("userCaptureFolder").toString(), other.getFullPathName());
+    EXPECT_EQ(browser->getStatusText(), "1 captures. Click one or use the arrow keys to hear it on the CAPTURE amp.");
+    const ui::CaptureBrowser next(p.editorModel(), services);
+    EXPECT_EQ(next.getFolder(), other) << "the next start browses it";
 }
 
 TEST_F(CaptureBrowserTest, FiveRapidPicksInstallOnlyTheLast)

@@ -1,5 +1,8 @@
 #include "processor/VirnProcessor.h"
+#include "storage/UserDataStore.h"
 #include "tests/support/CommaLocale.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/TempUserFolder.h"
 #include "tests/ui/PanelShots.h"
 #include "ui/panels/InputLevelAnalysis.h"
 #include "ui/panels/InputSetupState.h"
@@ -250,6 +253,49 @@ TEST(InputSetupPanel, ChoosingRowsAndButtons)
     EXPECT_EQ(processor.parameters.state.getProperty("ifName").toString(), "MOTU M4");
     panel.syncWithDevice("MOTU M2");
     EXPECT_EQ(panel.suggestedRow, -1) << "no detection once an interface is set";
+}
+
+// The standalone program remembers the set-up for its next start. When the settings file cannot
+// be written the set-up still applies now, and the status says that it will not be remembered
+// instead of that all is good.
+TEST(InputSetupPanel, ASetUpTheSettingsFileCannotTakeIsNotReportedAsRemembered)
+{
+    test::TempUserFolder user;
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
+    {
+        VirnProcessor processor(false);
+        InterfaceSetupPanel panel(processor.editorModel());
+        const juce::String notRemembered = "Set now, but not remembered: couldn't write the settings file.";
+        const struct
+        {
+            const char* what;
+            std::function<void()> action;
+            int mode;
+            const char* detail;
+        } rows[] = {
+            { "a listed interface", [&] { panel.selectInterface(20); }, 1, "+4.0 dB APPLIED" },
+            { "the modeler", [&] { panel.selectInterface(modelerRow); }, 1, "+2.0 dB START" },
+            { "USE DEFAULT", [&] { panel.useDefault(); }, 0, "0 dB" },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.what);
+            const auto before = juce::JSON::toString(readUiSetting("inputSetup"));
+            {
+                test::FileSizeLimit limit(1);
+                row.action();
+            }
+            EXPECT_EQ(getInterfaceMode(processor.editorModel()), row.mode) << "applied all the same";
+            EXPECT_EQ(juce::JSON::toString(readUiSetting("inputSetup")), before);
+            EXPECT_EQ(panel.statusText, notRemembered);
+            EXPECT_EQ(panel.statusKind, InterfaceSetupPanel::statusAttention);
+            EXPECT_EQ(panel.statusDetail, row.detail);
+        }
+        panel.selectInterface(20);
+        EXPECT_EQ(panel.statusText, "Interface set. You're good.");
+        EXPECT_EQ(int(readUiSetting("inputSetup")["mode"]), 1);
+    }
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Undefined;
 }
 
 // A million and a half characters pasted into the search by mistake: the field keeps a

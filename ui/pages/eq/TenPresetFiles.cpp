@@ -4,6 +4,7 @@
 #include "storage/FolderLock.h"
 #include "storage/FolderWalk.h"
 #include "storage/PresetFiles.h"
+#include "storage/TrashFiles.h"
 #include "storage/UserDataStore.h"
 #include "storage/WholeFile.h"
 
@@ -130,9 +131,7 @@ juce::String remove(const juce::File& folder, const juce::String& name)
     const auto file = findPreset(folder, name);
     if (file == juce::File())
         return "\"" + name + "\" not found";
-    if (!file.moveToTrash() && !file.deleteFile())
-        return "Couldn't delete " + file.getFullPathName();
-    return {};
+    return moveFileToTrash(file);
 }
 
 } // namespace virn::ui::tenfiles

@@ -5,6 +5,7 @@
 
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/RenameRace.h"
+#include "tests/support/TrashOnAnotherDisk.h"
 #include "tests/ui/EqPageTestSupport.h"
 #include "ui/pages/eq/TenPresetBar.h"
 #include "ui/pages/eq/TenPresetFiles.h"
@@ -187,6 +188,35 @@ TEST_F(TenPresets, TypedNamesStayInsideTheFolderAndNothingIsLeftHalfWritten)
     page->loadTenUserPreset("Deep");
     settle();
     EXPECT_EQ(services.lastStatus(), "Couldn't load \"Deep\"");
+}
+
+// A Trash on a full disk of its own cannot take the preset: it stays, whole and current, and the
+// status says why.
+TEST_F(TenPresets, ADeleteThatTheTrashCannotTakeKeepsThePreset)
+{
+    test::TrashOnAnotherDisk home;
+    if (!home.ok)
+        GTEST_SKIP() << "no second file system to hold a Trash";
+    save("Crunch");
+    const auto file = folder.getChildFile("Crunch.virnpreset");
+    const auto before = file.loadFileAsString();
+    page->tenDelete();
+    {
+        test::FileSizeLimit limit(1);
+        services.yes();
+        settle();
+    }
+    EXPECT_EQ(services.lastStatus(), "Couldn't move " + file.getFullPathName() + " to the Trash, so it was kept");
+    EXPECT_EQ(file.loadFileAsString(), before);
+    EXPECT_TRUE(home.trashed().isEmpty());
+    EXPECT_EQ(page->tenPresetLabel(), "Crunch");
+
+    page->tenDelete();
+    services.yes();
+    settle();
+    EXPECT_EQ(services.lastStatus(), "Deleted \"Crunch\"");
+    ASSERT_EQ(home.trashed().size(), 1);
+    EXPECT_EQ(home.trashed()[0].loadFileAsString(), before);
 }
 
 TEST_F(TenPresets, SteppingCyclesFactoryThenUserPresets)
