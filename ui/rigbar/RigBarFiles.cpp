@@ -189,25 +189,41 @@ juce::String RigBar::importSharedPreset(const juce::ValueTree& shared, const juc
     return {};
 }
 
-void RigBar::finishRename(const juce::String& oldName, const juce::String& typedName)
+void RigBar::finishRename(const juce::String& oldName, const juce::String& typedName, const juce::File& given)
 {
     const auto newName = plainPresetName(typedName);
-    if (const auto error = renamePresetFile(rigsDir(), oldName, newName, ".virnrig"); error.isNotEmpty())
+    // Two files may store one name: a setlist line or an older record that names the rig by its
+    // name alone means the file that name finds.
+    const auto named = findPresetFile(rigsDir(), oldName, ".virnrig");
+    const auto source = given != juce::File() ? given : named;
+    const bool byName = source != juce::File() && source == named;
+    const bool shown = showsUserRig(oldName, source);
+    if (const auto error = renamePresetFile(rigsDir(), oldName, newName, ".virnrig", source); error.isNotEmpty())
     {
         host.showToast(error);
         return;
     }
     const auto stored = newName.trim();
+    const auto renamedFile = rigsDir().getChildFile(legalPresetName(stored) + ".virnrig");
     // What names the rig elsewhere follows it, or the rig would drop out of the setlist at the
     // next read and a compare slot would bring back a name that no longer has a file.
-    const bool setlistKept = renameUserRigInSetlist(oldName, stored);
+    const bool setlistKept = !byName || renameUserRigInSetlist(oldName, stored);
+    auto follow = [&](juce::ValueTree& id) {
+        if (!id.hasType("RIG_ID") || rigKindFromNumber(int(id.getProperty("kind", 0))) != RigKind::user
+            || id.getProperty("name").toString() != oldName)
+            return;
+        const auto file = id.getProperty("file").toString();
+        if (file.isEmpty() ? !byName : file != source.getFileName())
+            return;
+        id.setProperty("name", stored, nullptr);
+        id.setProperty("file", renamedFile.getFileName(), nullptr);
+    };
     for (auto& id : editorSession(model).abRigId)
-        if (id.hasType("RIG_ID") && rigKindFromNumber(int(id.getProperty("kind", 0))) == RigKind::user
-            && id.getProperty("name").toString() == oldName)
-            id.setProperty("name", stored, nullptr);
-    if (kind == RigKind::user && name == oldName)
+        follow(id);
+    if (shown)
     {
         name = stored;
+        rigFile = renamedFile;
         publishIdentity();
     }
     repaint();
@@ -218,18 +234,21 @@ void RigBar::finishRename(const juce::String& oldName, const juce::String& typed
                        + userDataDir().getFullPathName());
 }
 
-void RigBar::finishDelete(const juce::String& rigName)
+void RigBar::finishDelete(const juce::String& rigName, const juce::File& given)
 {
-    if (const auto error = deletePresetFile(rigsDir(), rigName, ".virnrig"); error.isNotEmpty())
+    const auto file = given != juce::File() ? given : findPresetFile(rigsDir(), rigName, ".virnrig");
+    const bool shown = showsUserRig(rigName, file);
+    if (const auto error = deletePresetFile(rigsDir(), rigName, ".virnrig", file); error.isNotEmpty())
     {
         host.showToast(error);
         return;
     }
     host.showToast("Deleted \"" + rigName + "\"");
-    if (kind == RigKind::user && name == rigName)
+    if (shown)
     {
         kind = RigKind::none;
         name = {};
+        rigFile = juce::File();
         dirty = false;
         publishIdentity();
         repaint();
