@@ -13,6 +13,7 @@
 #include "support/WavFiles.h"
 #include "tests/ui/EditorTestSupport.h"
 #include "tests/ui/RigLoadWait.h"
+#include "ui/editor/EditorSession.h"
 #include "ui/widgets/NameDialog.h"
 #include "ui/widgets/PresetMenu.h"
 
@@ -937,6 +938,54 @@ TEST(RigBar, TwoFilesThatStoreOneNameAreTwoRigsEachOfItsOwnFile)
     EXPECT_FALSE(odd.exists());
     EXPECT_TRUE(lead.existsAsFile()) << "the other Lead stays";
     EXPECT_EQ(f.bar.name, "Lead B") << "the loaded rig was not the one deleted";
+    ASSERT_TRUE(waitForRigFiles(f.processor));
+}
+
+// The default rig and the undo history name the rig the player renamed by its new name: the
+// bar shows a rig there is, and saving it in place writes that rig rather than a second file
+// under the name it no longer has.
+TEST(RigBar, ARenamedRigIsCalledByItsNewNameByTheDefaultRigAndTheUndoHistory)
+{
+    BarFixture f;
+    f.saveUserRigFile("Stage");
+    f.saveUserRigFile("Taken");
+    ASSERT_TRUE(f.bar.loadUser("Stage"));
+    ASSERT_TRUE(waitForRigFiles(f.processor));
+    f.tick(3);
+    f.bar.saveAsDefault();
+    ASSERT_EQ(getDefaultRigName(), "Stage");
+    auto& history = *ui::editorSession(f.processor.editorModel()).undoHistory;
+    const auto before = history.capture();
+    nudge(f.processor, "tlMix", 0.2f);
+    f.tick();
+    history.pushStep(before, history.capture());
+
+    f.bar.finishRename("Stage", "Taken");
+    EXPECT_EQ(getDefaultRigName(), "Stage") << "a refused rename leaves the default as it was";
+    f.bar.finishRename("Stage", "Show");
+    EXPECT_EQ(f.status(), "Renamed to \"Show\"");
+    EXPECT_EQ(getDefaultRigName(), "Show");
+    juce::String last;
+    const auto rigMenu = f.bar.buildRigMenu();
+    for (juce::PopupMenu::MenuItemIterator it(rigMenu.menu); it.next();)
+        last = it.getItem().text;
+    EXPECT_EQ(last, "Load default rig: SHOW");
+
+    ASSERT_TRUE(history.undo());
+    EXPECT_EQ(f.bar.name, "Show") << "the step taken before the rename";
+    EXPECT_EQ(f.stateName(), "Show");
+    f.bar.doSave(f.bar.name, true);
+    EXPECT_EQ(listPresetNames(rigsDir(), ".virnrig"), juce::StringArray({ "Show", "Taken" }))
+        << "no second file under the old name";
+    ASSERT_TRUE(pumpUntil([&] { return f.status().startsWith("MATCH: "); })) << f.status();
+    ASSERT_TRUE(history.redo());
+    EXPECT_EQ(f.bar.name, "Show");
+
+    f.bar.loadFactory(findFactoryRigIndex("CHUGS"));
+    f.bar.loadDefaultRig();
+    EXPECT_EQ(f.status(), "RIG: Show");
+    EXPECT_EQ(f.bar.kind, RigKind::user);
+    EXPECT_EQ(f.bar.name, "Show");
     ASSERT_TRUE(waitForRigFiles(f.processor));
 }
 
