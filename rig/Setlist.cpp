@@ -95,7 +95,7 @@ std::vector<SetlistEntry> readSetlist()
     // file edited by hand may name thousands of rigs there are not: the folder is then listed
     // once, and every later name looked up in that list.
     std::optional<std::set<juce::String>> listed;
-    return parseSetlist(text, [&listed](const juce::String& name) {
+    auto entries = parseSetlist(text, [&listed](const juce::String& name) {
         if (listed)
             return listed->count(name) > 0;
         if (presetNameListed(rigsDir(), name, ".virnrig"))
@@ -104,6 +104,12 @@ std::vector<SetlistEntry> readSetlist()
         listed.emplace(names.begin(), names.end());
         return false;
     });
+    // A line names a rig, and its name loads one file: of two files that store one name, the
+    // setlist holds the one the name finds, and only that one is its place.
+    for (auto& entry : entries)
+        if (entry.kind == RigKind::user)
+            entry.file = findPresetFile(rigsDir(), entry.name, ".virnrig");
+    return entries;
 }
 
 bool storeSetlist(const std::vector<SetlistEntry>& entries)

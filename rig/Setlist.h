@@ -5,18 +5,27 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace virn
 {
 
 // One rig of the setlist: a factory rig (its table index) or a user rig (index -1), named
-// exactly.
+// exactly. A user rig's file is where it was found (a list of rigs keeps each file, and the
+// stored setlist the file its name finds); a null file is the one the name finds. It is no part
+// of what makes two entries equal.
 struct SetlistEntry
 {
+    SetlistEntry() = default;
+    SetlistEntry(RigKind k, int i, juce::String n, juce::File f = {})
+        : kind(k), index(i), name(std::move(n)), file(std::move(f))
+    {
+    }
     RigKind kind = RigKind::none;
     int index = -1;
     juce::String name;
+    juce::File file;
     bool operator==(const SetlistEntry& other) const
     {
         return kind == other.kind && index == other.index && name == other.name;
@@ -35,7 +44,8 @@ std::vector<SetlistEntry> parseSetlist(const juce::String& text,
 // The stored text of the first six entries, lines joined with "\n".
 juce::String setlistText(const std::vector<SetlistEntry>& entries);
 
-// The setlist in ui-settings.json ("setlist"), checked against the rigs there are now, and its
+// The setlist in ui-settings.json ("setlist"), checked against the rigs there are now (each user
+// entry with the file its name finds), and its
 // write (false, with nothing written, when a name holds a line break, which the text can not
 // keep, or when the settings file could not be written). Message thread.
 std::vector<SetlistEntry> readSetlist();

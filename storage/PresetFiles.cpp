@@ -6,6 +6,7 @@
 #include "storage/TrashFiles.h"
 #include "storage/WholeFile.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <mutex>
@@ -127,10 +128,9 @@ constexpr int folderLockTimeoutMs = 2000;
 FolderLock lockFolder(const juce::File& folder) { return { folder, "VIRN-presets-", folderLockTimeoutMs }; }
 
 // The write of a save whose name is not empty and whose folder exists, under the folder's lock.
-juce::String saveLocked(const juce::File& folder, const juce::String& trimmed, const juce::String& extension,
-                        const juce::ValueTree& tree, bool replace)
+juce::String saveLocked(const juce::File& target, const juce::String& trimmed, const juce::ValueTree& tree,
+                        bool replace)
 {
-    const auto target = legalFile(folder, trimmed, extension);
     if (!replace && target.existsAsFile())
         return presetTakenMessage(trimmed);
     if (!tree.isValid())
@@ -224,9 +224,12 @@ juce::String nameWithSuffix(const juce::String& name, const juce::String& suffix
     return head + suffix;
 }
 
-juce::StringArray listPresetNames(const juce::File& folder, const juce::String& extension)
+namespace
 {
-    juce::StringArray names;
+// Every file of the folder with its shown name, in the folder's order.
+std::vector<PresetFileEntry> listedFiles(const juce::File& folder, const juce::String& extension)
+{
+    std::vector<PresetFileEntry> listed;
     const auto files = presetFiles(folder, extension);
     const auto key = folder.getFullPathName();
     std::map<juce::String, StoredName> known, seen;
@@ -245,7 +248,7 @@ juce::StringArray listPresetNames(const juce::File& folder, const juce::String& 
                               : readStoredName(file, stamp);
         if (stamp != FileStamp {})
             seen[path] = read;
-        names.add(read.present ? read.name : file.getFileNameWithoutExtension());
+        listed.push_back({ read.present ? read.name : file.getFileNameWithoutExtension(), file });
     }
     {
         // Another extension in the same folder keeps its own entries.
@@ -259,8 +262,58 @@ juce::StringArray listPresetNames(const juce::File& folder, const juce::String& 
         if (stored.empty())
             storedNames.erase(key);
     }
+    return listed;
+}
+
+bool directlyIn(const juce::File& file, const juce::File& folder)
+{
+    return file != juce::File() && file.getParentDirectory() == folder;
+}
+} // namespace
+
+juce::StringArray listPresetNames(const juce::File& folder, const juce::String& extension)
+{
+    juce::StringArray names;
+    for (auto& entry : listedFiles(folder, extension))
+        names.add(std::move(entry.name));
     names.sortNatural();
     return names;
+}
+
+std::vector<PresetFileEntry> listPresetFiles(const juce::File& folder, const juce::String& extension)
+{
+    auto listed = listedFiles(folder, extension);
+    std::map<juce::String, int> count;
+    for (const auto& entry : listed)
+        ++count[entry.name];
+    // Only a name shown twice asks which file it finds.
+    std::map<juce::String, juce::File> found;
+    for (const auto& [name, n] : count)
+        if (n > 1)
+            found[name] = findPresetFile(folder, name, extension);
+    auto rank = [&found](const PresetFileEntry& entry) {
+        const auto it = found.find(entry.name);
+        return it != found.end() && it->second == entry.file ? 0 : 1;
+    };
+    std::sort(listed.begin(), listed.end(), [&rank](const PresetFileEntry& a, const PresetFileEntry& b) {
+        if (const int order = a.name.compareNatural(b.name); order != 0)
+            return order < 0;
+        if (const int order = a.name.compare(b.name); order != 0)
+            return order < 0;
+        if (const int order = rank(a) - rank(b); order != 0)
+            return order < 0;
+        return a.file.getFileName() < b.file.getFileName();
+    });
+    return listed;
+}
+
+bool presetNameShared(const std::vector<PresetFileEntry>& listing, const juce::String& name)
+{
+    int n = 0;
+    for (const auto& entry : listing)
+        if (entry.name == name && ++n > 1)
+            return true;
+    return false;
 }
 
 bool presetNameListed(const juce::File& folder, const juce::String& name, const juce::String& extension)
@@ -313,17 +366,18 @@ juce::File findPresetFile(const juce::File& folder, const juce::String& name, co
 }
 
 juce::String savePresetTree(const juce::File& folder, const juce::String& name, const juce::String& extension,
-                            const juce::ValueTree& tree, bool replace)
+                            const juce::ValueTree& tree, bool replace, const juce::File& into)
 {
     const auto trimmed = name.trim();
     if (trimmed.isEmpty())
         return "Please enter a name";
     if (!folder.createDirectory().wasOk())
         return "Can't create " + folder.getFullPathName();
+    const auto target = directlyIn(into, folder) ? into : legalFile(folder, trimmed, extension);
     const auto lock = lockFolder(folder);
     if (lock.timedOut())
-        return "Couldn't write " + legalFile(folder, trimmed, extension).getFullPathName();
-    return saveLocked(folder, trimmed, extension, tree, replace);
+        return "Couldn't write " + target.getFullPathName();
+    return saveLocked(target, trimmed, tree, replace);
 }
 
 juce::ValueTree loadPresetTree(const juce::File& folder, const juce::String& name, const juce::String& extension)
@@ -333,21 +387,21 @@ juce::ValueTree loadPresetTree(const juce::File& folder, const juce::String& nam
 }
 
 juce::String renamePresetFile(const juce::File& folder, const juce::String& oldName, const juce::String& newName,
-                              const juce::String& extension)
+                              const juce::String& extension, const juce::File& from)
 {
     if (newName.trim().isEmpty())
         return "Please enter a name";
     const auto lock = lockFolder(folder);
     if (lock.timedOut())
         return "Couldn't write " + legalFile(folder, newName, extension).getFullPathName();
-    const auto source = findPresetFile(folder, oldName, extension);
+    const auto source = directlyIn(from, folder) ? from : findPresetFile(folder, oldName, extension);
     const auto tree = source == juce::File() ? juce::ValueTree() : readBoundedValueTree(source);
     if (!tree.isValid())
         return "\"" + oldName + "\" not found";
     const auto target = legalFile(folder, newName, extension);
     if (target != source && target.existsAsFile())
         return presetTakenMessage(newName);
-    if (const auto error = saveLocked(folder, newName.trim(), extension, tree, true); error.isNotEmpty())
+    if (const auto error = saveLocked(target, newName.trim(), tree, true); error.isNotEmpty())
         return error;
     // Only the file the tree came from goes, and never the one just written.
     if (source != target)
@@ -355,9 +409,10 @@ juce::String renamePresetFile(const juce::File& folder, const juce::String& oldN
     return {};
 }
 
-juce::String deletePresetFile(const juce::File& folder, const juce::String& name, const juce::String& extension)
+juce::String deletePresetFile(const juce::File& folder, const juce::String& name, const juce::String& extension,
+                              const juce::File& from)
 {
-    const auto file = findPresetFile(folder, name, extension);
+    const auto file = directlyIn(from, folder) ? from : findPresetFile(folder, name, extension);
     if (file == juce::File())
         return "\"" + name + "\" not found";
     return moveFileToTrash(file);

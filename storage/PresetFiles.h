@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <vector>
+
 namespace virn
 {
 
@@ -39,6 +41,19 @@ bool breaksLine(juce::juce_wchar c) noexcept;
 // element's "name" attribute in its one-line form, else the file name without extension; natural order, ignoring case.
 juce::StringArray listPresetNames(const juce::File& folder, const juce::String& extension);
 
+// One file of a folder's listing and the name shown for it.
+struct PresetFileEntry
+{
+    juce::String name;
+    juce::File file;
+};
+// The files behind listPresetNames, in its order. Two files may show one name (a copy made in a
+// file manager keeps the name inside it): the one the name finds (findPresetFile) comes first,
+// the others after it by file name, so that each row of a list can keep the file it shows.
+std::vector<PresetFileEntry> listPresetFiles(const juce::File& folder, const juce::String& extension);
+// Whether more than one file of the listing shows this name.
+bool presetNameShared(const std::vector<PresetFileEntry>& listing, const juce::String& name);
+
 // Whether listPresetNames would list the name. The file of the name's legal form is looked at
 // first, as a rig saved by the program lies there; the whole folder only when that file shows
 // another name or is not there.
@@ -61,21 +76,25 @@ juce::String presetNameInFileOf(const juce::File& folder, const juce::String& na
 juce::File findPresetFile(const juce::File& folder, const juce::String& name, const juce::String& extension);
 
 // Writes the tree (a deep copy named with the trimmed name) into the legal-form file through a
-// temporary file, so a failed write leaves the earlier file in place.
+// temporary file, so a failed write leaves the earlier file in place. `into`, a file directly in
+// the folder, is written instead: a tree read from a file of another name goes back into it.
 juce::String savePresetTree(const juce::File& folder, const juce::String& name, const juce::String& extension,
-                            const juce::ValueTree& tree, bool replace);
+                            const juce::ValueTree& tree, bool replace, const juce::File& into = {});
 
 // The tree of the named file; invalid when none is found or it can not be read.
 juce::ValueTree loadPresetTree(const juce::File& folder, const juce::String& name, const juce::String& extension);
 
 // Gives a stored tree a new name (and file); the file it came from is removed only after the new
-// one was written, and only when it is not the new one.
+// one was written, and only when it is not the new one. `from`, a file directly in the folder,
+// is the one renamed instead of the file the old name finds.
 juce::String renamePresetFile(const juce::File& folder, const juce::String& oldName, const juce::String& newName,
-                              const juce::String& extension);
+                              const juce::String& extension, const juce::File& from = {});
 
 // Moves the named file to the trash (deleting it when there is no trash); a file the trash could
-// not take whole stays where it was.
-juce::String deletePresetFile(const juce::File& folder, const juce::String& name, const juce::String& extension);
+// not take whole stays where it was. `from`, a file directly in the folder, instead of the file
+// the name finds.
+juce::String deletePresetFile(const juce::File& folder, const juce::String& name, const juce::String& extension,
+                              const juce::File& from = {});
 
 // The quoted sentence of a name that is taken.
 juce::String presetTakenMessage(const juce::String& name);

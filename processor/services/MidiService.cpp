@@ -3,6 +3,7 @@
 #include "processor/VirnProcessor.h"
 
 #include "rig/FactoryRig.h"
+#include "storage/BoundedXml.h"
 #include "storage/UserDataStore.h"
 
 namespace virn
@@ -105,12 +106,19 @@ void MidiService::handleControlEvent(const ControlEvent& event)
         const auto& rigs = factoryRigs();
         const int factoryCount = int(rigs.size());
         const auto rigFolder = userDataDir().getChildFile("Rigs");
-        const auto playerRigs = listPresetNames(rigFolder, ".virnrig");
-        const int total = factoryCount + playerRigs.size();
-        const auto markRig = [this](const juce::String& name, const char* kind) {
-            chain.parameters.state.setProperty("rigName", name, nullptr);
-            chain.parameters.state.setProperty("rigKind", kind, nullptr);
-            chain.parameters.state.setProperty("rigEdited", false, nullptr);
+        // Numbered as the rig lists show them: two files that store one name are two numbers,
+        // each loading its own file.
+        const auto playerRigs = listPresetFiles(rigFolder, ".virnrig");
+        const int total = factoryCount + int(playerRigs.size());
+        const auto markRig = [this](const juce::String& name, const char* kind, const juce::File& file) {
+            auto& state = chain.parameters.state;
+            state.setProperty("rigName", name, nullptr);
+            state.setProperty("rigKind", kind, nullptr);
+            state.setProperty("rigEdited", false, nullptr);
+            if (file != juce::File())
+                state.setProperty("rigFile", file.getFileName(), nullptr);
+            else
+                state.removeProperty("rigFile", nullptr);
         };
         const auto tell = [this](const juce::String& status) {
             if (chain.statusCallback)
@@ -129,17 +137,18 @@ void MidiService::handleControlEvent(const ControlEvent& event)
             if (chain.headless)
             {
                 const auto message = chain.rigs().loadFactoryRig(program);
-                markRig(name, "factory");
+                markRig(name, "factory", {});
                 answerWith(name)(message);
                 return;
             }
             chain.rigs().loadFactoryRigAsync(program, answerWith(name));
-            markRig(name, "factory");
+            markRig(name, "factory", {});
         }
         else if (program < total)
         {
-            const auto name = playerRigs[program - factoryCount];
-            const auto tree = loadPresetTree(rigFolder, name, ".virnrig");
+            const auto& rig = playerRigs[size_t(program - factoryCount)];
+            const auto name = rig.name;
+            const auto tree = readBoundedValueTree(rig.file);
             if (!tree.isValid())
             {
                 tell("Couldn't read rig \"" + name + "\"");
@@ -152,7 +161,7 @@ void MidiService::handleControlEvent(const ControlEvent& event)
                 chain.rigs().applyUserRigAsync(tree, answerWith(name));
             // A rig with missing files is still the rig now playing.
             if (tree.hasType("VIRN_RIG"))
-                markRig(name, "user");
+                markRig(name, "user", rig.file);
             if (chain.headless)
                 answerWith(name)(message);
         }

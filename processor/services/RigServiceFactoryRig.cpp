@@ -416,6 +416,8 @@ bool RigService::loadDefaultRig()
         "rigKind", tree.hasProperty("defaultKind") ? tree.getProperty("defaultKind").toString() : juce::String("user"),
         nullptr);
     chain.parameters.state.setProperty("rigEdited", false, nullptr);
+    // The default rig is a copy of its own, not the file of a rig of that name.
+    chain.parameters.state.removeProperty("rigFile", nullptr);
     return true;
 }
 

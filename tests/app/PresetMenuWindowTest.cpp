@@ -60,8 +60,11 @@ struct MenuWindow
         writeRig(oddName, 42);
         writeRig(factoryRigs()[0].name, 43);
         writeRig("Lead", 44);
-        // A second file that names the same rig (copied by hand in a file manager).
+        // A second file that names the same rig (copied by hand in a file manager), and the rig
+        // of the name saved over since.
         rigsDir().getChildFile("Lead.virnrig").copyFileTo(rigsDir().getChildFile("Lead copy.virnrig"));
+        test::setPlain(processor, "ampGain", gainOf(45));
+        ASSERT_EQ(savePresetTree(rigsDir(), "Lead", ".virnrig", processor.rigs().makeRigTree("Lead"), true), "");
         rigsDir().getChildFile("Empty Folder").createDirectory();
         rigsDir().getChildFile("Folder.virnrig").createDirectory();
         test::setPlain(processor, "ampGain", 5.0f);
@@ -148,8 +151,8 @@ struct MenuWindow
 } // namespace
 
 // Every kind of user rig the folder holds is listed once per file, sorted, and loads its own
-// sound when clicked: the rig bar then names it as a user rig and the menu marks its row; a user
-// rig named like a factory rig stays a user rig and marks nothing under FACTORY.
+// sound when clicked (two files that store one name too, each row its own file): the rig bar then names it as a user
+// rig and the menu marks its row; a user rig named like a factory rig stays a user rig and marks nothing under FACTORY.
 TEST(PresetMenuWindow, WhatEachUserRowLoadsAndWhatTheRigBarShows)
 {
     ASSERT_TRUE(test::XvfbDisplay::forProcess().ok());
@@ -163,10 +166,15 @@ TEST(PresetMenuWindow, WhatEachUserRowLoadsAndWhatTheRigBarShows)
     EXPECT_TRUE(w.menu().panels[1].scrollable);
     EXPECT_LE(w.menu().panels[1].bounds.getWidth(), 380.0f);
     EXPECT_GE(w.menu().panels[1].bounds.getX(), 6.0f);
-    juce::StringArray labels;
+    juce::StringArray labels, leadFiles;
     for (const auto& child : user.children)
         if (!child.separator)
+        {
             labels.add(child.label);
+            if (child.label == "Lead")
+                leadFiles.add(child.detail);
+        }
+    EXPECT_EQ(leadFiles, juce::StringArray({ "Lead.virnrig", "Lead copy.virnrig" })) << "the two Leads told apart";
     EXPECT_TRUE(labels.contains(longName));
     EXPECT_TRUE(labels.contains(oddName));
     EXPECT_TRUE(labels.contains(factoryRigs()[0].name));
@@ -182,7 +190,8 @@ TEST(PresetMenuWindow, WhatEachUserRowLoadsAndWhatTheRigBarShows)
         int occurrence, gainIndex;
     };
     for (const auto& c : { Case { "Rig 37", 0, 37 }, Case { longName, 0, 41 }, Case { oddName, 0, 42 },
-                           Case { factoryRigs()[0].name, 0, 43 }, Case { "Rig 02", 0, 2 }, Case { "Lead", 0, 44 } })
+                           Case { factoryRigs()[0].name, 0, 43 }, Case { "Rig 02", 0, 2 }, Case { "Lead", 0, 45 },
+                           Case { "Lead", 1, 44 } })
     {
         SCOPED_TRACE(c.label);
         ASSERT_TRUE(w.chooseUser(c.label, c.occurrence));
@@ -199,9 +208,18 @@ TEST(PresetMenuWindow, WhatEachUserRowLoadsAndWhatTheRigBarShows)
         EXPECT_FALSE(w.menu().root.children[0].containsCurrent) << "FACTORY";
         EXPECT_TRUE(w.menu().root.children[1].containsCurrent) << "USER";
         int marked = 0;
+        juce::String markedFile;
         for (const auto& child : w.menu().root.children[1].children)
-            marked += child.current ? 1 : 0;
-        EXPECT_EQ(marked, c.label == "Lead" ? 2 : 1);
+            if (child.current)
+            {
+                ++marked;
+                markedFile = child.detail;
+            }
+        EXPECT_EQ(marked, 1) << "of two files of one name, the one loaded";
+        if (c.label == "Lead")
+        {
+            EXPECT_EQ(markedFile, c.occurrence == 0 ? "Lead.virnrig" : "Lead copy.virnrig");
+        }
         // On opening the loaded rig's row is in the middle of the USER list.
         w.rest(0, w.rowOf("USER", 0));
         ASSERT_EQ(w.menu().panels.size(), 2u);

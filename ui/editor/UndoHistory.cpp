@@ -64,7 +64,16 @@ public:
 class UndoHistory::Step : public juce::UndoableAction
 {
 public:
-    Step(UndoHistory& o, Snapshot b, Snapshot a) : owner(o), before(std::move(b)), after(std::move(a)) {}
+    Step(UndoHistory& o, Snapshot b, Snapshot a) : owner(o), before(std::move(b)), after(std::move(a))
+    {
+        owner.liveSteps.insert(this);
+    }
+    ~Step() override { owner.liveSteps.erase(this); }
+    void visitRigIdentities(const std::function<void(juce::ValueTree&)>& visit)
+    {
+        visit(before.rigId);
+        visit(after.rigId);
+    }
     bool perform() override
     {
         // The processor already is in the after state when the step is made.
@@ -131,6 +140,13 @@ UndoHistory::UndoHistory(VirnProcessor& chainA) : UndoHistory(std::make_unique<P
 UndoHistory::UndoHistory(std::unique_ptr<UndoTarget> t) : target(std::move(t)) {}
 
 UndoHistory::~UndoHistory() { stopTimer(); }
+
+void UndoHistory::forEachRigIdentity(const std::function<void(juce::ValueTree&)>& visit)
+{
+    visit(current.rigId);
+    for (auto* step : liveSteps)
+        step->visitRigIdentities(visit);
+}
 
 void UndoHistory::attach()
 {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace virn
@@ -78,6 +79,9 @@ public:
     bool canRedo() const { return undoManager.canRedo(); }
     int undoableSteps() const { return undoManager.getUndoDescriptions().size(); }
     bool isGestureActive() const { return gestureActive; }
+    // Every rig identity record the history holds (each step's before and after, and the state
+    // adopted last), for a change that must reach them all, such as a rig given a new name.
+    void forEachRigIdentity(const std::function<void(juce::ValueTree&)>& visit);
 
     // Installed by the top bar while an editor is attached.
     std::function<juce::ValueTree()> writeRigIdentity;
@@ -95,6 +99,9 @@ private:
     void collect(bool chainB, std::vector<float>& out);
 
     std::unique_ptr<UndoTarget> target;
+    // The steps the manager holds, each listed while it lives; declared first, so that it outlives
+    // the manager that destroys them.
+    std::set<Step*> liveSteps;
     juce::UndoManager undoManager { 1, maxSteps };
     Snapshot current;
     bool gestureActive = false, mouseHeld = false, restoring = false;

@@ -9,6 +9,7 @@
 #include "rig/RigIdentityMigration.h"
 #include "rig/RigTargets.h"
 #include "storage/PresetFiles.h"
+#include "storage/UserDataStore.h"
 
 namespace virn::ui
 {
@@ -24,6 +25,16 @@ juce::String legacyDefaultAsChugs(const juce::String& name)
 }
 
 long long scaled(float normalised) { return juce::roundToInt(double(normalised) * 100000.0); }
+
+// A rig file named by the state or a record: a plain file name in the Rigs folder, and only while
+// that file is there.
+juce::File rigFileNamed(const juce::String& fileName)
+{
+    if (fileName.isEmpty() || juce::File::createLegalFileName(fileName) != fileName)
+        return {};
+    const auto file = rigsDir().getChildFile(fileName);
+    return file.getParentDirectory() == rigsDir() && file.existsAsFile() ? file : juce::File();
+}
 } // namespace
 
 juce::String rigKindBadge(RigKind kind)
@@ -107,6 +118,7 @@ void RigBar::refreshFromState()
 {
     kind = RigKind::none;
     name = {};
+    rigFile = juce::File();
     factoryIndex = -1;
     dirty = false;
     baselineRig = {};
@@ -124,6 +136,7 @@ void RigBar::refreshFromState()
         kind = RigKind::user;
         // A session may name its rig at any length; the rig files' names are cut where this is.
         name = stateName.substring(0, kMaxPresetNameChars);
+        rigFile = rigFileNamed(state.getProperty("rigFile").toString());
     }
     else if (stateKind == "artist")
         artistIndex = -1;
@@ -150,6 +163,14 @@ void RigBar::refreshFromState()
     }
     if (kind == RigKind::none)
         state.setProperty("rigName", "", nullptr);
+    // A file that is gone is no longer the rig's: its name finds the rig's file again.
+    if (rigFile == juce::File())
+        state.removeProperty("rigFile", nullptr);
+}
+
+juce::String RigBar::publishedRigFile() const
+{
+    return kind == RigKind::user && rigFile != juce::File() ? rigFile.getFileName() : juce::String();
 }
 
 void RigBar::publishIdentity()
@@ -160,12 +181,18 @@ void RigBar::publishIdentity()
     state.setProperty("rigArtist", "", nullptr);
     state.setProperty("rigArtistUrl", "", nullptr);
     state.setProperty("rigEdited", dirty, nullptr);
+    if (const auto file = publishedRigFile(); file.isNotEmpty())
+        state.setProperty("rigFile", file, nullptr);
+    else
+        state.removeProperty("rigFile", nullptr);
 }
 
 void RigBar::timerCallback()
 {
     const auto current = kind != RigKind::none ? name : juce::String();
-    if (model.parameters.state.getProperty("rigName").toString() != current)
+    const auto& state = model.parameters.state;
+    if (state.getProperty("rigName").toString() != current
+        || state.getProperty("rigFile").toString() != publishedRigFile())
     {
         refreshFromState();
         if (baseline != editedMarker)
@@ -208,7 +235,8 @@ int RigBar::findCurrentInSetlist(const std::vector<SetlistEntry>& entries) const
         const auto& e = entries[i];
         if ((e.kind == RigKind::factory && kind == RigKind::factory && e.index == factoryIndex)
             || (e.kind == RigKind::artist && kind == RigKind::artist && e.index == artistIndex)
-            || (e.kind == RigKind::user && kind == RigKind::user && e.name == name))
+            || (e.kind == RigKind::user && kind == RigKind::user && e.name == name
+                && (e.file == juce::File() || rigFile == juce::File() || e.file == rigFile)))
             return int(i);
     }
     return -1;
@@ -235,6 +263,8 @@ void RigBar::writeRigIdentity(juce::ValueTree& out) const
     const bool edited =
         settleTicksLeft > 0 ? dirty : kind != RigKind::none && baseline != model.rigs().rigSnapshotKey();
     out.setProperty("dirty", edited, nullptr);
+    if (const auto file = publishedRigFile(); file.isNotEmpty())
+        out.setProperty("file", file, nullptr);
     if (baselineRig.isValid())
         out.appendChild(baselineRig.createCopy(), nullptr);
 }
@@ -245,6 +275,7 @@ void RigBar::readRigIdentity(const juce::ValueTree& rigId)
         return;
     kind = rigKindFromNumber(int(rigId.getProperty("kind", 0)));
     name = rigId.getProperty("name").toString();
+    rigFile = kind == RigKind::user ? rigFileNamed(rigId.getProperty("file").toString()) : juce::File();
     factoryIndex = kind == RigKind::factory ? findFactoryRigIndex(name) : -1;
     artistIndex = int(rigId.getProperty("artistIndex", -1));
     dirty = kind != RigKind::none && bool(rigId.getProperty("dirty", false));
@@ -296,10 +327,24 @@ RigBar::Zone RigBar::hitTestZone(juce::Point<float> point) const
     return Zone::None;
 }
 
-void RigBar::setLoadedIdentity(RigKind newKind, const juce::String& newName, int newFactoryIndex)
+bool RigBar::showsUserRig(const juce::String& rigName, const juce::File& file) const
+{
+    return kind == RigKind::user && name == rigName && (file == juce::File() || loadedRigFile() == file);
+}
+
+juce::File RigBar::loadedRigFile() const
+{
+    if (kind != RigKind::user)
+        return {};
+    return rigFile != juce::File() ? rigFile : findPresetFile(rigsDir(), name, ".virnrig");
+}
+
+void RigBar::setLoadedIdentity(RigKind newKind, const juce::String& newName, int newFactoryIndex,
+                               const juce::File& newFile)
 {
     kind = newKind;
     name = newName;
+    rigFile = newKind == RigKind::user ? newFile : juce::File();
     factoryIndex = newFactoryIndex;
     artistIndex = -1;
     baselineRig = {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rig/Setlist.h"
+#include "storage/PresetFiles.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -88,24 +89,34 @@ public:
     // there, as a rig listed twice has two places, else its first place. -1 when it is not in it.
     int placeInSetlist(const std::vector<SetlistEntry>& entries) const;
     Zone hitTestZone(juce::Point<float> point) const;
+    // Whether the bar shows the user rig of that name read from that file (a null file: the one
+    // the name finds).
+    bool showsUserRig(const juce::String& rigName, const juce::File& file = {}) const;
+    // The file of the loaded user rig: rigFile, else the one its name finds; null when none.
+    juce::File loadedRigFile() const;
     // A zone's rectangle for a bar of that width (left and top edges inside).
     static juce::Rectangle<float> zoneArea(Zone zone, int width);
     static juce::Rectangle<int> nameWell(int width) { return { 8, 25, width - 16, 30 }; }
     void timerCallback() override;
 
     // Loading and saving (RigBarLoading.cpp). loadUser is false when the file could not be read
-    // as a rig (the sound and the identity then stay as they were).
-    bool loadUser(const juce::String& rigName);
+    // as a rig (the sound and the identity then stay as they were). A file given is the one read
+    // (a row of a list keeps the file it shows); otherwise the file the name finds. doSave writes
+    // `into` when given, else the file of the name.
+    bool loadUser(const juce::String& rigName, const juce::File& file = {});
     void loadFactory(int index);
     void saveAs();
-    void doSave(const juce::String& rigName, bool replace);
+    void doSave(const juce::String& rigName, bool replace, const juce::File& into = {});
+    // Saves the loaded user rig back into the file it came from.
+    void saveInPlace();
 
     // Clicks, menus and stepping (RigBarMenus.cpp). The build functions make what the show
     // functions show, so that a test can read and run a menu without opening it.
     void mouseUp(const juce::MouseEvent& e) override;
     void stepRig(int direction);
-    void renameRig(const juce::String& rigName);
-    void deleteRig(const juce::String& rigName);
+    // A file given is the one renamed or deleted, else the one the name finds.
+    void renameRig(const juce::String& rigName, const juce::File& file = {});
+    void deleteRig(const juce::String& rigName, const juce::File& file = {});
     Menu buildSaveMenu();
     Menu buildRigMenu();
     Menu buildClassicList();
@@ -121,8 +132,8 @@ public:
     void doImport();
     void doExport();
     void exportTo(const juce::File& chosen);
-    void finishRename(const juce::String& oldName, const juce::String& newName);
-    void finishDelete(const juce::String& rigName);
+    void finishRename(const juce::String& oldName, const juce::String& newName, const juce::File& file = {});
+    void finishDelete(const juce::String& rigName, const juce::File& file = {});
     void saveAsDefault();
     void resetDefault();
     void loadDefaultRig();
@@ -150,6 +161,10 @@ public:
     RigKind kind = RigKind::none;
     int artistIndex = -1;
     juce::String name;
+    // The file the loaded user rig was read from or saved into: two files may store one name, and
+    // a save, rename or delete of the loaded rig is of this one. A null file when it is not known
+    // (a rig named by an older session), which the name then finds.
+    juce::File rigFile;
     int factoryIndex = -1;
     juce::String baseline;
     bool dirty = false;
@@ -179,9 +194,10 @@ public:
 
 private:
     void show(Menu built, juce::PopupMenu::Options options);
-    void setLoadedIdentity(RigKind newKind, const juce::String& newName, int newFactoryIndex);
-    void matchLoudnessAfterSave(const juce::String& rigName, const juce::ValueTree& tree);
-    void remeasureStale(const juce::String& rigName, const juce::ValueTree& tree);
+    void setLoadedIdentity(RigKind newKind, const juce::String& newName, int newFactoryIndex,
+                           const juce::File& newFile = {});
+    void matchLoudnessAfterSave(const juce::String& rigName, const juce::File& file, const juce::ValueTree& tree);
+    void remeasureStale(const juce::String& rigName, const juce::File& file, const juce::ValueTree& tree);
     // A call a moment later, on a timer the bar owns, so that none is left behind when it goes.
     void callAfter(int milliseconds, std::function<void()> call);
     struct DelayedCall : juce::Timer
@@ -192,6 +208,8 @@ private:
     };
     std::vector<std::unique_ptr<DelayedCall>> delayedCalls;
     bool factoryRigStillClean() const;
+    // The file name the state and the identity record carry for the loaded rig ("" for none).
+    juce::String publishedRigFile() const;
     juce::String freeImportName(const juce::String& wanted) const;
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
 
@@ -204,6 +222,10 @@ private:
     juce::Time badgeFolderTime, badgeReadAt;
     bool badgeSetlistRead = false;
 };
+
+// A user rig's row in a list: its name, and its file too when another file of the listing stores
+// that name, so that the two rows can be told apart.
+juce::String userRigLabel(const std::vector<PresetFileEntry>& listing, const PresetFileEntry& rig);
 
 // The shown text of a rig kind's badge: "FACTORY", "USER", "ARTIST", "" for none.
 juce::String rigKindBadge(RigKind kind);

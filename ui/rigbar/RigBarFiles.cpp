@@ -189,47 +189,94 @@ juce::String RigBar::importSharedPreset(const juce::ValueTree& shared, const juc
     return {};
 }
 
-void RigBar::finishRename(const juce::String& oldName, const juce::String& typedName)
+namespace
+{
+// The default rig names the user rig it was saved from, in the settings file (what the menu
+// offers) and in its own file (what the bar shows once it is loaded): both follow the rig's new
+// name, or the bar would show, and save in place under, a name no rig has any more. False when
+// either could not be written.
+bool defaultRigFollowsRename(const juce::String& oldName, const juce::String& newName)
+{
+    if (getDefaultRigName() != oldName)
+        return true;
+    const auto folder = userDataDir().getChildFile("Default");
+    auto tree = readBoundedValueTree(folder.getChildFile("DefaultRig.virnrig"));
+    if (!tree.isValid() || !tree.hasType("VIRN_RIG") || tree.getProperty("defaultKind").toString() != "user"
+        || tree.getProperty("defaultName").toString() != oldName)
+        return true;
+    tree.setProperty("defaultName", newName, nullptr);
+    return savePresetTree(folder, "DefaultRig", ".virnrig", tree, true).isEmpty()
+           && writeUiSetting("defaultRig", newName);
+}
+} // namespace
+
+void RigBar::finishRename(const juce::String& oldName, const juce::String& typedName, const juce::File& given)
 {
     const auto newName = plainPresetName(typedName);
-    if (const auto error = renamePresetFile(rigsDir(), oldName, newName, ".virnrig"); error.isNotEmpty())
+    // Two files may store one name: a setlist line, the default rig or an older record that names
+    // the rig by its name alone means the file that name finds.
+    const auto named = findPresetFile(rigsDir(), oldName, ".virnrig");
+    const auto source = given != juce::File() ? given : named;
+    const bool byName = source != juce::File() && source == named;
+    const bool shown = showsUserRig(oldName, source);
+    if (const auto error = renamePresetFile(rigsDir(), oldName, newName, ".virnrig", source); error.isNotEmpty())
     {
         host.showToast(error);
         return;
     }
     const auto stored = newName.trim();
+    const auto renamedFile = rigsDir().getChildFile(legalPresetName(stored) + ".virnrig");
     // What names the rig elsewhere follows it, or the rig would drop out of the setlist at the
-    // next read and a compare slot would bring back a name that no longer has a file.
-    const bool setlistKept = renameUserRigInSetlist(oldName, stored);
-    for (auto& id : editorSession(model).abRigId)
-        if (id.hasType("RIG_ID") && rigKindFromNumber(int(id.getProperty("kind", 0))) == RigKind::user
-            && id.getProperty("name").toString() == oldName)
-            id.setProperty("name", stored, nullptr);
-    if (kind == RigKind::user && name == oldName)
+    // next read, and a compare slot or an undo would bring back a name that no longer has a file.
+    const bool setlistKept = !byName || renameUserRigInSetlist(oldName, stored);
+    const bool defaultKept = !byName || defaultRigFollowsRename(oldName, stored);
+    auto follow = [&](juce::ValueTree& id) {
+        if (!id.hasType("RIG_ID") || rigKindFromNumber(int(id.getProperty("kind", 0))) != RigKind::user
+            || id.getProperty("name").toString() != oldName)
+            return;
+        const auto file = id.getProperty("file").toString();
+        if (file.isEmpty() ? !byName : file != source.getFileName())
+            return;
+        id.setProperty("name", stored, nullptr);
+        id.setProperty("file", renamedFile.getFileName(), nullptr);
+    };
+    auto& session = editorSession(model);
+    for (auto& id : session.abRigId)
+        follow(id);
+    if (session.undoHistory != nullptr)
+        session.undoHistory->forEachRigIdentity(follow);
+    if (shown)
     {
         name = stored;
+        rigFile = renamedFile;
         publishIdentity();
     }
     repaint();
-    if (setlistKept)
-        host.showToast("Renamed to \"" + stored + "\"");
-    else
+    if (!setlistKept)
         host.showToast("Renamed to \"" + stored + "\", but couldn't write the setlist into the settings file in "
                        + userDataDir().getFullPathName());
+    else if (!defaultKept)
+        host.showToast("Renamed to \"" + stored + "\", but couldn't write the default rig's new name in "
+                       + userDataDir().getFullPathName());
+    else
+        host.showToast("Renamed to \"" + stored + "\"");
 }
 
-void RigBar::finishDelete(const juce::String& rigName)
+void RigBar::finishDelete(const juce::String& rigName, const juce::File& given)
 {
-    if (const auto error = deletePresetFile(rigsDir(), rigName, ".virnrig"); error.isNotEmpty())
+    const auto file = given != juce::File() ? given : findPresetFile(rigsDir(), rigName, ".virnrig");
+    const bool shown = showsUserRig(rigName, file);
+    if (const auto error = deletePresetFile(rigsDir(), rigName, ".virnrig", file); error.isNotEmpty())
     {
         host.showToast(error);
         return;
     }
     host.showToast("Deleted \"" + rigName + "\"");
-    if (kind == RigKind::user && name == rigName)
+    if (shown)
     {
         kind = RigKind::none;
         name = {};
+        rigFile = juce::File();
         dirty = false;
         publishIdentity();
         repaint();

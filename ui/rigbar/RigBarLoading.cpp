@@ -7,6 +7,7 @@
 #include "processor/interfaces/EditorModel.h"
 #include "rig/FactoryRig.h"
 #include "rig/RigTreeKeys.h"
+#include "storage/BoundedXml.h"
 #include "storage/UserDataStore.h"
 #include "ui/rigbar/RigBar.h"
 #include "ui/widgets/NameDialog.h"
@@ -26,11 +27,11 @@ constexpr int measureDelayMs = 120;
 // True while the rig file still holds the tree that was saved under the name. A save over it
 // since (from this bar or another instance on the same user folder) comes with its own
 // measurement; the gain of the older sound written back with its tree would undo that save.
-bool fileStillHolds(const juce::String& rigName, const juce::ValueTree& saved)
+bool fileStillHolds(const juce::File& file, const juce::String& rigName, const juce::ValueTree& saved)
 {
-    if (!presetExists(rigsDir(), rigName, ".virnrig"))
+    if (!file.existsAsFile())
         return false;
-    const auto onDisk = loadPresetTree(rigsDir(), rigName, ".virnrig");
+    const auto onDisk = readBoundedValueTree(file);
     if (!onDisk.isValid())
         return false;
     try
@@ -48,20 +49,23 @@ bool fileStillHolds(const juce::String& rigName, const juce::ValueTree& saved)
 }
 
 // The rig the processor plays, as the bar publishes it: what a closed window's bar would show.
-bool playsUserRig(EditorModel& model, const juce::String& rigName)
+bool playsUserRig(EditorModel& model, const juce::String& rigName, const juce::File& file)
 {
     const auto& state = model.parameters.state;
-    return state.getProperty("rigKind").toString() == "user" && state.getProperty("rigName").toString() == rigName;
+    const auto stateFile = state.getProperty("rigFile").toString();
+    return state.getProperty("rigKind").toString() == "user" && state.getProperty("rigName").toString() == rigName
+           && (stateFile.isEmpty() || file == juce::File() || stateFile == file.getFileName());
 }
 
 } // namespace
 
-bool RigBar::loadUser(const juce::String& rigName)
+bool RigBar::loadUser(const juce::String& rigName, const juce::File& given)
 {
     stepNote.clear();
     // A file that holds XML but no rig is refused here too: the processor would refuse it, and
     // the bar would name it while the previous rig plays on.
-    const auto tree = loadPresetTree(rigsDir(), rigName, ".virnrig");
+    const auto file = given != juce::File() ? given : findPresetFile(rigsDir(), rigName, ".virnrig");
+    const auto tree = file != juce::File() ? readBoundedValueTree(file) : juce::ValueTree();
     if (!tree.isValid() || !tree.hasType("VIRN_RIG"))
     {
         host.showToast("Couldn't read rig \"" + rigName + "\"");
@@ -72,19 +76,19 @@ bool RigBar::loadUser(const juce::String& rigName)
     // the rig's files in place.
     juce::Component::SafePointer<RigBar> safe(this);
     auto answered = std::make_shared<bool>(false);
-    model.rigs().applyUserRigAsync(tree, [safe, rigName, tree, answered](const juce::String& message) {
+    model.rigs().applyUserRigAsync(tree, [safe, rigName, file, tree, answered](const juce::String& message) {
         *answered = true;
         if (safe == nullptr)
             return;
         if (rigInt(tree.getProperty("matchV"), 1) <= 1 && rigNumber(tree.getProperty("matchDb", 0.0)) > 0.0)
-            safe->remeasureStale(rigName, tree.createCopy());
-        safe->setLoadedIdentity(RigKind::user, rigName, -1);
+            safe->remeasureStale(rigName, file, tree.createCopy());
+        safe->setLoadedIdentity(RigKind::user, rigName, -1, file);
         if (message.isNotEmpty())
             safe->host.showToast(message);
     });
     if (!*answered)
     {
-        setLoadedIdentity(RigKind::user, rigName, -1);
+        setLoadedIdentity(RigKind::user, rigName, -1, file);
         host.showToast("RIG: " + rigName);
     }
     return true;
@@ -110,20 +114,19 @@ void RigBar::callAfter(int milliseconds, std::function<void()> call)
     next->startTimer(milliseconds);
 }
 
-void RigBar::remeasureStale(const juce::String& rigName, const juce::ValueTree& tree)
+void RigBar::remeasureStale(const juce::String& rigName, const juce::File& file, const juce::ValueTree& tree)
 {
     juce::Component::SafePointer<RigBar> safe(this);
     // A factory rig may carry the name of a player's own rig: the bar shows this rig only while
     // it shows a user rig of that name.
-    callAfter(measureDelayMs, [safe, rigName, tree] {
-        if (safe == nullptr || safe->kind != RigKind::user || safe->name != rigName)
+    callAfter(measureDelayMs, [safe, rigName, file, tree] {
+        if (safe == nullptr || !safe->showsUserRig(rigName, file))
             return;
         const auto stored = float(rigNumber(tree.getProperty("matchDb", 0.0)));
         auto& model = safe->model;
-        model.rigs().remeasureLoadedRigAsync(tree, [safe, &model, rigName, stored](const RigLevel& level) {
+        model.rigs().remeasureLoadedRigAsync(tree, [safe, &model, rigName, file, stored](const RigLevel& level) {
             // Only a real measurement may lower the gain, and only of the rig still shown.
-            const bool shown =
-                safe != nullptr ? safe->kind == RigKind::user && safe->name == rigName : playsUserRig(model, rigName);
+            const bool shown = safe != nullptr ? safe->showsUserRig(rigName, file) : playsUserRig(model, rigName, file);
             if (!shown || !level.measured)
                 return;
             if (stored > level.gainDb)
@@ -187,32 +190,42 @@ void RigBar::saveAs()
     });
 }
 
-void RigBar::doSave(const juce::String& rigName, bool replace)
+void RigBar::saveInPlace()
+{
+    // A rig read from a file of another name (a copy beside the rig its name finds) goes back
+    // into that file, not over the other rig.
+    doSave(name, true, loadedRigFile());
+}
+
+void RigBar::doSave(const juce::String& rigName, bool replace, const juce::File& into)
 {
     auto tree = model.rigs().makeSettledRigTree(rigName);
     // The gain the rig writer puts in belongs to the sound played before; it counts as measured
     // only once the measurement below has written its own. A file whose measurement never ran
     // (the window closed first, the render failed) is then measured again when it is loaded.
     tree.removeProperty("matchV", nullptr);
-    if (const auto error = savePresetTree(rigsDir(), rigName, ".virnrig", tree, replace); error.isNotEmpty())
+    if (const auto error = savePresetTree(rigsDir(), rigName, ".virnrig", tree, replace, into); error.isNotEmpty())
     {
         host.showToast(error);
         return;
     }
-    setLoadedIdentity(RigKind::user, rigName, -1);
+    const auto file = into != juce::File() && into.getParentDirectory() == rigsDir()
+                          ? into
+                          : rigsDir().getChildFile(legalPresetName(rigName) + ".virnrig");
+    setLoadedIdentity(RigKind::user, rigName, -1, file);
     baselineRig = tree.createCopy();
     host.showToast("Saved rig \"" + rigName + "\"" + dot + "matching loudness...");
-    matchLoudnessAfterSave(rigName, tree);
+    matchLoudnessAfterSave(rigName, file, tree);
 }
 
-void RigBar::matchLoudnessAfterSave(const juce::String& rigName, const juce::ValueTree& tree)
+void RigBar::matchLoudnessAfterSave(const juce::String& rigName, const juce::File& file, const juce::ValueTree& tree)
 {
     juce::Component::SafePointer<RigBar> safe(this);
-    callAfter(measureDelayMs, [safe, rigName, tree] {
+    callAfter(measureDelayMs, [safe, rigName, file, tree] {
         if (safe == nullptr)
             return;
         auto& model = safe->model;
-        model.rigs().measureRigLevelAsync(tree, [safe, &model, rigName, tree](const RigLevel& level) {
+        model.rigs().measureRigLevelAsync(tree, [safe, &model, rigName, file, tree](const RigLevel& level) {
             // A failed render proves nothing about the rig: the file keeps what it has.
             if (!level.measured)
             {
@@ -223,16 +236,16 @@ void RigBar::matchLoudnessAfterSave(const juce::String& rigName, const juce::Val
             auto measured = tree.createCopy();
             measured.setProperty("matchDb", double(level.gainDb), nullptr);
             measured.setProperty("matchV", 2, nullptr);
-            if (fileStillHolds(rigName, tree))
-                savePresetTree(rigsDir(), rigName, ".virnrig", measured, true);
+            if (fileStillHolds(file, rigName, tree))
+                savePresetTree(rigsDir(), rigName, ".virnrig", measured, true, file);
             if (safe == nullptr)
             {
-                if (playsUserRig(model, rigName))
+                if (playsUserRig(model, rigName, file))
                     model.rigs().setMatchDb(level.gainDb);
                 return;
             }
             auto& bar = *safe;
-            if (bar.kind == RigKind::user && bar.name == rigName)
+            if (bar.showsUserRig(rigName, file))
             {
                 bar.model.rigs().setMatchDb(level.gainDb);
                 if (!bar.dirty)

@@ -9,15 +9,19 @@
 #include "ui/rigbar/RigBar.h"
 #include "ui/widgets/NameDialog.h"
 
-#include <set>
-
 namespace virn::ui
 {
 
 namespace
 {
-juce::StringArray userRigNames() { return listPresetNames(rigsDir(), ".virnrig"); }
+std::vector<PresetFileEntry> userRigFiles() { return listPresetFiles(rigsDir(), ".virnrig"); }
 } // namespace
+
+juce::String userRigLabel(const std::vector<PresetFileEntry>& listing, const PresetFileEntry& rig)
+{
+    // Two files that store one name are two rigs: each row shows its file too.
+    return presetNameShared(listing, rig.name) ? rig.name + "  (" + rig.file.getFileName() + ")" : rig.name;
+}
 
 void RigBar::show(Menu built, juce::PopupMenu::Options options)
 {
@@ -36,7 +40,7 @@ void RigBar::mouseUp(const juce::MouseEvent& e)
     {
     case Zone::Save:
         if (kind == RigKind::user)
-            doSave(name, true);
+            saveInPlace();
         else
             saveAs();
         return;
@@ -127,32 +131,34 @@ RigBar::Menu RigBar::buildClassicList()
 {
     Menu m;
     juce::Component::SafePointer<RigBar> safe(this);
-    const auto names = userRigNames();
+    const auto mine = userRigFiles();
     m.menu.addSectionHeader("USER RIGS");
-    if (names.isEmpty())
+    if (mine.empty())
         m.menu.addItem(-1, "No saved rigs yet: use SAVE AS", false, false);
     juce::PopupMenu manage;
-    for (const auto& rigName : names)
+    const auto loaded = loadedRigFile();
+    for (const auto& rig : mine)
     {
-        m.add(rigName, true, kind == RigKind::user && name == rigName, [safe, rigName] {
-            if (safe != nullptr)
-                safe->loadUser(rigName);
-        });
+        m.add(userRigLabel(mine, rig), true, kind == RigKind::user && name == rig.name && loaded == rig.file,
+              [safe, rig] {
+                  if (safe != nullptr)
+                      safe->loadUser(rig.name, rig.file);
+              });
     }
-    for (const auto& rigName : names)
+    for (const auto& rig : mine)
     {
         juce::PopupMenu one;
-        m.add(one, "Rename...", true, false, [safe, rigName] {
+        m.add(one, "Rename...", true, false, [safe, rig] {
             if (safe != nullptr)
-                safe->renameRig(rigName);
+                safe->renameRig(rig.name, rig.file);
         });
-        m.add(one, "Delete...", true, false, [safe, rigName] {
+        m.add(one, "Delete...", true, false, [safe, rig] {
             if (safe != nullptr)
-                safe->deleteRig(rigName);
+                safe->deleteRig(rig.name, rig.file);
         });
-        manage.addSubMenu(rigName, one);
+        manage.addSubMenu(userRigLabel(mine, rig), one);
     }
-    if (!names.isEmpty())
+    if (!mine.empty())
         m.menu.addSubMenu("Rename / delete", manage);
     m.menu.addSectionHeader("FACTORY RIGS");
     const auto& rigs = factoryRigs();
@@ -192,7 +198,7 @@ void RigBar::stepRig(int direction)
             loadFactory(entry.index);
             return true;
         }
-        return entry.kind == RigKind::user && loadUser(entry.name);
+        return entry.kind == RigKind::user && loadUser(entry.name, entry.file);
     };
     auto wrap = [](int i, int n) { return ((i % n) + n) % n; };
     // The entries from `first` on in the step's direction until one loads: a rig file that can
@@ -252,12 +258,10 @@ void RigBar::stepRig(int direction)
                 if (factoryRigCategory(index) == category)
                     list.push_back({ RigKind::factory, index, rigs[size_t(index)].name });
         }
-    // Two files may show one name (a copy made in the file manager keeps the name inside it);
-    // a name loads one file, so it is one step, or stepping from it would land on it again.
-    std::set<juce::String> listed;
-    for (const auto& rigName : userRigNames())
-        if (listed.insert(rigName).second)
-            list.push_back({ RigKind::user, -1, rigName });
+    // Two files may show one name (a copy made in the file manager keeps the name inside it):
+    // each file is a step of its own, and the loaded rig's place is that of its file.
+    for (const auto& rig : userRigFiles())
+        list.push_back({ RigKind::user, -1, rig.name, rig.file });
     if (list.empty())
         return;
     const int n = int(list.size());
@@ -281,26 +285,43 @@ void RigBar::stepRig(int direction)
     loadFrom(list, t, -1);
 }
 
-void RigBar::renameRig(const juce::String& rigName)
+namespace
+{
+// The rig a question is about: its name in double quotes, and its file too when another file
+// stores that name.
+juce::String quotedRig(const juce::String& rigName, const juce::File& file)
+{
+    auto text = "\"" + rigName + "\"";
+    if (file != juce::File() && presetNameShared(userRigFiles(), rigName))
+        text << " (" << file.getFileName() << ")";
+    return text;
+}
+} // namespace
+
+void RigBar::renameRig(const juce::String& rigName, const juce::File& given)
 {
     juce::Component::SafePointer<RigBar> safe(this);
-    host.getNameDialog().ask("RENAME RIG", "New name for \"" + rigName + "\":", rigName, true, "RENAME", false,
-                             [safe, rigName](const juce::String& text) {
+    // The loaded rig's own file when it is the one renamed by name.
+    const auto file = given != juce::File() ? given : showsUserRig(rigName) ? loadedRigFile() : juce::File();
+    host.getNameDialog().ask("RENAME RIG", "New name for " + quotedRig(rigName, file) + ":", rigName, true, "RENAME",
+                             false, [safe, rigName, file](const juce::String& text) {
                                  if (safe != nullptr)
-                                     safe->finishRename(rigName, text);
+                                     safe->finishRename(rigName, text, file);
                              });
 }
 
-void RigBar::deleteRig(const juce::String& rigName)
+void RigBar::deleteRig(const juce::String& rigName, const juce::File& given)
 {
     juce::Component::SafePointer<RigBar> safe(this);
-    auto prompt = "Delete \"" + rigName + "\"? It moves to the Trash.";
-    if (kind == RigKind::user && name == rigName)
+    const auto file = given != juce::File() ? given : showsUserRig(rigName) ? loadedRigFile() : juce::File();
+    auto prompt = "Delete " + quotedRig(rigName, file) + "? It moves to the Trash.";
+    if (showsUserRig(rigName, file))
         prompt << " The current sound stays loaded.";
-    host.getNameDialog().ask("DELETE RIG?", prompt, {}, false, "DELETE", true, [safe, rigName](const juce::String&) {
-        if (safe != nullptr)
-            safe->finishDelete(rigName);
-    });
+    host.getNameDialog().ask("DELETE RIG?", prompt, {}, false, "DELETE", true,
+                             [safe, rigName, file](const juce::String&) {
+                                 if (safe != nullptr)
+                                     safe->finishDelete(rigName, file);
+                             });
 }
 
 RigBar::Menu RigBar::buildSetlistEditor()
@@ -324,7 +345,7 @@ RigBar::Menu RigBar::buildSetlistEditor()
                 return;
             if (entry.kind == RigKind::factory)
                 safe->loadFactory(entry.index);
-            else if (entry.kind != RigKind::user || !safe->loadUser(entry.name))
+            else if (entry.kind != RigKind::user || !safe->loadUser(entry.name, entry.file))
                 return;
             safe->setlistPlace = i;
         });
@@ -376,21 +397,21 @@ RigBar::Menu RigBar::buildManageMenu()
 {
     Menu m;
     juce::Component::SafePointer<RigBar> safe(this);
-    const auto names = userRigNames();
-    for (const auto& rigName : names)
+    const auto rigs = userRigFiles();
+    for (const auto& rig : rigs)
     {
         juce::PopupMenu sub;
-        m.add(sub, "Rename...", true, false, [safe, rigName] {
+        m.add(sub, "Rename...", true, false, [safe, rig] {
             if (safe != nullptr)
-                safe->renameRig(rigName);
+                safe->renameRig(rig.name, rig.file);
         });
-        m.add(sub, "Delete...", true, false, [safe, rigName] {
+        m.add(sub, "Delete...", true, false, [safe, rig] {
             if (safe != nullptr)
-                safe->deleteRig(rigName);
+                safe->deleteRig(rig.name, rig.file);
         });
-        m.menu.addSubMenu(rigName, sub);
+        m.menu.addSubMenu(userRigLabel(rigs, rig), sub);
     }
-    if (names.isEmpty())
+    if (rigs.empty())
         m.menu.addItem(-1, "No saved rigs yet: use SAVE AS", false, false);
     return m;
 }

@@ -12,6 +12,8 @@ RigKind RigBarPresetHost::loadedKind() const { return rigBar.kind; }
 int RigBarPresetHost::loadedFactoryIndex() const { return rigBar.factoryIndex; }
 juce::String RigBarPresetHost::loadedName() const { return rigBar.name; }
 juce::StringArray RigBarPresetHost::userRigNames() { return listPresetNames(rigsDir(), ".virnrig"); }
+std::vector<PresetFileEntry> RigBarPresetHost::userRigFiles() { return listPresetFiles(rigsDir(), ".virnrig"); }
+juce::File RigBarPresetHost::loadedFile() const { return rigBar.loadedRigFile(); }
 juce::File RigBarPresetHost::userRigsFolder() { return rigsDir(); }
 
 std::vector<PresetSetlistEntry> RigBarPresetHost::readSetlist()
@@ -24,6 +26,7 @@ std::vector<PresetSetlistEntry> RigBarPresetHost::readSetlist()
 
 void RigBarPresetHost::loadFactory(int index) { rigBar.loadFactory(index); }
 void RigBarPresetHost::loadUser(const juce::String& name) { rigBar.loadUser(name); }
+void RigBarPresetHost::loadUserFile(const juce::String& name, const juce::File& file) { rigBar.loadUser(name, file); }
 void RigBarPresetHost::saveAs() { rigBar.saveAs(); }
 bool RigBarPresetHost::addCurrentToSetlist() { return rigBar.addCurrentToSetlist(); }
 void RigBarPresetHost::showSetlistEditor() { rigBar.showSetlistEditor(); }

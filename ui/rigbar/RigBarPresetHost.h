@@ -19,6 +19,9 @@ public:
     int loadedFactoryIndex() const override;
     juce::String loadedName() const override;
     juce::StringArray userRigNames() override;
+    std::vector<PresetFileEntry> userRigFiles() override;
+    juce::File loadedFile() const override;
+    void loadUserFile(const juce::String& name, const juce::File& file) override;
     juce::File userRigsFolder() override;
     std::vector<PresetSetlistEntry> readSetlist() override;
     void loadFactory(int index) override;

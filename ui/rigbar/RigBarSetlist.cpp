@@ -27,6 +27,14 @@ bool RigBar::addCurrentToSetlist()
     auto entries = readSetlist();
     if (kind == RigKind::none || int(entries.size()) >= kMaxSetlistEntries || findCurrentInSetlist(entries) >= 0)
         return false;
+    // A line names a rig, and the name brings back the file it finds: a rig read from another
+    // file that stores the same name would come back as that other rig.
+    if (kind == RigKind::user && rigFile != juce::File() && rigFile != findPresetFile(rigsDir(), name, ".virnrig"))
+    {
+        host.showToast("Another rig is called \"" + name
+                       + "\" too: give this one a name of its own to put it in the setlist");
+        return false;
+    }
     entries.push_back({ kind, kind == RigKind::factory ? factoryIndex : -1, name });
     const bool stored = storeOrSay(host, entries);
     repaint();

@@ -37,6 +37,14 @@ PresetMenu::Item actionItem(const juce::String& label, std::function<void()> act
 }
 } // namespace
 
+std::vector<PresetFileEntry> PresetMenuHost::userRigFiles()
+{
+    std::vector<PresetFileEntry> rigs;
+    for (const auto& name : userRigNames())
+        rigs.push_back({ name, {} });
+    return rigs;
+}
+
 PresetMenu::PresetMenu(PresetMenuHost& h) : host(h)
 {
     setInterceptsMouseClicks(true, true);
@@ -99,17 +107,22 @@ void PresetMenu::rebuild()
     user.label = user.title = "USER";
     user.hasSubmenu = true;
     user.subtitle = "Your saved rigs";
-    const auto names = host.userRigNames();
-    for (const auto& name : names)
+    const auto rigs = host.userRigFiles();
+    const auto loadedFile = host.loadedFile();
+    for (const auto& entry : rigs)
     {
         Item rig;
-        rig.label = name;
-        rig.current = kind == RigKind::user && loadedName == name;
-        rig.action = [this, name] { host.loadUser(name); };
+        rig.label = entry.name;
+        // Two files that store one name are two rigs: each row shows its file.
+        if (entry.file != juce::File() && presetNameShared(rigs, entry.name))
+            rig.detail = entry.file.getFileName();
+        rig.current = kind == RigKind::user && loadedName == entry.name
+                      && (entry.file == juce::File() || loadedFile == juce::File() || loadedFile == entry.file);
+        rig.action = [this, entry] { host.loadUserFile(entry.name, entry.file); };
         user.containsCurrent = user.containsCurrent || rig.current;
         user.children.push_back(std::move(rig));
     }
-    if (names.isEmpty())
+    if (rigs.empty())
     {
         Item none;
         none.label = "No saved rigs yet: use SAVE AS";
@@ -121,7 +134,7 @@ void PresetMenu::rebuild()
         user.children.push_back(separatorItem());
         user.children.push_back(actionItem("Rename / delete...", [this] { host.showManageMenu(); }));
     }
-    user.detail = juce::String(names.size());
+    user.detail = juce::String(int(rigs.size()));
     root.children.push_back(std::move(user));
 
     root.children.push_back(separatorItem());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rig/RigKind.h"
+#include "storage/PresetFiles.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -29,10 +30,21 @@ public:
     virtual int loadedFactoryIndex() const = 0;
     virtual juce::String loadedName() const = 0;
     virtual juce::StringArray userRigNames() = 0; // sorted display names of the user rigs
+    // The user rigs with the file each was listed from, in the order of userRigNames: two files
+    // may store one name, and each row loads its own. Without files (a null file each) by default.
+    virtual std::vector<PresetFileEntry> userRigFiles();
+    // The file of the loaded user rig; null when not known.
+    virtual juce::File loadedFile() const { return {}; }
     virtual juce::File userRigsFolder() = 0;
     virtual std::vector<PresetSetlistEntry> readSetlist() = 0; // valid entries, at most 6
     virtual void loadFactory(int index) = 0;
     virtual void loadUser(const juce::String& name) = 0;
+    // A user rig from the file its row was listed from (a null file: the one its name finds).
+    virtual void loadUserFile(const juce::String& name, const juce::File& file)
+    {
+        juce::ignoreUnused(file);
+        loadUser(name);
+    }
     virtual void saveAs() = 0;
     virtual bool addCurrentToSetlist() = 0;
     virtual void showSetlistEditor() = 0;

@@ -13,6 +13,7 @@
 #include "support/WavFiles.h"
 #include "tests/ui/EditorTestSupport.h"
 #include "tests/ui/RigLoadWait.h"
+#include "ui/editor/EditorSession.h"
 #include "ui/widgets/NameDialog.h"
 #include "ui/widgets/PresetMenu.h"
 
@@ -444,16 +445,19 @@ TEST(RigBar, StepsPastRigFilesThatCanNotBeReadAndANameShownTwice)
 
     f.bar.loadUser("A user rig");
     ASSERT_EQ(f.bar.name, "A user rig");
-    const juce::StringArray forward { "B user rig", "C user rig" }, back { "B user rig", "A user rig" };
+    // The copy is a rig of its own, and a step of its own: the state names the file it plays.
+    auto shownFile = [&] { return f.processor.parameters.state.getProperty("rigFile").toString(); };
+    const juce::StringArray forward { "B user rig.virnrig", "B user rig copy.virnrig", "C user rig.virnrig" },
+        back { "B user rig copy.virnrig", "B user rig.virnrig", "A user rig.virnrig" };
     for (const auto& expected : forward)
     {
         f.bar.stepRig(+1);
-        EXPECT_EQ(f.bar.name, expected) << "next passes by what can not be read and steps once per name";
+        EXPECT_EQ(shownFile(), expected) << "next passes by what can not be read, once per file";
     }
     for (const auto& expected : back)
     {
         f.bar.stepRig(-1);
-        EXPECT_EQ(f.bar.name, expected);
+        EXPECT_EQ(shownFile(), expected);
     }
 
     f.bar.loadUser("Ac no rig");
@@ -765,6 +769,223 @@ TEST(RigBar, ARenamedRigKeepsItsPlacesInTheSetlistAndTheCompareSlots)
                               + userDataDir().getFullPathName());
     EXPECT_TRUE(readUiSetting("setlist").toString().contains("2|Leader\n"));
     EXPECT_EQ(f.bar.name, "Leader 2");
+    ASSERT_TRUE(waitForRigFiles(f.processor));
+}
+
+void sendProgram(VirnProcessor& p, int program);
+
+// The rows of a menu (not its submenus) whose text starts with the prefix: text, id, tick.
+struct MenuRow
+{
+    juce::String text;
+    int id = 0;
+    bool ticked = false;
+    const juce::PopupMenu* subMenu = nullptr;
+};
+std::vector<MenuRow> rowsStartingWith(const juce::PopupMenu& menu, const juce::String& prefix)
+{
+    std::vector<MenuRow> rows;
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+        if (it.getItem().text.startsWith(prefix) && !it.getItem().isSectionHeader)
+            rows.push_back(
+                { it.getItem().text, it.getItem().itemID, it.getItem().isTicked, it.getItem().subMenu.get() });
+    return rows;
+}
+int idOf(const juce::PopupMenu& menu, const juce::String& text)
+{
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+        if (it.getItem().text == text)
+            return it.getItem().itemID;
+    return 0;
+}
+float paramIn(const juce::File& file, const char* id)
+{
+    const auto xml = juce::parseXML(file);
+    return xml == nullptr ? -1.0f
+                          : float(juce::ValueTree::fromXml(*xml).getChildWithName("PARAMS").getProperty(id, -1.0));
+}
+
+// A copy made in a file manager keeps the name inside it: the rig menu lists two rigs of one
+// name, and each row is the rig of its own file wherever the player meets it: loading, the
+// tick, the arrows, a program change, saving in place, the A/B slots, the setlist, rename and
+// delete. The rig its name finds stays as it was throughout.
+TEST(RigBar, TwoFilesThatStoreOneNameAreTwoRigsEachOfItsOwnFile)
+{
+    BarFixture f;
+    f.processor.setPlayConfigDetails(2, 2, 48000.0, 64);
+    f.processor.prepareToPlay(48000.0, 64);
+    ASSERT_TRUE(waitForRigFiles(f.processor));
+    f.bar.setBounds(732, 0, 396, 64);
+    auto* mix = f.processor.parameters.getParameter("tlMix");
+    auto setMix = [&](float v) { mix->setValueNotifyingHost(v); };
+    auto mixNow = [&] {
+        EXPECT_TRUE(waitForRigFiles(f.processor));
+        return mix->getValue();
+    };
+    setMix(0.2f);
+    f.saveUserRigFile("Lead");
+    const auto lead = rigsDir().getChildFile("Lead.virnrig"), copy = rigsDir().getChildFile("Lead copy.virnrig");
+    ASSERT_TRUE(lead.copyFileTo(copy));
+    setMix(0.7f);
+    ASSERT_EQ(savePresetTree(rigsDir(), "Lead", ".virnrig", f.processor.rigs().makeRigTree("Lead"), true), "");
+    setMix(0.5f);
+    f.saveUserRigFile("Zed");
+    const float leadMix = paramIn(lead, "tlMix"), copyMix = paramIn(copy, "tlMix"), zedMix = mix->getValue();
+    ASSERT_GT(std::abs(leadMix - copyMix), 0.1f);
+    auto leadRows = [&] { return rowsStartingWith(f.bar.buildClassicList().menu, "Lead"); };
+
+    // Two rows told apart, each loading its own file, the loaded one ticked.
+    auto rows = leadRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_NE(rows[0].text, rows[1].text);
+    EXPECT_TRUE(rows[1].text.contains("Lead copy.virnrig")) << rows[1].text;
+    f.bar.buildClassicList().run(rows[1].id);
+    EXPECT_NEAR(mixNow(), copyMix, 1e-4f) << "the second row plays the copy";
+    EXPECT_EQ(f.bar.name, "Lead");
+    rows = leadRows();
+    EXPECT_FALSE(rows[0].ticked);
+    EXPECT_TRUE(rows[1].ticked);
+    f.bar.buildClassicList().run(rows[0].id);
+    EXPECT_NEAR(mixNow(), leadMix, 1e-4f);
+
+    // The arrows reach both, one after the other.
+    f.bar.stepRig(+1);
+    EXPECT_NEAR(mixNow(), copyMix, 1e-4f) << "next from the first Lead is the second";
+    f.bar.stepRig(+1);
+    EXPECT_EQ(f.bar.name, "Zed");
+    EXPECT_NEAR(mixNow(), zedMix, 1e-4f);
+    f.bar.stepRig(-1);
+    EXPECT_NEAR(mixNow(), copyMix, 1e-4f);
+    f.bar.stepRig(-1);
+    EXPECT_NEAR(mixNow(), leadMix, 1e-4f);
+
+    // A program change numbers them as the list does.
+    sendProgram(f.processor, int(factoryRigs().size()) + 1);
+    ASSERT_TRUE(pumpUntil([&] { return f.status().startsWith("PROGRAM "); }, 20000)) << f.status();
+    EXPECT_NEAR(mixNow(), copyMix, 1e-4f) << "the program of the second row plays the copy";
+    f.tick();
+    EXPECT_TRUE(leadRows()[1].ticked) << "and the bar names that one";
+
+    // Saving in place writes the copy, and the rig the name finds keeps its sound.
+    f.bar.buildClassicList().run(leadRows()[1].id);
+    f.tick(3);
+    setMix(0.3f);
+    f.tick();
+    ASSERT_TRUE(f.bar.dirty);
+    const juce::MouseEvent save(juce::Desktop::getInstance().getMainMouseSource(), { 396 - 224 + 5, 8 }, {},
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                                juce::MouseInputSource::defaultTiltY, &f.bar, &f.bar, juce::Time::getCurrentTime(),
+                                { 396 - 224 + 5, 8 }, juce::Time::getCurrentTime(), 1, false);
+    f.bar.mouseUp(save);
+    ASSERT_TRUE(pumpUntil([&] { return f.status().startsWith("MATCH: "); })) << f.status();
+    EXPECT_NEAR(paramIn(copy, "tlMix"), 0.3f, 1e-3f) << "the copy holds the edit";
+    EXPECT_NEAR(paramIn(lead, "tlMix"), leadMix, 1e-6f) << "the other Lead is untouched";
+    EXPECT_EQ(listPresetNames(rigsDir(), ".virnrig"), juce::StringArray({ "Lead", "Lead", "Zed" }));
+
+    // The A/B slots bring each back with its own file.
+    f.r.editor.abButtonClicked(1, false);
+    f.bar.buildClassicList().run(leadRows()[0].id);
+    ASSERT_TRUE(waitForRigFiles(f.processor));
+    f.r.editor.abButtonClicked(0, false);
+    ASSERT_TRUE(waitForRigFiles(f.processor));
+    rows = leadRows();
+    EXPECT_TRUE(rows[1].ticked && !rows[0].ticked) << "slot A is the copy";
+    f.r.editor.abButtonClicked(1, false);
+    ASSERT_TRUE(waitForRigFiles(f.processor));
+    rows = leadRows();
+    EXPECT_TRUE(rows[0].ticked && !rows[1].ticked) << "slot B the other";
+
+    // A setlist line names a rig: only the rig its name brings back goes in.
+    f.r.editor.abButtonClicked(0, false);
+    ASSERT_TRUE(waitForRigFiles(f.processor));
+    EXPECT_FALSE(f.bar.addCurrentToSetlist());
+    EXPECT_TRUE(f.status().startsWith("Another rig is called \"Lead\" too")) << f.status();
+    EXPECT_TRUE(readSetlist().empty());
+    f.bar.loadUser("Lead");
+    EXPECT_NEAR(mixNow(), leadMix, 1e-4f) << "the name alone finds the first";
+    EXPECT_TRUE(f.bar.addCurrentToSetlist());
+    f.bar.buildClassicList().run(leadRows()[1].id);
+    EXPECT_EQ(f.bar.placeInSetlist(readSetlist()), -1) << "the copy is not the setlist's Lead";
+    ASSERT_TRUE(storeSetlist({}));
+
+    // Rename and delete act on the row's file.
+    auto manage = f.bar.buildManageMenu();
+    auto subs = rowsStartingWith(manage.menu, "Lead");
+    ASSERT_EQ(subs.size(), 2u);
+    ASSERT_NE(subs[1].subMenu, nullptr);
+    manage.run(idOf(*subs[1].subMenu, "Rename..."));
+    ASSERT_TRUE(f.dialog.isVisible());
+    EXPECT_EQ(f.dialog.prompt, "New name for \"Lead\" (Lead copy.virnrig):");
+    f.answer("Lead B");
+    EXPECT_EQ(f.status(), "Renamed to \"Lead B\"");
+    EXPECT_EQ(f.bar.name, "Lead B") << "the loaded copy follows its file";
+    EXPECT_FALSE(copy.exists());
+    EXPECT_NEAR(paramIn(lead, "tlMix"), leadMix, 1e-6f);
+    EXPECT_NEAR(paramIn(rigsDir().getChildFile("Lead B.virnrig"), "tlMix"), 0.3f, 1e-3f);
+
+    const auto odd = rigsDir().getChildFile("lead.VIRNRIG");
+    ASSERT_TRUE(lead.copyFileTo(odd));
+    rows = leadRows();
+    ASSERT_GE(rows.size(), 3u);
+    ASSERT_TRUE(rows[1].text.contains("lead.VIRNRIG")) << rows[1].text;
+    auto list = f.bar.buildClassicList();
+    const auto removeRows = rowsStartingWith(*rowsStartingWith(list.menu, "Rename / delete")[0].subMenu, "Lead");
+    ASSERT_GE(removeRows.size(), 2u);
+    list.run(idOf(*removeRows[1].subMenu, "Delete..."));
+    EXPECT_EQ(f.dialog.prompt, "Delete \"Lead\" (lead.VIRNRIG)? It moves to the Trash.");
+    f.dialog.accept();
+    EXPECT_FALSE(odd.exists());
+    EXPECT_TRUE(lead.existsAsFile()) << "the other Lead stays";
+    EXPECT_EQ(f.bar.name, "Lead B") << "the loaded rig was not the one deleted";
+    ASSERT_TRUE(waitForRigFiles(f.processor));
+}
+
+// The default rig and the undo history name the rig the player renamed by its new name: the
+// bar shows a rig there is, and saving it in place writes that rig rather than a second file
+// under the name it no longer has.
+TEST(RigBar, ARenamedRigIsCalledByItsNewNameByTheDefaultRigAndTheUndoHistory)
+{
+    BarFixture f;
+    f.saveUserRigFile("Stage");
+    f.saveUserRigFile("Taken");
+    ASSERT_TRUE(f.bar.loadUser("Stage"));
+    ASSERT_TRUE(waitForRigFiles(f.processor));
+    f.tick(3);
+    f.bar.saveAsDefault();
+    ASSERT_EQ(getDefaultRigName(), "Stage");
+    auto& history = *ui::editorSession(f.processor.editorModel()).undoHistory;
+    const auto before = history.capture();
+    nudge(f.processor, "tlMix", 0.2f);
+    f.tick();
+    history.pushStep(before, history.capture());
+
+    f.bar.finishRename("Stage", "Taken");
+    EXPECT_EQ(getDefaultRigName(), "Stage") << "a refused rename leaves the default as it was";
+    f.bar.finishRename("Stage", "Show");
+    EXPECT_EQ(f.status(), "Renamed to \"Show\"");
+    EXPECT_EQ(getDefaultRigName(), "Show");
+    juce::String last;
+    const auto rigMenu = f.bar.buildRigMenu();
+    for (juce::PopupMenu::MenuItemIterator it(rigMenu.menu); it.next();)
+        last = it.getItem().text;
+    EXPECT_EQ(last, "Load default rig: SHOW");
+
+    ASSERT_TRUE(history.undo());
+    EXPECT_EQ(f.bar.name, "Show") << "the step taken before the rename";
+    EXPECT_EQ(f.stateName(), "Show");
+    f.bar.doSave(f.bar.name, true);
+    EXPECT_EQ(listPresetNames(rigsDir(), ".virnrig"), juce::StringArray({ "Show", "Taken" }))
+        << "no second file under the old name";
+    ASSERT_TRUE(pumpUntil([&] { return f.status().startsWith("MATCH: "); })) << f.status();
+    ASSERT_TRUE(history.redo());
+    EXPECT_EQ(f.bar.name, "Show");
+
+    f.bar.loadFactory(findFactoryRigIndex("CHUGS"));
+    f.bar.loadDefaultRig();
+    EXPECT_EQ(f.status(), "RIG: Show");
+    EXPECT_EQ(f.bar.kind, RigKind::user);
+    EXPECT_EQ(f.bar.name, "Show");
     ASSERT_TRUE(waitForRigFiles(f.processor));
 }
 
