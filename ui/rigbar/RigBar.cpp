@@ -27,13 +27,19 @@ juce::String legacyDefaultAsChugs(const juce::String& name)
 long long scaled(float normalised) { return juce::roundToInt(double(normalised) * 100000.0); }
 
 // A rig file named by the state or a record: a plain file name in the Rigs folder, and only while
-// that file is there.
-juce::File rigFileNamed(const juce::String& fileName)
+// that file is there and holds the rig of that name. A session brought from another computer may
+// name a file that holds another rig here, which a save in place would write over.
+juce::File rigFileNamed(const juce::String& fileName, const juce::String& rigName)
 {
     if (fileName.isEmpty() || juce::File::createLegalFileName(fileName) != fileName)
         return {};
     const auto file = rigsDir().getChildFile(fileName);
-    return file.getParentDirectory() == rigsDir() && file.existsAsFile() ? file : juce::File();
+    if (file.getParentDirectory() != rigsDir() || !file.existsAsFile())
+        return {};
+    for (const auto& entry : listPresetFiles(rigsDir(), ".virnrig"))
+        if (entry.file == file)
+            return entry.name == rigName ? file : juce::File();
+    return {};
 }
 } // namespace
 
@@ -136,7 +142,7 @@ void RigBar::refreshFromState()
         kind = RigKind::user;
         // A session may name its rig at any length; the rig files' names are cut where this is.
         name = stateName.substring(0, kMaxPresetNameChars);
-        rigFile = rigFileNamed(state.getProperty("rigFile").toString());
+        rigFile = rigFileNamed(state.getProperty("rigFile").toString(), name);
     }
     else if (stateKind == "artist")
         artistIndex = -1;
@@ -275,7 +281,7 @@ void RigBar::readRigIdentity(const juce::ValueTree& rigId)
         return;
     kind = rigKindFromNumber(int(rigId.getProperty("kind", 0)));
     name = rigId.getProperty("name").toString();
-    rigFile = kind == RigKind::user ? rigFileNamed(rigId.getProperty("file").toString()) : juce::File();
+    rigFile = kind == RigKind::user ? rigFileNamed(rigId.getProperty("file").toString(), name) : juce::File();
     factoryIndex = kind == RigKind::factory ? findFactoryRigIndex(name) : -1;
     artistIndex = int(rigId.getProperty("artistIndex", -1));
     dirty = kind != RigKind::none && bool(rigId.getProperty("dirty", false));

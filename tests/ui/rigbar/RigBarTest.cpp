@@ -809,6 +809,33 @@ float paramIn(const juce::File& file, const char* id)
 // name, and each row is the rig of its own file wherever the player meets it: loading, the
 // tick, the arrows, a program change, saving in place, the A/B slots, the setlist, rename and
 // delete. The rig its name finds stays as it was throughout.
+// A session names its rig's file; on another computer a file of that name may hold another rig.
+// The rig is then found by its name, and saving it in place leaves the other rig alone.
+TEST(RigBar, ASessionsRigFileThatHoldsAnotherRigIsNotTheRigsFile)
+{
+    BarFixture f;
+    f.processor.setPlayConfigDetails(2, 2, 48000.0, 64);
+    f.processor.prepareToPlay(48000.0, 64);
+    ASSERT_TRUE(waitForRigFiles(f.processor));
+    auto* mix = f.processor.parameters.getParameter("tlMix");
+    mix->setValueNotifyingHost(0.7f);
+    f.saveUserRigFile("Clean");
+    mix->setValueNotifyingHost(0.2f);
+    f.saveUserRigFile("Lead");
+    const auto lead = rigsDir().getChildFile("Lead.virnrig"), clean = rigsDir().getChildFile("Clean.virnrig");
+    const float cleanMix = paramIn(clean, "tlMix");
+
+    auto state = f.processor.parameters.state;
+    state.setProperty("rigKind", "user", nullptr);
+    state.setProperty("rigName", "Lead", nullptr);
+    state.setProperty("rigFile", "Clean.virnrig", nullptr);
+    f.bar.refreshFromState();
+    EXPECT_EQ(f.bar.loadedRigFile(), lead);
+    f.bar.saveInPlace();
+    EXPECT_NEAR(paramIn(clean, "tlMix"), cleanMix, 1e-6f) << "the other rig is untouched";
+    EXPECT_EQ(listPresetNames(rigsDir(), ".virnrig"), juce::StringArray({ "Clean", "Lead" }));
+}
+
 TEST(RigBar, TwoFilesThatStoreOneNameAreTwoRigsEachOfItsOwnFile)
 {
     BarFixture f;
