@@ -1,6 +1,7 @@
 #include "storage/PresetFiles.h"
 
 #include "storage/BoundedXml.h"
+#include "storage/FileStamp.h"
 #include "storage/FolderLock.h"
 #include "storage/FolderWalk.h"
 #include "storage/TrashFiles.h"
@@ -10,10 +11,6 @@
 #include <array>
 #include <map>
 #include <mutex>
-
-#if !JUCE_WINDOWS
-#include <sys/stat.h>
-#endif
 
 namespace virn
 {
@@ -32,34 +29,6 @@ juce::Array<juce::File> presetFiles(const juce::File& folder, const juce::String
     auto files = folderEntries(folder, juce::File::findFiles, "*" + withDot(extension));
     files.removeIf([](const juce::File& file) { return isWholeFileTemporary(file); });
     return files;
-}
-
-// What tells that a file still holds what was read from it: its identity, size and times. A
-// file written again (in place or through a temporary file) differs in one of them.
-using FileStamp = std::array<juce::int64, 6>;
-
-FileStamp stampOf(const juce::File& file)
-{
-#if JUCE_WINDOWS
-    return { file.getSize(),
-             file.getLastModificationTime().toMilliseconds(),
-             file.getCreationTime().toMilliseconds(),
-             0,
-             0,
-             1 };
-#else
-    struct stat info
-    {
-    };
-    if (stat(file.getFullPathName().toRawUTF8(), &info) != 0)
-        return {};
-    return { juce::int64(info.st_dev),
-             juce::int64(info.st_ino),
-             juce::int64(info.st_size),
-             juce::int64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
-             juce::int64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec,
-             1 };
-#endif
 }
 
 struct StoredName
@@ -92,7 +61,7 @@ StoredName readStoredName(const juce::File& file, const FileStamp& stamp)
 
 StoredName storedNameOf(const juce::File& file)
 {
-    const auto stamp = stampOf(file);
+    const auto stamp = fileStampOf(file);
     const auto folder = file.getParentDirectory().getFullPathName(), path = file.getFullPathName();
     if (stamp != FileStamp {})
     {
@@ -240,7 +209,7 @@ std::vector<PresetFileEntry> listedFiles(const juce::File& folder, const juce::S
     }
     for (const auto& file : files)
     {
-        const auto stamp = stampOf(file);
+        const auto stamp = fileStampOf(file);
         const auto path = file.getFullPathName();
         const auto entry = known.find(path);
         const auto read = entry != known.end() && stamp != FileStamp {} && entry->second.stamp == stamp
