@@ -115,7 +115,8 @@ struct HostLog
 
 struct SweepWindow : test::EditorWindow
 {
-    SweepWindow() : EditorWindow(ui::Page::amp, 48000.0) {}
+    // The window's first press can go to no control: it is spent on the header's empty plate.
+    SweepWindow() : EditorWindow(ui::Page::amp, 48000.0) { test::sendClick(peer(), { 640.0f, 10.0f }); }
 
     juce::Point<float> inWindow(juce::Component& c, juce::Point<float> local)
     {
@@ -287,8 +288,6 @@ TEST(ControlGestureWindow, EveryControlOfEveryPageOpensAndClosesOneGesturePerPar
 {
     ASSERT_TRUE(test::XvfbDisplay::forProcess().ok());
     SweepWindow w;
-    // The window's first press can go to no control: spend it on the header's empty plate.
-    test::sendClick(w.peer(), { 640.0f, 10.0f });
     w.setPlain("cabBOn", 1.0f);
     int used = 0;
     sweep(w, { ui::Page::amp, ui::Page::preFx, ui::Page::cab, ui::Page::eq, ui::Page::postFx, ui::Page::practice },
@@ -302,7 +301,6 @@ TEST(ControlGestureWindow, LinkedChainsMirrorEachActionInOneGestureOnTheOtherCha
 {
     ASSERT_TRUE(test::XvfbDisplay::forProcess().ok());
     SweepWindow w;
-    test::sendClick(w.peer(), { 640.0f, 10.0f });
     w.setPlain("dualOn", 1.0f);
     ASSERT_TRUE(pumpUntil([&] { return w.editor.dualShown; }, 2000));
     w.editor.selectDualView(ui::DualView::sideBySide);
@@ -333,7 +331,6 @@ TEST(ControlGestureWindow, AHoldOfTheRedshiftPadIsOneTouchForTheHost)
 {
     ASSERT_TRUE(test::XvfbDisplay::forProcess().ok());
     SweepWindow w;
-    test::sendClick(w.peer(), { 640.0f, 10.0f });
     w.setPlain("wmOn", 1.0f);
     w.setPlain("wmMode", 1.0f);
     w.editor.selectPage(ui::Page::preFx);
@@ -383,7 +380,6 @@ TEST(ControlGestureWindow, ADragInterruptedByFocusOrARigLoadStillEndsItsGesture)
     {
         SCOPED_TRACE(c.what);
         SweepWindow w;
-        test::sendClick(w.peer(), { 640.0f, 10.0f });
         auto* knob = test::findShowing(
             *w.editor.root, [](juce::Component& k) { return k.getProperties()["pid"].toString() == "ampGain"; });
         ASSERT_NE(knob, nullptr);
