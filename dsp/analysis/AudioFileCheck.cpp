@@ -149,7 +149,8 @@ juce::String checkWav(Walker& w, bool rf64, std::vector<juce::int64>* hiddenChun
         {
             if (rf64 && ds64DataLength > 0)
                 length = ds64DataLength;
-            if (samplesStart != nullptr && *samplesStart == 0)
+            // The reader plays the last chunk of samples it meets.
+            if (samplesStart != nullptr)
                 *samplesStart = body;
             // Sample data may be cut short (the readers stop at the end of the file); nothing
             // after it is read then.
@@ -205,9 +206,10 @@ juce::String checkAiff(Walker& w, std::vector<juce::int64>* hiddenChunks, juce::
         const juce::int64 length = be32(header + 4);
         if (is(header, "SSND"))
         {
-            // The frames start after the chunk's offset and block-size fields and the offset.
+            // The frames start after the chunk's offset and block-size fields and the offset; the
+            // reader plays the last chunk of samples it meets.
             uint8_t offset[4];
-            if (samplesStart != nullptr && *samplesStart == 0 && length >= 8 && w.read(body, offset, 4))
+            if (samplesStart != nullptr && length >= 8 && w.read(body, offset, 4))
                 *samplesStart = std::min(size, body + 8 + juce::int64(be32(offset)));
             if (body + length > size)
                 return {};

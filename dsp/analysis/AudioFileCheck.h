@@ -35,8 +35,9 @@ bool isRegularFile(const juce::File& file);
 // (MARK, COMT), whose 16-bit counts the reader loops over as claimed, reading past a chunk of
 // a few bytes (a 60-byte file of eight such chunks held a load for seconds), and its category
 // chunk (cate), whose tags the reader looks for up to two bytes past the chunk's end.
-// `samplesStart`, when given, gets where a WAV's or AIFF's first sample frame starts in the file
-// (0 for other containers or when there is none). Reads headers only; off the audio thread.
+// `samplesStart`, when given, gets where the first sample frame the reader plays of a WAV or
+// AIFF starts in the file, in its last chunk of samples (0 for other containers or when there is
+// none). Reads headers only; off the audio thread.
 juce::String checkAudioFileLayout(const juce::File& file);
 juce::String checkAudioFileLayout(const juce::File& file, AudioContainer* found,
                                   std::vector<juce::int64>* hiddenChunks = nullptr,

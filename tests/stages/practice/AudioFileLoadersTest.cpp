@@ -10,9 +10,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <thread>
+#include <utility>
 
 namespace virn
 {
@@ -266,6 +268,51 @@ TEST(AudioFileLoaders, ClaimedLengthsAreBoundedByWhatTheFileHolds)
                 for (int i = 0; i < int(kept); ++i)
                     ASSERT_NEAR(cutTrack->audio.getSample(0, i), audio.getSample(0, i), 1.0e-4) << i;
             }
+
+    // Two chunks of samples, the second cut short while claiming ten minutes: the readers play
+    // the second, so the track is the 50 frames it holds, as they are there, with no silence
+    // for the first chunk's bytes.
+    {
+        const Bytes first(200, '\x10'), second = test::pcm16(50);
+        Bytes wavBody = "WAVE" + test::fmtChunk(1) + test::riffChunk("data", first)
+                        + test::riffChunk("data", second, 600ull * 48000 * 2);
+        Bytes wavBytes = "RIFF";
+        test::le32(wavBytes, static_cast<uint32_t>(wavBody.size()));
+        wavBytes += wavBody;
+
+        // The common chunk claims 1000 frames; the first chunk of samples holds 100.
+        Bytes comm;
+        test::be16(comm, 1);
+        test::be32(comm, 1000);
+        test::be16(comm, 16);
+        const unsigned char rate48k[10] = { 0x40, 0x0E, 0xBB, 0x80, 0, 0, 0, 0, 0, 0 };
+        comm.append(reinterpret_cast<const char*>(rate48k), 10);
+        const auto bigEndian = [](const Bytes& little) {
+            Bytes big = little;
+            for (size_t i = 0; i + 1 < big.size(); i += 2)
+                std::swap(big[i], big[i + 1]);
+            return big;
+        };
+        Bytes ssndClaiming = "SSND";
+        test::be32(ssndClaiming, 600u * 48000 * 2);
+        ssndClaiming += Bytes(8, '\0') + bigEndian(second);
+        Bytes aiffBody = "AIFF" + test::aiffChunk("COMM", comm)
+                         + test::aiffChunk("SSND", Bytes(8, '\0') + bigEndian(first)) + ssndClaiming;
+        Bytes aiffBytes = "FORM";
+        test::be32(aiffBytes, static_cast<uint32_t>(aiffBody.size()));
+        aiffBytes += aiffBody;
+
+        for (const auto& [name, bytes] :
+             { std::pair { "two_data_chunks.wav", wavBytes }, std::pair { "two_sound_chunks.aiff", aiffBytes } })
+        {
+            SCOPED_TRACE(name);
+            const auto twoChunks = PracticeTrackLoader::load(folder.write(name, bytes), 48000.0, error);
+            ASSERT_NE(twoChunks, nullptr) << error;
+            EXPECT_EQ(twoChunks->audio.getNumSamples(), 50);
+            for (int i = 0; i < std::min(50, twoChunks->audio.getNumSamples()); ++i)
+                ASSERT_NEAR(twoChunks->audio.getSample(0, i), (i == 0 ? 20000 : 3000 - 40 * i) / 32768.0, 1.0e-4) << i;
+        }
+    }
 
     // An Ogg Vorbis song of four seconds whose last page claims a quarter of an hour.
     juce::OggVorbisAudioFormat ogg;
