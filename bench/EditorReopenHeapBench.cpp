@@ -30,6 +30,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "bench/BlockBenchSupport.h"
 #include "processor/EditorFactory.h"
 #include "processor/VirnProcessor.h"
 #include "tests/support/XvfbDisplay.h"
@@ -204,20 +205,6 @@ BENCHMARK(onTheProcessorDirectly)->Apply(ways);
 
 int main(int argc, char** argv)
 {
-    // The figures must not follow the machine's own user settings.
-    const auto run = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                         .getChildFile("virn-editor-reopen-bench")
-                         .getChildFile(juce::Uuid().toString());
-    run.getChildFile("user").createDirectory();
-    setenv("HOME", run.getFullPathName().toRawUTF8(), 1);
-    setenv("VIRN_USER_DIR", run.getChildFile("user").getFullPathName().toRawUTF8(), 1);
     setenv("VIRN_NO_UPDATE_CHECK", "1", 1);
-    {
-        const juce::ScopedJuceInitialiser_GUI framework;
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-    run.deleteRecursively();
-    return 0;
+    return virn::bench::runBenchmarksOnScratchHome(argc, argv, "virn-editor-reopen-bench");
 }

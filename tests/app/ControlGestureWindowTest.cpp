@@ -77,11 +77,7 @@ struct HostLog
     juce::String faults(bool severalTouches = false, int presses = 1) const
     {
         juce::StringArray out;
-        for (const auto& [name, n] : open)
-            if (n > 0)
-                out.add("left open: " + name);
-        for (const auto& name : unopened)
-            out.add("ended unopened: " + name);
+        addUnbalanced(out);
         for (const auto& name : outside)
             out.add("changed outside a gesture: " + name);
         for (const auto& [name, n] : begun)
@@ -93,12 +89,16 @@ struct HostLog
     juce::String unbalanced() const
     {
         juce::StringArray out;
+        addUnbalanced(out);
+        return out.joinIntoString("; ");
+    }
+    void addUnbalanced(juce::StringArray& out) const
+    {
         for (const auto& [name, n] : open)
             if (n > 0)
                 out.add("left open: " + name);
         for (const auto& name : unopened)
             out.add("ended unopened: " + name);
-        return out.joinIntoString("; ");
     }
     void reset()
     {
