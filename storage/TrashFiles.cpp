@@ -2,8 +2,15 @@
 
 #include "storage/WholeFile.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#if !JUCE_WINDOWS
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace virn
 {
@@ -18,15 +25,6 @@ enum class TrashMove
 };
 
 #if !JUCE_WINDOWS
-// The folders the framework's own move to the Trash uses, in its order.
-juce::File trashFolder()
-{
-    for (const char* path : { "~/.Trash", "~/.local/share/Trash/files" })
-        if (const juce::File folder(path); folder.isDirectory())
-            return folder;
-    return {};
-}
-
 bool sameBytes(const juce::File& a, const juce::File& b)
 {
     juce::FileInputStream in(a), copy(b);
@@ -45,21 +43,131 @@ bool sameBytes(const juce::File& a, const juce::File& b)
 
 // A Trash on another disk is reached by a copy and a delete, and the framework's copy does not
 // look at its writes: a full disk there cut the copy short and the rig was deleted anyway. So
-// the original goes only once the copy in the Trash holds every one of its bytes.
-TrashMove moveIntoTrash(const juce::File& file)
+// the original goes only once the copy in the Trash holds every one of its bytes. False, with
+// no piece of it left in the Trash, when the file is still where it was.
+bool moveFile(const juce::File& file, const juce::File& target)
 {
-    const auto trash = trashFolder();
-    if (trash == juce::File())
-        return TrashMove::noTrash;
-    const auto target = trash.getNonexistentChildFile(file.getFileNameWithoutExtension(), file.getFileExtension());
     if (std::rename(file.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
-        return TrashMove::moved;
+        return true;
     if (!copyFileWhole(file, target) || !sameBytes(file, target) || !file.deleteFile())
     {
         target.deleteFile();
+        return false;
+    }
+    return true;
+}
+#endif
+
+#if JUCE_MAC
+TrashMove moveIntoTrash(const juce::File& file)
+{
+    const juce::File trash("~/.Trash");
+    if (!trash.isDirectory())
+        return TrashMove::noTrash;
+    const auto target = trash.getNonexistentChildFile(file.getFileNameWithoutExtension(), file.getFileExtension());
+    return moveFile(file, target) ? TrashMove::moved : TrashMove::failed;
+}
+#elif !JUCE_WINDOWS
+// The desktop's Trash: each file in "files", beside a note in "info" of where it was and when it
+// went, by which a file manager puts it back. Without the note the file lies there with nothing
+// to restore it to.
+juce::File homeTrash()
+{
+    // Only an absolute XDG_DATA_HOME counts; one that is empty or relative is as if unset.
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] == '/')
+        return juce::File(juce::CharPointer_UTF8(data)).getChildFile("Trash");
+    return juce::File("~/.local/share/Trash");
+}
+
+// The path as a trash note holds it: every byte of its UTF-8 but the unreserved characters and
+// the slashes written as %XX, so that any name reads back as it was.
+juce::String percentEncodedPath(const juce::String& path)
+{
+    juce::String encoded;
+    const char* hex = "0123456789ABCDEF";
+    for (const char* p = path.toRawUTF8(); *p != 0; ++p)
+    {
+        const auto c = static_cast<unsigned char>(*p);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '-'
+            || c == '_' || c == '.' || c == '~')
+            encoded << juce::String::charToString(juce::juce_wchar(c));
+        else
+            encoded << "%" << juce::String::charToString(juce::juce_wchar(hex[c >> 4]))
+                    << juce::String::charToString(juce::juce_wchar(hex[c & 15]));
+    }
+    return encoded;
+}
+
+// The name of the n-th try: the file's own, then "Lead (2).virnrig" and so on.
+juce::String trashName(const juce::File& file, int n)
+{
+    if (n == 1)
+        return file.getFileName();
+    return file.getFileNameWithoutExtension() + " (" + juce::String(n) + ")" + file.getFileExtension();
+}
+
+bool writeAll(int fd, const juce::String& text)
+{
+    const char* p = text.toRawUTF8();
+    auto left = text.getNumBytesAsUTF8();
+    while (left > 0)
+    {
+        const auto n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        left -= size_t(n);
+    }
+    return true;
+}
+
+// Names tried before the Trash counts as full of this name.
+constexpr int maxTrashNameTries = 10000;
+
+// The note is made first and exclusively: it reserves the name, so that two programs trashing a
+// file of one name at once never write over each other's, and a file in "files" never lacks
+// its note. Only a note written whole reserves a name.
+TrashMove moveIntoTrash(const juce::File& file)
+{
+    const auto trash = homeTrash();
+    const auto files = trash.getChildFile("files"), info = trash.getChildFile("info");
+    if (!files.createDirectory().wasOk() || !info.createDirectory().wasOk())
+        return TrashMove::noTrash;
+    const auto note = "[Trash Info]\nPath=" + percentEncodedPath(file.getFullPathName())
+                      + "\nDeletionDate=" + juce::Time::getCurrentTime().formatted("%Y-%m-%dT%H:%M:%S") + "\n";
+    for (int n = 1; n <= maxTrashNameTries; ++n)
+    {
+        const auto name = trashName(file, n);
+        const auto noteFile = info.getChildFile(name + ".trashinfo");
+        const int fd = ::open(noteFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0)
+        {
+            if (errno == EEXIST)
+                continue;
+            return TrashMove::failed;
+        }
+        const bool written = writeAll(fd, note);
+        if (::close(fd) != 0 || !written)
+        {
+            noteFile.deleteFile();
+            return TrashMove::failed;
+        }
+        // A file left in "files" without its note (by a program that keeps no notes) keeps its
+        // name too.
+        const auto target = files.getChildFile(name);
+        if (target.exists())
+        {
+            noteFile.deleteFile();
+            continue;
+        }
+        if (moveFile(file, target))
+            return TrashMove::moved;
+        noteFile.deleteFile();
         return TrashMove::failed;
     }
-    return TrashMove::moved;
+    return TrashMove::failed;
 }
 #else
 // The shell's own move to the Recycle Bin; when it cannot take the file, the delete is for good.

@@ -254,6 +254,7 @@ TEST(PresetFiles, ADeleteToAFullTrashOnAnotherDiskKeepsTheRig)
         ASSERT_TRUE(file.loadFileAsData(after)) << "the rig is still there";
         EXPECT_TRUE(after == before) << "and whole";
         EXPECT_TRUE(home.trashed().isEmpty()) << home.trashed()[0].getFullPathName();
+        EXPECT_TRUE(home.notes().isEmpty()) << "no note of a rig the Trash did not take";
     }
     const auto file = folder.getChildFile("Lead.virnrig");
     juce::MemoryBlock before;
@@ -265,6 +266,10 @@ TEST(PresetFiles, ADeleteToAFullTrashOnAnotherDiskKeepsTheRig)
     ASSERT_TRUE(home.trashed()[0].loadFileAsData(trashed));
     EXPECT_TRUE(trashed == before);
     EXPECT_EQ(home.trashed()[0].getFileName(), "Lead.virnrig");
+    ASSERT_EQ(home.notes().size(), 1);
+    EXPECT_EQ(home.notes()[0].getFileName(), "Lead.virnrig.trashinfo");
+    EXPECT_TRUE(home.notes()[0].loadFileAsString().contains("\nPath=" + file.getFullPathName() + "\n"))
+        << "a path of plain characters is written as it is";
 }
 
 // A rig file put there by hand that holds no name is listed by its file name: that name loads,

@@ -55,6 +55,11 @@ struct TrashOnAnotherDisk
 
     // Every file the Trash holds, hidden ones too.
     juce::Array<juce::File> trashed() const { return trash.findChildFiles(juce::File::findFilesAndDirectories, false); }
+    // Every note of the Trash, of where a file was.
+    juce::Array<juce::File> notes() const
+    {
+        return trash.getSiblingFile("info").findChildFiles(juce::File::findFilesAndDirectories, false);
+    }
 
     bool ok = false;
     juce::File dir, trash;
