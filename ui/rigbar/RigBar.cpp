@@ -282,6 +282,14 @@ void RigBar::readRigIdentity(const juce::ValueTree& rigId)
     kind = rigKindFromNumber(int(rigId.getProperty("kind", 0)));
     name = rigId.getProperty("name").toString();
     rigFile = kind == RigKind::user ? rigFileNamed(rigId.getProperty("file").toString(), name) : juce::File();
+    // An undo step or a compare slot taken before the rig was deleted brings back its settings,
+    // not its file: the bar shows the sound as the delete left it, no rig, rather than a user rig
+    // there is none of, which a save in place would write again.
+    if (kind == RigKind::user && rigFile == juce::File() && findPresetFile(rigsDir(), name, ".virnrig") == juce::File())
+    {
+        kind = RigKind::none;
+        name = {};
+    }
     factoryIndex = kind == RigKind::factory ? findFactoryRigIndex(name) : -1;
     artistIndex = int(rigId.getProperty("artistIndex", -1));
     dirty = kind != RigKind::none && bool(rigId.getProperty("dirty", false));

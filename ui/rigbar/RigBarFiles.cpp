@@ -45,6 +45,14 @@ bool writeXmlFile(const juce::File& target, const juce::ValueTree& tree)
         return false;
     }
 }
+
+// A name an import may not take: its file is there, or a rig file of another name (a copy made
+// in a file manager) stores it. A second file of that name would list and load as a second rig
+// of one name, which no row of a list could tell apart.
+bool userRigNameTaken(const juce::String& rigName)
+{
+    return presetExists(rigsDir(), rigName, ".virnrig") || presetNameListed(rigsDir(), rigName.trim(), ".virnrig");
+}
 } // namespace
 
 void RigBar::doExport()
@@ -103,11 +111,11 @@ void RigBar::doImport()
 
 juce::String RigBar::freeImportName(const juce::String& wanted) const
 {
-    if (!presetExists(rigsDir(), wanted, ".virnrig"))
+    if (!userRigNameTaken(wanted))
         return wanted;
     // The rig already there keeps its name and file; the import takes the first free name.
     auto candidate = nameWithSuffix(wanted, " (imported)");
-    for (int next = 2; presetExists(rigsDir(), candidate, ".virnrig"); ++next)
+    for (int next = 2; userRigNameTaken(candidate); ++next)
         candidate = nameWithSuffix(wanted, " (imported) " + juce::String(next));
     return candidate;
 }
@@ -162,14 +170,14 @@ juce::String RigBar::importSharedPreset(const juce::ValueTree& shared, const juc
     if (wanted.isEmpty())
         wanted = "Shared preset";
     auto finalName = wanted;
-    if (presetExists(rigsDir(), wanted, ".virnrig"))
+    if (userRigNameTaken(wanted))
     {
         // A file name keeps 128 characters and fewer bytes: the creator's part is held short
         // enough in both that the number after it always survives.
         const auto held = cutToUtf8Bytes(creator.substring(0, 64), kMaxLegalPresetNameBytes / 2);
         const auto mark = creator.isNotEmpty() ? " (" + held + ")" : juce::String(" (shared)");
         finalName = nameWithSuffix(wanted, mark);
-        for (int next = 2; presetExists(rigsDir(), finalName, ".virnrig"); ++next)
+        for (int next = 2; userRigNameTaken(finalName); ++next)
             finalName = nameWithSuffix(wanted, mark + " " + juce::String(next));
     }
     rig.setProperty("name", finalName, nullptr);

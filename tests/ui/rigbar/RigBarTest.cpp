@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -1016,6 +1017,56 @@ TEST(RigBar, ARenamedRigIsCalledByItsNewNameByTheDefaultRigAndTheUndoHistory)
     ASSERT_TRUE(waitForRigFiles(f.processor));
 }
 
+// The undo history and the compare slots bring back settings, not files: a step or a slot taken
+// while a rig was loaded that the player has deleted since shows the sound as the delete left it,
+// with no rig named, instead of a user rig there is none of, which SAVE would write again.
+TEST(RigBar, AnUndoOrCompareSlotFromBeforeADeleteNamesNoRigThatIsGone)
+{
+    BarFixture f;
+    f.saveUserRigFile("Stage");
+    f.saveUserRigFile("Other");
+    ASSERT_TRUE(f.bar.loadUser("Stage"));
+    ASSERT_TRUE(waitForRigFiles(f.processor));
+    f.tick(3);
+    auto* mix = f.processor.parameters.getParameter("tlMix");
+    ASSERT_NE(mix, nullptr);
+    const float loaded = mix->getValue();
+    auto& history = *ui::editorSession(f.processor.editorModel()).undoHistory;
+    const auto before = history.capture();
+    juce::ValueTree slot;
+    f.bar.writeRigIdentity(slot);
+    nudge(f.processor, "tlMix", loaded > 0.5f ? -0.2f : 0.2f);
+    ASSERT_NE(mix->getValue(), loaded);
+    f.tick();
+    history.pushStep(before, history.capture());
+
+    f.bar.finishDelete("Stage");
+    ASSERT_EQ(f.status(), "Deleted \"Stage\"");
+    ASSERT_EQ(f.bar.kind, RigKind::none);
+
+    const auto showsNoRig = [&](const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(f.bar.kind, RigKind::none);
+        EXPECT_EQ(f.bar.name, "");
+        EXPECT_EQ(f.stateName(), "");
+        EXPECT_EQ(f.processor.parameters.state.getProperty("rigKind").toString(), "factory") << "no user rig";
+        EXPECT_EQ(f.bar.hitTestZone({ f.bar.getWidth() - 282.0f + 5, 8 }), ui::RigBar::Zone::None) << "DELETE inert";
+        f.tick(4);
+        EXPECT_EQ(f.bar.kind, RigKind::none) << "and it stays so";
+        // A save in place has no rig to write, so the deleted rig's file does not come back.
+        f.bar.saveInPlace();
+        EXPECT_EQ(listPresetNames(rigsDir(), ".virnrig"), juce::StringArray("Other"));
+    };
+    ASSERT_TRUE(history.undo());
+    EXPECT_FLOAT_EQ(mix->getValue(), loaded) << "the settings of the step come back";
+    showsNoRig("undo");
+    ASSERT_TRUE(history.redo());
+    showsNoRig("redo");
+    f.bar.readRigIdentity(slot);
+    showsNoRig("a compare slot");
+    ASSERT_TRUE(waitForRigFiles(f.processor));
+}
+
 TEST(RigBar, TheDefaultRigIsSavedLoadedAndReset)
 {
     BarFixture f;
@@ -1334,6 +1385,56 @@ TEST(RigBar, ImportKeepsTheRigAlreadyThereAndExportCarriesTheUsersFiles)
     EXPECT_TRUE(f.dialog.isVisible()) << "the file the new extension names is asked about";
     EXPECT_EQ(f.dialog.title, "REPLACE FILE?");
     f.dialog.cancel();
+}
+
+// A rig kept in a file of another name (a copy made in a file manager) holds its name as surely
+// as the file of that name does: an import of that name takes a free one, as it does when the
+// name's own file is there, and both rigs keep their data. No name is then listed twice.
+TEST(RigBar, AnImportMeetsANameStoredUnderAnotherFileNameAsATakenName)
+{
+    const struct
+    {
+        const char* what;
+        const char* heldElsewhere[2]; // names stored in files of other names
+        bool shared;                  // through a share, else a rig file
+        const char* stored;
+    } rows[] = {
+        { "a rig file", { "Blues", nullptr }, false, "Blues (imported)" },
+        { "a rig file, its first free name held too", { "Blues", "Blues (imported)" }, false, "Blues (imported) 2" },
+        { "a share", { "Blues", nullptr }, true, "Blues (Kim)" },
+        { "a share, its first free name held too", { "Blues", "Blues (Kim)" }, true, "Blues (Kim) 2" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        BarFixture f;
+        std::map<juce::String, juce::String> before;
+        int copy = 0;
+        for (const auto* held : row.heldElsewhere)
+            if (held != nullptr)
+            {
+                auto tree = f.processor.rigs().makeRigTree(held);
+                tree.setProperty("value", "mine " + juce::String(copy), nullptr);
+                const auto file =
+                    f.folder.writeText("Rigs/Copy " + juce::String(++copy) + ".virnrig", tree.createXml()->toString());
+                before[file.getFullPathName()] = file.loadFileAsString();
+            }
+        auto rig = f.processor.rigs().makeRigTree("Blues");
+        rig.setProperty("value", "imported", nullptr);
+        if (row.shared)
+            ASSERT_EQ(f.bar.importSharedPreset(rig, "Kim"), "");
+        else
+            f.bar.importRigFile(f.folder.writeText("drop/Blues.virnrig", rig.createXml()->toString()));
+        EXPECT_EQ(f.bar.name, row.stored);
+        EXPECT_EQ(loadPresetTree(rigsDir(), row.stored, ".virnrig").getProperty("value").toString(), "imported");
+        const auto names = listPresetNames(rigsDir(), ".virnrig");
+        EXPECT_EQ(names.size(), copy + 1) << names.joinIntoString("|");
+        std::set<juce::String> distinct(names.begin(), names.end());
+        EXPECT_EQ(int(distinct.size()), names.size()) << "no name is listed twice: " << names.joinIntoString("|");
+        for (const auto& [path, text] : before)
+            EXPECT_EQ(juce::File(path).loadFileAsString(), text) << "the rig already there stays as it was";
+        ASSERT_TRUE(waitForRigFiles(f.processor));
+    }
 }
 
 // A rig file whose stored name is only blanks (or line breaks, which become blanks) has no name
