@@ -281,11 +281,17 @@ void RigBar::readRigIdentity(const juce::ValueTree& rigId)
         return;
     kind = rigKindFromNumber(int(rigId.getProperty("kind", 0)));
     name = rigId.getProperty("name").toString();
-    rigFile = kind == RigKind::user ? rigFileNamed(rigId.getProperty("file").toString(), name) : juce::File();
+    const auto recordedFile = rigId.getProperty("file").toString();
+    rigFile = kind == RigKind::user ? rigFileNamed(recordedFile, name) : juce::File();
     // An undo step or a compare slot taken before the rig was deleted brings back its settings,
     // not its file: the bar shows the sound as the delete left it, no rig, rather than a user rig
-    // there is none of, which a save in place would write again.
-    if (kind == RigKind::user && rigFile == juce::File() && findPresetFile(rigsDir(), name, ".virnrig") == juce::File())
+    // there is none of, which a save in place would write again, or another file that stores the
+    // name, which it would write over. A record that names no file, or one that is there, means
+    // the file its name finds.
+    const bool recordedFileGone = recordedFile.isNotEmpty() && !recordedFile.containsAnyOf("/\\")
+                                  && !rigsDir().getChildFile(recordedFile).existsAsFile();
+    if (kind == RigKind::user && rigFile == juce::File()
+        && (recordedFileGone || findPresetFile(rigsDir(), name, ".virnrig") == juce::File()))
     {
         kind = RigKind::none;
         name = {};

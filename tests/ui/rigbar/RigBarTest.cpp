@@ -1022,49 +1022,69 @@ TEST(RigBar, ARenamedRigIsCalledByItsNewNameByTheDefaultRigAndTheUndoHistory)
 // with no rig named, instead of a user rig there is none of, which SAVE would write again.
 TEST(RigBar, AnUndoOrCompareSlotFromBeforeADeleteNamesNoRigThatIsGone)
 {
-    BarFixture f;
-    f.saveUserRigFile("Stage");
-    f.saveUserRigFile("Other");
-    ASSERT_TRUE(f.bar.loadUser("Stage"));
-    ASSERT_TRUE(waitForRigFiles(f.processor));
-    f.tick(3);
-    auto* mix = f.processor.parameters.getParameter("tlMix");
-    ASSERT_NE(mix, nullptr);
-    const float loaded = mix->getValue();
-    auto& history = *ui::editorSession(f.processor.editorModel()).undoHistory;
-    const auto before = history.capture();
-    juce::ValueTree slot;
-    f.bar.writeRigIdentity(slot);
-    nudge(f.processor, "tlMix", loaded > 0.5f ? -0.2f : 0.2f);
-    ASSERT_NE(mix->getValue(), loaded);
-    f.tick();
-    history.pushStep(before, history.capture());
+    // With a copy of the rig in another file, that copy is another rig of the name, which a save
+    // in place of the step's sound would write over.
+    for (const bool copyElsewhere : { false, true })
+    {
+        SCOPED_TRACE(copyElsewhere ? "a copy of the rig in another file" : "the rig's only file");
+        BarFixture f;
+        f.saveUserRigFile("Stage");
+        f.saveUserRigFile("Other");
+        const auto copy = rigsDir().getChildFile("Copy of Stage.virnrig");
+        if (copyElsewhere)
+        {
+            ASSERT_TRUE(rigsDir().getChildFile("Stage.virnrig").copyFileTo(copy));
+        }
+        const auto copyText = copy.loadFileAsString();
+        auto left = juce::StringArray("Other");
+        if (copyElsewhere)
+            left.add("Stage");
+        ASSERT_TRUE(f.bar.loadUser("Stage"));
+        ASSERT_EQ(f.bar.rigFile, rigsDir().getChildFile("Stage.virnrig"));
+        ASSERT_TRUE(waitForRigFiles(f.processor));
+        f.tick(3);
+        auto* mix = f.processor.parameters.getParameter("tlMix");
+        ASSERT_NE(mix, nullptr);
+        const float loaded = mix->getValue();
+        auto& history = *ui::editorSession(f.processor.editorModel()).undoHistory;
+        const auto before = history.capture();
+        juce::ValueTree slot;
+        f.bar.writeRigIdentity(slot);
+        nudge(f.processor, "tlMix", loaded > 0.5f ? -0.2f : 0.2f);
+        ASSERT_NE(mix->getValue(), loaded);
+        f.tick();
+        history.pushStep(before, history.capture());
 
-    f.bar.finishDelete("Stage");
-    ASSERT_EQ(f.status(), "Deleted \"Stage\"");
-    ASSERT_EQ(f.bar.kind, RigKind::none);
+        f.bar.finishDelete("Stage", rigsDir().getChildFile("Stage.virnrig"));
+        ASSERT_EQ(f.status(), "Deleted \"Stage\"");
+        ASSERT_EQ(f.bar.kind, RigKind::none);
 
-    const auto showsNoRig = [&](const char* what) {
-        SCOPED_TRACE(what);
-        EXPECT_EQ(f.bar.kind, RigKind::none);
-        EXPECT_EQ(f.bar.name, "");
-        EXPECT_EQ(f.stateName(), "");
-        EXPECT_EQ(f.processor.parameters.state.getProperty("rigKind").toString(), "factory") << "no user rig";
-        EXPECT_EQ(f.bar.hitTestZone({ f.bar.getWidth() - 282.0f + 5, 8 }), ui::RigBar::Zone::None) << "DELETE inert";
-        f.tick(4);
-        EXPECT_EQ(f.bar.kind, RigKind::none) << "and it stays so";
-        // A save in place has no rig to write, so the deleted rig's file does not come back.
-        f.bar.saveInPlace();
-        EXPECT_EQ(listPresetNames(rigsDir(), ".virnrig"), juce::StringArray("Other"));
-    };
-    ASSERT_TRUE(history.undo());
-    EXPECT_FLOAT_EQ(mix->getValue(), loaded) << "the settings of the step come back";
-    showsNoRig("undo");
-    ASSERT_TRUE(history.redo());
-    showsNoRig("redo");
-    f.bar.readRigIdentity(slot);
-    showsNoRig("a compare slot");
-    ASSERT_TRUE(waitForRigFiles(f.processor));
+        const auto showsNoRig = [&](const char* what) {
+            SCOPED_TRACE(what);
+            EXPECT_EQ(f.bar.kind, RigKind::none);
+            EXPECT_EQ(f.bar.name, "");
+            EXPECT_EQ(f.stateName(), "");
+            EXPECT_EQ(f.processor.parameters.state.getProperty("rigKind").toString(), "factory") << "no user rig";
+            EXPECT_EQ(f.bar.hitTestZone({ f.bar.getWidth() - 282.0f + 5, 8 }), ui::RigBar::Zone::None)
+                << "DELETE inert";
+            f.tick(4);
+            EXPECT_EQ(f.bar.kind, RigKind::none) << "and it stays so";
+            // A save in place has no rig to write: the deleted rig's file does not come back, and
+            // the copy keeps what it holds.
+            f.bar.saveInPlace();
+            EXPECT_EQ(listPresetNames(rigsDir(), ".virnrig"), left);
+            EXPECT_FALSE(rigsDir().getChildFile("Stage.virnrig").exists());
+            EXPECT_EQ(copy.loadFileAsString(), copyText);
+        };
+        ASSERT_TRUE(history.undo());
+        EXPECT_FLOAT_EQ(mix->getValue(), loaded) << "the settings of the step come back";
+        showsNoRig("undo");
+        ASSERT_TRUE(history.redo());
+        showsNoRig("redo");
+        f.bar.readRigIdentity(slot);
+        showsNoRig("a compare slot");
+        ASSERT_TRUE(waitForRigFiles(f.processor));
+    }
 }
 
 TEST(RigBar, TheDefaultRigIsSavedLoadedAndReset)
