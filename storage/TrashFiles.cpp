@@ -98,12 +98,29 @@ juce::String percentEncodedPath(const juce::String& path)
     return encoded;
 }
 
-// The name of the n-th try: the file's own, then "Lead (2).virnrig" and so on.
+constexpr int maxFileNameBytes = 255;
+constexpr const char* noteExtension = ".trashinfo";
+
+// The name of the n-th try: the file's own, then "Lead (2).virnrig" and so on. The note's name
+// is longer by its extension: a file name near the longest a folder holds is cut before its
+// number and extension, as the note keeps the whole path anyway.
 juce::String trashName(const juce::File& file, int n)
 {
-    if (n == 1)
-        return file.getFileName();
-    return file.getFileNameWithoutExtension() + " (" + juce::String(n) + ")" + file.getFileExtension();
+    auto stem = file.getFileNameWithoutExtension();
+    auto extension = file.getFileExtension();
+    const auto number = n == 1 ? juce::String() : " (" + juce::String(n) + ")";
+    const auto roomFor = [&number](const juce::String& ending) {
+        return maxFileNameBytes - int(std::strlen(noteExtension)) - int(number.getNumBytesAsUTF8())
+               - int(ending.getNumBytesAsUTF8());
+    };
+    if (roomFor(extension) < 1)
+    {
+        stem += extension;
+        extension.clear();
+    }
+    while (stem.isNotEmpty() && int(stem.getNumBytesAsUTF8()) > roomFor(extension))
+        stem = stem.dropLastCharacters(1);
+    return stem + number + extension;
 }
 
 bool writeAll(int fd, const juce::String& text)
@@ -140,7 +157,7 @@ TrashMove moveIntoTrash(const juce::File& file)
     for (int n = 1; n <= maxTrashNameTries; ++n)
     {
         const auto name = trashName(file, n);
-        const auto noteFile = info.getChildFile(name + ".trashinfo");
+        const auto noteFile = info.getChildFile(name + noteExtension);
         const int fd = ::open(noteFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0)
         {

@@ -166,5 +166,47 @@ TEST(TrashFiles, ANameTakenInTheTrashIsLeftAloneAndTheRigTakesTheNext)
     EXPECT_EQ(info.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 3);
 }
 
+// A file name near the longest a folder holds leaves no room for the note's ".trashinfo": the
+// name in the Trash is cut (the note keeps the whole path), rather than the delete refused. In a
+// script of several bytes a character no character is cut in half.
+TEST(TrashFiles, AFileOfTheLongestNameGoesToTheTrashUnderAShorterOne)
+{
+    TempDir temp;
+    ScopedEnv homeVariable("HOME", temp.dir.getChildFile("home").getFullPathName());
+    ScopedEnv dataVariable("XDG_DATA_HOME", temp.dir.getChildFile("data").getFullPathName());
+    const auto trash = temp.dir.getChildFile("data/Trash");
+    const auto stems = { juce::String::repeatedString("x", 247),
+                         juce::String::repeatedString(juce::String::fromUTF8("\xe9\x9f\xb3"), 82) };
+    for (const auto& stem : stems)
+        for (int copy = 0; copy < 2; ++copy)
+        {
+            SCOPED_TRACE(juce::String(stem.getNumBytesAsUTF8()) + " bytes, copy " + juce::String(copy));
+            const auto file = temp.dir.getChildFile("Rigs").getChildFile(stem + ".virnrig");
+            ASSERT_TRUE(file.getParentDirectory().createDirectory().wasOk());
+            ASSERT_TRUE(file.appendText("long")) << "the folder holds the name";
+            EXPECT_EQ(moveFileToTrash(file), "");
+            EXPECT_FALSE(file.exists());
+        }
+    const auto notes = trash.getChildFile("info").findChildFiles(juce::File::findFiles, false);
+    ASSERT_EQ(notes.size(), 4);
+    juce::StringArray trashed;
+    for (const auto& note : notes)
+    {
+        EXPECT_LE(note.getFileName().getNumBytesAsUTF8(), 255u);
+        EXPECT_TRUE(note.getFileName().endsWith(".virnrig.trashinfo")) << note.getFileName();
+        const auto name = note.getFileNameWithoutExtension();
+        EXPECT_EQ(trash.getChildFile("files").getChildFile(name).loadFileAsString(), "long") << name;
+        const auto path = juce::URL::removeEscapeChars(noteValue(note.loadFileAsString(), "Path"));
+        EXPECT_TRUE(path.endsWith(juce::String(*stems.begin()) + ".virnrig")
+                    || path.endsWith(*(stems.begin() + 1) + ".virnrig"))
+            << "the note holds the whole name: " << path;
+        trashed.add(name);
+    }
+    trashed.sort(false);
+    EXPECT_EQ(trashed.size(), 4);
+    for (int i = 1; i < trashed.size(); ++i)
+        EXPECT_NE(trashed[i - 1], trashed[i]);
+}
+
 } // namespace
 } // namespace virn::test
