@@ -102,7 +102,8 @@ struct AnsweringServices : ui::EditorServices
     juce::File chosenFile;
 };
 
-// VIRN_USER_DIR and HOME in a fresh temporary folder for the fixture's life.
+// VIRN_USER_DIR and HOME in a fresh temporary folder for the fixture's life; XDG_DATA_HOME is
+// unset, so a rig a test deletes goes to the temporary home's Trash, never the desktop's.
 struct TemporaryUserFolder
 {
     TemporaryUserFolder()
@@ -110,6 +111,8 @@ struct TemporaryUserFolder
         root.createDirectory();
         keep("VIRN_USER_DIR", oldUser);
         keep("HOME", oldHome);
+        keep("XDG_DATA_HOME", oldDataHome);
+        unsetenv("XDG_DATA_HOME");
         setenv("VIRN_USER_DIR", root.getChildFile("user").getFullPathName().toRawUTF8(), 1);
         setenv("HOME", root.getFullPathName().toRawUTF8(), 1);
     }
@@ -117,6 +120,7 @@ struct TemporaryUserFolder
     {
         restore("VIRN_USER_DIR", oldUser);
         restore("HOME", oldHome);
+        restore("XDG_DATA_HOME", oldDataHome);
         root.deleteRecursively();
     }
     static void keep(const char* name, juce::String& into)
@@ -135,7 +139,7 @@ struct TemporaryUserFolder
     }
     const juce::File root =
         juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("virn-pages", "");
-    juce::String oldUser, oldHome;
+    juce::String oldUser, oldHome, oldDataHome;
 };
 
 // Writes a picture into the build folder for people to look at (a file of that name is
