@@ -230,6 +230,9 @@ struct RefModel
 {
     virtual ~RefModel() = default;
     virtual Sig run(const Sig& x) const = 0;
+    // Input frames one output frame depends on (0: not a convolution); a warm-up must run at
+    // least these, since fewer leave part of the state unsettled.
+    virtual long receptive_field() const { return 0; }
     json file;                  // the model description written to disk
     bool reset_restarts = true; // false: the state goes on through a Reset (LSTM)
 };
@@ -348,6 +351,14 @@ struct RefConvNet : RefModel
                         { "activation", act.to_json() }, { "groups", groups },       { "in_channels", in },
                         { "out_channels", out } };
         file = model_file("ConvNet", config, ws.list);
+    }
+
+    long receptive_field() const override
+    {
+        long r = 1;
+        for (const auto& b : blocks)
+            r += b.conv->dilation;
+        return r;
     }
 
     Sig run(const Sig& x) const override
@@ -652,6 +663,20 @@ struct RefWaveNet : RefModel
         file = model_file("WaveNet", config, ws.list);
     }
 
+    long receptive_field() const override
+    {
+        long r = 1;
+        for (const auto& a : arrays)
+        {
+            for (const auto& l : a.layers)
+                r += static_cast<long>(l.conv->dilation) * (l.conv->taps - 1);
+            r += static_cast<long>(a.head->dilation) * (a.head->taps - 1);
+        }
+        for (const auto& c : post)
+            r += c->taps - 1;
+        return r;
+    }
+
     Sig run(const Sig& x) const override
     {
         const Sig& cond = x;
@@ -828,6 +853,10 @@ void check_against_reference(const std::string& name, const RefModel& ref, doubl
     {
         auto model = load(dir, name, ref.file);
         const auto count = static_cast<size_t>(model->warm_up_samples());
+        if (ref.receptive_field() > 0 && ref.file["architecture"] != "Sequential")
+        {
+            EXPECT_EQ(static_cast<long>(count), ref.receptive_field()) << name;
+        }
         const size_t pad = (count + 255) / 256 * 256;
         Sig padded = to_sig(x);
         for (auto& c : padded)
@@ -945,6 +974,7 @@ TEST(IndependentReference, WaveNetLayersGatingHeadsAndDilations)
     // Every dilation the format takes: 1, repeats, odd and large ones, falling orders, a kernel of 1.
     nets.emplace_back("dil_doubling", simple_net({ 1, 2, 4, 8, 16, 32, 64, 128, 256, 512 }, 4, "Tanh", "none"));
     nets.emplace_back("dil_repeat", simple_net({ 1, 1, 1, 1 }, 2, "Tanh", "none"));
+    nets.emplace_back("dil_zero", simple_net({ 0, 1, 0, 3 }, 3, "Tanh", "gated"));
     nets.emplace_back("dil_odd", simple_net({ 3, 7, 17, 101, 239, 13 }, 3, "Tanh", "gated", 6));
     nets.emplace_back("dil_large", simple_net({ 1000, 2500 }, 2, "Tanh", "none", 2));
     nets.emplace_back("dil_falling", simple_net({ 64, 16, 4, 1 }, 3, "ReLU", "none"));
@@ -1077,6 +1107,15 @@ TEST(IndependentReference, FastShapesAgainstTheReferenceTheGeneralModelAndEachOt
                                 { "xl_16_8_10", xl_net(16, 8, 10), "XlFast" },
                                 { "xl_16_8_22", xl_net(16, 8, 22), "XlFast" },
                                 { "xl_24_12_22", xl_net(24, 12, 22), "XlFast" } };
+    {
+        // The fast shape takes any dilations its rings hold, zero and long ones included.
+        NetDesc odd = xl_net(16, 8, 10);
+        const int dilations[10] = { 0, 1, 3, 5000, 7, 0, 2, 9, 16384, 1 };
+        for (size_t i = 0; i < 10; ++i)
+            odd.arrays[0].layers[i].dilation = dilations[i];
+        odd.arrays[0].head_bias = true;
+        cases.push_back({ "xl_16_8_10_odd", odd, "XlFast" });
+    }
     uint32_t seed = 400;
     for (const auto& c : cases)
     {
@@ -1091,7 +1130,10 @@ TEST(IndependentReference, FastShapesAgainstTheReferenceTheGeneralModelAndEachOt
         const Sig want = ref.run(to_sig(x));
         const std::vector<std::vector<float>> tail = { std::vector<float>(x[0].begin() + 4500, x[0].end()) };
         const Sig want_tail = ref.run(to_sig(tail));
-        const size_t pad = 16000;
+        // A warm-up runs whole blocks of 512 frames of silence.
+        const auto count = static_cast<size_t>(load(dir, c.name, ref.file)->warm_up_samples());
+        EXPECT_GE(static_cast<long>(count), ref.receptive_field()) << c.name;
+        const size_t pad = (count + 511) / 512 * 512;
         Sig padded = to_sig(x);
         padded[0].insert(padded[0].begin(), pad, 0.0);
         Sig want_warm = ref.run(padded);
@@ -1462,6 +1504,30 @@ TEST(IndependentReference, LoadingRulesGiveTheirResultsQuickly)
     cases.push_back({ "linear_long", with(linear.file, add_one),
                       "Linear parameter count does not match impulse responses and output biases" });
     cases.push_back({ "lstm_long", with(lstm.file, add_one), "" });
+    RefWaveNet a2(a2_net(8), 805), xl(xl_net(16, 8, 10), 806);
+    cases.push_back({ "a2", a2.file, "" });
+    cases.push_back({ "a2_short", with(a2.file, drop_one), "?" });
+    cases.push_back({ "a2_long", with(a2.file, add_one), "?" });
+    cases.push_back({ "xl", xl.file, "" });
+    cases.push_back({ "xl_short", with(xl.file, drop_one), "?" });
+    cases.push_back({ "xl_long", with(xl.file, add_one), "?" });
+    json slim = with(wavenet.file, [](json& f) {
+        f["config"]["layers"][0]["slimmable"] = { { "method", "slice_channels_uniform" } };
+    });
+    cases.push_back({ "slim", slim, "" });
+    cases.push_back({ "slim_short", with(slim, drop_one), "Weight mismatch: provided" });
+    cases.push_back({ "slim_long", with(slim, add_one), "Weight mismatch: assigned" });
+    cases.push_back({ "sequential_child_short",
+                      model_file("Sequential", { { "models", { linear.file, with(convnet.file, drop_one) } } }, {}),
+                      "Didn't touch all the weights when initializing ConvNet" });
+    cases.push_back({ "sequential_top_weights",
+                      with(model_file("Sequential", { { "models", { linear.file } } }, {}), add_one),
+                      "Sequential: top-level weights must be empty; weights belong to the child models" });
+    cases.push_back(
+        { "container_child_long",
+          model_file("SlimmableContainer",
+                     { { "submodels", { { { "max_value", 1.0 }, { "model", with(wavenet.file, add_one) } } } } }, {}),
+          "Weight mismatch: assigned" });
     cases.push_back({ "lstm_short", with(lstm.file, drop_one), "?" });
     // Configurations whose weight counts are huge.
     cases.push_back({ "wn_huge_channels",
