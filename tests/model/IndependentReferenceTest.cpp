@@ -10,6 +10,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -1439,6 +1440,25 @@ TEST(IndependentReference, MixedBlockSizesAndAChangeOfLargestBlock)
         }
         const Gap t = compare(virn_test::run_blocks(*model, tail, 5), want_tail);
         EXPECT_LT(t.worst, 1e-4) << name << " after a Reset to blocks of 5: frame " << t.at;
+    }
+}
+
+// The activation, convolution, Linear and FFT kernels choose their instruction set once per
+// process, so the portable and the AVX2 builds of them are checked in processes of their own,
+// against the same reference.
+TEST(IndependentReference, EveryInstructionSetPathPassesTheSameChecks)
+{
+    std::vector<std::string> switches = { "VIRN_MODEL_NO_AVX2=1" };
+    if (nam::cpu_has_avx512())
+        switches.push_back("VIRN_MODEL_NO_AVX512=1");
+    const std::string filter =
+        "IndependentReference.Linear*:IndependentReference.ConvNet*:IndependentReference.Lstm*:"
+        "IndependentReference.WaveNet*:IndependentReference.Sequential*:IndependentReference.Mixed*";
+    for (const auto& setting : switches)
+    {
+        const std::string command = "env " + setting + " /proc/" + std::to_string(::getpid()) + "/exe --gtest_filter='"
+                                    + filter + "' > /dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << setting << ": the reference checks fail on that path";
     }
 }
 
