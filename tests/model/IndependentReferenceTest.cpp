@@ -6,6 +6,7 @@
 // wrong in one way each.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <complex>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 
@@ -1462,6 +1464,54 @@ TEST(IndependentReference, EveryInstructionSetPathPassesTheSameChecks)
     }
 }
 
+// Several threads loading at once, each with the warm-up override, get the same models and leave
+// each other's warm-up defaults alone.
+TEST(IndependentReference, LoadsOnSeveralThreadsAtOnceGiveTheSameModels)
+{
+    virn_test::ScratchDir dir;
+    std::vector<std::unique_ptr<RefModel>> refs;
+    refs.push_back(std::make_unique<RefWaveNet>(a2_net(3), 1001));
+    refs.push_back(std::make_unique<RefWaveNet>(xl_net(16, 8, 10), 1002));
+    refs.push_back(std::make_unique<RefWaveNet>(simple_net({ 1, 2, 4 }, 3, "Tanh", "gated"), 1003));
+    refs.push_back(std::make_unique<RefLstm>(1, 1, 8, 1, 1004));
+    refs.push_back(std::make_unique<RefLinear>(1, 1, 2000, true, "", 1005));
+    std::vector<std::filesystem::path> paths;
+    for (size_t i = 0; i < refs.size(); ++i)
+    {
+        json f = refs[i]->file;
+        f["version"] = "0.7.1"; // the partly supported version takes the version check's lock
+        paths.push_back(dir.file("m" + std::to_string(i) + ".nam", f.dump()));
+    }
+    const auto x = test_input(1, 3000, 21);
+    auto play = [&](size_t i, int flags) {
+        auto m = nam::load_model_file(paths[i], flags);
+        const bool flag = m->get_warm_up_on_reset();
+        m->set_warm_up_on_reset(false);
+        m->Reset(48000.0, 64);
+        return std::make_pair(flag, virn_test::run_blocks(*m, x, 64)[0]);
+    };
+    std::vector<std::vector<float>> want;
+    for (size_t i = 0; i < refs.size(); ++i)
+        want.push_back(play(i, 0).second);
+
+    std::atomic<int> mismatches { 0 };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 4; ++round)
+                for (size_t i = 0; i < refs.size(); ++i)
+                {
+                    const int flags = (t + round) % 2 == 0 ? nam::kLoadFlagOverrideWarmUpDefault : 0;
+                    const auto [flag, y] = play((i + static_cast<size_t>(t)) % refs.size(), flags);
+                    if (!flag || y != want[(i + static_cast<size_t>(t)) % refs.size()])
+                        ++mismatches;
+                }
+        });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(mismatches.load(), 0);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The loading rules: each wrong file fails with its message, quickly, and gives no model.
 
@@ -1656,6 +1706,14 @@ TEST(IndependentReference, LoadingRulesGiveTheirResultsQuickly)
             EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
         }
         ::testing::Test::RecordProperty(c.name, error);
+        // A failed load leaves the thread's warm-up default as it was: a model built afterwards
+        // without the override still warms up on Reset.
+        EXPECT_TRUE(nam::load_model_file(dir.file("plain.nam", linear.file.dump()), 0)->get_warm_up_on_reset())
+            << c.name;
+        if (model != nullptr)
+        {
+            EXPECT_TRUE(model->get_warm_up_on_reset()) << c.name;
+        }
         if (model != nullptr && c.name == "meta_numbers")
         {
             EXPECT_TRUE(model->has_loudness());
