@@ -1309,13 +1309,29 @@ TEST(IndependentReference, SlimmableWaveNetSizesPlayTheirSlicedNetworks)
         model->Reset(48000.0, block);
         for (const auto& size : sizes)
         {
-            // A new size starts cleared at the next block; the same size goes on.
+            // Each size, once chosen and reset, plays its sliced network from a cleared state.
             slim->set_slim_value(size.value);
             model->Reset(48000.0, block);
             const auto want = ref.slimmed(size.channels)->run(to_sig(x));
             const Gap g = compare(virn_test::run_blocks(*model, x, block), want);
             EXPECT_LT(g.worst, 5e-5) << "value " << size.value << " block " << block << ": frame " << g.at;
         }
+    }
+
+    // Chosen after the model was prepared and warmed up, a size is warmed up before it plays: its
+    // first block sounds as after a long silence.
+    ASSERT_LT(ref.receptive_field(), 4096);
+    Sig padded = to_sig(x);
+    padded[0].insert(padded[0].begin(), 4096, 0.0);
+    for (const auto& size : sizes)
+    {
+        auto model = load(dir, "slim", file);
+        model->reset_and_warm_up(48000.0, 256);
+        dynamic_cast<nam::SlimmableModel*>(model.get())->set_slim_value(size.value);
+        Sig want = ref.slimmed(size.channels)->run(padded);
+        want[0].erase(want[0].begin(), want[0].begin() + 4096);
+        const Gap g = compare(virn_test::run_blocks(*model, x, 256), want);
+        EXPECT_LT(g.worst, 5e-5) << "value " << size.value << " chosen after the warm-up: frame " << g.at;
     }
 }
 
