@@ -645,7 +645,7 @@ struct RefWaveNet : RefModel
         }
         json config = { { "layers", layers_json }, { "head_scale", 0.37 } };
         if (net.form != "legacy")
-            config["in_channels"] = 1;
+            config["in_channels"] = net.arrays[0].input_size;
         if (!net.post_head_kernels.empty())
         {
             post_act = act_of(net.post_head_activation, net.post_head_channels, ws.rng);
@@ -801,7 +801,7 @@ void check_against_reference(const std::string& name, const RefModel& ref, doubl
 {
     virn_test::ScratchDir dir;
     const int in = ref.file["architecture"] == "Linear" || ref.file["architecture"] == "ConvNet"
-                           || ref.file["architecture"] == "LSTM"
+                           || ref.file["architecture"] == "LSTM" || ref.file["architecture"] == "WaveNet"
                        ? ref.file["config"].value("in_channels", 1)
                        : 1;
     const auto x = test_input(in, frames, 5);
@@ -1018,6 +1018,18 @@ TEST(IndependentReference, WaveNetLayersGatingHeadsAndDilations)
         one.post_head_kernels = { 1 };
         one.post_head_activation = "SiLU";
         nets.emplace_back("post_head_single", one);
+    }
+    {
+        // Two input channels, which every layer also mixes in as its condition, and two outputs.
+        NetDesc n = simple_net({ 1, 2, 4 }, 4, "Tanh", "gated");
+        n.arrays[0].input_size = n.arrays[0].condition_size = 2;
+        n.arrays[0].head_size = 3;
+        ArrayDesc b = simple_net({ 1, 3 }, 3, "Tanh", "none").arrays[0];
+        b.input_size = 4;
+        b.condition_size = 2;
+        b.head_size = 2;
+        n.arrays.push_back(b);
+        nets.emplace_back("stereo", n);
     }
     uint32_t seed = 300;
     for (const auto& [name, net] : nets)
