@@ -464,14 +464,15 @@ void storeCheckResult(const CheckResult& result)
     writeUiSettings(values);
 }
 
-void skipVersion(const juce::String& version)
+bool skipVersion(const juce::String& version)
 {
     {
         const juce::ScopedLock lock(updateLock());
         loadedState().skip = version;
     }
-    writeUiSetting("updSkip", version);
+    const bool kept = writeUiSetting("updSkip", version);
     broadcaster().sendChangeMessage();
+    return kept;
 }
 
 void shutdownUpdateCheck()

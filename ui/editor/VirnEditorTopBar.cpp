@@ -329,6 +329,7 @@ void VirnEditor::buildTopBar()
     whatsNewCard = std::make_unique<ui::WhatsNewCard>();
     root->addChildComponent(*whatsNewCard);
     updatePill = std::make_unique<ui::UpdatePill>();
+    updatePill->onNotRemembered = [this](const juce::String& text) { showToast(text); };
     root->addChildComponent(*updatePill);
     update::broadcaster().addChangeListener(this);
     refreshUpdatePill();
@@ -601,7 +602,8 @@ void VirnEditor::scheduleStartupTasks()
         ui::decideWhatsNewAtStart(validator, seen, current, settingsHoldAnything, rigsFolder, haveNotes);
     if (decision == ui::WhatsNewAtStart::nothing)
         return;
-    writeUiSetting("whatsNewSeen", current);
+    if (const auto notKept = ui::recordWhatsNewSeen(decision, current); notKept.isNotEmpty())
+        showToast(notKept);
     if (decision != ui::WhatsNewAtStart::show)
         return;
     // The feed's notes for this version may arrive while the card shows: it follows them.

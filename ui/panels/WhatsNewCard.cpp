@@ -1,6 +1,7 @@
 #include "ui/panels/WhatsNewCard.h"
 
 #include "processor/UpdateCheck.h"
+#include "storage/UserDataStore.h"
 #include "ui/look/Palette.h"
 
 namespace virn::ui
@@ -37,6 +38,15 @@ WhatsNewAtStart decideWhatsNewAtStart(bool validatorHost, const juce::String& se
         return WhatsNewAtStart::nothing;
     const bool firstStart = seen.isEmpty() && !settingsHoldAnything && !rigsFolderExists;
     return firstStart || !haveNotes ? WhatsNewAtStart::recordOnly : WhatsNewAtStart::show;
+}
+
+juce::String recordWhatsNewSeen(WhatsNewAtStart decision, const juce::String& current)
+{
+    if (decision == WhatsNewAtStart::nothing || writeUiSetting("whatsNewSeen", current)
+        || decision != WhatsNewAtStart::show)
+        return {};
+    return "Couldn't write the settings file in " + userDataDir().getFullPathName()
+           + ", so this version's notes show again at the next start.";
 }
 
 WhatsNewCard::WhatsNewCard()
