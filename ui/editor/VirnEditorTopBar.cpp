@@ -586,6 +586,11 @@ void VirnEditor::scheduleStartupTasks()
 {
     startupMs = juce::Time::getMillisecondCounter();
     updateCheckDue = true;
+    // Its setlist, default rig and set-up read as missing: the player hears why, and nothing the
+    // program does by itself replaces the file before the player changes a setting.
+    if (uiSettingsUnreadable())
+        showToast("Couldn't read the settings file in " + userDataDir().getFullPathName()
+                  + ", so VIRN starts with its default settings.");
     aboutPanel->onWhatsNew = [this] {
         aboutPanel->setVisible(false);
         whatsNewCard->setBounds(0, 0, 1280, logicalHeight);

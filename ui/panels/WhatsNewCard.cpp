@@ -42,8 +42,9 @@ WhatsNewAtStart decideWhatsNewAtStart(bool validatorHost, const juce::String& se
 
 juce::String recordWhatsNewSeen(WhatsNewAtStart decision, const juce::String& current)
 {
-    if (decision == WhatsNewAtStart::nothing || writeUiSetting("whatsNewSeen", current)
-        || decision != WhatsNewAtStart::show)
+    // A file that cannot be read is left for the player, who hears of it as the editor opens.
+    if (decision == WhatsNewAtStart::nothing || writeUiSetting("whatsNewSeen", current, UnreadableSettings::leave)
+        || decision != WhatsNewAtStart::show || uiSettingsUnreadable())
         return {};
     return "Couldn't write the settings file in " + userDataDir().getFullPathName()
            + ", so this version's notes show again at the next start.";

@@ -188,6 +188,31 @@ TEST(WhatsNewCard, DecisionAtStart)
             << c.why;
 }
 
+// An editor opened over a settings file cut short (edited by hand): the player is told why the
+// setlist, default rig and set-up are gone, and the file is left as it is until the player
+// changes a setting, which keeps it as ui-settings.json.bak. A file that reads says nothing.
+TEST(EditorPanels, ASettingsFileThatCannotBeReadIsSaidAndLeftAsItIs)
+{
+    test::TempUserFolder user;
+    ASSERT_TRUE(user.dir.getChildFile("Rigs").createDirectory().wasOk());
+    const juce::String damaged = "{\r\n  \"setlist\": \"u:Alpha\",\r\n  \"showTips\": false,\r\n  \"inputSetup\": {";
+    const auto settings = user.writeText("ui-settings.json", damaged);
+    VirnProcessor processor(false);
+    {
+        VirnEditor editor(processor);
+        EXPECT_EQ(editor.statusText, "Couldn't read the settings file in " + userDataDir().getFullPathName()
+                                         + ", so VIRN starts with its default settings.");
+        EXPECT_NE(editor.tooltipWindow, nullptr) << "hover help at its default";
+        EXPECT_EQ(settings.loadFileAsString(), damaged);
+        editor.aboutPanel->showTipsToggle.setToggleState(false, juce::dontSendNotification);
+        editor.aboutPanel->showTipsToggle.onClick();
+    }
+    EXPECT_EQ(user.dir.getChildFile("ui-settings.json.bak").loadFileAsString(), damaged);
+    EXPECT_FALSE(bool(readUiSetting("showTips")));
+    VirnEditor next(processor);
+    EXPECT_TRUE(next.statusText.isEmpty()) << next.statusText;
+}
+
 // "Skip this version" from the pill of a real editor while the settings file cannot be written:
 // the version is hidden for now, and the player is told it will be offered at the next start,
 // as it then is.
@@ -245,7 +270,14 @@ TEST(WhatsNewCard, AVersionSeenThatCannotBeNotedIsSaid)
     EXPECT_EQ(ui::recordWhatsNewSeen(WhatsNewAtStart::recordOnly, "1.80"), "") << "no card that would come back";
     EXPECT_TRUE(readUiSetting("whatsNewSeen").isVoid());
 
+    // A file cut short is left for the player; the editor's opening says why its settings are gone.
     ASSERT_TRUE(user.dir.getChildFile("ui-settings.json").deleteRecursively());
+    const auto damaged = user.writeText("ui-settings.json", "{\"setlist\": \"u:Alpha\", ");
+    for (const auto decision : { WhatsNewAtStart::show, WhatsNewAtStart::recordOnly })
+        EXPECT_EQ(ui::recordWhatsNewSeen(decision, "1.80"), "");
+    EXPECT_EQ(damaged.loadFileAsString(), "{\"setlist\": \"u:Alpha\", ");
+
+    ASSERT_TRUE(damaged.deleteFile());
     EXPECT_EQ(ui::recordWhatsNewSeen(WhatsNewAtStart::nothing, "1.80"), "");
     EXPECT_TRUE(readUiSetting("whatsNewSeen").isVoid()) << "nothing decided, nothing noted";
     for (const auto decision : { WhatsNewAtStart::show, WhatsNewAtStart::recordOnly })
