@@ -450,7 +450,8 @@ void storeCheckResult(const CheckResult& result)
         else
             s.lastError = unreachableText();
     }
-    // One rewrite: a version must never reach the file without its own address and notes.
+    // One rewrite: a version must never reach the file without its own address and notes. A
+    // settings file that cannot be read stays the player's: the answer is kept for this run only.
     juce::NamedValueSet values;
     values.set("updLastCheck", juce::String(now));
     if (result.ok)
@@ -461,17 +462,18 @@ void storeCheckResult(const CheckResult& result)
         values.set("updWhatsNewFor", currentVersion());
         values.set("updWhatsNew", result.whatsNew.joinIntoString("\n"));
     }
-    writeUiSettings(values);
+    writeUiSettings(values, UnreadableSettings::leave);
 }
 
-void skipVersion(const juce::String& version)
+bool skipVersion(const juce::String& version)
 {
     {
         const juce::ScopedLock lock(updateLock());
         loadedState().skip = version;
     }
-    writeUiSetting("updSkip", version);
+    const bool kept = writeUiSetting("updSkip", version);
     broadcaster().sendChangeMessage();
+    return kept;
 }
 
 void shutdownUpdateCheck()

@@ -57,8 +57,9 @@ void checkNowBlocking();
 CheckResult fetchFeed(const juce::String& url);
 // Message thread: stores a result in the cache and ui-settings.json.
 void storeCheckResult(const CheckResult& result);
-// Message thread: the update pill's "Skip this version".
-void skipVersion(const juce::String& version);
+// Message thread: the update pill's "Skip this version". The version is hidden for this run
+// either way; false when ui-settings.json could not keep it for the next.
+bool skipVersion(const juce::String& version);
 // Stops the background check for good when the last processor goes. Returns within about
 // 1.5 s plus the time a cancelled request needs to end, and never later than about 2 s: a
 // worker stuck beyond that (in a name lookup) is abandoned rather than waited for.

@@ -60,7 +60,7 @@ struct SettingsLock
     const FolderLock inFolder { createdFolder(), "VIRN-settings-", settingsLockTimeoutMs };
 };
 
-template <typename Change> bool rewriteSettings(Change&& change)
+template <typename Change> bool rewriteSettings(UnreadableSettings unreadable, Change&& change)
 {
     SettingsLock lock;
     if (!lock.inFolder.isHeld())
@@ -69,6 +69,8 @@ template <typename Change> bool rewriteSettings(Change&& change)
     const auto file = settingsFile();
     juce::var object;
     const auto read = readSettings(file, object);
+    if (read == SettingsRead::unreadable && unreadable == UnreadableSettings::leave)
+        return false;
     if (read == SettingsRead::unreadable)
     {
         // The player may want back what a damaged file still holds; it is kept, never dropped.
@@ -119,17 +121,17 @@ juce::var readUiSetting(const juce::String& key)
     return settings->hasProperty(key) ? settings->getProperty(key) : juce::var();
 }
 
-bool writeUiSetting(const juce::String& key, const juce::var& value)
+bool writeUiSetting(const juce::String& key, const juce::var& value, UnreadableSettings unreadable)
 {
-    return rewriteSettings([&](juce::DynamicObject& settings) {
+    return rewriteSettings(unreadable, [&](juce::DynamicObject& settings) {
         settings.setProperty(key, value);
         return true;
     });
 }
 
-bool writeUiSettings(const juce::NamedValueSet& values)
+bool writeUiSettings(const juce::NamedValueSet& values, UnreadableSettings unreadable)
 {
-    return rewriteSettings([&](juce::DynamicObject& settings) {
+    return rewriteSettings(unreadable, [&](juce::DynamicObject& settings) {
         for (const auto& value : values)
             settings.setProperty(value.name, value.value);
         return true;
@@ -138,7 +140,7 @@ bool writeUiSettings(const juce::NamedValueSet& values)
 
 bool removeUiSetting(const juce::String& key)
 {
-    return rewriteSettings([&](juce::DynamicObject& settings) {
+    return rewriteSettings(UnreadableSettings::replace, [&](juce::DynamicObject& settings) {
         if (!settings.hasProperty(key))
             return false;
         settings.removeProperty(key);
@@ -152,6 +154,12 @@ int countUiSettings()
     if (readSettings(settingsFile(), object) != SettingsRead::object)
         return 0;
     return object.getDynamicObject()->getProperties().size();
+}
+
+bool uiSettingsUnreadable()
+{
+    juce::var object;
+    return readSettings(settingsFile(), object) == SettingsRead::unreadable;
 }
 
 juce::String getDefaultRigName()

@@ -26,13 +26,25 @@ juce::var readUiSetting(const juce::String& key);
 // that holds no JSON object is kept beside it as "ui-settings.json.bak" before it is replaced.
 // False (with the old file untouched) when the folder or file could not be written. Message
 // thread, or any thread that is not the audio thread.
-bool writeUiSetting(const juce::String& key, const juce::var& value);
+// A write the program makes by itself (not at the player's word) passes UnreadableSettings::leave:
+// a file that holds no JSON object is then left as it is, for the player to mend, and the write
+// is false.
+enum class UnreadableSettings
+{
+    replace,
+    leave
+};
+bool writeUiSetting(const juce::String& key, const juce::var& value,
+                    UnreadableSettings unreadable = UnreadableSettings::replace);
 // Sets several keys the same way in one rewrite: they reach the file together or not at all.
-bool writeUiSettings(const juce::NamedValueSet& values);
+bool writeUiSettings(const juce::NamedValueSet& values, UnreadableSettings unreadable = UnreadableSettings::replace);
 // Removes one key the same way; true when the key is gone (also when it was never there).
 bool removeUiSetting(const juce::String& key);
 // The number of keys the file holds (0 when it holds no object).
 int countUiSettings();
+// The file is there but holds no JSON object this program can read (damaged, cut short, larger
+// than any settings file): every key reads as missing.
+bool uiSettingsUnreadable();
 // The rig the player marked as default (ui-settings "defaultRig"), empty when none.
 juce::String getDefaultRigName();
 

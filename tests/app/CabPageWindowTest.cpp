@@ -1,14 +1,19 @@
 // The CABINET page in a real window on the test's Xvfb, handled through the window's own
 // pointer path as a player handles it: mics dragged on the cab at several window sizes, the
 // dual view's cab chosen by a click and its mics dragged, the distance markers and the IR-EQ
-// handles dragged, the IR arrows stepping a factory folder, and the page following the host.
+// handles dragged, the IR arrows stepping a factory folder, the page following the host, and an
+// IR folder chosen from LOAD IR's menu through the folder dialog.
 #include <gtest/gtest.h>
 
 #include "params/ParameterIds.h"
+#include "storage/ContentFolders.h"
+#include "storage/UserDataStore.h"
 #include "support/ComponentSearch.h"
+#include "support/TempUserFolder.h"
 #include "support/WavFiles.h"
 #include "ui/pages/cab/CabGeometry.h"
 #include "ui/pages/cab/CabPage.h"
+#include "ui/panels/ContentLibrary.h"
 
 // Xlib's macros last: they would clash with the names above.
 #include "support/EditorWindow.h"
@@ -263,6 +268,113 @@ TEST(CabPageWindow, TheArrowsStepTheFactoryIrsAndTheHostsTypeShows)
     }
     unsetenv("VIRN_CONTENT_DIR");
     root.deleteRecursively();
+}
+
+// A short decaying IR, as a cab's.
+void writeIr(const juce::File& file)
+{
+    juce::AudioBuffer<float> ir(1, 2400);
+    ir.clear();
+    for (int i = 0; i < 64; ++i)
+        ir.setSample(0, i, std::exp(-0.1f * float(i)));
+    file.getParentDirectory().createDirectory();
+    test::writeWav(file, ir);
+}
+
+// The items the keys walk before the menu's item `id`: what the arrow keys stop at (enabled
+// items and sub-menus; no headers or separators).
+int keyStepsTo(const juce::PopupMenu& menu, int id)
+{
+    int steps = 0;
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (item.itemID == id)
+            return steps + 1;
+        const bool selectable = item.isEnabled && !item.isSectionHeader && !item.isSeparator
+                                && (item.itemID != 0 || (item.subMenu != nullptr && item.subMenu->getNumItems() > 0));
+        steps += selectable ? 1 : 0;
+    }
+    return -1;
+}
+
+// The player chooses an IR folder from LOAD IR's menu while the settings file cannot be
+// written: the folder's first IR still loads, and the page says that the folder is not kept,
+// since the menu, which reads it from the settings file, no longer lists it. Once the file can
+// be written the same choice is kept, and only the load is said.
+TEST(CabPageWindow, AnIrFolderTheSettingsFileCannotKeepIsSaid)
+{
+    ASSERT_TRUE(test::XvfbDisplay::forProcess().ok());
+    test::TempUserFolder user;
+    const auto content = user.dir.getChildFile("content");
+    writeIr(content.getChildFile("irs").getChildFile("Cabs - Factory.wav"));
+    setenv("VIRN_CONTENT_DIR", content.getFullPathName().toRawUTF8(), 1);
+    const auto mine = user.dir.getChildFile("My IRs");
+    writeIr(mine.getChildFile("A Mine.wav"));
+    // A folder where the settings file belongs: no write can replace it.
+    user.writeText("ui-settings.json/kept.txt", "x");
+    {
+        CabWindow w;
+        ASSERT_NE(w.page, nullptr);
+        auto& modal = *juce::ModalComponentManager::getInstance();
+        auto irName = [&] { return juce::File(w.processor.cabinets().cabIrView(0).irPath[0]).getFileName(); };
+        auto chooseFolder = [&] {
+            const auto built = Library::buildMenu(Library::Kind::irs, {}, {});
+            const int steps = keyStepsTo(built.menu, Library::chooseFolderId);
+            ASSERT_GT(steps, 0);
+            w.click(*w.page->curLoadIrButtons[0]);
+            ASSERT_TRUE(pumpUntil([] { return test::shownMenuWindow() != nullptr; }, 5000));
+            auto* menuPeer = test::shownMenuWindow()->getPeer();
+            ASSERT_NE(menuPeer, nullptr);
+            for (int i = 0; i < steps; ++i)
+            {
+                menuPeer->handleKeyPress(juce::KeyPress(juce::KeyPress::downKey));
+                runLoopFor(20);
+            }
+            menuPeer->handleKeyPress(juce::KeyPress(juce::KeyPress::returnKey));
+            ASSERT_TRUE(pumpUntil([&] { return modal.getNumModalComponents() > 0; }, 5000));
+            auto* box = modal.getModalComponent(0);
+            ASSERT_NE(box, nullptr);
+            juce::FileBrowserComponent* browser = nullptr;
+            juce::Button* open = nullptr;
+            test::findShowing(*box, [&](juce::Component& c) {
+                if (auto* b = dynamic_cast<juce::FileBrowserComponent*>(&c); b != nullptr && browser == nullptr)
+                    browser = b;
+                if (auto* b = dynamic_cast<juce::TextButton*>(&c);
+                    b != nullptr && b->getButtonText().equalsIgnoreCase("open"))
+                    open = b;
+                return false;
+            });
+            ASSERT_NE(browser, nullptr);
+            ASSERT_NE(open, nullptr);
+            // The player opens the folder's parent and clicks the folder, once it is listed.
+            browser->setRoot(mine.getParentDirectory());
+            ASSERT_TRUE(pumpUntil(
+                [&] {
+                    browser->getDisplayComponent()->setSelectedFile(mine);
+                    return open->isEnabled() && browser->getSelectedFile(0) == mine;
+                },
+                5000));
+            open->triggerClick();
+            ASSERT_TRUE(pumpUntil([&] { return modal.getNumModalComponents() == 0; }, 5000));
+        };
+
+        const juce::String notKept = "Couldn't write the settings file in " + userDataDir().getFullPathName()
+                                     + ", so the IR menu does not keep this folder.";
+        const juce::String loaded = "IR loaded on mic 1: A Mine.wav";
+        chooseFolder();
+        EXPECT_TRUE(pumpUntil([&] { return w.editor.statusText == notKept; }, 5000)) << w.editor.statusText;
+        EXPECT_TRUE(pumpUntil([&] { return irName() == "A Mine.wav"; }, 5000)) << irName();
+        EXPECT_EQ(getUserIrFolder(), juce::File());
+        w.screenshot("cab-window-ir-folder-not-kept");
+
+        ASSERT_TRUE(user.dir.getChildFile("ui-settings.json").deleteRecursively());
+        w.editor.statusText = {};
+        chooseFolder();
+        EXPECT_TRUE(pumpUntil([&] { return w.editor.statusText == loaded; }, 5000)) << w.editor.statusText;
+        EXPECT_EQ(getUserIrFolder(), mine);
+    }
+    unsetenv("VIRN_CONTENT_DIR");
 }
 
 } // namespace

@@ -337,6 +337,43 @@ TEST(TunerWindow, ScreenshotsAndTheAboutPanelAtSeveralSizes)
     }
 }
 
+// The about panel's two switches clicked while the settings file cannot be written. Hover help
+// still goes off at once, and the player is told it is not remembered; the automatic check,
+// which the daily check reads from the file, goes back to what the file holds and says so. The
+// next editor shows what was said: hover help on again, the check on.
+TEST(TunerWindow, SwitchesTheSettingsFileRefusesSaySo)
+{
+    ASSERT_TRUE(test::XvfbDisplay::forProcess().ok());
+    test::TempUserFolder user;
+    // A folder where the settings file belongs: no write can replace it.
+    user.writeText("ui-settings.json/kept.txt", "x");
+    const auto folder = userDataDir().getFullPathName();
+    {
+        TunerWindow w(48000.0, 128);
+        auto& about = *w.editor.aboutPanel;
+        ASSERT_TRUE(w.click(*w.editor.aboutButton, [&] { return about.isShowing(); }));
+        ASSERT_TRUE(about.showTipsToggle.getToggleState());
+        ASSERT_TRUE(w.click(about.showTipsToggle, [&] { return !about.showTipsToggle.getToggleState(); }));
+        EXPECT_EQ(w.editor.tooltipWindow, nullptr) << "off for now all the same";
+        EXPECT_EQ(w.editor.statusText, "Hover help is off for now: couldn't write the settings file in " + folder
+                                           + ", so it is not remembered for the next start.");
+
+        ASSERT_TRUE(about.autoCheck.getToggleState());
+        w.editor.statusText = {};
+        ASSERT_TRUE(w.click(about.autoCheck, [&] { return w.editor.statusText.isNotEmpty(); }));
+        EXPECT_TRUE(about.autoCheck.getToggleState()) << "the daily check still runs";
+        EXPECT_TRUE(update::autoUpdateCheckEnabled());
+        EXPECT_EQ(w.editor.statusText,
+                  "Couldn't write the settings file in " + folder + ", so the automatic update check stays on.");
+        w.shot("about-window-not-remembered");
+    }
+    VirnProcessor processor(false);
+    VirnEditor next(processor);
+    EXPECT_NE(next.tooltipWindow, nullptr);
+    EXPECT_TRUE(next.aboutPanel->showTipsToggle.getToggleState());
+    EXPECT_TRUE(next.aboutPanel->autoCheck.getToggleState());
+}
+
 // CHECK NOW clicked in the about panel while the feed (served on this machine) answers with
 // hostile replies: each ends the check within a few seconds as a failure the panel names, and
 // an update found by an earlier answer stays offered by DOWNLOAD and the pill.

@@ -218,6 +218,25 @@ TEST(UpdateCheck, AStoredAnswerReachesTheSettingsWholeOrNotAtAll)
     EXPECT_TRUE(old || all) << file.loadFileAsString();
 }
 
+// The daily check's answer arriving while the settings file is damaged (cut short by hand): the
+// answer holds for this run, and the file is left as it is for the player instead of being
+// replaced by the check's own keys a few seconds after the start.
+TEST(UpdateCheck, AnAnswerLeavesADamagedSettingsFileAsItIs)
+{
+    FreshUserData data;
+    const auto file = data.folder.getChildFile("ui-settings.json");
+    const juce::String damaged = "{\r\n  \"setlist\": \"u:Alpha\",\r\n  \"showTips\": false,\r\n  \"inputSetup\": {";
+    ASSERT_TRUE(file.replaceWithText(damaged, false, false, nullptr));
+    CheckResult found;
+    found.ok = true;
+    found.latest = "99.0";
+    found.url = "https://example.com/99.zip";
+    storeCheckResult(found);
+    EXPECT_TRUE(getUpdateInfo().available);
+    EXPECT_EQ(file.loadFileAsString(), damaged);
+    EXPECT_FALSE(data.folder.getChildFile("ui-settings.json.bak").exists());
+}
+
 // A first start on a machine that cannot reach the feed stores the time of its failed check
 // (the daily gate needs it) and nothing else. The next start read that time back as a check that
 // had answered, and the About panel told the player "Up to date" although no check ever had.

@@ -112,6 +112,37 @@ TEST(UserDataStore, ADamagedFileIsKeptAsABackupBeforeANewOneIsWritten)
     EXPECT_FALSE(writeUiSetting("k", 2)) << "a failed write is reported";
 }
 
+// What the program writes by itself (the version seen, an update check's answer) leaves a file
+// it cannot read as it is, for the player to mend, until the player changes a setting.
+TEST(UserDataStore, AWriteOfTheProgramsOwnLeavesADamagedFileAsItIs)
+{
+    TempUserFolder f;
+    const auto settings = f.dir.getChildFile("ui-settings.json");
+    const juce::String damagedFiles[] = { "[1, 2]", "\"just text\"", "{\"setlist\": \"u:Alpha\", \"a\": " };
+    for (const auto& damaged : damagedFiles)
+    {
+        SCOPED_TRACE(damaged);
+        f.writeText("ui-settings.json", damaged);
+        EXPECT_TRUE(uiSettingsUnreadable());
+        EXPECT_FALSE(writeUiSetting("whatsNewSeen", "1.80", UnreadableSettings::leave));
+        juce::NamedValueSet values;
+        values.set("updLastCheck", "1");
+        EXPECT_FALSE(writeUiSettings(values, UnreadableSettings::leave));
+        EXPECT_EQ(settings.loadFileAsString(), damaged);
+        EXPECT_FALSE(f.dir.getChildFile("ui-settings.json.bak").exists());
+
+        EXPECT_TRUE(writeUiSetting("showTips", false)) << "the player's change replaces it";
+        EXPECT_EQ(f.dir.getChildFile("ui-settings.json.bak").loadFileAsString(), damaged);
+        EXPECT_FALSE(uiSettingsUnreadable());
+        EXPECT_TRUE(writeUiSetting("whatsNewSeen", "1.80", UnreadableSettings::leave));
+        EXPECT_EQ(readUiSetting("whatsNewSeen").toString(), "1.80");
+        ASSERT_TRUE(f.dir.getChildFile("ui-settings.json.bak").deleteFile());
+    }
+    ASSERT_TRUE(settings.deleteFile());
+    EXPECT_FALSE(uiSettingsUnreadable()) << "a missing file is no damaged one";
+    EXPECT_TRUE(writeUiSetting("whatsNewSeen", "1.80", UnreadableSettings::leave));
+}
+
 // A pipe put in place of the settings file holds neither a read nor a write (the write's
 // backup of a file it cannot read would open the pipe and wait there for a writer); it stays,
 // and no backup or new file is made of it.

@@ -389,8 +389,13 @@ void VirnEditor::buildPanels()
         aboutPanel->toFront(false);
     };
     aboutPanel->onClose = [this] { aboutPanel->setVisible(false); };
+    aboutPanel->onNotRemembered = [this](const juce::String& text) { showToast(text); };
     aboutPanel->onShowTipsChanged = [this](bool on) {
-        ui::writeUiSetting("showTips", on);
+        // The switch acts now all the same; the player hears that the next start will not know it.
+        if (!ui::writeUiSetting("showTips", on))
+            showToast(juce::String(on ? "Hover help is on" : "Hover help is off")
+                      + " for now: couldn't write the settings file in " + userDataDir().getFullPathName()
+                      + ", so it is not remembered for the next start.");
         if (on && tooltipWindow == nullptr)
             tooltipWindow = std::make_unique<juce::TooltipWindow>(this, 1000);
         else if (!on)

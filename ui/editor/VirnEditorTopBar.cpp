@@ -329,6 +329,7 @@ void VirnEditor::buildTopBar()
     whatsNewCard = std::make_unique<ui::WhatsNewCard>();
     root->addChildComponent(*whatsNewCard);
     updatePill = std::make_unique<ui::UpdatePill>();
+    updatePill->onNotRemembered = [this](const juce::String& text) { showToast(text); };
     root->addChildComponent(*updatePill);
     update::broadcaster().addChangeListener(this);
     refreshUpdatePill();
@@ -585,6 +586,11 @@ void VirnEditor::scheduleStartupTasks()
 {
     startupMs = juce::Time::getMillisecondCounter();
     updateCheckDue = true;
+    // Its setlist, default rig and set-up read as missing: the player hears why, and nothing the
+    // program does by itself replaces the file before the player changes a setting.
+    if (uiSettingsUnreadable())
+        showToast("Couldn't read the settings file in " + userDataDir().getFullPathName()
+                  + ", so VIRN starts with its default settings.");
     aboutPanel->onWhatsNew = [this] {
         aboutPanel->setVisible(false);
         whatsNewCard->setBounds(0, 0, 1280, logicalHeight);
@@ -601,7 +607,8 @@ void VirnEditor::scheduleStartupTasks()
         ui::decideWhatsNewAtStart(validator, seen, current, settingsHoldAnything, rigsFolder, haveNotes);
     if (decision == ui::WhatsNewAtStart::nothing)
         return;
-    writeUiSetting("whatsNewSeen", current);
+    if (const auto notKept = ui::recordWhatsNewSeen(decision, current); notKept.isNotEmpty())
+        showToast(notKept);
     if (decision != ui::WhatsNewAtStart::show)
         return;
     // The feed's notes for this version may arrive while the card shows: it follows them.

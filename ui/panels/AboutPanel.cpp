@@ -101,7 +101,17 @@ AboutPanel::AboutPanel(bool creditsWhenShown)
     };
     autoCheck.onClick = [this] {
         const bool on = autoCheck.getToggleState();
-        writeUiSetting("updAuto", on);
+        if (!writeUiSetting("updAuto", on))
+        {
+            // The daily check asks the file, not the switch: a switch left as clicked would claim
+            // a choice that does not hold even now.
+            const bool stored = update::autoUpdateCheckEnabled();
+            autoCheck.setToggleState(stored, juce::dontSendNotification);
+            if (onNotRemembered)
+                onNotRemembered("Couldn't write the settings file in " + userDataDir().getFullPathName()
+                                + ", so the automatic update check stays " + (stored ? "on." : "off."));
+            return;
+        }
         if (on)
             update::startUpdateCheck(false);
     };

@@ -33,6 +33,9 @@ public:
         manual { "USER MANUAL" };
     std::function<void()> onClose, onWhatsNew;
     std::function<void(bool)> onShowTipsChanged;
+    // The sentence to show when the automatic-check switch could not be stored; the switch then
+    // shows again what the settings file holds.
+    std::function<void(const juce::String&)> onNotRemembered;
 
 private:
     void changeListenerCallback(juce::ChangeBroadcaster*) override { refreshUpdateButton(); }

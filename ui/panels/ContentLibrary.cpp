@@ -3,6 +3,7 @@
 #include "storage/CaptureCatalog.h"
 #include "storage/CreditText.h"
 #include "storage/FolderWalk.h"
+#include "storage/UserDataStore.h"
 #include "ui/editor/UiSettings.h"
 
 #include <map>
@@ -146,7 +147,8 @@ void addUserIrs(ContentMenu& built, const juce::File& current)
     built.menu.addItem(showFolderId, "Show IR folder");
 }
 
-void chooseIrFolder(const std::function<void(const juce::File&)>& onPick)
+void chooseIrFolder(const std::function<void(const juce::File&)>& onPick,
+                    const std::function<void(const juce::String&)>& onNotRemembered)
 {
     // One chooser for the whole program: a new one replaces the last, and it goes once answered.
     static std::unique_ptr<juce::FileChooser> chooser;
@@ -155,15 +157,10 @@ void chooseIrFolder(const std::function<void(const juce::File&)>& onPick)
         "Choose the folder with your IRs",
         start != juce::File() ? start : juce::File::getSpecialLocation(juce::File::userDocumentsDirectory), "", true);
     chooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                         [onPick](const juce::FileChooser& fc) {
+                         [onPick, onNotRemembered](const juce::FileChooser& fc) {
                              const auto folder = fc.getResult();
                              if (folder.isDirectory())
-                             {
-                                 ui::writeUiSetting("userIrFolder", folder.getFullPathName());
-                                 const auto files = listIrFilesIn(folder);
-                                 if (!files.isEmpty() && onPick)
-                                     onPick(files.getFirst());
-                             }
+                                 useChosenIrFolder(folder, onPick, onNotRemembered);
                              juce::MessageManager::callAsync([] { chooser.reset(); });
                          });
 }
@@ -237,8 +234,23 @@ ContentMenu buildMenu(Kind kind, const juce::String& firstGroup, const juce::Fil
     return built;
 }
 
+void useChosenIrFolder(const juce::File& folder, const std::function<void(const juce::File&)>& onPick,
+                       const std::function<void(const juce::String&)>& onNotRemembered)
+{
+    const bool kept = ui::writeUiSetting("userIrFolder", folder.getFullPathName());
+    const auto files = listIrFilesIn(folder);
+    if (!files.isEmpty() && onPick)
+        onPick(files.getFirst());
+    // Said last, over the pick's own word: the menu reads its folder from the settings file, so
+    // a refused write loses the folder now, not only at the next start.
+    if (!kept && onNotRemembered)
+        onNotRemembered("Couldn't write the settings file in " + userDataDir().getFullPathName()
+                        + ", so the IR menu does not keep this folder.");
+}
+
 void handleMenuResult(int id, const ContentMenu& built, const std::function<void(const juce::File&)>& onPick,
-                      const std::function<void()>& onBrowse)
+                      const std::function<void()>& onBrowse,
+                      const std::function<void(const juce::String&)>& onNotRemembered)
 {
     if (id >= 1 && id <= built.files.size())
     {
@@ -257,7 +269,7 @@ void handleMenuResult(int id, const ContentMenu& built, const std::function<void
         contentSearchPage(built.kind).launchInDefaultBrowser();
         return;
     case chooseFolderId:
-        chooseIrFolder(onPick);
+        chooseIrFolder(onPick, onNotRemembered);
         return;
     case showFolderId:
         if (const auto folder = getUserIrFolder(); folder != juce::File())
@@ -271,12 +283,14 @@ void handleMenuResult(int id, const ContentMenu& built, const std::function<void
 }
 
 void showMenu(juce::Component& target, Kind kind, std::function<void(const juce::File&)> onPick,
-              std::function<void()> onBrowse, const juce::String& firstGroup, const juce::File& current)
+              std::function<void()> onBrowse, const juce::String& firstGroup, const juce::File& current,
+              std::function<void(const juce::String&)> onNotRemembered)
 {
     auto built = std::make_shared<ContentMenu>(buildMenu(kind, firstGroup, current));
     built->menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&target),
-                              [built, onPick = std::move(onPick), onBrowse = std::move(onBrowse)](int id) {
-                                  handleMenuResult(id, *built, onPick, onBrowse);
+                              [built, onPick = std::move(onPick), onBrowse = std::move(onBrowse),
+                               onNotRemembered = std::move(onNotRemembered)](int id) {
+                                  handleMenuResult(id, *built, onPick, onBrowse, onNotRemembered);
                               });
 }
 

@@ -44,14 +44,23 @@ struct ContentMenu
 ContentMenu buildMenu(Kind kind, const juce::String& firstGroup, const juce::File& current);
 
 // What a chosen item does. The folder chooser of chooseFolderId and the web pages are the only
-// things that outlive the call.
+// things that outlive the call. onNotRemembered hears the sentence to show when a folder the
+// player chose could not be kept in the settings file.
 void handleMenuResult(int id, const ContentMenu& built, const std::function<void(const juce::File&)>& onPick,
-                      const std::function<void()>& onBrowse);
+                      const std::function<void()>& onBrowse,
+                      const std::function<void(const juce::String&)>& onNotRemembered = {});
+
+// A folder the player chose for their IRs: kept in the settings file as their IR folder, and its
+// first IR goes to onPick. When the settings file refuses it, onNotRemembered hears why after
+// the pick, since the IR menu then no longer lists the folder. Message thread.
+void useChosenIrFolder(const juce::File& folder, const std::function<void(const juce::File&)>& onPick,
+                       const std::function<void(const juce::String&)>& onNotRemembered);
 
 // Builds the menu and shows it at target, asynchronously; the callbacks are copied, and what
 // they capture must stay valid until the menu closes.
 void showMenu(juce::Component& target, Kind kind, std::function<void(const juce::File&)> onPick,
-              std::function<void()> onBrowse, const juce::String& firstGroup, const juce::File& current);
+              std::function<void()> onBrowse, const juce::String& firstGroup, const juce::File& current,
+              std::function<void(const juce::String&)> onNotRemembered = {});
 
 // The address of the sharing site's search for the kind, most downloaded first.
 juce::URL contentSearchPage(Kind kind);

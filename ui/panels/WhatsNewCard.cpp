@@ -1,6 +1,7 @@
 #include "ui/panels/WhatsNewCard.h"
 
 #include "processor/UpdateCheck.h"
+#include "storage/UserDataStore.h"
 #include "ui/look/Palette.h"
 
 namespace virn::ui
@@ -37,6 +38,16 @@ WhatsNewAtStart decideWhatsNewAtStart(bool validatorHost, const juce::String& se
         return WhatsNewAtStart::nothing;
     const bool firstStart = seen.isEmpty() && !settingsHoldAnything && !rigsFolderExists;
     return firstStart || !haveNotes ? WhatsNewAtStart::recordOnly : WhatsNewAtStart::show;
+}
+
+juce::String recordWhatsNewSeen(WhatsNewAtStart decision, const juce::String& current)
+{
+    // A file that cannot be read is left for the player, who hears of it as the editor opens.
+    if (decision == WhatsNewAtStart::nothing || writeUiSetting("whatsNewSeen", current, UnreadableSettings::leave)
+        || decision != WhatsNewAtStart::show || uiSettingsUnreadable())
+        return {};
+    return "Couldn't write the settings file in " + userDataDir().getFullPathName()
+           + ", so this version's notes show again at the next start.";
 }
 
 WhatsNewCard::WhatsNewCard()

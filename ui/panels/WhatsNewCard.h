@@ -20,6 +20,11 @@ enum class WhatsNewAtStart
 // A first start is one with no setting stored yet and no "Rigs" folder.
 WhatsNewAtStart decideWhatsNewAtStart(bool validatorHost, const juce::String& seen, const juce::String& current,
                                       bool settingsHoldAnything, bool rigsFolderExists, bool haveNotes);
+// Notes current as the version seen, for a decision other than nothing; a settings file that
+// cannot be read is left as it is. Empty when the version is kept, nothing shows or the file
+// was left; otherwise the sentence to show, since a card shown now would come back at every
+// start. Message thread.
+juce::String recordWhatsNewSeen(WhatsNewAtStart decision, const juce::String& current);
 
 // The card over the whole editor listing the release notes of a version: shown once after an
 // update and from the About panel; notes that arrive from the feed while it is open replace

@@ -1,5 +1,6 @@
 #include "ui/widgets/UpdatePill.h"
 
+#include "storage/UserDataStore.h"
 #include "ui/editor/DesktopOpen.h"
 #include "ui/look/Palette.h"
 
@@ -103,7 +104,12 @@ void UpdatePill::handleMenuResult(int result)
     if (result == 1 && url.isNotEmpty() && openUrl)
         openUrl(url);
     else if (result == 2)
-        update::skipVersion(version);
+    {
+        const auto skipped = version;
+        if (!update::skipVersion(skipped) && onNotRemembered)
+            onNotRemembered("Couldn't write the settings file in " + userDataDir().getFullPathName() + ", so VIRN "
+                            + skipped + " is offered again at the next start.");
+    }
     else if (result == 3)
     {
         dismissed = true;

@@ -39,6 +39,8 @@ public:
     bool hover = false, menuShown = false;
     // Opens the download; tests replace it.
     std::function<void(const juce::String&)> openUrl;
+    // The sentence to show when a skipped version could not be kept for the next start.
+    std::function<void(const juce::String&)> onNotRemembered;
 };
 
 } // namespace virn::ui

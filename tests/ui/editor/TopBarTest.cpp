@@ -3,6 +3,7 @@
 #include "processor/UpdateCheck.h"
 #include "processor/VirnProcessor.h"
 #include "rig/FactoryRig.h"
+#include "storage/UserDataStore.h"
 #include "support/TempUserFolder.h"
 #include "support/WavFiles.h"
 #include "tests/ui/PanelShots.h"
@@ -185,6 +186,106 @@ TEST(WhatsNewCard, DecisionAtStart)
          })
         EXPECT_EQ(ui::decideWhatsNewAtStart(c.validator, c.seen, "1.80", c.settings, c.rigs, c.notes), c.expected)
             << c.why;
+}
+
+// An editor opened over a settings file cut short (edited by hand): the player is told why the
+// setlist, default rig and set-up are gone, and the file is left as it is until the player
+// changes a setting, which keeps it as ui-settings.json.bak. A file that reads says nothing.
+TEST(EditorPanels, ASettingsFileThatCannotBeReadIsSaidAndLeftAsItIs)
+{
+    test::TempUserFolder user;
+    ASSERT_TRUE(user.dir.getChildFile("Rigs").createDirectory().wasOk());
+    const juce::String damaged = "{\r\n  \"setlist\": \"u:Alpha\",\r\n  \"showTips\": false,\r\n  \"inputSetup\": {";
+    const auto settings = user.writeText("ui-settings.json", damaged);
+    VirnProcessor processor(false);
+    {
+        VirnEditor editor(processor);
+        EXPECT_EQ(editor.statusText, "Couldn't read the settings file in " + userDataDir().getFullPathName()
+                                         + ", so VIRN starts with its default settings.");
+        EXPECT_NE(editor.tooltipWindow, nullptr) << "hover help at its default";
+        EXPECT_EQ(settings.loadFileAsString(), damaged);
+        editor.aboutPanel->showTipsToggle.setToggleState(false, juce::dontSendNotification);
+        editor.aboutPanel->showTipsToggle.onClick();
+    }
+    EXPECT_EQ(user.dir.getChildFile("ui-settings.json.bak").loadFileAsString(), damaged);
+    EXPECT_FALSE(bool(readUiSetting("showTips")));
+    VirnEditor next(processor);
+    EXPECT_TRUE(next.statusText.isEmpty()) << next.statusText;
+}
+
+// "Skip this version" from the pill of a real editor while the settings file cannot be written:
+// the version is hidden for now, and the player is told it will be offered at the next start,
+// as it then is.
+TEST(UpdatePill, ASkipTheSettingsFileCannotKeepIsSaid)
+{
+    test::TempUserFolder user;
+    update::reloadUpdateState();
+    update::CheckResult found;
+    found.ok = true;
+    found.latest = "99.1";
+    found.url = "https://example.org/get";
+    update::storeCheckResult(found);
+    ASSERT_TRUE(update::getUpdateInfo().available);
+    {
+        VirnProcessor processor(false);
+        VirnEditor editor(processor);
+        auto& pill = *editor.updatePill;
+        ASSERT_EQ(pill.version, "99.1");
+        // A folder where the settings file belongs: no write can replace it.
+        ASSERT_TRUE(user.dir.getChildFile("ui-settings.json").deleteFile());
+        user.writeText("ui-settings.json/kept.txt", "x");
+        pill.handleMenuResult(2);
+        EXPECT_FALSE(update::getUpdateInfo().available) << "hidden for now all the same";
+        EXPECT_EQ(editor.statusText, "Couldn't write the settings file in " + userDataDir().getFullPathName()
+                                         + ", so VIRN 99.1 is offered again at the next start.");
+    }
+    ASSERT_TRUE(user.dir.getChildFile("ui-settings.json").deleteRecursively());
+    update::storeCheckResult(found);
+    update::reloadUpdateState();
+    EXPECT_TRUE(update::getUpdateInfo().available) << "the next start offers it";
+
+    // Kept: nothing said, and the next start hides it too.
+    VirnProcessor processor(false);
+    VirnEditor editor(processor);
+    editor.statusText = {};
+    editor.updatePill->handleMenuResult(2);
+    EXPECT_TRUE(editor.statusText.isEmpty()) << editor.statusText;
+    update::reloadUpdateState();
+    EXPECT_FALSE(update::getUpdateInfo().available);
+    update::reloadUpdateState();
+}
+
+// The version is noted as seen whenever something was decided. When the settings file refuses
+// it, a card shown now would come back at every start with no word why: that is said, and only
+// then.
+TEST(WhatsNewCard, AVersionSeenThatCannotBeNotedIsSaid)
+{
+    using ui::WhatsNewAtStart;
+    test::TempUserFolder user;
+    // A folder where the settings file belongs: no write can replace it.
+    user.writeText("ui-settings.json/kept.txt", "x");
+    const juce::String notKept = "Couldn't write the settings file in " + userDataDir().getFullPathName()
+                                 + ", so this version's notes show again at the next start.";
+    EXPECT_EQ(ui::recordWhatsNewSeen(WhatsNewAtStart::show, "1.80"), notKept);
+    EXPECT_EQ(ui::recordWhatsNewSeen(WhatsNewAtStart::recordOnly, "1.80"), "") << "no card that would come back";
+    EXPECT_TRUE(readUiSetting("whatsNewSeen").isVoid());
+
+    // A file cut short is left for the player; the editor's opening says why its settings are gone.
+    ASSERT_TRUE(user.dir.getChildFile("ui-settings.json").deleteRecursively());
+    const auto damaged = user.writeText("ui-settings.json", "{\"setlist\": \"u:Alpha\", ");
+    for (const auto decision : { WhatsNewAtStart::show, WhatsNewAtStart::recordOnly })
+        EXPECT_EQ(ui::recordWhatsNewSeen(decision, "1.80"), "");
+    EXPECT_EQ(damaged.loadFileAsString(), "{\"setlist\": \"u:Alpha\", ");
+
+    ASSERT_TRUE(damaged.deleteFile());
+    EXPECT_EQ(ui::recordWhatsNewSeen(WhatsNewAtStart::nothing, "1.80"), "");
+    EXPECT_TRUE(readUiSetting("whatsNewSeen").isVoid()) << "nothing decided, nothing noted";
+    for (const auto decision : { WhatsNewAtStart::show, WhatsNewAtStart::recordOnly })
+    {
+        const auto version = decision == WhatsNewAtStart::show ? "1.80" : "1.81";
+        EXPECT_EQ(ui::recordWhatsNewSeen(decision, version), "");
+        EXPECT_EQ(readUiSetting("whatsNewSeen").toString(), version);
+    }
 }
 
 TEST(AboutPanel, ShowsTheUpdateStateAndIsPaintedHeadless)

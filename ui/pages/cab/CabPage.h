@@ -44,6 +44,8 @@ public:
     // IR actions.
     void loadIr(int mic);
     void loadIrB();
+    // Shows, as the page's status, why a folder chosen from the IR menu was not kept.
+    std::function<void(const juce::String&)> notRememberedSayer();
     void stepIr(int mic, int direction);
     void toggleDefaultCab();
     void loadVirivu810();

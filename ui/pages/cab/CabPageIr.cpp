@@ -59,6 +59,15 @@ void CabPage::loadInto(int cab, int mic, const juce::File& file, const juce::Str
     services.showStatus(error.isNotEmpty() ? error : successText);
 }
 
+std::function<void(const juce::String&)> CabPage::notRememberedSayer()
+{
+    juce::Component::SafePointer<CabPage> self(this);
+    return [self](const juce::String& text) {
+        if (self != nullptr)
+            self->services.showStatus(text);
+    };
+}
+
 void CabPage::loadIr(int mic)
 {
     const int cab = targetCab();
@@ -78,7 +87,7 @@ void CabPage::loadIr(int mic)
             self->services.chooseFile("Load an impulse response (.wav)", irPatterns, pick);
     };
     auto* target = curLoadIrButtons[mic] != nullptr ? static_cast<juce::Component*>(curLoadIrButtons[mic]) : this;
-    Library::showMenu(*target, Library::Kind::irs, pick, browse, {}, {});
+    Library::showMenu(*target, Library::Kind::irs, pick, browse, {}, {}, notRememberedSayer());
 }
 
 void CabPage::loadIrB()
@@ -92,7 +101,7 @@ void CabPage::loadIrB()
         if (self != nullptr)
             self->services.chooseFile("Load an impulse response for CAB B (.wav)", irPatterns, pick);
     };
-    Library::showMenu(*dualLoadIrButton, Library::Kind::irs, pick, browse, {}, {});
+    Library::showMenu(*dualLoadIrButton, Library::Kind::irs, pick, browse, {}, {}, notRememberedSayer());
 }
 
 void CabPage::stepIr(int mic, int direction)
