@@ -209,6 +209,31 @@ bool readCabIrFile(const juce::File& file, juce::AudioBuffer<float>& ir, IrInfo&
     return true;
 }
 
+void leaveRoomBeforeTheRise(juce::AudioBuffer<float>& ir, double fs)
+{
+    const int n = ir.getNumSamples();
+    if (n < 1 || ir.getNumChannels() < 1 || !(fs > 0.0))
+        return;
+    const float* x = ir.getReadPointer(0);
+    float peak = 0.0f;
+    for (int i = 0; i < n; ++i)
+        peak = std::max(peak, std::abs(x[i]));
+    if (!(peak > 0.0f))
+        return;
+    const float audible = 1e-4f * peak;
+    int quiet = 0;
+    while (quiet < n && std::abs(x[quiet]) < audible)
+        ++quiet;
+    const int room = std::max(4, static_cast<int>(std::ceil(4.0 * fs / 48000.0)));
+    if (quiet >= room)
+        return;
+    const int add = room - quiet;
+    juce::AudioBuffer<float> padded(1, n + add);
+    padded.clear();
+    padded.copyFrom(0, add, ir, 0, 0, n);
+    ir = std::move(padded);
+}
+
 ReadCabIr readAndConditionCabIr(const juce::File& file)
 {
     ReadCabIr read;
@@ -216,7 +241,10 @@ ReadCabIr readAndConditionCabIr(const juce::File& file)
     try
     {
         if (readCabIrFile(file, read.ir, read.info, read.error))
+        {
             read.gain = conditionIr(read.ir, read.info.sampleRate);
+            leaveRoomBeforeTheRise(read.ir, read.info.sampleRate);
+        }
     }
     catch (const std::bad_alloc&)
     {

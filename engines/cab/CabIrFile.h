@@ -40,6 +40,14 @@ inline constexpr const char* badSamples = "That IR holds damaged samples (not nu
 // with bounds before the framework's reader opens it, and running out of memory is a failed read.
 bool readCabIrFile(const juce::File& file, juce::AudioBuffer<float>& ir, IrInfo& info, juce::String& error);
 
+// A file's IR played at another host rate is taken there by band-limited interpolation, whose
+// ripples before a sudden rise belong before the IR's first sample: an IR that starts right at
+// its rise (many files begin there) lost them, and played at 48 or 96 kHz a 44.1 kHz cab IR came
+// out 1-4 dB off at 8 kHz and 3-7 dB off at 16 kHz. Zeros are put before the rise so that at least
+// four samples of silence precede it (at rates up to 48 kHz; proportionally more above), about
+// 0.1 ms; an IR that has them already is left alone. Any thread but the audio thread.
+void leaveRoomBeforeTheRise(juce::AudioBuffer<float>& ir, double sampleRate);
+
 // A cab IR read and conditioned, waiting to be installed in a cabinet.
 struct ReadCabIr
 {
@@ -50,8 +58,9 @@ struct ReadCabIr
     juce::String error; // empty when the IR was read
 };
 
-// readCabIrFile and conditionIr in one, so that the slow half of an IR load can run off the
-// message thread. Any thread but the audio thread; running out of memory is a failed read.
+// readCabIrFile, conditionIr and leaveRoomBeforeTheRise in one, so that the slow half of an IR
+// load can run off the message thread. Any thread but the audio thread; running out of memory is
+// a failed read.
 ReadCabIr readAndConditionCabIr(const juce::File& file);
 
 } // namespace virn

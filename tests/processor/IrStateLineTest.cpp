@@ -143,7 +143,8 @@ TEST(IrStateLine, DescribesWhatEachMicPlays)
         if (c.userIrMic1 != nullptr)
         {
             const auto user = p->cabSimA.slot(2).status();
-            EXPECT_EQ(user.engineIrLength[user.activeEngine], 2400) << line;
+            // The file's 2400 samples after four zeros: it starts at its rise.
+            EXPECT_EQ(user.engineIrLength[user.activeEngine], 2404) << line;
         }
     }
 }

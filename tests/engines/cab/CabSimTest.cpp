@@ -521,12 +521,13 @@ TEST(CabSim, IrFileLoadAndClear)
     {
         cab.process(data.data(), nullptr, block, s);
         // conditioned: whole (its ring starts with the file, so nothing before the spike is
-        // silence), resampled by the engine to 48 kHz
-        if (std::abs(userSlot.currentIrSize(userSlot.activeEngine()) - std::lround(4410 * rate / 44100.0)) <= 2)
+        // silence), with three zeros before it so that four silent samples precede its rise (the
+        // file's first sample is the only silent one), resampled by the engine to 48 kHz
+        if (std::abs(userSlot.currentIrSize(userSlot.activeEngine()) - std::lround(4413 * rate / 44100.0)) <= 2)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    EXPECT_NEAR(userSlot.currentIrSize(userSlot.activeEngine()), std::lround(4410 * rate / 44100.0), 2);
+    EXPECT_NEAR(userSlot.currentIrSize(userSlot.activeEngine()), std::lround(4413 * rate / 44100.0), 2);
     EXPECT_EQ(cab.alignMs.load(), 0.0f);
 
     cab.clearIr(1);
@@ -719,7 +720,8 @@ TEST(CabSim, BuiltInIrComesBackFromRestWithoutAClick)
             plain.process(copy.data(), nullptr, block, userOff);
         },
         [&] {
-            return userSlot.currentIrSize(userSlot.activeEngine()) == 2400 && tonePassEnded(withUser)
+            // The file's 2400 samples and three zeros: four silent samples before its rise.
+            return userSlot.currentIrSize(userSlot.activeEngine()) == 2403 && tonePassEnded(withUser)
                    && tonePassEnded(plain) && !withUser.isSwapping() && !plain.isSwapping()
                    && !withUser.slot(0).hasPendingWork() && !plain.slot(0).hasPendingWork();
         });
