@@ -1,7 +1,8 @@
 // The reverb's pitch stages measured on their output at every host rate: the tank's shift lines
 // (octave and octave-and-a-fifth) in cents against their ratio, the spectral transposer and the
-// FFT octave stage in cents and level, and the chord pad's held pitches against the chord
-// played, read from the pad's spectral peaks.
+// FFT octave stage in cents and level (a single tone and a chord), the chord pad's held pitches
+// against the chord played, read from the pad's spectral peaks, and the guard against a
+// non-finite sample.
 #include "dsp/reverb/DownsampledStage.h"
 #include "dsp/reverb/FftStage.h"
 #include "dsp/reverb/ReverbEngine.h"
@@ -244,4 +245,35 @@ TEST(ReverbEngineGuard, ANonFiniteSampleDoesNotSilenceTheReverb)
             EXPECT_GE(resets, 1);
             EXPECT_NEAR(db(poisoned), db(control), 3.0);
         }
+}
+
+// The octave stage (the AIR and VIOLIN shimmers' octave) on a chord: each note's octave comes out
+// in tune and at the note's level, at every rate. Its frame has to keep its length in time:
+// a 2048-point frame at 96 kHz could not part A3, C#4 and E4, and their octaves came out up to
+// 146 cents off and 10 dB down.
+TEST(ReverbPitchStagesRates, TheOctaveStagePlaysAChordsOctavesInTuneAtEveryRate)
+{
+    for (const double rate : rates)
+    {
+        SCOPED_TRACE(testing::Message() << rate << " Hz");
+        virn::dsp::FftStage stage;
+        stage.octaveUpperHz = 20000.0f;
+        stage.lowerHz = 20.0f;
+        stage.prepare(rate);
+        std::vector<float> out(size_t(3.0 * rate));
+        for (size_t i = 0; i < out.size(); ++i)
+        {
+            double v = 0.0;
+            for (const double hz : { 220.0, 277.18, 329.63 })
+                v += 0.1 * std::sin(2.0 * pi * hz * double(i) / rate);
+            out[i] = stage.push(float(v));
+        }
+        const std::vector<float> tail(out.end() - long(rate), out.end());
+        for (const double hz : { 440.0, 554.36, 659.26 })
+        {
+            const double f = finePeak(tail, rate, hz);
+            EXPECT_NEAR(cents(f, hz), 0.0, 3.0) << hz << " Hz came out at " << f;
+            EXPECT_NEAR(db(amplitudeAt(tail, rate, f) / 0.1), 0.0, 1.5) << hz;
+        }
+    }
 }
