@@ -1,6 +1,6 @@
 // The DARUV EDO engine at 48 kHz in blocks of 64: one block per shimmer style (rt_load is its
-// share of one core), a hand-over (the state copies into and back from the replacement engine,
-// and the guard's clear), and the memory one engine holds at 48 and 96 kHz.
+// share of one core), a held freeze per style and at higher rates, a hand-over (the state copies into and back from the
+// replacement engine, and the guard's clear), and the memory one engine holds at 48 and 96 kHz.
 
 #include "BlockBenchSupport.h"
 
@@ -47,6 +47,47 @@ void style(benchmark::State& state)
         benchmark::DoNotOptimize(l[0]);
     }
     load.report(state, block, rate);
+}
+
+// A held freeze: the pad sounding (a frame resynthesised every quarter frame) beside the core
+// and the style's sections, at the host rate given (the pad's frame grows with the rate).
+void frozen(benchmark::State& state)
+{
+    const double r = static_cast<double>(state.range(1));
+    auto engine = std::make_unique<virn::dsp::ReverbEngine>();
+    engine->prepare(r, block);
+    virn::dsp::ReverbSettings s;
+    s.shimmerOn = state.range(0) >= 0;
+    s.shimmerStyle = static_cast<int>(state.range(0));
+    s.mix = 0.5f;
+    std::vector<float> l(block), r2(block);
+    float* ch[] = { l.data(), r2.data() };
+    long n = 0;
+    const auto fill = [&](bool sound) {
+        for (int i = 0; i < block; ++i, ++n)
+            l[size_t(i)] = r2[size_t(i)] = sound ? signal(n) : 0.0f;
+    };
+    for (int warm = 0; warm < int(r / block); ++warm) // a second of playing, then freeze
+    {
+        fill(true);
+        engine->processBlock(ch, 2, block, s);
+    }
+    s.freeze = true;
+    for (int warm = 0; warm < int(0.5 * r / block); ++warm) // past the capture
+    {
+        fill(false);
+        engine->processBlock(ch, 2, block, s);
+    }
+    if (!engine->freezePadSounding())
+        state.SkipWithError("the freeze pad is not sounding");
+    const virn::bench::RealTimeLoad load;
+    for (auto _ : state)
+    {
+        fill(false);
+        engine->processBlock(ch, 2, block, s);
+        benchmark::DoNotOptimize(l[0]);
+    }
+    load.report(state, block, r);
 }
 
 // A hand-over starts and completes within the block: one state copy each way at the style's
@@ -121,6 +162,11 @@ void memory(benchmark::State& state)
 } // namespace
 
 BENCHMARK(style)->DenseRange(0, 9)->Arg(-1);
+BENCHMARK(frozen)
+    ->ArgsProduct({ { -1, 0, 6, 9 }, { 48000 } })
+    ->Args({ -1, 96000 })
+    ->Args({ -1, 192000 })
+    ->ArgNames({ "style", "rate" });
 BENCHMARK(handOverCopies)->Arg(10)->Arg(9)->Arg(6)->Arg(4)->Arg(7);
 BENCHMARK(guardClear)->Arg(10)->Arg(9)->Arg(6);
 BENCHMARK(memory)->Arg(48000)->Arg(96000)->Iterations(1);

@@ -160,7 +160,7 @@ void spectralFreeze(benchmark::State& state)
     int count = 0;
     runBlocks(state, [&](const float*) {
         count += block;
-        if (count >= virn::dsp::SpectralFreeze::hop)
+        if (count >= f->hop)
         {
             count = 0;
             f->renderFrame();
@@ -171,7 +171,7 @@ void spectralFreeze(benchmark::State& state)
         {
             y += c.freezeRing[size_t(c.readIndex)];
             c.freezeRing[size_t(c.readIndex)] = 0.0f;
-            c.readIndex = (c.readIndex + 1) % 8192;
+            c.readIndex = (c.readIndex + 1) % f->ringSize;
         }
         benchmark::DoNotOptimize(y);
     });

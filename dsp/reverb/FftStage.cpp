@@ -16,9 +16,25 @@ float wrapPhase(float d) noexcept { return d - twoPi * std::floor((d + pi) / two
 
 FftStage::FftStage() = default;
 
+int FftStage::frameSizeFor(double sampleRate) noexcept
+{
+    int frame = baseSize;
+    for (double rate = 48000.0 * 1.5; sampleRate >= rate && frame < 16 * baseSize; rate *= 2.0)
+        frame *= 2;
+    return frame;
+}
+
 void FftStage::prepare(double rate)
 {
     sampleRate = rate;
+    size = frameSizeFor(rate);
+    hop = size / 4;
+    binCount = size / 2 + 1;
+    int order = 0;
+    while ((1 << order) < size)
+        ++order;
+    if (fft.getSize() != size)
+        fft = FftPlan(order);
     inputRing.assign(size, 0.0f);
     outputRing.assign(size, 0.0f);
     work.assign(2 * size, 0.0f);
@@ -29,7 +45,7 @@ void FftStage::prepare(double rate)
     for (auto* v : { &magnitude, &phase, &previousPhase, &binFrequency, &octavePhase, &doubleOctavePhase, &outReal,
                      &outImag, &newPhaseMemory })
         v->assign(binCount, 0.0f);
-    // A peak needs a strictly smaller right neighbour, so at most every second bin of 2..1022 is one.
+    // A peak needs a strictly smaller right neighbour, so at most every second bin is one.
     peaks.assign(binCount, 0);
     regionStarts.assign(binCount, 0);
     regionEnds.assign(binCount, 0);
@@ -61,8 +77,10 @@ void FftStage::processFrame() noexcept
         phase[uk] = std::atan2(im, re);
         maximum = std::max(maximum, magnitude[uk]);
         const float omega = twoPi * static_cast<float>(k) / static_cast<float>(size);
-        const float d = wrapPhase(phase[uk] - previousPhase[uk] + twoPi * static_cast<float>(k) * -512.0f / 2048.0f);
-        binFrequency[uk] = d / 512.0f + omega;
+        const float d =
+            wrapPhase(phase[uk] - previousPhase[uk]
+                      + twoPi * static_cast<float>(k) * -static_cast<float>(hop) / static_cast<float>(size));
+        binFrequency[uk] = d / static_cast<float>(hop) + omega;
         previousPhase[uk] = phase[uk];
     }
     std::fill(outReal.begin(), outReal.end(), 0.0f);
@@ -72,7 +90,8 @@ void FftStage::processFrame() noexcept
     if (maximum > 1e-7f)
     {
         const float threshold = maximum * 0.0001f;
-        for (int k = 2; k <= 1022; ++k)
+        const int top = size / 2 - 1; // the highest bin a voice may write
+        for (int k = 2; k <= top - 1; ++k)
         {
             const float m = magnitude[static_cast<size_t>(k)];
             if (m > threshold && m >= magnitude[static_cast<size_t>(k - 1)]
@@ -83,12 +102,12 @@ void FftStage::processFrame() noexcept
         {
             const int b = peaks[j];
             const int prev = j == 0 ? 1 : peaks[j - 1];
-            const int next = j + 1 == peakCount ? 1023 : peaks[j + 1];
+            const int next = j + 1 == peakCount ? top : peaks[j + 1];
             const int lo = prev < 2 ? 1 : prev;
             int s = b;
             while (s > lo && magnitude[static_cast<size_t>(s)] >= magnitude[static_cast<size_t>(s - 1)])
                 --s;
-            const int hi = std::min(next, 1023);
+            const int hi = std::min(next, top);
             int e = b;
             while (e < hi && magnitude[static_cast<size_t>(e)] > magnitude[static_cast<size_t>(e + 1)])
                 ++e;
@@ -116,22 +135,25 @@ void FftStage::shiftPeaks(int factor, float gain, float upperHz, float lowHz, st
 {
     std::fill(newPhaseMemory.begin(), newPhaseMemory.end(), 0.0f);
     const float F = static_cast<float>(factor);
+    const float frame = static_cast<float>(size);
+    const int top = size / 2 - 1;
     for (size_t j = 0; j < peakCount; ++j)
     {
         const int b = peaks[j];
-        const float fb = binFrequency[static_cast<size_t>(b)] * 2048.0f / twoPi;
+        const float fb = binFrequency[static_cast<size_t>(b)] * frame / twoPi;
         const int s = static_cast<int>(std::round(fb * (F - 1.0f)));
-        if (b + s < 1 || b + s > 1023)
+        if (b + s < 1 || b + s > top)
             continue;
-        const float phi = binFrequency[static_cast<size_t>(b)] * F * 512.0f + memory[static_cast<size_t>(b + s)];
-        const float fHz = static_cast<float>(sampleRate) * fb * F / 2048.0f;
+        const float phi =
+            binFrequency[static_cast<size_t>(b)] * F * static_cast<float>(hop) + memory[static_cast<size_t>(b + s)];
+        const float fHz = static_cast<float>(sampleRate) * fb * F / frame;
         const float r1 = fHz / std::max(upperHz, 1.0f);
         const float r2 = lowHz / std::max(fHz, 1.0f);
         const float a = gain / std::sqrt((1.0f + r1 * r1 * r1 * r1) * (1.0f + r2 * r2 * r2 * r2));
         for (int i = regionStarts[j]; i <= regionEnds[j]; ++i)
         {
             const int t = i + s;
-            if (t < 1 || t > 1023)
+            if (t < 1 || t > top)
                 continue;
             const float theta = phase[static_cast<size_t>(i)] - phase[static_cast<size_t>(b)] + phi;
             const float m = magnitude[static_cast<size_t>(i)] * a;

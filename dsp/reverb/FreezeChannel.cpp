@@ -6,17 +6,20 @@
 namespace virn::dsp
 {
 
-void FreezeChannel::prepare(double sampleRate, std::uint32_t seed)
+void FreezeChannel::prepare(double sampleRate, std::uint32_t seed, int frameSize, int hop)
 {
-    analysisRing.assign(4096, 0.0f);
+    bins = frameSize / 2 + 1;
+    hopSamples = hop;
+    analysisRing.assign(static_cast<size_t>(frameSize), 0.0f);
+    const auto n = static_cast<size_t>(bins);
     for (auto* v : { &latestPhase, &phaseAdvance, &frozenMagnitude, &frozenAdvance, &synthPhase, &phaseDrift,
                      &shimmerPhase, &shimmerStep, &peakOffset })
-        v->assign(bins, 0.0f);
-    freezeRing.assign(8192, 0.0f);
-    peakOf.assign(bins, 0);
-    peakList.assign(bins, 0);
+        v->assign(n, 0.0f);
+    freezeRing.assign(2 * static_cast<size_t>(frameSize), 0.0f);
+    peakOf.assign(n, 0);
+    peakList.assign(n, 0);
     for (auto& h : history)
-        h.assign(bins, 0.0f);
+        h.assign(n, 0.0f);
     historyIndex = readIndex = writePos = 0;
     channelRate = static_cast<float>(sampleRate);
     lcgState = seed;
@@ -39,7 +42,7 @@ void FreezeChannel::capture() noexcept
         synthPhase[k] = latestPhase[k];
         phaseDrift[k] = 0.0f;
         shimmerPhase[k] = twoPi * draw();
-        shimmerStep[k] = (0.04f + 0.22f * draw()) * twoPi * 1024.0f / channelRate;
+        shimmerStep[k] = (0.04f + 0.22f * draw()) * twoPi * static_cast<float>(hopSamples) / channelRate;
     }
 
     int peakCount = 0;

@@ -13,10 +13,10 @@ namespace virn::dsp
 class FreezeChannel
 {
 public:
-    static constexpr int bins = 2049;
     static constexpr int historyLength = 12;
 
-    void prepare(double sampleRate, std::uint32_t seed);
+    // frameSize: the transform length (a power of two); hop: the samples between frames.
+    void prepare(double sampleRate, std::uint32_t seed, int frameSize, int hop);
     // Builds the frozen state from the history; the generator keeps running across captures.
     void capture() noexcept;
     float draw() noexcept
@@ -38,6 +38,8 @@ public:
     std::int32_t writePos = 0;
     std::uint32_t lcgState = 0;
     float channelRate = 48000.0f;
+    int bins = 2049; // frameSize / 2 + 1
+    int hopSamples = 1024;
 
 private:
     std::vector<std::int32_t> peakList; // sized in prepare

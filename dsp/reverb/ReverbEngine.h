@@ -284,7 +284,7 @@ private:
     void styleChange(int style) noexcept;
     void requestStyle(int style, bool layerMaySound) noexcept;
     void stepStyleFade(float step) noexcept;
-    void endOfBlockGuard(int numSamples, float largestLineInput) noexcept;
+    void endOfBlockGuard(int numSamples, float largestLineInput, bool networkInputNonFinite) noexcept;
     float shimmerBeforeSpring(float x, double preDelaySamples, const BlockCoefficients& k) noexcept;
     float shimmerStyles(float x, const BlockCoefficients& k) noexcept;
     void classicStyle(float xf, float amount) noexcept;

@@ -12,7 +12,7 @@ void ReverbEngine::analysisFrame() noexcept
 {
     auto& sf = spectralFreeze;
     auto& work = sf.freezeWork;
-    constexpr int N = SpectralFreeze::frameSize;
+    const int N = sf.frameSize;
     auto& left = sf.channels[0];
     auto& right = sf.channels[1];
     for (int n = 0; n < N; ++n)
@@ -54,7 +54,8 @@ void ReverbEngine::analysisFrame() noexcept
     }
     const bool measurePhase = freeze.captureCountdown >= 1;
     constexpr float twoPi = 6.2831855f;
-    for (int k = 0; k <= 2048; ++k)
+    const float hopFraction = static_cast<float>(sf.hop) / static_cast<float>(N);
+    for (int k = 0; k <= N / 2; ++k)
     {
         const auto X = work[static_cast<size_t>(k)];
         const auto Y = work[static_cast<size_t>((N - k) & (N - 1))];
@@ -67,7 +68,7 @@ void ReverbEngine::analysisFrame() noexcept
             ch.history[static_cast<size_t>(ch.historyIndex)][static_cast<size_t>(k)] = re * re + im * im;
             if (measurePhase)
             {
-                const float expected = twoPi * static_cast<float>(k) * 1024.0f / 4096.0f;
+                const float expected = twoPi * static_cast<float>(k) * hopFraction;
                 const float phase = std::atan2(im, re);
                 float dev = phase - ch.latestPhase[static_cast<size_t>(k)] - expected;
                 dev -= twoPi * std::round(dev / twoPi);
@@ -86,8 +87,8 @@ void ReverbEngine::freezePad(float wetL, float wetR, bool freezeOn, float& padL,
     auto& f = freeze;
     sf.channels[0].analysisRing[static_cast<size_t>(f.analysisIndex)] = wetL;
     sf.channels[1].analysisRing[static_cast<size_t>(f.analysisIndex)] = wetR;
-    f.analysisIndex = (f.analysisIndex + 1) & (SpectralFreeze::frameSize - 1);
-    if (++f.analysisHop >= SpectralFreeze::hop)
+    f.analysisIndex = (f.analysisIndex + 1) & (sf.frameSize - 1);
+    if (++f.analysisHop >= sf.hop)
     {
         f.analysisHop = 0;
         if (!f.captured)
@@ -110,7 +111,7 @@ void ReverbEngine::freezePad(float wetL, float wetR, bool freezeOn, float& padL,
             for (auto& ch : sf.channels)
             {
                 std::fill(ch.freezeRing.begin(), ch.freezeRing.end(), 0.0f);
-                ch.readIndex = 3072;
+                ch.readIndex = 3 * sf.hop;
                 ch.writePos = 0;
             }
             f.synthesisHop = 0;
@@ -158,9 +159,9 @@ void ReverbEngine::freezePad(float wetL, float wetR, bool freezeOn, float& padL,
     padR = gain * r.freezeRing[static_cast<size_t>(r.readIndex)];
     l.freezeRing[static_cast<size_t>(l.readIndex)] = 0.0f;
     r.freezeRing[static_cast<size_t>(r.readIndex)] = 0.0f;
-    l.readIndex = (l.readIndex + 1) & 8191;
-    r.readIndex = (r.readIndex + 1) & 8191;
-    if (++f.synthesisHop >= SpectralFreeze::hop)
+    l.readIndex = (l.readIndex + 1) & (sf.ringSize - 1);
+    r.readIndex = (r.readIndex + 1) & (sf.ringSize - 1);
+    if (++f.synthesisHop >= sf.hop)
     {
         f.synthesisHop = 0;
         sf.renderFrame();

@@ -273,6 +273,7 @@ void ReverbEngine::render(float* const* channels, int numChannels, int n, const 
     float* outRight = numChannels >= 2 ? channels[1] : channels[0];
     const bool stereo = numChannels >= 2;
     float largestLineInput = 0.0f;
+    bool diffusedNonFinite = false;
 
     for (int i = 0; i < n; ++i)
     {
@@ -440,6 +441,9 @@ void ReverbEngine::render(float* const* channels, int numChannels, int n, const 
         float d = x;
         for (int j = 0; j < 4; ++j)
             d = coreDiffusers[static_cast<size_t>(j)].process(d);
+        // The lines refuse a non-finite input, but the diffusers' own loops would keep it for
+        // good and the network would be fed nothing else from then on: the guard starts it again.
+        diffusedNonFinite = diffusedNonFinite || !std::isfinite(d);
 
         // Eight damped, modulated lines through a Walsh-Hadamard feedback matrix.
         std::array<float, 8> o {};
@@ -574,13 +578,13 @@ void ReverbEngine::render(float* const* channels, int numChannels, int n, const 
         else
             outLeft[i] = L * dry + wet * 0.5f * (wetL + wetR);
     }
-    endOfBlockGuard(n, st.latchedAlgorithm == 4 ? 0.0f : largestLineInput);
+    endOfBlockGuard(n, st.latchedAlgorithm == 4 ? 0.0f : largestLineInput, diffusedNonFinite);
 }
 
-void ReverbEngine::endOfBlockGuard(int numSamples, float X) noexcept
+void ReverbEngine::endOfBlockGuard(int numSamples, float X, bool networkInputNonFinite) noexcept
 {
     const double r = sampleRate;
-    bool bad = !std::isfinite(st.layerOut[0]) || !std::isfinite(st.layerOut[1]);
+    bool bad = networkInputNonFinite || !std::isfinite(st.layerOut[0]) || !std::isfinite(st.layerOut[1]);
     for (auto& ls : st.lineState)
     {
         if (std::abs(ls) < 1e-15f)

@@ -194,7 +194,7 @@ float ReverbEngine::shimmerBeforeSpring(float x, double preDelaySamples, const B
     if (!hasSections(secFft))
         return x;
     st.usedSections |= secFft;
-    const double D = std::clamp(preDelaySamples - 2048.0, 1.0, 0.25 * sampleRate);
+    const double D = std::clamp(preDelaySamples - fftStage.frameSize(), 1.0, 0.25 * sampleRate);
     const float y = fftStage.push(cubicRingRead(preDelayRing, D));
     return x + st.smoothedShimmer * st.smoothedShimmerOn * y;
 }

@@ -6,30 +6,45 @@
 namespace virn::dsp
 {
 
+int SpectralFreeze::frameSizeFor(double sampleRate) noexcept
+{
+    int size = baseFrameSize;
+    for (double rate = 48000.0 * 1.5; sampleRate >= rate && size < 16 * baseFrameSize; rate *= 2.0)
+        size *= 2;
+    return size;
+}
+
 void SpectralFreeze::prepare(double sampleRate)
 {
     freezeRate = static_cast<float>(sampleRate);
-    freezeWindow.resize(frameSize);
+    frameSize = frameSizeFor(sampleRate);
+    hop = frameSize / 4;
+    ringSize = 2 * frameSize;
+    const float size = static_cast<float>(frameSize);
+    freezeWindow.resize(static_cast<size_t>(frameSize));
     for (int i = 0; i < frameSize; ++i)
-        freezeWindow[static_cast<size_t>(i)] = 0.5f - 0.5f * std::cos(static_cast<float>(i) * 6.2831855f / 4096.0f);
-    freezeTwiddles.resize(frameSize / 2);
+        freezeWindow[static_cast<size_t>(i)] = 0.5f - 0.5f * std::cos(static_cast<float>(i) * 6.2831855f / size);
+    freezeTwiddles.resize(static_cast<size_t>(frameSize / 2));
     for (int j = 0; j < frameSize / 2; ++j)
     {
-        const float t = -6.2831855f * static_cast<float>(j) / 4096.0f;
+        const float t = -6.2831855f * static_cast<float>(j) / size;
         freezeTwiddles[static_cast<size_t>(j)] = { std::cos(t), std::sin(t) };
     }
-    bitReverse.resize(frameSize);
+    int bits = 0;
+    while ((1 << bits) < frameSize)
+        ++bits;
+    bitReverse.resize(static_cast<size_t>(frameSize));
     for (int j = 0; j < frameSize; ++j)
     {
         int r = 0;
-        for (int bit = 0; bit < 12; ++bit)
+        for (int bit = 0; bit < bits; ++bit)
             if ((j >> bit) & 1)
-                r |= 1 << (11 - bit);
+                r |= 1 << (bits - 1 - bit);
         bitReverse[static_cast<size_t>(j)] = r;
     }
-    freezeWork.assign(frameSize, {});
-    channels[0].prepare(sampleRate, 2654435769u);
-    channels[1].prepare(sampleRate, 1013904242u);
+    freezeWork.assign(static_cast<size_t>(frameSize), {});
+    channels[0].prepare(sampleRate, 2654435769u, frameSize, hop);
+    channels[1].prepare(sampleRate, 1013904242u, frameSize, hop);
 }
 
 void SpectralFreeze::renderFrame() noexcept
@@ -41,7 +56,8 @@ void SpectralFreeze::renderFrame() noexcept
 void SpectralFreeze::renderChannel(FreezeChannel& c) noexcept
 {
     constexpr float twoPi = 6.2831855f;
-    constexpr int bins = FreezeChannel::bins;
+    const int bins = c.bins;
+    const int half = frameSize / 2;
     for (size_t k = 0; k < static_cast<size_t>(bins); ++k)
     {
         if (c.peakOf[k] != static_cast<int>(k))
@@ -59,9 +75,9 @@ void SpectralFreeze::renderChannel(FreezeChannel& c) noexcept
         freezeWork[k] = { a * std::cos(theta), a * std::sin(theta) };
     }
     freezeWork[0].imag(0.0f);
-    freezeWork[2048].imag(0.0f);
-    for (size_t k = 1; k < 2048; ++k)
-        freezeWork[frameSize - k] = std::conj(freezeWork[k]);
+    freezeWork[static_cast<size_t>(half)].imag(0.0f);
+    for (size_t k = 1; k < static_cast<size_t>(half); ++k)
+        freezeWork[static_cast<size_t>(frameSize) - k] = std::conj(freezeWork[k]);
 
     for (size_t j = 0; j < static_cast<size_t>(frameSize); ++j)
     {
@@ -71,23 +87,23 @@ void SpectralFreeze::renderChannel(FreezeChannel& c) noexcept
     }
     for (int L = 2; L <= frameSize; L <<= 1)
     {
-        const int half = L / 2;
+        const int halfL = L / 2;
         const int stride = frameSize / L;
         for (int start = 0; start < frameSize; start += L)
-            for (int j = 0; j < half; ++j)
+            for (int j = 0; j < halfL; ++j)
             {
                 auto& first = freezeWork[static_cast<size_t>(start + j)];
-                auto& second = freezeWork[static_cast<size_t>(start + j + half)];
+                auto& second = freezeWork[static_cast<size_t>(start + j + halfL)];
                 const std::complex<float> t = second * std::conj(freezeTwiddles[static_cast<size_t>(j * stride)]);
                 second = first - t;
                 first += t;
             }
     }
+    const float scale = 1.0f / static_cast<float>(frameSize);
     for (int n = 0; n < frameSize; ++n)
-        c.freezeRing[static_cast<size_t>((c.writePos + n) % 8192)] +=
-            freezeWork[static_cast<size_t>(n)].real() * (1.0f / 4096.0f) * freezeWindow[static_cast<size_t>(n)]
-            * 0.6666667f;
-    c.writePos = (c.writePos + hop) % 8192;
+        c.freezeRing[static_cast<size_t>((c.writePos + n) % ringSize)] +=
+            freezeWork[static_cast<size_t>(n)].real() * scale * freezeWindow[static_cast<size_t>(n)] * 0.6666667f;
+    c.writePos = (c.writePos + hop) % ringSize;
 }
 
 } // namespace virn::dsp
