@@ -27,7 +27,8 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int block = 256;
 constexpr int maxBlocks = 6000; // 32 s of audio: longer than any test here runs
-// Blocks from a request to the delivery's end. How soon the message thread runs is the
+// Blocks from a request to the delivery's end (for a program change, to its fade-out's start,
+// which may fall in the request's own block). How soon the message thread runs is the
 // scheduler's business: on a quiet machine the delivery is in by the next block or two, but a
 // machine busy with other tests holds the message thread for a few blocks more (once 4 against a
 // bound of 3). The bound tells the wake from the 66 ms guard timer (12 blocks), which these tests
@@ -249,7 +250,13 @@ TEST(AudioThreadWake, AutomationThatNeedsTheMessageThreadIsPushedWithinABlock)
 }
 
 // A program change selects the player's first rig, which turns the output down by 30 dB. The
-// rig load starts within a few blocks; the level then follows the rig change's fade.
+// rig load starts within a few blocks: its fade-out is heard that soon (in the MIDI block itself
+// when the message thread gets there while the block plays), and the level then
+// follows the fade down. The bound is on the fade's start, not on the delivery's end: a rig
+// change holds the message thread until the audio thread has begun a block with the old
+// settings frozen, so an audio thread held back by a busy machine holds the delivery as long,
+// and this thread's clock then plays the blocks it owes back to back while the delivery
+// finishes, which counts a stall of 60 ms as a dozen blocks.
 TEST(AudioThreadWake, ProgramChangeIsHandledWithinABlock)
 {
     PlayingChain chain;
@@ -262,14 +269,17 @@ TEST(AudioThreadWake, ProgramChangeIsHandledWithinABlock)
     ASSERT_TRUE(test::pumpUntil([&] { return chain.p->parameters.state["rigName"].toString() == "Quiet"; }, 20000));
     ASSERT_TRUE(chain.playFor(200));
     const float before = chain.level[size_t(at - 1)];
+    const int fading = PlayingChain::firstChange(chain.level, at, chain.blocks.load(), 0.05f);
     int quiet = -1;
     for (int n = at; n < chain.blocks.load() && quiet < 0; ++n)
         if (chain.level[size_t(n)] < 0.1f * before)
             quiet = n;
-    std::printf("program change: handled %d block(s) after the MIDI block, 20 dB down after %d blocks\n",
-                chain.blocksToDelivery(), quiet - at);
+    std::printf("program change: fade-out heard %d block(s) after the MIDI block, 20 dB down after %d blocks, "
+                "delivery done after %d blocks\n",
+                fading - at, quiet - at, chain.blocksToDelivery());
     EXPECT_GE(chain.blocksToDelivery(), 1);
-    EXPECT_LE(chain.blocksToDelivery(), deliveryBlocks);
+    ASSERT_GT(fading, 0) << "the rig change never faded the sound";
+    EXPECT_LE(fading - at, deliveryBlocks);
     EXPECT_GT(quiet, 0) << "the rig's level never reached the sound";
     EXPECT_EQ(chain.heapCallsAfterRequest.load(), 0) << "the audio thread allocated or freed";
 }
