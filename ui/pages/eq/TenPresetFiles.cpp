@@ -92,13 +92,16 @@ juce::String save(const juce::File& folder, const juce::String& name, const juce
         return "Please enter a name";
     if (!folder.createDirectory().wasOk())
         return "Can't create " + folder.getFullPathName();
-    const auto file = fileFor(folder, name);
+    const auto own = fileFor(folder, name);
     const auto lock = lockFolder(folder);
     if (lock.timedOut())
-        return "Couldn't write " + file.getFullPathName();
-    if (!replace && file.existsAsFile())
+        return "Couldn't write " + own.getFullPathName();
+    if (!replace && own.existsAsFile())
         return "A preset called \"" + name + "\" already exists";
-    return writeTree(file, tree);
+    // The preset replaced is the one the name loads, which a file manager's copy may hold under
+    // another file name: writing the name's own file beside it would list the name twice.
+    const auto held = replace ? findPreset(folder, name) : juce::File();
+    return writeTree(held != juce::File() ? held : own, tree);
 }
 
 juce::String rename(const juce::File& folder, const juce::String& oldName, const juce::String& newName)
@@ -118,6 +121,11 @@ juce::String rename(const juce::File& folder, const juce::String& oldName, const
     const auto target = fileFor(folder, trimmed);
     if (target != old && target.existsAsFile())
         return "A preset called \"" + trimmed + "\" already exists";
+    // A copy made in a file manager may hold the new name under another file name: a second
+    // preset of the name would list twice, and only one of them could be loaded.
+    for (const auto& entry : listPresetFiles(folder, extension))
+        if (entry.file != old && entry.name == trimmed)
+            return "A preset called \"" + trimmed + "\" already exists";
     tree.setProperty("name", trimmed, nullptr);
     if (auto error = writeTree(target, tree); error.isNotEmpty())
         return error;
