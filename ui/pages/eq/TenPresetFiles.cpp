@@ -18,22 +18,31 @@ juce::File fileFor(const juce::File& folder, const juce::String& name)
     return stem.isEmpty() ? juce::File() : folder.getChildFile(stem + extension);
 }
 
-// The file that holds a preset: by its file name first, else the first that the list shows
-// under that name (the "name" it holds, in the one-line form the list shows, or the file name
-// of a file that holds none).
+// The name the list shows for a file: the "name" it holds, in its one-line form, or the file
+// name of a file that holds none or can not be read.
+juce::String shownName(const juce::File& file)
+{
+    if (auto xml = readBoundedXmlFile(file); xml != nullptr && xml->hasAttribute("name"))
+        return plainPresetName(xml->getStringAttribute("name"));
+    return file.getFileNameWithoutExtension();
+}
+
+// The file that holds a preset: its own file when that shows the name, else the first that the
+// list shows under the name. Two names may share a file name ("Lead" and "Lead?"): the file of
+// that form belongs to the one it holds, so a copy holding the other is still found. A file of
+// the name's own form that shows another name is the last resort, as before.
 juce::File findPreset(const juce::File& folder, const juce::String& name)
 {
     const auto direct = fileFor(folder, name);
-    if (direct != juce::File() && direct.existsAsFile())
+    const bool directThere = direct != juce::File() && direct.existsAsFile();
+    if (directThere && shownName(direct) == name)
         return direct;
     if (!folder.isDirectory())
         return {};
     for (const auto& file : folderEntries(folder, juce::File::findFiles, juce::String("*") + extension))
-        if (auto xml = readBoundedXmlFile(file); xml != nullptr)
-            if (xml->hasAttribute("name") ? plainPresetName(xml->getStringAttribute("name")) == name
-                                          : file.getFileNameWithoutExtension() == name)
-                return file;
-    return {};
+        if (file != direct && readBoundedXmlFile(file) != nullptr && shownName(file) == name)
+            return file;
+    return directThere ? direct : juce::File();
 }
 
 // Other instances of the player (the standalone program, plug-ins in hosts) save into the same

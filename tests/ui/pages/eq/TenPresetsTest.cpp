@@ -369,6 +369,27 @@ TEST_F(TenPresets, SaveAsAndRenameMeetANameStoredUnderAnotherFileNameAsTaken)
     EXPECT_NEAR(rawValue(chain, "teqG5"), 4.0f, 1e-3f);
 }
 
+// "Lead?" is saved into Lead's file name, and the "Lead" it would have replaced lives on in a
+// copy: each row of the list loads the preset it shows.
+TEST_F(TenPresets, TwoNamesOfOneFileNameEachLoadTheirOwnPreset)
+{
+    setPlain(chain, "teqG5", 2.0f);
+    save("Lead");
+    ASSERT_TRUE(folder.getChildFile("Lead.virnpreset").moveFileTo(folder.getChildFile("Lead copy.virnpreset")));
+    setPlain(chain, "teqG5", 4.0f);
+    save("Lead?");
+    ASSERT_TRUE(folder.getChildFile("Lead.virnpreset").existsAsFile());
+    ASSERT_EQ(ui::tenfiles::list(folder).joinIntoString("|"), juce::String("Lead|Lead?"));
+    for (const auto& [name, gain] : { std::pair { "Lead", 2.0f }, std::pair { "Lead?", 4.0f } })
+    {
+        SCOPED_TRACE(name);
+        setPlain(chain, "teqG5", 0.0f);
+        page->loadTenUserPreset(name);
+        settle();
+        EXPECT_NEAR(rawValue(chain, "teqG5"), gain, 1e-3f);
+    }
+}
+
 TEST_F(TenPresets, ARenameWhileAnotherProcessSavesKeepsTheSave)
 {
     // Large enough that a rename takes a while.
