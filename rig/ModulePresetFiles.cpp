@@ -118,9 +118,14 @@ juce::String saveModulePreset(juce::AudioProcessor& processor, const juce::Strin
     const auto folder = modulePresetFolder(module);
     if (!folder.createDirectory())
         return "Can't create " + folder.getFullPathName();
-    const auto target = folder.getChildFile(legalModulePresetName(trimmed) + modulePresetExtension);
-    if (!replace && target.existsAsFile())
+    const auto own = folder.getChildFile(legalModulePresetName(trimmed) + modulePresetExtension);
+    if (!replace && own.existsAsFile())
         return "A preset called \"" + trimmed + "\" already exists";
+    // The preset replaced is the one the list shows under the name, which a file manager's copy
+    // may hold under another file name: writing the name's own file instead would list the name
+    // twice, and take the file of another name that shares its file name.
+    const auto held = replace ? findModulePresetFile(folder, trimmed) : juce::File();
+    const auto target = held != juce::File() ? held : own;
 
     juce::ValueTree tree("VIRN_PRESET");
     tree.setProperty("name", trimmed, nullptr);

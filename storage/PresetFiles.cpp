@@ -370,6 +370,11 @@ juce::String renamePresetFile(const juce::File& folder, const juce::String& oldN
     const auto target = legalFile(folder, newName, extension);
     if (target != source && target.existsAsFile())
         return presetTakenMessage(newName);
+    // A file of another name (a copy made in a file manager) may hold the new name: the rename
+    // would make a second one, listed and found as one name that no row could tell apart.
+    for (const auto& entry : listedFiles(folder, extension))
+        if (entry.file != source && entry.name == newName.trim())
+            return presetTakenMessage(newName);
     if (const auto error = saveLocked(target, newName.trim(), tree, true); error.isNotEmpty())
         return error;
     // Only the file the tree came from goes, and never the one just written.

@@ -86,7 +86,8 @@ juce::ValueTree loadPresetTree(const juce::File& folder, const juce::String& nam
 
 // Gives a stored tree a new name (and file); the file it came from is removed only after the new
 // one was written, and only when it is not the new one. `from`, a file directly in the folder,
-// is the one renamed instead of the file the old name finds.
+// is the one renamed instead of the file the old name finds. A new name that another file
+// shows (its legal-form file, or one of another file name that stores it) is taken.
 juce::String renamePresetFile(const juce::File& folder, const juce::String& oldName, const juce::String& newName,
                               const juce::String& extension, const juce::File& from = {});
 

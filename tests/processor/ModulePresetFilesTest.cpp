@@ -203,6 +203,53 @@ TEST_F(ModulePresetFiles, SaveAndDeleteReportWhatWentWrong)
     EXPECT_EQ(deleteModulePreset("VoiceLab", "Keep"), "\"Keep\" not found");
 }
 
+// A file manager's copy ("Lead copy") keeps the name "Lead" inside it, and the page asks before
+// replacing it. Replacing writes the new values into that copy: the list then shows Lead once,
+// and a preset that only shares Lead's file name ("Lead?") stays as it was.
+TEST_F(ModulePresetFiles, AReplaceGoesIntoTheFileThatHoldsTheName)
+{
+    const struct
+    {
+        const char* what;
+        bool sharerThere; // Lead.virnpreset holding "Lead?"
+        const char* listed;
+    } rows[] = {
+        { "the name's own file absent", false, "Lead" },
+        { "the name's own file holding another name", true, "Lead|Lead?" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const auto folder = modulePresetFolder("TimeLab");
+        ASSERT_TRUE(folder.deleteRecursively());
+        ASSERT_TRUE(folder.createDirectory().wasOk());
+        const auto copy = folder.getChildFile("Lead copy.virnpreset");
+        ASSERT_TRUE(copy.replaceWithText("<VIRN_PRESET name=\"Lead\" tlMix=\"0.25\"/>"));
+        const auto own = folder.getChildFile("Lead.virnpreset");
+        if (row.sharerThere)
+        {
+            ASSERT_TRUE(own.replaceWithText("<VIRN_PRESET name=\"Lead?\" tlMix=\"0.5\"/>"));
+        }
+        ASSERT_TRUE(listModulePresets("TimeLab").contains("Lead")) << "the page asks before replacing";
+        setNormalised(processor, "tlMix", 0.75f);
+        ASSERT_EQ(saveModulePreset(processor, "TimeLab", "Lead", true), "");
+        EXPECT_EQ(listModulePresets("TimeLab").joinIntoString("|"), juce::String(row.listed));
+        EXPECT_EQ(findModulePresetFile(folder, "Lead").getFileName(), copy.getFileName());
+        setNormalised(processor, "tlMix", 0.0f);
+        ASSERT_TRUE(loadModulePreset(processor, "TimeLab", "Lead"));
+        EXPECT_FLOAT_EQ(normalised(processor, "tlMix"), 0.75f);
+        if (row.sharerThere)
+        {
+            ASSERT_TRUE(loadModulePreset(processor, "TimeLab", "Lead?"));
+            EXPECT_FLOAT_EQ(normalised(processor, "tlMix"), 0.5f) << "the preset that only shares the file name stays";
+        }
+        else
+        {
+            EXPECT_FALSE(own.exists()) << "no second file of the name";
+        }
+    }
+}
+
 // A Trash on a full disk of its own cannot take the preset: it stays, whole, and the sentence
 // says why; with room it goes there whole.
 TEST_F(ModulePresetFiles, ADeleteThatTheTrashCannotTakeKeepsThePreset)

@@ -216,6 +216,44 @@ TEST(PresetFiles, RenameAndDeleteTouchOnlyTheirOwnFile)
     EXPECT_EQ(listPresetNames(folder, ".virnrig"), juce::StringArray({ "Clean", "lead" }));
 }
 
+// A file made by a file manager's copy keeps the name stored inside it: a rename onto that name
+// is refused as taken, whether or not the name's own file is there, and touches no file. The
+// copy itself may still take the name it stores, which moves it into that name's own file.
+TEST(PresetFiles, ARenameOntoANameStoredUnderAnotherFileNameIsRefused)
+{
+    const struct
+    {
+        const char* what;
+        const char* oldName;
+        const char* newName;
+        const char* error; // "" when the rename goes through
+        const char* listed;
+    } rows[] = {
+        { "onto the copy's name", "Lead", "Blues", "A preset called \"Blues\" already exists", "Blues|Lead" },
+        { "onto it with blanks", "Lead", " Blues ", "A preset called \"Blues\" already exists", "Blues|Lead" },
+        { "another name is free", "Lead", "Solo", "", "Blues|Solo" },
+        { "the copy takes its own name", "Blues", "Blues", "", "Blues|Lead" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        TempUserFolder f;
+        const auto folder = f.dir.getChildFile("Rigs");
+        ASSERT_EQ(savePresetTree(folder, "Lead", ".virnrig", preset("lead"), false), "");
+        const auto copy = f.writeText("Rigs/Copy 1.virnrig", "<VIRN_PRESET name=\"Blues\" value=\"blues\"/>");
+        const auto leadBefore = folder.getChildFile("Lead.virnrig").loadFileAsString();
+        EXPECT_EQ(renamePresetFile(folder, row.oldName, row.newName, ".virnrig"), juce::String(row.error));
+        EXPECT_EQ(listPresetNames(folder, ".virnrig").joinIntoString("|"), juce::String(row.listed));
+        EXPECT_EQ(loadPresetTree(folder, "Blues", ".virnrig").getProperty("value").toString(), juce::String("blues"));
+        if (juce::String(row.error).isNotEmpty())
+        {
+            EXPECT_EQ(folder.getChildFile("Lead.virnrig").loadFileAsString(), leadBefore);
+            EXPECT_TRUE(copy.existsAsFile());
+            EXPECT_FALSE(folder.getChildFile("Blues.virnrig").exists()) << "no second file of the name";
+        }
+    }
+}
+
 // A Trash on another disk than the rigs is reached by a copy and a delete. When that disk is full
 // the copy ends short: the rig then stays where it was, whole, and the player is told so, and
 // the Trash keeps no cut piece of it. With room the rig arrives in the Trash byte for byte.

@@ -172,20 +172,27 @@ void RigBar::saveAs()
         if (safe == nullptr)
             return;
         const auto text = plainPresetName(typed);
-        if (!presetExists(rigsDir(), text, ".virnrig"))
+        // A rig file of another name (a copy made in a file manager) may hold the name: that rig
+        // is the one the name means, so it is asked about and replaced in its own file. A second
+        // file of the name would list as a second rig of one name.
+        const auto legal = rigsDir().getChildFile(legalPresetName(text) + ".virnrig");
+        auto into = findPresetFile(rigsDir(), text.trim(), ".virnrig");
+        if (into == legal)
+            into = juce::File();
+        if (into == juce::File() && !presetExists(rigsDir(), text, ".virnrig"))
         {
             safe->doSave(text, false);
             return;
         }
         // Names that share a file name share the file: the question names the rig it holds, which
         // is the one replaced.
-        auto held = presetNameInFileOf(rigsDir(), text, ".virnrig");
+        auto held = into != juce::File() ? text.trim() : presetNameInFileOf(rigsDir(), text, ".virnrig");
         if (held.isEmpty())
             held = text;
         safe->host.getNameDialog().ask("REPLACE RIG?", "A rig called \"" + held + "\" already exists. Replace it?", {},
-                                       false, "REPLACE", true, [safe, text](const juce::String&) {
+                                       false, "REPLACE", true, [safe, text, into](const juce::String&) {
                                            if (safe != nullptr)
-                                               safe->doSave(text, true);
+                                               safe->doSave(text, true, into);
                                        });
     });
 }

@@ -6,6 +6,7 @@
 #include "rig/FactoryRigLookup.h"
 #include "rig/RigEmbed.h"
 #include "rig/Setlist.h"
+#include "storage/BoundedXml.h"
 #include "storage/FolderLock.h"
 #include "storage/UserDataStore.h"
 #include "support/FileSizeLimit.h"
@@ -171,6 +172,76 @@ TEST(RigBar, TheReplaceQuestionNamesTheRigThatWouldGo)
         f.answer(c.typed);
         f.dialog.accept();
         EXPECT_EQ(listPresetNames(rigsDir(), ".virnrig"), juce::StringArray(c.typed)) << "replaced, as asked";
+    }
+}
+
+// A rig file made by a file manager's copy ("Copy 1.virnrig") keeps the name "Blues" inside it.
+// Saving as Blues asks before replacing that rig, and replacing writes the new sound into the
+// file that holds the name, so one rig of the name is listed afterwards and any other rig that
+// shares the name's file name stays. Renaming another rig to Blues is refused as taken.
+TEST(RigBar, SaveAsAndRenameMeetANameStoredUnderAnotherFileNameAsTaken)
+{
+    const struct
+    {
+        const char* what;
+        const char* inLegalFile; // the name stored in Blues.virnrig, nullptr when it is absent
+        const char* listedAfter;
+    } rows[] = {
+        { "the name's own file absent", nullptr, "Blues" },
+        { "the name's own file holding another name", "Blues?", "Blues|Blues?" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        BarFixture f;
+        auto held = f.processor.rigs().makeRigTree("Blues");
+        held.setProperty("value", "mine", nullptr);
+        const auto copy = f.folder.writeText("Rigs/Copy 1.virnrig", held.createXml()->toString());
+        const auto legal = rigsDir().getChildFile("Blues.virnrig");
+        juce::String legalBefore;
+        if (row.inLegalFile != nullptr)
+        {
+            auto other = f.processor.rigs().makeRigTree(row.inLegalFile);
+            other.setProperty("value", "other", nullptr);
+            legalBefore = f.folder.writeText("Rigs/Blues.virnrig", other.createXml()->toString()).loadFileAsString();
+        }
+        f.saveUserRigFile("Lead");
+
+        f.bar.renameRig("Lead");
+        f.answer("Blues");
+        EXPECT_EQ(f.status(), juce::String("A preset called \"Blues\" already exists"));
+        EXPECT_TRUE(presetExists(rigsDir(), "Lead", ".virnrig")) << "the rig keeps its name";
+
+        f.bar.saveAs();
+        f.answer("Blues");
+        ASSERT_EQ(f.dialog.title, "REPLACE RIG?");
+        EXPECT_EQ(f.dialog.prompt, "A rig called \"Blues\" already exists. Replace it?");
+        f.dialog.cancel();
+        EXPECT_EQ(readBoundedValueTree(copy).getProperty("value").toString(), "mine") << "cancelling keeps it";
+
+        f.bar.saveAs();
+        f.answer("Blues");
+        ASSERT_EQ(f.dialog.title, "REPLACE RIG?");
+        f.dialog.accept();
+        EXPECT_EQ(f.status(), "Saved rig \"Blues\"" + dot + "matching loudness...");
+        EXPECT_EQ(f.bar.name, "Blues");
+        ASSERT_TRUE(pumpUntil([&] { return f.status().startsWith("MATCH: "); })) << f.status();
+        const auto names = listPresetNames(rigsDir(), ".virnrig");
+        EXPECT_EQ(names.joinIntoString("|"), juce::String(row.listedAfter) + "|Lead");
+        const auto replaced = readBoundedValueTree(copy);
+        EXPECT_EQ(replaced.getProperty("name").toString(), "Blues");
+        EXPECT_FALSE(replaced.hasProperty("value")) << "the new sound is in the file that held the name";
+        EXPECT_EQ(int(replaced.getProperty("matchV")), 2) << "and its loudness went there too";
+        if (row.inLegalFile == nullptr)
+        {
+            EXPECT_FALSE(legal.exists()) << "no second file of the name";
+        }
+        else
+        {
+            EXPECT_EQ(legal.loadFileAsString(), legalBefore) << "the rig that only shares the file name stays";
+        }
+        EXPECT_EQ(findPresetFile(rigsDir(), "Blues", ".virnrig").getFileName(), copy.getFileName());
+        ASSERT_TRUE(waitForRigFiles(f.processor));
     }
 }
 

@@ -18,22 +18,31 @@ juce::File fileFor(const juce::File& folder, const juce::String& name)
     return stem.isEmpty() ? juce::File() : folder.getChildFile(stem + extension);
 }
 
-// The file that holds a preset: by its file name first, else the first that the list shows
-// under that name (the "name" it holds, in the one-line form the list shows, or the file name
-// of a file that holds none).
+// The name the list shows for a file: the "name" it holds, in its one-line form, or the file
+// name of a file that holds none or can not be read.
+juce::String shownName(const juce::File& file)
+{
+    if (auto xml = readBoundedXmlFile(file); xml != nullptr && xml->hasAttribute("name"))
+        return plainPresetName(xml->getStringAttribute("name"));
+    return file.getFileNameWithoutExtension();
+}
+
+// The file that holds a preset: its own file when that shows the name, else the first that the
+// list shows under the name. Two names may share a file name ("Lead" and "Lead?"): the file of
+// that form belongs to the one it holds, so a copy holding the other is still found. A file of
+// the name's own form that shows another name is the last resort, as before.
 juce::File findPreset(const juce::File& folder, const juce::String& name)
 {
     const auto direct = fileFor(folder, name);
-    if (direct != juce::File() && direct.existsAsFile())
+    const bool directThere = direct != juce::File() && direct.existsAsFile();
+    if (directThere && shownName(direct) == name)
         return direct;
     if (!folder.isDirectory())
         return {};
     for (const auto& file : folderEntries(folder, juce::File::findFiles, juce::String("*") + extension))
-        if (auto xml = readBoundedXmlFile(file); xml != nullptr)
-            if (xml->hasAttribute("name") ? plainPresetName(xml->getStringAttribute("name")) == name
-                                          : file.getFileNameWithoutExtension() == name)
-                return file;
-    return {};
+        if (file != direct && readBoundedXmlFile(file) != nullptr && shownName(file) == name)
+            return file;
+    return directThere ? direct : juce::File();
 }
 
 // Other instances of the player (the standalone program, plug-ins in hosts) save into the same
@@ -92,13 +101,16 @@ juce::String save(const juce::File& folder, const juce::String& name, const juce
         return "Please enter a name";
     if (!folder.createDirectory().wasOk())
         return "Can't create " + folder.getFullPathName();
-    const auto file = fileFor(folder, name);
+    const auto own = fileFor(folder, name);
     const auto lock = lockFolder(folder);
     if (lock.timedOut())
-        return "Couldn't write " + file.getFullPathName();
-    if (!replace && file.existsAsFile())
+        return "Couldn't write " + own.getFullPathName();
+    if (!replace && own.existsAsFile())
         return "A preset called \"" + name + "\" already exists";
-    return writeTree(file, tree);
+    // The preset replaced is the one the name loads, which a file manager's copy may hold under
+    // another file name: writing the name's own file beside it would list the name twice.
+    const auto held = replace ? findPreset(folder, name) : juce::File();
+    return writeTree(held != juce::File() ? held : own, tree);
 }
 
 juce::String rename(const juce::File& folder, const juce::String& oldName, const juce::String& newName)
@@ -118,6 +130,11 @@ juce::String rename(const juce::File& folder, const juce::String& oldName, const
     const auto target = fileFor(folder, trimmed);
     if (target != old && target.existsAsFile())
         return "A preset called \"" + trimmed + "\" already exists";
+    // A copy made in a file manager may hold the new name under another file name: a second
+    // preset of the name would list twice, and only one of them could be loaded.
+    for (const auto& entry : listPresetFiles(folder, extension))
+        if (entry.file != old && entry.name == trimmed)
+            return "A preset called \"" + trimmed + "\" already exists";
     tree.setProperty("name", trimmed, nullptr);
     if (auto error = writeTree(target, tree); error.isNotEmpty())
         return error;

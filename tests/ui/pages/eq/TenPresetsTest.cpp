@@ -335,6 +335,61 @@ TEST_F(TenPresets, PlaceholderRowDoesNothing)
 
 // Another instance of the player renames a preset while this one saves it anew under its old
 // name: the save is kept, under the old name or under the new one when the rename read it.
+// A file manager's copy ("Copy 1") keeps the name "Blues" inside it. Renaming another preset to
+// Blues is refused as taken; saving as Blues asks, and replacing writes into the copy, so the
+// list shows Blues once and it loads the new values.
+TEST_F(TenPresets, SaveAsAndRenameMeetANameStoredUnderAnotherFileNameAsTaken)
+{
+    save("Crunch");
+    ASSERT_TRUE(folder.getChildFile("Copy 1.virnpreset")
+                    .replaceWithText("<VIRN_PRESET name=\"Blues\" module=\"VirnTen\" format=\"1\" teqG5=\"0.5\"/>"));
+    const auto copyBefore = folder.getChildFile("Copy 1.virnpreset").loadFileAsString();
+
+    page->tenRename();
+    services.answer("Blues");
+    settle();
+    EXPECT_EQ(services.lastStatus(), juce::String("A preset called \"Blues\" already exists"));
+    EXPECT_EQ(ui::tenfiles::list(folder).joinIntoString("|"), juce::String("Blues|Crunch"));
+    EXPECT_EQ(folder.getChildFile("Copy 1.virnpreset").loadFileAsString(), copyBefore);
+    EXPECT_EQ(page->tenUserPresetName, juce::String("Crunch"));
+
+    setPlain(chain, "teqG5", 4.0f);
+    page->tenSave(true);
+    services.answer("Blues");
+    settle();
+    ASSERT_EQ(services.confirmed.strings.getLast(), "REPLACE PRESET?|\"Blues\" already exists. Replace it?|REPLACE");
+    services.yes();
+    settle();
+    EXPECT_EQ(services.lastStatus(), juce::String("Saved TEN preset \"Blues\""));
+    EXPECT_EQ(ui::tenfiles::list(folder).joinIntoString("|"), juce::String("Blues|Crunch"));
+    EXPECT_FALSE(folder.getChildFile("Blues.virnpreset").exists()) << "no second file of the name";
+    setPlain(chain, "teqG5", 0.0f);
+    page->loadTenUserPreset("Blues");
+    settle();
+    EXPECT_NEAR(rawValue(chain, "teqG5"), 4.0f, 1e-3f);
+}
+
+// "Lead?" is saved into Lead's file name, and the "Lead" it would have replaced lives on in a
+// copy: each row of the list loads the preset it shows.
+TEST_F(TenPresets, TwoNamesOfOneFileNameEachLoadTheirOwnPreset)
+{
+    setPlain(chain, "teqG5", 2.0f);
+    save("Lead");
+    ASSERT_TRUE(folder.getChildFile("Lead.virnpreset").moveFileTo(folder.getChildFile("Lead copy.virnpreset")));
+    setPlain(chain, "teqG5", 4.0f);
+    save("Lead?");
+    ASSERT_TRUE(folder.getChildFile("Lead.virnpreset").existsAsFile());
+    ASSERT_EQ(ui::tenfiles::list(folder).joinIntoString("|"), juce::String("Lead|Lead?"));
+    for (const auto& [name, gain] : { std::pair { "Lead", 2.0f }, std::pair { "Lead?", 4.0f } })
+    {
+        SCOPED_TRACE(name);
+        setPlain(chain, "teqG5", 0.0f);
+        page->loadTenUserPreset(name);
+        settle();
+        EXPECT_NEAR(rawValue(chain, "teqG5"), gain, 1e-3f);
+    }
+}
+
 TEST_F(TenPresets, ARenameWhileAnotherProcessSavesKeepsTheSave)
 {
     // Large enough that a rename takes a while.
