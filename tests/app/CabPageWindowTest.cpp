@@ -322,8 +322,16 @@ TEST(CabPageWindow, AnIrFolderTheSettingsFileCannotKeepIsSaid)
             const auto built = Library::buildMenu(Library::Kind::irs, {}, {});
             const int steps = keyStepsTo(built.menu, Library::chooseFolderId);
             ASSERT_GT(steps, 0);
-            w.click(*w.page->curLoadIrButtons[0]);
-            ASSERT_TRUE(pumpUntil([] { return test::shownMenuWindow() != nullptr; }, 5000));
+            // A press on a window just opened can be lost (see clickButton): made again while no
+            // menu came, never once one did.
+            auto& load = *w.page->curLoadIrButtons[0];
+            for (int attempt = 0; attempt < 3 && test::shownMenuWindow() == nullptr; ++attempt)
+            {
+                test::sendClick(w.peer(), w.peer().getComponent().getLocalPoint(
+                                              &load, load.getLocalBounds().getCentre().toFloat()));
+                pumpUntil([] { return test::shownMenuWindow() != nullptr; }, 3000);
+            }
+            ASSERT_NE(test::shownMenuWindow(), nullptr) << "LOAD IR opened no menu";
             auto* menuPeer = test::shownMenuWindow()->getPeer();
             ASSERT_NE(menuPeer, nullptr);
             for (int i = 0; i < steps; ++i)

@@ -73,6 +73,28 @@ void settleMessages(int ms)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
 }
 
+// The settings reach the cabinet through the message thread and the tone thread, and the
+// first instance of a process makes its tone thread's tables first: on a slow machine that
+// outlasted a pause of a few hundred milliseconds, and the instance's first blocks played the
+// tone before. One silent block played as a bounce plays it, off the message thread, waits for
+// both, so every instance here starts from its settings in place.
+void settleAsABounce(juce::AudioPluginInstance& plugin, int block)
+{
+    plugin.setNonRealtime(true);
+    std::atomic<bool> played { false };
+    std::thread bounce([&] {
+        juce::AudioBuffer<float> silence(2, block);
+        silence.clear();
+        juce::MidiBuffer none;
+        plugin.processBlock(silence, none);
+        played = true;
+    });
+    while (!played.load())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    bounce.join();
+    plugin.setNonRealtime(false);
+}
+
 struct Rig
 {
     float gain, model, bass;
@@ -90,6 +112,7 @@ std::unique_ptr<juce::AudioPluginInstance> instanceWith(const Rig& rig, double r
     plugin->setPlayConfigDetails(2, 2, rate, block);
     plugin->prepareToPlay(rate, block);
     settleMessages(300);
+    settleAsABounce(*plugin, block);
     return plugin;
 }
 
@@ -167,6 +190,8 @@ TEST(Vst3Sweep, AStateRestoredIntoAnotherInstanceSoundsTheSame)
     fresh->prepareToPlay(rate, block);
     playing->setStateInformation(state.getData(), int(state.getSize()));
     settleMessages(300);
+    // As the first instance was, before its state was taken.
+    settleAsABounce(*fresh, block);
     std::vector<float> heard[3];
     juce::AudioPluginInstance* instances[] = { first.get(), fresh.get(), playing.get() };
     for (int k = 0; k < 3; ++k)
