@@ -9,4 +9,9 @@ bool writeUiSetting(const juce::String& key, const juce::var& value) { return vi
 
 bool uiSettingsHoldAnything() { return countUiSettings() > 0; }
 
+juce::String settingsNotWrittenText()
+{
+    return "Couldn't write the settings file in " + userDataDir().getFullPathName();
+}
+
 } // namespace virn::ui

@@ -14,4 +14,8 @@ bool writeUiSetting(const juce::String& key, const juce::var& value);
 // The file's top-level object has at least one property.
 bool uiSettingsHoldAnything();
 
+// "Couldn't write the settings file in <user data folder>": how every write the file refused
+// starts to tell the player, who may add what it means for them.
+juce::String settingsNotWrittenText();
+
 } // namespace virn::ui

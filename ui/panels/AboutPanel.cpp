@@ -6,6 +6,7 @@
 #include "storage/EmbeddedAssets.h"
 #include "storage/UserDataStore.h"
 #include "ui/editor/DesktopOpen.h"
+#include "ui/editor/UiSettings.h"
 #include "ui/look/Palette.h"
 
 namespace virn::ui
@@ -108,8 +109,8 @@ AboutPanel::AboutPanel(bool creditsWhenShown)
             const bool stored = update::autoUpdateCheckEnabled();
             autoCheck.setToggleState(stored, juce::dontSendNotification);
             if (onNotRemembered)
-                onNotRemembered("Couldn't write the settings file in " + userDataDir().getFullPathName()
-                                + ", so the automatic update check stays " + (stored ? "on." : "off."));
+                onNotRemembered(ui::settingsNotWrittenText() + ", so the automatic update check stays "
+                                + (stored ? "on." : "off."));
             return;
         }
         if (on)

@@ -3,6 +3,7 @@
 #include "ui/panels/CaptureBrowser.h"
 
 #include "storage/UserDataStore.h"
+#include "ui/editor/UiSettings.h"
 #include "ui/look/Palette.h"
 #include "ui/panels/CaptureBrowserParts.h"
 #include "ui/panels/ContentLibrary.h"
@@ -98,8 +99,7 @@ void CaptureBrowser::useChosenFolder(const juce::File& chosen)
     if (writeUiSetting("userCaptureFolder", chosen.getFullPathName()))
         updateStatus();
     else
-        updateStatusKeeping("Couldn't write the settings file in " + userDataDir().getFullPathName()
-                            + ", so this folder is not remembered for the next start.");
+        updateStatusKeeping(ui::settingsNotWrittenText() + ", so this folder is not remembered for the next start.");
 }
 
 void CaptureBrowser::updateStatusKeeping(const juce::String& outcome)

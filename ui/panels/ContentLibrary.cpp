@@ -244,8 +244,7 @@ void useChosenIrFolder(const juce::File& folder, const std::function<void(const 
     // Said last, over the pick's own word: the menu reads its folder from the settings file, so
     // a refused write loses the folder now, not only at the next start.
     if (!kept && onNotRemembered)
-        onNotRemembered("Couldn't write the settings file in " + userDataDir().getFullPathName()
-                        + ", so the IR menu does not keep this folder.");
+        onNotRemembered(ui::settingsNotWrittenText() + ", so the IR menu does not keep this folder.");
 }
 
 void handleMenuResult(int id, const ContentMenu& built, const std::function<void(const juce::File&)>& onPick,

@@ -2,6 +2,7 @@
 
 #include "processor/UpdateCheck.h"
 #include "storage/UserDataStore.h"
+#include "ui/editor/UiSettings.h"
 #include "ui/look/Palette.h"
 
 namespace virn::ui
@@ -46,8 +47,7 @@ juce::String recordWhatsNewSeen(WhatsNewAtStart decision, const juce::String& cu
     if (decision == WhatsNewAtStart::nothing || writeUiSetting("whatsNewSeen", current, UnreadableSettings::leave)
         || decision != WhatsNewAtStart::show || uiSettingsUnreadable())
         return {};
-    return "Couldn't write the settings file in " + userDataDir().getFullPathName()
-           + ", so this version's notes show again at the next start.";
+    return ui::settingsNotWrittenText() + ", so this version's notes show again at the next start.";
 }
 
 WhatsNewCard::WhatsNewCard()

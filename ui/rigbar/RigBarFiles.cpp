@@ -9,6 +9,7 @@
 #include "storage/UserDataStore.h"
 #include "storage/WholeFile.h"
 #include "ui/editor/EditorSession.h"
+#include "ui/editor/UiSettings.h"
 #include "ui/rigbar/RigBar.h"
 #include "ui/widgets/NameDialog.h"
 
@@ -303,7 +304,7 @@ void RigBar::saveAsDefault()
     // name there before back.
     const auto before = readUiSetting("defaultRig");
     if (!writeUiSetting("defaultRig", shown))
-        host.showToast("Couldn't write the settings file in " + userDataDir().getFullPathName());
+        host.showToast(ui::settingsNotWrittenText());
     else if (const auto error =
                  savePresetTree(userDataDir().getChildFile("Default"), "DefaultRig", ".virnrig", tree, true);
              error.isNotEmpty())
@@ -319,7 +320,7 @@ void RigBar::saveAsDefault()
 void RigBar::resetDefault()
 {
     if (!writeUiSetting("defaultRig", juce::var()))
-        host.showToast("Couldn't write the settings file in " + userDataDir().getFullPathName());
+        host.showToast(ui::settingsNotWrittenText());
     else
         host.showToast("VIRN opens on BLUES CRUNCH again");
     repaint();

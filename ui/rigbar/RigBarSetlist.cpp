@@ -1,4 +1,5 @@
 #include "storage/UserDataStore.h"
+#include "ui/editor/UiSettings.h"
 #include "ui/rigbar/RigBar.h"
 
 namespace virn::ui
@@ -8,10 +9,7 @@ namespace
 {
 // The list on the screen is read back from the file, so a write the disk refused would only show
 // as nothing happening: the player is told, in the words of the bar's other settings failures.
-void sayNotStored(RigBar::Host& host)
-{
-    host.showToast("Couldn't write the settings file in " + userDataDir().getFullPathName());
-}
+void sayNotStored(RigBar::Host& host) { host.showToast(ui::settingsNotWrittenText()); }
 
 bool storeOrSay(RigBar::Host& host, const std::vector<SetlistEntry>& entries)
 {

@@ -2,6 +2,7 @@
 
 #include "storage/UserDataStore.h"
 #include "ui/editor/DesktopOpen.h"
+#include "ui/editor/UiSettings.h"
 #include "ui/look/Palette.h"
 
 #include <cmath>
@@ -107,8 +108,8 @@ void UpdatePill::handleMenuResult(int result)
     {
         const auto skipped = version;
         if (!update::skipVersion(skipped) && onNotRemembered)
-            onNotRemembered("Couldn't write the settings file in " + userDataDir().getFullPathName() + ", so VIRN "
-                            + skipped + " is offered again at the next start.");
+            onNotRemembered(ui::settingsNotWrittenText() + ", so VIRN " + skipped
+                            + " is offered again at the next start.");
     }
     else if (result == 3)
     {
